@@ -1,0 +1,32 @@
+include(GoogleTest)
+
+# kalvor_add_subdirs(dir...): adds each listed folder that has a CMakeLists.txt.
+# Without arguments, adds every immediate subfolder that has one.
+function(kalvor_add_subdirs)
+  set(dirs ${ARGN})
+  if(NOT dirs)
+    file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    set(dirs ${children})
+  endif()
+  foreach(dir IN LISTS dirs)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# kalvor_test(NAME SOURCES a.cc b.cc LIBS lib...): one GoogleTest executable,
+# each of its tests registered with CTest on its own.
+function(kalvor_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin;KALVOR_SOURCE=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,48 @@
+// Threads, events and critical sections. Safe from any thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace platform {
+
+enum class ThreadPriority { Normal, Highest };
+
+// Starts a detached thread. Returns false when the thread could not start.
+// The function runs with exceptions contained: one that escapes is written to
+// the debug output and ends that thread only.
+bool StartThread(std::function<void()> fn, ThreadPriority priority = ThreadPriority::Normal);
+
+// An unnamed event, auto-reset or manual-reset, waited on the platform clock.
+class Event {
+ public:
+  explicit Event(bool manualReset, bool initiallySet = false);
+  void Set();
+  void Reset();
+  // True when signalled within timeoutMs (INFINITE waits without limit).
+  bool Wait(std::uint32_t timeoutMs);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool manual_;
+  bool set_;  // guarded by mutex_
+};
+
+// Recursive critical section.
+class CriticalSection {
+ public:
+  void Enter() { mutex_.lock(); }
+  bool TryEnter() { return mutex_.try_lock(); }
+  void Leave() { mutex_.unlock(); }
+  // Lockable, for std::lock_guard / std::unique_lock.
+  void lock() { Enter(); }
+  void unlock() { Leave(); }
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+// A serial port opened by its device name ("COM1:" is $KALVOR_ROOT/dev/COM1, a
+// link to a terminal), with the operations, results and listener thread of the
+// device's serial-port kit.
+//
+// Results are system error codes: 0 success, 6 (ERROR_INVALID_HANDLE) for an
+// operation on a closed port (getters then return -1), 1247 when this object
+// is already open (the first open stays in force), the system's code when the
+// device is missing (2) or held by another process (32). A port whose peer has
+// gone fails reads and writes with an error, never a signal.
+//
+// Threads: every operation may be called from any thread; writes on one port
+// are serialised inside the port. OnEvent runs on the port's listener thread.
+// Close from the listener thread itself skips the join (the thread ends after
+// OnEvent returns) instead of deadlocking.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class SerialPort {
+ public:
+  // Event mask bits.
+  static constexpr std::uint32_t EV_RXCHAR = 0x0001;
+  static constexpr std::uint32_t EV_RXFLAG = 0x0002;  // the event character arrived
+  static constexpr std::uint32_t EV_TXEMPTY = 0x0004;
+  static constexpr std::uint32_t EV_BREAK = 0x0040;
+  static constexpr std::uint32_t EV_ERR = 0x0080;
+  static constexpr std::uint32_t kDefaultMask = EV_RXCHAR | EV_BREAK | EV_ERR;
+
+  // Purge flags.
+  static constexpr std::uint32_t PURGE_TXABORT = 0x1;
+  static constexpr std::uint32_t PURGE_RXABORT = 0x2;
+  static constexpr std::uint32_t PURGE_TXCLEAR = 0x4;
+  static constexpr std::uint32_t PURGE_RXCLEAR = 0x8;
+
+  // Full line state, read and applied whole.
+  struct State {
+    std::uint32_t baud = 9600;
+    int dataBits = 8;
+    int parity = 0;    // 0 none, 1 odd, 2 even
+    int stopBits = 0;  // 0 one, 2 two
+    bool dtr = false;
+    bool rts = false;
+    bool ctsFlow = false;
+    bool dsrFlow = false;
+    bool xonOut = false;
+    bool xonIn = false;
+    bool keepNull = true;
+  };
+
+  SerialPort();
+  virtual ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Opens for reading and writing, exclusive across processes, with the
+  // default event mask and reads that never wait. Queue sizes are ignored.
+  // With startListener the listener thread runs until Close.
+  std::uint32_t Open(std::string_view deviceName, std::uint32_t inQueue = 0, std::uint32_t outQueue = 0,
+                     bool startListener = true);
+  // Stops the listener (waiting for it), closes the port; 0 on a closed port.
+  std::uint32_t Close();
+  bool IsOpen() const;
+  const std::string& DeviceName() const;
+
+  // Raw line set-up: every terminal default is cleared, so all 256 byte values
+  // pass unchanged. Applying settings to something that is not a terminal
+  // fails.
+  std::uint32_t Setup(std::uint32_t baud, int dataBits, int parity, int stopBits);
+  // 0 = no handshaking: no RTS/CTS, DTR and RTS off, no DSR, no XON/XOFF.
+  std::uint32_t SetHandshaking(int mode);
+  std::uint32_t SetMask(std::uint32_t mask);
+  std::uint32_t SetEventChar(std::uint8_t ch, bool addToMask);
+  std::uint32_t GetState(State* state);
+  std::uint32_t SetState(const State& state);
+  // Read time-outs as the device has them. (max, max, c) makes a read return
+  // at once with what arrived, or wait at most c ms for the first byte.
+  // (max, 0, 0), the default, never waits.
+  std::uint32_t SetReadTimeouts(std::uint32_t interval, std::uint32_t multiplier, std::uint32_t constantMs);
+
+  long GetBaudRate();
+  long GetDataBits();
+  long GetParity();
+  long GetStopBits();
+  long GetHandshaking();
+  long GetEventMask();
+  long GetEventChar();
+
+  // At most n bytes of what the port holds; *got = count (0 when none).
+  std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got);
+  // Blocks until exactly n bytes are written (zero bytes included).
+  std::uint32_t Write(const void* buffer, std::size_t n);
+  std::uint32_t Purge(std::uint32_t flags = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+
+  std::uint32_t LastError() const;
+
+ protected:
+  // Called on the listener thread for every port event of the mask. With mask
+  // EV_RXFLAG the listener wakes once per event character received; the bytes
+  // stay in the port until read. `errors` are the line errors, cleared.
+  virtual void OnEvent(std::uint32_t event, std::uint32_t errors);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
