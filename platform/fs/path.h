@@ -13,10 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/core/root.h"
 
-// Absolute host path of the device root, UTF-8, without a trailing slash.
-std::string DeviceRoot();
+namespace platform {
 
 // Host path (UTF-8) for a device path, or nullopt when refused. Existing
 // components are matched as described above; missing ones keep their case.
