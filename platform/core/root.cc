@@ -1,0 +1,60 @@
+#include "platform/core/root.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+std::string WorkingDirectory() {
+  std::string buf(4096, '\0');
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE) return "/";
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
+// mkdir -p; an existing folder is fine, every other failure is left for the
+// caller's own open to report.
+void MakeFolders(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string part = path.substr(0, i);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string DeviceRoot() {
+  const char* env = std::getenv("KALVOR_ROOT");
+  std::string root = env && *env ? env : "device";
+  if (root.front() != '/') {
+    std::string cwd = WorkingDirectory();
+    if (cwd.back() != '/') cwd.push_back('/');
+    root = cwd + root;
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::string DevPath(std::string_view entry) {
+  std::string dev = DeviceRoot();
+  if (dev.back() != '/') dev.push_back('/');
+  dev += "dev";
+  MakeFolders(dev);
+  std::string path = dev;
+  if (!entry.empty()) {
+    path.push_back('/');
+    path.append(entry);
+  }
+  return path;
+}
+
+}  // namespace platform
