@@ -1,0 +1,339 @@
+#include "platform/fs/files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/fs/host_path.h"
+#include "platform/fs/path.h"
+
+namespace platform {
+
+namespace {
+
+// 100 ns intervals between 1601-01-01 and 1970-01-01.
+constexpr std::uint64_t kEpochDifference = 116444736000000000ull;
+
+std::uint64_t ToFileTime(const struct timespec& ts) {
+  if (ts.tv_sec < 0) return 0;
+  return kEpochDifference + static_cast<std::uint64_t>(ts.tv_sec) * 10000000ull +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 100;
+}
+
+std::optional<std::string> Map(const DevicePath& path) { return MapPathUtf8(path.Utf8()); }
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Opens a host path as a file (never a folder) with open(2) flags.
+int OpenAsFile(const std::string& host, int flags) {
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    ::close(fd);
+  }
+}
+
+std::string FolderOf(const std::string& host) {
+  auto slash = host.rfind('/');
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// Case-folded glob over UTF-8 names: '*' any run, '?' one character.
+bool GlobMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  auto charLen = [](std::string_view s, std::size_t i) {
+    std::size_t len = 1;
+    while (i + len < s.size() && (static_cast<unsigned char>(s[i + len]) & 0xC0) == 0x80) ++len;
+    return len;
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += charLen(name, n);
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      starN += charLen(name, starN);
+      n = starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+std::uint32_t GetFileAttributes(const DevicePath& path) {
+  auto host = Map(path);
+  struct stat st;
+  if (!host || stat(host->c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  std::uint32_t attrs = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if ((st.st_mode & 0222) == 0) attrs |= FILE_ATTRIBUTE_READONLY;
+  return attrs;
+}
+
+bool FileExists(const DevicePath& path) {
+  std::uint32_t attrs = GetFileAttributes(path);
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const DevicePath& path) {
+  std::uint32_t attrs = GetFileAttributes(path);
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateDirectory(const DevicePath& path) {
+  auto host = Map(path);
+  if (!host) return false;
+  if (mkdir(host->c_str(), 0777) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const DevicePath& path) {
+  auto host = Map(path);
+  struct stat st;
+  if (!host || lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(host->c_str()) == 0;
+}
+
+bool RemoveDirectory(const DevicePath& path) {
+  auto host = Map(path);
+  return host && rmdir(host->c_str()) == 0;
+}
+
+bool CopyFile(const DevicePath& src, const DevicePath& dst, bool overwrite) {
+  auto from = Map(src);
+  auto to = Map(dst);
+  if (!from || !to) return false;
+  int in = OpenAsFile(*from, O_RDONLY);
+  if (in < 0) return false;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  struct stat dstSt;
+  if (stat(to->c_str(), &dstSt) == 0 && (S_ISDIR(dstSt.st_mode) || !overwrite)) {
+    ::close(in);
+    return false;
+  }
+
+  std::string folder = FolderOf(*to);
+  std::string tmp = folder + "/." + to->substr(folder.size() + 1) + ".copy-XXXXXX";
+  int out = mkostemp(tmp.data(), O_CLOEXEC);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = fchmod(out, st.st_mode & 0777) == 0;
+  std::vector<char> buf(1 << 16);
+  while (ok) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    ok = WriteAll(out, buf.data(), static_cast<std::size_t>(n));
+  }
+  ::close(in);
+  ok = ok && fsync(out) == 0;
+  ok = ::close(out) == 0 && ok;
+  if (ok) {
+    // Without overwrite, link() refuses an existing target atomically, so a
+    // file created meanwhile by someone else is not replaced.
+    ok = overwrite ? rename(tmp.c_str(), to->c_str()) == 0 : link(tmp.c_str(), to->c_str()) == 0;
+  }
+  unlink(tmp.c_str());  // after rename it is already gone
+  if (ok) SyncFolder(folder);
+  return ok;
+}
+
+std::optional<std::uint64_t> GetLastWriteTime(const DevicePath& path) {
+  auto host = Map(path);
+  struct stat st;
+  if (!host || stat(host->c_str(), &st) != 0) return std::nullopt;
+  return ToFileTime(st.st_mtim);
+}
+
+std::optional<std::string> ReadFile(const DevicePath& path) {
+  auto host = Map(path);
+  if (!host) return std::nullopt;
+  int fd = OpenAsFile(*host, O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::string data;
+  char buf[1 << 14];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+bool WriteFile(const DevicePath& path, std::string_view bytes) {
+  auto host = Map(path);
+  if (!host) return false;
+  int fd = OpenAsFile(*host, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  return ::close(fd) == 0 && ok;
+}
+
+bool AppendFile(const DevicePath& path, std::string_view bytes) {
+  auto host = Map(path);
+  if (!host) return false;
+  int fd = OpenAsFile(*host, O_WRONLY | O_CREAT | O_APPEND);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  return ::close(fd) == 0 && ok;
+}
+
+FilePtr OpenFile(const DevicePath& path, const char* mode) {
+  if (!mode || !*mode) return nullptr;
+  bool plus = std::string_view(mode).find('+') != std::string_view::npos;
+  int flags;
+  switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: return nullptr;
+  }
+  auto host = Map(path);
+  if (!host) return nullptr;
+  int fd = OpenAsFile(*host, flags);
+  if (fd < 0) return nullptr;
+  char cleanMode[3] = {mode[0], plus ? '+' : '\0', '\0'};
+  std::FILE* f = fdopen(fd, cleanMode);
+  if (!f) ::close(fd);
+  return FilePtr(f);
+}
+
+std::string ReadWord(std::FILE* file) {
+  std::string word;
+  if (!file) return word;
+  auto isBlank = [](int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
+  int c;
+  do {
+    c = std::getc(file);
+  } while (c != EOF && isBlank(c));
+  while (c != EOF && !isBlank(c)) {
+    word.push_back(static_cast<char>(c));
+    c = std::getc(file);
+  }
+  return word;
+}
+
+struct FileSearch::Impl {
+  std::vector<FindEntry> entries;
+  std::size_t next = 0;
+};
+
+FileSearch::FileSearch() : impl_(std::make_unique<Impl>()) {}
+FileSearch::~FileSearch() = default;
+
+std::unique_ptr<FileSearch> FileSearch::First(const DevicePath& pattern, FindEntry* first,
+                                              bool foldersOnly) {
+  std::string text = pattern.Utf8();
+  auto slash = text.rfind('\\');
+  std::string folderPath = slash == std::string::npos ? std::string() : text.substr(0, slash);
+  std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (namePattern.empty()) return nullptr;
+  auto folder = MapPathUtf8(folderPath);
+  if (!folder) return nullptr;
+  bool wildcard = namePattern.find_first_of("*?") != std::string::npos;
+  if (namePattern == "*.*") namePattern = "*";  // the device's "every entry"
+  std::string folded = FoldNameCase(namePattern);
+
+  DIR* dir = opendir(folder->c_str());
+  if (!dir) return nullptr;
+  std::unique_ptr<FileSearch> search(new FileSearch());
+  std::vector<std::pair<std::string, FindEntry>> found;
+  while (dirent* e = readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool match = wildcard ? GlobMatch(folded, FoldNameCase(name)) : NamesEqualNoCase(namePattern, name);
+    if (!match) continue;
+    struct stat st;
+    std::string host = *folder + "/" + std::string(name);
+    if (lstat(host.c_str(), &st) != 0) continue;
+    if (foldersOnly && !S_ISDIR(st.st_mode)) continue;
+    FindEntry entry;
+    entry.name = Utf8ToWide(name);
+    entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.lastWriteTime = ToFileTime(st.st_mtim);
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+    found.emplace_back(std::string(name), std::move(entry));
+  }
+  closedir(dir);
+  if (found.empty()) return nullptr;
+  // An exact name that exists in two cases: the exact spelling first.
+  std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+    bool ea = a.first == namePattern, eb = b.first == namePattern;
+    return ea != eb ? ea : a.first < b.first;
+  });
+  for (auto& f : found) search->impl_->entries.push_back(std::move(f.second));
+  if (!wildcard) search->impl_->entries.resize(1);
+  if (!search->Next(first)) return nullptr;
+  return search;
+}
+
+bool FileSearch::Next(FindEntry* entry) {
+  if (impl_->next >= impl_->entries.size()) return false;
+  if (entry) *entry = impl_->entries[impl_->next];
+  ++impl_->next;
+  return true;
+}
+
+void FlushFlashDisk() {
+  int fd = ::open(DeviceRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  syncfs(fd);
+  ::close(fd);
+}
+
+}  // namespace platform

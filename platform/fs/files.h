@@ -1,0 +1,109 @@
+// Files and folders of the device, named by device paths (see path.h).
+//
+// Every operation maps its path first; a path that MapPath refuses fails the
+// operation like a missing file. Expected failures are results, never
+// exceptions. All operations are safe from any thread; two threads working on
+// the same file get what the host file system gives them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/fs/device_path.h"
+
+namespace platform {
+
+// Attribute bits as the device reports them.
+constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+// The entry's attributes, or INVALID_FILE_ATTRIBUTES when it does not exist
+// (or a link in its path does not resolve). A file has FILE_ATTRIBUTE_NORMAL,
+// a folder FILE_ATTRIBUTE_DIRECTORY; READONLY when nobody may write it.
+std::uint32_t GetFileAttributes(const DevicePath& path);
+// True for an existing entry that opens as a file: a folder of that name
+// counts as missing.
+bool FileExists(const DevicePath& path);
+bool DirectoryExists(const DevicePath& path);
+
+// Creates one folder; its parent must exist. An existing folder is success, an
+// existing file of that name is failure.
+bool CreateDirectory(const DevicePath& path);
+// Deletes a file (a link is removed itself, never its target); fails on a
+// folder.
+bool DeleteFile(const DevicePath& path);
+// Removes an empty folder.
+bool RemoveDirectory(const DevicePath& path);
+
+// Copies src to dst, keeping the source's permission bits. The bytes go to a
+// temporary file in dst's folder which is then renamed over dst, so a program
+// or library that has dst open or mapped keeps its old file intact. With
+// overwrite false an existing dst makes the copy fail. Failure leaves dst as
+// it was.
+bool CopyFile(const DevicePath& src, const DevicePath& dst, bool overwrite);
+
+// Last-write time as 100 ns counts since 1601-01-01 (UTC), or nullopt.
+std::optional<std::uint64_t> GetLastWriteTime(const DevicePath& path);
+
+// The whole file, or nullopt when it does not open as a file.
+std::optional<std::string> ReadFile(const DevicePath& path);
+// Creates or replaces the file with exactly these bytes.
+bool WriteFile(const DevicePath& path, std::string_view bytes);
+// Appends the bytes in one write, creating the file when missing.
+bool AppendFile(const DevicePath& path, std::string_view bytes);
+
+// stdio streams over device paths, for callers that read word by word or seek.
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// fopen's modes ("r", "rb", "w+", "a+", ...). A folder never opens.
+FilePtr OpenFile(const DevicePath& path, const char* mode);
+// The next whitespace-separated word; an empty word when none is left.
+std::string ReadWord(std::FILE* file);
+
+// One entry of a folder search.
+struct FindEntry {
+  std::u16string name;  // as stored, without the folder
+  bool isDirectory = false;
+  std::uint64_t lastWriteTime = 0;  // as GetLastWriteTime
+  std::uint64_t size = 0;
+};
+
+// A folder search: "folder\*" (every entry), "folder\*.db" ('*' and '?'
+// wildcards, case ignored) or an exact name ("folder\melkaris.db", matched
+// like MapPath matches names). "." and ".." are never returned; links are
+// reported as files, so a recursive delete never follows one. The entries are
+// read when the search starts, sorted by name.
+class FileSearch {
+ public:
+  // Starts the search and fills *first. Returns null when nothing matches or
+  // the folder cannot be read. foldersOnly returns folders and nothing else.
+  static std::unique_ptr<FileSearch> First(const DevicePath& pattern, FindEntry* first,
+                                           bool foldersOnly = false);
+  // The next entry; false when the search is exhausted.
+  bool Next(FindEntry* entry);
+
+  FileSearch(const FileSearch&) = delete;
+  FileSearch& operator=(const FileSearch&) = delete;
+  ~FileSearch();
+
+ private:
+  FileSearch();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Flushes the file system that holds the device root (syncfs). Every failure
+// is ignored: callers only ask for durability, they cannot act on a failure.
+void FlushFlashDisk();
+
+}  // namespace platform

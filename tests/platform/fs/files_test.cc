@@ -1,0 +1,214 @@
+#include "platform/fs/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/platform/fs/temp_root.h"
+
+namespace {
+
+using testing_support::TempRoot;
+
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+TEST(FileAttributes, AFolderIsNotAFile) {
+  TempRoot root;
+  root.Write("FlashDisk/Melkaris/melkaris.db", "db");
+  root.MakeDir("FlashDisk/Melkaris/Update/pcu.txt");  // only a folder of that name
+  struct Case {
+    const char16_t* path;
+    bool file;
+    bool folder;
+  } cases[] = {
+      {u"\\FlashDisk\\Melkaris\\melkaris.db", true, false},
+      {u"\\flashdisk\\melkaris\\MELKARIS.DB", true, false},
+      {u"\\FlashDisk\\Melkaris\\Update\\pcu.txt", false, true},
+      {u"\\FlashDisk\\Melkaris\\nothing.db", false, false},
+      {u"\\FlashDisk\\..\\..\\etc\\passwd", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::FileExists(c.path), c.file) << platform::DevicePath(c.path).Utf8();
+    EXPECT_EQ(platform::DirectoryExists(c.path), c.folder) << platform::DevicePath(c.path).Utf8();
+    std::uint32_t attrs = platform::GetFileAttributes(c.path);
+    EXPECT_EQ(attrs == platform::INVALID_FILE_ATTRIBUTES, !c.file && !c.folder);
+  }
+  // Opening as a file fails on the folder, as the update hand-shake expects.
+  EXPECT_EQ(platform::OpenFile(u"\\FlashDisk\\Melkaris\\Update\\pcu.txt", "r"), nullptr);
+  EXPECT_FALSE(platform::ReadFile("\\FlashDisk\\Melkaris\\Update\\pcu.txt"));
+  EXPECT_FALSE(platform::DeleteFile("\\FlashDisk\\Melkaris\\Update\\pcu.txt"));
+}
+
+TEST(Folders, CreateRemoveAndDelete) {
+  TempRoot root;
+  root.MakeDir("FlashDisk/Melkaris");
+  EXPECT_TRUE(platform::CreateDirectory("\\FlashDisk\\Melkaris\\BackupDB"));
+  EXPECT_TRUE(platform::CreateDirectory("\\FlashDisk\\Melkaris\\BackupDB")) << "existing folder is success";
+  EXPECT_TRUE(platform::CreateDirectory("\\flashdisk\\melkaris\\backupdb")) << "and in any case";
+  EXPECT_EQ(Listing(root / "FlashDisk/Melkaris"), std::set<std::string>{"BackupDB"});
+  EXPECT_FALSE(platform::CreateDirectory("\\FlashDisk\\Melkaris\\No\\Parent"));
+
+  root.Write("FlashDisk/Melkaris/BackupDB/file", "x");
+  EXPECT_FALSE(platform::CreateDirectory("\\FlashDisk\\Melkaris\\BackupDB\\file")) << "a file is in the way";
+  EXPECT_FALSE(platform::RemoveDirectory("\\FlashDisk\\Melkaris\\BackupDB")) << "not empty";
+  EXPECT_TRUE(platform::DeleteFile("\\FlashDisk\\Melkaris\\BackupDB\\FILE"));
+  EXPECT_FALSE(platform::DeleteFile("\\FlashDisk\\Melkaris\\BackupDB\\FILE")) << "already gone";
+  EXPECT_TRUE(platform::RemoveDirectory("\\FlashDisk\\Melkaris\\BackupDB"));
+  EXPECT_TRUE(Listing(root / "FlashDisk/Melkaris").empty());
+}
+
+TEST(CopyFile, ReplacesTheTargetAtomicallyAndKeepsPermissionBits) {
+  TempRoot root;
+  root.Write("USB HD/UPDATE/updaterQ57.a", "new program");
+  ASSERT_EQ(chmod((root / "USB HD/UPDATE/updaterQ57.a").c_str(), 0755), 0);
+  root.Write("FlashDisk/Melkaris/UpdaterQ57.exe", "old program");
+  ASSERT_EQ(chmod((root / "FlashDisk/Melkaris/UpdaterQ57.exe").c_str(), 0600), 0);
+
+  // A running program or loaded library holds the old file open.
+  int held = open((root / "FlashDisk/Melkaris/UpdaterQ57.exe").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+
+  ASSERT_TRUE(platform::CopyFile(u"\\USB HD\\UPDATE\\updaterQ57.a", u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe", true));
+
+  EXPECT_EQ(root.Read("FlashDisk/Melkaris/UpdaterQ57.exe"), "new program");
+  struct stat st;
+  ASSERT_EQ(stat((root / "FlashDisk/Melkaris/UpdaterQ57.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u) << "the copied program must stay executable";
+  char buf[64] = {};
+  ASSERT_GT(pread(held, buf, sizeof buf - 1, 0), 0);
+  EXPECT_STREQ(buf, "old program") << "the file in use was written over in place";
+  close(held);
+  EXPECT_EQ(Listing(root / "FlashDisk/Melkaris"), std::set<std::string>{"UpdaterQ57.exe"})
+      << "the temporary file stayed behind";
+}
+
+TEST(CopyFile, FailuresLeaveTheTargetAlone) {
+  TempRoot root;
+  root.Write("a/src.db", std::string("with\0zero", 9));
+  root.Write("a/dst.db", "keep");
+  root.MakeDir("a/folder");
+  EXPECT_FALSE(platform::CopyFile("\\a\\src.db", "\\a\\dst.db", false)) << "no overwrite asked";
+  EXPECT_FALSE(platform::CopyFile("\\a\\missing.db", "\\a\\dst.db", true));
+  EXPECT_FALSE(platform::CopyFile("\\a\\folder", "\\a\\dst.db", true)) << "a folder is no source";
+  EXPECT_FALSE(platform::CopyFile("\\a\\src.db", "\\a\\folder", true)) << "a folder is no target";
+  EXPECT_FALSE(platform::CopyFile("\\a\\src.db", "\\a\\..\\..\\escaped", true));
+  EXPECT_EQ(root.Read("a/dst.db"), "keep");
+  EXPECT_EQ(Listing(root / "a"), (std::set<std::string>{"dst.db", "folder", "src.db"}));
+  // A new target in a folder matched by case, and zero bytes copied whole.
+  EXPECT_TRUE(platform::CopyFile("\\A\\SRC.DB", "\\A\\new.db", false));
+  EXPECT_EQ(root.Read("a/new.db"), std::string("with\0zero", 9));
+}
+
+TEST(FileSearch, NeverYieldsDotEntriesAndReportsFoldersAndTimes) {
+  TempRoot root;
+  root.Write("Data/F1/1.HED", "h");
+  root.Write("Data/F1/1.DAT", "d");
+  root.Write("Data/F1.zip", "z");
+  root.MakeDir("Data/F2");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root / "Data/F1.zip").c_str(), times, 0), 0);
+
+  auto collect = [](const char16_t* pattern, bool foldersOnly) {
+    std::vector<platform::FindEntry> all;
+    platform::FindEntry e;
+    auto search = platform::FileSearch::First(pattern, &e, foldersOnly);
+    if (!search) return all;
+    do all.push_back(e);
+    while (search->Next(&e));
+    return all;
+  };
+
+  auto all = collect(u"\\Data\\*", false);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].name, u"F1");
+  EXPECT_TRUE(all[0].isDirectory);
+  EXPECT_EQ(all[1].name, u"F1.zip");
+  EXPECT_FALSE(all[1].isDirectory);
+  // 2023-11-14 22:13:20 UTC in 100 ns units since 1601.
+  EXPECT_EQ(all[1].lastWriteTime, 133444736000000000ull);
+  EXPECT_EQ(all[2].name, u"F2");
+
+  auto folders = collect(u"\\data\\*", true);
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0].name, u"F1");
+  EXPECT_EQ(folders[1].name, u"F2");
+
+  auto heads = collect(u"\\Data\\F1\\*.hed", false);
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0].name, u"1.HED");
+
+  // An exact name gives the stored spelling, which BackupExists compares.
+  auto exact = collect(u"\\DATA\\f1.ZIP", false);
+  ASSERT_EQ(exact.size(), 1u);
+  EXPECT_EQ(exact[0].name, u"F1.zip");
+  EXPECT_EQ(platform::GetLastWriteTime(u"\\Data\\F1.zip").value_or(0), 133444736000000000ull);
+
+  EXPECT_TRUE(collect(u"\\Data\\F2\\*", false).empty()) << "an empty folder has no entries at all";
+  EXPECT_TRUE(collect(u"\\Data\\None\\*", false).empty());
+  EXPECT_TRUE(collect(u"\\Data\\missing.db", false).empty());
+}
+
+TEST(FileSearch, ReportsALinkAsAFileSoADeleteNeverFollowsIt) {
+  TempRoot root;
+  root.Write("keep/precious", "x");
+  root.MakeDir("Data");
+  ASSERT_EQ(symlink((root / "keep").c_str(), (root / "Data/link").c_str()), 0);
+  platform::FindEntry e;
+  auto search = platform::FileSearch::First(u"\\Data\\*", &e);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(e.name, u"link");
+  EXPECT_FALSE(e.isDirectory);
+  EXPECT_TRUE(platform::DeleteFile(u"\\Data\\link"));
+  EXPECT_EQ(root.Read("keep/precious"), "x");
+}
+
+TEST(FileStreams, ReadWriteAppendAndWords) {
+  TempRoot root;
+  root.MakeDir("USB HD/UPDATE");
+  const std::string bytes("YES\0\x01\xFF", 6);
+  ASSERT_TRUE(platform::WriteFile(u"\\USB HD\\update\\update.a", bytes));
+  EXPECT_EQ(platform::ReadFile(u"\\USB HD\\UPDATE\\UPDATE.A").value_or(""), bytes);
+  ASSERT_TRUE(platform::WriteFile(u"\\USB HD\\UPDATE\\update.a", " 2.14\n\tDONE "));
+  EXPECT_EQ(root.Read("USB HD/UPDATE/update.a"), " 2.14\n\tDONE ") << "replace shortens the file";
+  EXPECT_TRUE(platform::AppendFile(u"log.txt", "one\r\n"));
+  EXPECT_TRUE(platform::AppendFile(u"log.txt", "two\r\n"));
+  EXPECT_EQ(root.Read("log.txt"), "one\r\ntwo\r\n");
+
+  auto f = platform::OpenFile(u"\\USB HD\\UPDATE\\UPDATE.A", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(platform::ReadWord(f.get()), "2.14");
+  EXPECT_EQ(platform::ReadWord(f.get()), "DONE");
+  EXPECT_EQ(platform::ReadWord(f.get()), "") << "no word left";
+  EXPECT_EQ(platform::ReadWord(f.get()), "");
+
+  root.Write("empty.a", "");
+  auto empty = platform::OpenFile("empty.a", "rb");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(platform::ReadWord(empty.get()), "");
+
+  auto w = platform::OpenFile("vorel.txt", "w+");
+  ASSERT_NE(w, nullptr);
+  std::fputs("abc", w.get());
+  w.reset();
+  EXPECT_EQ(root.Read("vorel.txt"), "abc");
+  EXPECT_EQ(platform::OpenFile("missing.txt", "r"), nullptr);
+  EXPECT_EQ(platform::OpenFile("..\\x", "w"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// A fresh device root per test: a mkdtemp folder set as KALVOR_ROOT for the
+// test's duration and removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace testing_support {
+
+class TempRoot {
+ public:
+  TempRoot() {
+    char tmpl[] = "/tmp/kalvor-root-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    EXPECT_NE(made, nullptr) << "could not create a temporary device root";
+    path_ = made ? made : "/tmp";
+    const char* old = getenv("KALVOR_ROOT");
+    if (old) saved_ = old;
+    hadOld_ = old != nullptr;
+    setenv("KALVOR_ROOT", path_.c_str(), 1);
+  }
+  ~TempRoot() {
+    if (hadOld_) {
+      setenv("KALVOR_ROOT", saved_.c_str(), 1);
+    } else {
+      unsetenv("KALVOR_ROOT");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempRoot(const TempRoot&) = delete;
+  TempRoot& operator=(const TempRoot&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Host path of a relative name under the root ("FlashDisk/Melkaris").
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+  // Creates folders and a file with the given bytes under the root.
+  void Write(const std::string& rel, const std::string& bytes) const {
+    std::filesystem::path p = path_ + "/" + rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& rel) const {
+    std::ifstream in(path_ + "/" + rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void MakeDir(const std::string& rel) const {
+    std::filesystem::create_directories(path_ + "/" + rel);
+  }
+
+ private:
+  std::string path_;
+  std::string saved_;
+  bool hadOld_ = false;
+};
+
+// Polls pred every 10 ms for at most timeoutMs of real time.
+inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace testing_support
