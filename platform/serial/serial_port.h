@@ -11,7 +11,19 @@
 // Threads: every operation may be called from any thread; writes on one port
 // are serialised inside the port. OnEvent runs on the port's listener thread.
 // Close from the listener thread itself skips the join (the thread ends after
-// OnEvent returns) instead of deadlocking.
+// OnEvent returns) instead of deadlocking. A class that overrides OnEvent must
+// Close in its own destructor: by the time the base destructor closes the
+// port, the override is gone.
+//
+// Other codes: 5 when the device may not be opened, 31 once the line has hung
+// up (the peer closed its end; bytes received before stay readable), 1 when
+// line settings are applied to something that is not a terminal, 87 for an
+// unsupported setting, 995 for a read or write ended by Purge's abort flags.
+//
+// The listener reads the line into the port's receive queue as bytes arrive
+// (64 KiB; bytes beyond are dropped and reported as CE_RXOVER with the next
+// event). A freshly opened port starts with empty queues, as the device's
+// driver does.
 #pragma once
 
 #include <atomic>
@@ -32,6 +44,17 @@ class SerialPort {
   static constexpr std::uint32_t EV_BREAK = 0x0040;
   static constexpr std::uint32_t EV_ERR = 0x0080;
   static constexpr std::uint32_t kDefaultMask = EV_RXCHAR | EV_BREAK | EV_ERR;
+
+  // Line errors handed to OnEvent.
+  static constexpr std::uint32_t CE_RXOVER = 0x0001;
+
+  // Handshaking modes.
+  static constexpr int kHandshakeOff = 0;
+  static constexpr int kHandshakeHardware = 1;  // RTS/CTS
+  static constexpr int kHandshakeSoftware = 2;  // XON/XOFF both ways
+
+  // Read time-out value meaning "maximum".
+  static constexpr std::uint32_t kMaxTimeout = 0xFFFFFFFFu;
 
   // Purge flags.
   static constexpr std::uint32_t PURGE_TXABORT = 0x1;
@@ -81,7 +104,9 @@ class SerialPort {
   std::uint32_t SetState(const State& state);
   // Read time-outs as the device has them. (max, max, c) makes a read return
   // at once with what arrived, or wait at most c ms for the first byte.
-  // (max, 0, 0), the default, never waits.
+  // (max, 0, 0), the default, never waits. Any other form waits for all n
+  // bytes, at most multiplier * n + constant ms in all (no limit when both
+  // are 0) and at most `interval` ms between two bytes (0: no limit).
   std::uint32_t SetReadTimeouts(std::uint32_t interval, std::uint32_t multiplier, std::uint32_t constantMs);
 
   long GetBaudRate();
@@ -92,7 +117,8 @@ class SerialPort {
   long GetEventMask();
   long GetEventChar();
 
-  // At most n bytes of what the port holds; *got = count (0 when none).
+  // At most n bytes of what the port holds; *got = count (0 when none). The
+  // read time-outs above decide whether it waits.
   std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got);
   // Blocks until exactly n bytes are written (zero bytes included).
   std::uint32_t Write(const void* buffer, std::size_t n);

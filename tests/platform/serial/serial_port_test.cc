@@ -1,0 +1,546 @@
+// SerialPort on real pseudo-terminals, with sim::PtyPeer as the far end.
+#include "platform/serial/serial_port.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/result.h"
+#include "sim/common/pty_peer.h"
+
+namespace {
+
+using platform::SerialPort;
+
+// Waits for pred up to ms; false when it never came true.
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return pred();
+}
+
+std::string AllByteValues(int rounds) {
+  std::string s;
+  for (int r = 0; r < rounds; ++r) {
+    for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
+  }
+  return s;
+}
+
+// A port whose handler records each event and, when asked, reads what the
+// port holds at that moment (as the system's receive dispatch does).
+class RecordingPort : public SerialPort {
+ public:
+  ~RecordingPort() override { Close(); }
+
+  struct Wake {
+    std::uint32_t event;
+    std::string bytes;
+  };
+
+  bool readInHandler = true;
+  bool closeInHandler = false;
+
+  std::vector<Wake> Wakes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wakes_;
+  }
+  std::size_t WakeCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wakes_.size();
+  }
+  std::string AllRead() {
+    std::string all;
+    for (const auto& w : Wakes()) all += w.bytes;
+    return all;
+  }
+  std::uint32_t closeResult = 0xFFFF;
+
+ protected:
+  void OnEvent(std::uint32_t event, std::uint32_t) override {
+    Wake w{event, {}};
+    if (readInHandler) {
+      char buf[400];
+      std::size_t got = 0;
+      do {
+        Read(buf, sizeof buf, &got);
+        w.bytes.append(buf, got);
+      } while (got == sizeof buf);
+    }
+    if (closeInHandler) closeResult = Close();
+    std::lock_guard<std::mutex> lock(mutex_);
+    wakes_.push_back(std::move(w));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Wake> wakes_;
+};
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kalvor-serial-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    setenv("KALVOR_ROOT", root_.c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(peer_.Open("COM1", &error)) << error;
+  }
+  void TearDown() override {
+    peer_.Close();
+    std::filesystem::remove_all(root_);
+  }
+
+  // Reads from the port until `n` bytes came or the deadline passed.
+  std::string ReadPort(SerialPort& port, std::size_t n, int ms = 3000) {
+    std::string got;
+    WaitFor([&] {
+      char buf[512];
+      std::size_t count = 0;
+      port.Read(buf, sizeof buf, &count);
+      got.append(buf, count);
+      return got.size() >= n;
+    }, ms);
+    return got;
+  }
+
+  termios LineSettings() {
+    termios t{};
+    int fd = ::open(peer_.TerminalPath().c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(tcgetattr(fd, &t), 0);
+    ::close(fd);
+    return t;
+  }
+
+  std::string root_;
+  sim::PtyPeer peer_;
+};
+
+TEST_F(SerialPortTest, PeerLinksTerminalUnderDevAndReplacesStaleLink) {
+  std::string link = root_ + "/dev/COM2";
+  ASSERT_EQ(symlink("/dev/pts/does-not-exist", link.c_str()), 0);
+  sim::PtyPeer first;
+  ASSERT_TRUE(first.Open("COM2"));
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), first.TerminalPath());
+  EXPECT_TRUE(isatty(first.MasterFd()));
+
+  // A newer peer under the same name keeps its link when the older closes.
+  sim::PtyPeer second;
+  ASSERT_TRUE(second.Open("COM2"));
+  first.Close();
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), second.TerminalPath());
+  second.Close();
+  struct stat st;
+  EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link outlived its peer";
+}
+
+TEST_F(SerialPortTest, SecondOpenIsRefused) {
+  SerialPort port;
+  ASSERT_EQ(port.Open("COM1:", 0, 0, false), 0u);
+
+  EXPECT_EQ(port.Open("COM1:"), platform::ERROR_ALREADY_INITIALIZED);
+  EXPECT_EQ(port.LastError(), platform::ERROR_ALREADY_INITIALIZED);
+  // The first open is still in force.
+  ASSERT_EQ(port.Write("ok", 2), 0u);
+  EXPECT_EQ(peer_.ReadExactly(2, 3000), "ok");
+
+  SerialPort other;
+  EXPECT_EQ(other.Open("COM1:"), platform::ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(other.IsOpen());
+
+  // Another process (the flasher while the program holds the port). No
+  // thread runs here, so the child may use the port class freely.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SerialPort p;
+    _exit(static_cast<int>(p.Open("COM1:", 0, 0, false)));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 32) << "another process opened a port that is held";
+
+  // Once closed, the port is free for the next owner.
+  EXPECT_EQ(port.Close(), 0u);
+  EXPECT_EQ(other.Open("COM1:"), 0u);
+}
+
+TEST_F(SerialPortTest, OpenOfMissingOrUnsafeNameFails) {
+  struct Case {
+    const char* name;
+    std::uint32_t expected;
+  } cases[] = {
+      {"COM7:", platform::ERROR_FILE_NOT_FOUND},
+      {"../COM1", platform::ERROR_FILE_NOT_FOUND},
+      {":", platform::ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SerialPort port;
+    EXPECT_EQ(port.Open(c.name), c.expected) << c.name;
+    EXPECT_FALSE(port.IsOpen()) << c.name;
+  }
+  // A link whose simulator has gone is a missing device as well.
+  std::string stale = root_ + "/dev/COM6";
+  ASSERT_EQ(symlink("/dev/pts/does-not-exist", stale.c_str()), 0);
+  SerialPort port;
+  EXPECT_EQ(port.Open("COM6:"), platform::ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SerialPortTest, EveryByteValueRoundTripsBothWays) {
+  for (bool listener : {true, false}) {
+    SCOPED_TRACE(listener ? "with listener" : "without listener");
+    SerialPort port;
+    ASSERT_EQ(port.Open("COM1:", 0, 0, listener), 0u);
+    ASSERT_EQ(port.Setup(115200, 8, 0, 0), 0u);
+    ASSERT_EQ(port.SetHandshaking(0), 0u);
+    const std::string bytes = AllByteValues(4);
+
+    ASSERT_EQ(port.Write(bytes.data(), bytes.size()), 0u);
+    EXPECT_EQ(peer_.ReadExactly(bytes.size(), 3000), bytes) << "port to peer changed bytes";
+
+    ASSERT_TRUE(peer_.Write(bytes));
+    EXPECT_EQ(ReadPort(port, bytes.size()), bytes) << "peer to port changed bytes";
+    port.Close();
+  }
+}
+
+TEST_F(SerialPortTest, EventCharacterWakesOncePerCharacterAndLineStaysWhole) {
+  RecordingPort port;
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  ASSERT_EQ(port.SetMask(SerialPort::EV_RXFLAG), 0u);
+  ASSERT_EQ(port.SetEventChar('\r', false), 0u);
+
+  // A partial line does not wake the listener, however long it waits.
+  ASSERT_TRUE(peer_.Write("TEMP 23"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(port.WakeCount(), 0u) << "the listener woke on a line without CR";
+
+  ASSERT_TRUE(peer_.Write(".5\r"));
+  ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 1; })) << "the CR never woke the listener";
+  auto wakes = port.Wakes();
+  EXPECT_EQ(wakes[0].event, SerialPort::EV_RXFLAG);
+  EXPECT_EQ(wakes[0].bytes, "TEMP 23.5\r") << "the line was not readable whole";
+
+  // Two lines in one burst: one wake per CR, nothing lost.
+  ASSERT_TRUE(peer_.Write("A\rB\r"));
+  ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 3; })) << "a CR of the burst never woke the listener";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(port.WakeCount(), 3u) << "more wakes than CRs";
+  EXPECT_EQ(port.AllRead(), "TEMP 23.5\rA\rB\r");
+}
+
+TEST_F(SerialPortTest, DefaultMaskWakesOnAnyByte) {
+  RecordingPort port;
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  EXPECT_EQ(port.GetEventMask(), static_cast<long>(SerialPort::kDefaultMask));
+  ASSERT_TRUE(peer_.Write("+"));
+  ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 1; })) << "a received byte never woke the listener";
+  EXPECT_EQ(port.Wakes()[0].event & SerialPort::EV_RXCHAR, SerialPort::EV_RXCHAR);
+  EXPECT_EQ(port.AllRead(), "+");
+}
+
+TEST_F(SerialPortTest, ReadReturnsAtMostWhatIsQueued) {
+  RecordingPort port;
+  port.readInHandler = false;
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  ASSERT_EQ(port.SetEventChar('\n', true), 0u);
+  ASSERT_TRUE(peer_.Write("123456789\n"));
+  ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 1; })) << "the LF never woke the listener";
+
+  char buf[400];
+  std::size_t got = 99;
+  ASSERT_EQ(port.Read(buf, 4, &got), 0u);
+  EXPECT_EQ(std::string(buf, got), "1234");
+  ASSERT_EQ(port.Read(buf, sizeof buf, &got), 0u);
+  EXPECT_EQ(std::string(buf, got), "56789\n");
+  ASSERT_EQ(port.Read(buf, sizeof buf, &got), 0u);
+  EXPECT_EQ(got, 0u) << "a read with nothing queued returned bytes";
+}
+
+TEST_F(SerialPortTest, PurgeDropsQueuedInput) {
+  RecordingPort port;
+  port.readInHandler = false;
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  ASSERT_EQ(port.SetEventChar('\r', true), 0u);
+  ASSERT_EQ(port.SetMask(SerialPort::EV_RXFLAG), 0u);
+  ASSERT_TRUE(peer_.Write("stale answer\r"));
+  ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 1; })) << "the stale line never arrived";
+
+  ASSERT_EQ(port.Purge(15), 0u);
+  ASSERT_TRUE(peer_.Write("fresh\r"));
+  ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 2; })) << "the fresh line never arrived";
+  char buf[64];
+  std::size_t got = 0;
+  ASSERT_EQ(port.Read(buf, sizeof buf, &got), 0u);
+  EXPECT_EQ(std::string(buf, got), "fresh\r");
+}
+
+TEST_F(SerialPortTest, ClosedPortOperationsReturnInvalidHandle) {
+  for (bool wasOpen : {false, true}) {
+    SCOPED_TRACE(wasOpen ? "after close" : "never opened");
+    SerialPort port;
+    if (wasOpen) {
+      ASSERT_EQ(port.Open("COM1:"), 0u);
+      ASSERT_EQ(port.Close(), 0u);
+    }
+    char buf[8];
+    std::size_t got = 7;
+    SerialPort::State state;
+    const std::pair<const char*, std::function<std::uint32_t()>> ops[] = {
+        {"Setup", [&] { return port.Setup(115200, 8, 0, 0); }},
+        {"SetHandshaking", [&] { return port.SetHandshaking(0); }},
+        {"SetMask", [&] { return port.SetMask(2); }},
+        {"SetEventChar", [&] { return port.SetEventChar('\r', true); }},
+        {"GetState", [&] { return port.GetState(&state); }},
+        {"SetState", [&] { return port.SetState(state); }},
+        {"SetReadTimeouts", [&] { return port.SetReadTimeouts(1, 1, 1); }},
+        {"Read", [&] { return port.Read(buf, sizeof buf, &got); }},
+        {"Write", [&] { return port.Write("x", 1); }},
+        {"Purge", [&] { return port.Purge(); }},
+    };
+    for (const auto& [name, op] : ops) {
+      EXPECT_EQ(op(), platform::ERROR_INVALID_HANDLE) << name;
+      EXPECT_EQ(port.LastError(), platform::ERROR_INVALID_HANDLE) << name;
+    }
+    EXPECT_EQ(got, 0u);
+    const std::pair<const char*, std::function<long()>> getters[] = {
+        {"GetBaudRate", [&] { return port.GetBaudRate(); }},
+        {"GetDataBits", [&] { return port.GetDataBits(); }},
+        {"GetParity", [&] { return port.GetParity(); }},
+        {"GetStopBits", [&] { return port.GetStopBits(); }},
+        {"GetHandshaking", [&] { return port.GetHandshaking(); }},
+        {"GetEventMask", [&] { return port.GetEventMask(); }},
+        {"GetEventChar", [&] { return port.GetEventChar(); }},
+    };
+    for (const auto& [name, get] : getters) EXPECT_EQ(get(), -1) << name;
+    EXPECT_EQ(port.Close(), 0u);
+  }
+  EXPECT_EQ(peer_.Available(), 0u) << "a closed port wrote to the line";
+}
+
+TEST_F(SerialPortTest, LineSettingsReachTheTerminalAndReopenTakesAnotherRate) {
+  SerialPort port;
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  ASSERT_EQ(port.Setup(115200, 8, 0, 0), 0u);
+  ASSERT_EQ(port.SetHandshaking(0), 0u);
+  ASSERT_EQ(port.SetEventChar('\n', true), 0u);
+  EXPECT_EQ(port.GetBaudRate(), 115200);
+  EXPECT_EQ(port.GetDataBits(), 8);
+  EXPECT_EQ(port.GetParity(), 0);
+  EXPECT_EQ(port.GetStopBits(), 0);
+  EXPECT_EQ(port.GetHandshaking(), 0);
+  EXPECT_EQ(port.GetEventChar(), '\n');
+  EXPECT_EQ(port.GetEventMask(), static_cast<long>(SerialPort::kDefaultMask | SerialPort::EV_RXFLAG));
+  termios t = LineSettings();
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_cflag & (CSIZE | CRTSCTS), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(port.Close(), 0u);
+
+  // The loop adapter's connect sequence reopens at 9600 with fresh settings.
+  ASSERT_EQ(port.Open("COM6:"), platform::ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  EXPECT_EQ(port.GetEventMask(), static_cast<long>(SerialPort::kDefaultMask));
+  ASSERT_EQ(port.Setup(9600, 8, 0, 0), 0u);
+  EXPECT_EQ(port.GetBaudRate(), 9600);
+  t = LineSettings();
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+  ASSERT_EQ(port.Write("AT\r\n", 4), 0u);
+  EXPECT_EQ(peer_.ReadExactly(4, 3000), "AT\r\n");
+}
+
+TEST_F(SerialPortTest, FlasherStateSwitchesXonXoffAndAcceptsItsSettings) {
+  SerialPort port;
+  ASSERT_EQ(port.Open("COM1:", 32000, 32000, false), 0u);
+  SerialPort::State st;
+  ASSERT_EQ(port.GetState(&st), 0u);
+  st.baud = 115200;
+  st.xonOut = st.xonIn = true;
+  ASSERT_EQ(port.SetState(st), 0u);
+  termios t = LineSettings();
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  SerialPort::State back;
+  ASSERT_EQ(port.GetState(&back), 0u);
+  EXPECT_TRUE(back.xonOut && back.xonIn);
+
+  back.xonOut = back.xonIn = false;
+  ASSERT_EQ(port.SetState(back), 0u);
+  t = LineSettings();
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+
+  EXPECT_EQ(port.SetMask(SerialPort::EV_RXCHAR | SerialPort::EV_TXEMPTY), 0u);
+  EXPECT_EQ(port.GetEventMask(), 5);
+  EXPECT_EQ(port.Purge(15), 0u);
+}
+
+TEST_F(SerialPortTest, ReadTimeoutWaitsForTheFirstByteOnlyWhenAsked) {
+  for (bool listener : {false, true}) {
+    SCOPED_TRACE(listener ? "with listener" : "without listener");
+    SerialPort port;
+    ASSERT_EQ(port.Open("COM1:", 0, 0, listener), 0u);
+    char buf[16];
+    std::size_t got = 9;
+
+    // Default: a read never waits, even with a byte on its way.
+    std::thread late([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      peer_.Write("?");
+    });
+    ASSERT_EQ(port.Read(buf, sizeof buf, &got), 0u);
+    EXPECT_EQ(got, 0u);
+    late.join();
+    EXPECT_EQ(ReadPort(port, 1), "?");
+
+    // (max, max, c): waits up to c ms for the first byte, then returns it
+    // without waiting for the rest of the buffer.
+    ASSERT_EQ(port.SetReadTimeouts(SerialPort::kMaxTimeout, SerialPort::kMaxTimeout, 5000), 0u);
+    std::thread later([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      peer_.Write("S");
+    });
+    ASSERT_EQ(port.Read(buf, sizeof buf, &got), 0u);
+    later.join();
+    EXPECT_EQ(std::string(buf, got), "S") << "the read did not wait for the first byte";
+
+    // With bytes already there it returns at once, and with none it gives up.
+    ASSERT_EQ(port.SetReadTimeouts(SerialPort::kMaxTimeout, SerialPort::kMaxTimeout, 1), 0u);
+    ASSERT_EQ(port.Read(buf, sizeof buf, &got), 0u);
+    EXPECT_EQ(got, 0u);
+    port.Close();
+  }
+}
+
+TEST_F(SerialPortTest, SettingsOnSomethingNotATerminalFail) {
+  std::ofstream(root_ + "/dev/COM3") << "not a terminal";
+  SerialPort port;
+  ASSERT_EQ(port.Open("COM3:", 0, 0, false), 0u);
+  SerialPort::State st;
+  EXPECT_NE(port.GetState(&st), 0u);
+  EXPECT_NE(port.SetState(st), 0u);
+  EXPECT_NE(port.Setup(115200, 8, 0, 0), 0u);
+}
+
+TEST_F(SerialPortTest, UnsupportedLineSettingsAreRefused) {
+  SerialPort port;
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  ASSERT_EQ(port.Setup(9600, 8, 0, 0), 0u);
+  struct Case {
+    std::uint32_t baud;
+    int dataBits, parity, stopBits;
+  } cases[] = {{12345, 8, 0, 0}, {9600, 9, 0, 0}, {9600, 8, 7, 0}, {9600, 8, 0, 3}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(port.Setup(c.baud, c.dataBits, c.parity, c.stopBits), platform::ERROR_INVALID_PARAMETER)
+        << c.baud << " " << c.dataBits << " " << c.parity << " " << c.stopBits;
+  }
+  EXPECT_EQ(port.SetHandshaking(7), platform::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(port.GetBaudRate(), 9600) << "a refused setting changed the line";
+  ASSERT_EQ(port.Setup(230400, 7, 2, 2), 0u);
+  EXPECT_EQ(port.GetBaudRate(), 230400);
+  EXPECT_EQ(port.GetDataBits(), 7);
+  EXPECT_EQ(port.GetParity(), 2);
+  EXPECT_EQ(port.GetStopBits(), 2);
+}
+
+TEST_F(SerialPortTest, WritesFromSeveralThreadsDoNotInterleave) {
+  SerialPort port;
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  // Blocks larger than the terminal's buffer force partial writes inside
+  // each Write.
+  constexpr std::size_t kBlock = 8192;
+  constexpr int kBlocks = 12;
+  std::string received;
+  std::thread reader([&] {
+    received = peer_.ReadExactly(2 * kBlock * kBlocks, 10000);
+  });
+  std::vector<std::thread> writers;
+  for (char letter : {'a', 'b'}) {
+    writers.emplace_back([&port, letter] {
+      std::string block(kBlock, letter);
+      for (int i = 0; i < kBlocks; ++i) port.Write(block.data(), block.size());
+    });
+  }
+  for (auto& w : writers) w.join();
+  reader.join();
+  ASSERT_EQ(received.size(), 2 * kBlock * kBlocks) << "not every written byte arrived";
+  for (std::size_t at = 0; at < received.size(); at += kBlock) {
+    bool uniform = std::all_of(received.begin() + at, received.begin() + at + kBlock,
+                               [&](char c) { return c == received[at]; });
+    ASSERT_TRUE(uniform) << "block at " << at << " mixes two writes";
+  }
+}
+
+double ProcessCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+TEST_F(SerialPortTest, PeerGoneFailsReadsAndWritesWithoutSpinning) {
+  RecordingPort port;
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  ASSERT_TRUE(peer_.Write("last words"));
+  ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 1; })) << "the bytes before the hang-up never arrived";
+  peer_.Close();
+
+  std::uint32_t writeResult = 0;
+  ASSERT_TRUE(WaitFor([&] { return (writeResult = port.Write("x", 1)) != 0; }))
+      << "writes kept succeeding after the peer closed";
+  char buf[16];
+  std::size_t got = 0;
+  EXPECT_NE(port.Read(buf, sizeof buf, &got), 0u);
+  EXPECT_EQ(got, 0u);
+
+  // A listener that spun on the hung-up line would burn a whole core here.
+  double before = ProcessCpuMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  double used = ProcessCpuMs() - before;
+  EXPECT_LT(used, 150.0) << "the listener spins on a hung-up line";
+  EXPECT_EQ(port.Close(), 0u);
+}
+
+TEST_F(SerialPortTest, CloseFromInsideOnEventDoesNotDeadlock) {
+  auto port = std::make_unique<RecordingPort>();
+  port->closeInHandler = true;
+  ASSERT_EQ(port->Open("COM1:"), 0u);
+  ASSERT_TRUE(peer_.Write("bye"));
+  ASSERT_TRUE(WaitFor([&] { return port->WakeCount() >= 1; })) << "the handler never ran to its end";
+  EXPECT_EQ(port->closeResult, 0u);
+  EXPECT_FALSE(port->IsOpen());
+
+  // The port is free again and the new listener is the only one that wakes.
+  port->closeInHandler = false;
+  ASSERT_EQ(port->Open("COM1:"), 0u);
+  ASSERT_TRUE(peer_.Write("again"));
+  ASSERT_TRUE(WaitFor([&] { return port->WakeCount() >= 2; })) << "the reopened port never woke";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(port->WakeCount(), 2u);
+  EXPECT_EQ(port->AllRead(), "byeagain");
+  port.reset();
+}
+
+}  // namespace
