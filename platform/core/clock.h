@@ -54,11 +54,63 @@ bool SetLocalTime(const SystemTime& t);
 bool SystemTimeToFileTime(const SystemTime& t, std::uint64_t* fileTime);
 bool FileTimeToSystemTime(std::uint64_t fileTime, SystemTime* t);
 
-// The virtual clock, for unit tests in one process. While installed, the tick,
-// Sleep, WaitUntil, timers and local time follow it. Advance(d) moves time
-// event by event in due order (equal due times in arming order) and returns
-// only after every thread it woke has run to its next wait on the clock, or
-// ended. Threads count only when started through StartThread or the timers.
+// Like WaitUntil, for schedulers (the timers, window timers): returns true
+// when dueMs has come, false when pred() came first. On the virtual clock a
+// due time that has already come is still an event of its own: the call
+// waits until Advance reaches it in due order, so that every firing is one
+// event and equal due times keep their order.
+bool WaitForDue(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                std::uint64_t dueMs, const std::function<bool()>& pred);
+
+// cv.notify_all(), and on the virtual clock Advance also waits for the
+// threads woken this way (started by StartThread or the timers) to run to
+// their next wait on the clock. Call with the waiters' mutex held, after
+// making their predicate true. Event::Set uses it.
+void NotifyWaiters(std::condition_variable& cv);
+
+// Wraps a block that does not go through the clock (poll on a descriptor, a
+// join, a blocking read) on a thread started by StartThread, so that Advance
+// does not wait for that thread while it blocks there.
+class OffClockWait {
+ public:
+  OffClockWait();
+  ~OffClockWait() = default;
+  OffClockWait(const OffClockWait&) = delete;
+  OffClockWait& operator=(const OffClockWait&) = delete;
+};
+
+// The virtual clock, for unit tests in one process. While installed, the
+// tick, Sleep, WaitUntil, timers and local time follow it. Advance(d) moves
+// time event by event in due order (equal due times in arming order) and
+// returns only after every thread it woke has run to its next wait on the
+// clock, or ended. Threads count only when started through StartThread or
+// the timers.
+//
+// Design. Every WaitUntil registers a waiter (deadline, arrival sequence,
+// cv, owning thread) in one process-wide list. Threads started by
+// StartThread carry a record with a "busy" mark; the clock counts busy
+// threads. A thread is marked busy when it starts while the clock is
+// installed, when Advance fires its deadline, and when NotifyWaiters (Event::
+// Set, a timer arming or a hand-off to a delivery thread) wakes it; the mark
+// clears when the thread blocks in its next clock wait, leaves through
+// OffClockWait, or ends. Advance repeats: wait until no thread is busy, take
+// the earliest waiter due by the target (deadline, then arrival), set the
+// time to its deadline and wake it. A thread that runs for 5 s of real time
+// without reaching a clock wait (blocked elsewhere) stops counting, with a
+// line on stderr, so a test never hangs on it.
+//
+// Virtual time starts where the monotonic clock stood, so deadlines taken
+// before installing stay meaningful; after uninstalling, the monotonic
+// clock never goes back behind the virtual time reached.
+//
+// A clock wait on the thread that installed the clock (the test thread)
+// advances the clock itself, event by event, until its predicate holds or
+// its deadline comes, so Sleep(3200) on the test thread takes no real time.
+// Other threads not started by StartThread wait for Advance as they would
+// in real time; Advance wakes them but does not wait for them.
+//
+// Constructor, destructor, Advance and RunUntilIdle are called from the
+// test thread; Now from any thread. Nested instances share one clock.
 class VirtualClock {
  public:
   VirtualClock();   // installs; one at a time
