@@ -1,0 +1,196 @@
+#include "instrument/board_dispatch.h"
+
+#include <cmath>
+#include <climits>
+
+#include "platform/core/clock.h"
+#include "platform/core/debug.h"
+#include "platform/core/text.h"
+
+namespace instrument {
+namespace {
+
+// Pages by id (the measurement pages' ids equal their function numbers).
+constexpr int kPowerPage = 5;
+constexpr int kRisoPage = 3;
+
+// Result handlers during a run that record the run's start time first.
+bool StartTimeBeforeResult(int page) {
+  switch (page) {
+    case 1: case 2: case 4: case 5: case 6: case 8: case 9: case 11: case 12:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HasResultHandler(int page) { return page >= 1 && page <= 12; }
+
+// Pages whose own routines start polling (or never poll on a first result).
+bool PollingStartedByPage(int page) { return page >= 7 && page <= 10; }
+
+}  // namespace
+
+std::vector<std::string_view> SplitBoardLines(std::string_view text, std::size_t maxLines) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size() && lines.size() < maxLines) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<BoardMessage> ParseBoardBlock(std::string_view text) {
+  std::vector<BoardMessage> records;
+  for (std::string_view line : SplitBoardLines(text)) {
+    records.emplace_back();
+    try {
+      records.back().Parse(line);
+    } catch (...) {
+      platform::DebugOutA("BAD DATA FORMAT\r");
+    }
+  }
+  return records;
+}
+
+std::u16string PatchFirmwareText(std::u16string text, int value, std::size_t position) {
+  const std::string formatted = platform::Format("%02d", value);
+  if (text.size() < position + 2) text.resize(position + 2, u' ');
+  text[position] = static_cast<char16_t>(formatted[0]);
+  text[position + 1] = static_cast<char16_t>(formatted[1]);
+  return text;
+}
+
+int TruncatedValue(const BoardMessage& message) {
+  const double value = message.GetFloatValue();
+  if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) return 0;
+  return static_cast<int>(value);
+}
+
+std::string CalibAdapterToBoardText(std::string_view received) {
+  if (!received.empty() && (received.front() == '\r' || received.front() == '\n')) received.remove_prefix(1);
+  std::string text;
+  text.reserve(received.size() + 1);
+  for (char c : received) {
+    if (static_cast<std::uint8_t>(c) != FillerByte) text += c;
+  }
+  text += '\n';
+  return text;
+}
+
+bool BoardReceiver::OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) {
+  return HandleText(link, std::string_view(reinterpret_cast<const char*>(block), n));
+}
+
+bool BoardReceiver::HandleText(SerialLink& link, std::string_view text) {
+  if (hooks_.UsbCalibMode()) {
+    hooks_.ForwardToLoopAdapter(text);
+    return false;
+  }
+
+  std::vector<BoardMessage> records = ParseBoardBlock(text);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    BoardMessage& message = records[i];
+    if (message.IsResult()) hooks_.ClearAnswerPending();
+    if (message.IsNak()) OnNak(link);
+    if (!message.IsValid()) continue;
+    // A NAK must not clear its own count, or the count could never grow.
+    if (!message.IsNak()) nakCounter_ = 0;
+
+    if (message.IsACode()) {
+      if (!message.IsAckLetter()) hooks_.OnBoardACode(message);
+      continue;
+    }
+    if (message.IsDCode()) {
+      if (message.GetCode() == 0) hooks_.SetFirmwareMPart(TruncatedValue(message));
+      if (message.GetCode() == 1) hooks_.SetFirmwareVPart(TruncatedValue(message));
+    }
+    if (message.IsIntermediate()) {
+      PassIntermediates(records, i);
+      return false;
+    }
+    if (message.IsAckLetter()) hooks_.StopMeasurementPageTimer();
+
+    const int page = hooks_.ShownPage();
+    if (message.GetCode() != 403 && !PollingStartedByPage(page) && message.IsResult() &&
+        !hooks_.PollingStarted() && !hooks_.RunEnded() && hooks_.MeasurementRunning() &&
+        (page != kPowerPage || message.GetCode() == 805)) {
+      hooks_.SetPollingStarted();
+      hooks_.StartBoardPolling();
+    }
+    HandOn(message);
+  }
+  return true;
+}
+
+void BoardReceiver::OnNak(SerialLink& link) {
+  if (nakCounter_ < kMaxNakResends) {
+    ++nakCounter_;
+    platform::Sleep(kNakResendDelayMs);
+    link.SendText(link.LastSentText());
+    return;
+  }
+  nakCounter_ = 0;
+  if (hooks_.MeasurementRunning()) hooks_.ShowBoardErrorAndStop();
+}
+
+void BoardReceiver::PassIntermediates(std::vector<BoardMessage>& records, std::size_t from) {
+  for (std::size_t i = from; i < records.size(); ++i) {
+    BoardMessage& message = records[i];
+    if (!message.IsValid() || !message.IsIntermediate()) continue;
+    const int page = hooks_.ShownPage();
+    const int code = message.GetCode();
+    switch (page) {
+      case 1:
+      case 2:
+        // The end code reaches the page once per run, whichever of the board,
+        // the stop handshake or the no-answer check reports it first.
+        if (code == (page == 1 ? 5 : 105)) {
+          if (hooks_.EndHandled()) break;
+          hooks_.SetEndHandled();
+        }
+        hooks_.PassIntermediate(page, message);
+        break;
+      case kRisoPage:
+        if (code == 406) hooks_.SetStartTime();
+        hooks_.PassIntermediate(page, message);
+        break;
+      case 6:
+        break;  // the clamp page takes no intermediate messages
+      default:
+        if (HasResultHandler(page)) hooks_.PassIntermediate(page, message);
+        break;
+    }
+  }
+}
+
+void BoardReceiver::HandOn(const BoardMessage& message) {
+  const int page = hooks_.ShownPage();
+  if (hooks_.MeasurementRunning() && message.IsResult()) {
+    hooks_.ClearResultSaved();
+    if (!HasResultHandler(page)) return;
+    if (StartTimeBeforeResult(page)) hooks_.SetStartTime();
+    hooks_.HandResult(page, message);
+    if (page == kRisoPage && message.GetCode() == 402) hooks_.MarkRisoResultSeen();
+    return;
+  }
+  switch (page) {
+    case 7: case 8: case 10:
+      if (message.IsResult()) hooks_.HandResult(page, message);
+      break;
+    case 9:
+      hooks_.HandResult(page, message);
+      break;
+    case 12:
+      hooks_.SetStartTime();
+      hooks_.HandResult(page, message);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace instrument

@@ -1,0 +1,130 @@
+// What the board link does with received bytes: lines split and parsed into
+// board messages, then handed to run control and to the shown measurement
+// page. The byte-level rules live here; everything the dispatch calls out to
+// (pages, run control, the loop adapter in calibration mode) goes through
+// BoardDispatchHooks, which the program wires to its pages and run state.
+//
+// Rules of one received block:
+//  - lines end at every CR and every LF; empty pieces are skipped; a last
+//    piece without an end is a line too; at most 10 lines of a block are
+//    parsed, later ones are dropped;
+//  - a valid message other than N clears the NAK count; a NAK is answered by
+//    resending the link's last text, at most twice in a row, and the third
+//    refusal in a row ends a running measurement with the board-error
+//    message;
+//  - an A-code (not letter A) goes to OnBoardACode and nothing else happens
+//    with it; a D-code patches the firmware version text (D00 the M part,
+//    D01 the V part) and the message goes on;
+//  - the first K message ends the block: it and every later K message of the
+//    block are passed to the shown page, the other messages are dropped;
+//  - the first R result of a run starts board polling (not for code 403, not
+//    on pages 7 to 10, on page 5 only with code 805);
+//  - results during a run go to the shown page's result handler, other
+//    messages only where that page takes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "instrument/board_protocol.h"
+#include "instrument/serial_link.h"
+
+namespace instrument {
+
+inline constexpr std::size_t kMaxLinesPerBlock = 10;
+inline constexpr int kMaxNakResends = 2;
+inline constexpr std::uint32_t kNakResendDelayMs = 100;
+
+// Splits received text at CR and LF, skipping empty pieces. Never more than
+// `maxLines` lines; the rest of the text is dropped.
+std::vector<std::string_view> SplitBoardLines(std::string_view text,
+                                              std::size_t maxLines = kMaxLinesPerBlock);
+
+// The records of one block in line order; a line that does not parse keeps
+// its place as a record that is not valid.
+std::vector<BoardMessage> ParseBoardBlock(std::string_view text);
+
+// The firmware version text (setting 71, "B03.M01.V01") with `value` written
+// as "%02d" over the two characters at `position` (counted from 0): 5 for the
+// M part, 9 for the V part. A text too short for the position is padded with
+// blanks first.
+inline constexpr std::size_t kFirmwareMPartPosition = 5;
+inline constexpr std::size_t kFirmwareVPartPosition = 9;
+std::u16string PatchFirmwareText(std::u16string text, int value, std::size_t position);
+
+// A message's value cut to an integer, as the firmware parts are reported;
+// values outside the int range (and NaN) give 0.
+int TruncatedValue(const BoardMessage& message);
+
+// USB calibration pass-through, loop adapter to board: the received bytes
+// without a leading CR or LF and without filler bytes, and "\n" appended.
+// Board to adapter the text goes unchanged.
+std::string CalibAdapterToBoardText(std::string_view received);
+
+// The calls the board dispatch makes. Every operation runs on the board
+// link's listener thread; implementations read and write the program's run
+// state and pages. The defaults do nothing and read as "no".
+class BoardDispatchHooks {
+ public:
+  virtual ~BoardDispatchHooks() = default;
+
+  // Run and page state.
+  virtual int ShownPage() { return 0; }  // CurrentPageId
+  virtual bool UsbCalibMode() { return false; }
+  virtual bool MeasurementRunning() { return false; }
+  virtual bool PollingStarted() { return false; }
+  virtual void SetPollingStarted() {}
+  virtual bool RunEnded() { return false; }
+  virtual bool EndHandled() { return false; }
+  virtual void SetEndHandled() {}
+  virtual void ClearAnswerPending() {}
+  virtual void ClearResultSaved() {}
+  // RisoResultSeen := 1 and, when set, RisoStopPending := 0.
+  virtual void MarkRisoResultSeen() {}
+
+  // Run control and shell.
+  virtual void StartBoardPolling() {}
+  virtual void SetStartTime() {}
+  virtual void StopMeasurementPageTimer() {}
+  virtual void ShowBoardErrorAndStop() {}
+
+  // Board-message handlers. HandResult is the result handler of the given
+  // page (OnRpe2WireResult for 1 ... OnPhaseResult for 12), which owns its
+  // copy; PassIntermediate is the page's PassMessageTo...Page.
+  virtual void HandResult(int page, BoardMessage message) { (void)page; (void)message; }
+  virtual void PassIntermediate(int page, BoardMessage& message) { (void)page; (void)message; }
+  virtual void OnBoardACode(BoardMessage message) { (void)message; }
+  virtual void SetFirmwareMPart(int value) { (void)value; }
+  virtual void SetFirmwareVPart(int value) { (void)value; }
+
+  // Calibration mode: the board's text goes to the loop adapter's link.
+  virtual void ForwardToLoopAdapter(std::string_view text) { (void)text; }
+};
+
+// The receiver of the board link. One per board link; its NAK count is
+// touched only on that link's listener thread.
+class BoardReceiver : public LinkReceiver {
+ public:
+  explicit BoardReceiver(BoardDispatchHooks& hooks) : hooks_(hooks) {}
+
+  bool OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) override;
+
+  // Handles the text of one received block; `link` is where NAKs are
+  // answered. Returns false when the block ended the handling (a K message).
+  bool HandleText(SerialLink& link, std::string_view text);
+
+  int NakCounter() const { return nakCounter_; }
+
+ private:
+  void OnNak(SerialLink& link);
+  void PassIntermediates(std::vector<BoardMessage>& records, std::size_t from);
+  void HandOn(const BoardMessage& message);
+
+  BoardDispatchHooks& hooks_;
+  int nakCounter_ = 0;
+};
+
+}  // namespace instrument

@@ -1,0 +1,368 @@
+#include "instrument/board_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "instrument/board_protocol.h"
+#include "link_fixture.h"
+#include "platform/core/text.h"
+#include "sim/common/pty_peer.h"
+
+namespace instrument {
+namespace {
+
+using testing::WaitFor;
+using namespace std::literals;
+
+// Stands in for the pages and run control: holds the run flags the dispatch
+// reads and writes, and writes down every call in order.
+class RecordingHooks : public BoardDispatchHooks {
+ public:
+  struct State {
+    int page = 0;
+    bool running = false;
+    bool pollingStarted = false;
+    bool runEnded = false;
+    bool endHandled = false;
+    bool usbCalib = false;
+  };
+
+  void Reset(const State& state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = state;
+    calls_.clear();
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+
+  int ShownPage() override { return Get().page; }
+  bool UsbCalibMode() override { return Get().usbCalib; }
+  bool MeasurementRunning() override { return Get().running; }
+  bool PollingStarted() override { return Get().pollingStarted; }
+  bool RunEnded() override { return Get().runEnded; }
+  bool EndHandled() override { return Get().endHandled; }
+  void SetPollingStarted() override {
+    Log("SetPollingStarted");
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.pollingStarted = true;
+  }
+  void SetEndHandled() override {
+    Log("SetEndHandled");
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.endHandled = true;
+  }
+  void ClearAnswerPending() override { Log("ClearAnswerPending"); }
+  void ClearResultSaved() override { Log("ClearResultSaved"); }
+  void MarkRisoResultSeen() override { Log("MarkRisoResultSeen"); }
+  void StartBoardPolling() override { Log("StartBoardPolling"); }
+  void SetStartTime() override { Log("SetStartTime"); }
+  void StopMeasurementPageTimer() override { Log("StopMeasurementPageTimer"); }
+  void ShowBoardErrorAndStop() override {
+    Log("ShowBoardErrorAndStop");
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.running = false;
+  }
+  void HandResult(int page, BoardMessage m) override { Log(Describe("Result", page, m)); }
+  void PassIntermediate(int page, BoardMessage& m) override { Log(Describe("Pass", page, m)); }
+  void OnBoardACode(BoardMessage m) override { Log(Describe("ACode", 0, m)); }
+  void SetFirmwareMPart(int v) override { Log("FirmwareM " + std::to_string(v)); }
+  void SetFirmwareVPart(int v) override { Log("FirmwareV " + std::to_string(v)); }
+  void ForwardToLoopAdapter(std::string_view text) override { Log("Forward " + std::string(text)); }
+
+ private:
+  State Get() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+  }
+  void Log(std::string call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  static std::string Describe(const char* what, int page, const BoardMessage& m) {
+    std::string s = what;
+    if (page) s += " " + std::to_string(page);
+    s += " ";
+    s += m.Letter();
+    s += std::to_string(m.GetCode()) + ":" + platform::WideToUtf8(m.Parameter());
+    return s;
+  }
+
+  std::mutex mutex_;
+  State state_;
+  std::vector<std::string> calls_;
+};
+
+// Hands blocks to the board receiver and counts the bytes it has handled,
+// so a test knows when the dispatch is done with what it wrote.
+class CountingBoardReceiver : public LinkReceiver {
+ public:
+  explicit CountingBoardReceiver(BoardDispatchHooks& hooks) : board(hooks) {}
+  bool OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) override {
+    const bool more = board.OnBlock(link, block, n);
+    handled += n;
+    return more;
+  }
+  BoardReceiver board;
+  std::atomic<std::size_t> handled{0};
+};
+
+class BoardDispatchTest : public testing::DeviceRootTest {
+ protected:
+  void SetUp() override {
+    DeviceRootTest::SetUp();
+    receiver_ = std::make_shared<CountingBoardReceiver>(hooks_);
+    link_.SetReceiver(receiver_);
+    OpenLine(peer_, link_, "COM1");
+  }
+  void TearDown() override {
+    link_.Close();
+    DeviceRootTest::TearDown();
+  }
+
+  // Writes a block from the board's side and waits until it is handled.
+  void Feed(std::string_view bytes) {
+    const std::size_t target = receiver_->handled + bytes.size();
+    ASSERT_TRUE(peer_.Write(bytes));
+    ASSERT_TRUE(WaitFor([&] { return receiver_->handled >= target; }))
+        << "the dispatch never handled the block " << bytes;
+  }
+
+  RecordingHooks hooks_;
+  sim::PtyPeer peer_;
+  SerialLink link_;
+  std::shared_ptr<CountingBoardReceiver> receiver_;
+};
+
+struct DispatchCase {
+  const char* name;
+  RecordingHooks::State state;
+  std::string_view block;
+  std::vector<std::string> calls;
+};
+
+const RecordingHooks::State Running(int page) { return {page, true, false, false, false, false}; }
+const RecordingHooks::State Idle(int page) { return {page, false, false, false, false, false}; }
+
+const DispatchCase kDispatchCases[] = {
+    {"first results of an RPE 2-wire run start polling once",
+     Running(1),
+     ">10R000:0.125:217\r\n>10R001:0.2:000\r\n",
+     {"ClearAnswerPending", "SetPollingStarted", "StartBoardPolling", "ClearResultSaved", "SetStartTime",
+      "Result 1 R0:0.125", "ClearAnswerPending", "ClearResultSaved", "SetStartTime", "Result 1 R1:0.2"}},
+    {"code 403 does not start polling",
+     Running(1),
+     ">10R403:1:000\r\n",
+     {"ClearAnswerPending", "ClearResultSaved", "SetStartTime", "Result 1 R403:1"}},
+    {"a run that has ended does not start polling",
+     {1, true, false, true, false, false},
+     ">10R000:1:000\r\n",
+     {"ClearAnswerPending", "ClearResultSaved", "SetStartTime", "Result 1 R0:1"}},
+    {"the power page starts polling only with 805",
+     Running(5),
+     ">10R800:1:000\r\n>10R805:2:000\r\n",
+     {"ClearAnswerPending", "ClearResultSaved", "SetStartTime", "Result 5 R800:1", "ClearAnswerPending",
+      "SetPollingStarted", "StartBoardPolling", "ClearResultSaved", "SetStartTime", "Result 5 R805:2"}},
+    {"residual voltage takes results without polling or start time",
+     Running(7),
+     ">10R600:12:000\r\n",
+     {"ClearAnswerPending", "ClearResultSaved", "Result 7 R600:12"}},
+    {"insulation result 402 marks the result seen",
+     Running(3),
+     ">10R402:500:000\r\n",
+     {"ClearAnswerPending", "SetPollingStarted", "StartBoardPolling", "ClearResultSaved", "Result 3 R402:500",
+      "MarkRisoResultSeen"}},
+    {"a K line ends the block and the R line after it is dropped",
+     Running(2),
+     ">10K101:3:000\r\n>10R100:0.1:000\r\n",
+     {"Pass 2 K101:3"}},
+    {"every K of the block from the first is passed, other letters dropped",
+     Running(4),
+     ">10K700:1:000\r\n>10R700:2:000\r\n>10K701:3:000\r\n",
+     {"Pass 4 K700:1", "Pass 4 K701:3"}},
+    {"the end code reaches the RPE 2-wire page once",
+     Running(1),
+     ">10K5::000\r\n>10K005::000\r\n",
+     {"SetEndHandled", "Pass 1 K5:"}},
+    {"the end code is not passed once the end was handled",
+     {1, true, false, false, true, false},
+     ">10K005::000\r\n>10K002:7:000\r\n",
+     {"Pass 1 K2:7"}},
+    {"insulation 406 records the start time first",
+     Running(3),
+     ">10K406:1:000\r\n",
+     {"SetStartTime", "Pass 3 K406:1"}},
+    {"the clamp page takes no intermediate messages",
+     Running(6),
+     ">10K900:1:000\r\n",
+     {}},
+    {"an A-code goes to the A-code handler and no further",
+     Idle(0),
+     ">10RA03:1:000\r\n",
+     {"ClearAnswerPending", "ACode R3:1"}},
+    {"an A-code with the letter A does nothing at all",
+     Idle(1),
+     ">10AA03:1:000\r\n",
+     {}},
+    {"an acknowledge stops the measurement-page timer",
+     Idle(2),
+     ">10A100::000\r\n",
+     {"StopMeasurementPageTimer"}},
+    {"D-codes patch the firmware parts and go on",
+     Idle(9),
+     ">10RD00:3.9:000\r\n>10RD01:7:000\r\n",
+     {"ClearAnswerPending", "FirmwareM 3", "Result 9 R0:3.9", "ClearAnswerPending", "FirmwareV 7",
+      "Result 9 R1:7"}},
+    {"without a run only pages 7 to 10 and 12 take messages",
+     Idle(8),
+     ">10R203:1:000\r\n>10E200::000\r\n",
+     {"ClearAnswerPending", "Result 8 R203:1"}},
+    {"the phase page takes any letter with the start time",
+     Idle(12),
+     ">10E399::000\r\n",
+     {"SetStartTime", "Result 12 E399:"}},
+    {"lines that do not parse are skipped",
+     Running(1),
+     ">12R000:1:000\r\n>10X000:1:000\r\ngarbage\r\n",
+     {}},
+    {"CR and LF both end lines and a last line needs no end",
+     Idle(9),
+     "\r\n\n>10R500:1:000\n\r>10R501:2:000",
+     {"ClearAnswerPending", "Result 9 R500:1", "ClearAnswerPending", "Result 9 R501:2"}},
+    {"in calibration mode the board's text goes to the adapter unchanged",
+     {1, true, false, false, false, true},
+     ">10R000:1:000\r\n",
+     {"Forward >10R000:1:000\r\n"}},
+};
+
+TEST_F(BoardDispatchTest, HandlesBlocksFromTheListener) {
+  for (const DispatchCase& c : kDispatchCases) {
+    SCOPED_TRACE(c.name);
+    hooks_.Reset(c.state);
+    // The block ends with a CR so the listener wakes for it.
+    std::string block(c.block);
+    if (block.empty() || block.back() != '\n') block += '\r';
+    Feed(block);
+    EXPECT_EQ(hooks_.Calls(), c.calls);
+  }
+}
+
+TEST_F(BoardDispatchTest, HandlesTenLinesOfABlockAndDropsTheRest) {
+  hooks_.Reset(Idle(9));
+  std::string block;
+  for (int code = 500; code <= 510; ++code) block += BoardFrame(">10R%d:%d:", code, code - 500);
+  Feed(block);
+  std::vector<std::string> results;
+  for (const std::string& call : hooks_.Calls()) {
+    if (call.rfind("Result", 0) == 0) results.push_back(call);
+  }
+  ASSERT_EQ(results.size(), 10u);
+  EXPECT_EQ(results.front(), "Result 9 R500:0");
+  EXPECT_EQ(results.back(), "Result 9 R509:9");
+}
+
+TEST(BoardDispatch, SplitsLinesAtCrAndLf) {
+  EXPECT_EQ(SplitBoardLines("a\r\nb\n\rc"), (std::vector<std::string_view>{"a", "b", "c"}));
+  EXPECT_EQ(SplitBoardLines("\r\n\r\n"), std::vector<std::string_view>{});
+  EXPECT_EQ(SplitBoardLines("1\r2\r3\r4", 2), (std::vector<std::string_view>{"1", "2"}));
+}
+
+TEST(BoardDispatch, ParsedBlockKeepsRefusedLinesInPlace) {
+  const std::vector<BoardMessage> records = ParseBoardBlock(">10R000:1:000\r\nnoise\r\n>10K406:2:000\r\n");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_TRUE(records[0].IsValid());
+  EXPECT_FALSE(records[1].IsValid());
+  EXPECT_TRUE(records[2].IsIntermediate());
+}
+
+TEST(FirmwareText, PatchesTheTwoDigitsAtTheirPositions) {
+  const struct {
+    std::u16string text;
+    int value;
+    std::size_t position;
+    std::u16string patched;
+  } cases[] = {
+      {u"B03.M01.V01", 7, kFirmwareVPartPosition, u"B03.M01.V07"},
+      {u"B03.MXX.VXX", 12, kFirmwareMPartPosition, u"B03.M12.VXX"},
+      {u"B03.MXX.VXXNS", 3, kFirmwareVPartPosition, u"B03.MXX.V03NS"},
+      {u"B03.M01.V01", 123, kFirmwareMPartPosition, u"B03.M12.V01"},  // only the first two characters
+      {u"B03.M", 5, kFirmwareMPartPosition, u"B03.M05"},                // short text padded, never overrun
+      {u"B3", 4, kFirmwareVPartPosition, u"B3       04"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.text));
+    EXPECT_EQ(PatchFirmwareText(c.text, c.value, c.position), c.patched);
+  }
+}
+
+TEST(FirmwareText, ValueIsCutToAnInteger) {
+  const struct {
+    const char* line;
+    int value;
+  } cases[] = {{">10RD01:7.9:000", 7}, {">10RD01:-2.5:000", -2}, {">10RD01:x:000", 0}, {">10RD01:1e30:000", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    BoardMessage m;
+    ASSERT_TRUE(m.Parse(c.line));
+    EXPECT_EQ(TruncatedValue(m), c.value);
+  }
+}
+
+TEST(CalibPassThrough, AdapterTextReachesTheBoardWithLf) {
+  const struct {
+    std::string_view received;
+    std::string sent;
+  } cases[] = {
+      {"\rCAL 1\r", "CAL 1\r\n"},
+      {"\nCAL\xDC 2\r"sv, "CAL 2\r\n"},
+      {"CAL 3\r", "CAL 3\r\n"},
+      {"\r\r", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.received));
+    EXPECT_EQ(CalibAdapterToBoardText(c.received), c.sent);
+  }
+}
+
+// NAKs from the board: the link's own last text goes out again, at most
+// twice in a row; the third refusal ends a running measurement.
+TEST_F(BoardDispatchTest, NakResendsTheLastTextTwiceThenEndsTheRun) {
+  hooks_.Reset(Running(1));
+  link_.SendText(">01S110::248\r\n");
+  ASSERT_EQ(peer_.ReadUntil('\n', 5000), ">01S110::248\r\n");
+
+  for (int resend = 1; resend <= 2; ++resend) {
+    Feed(">10N110::000\r\n");
+    EXPECT_EQ(peer_.ReadUntil('\n', 5000), ">01S110::248\r\n") << "resend " << resend << " never came";
+    EXPECT_EQ(receiver_->board.NakCounter(), resend);
+  }
+  Feed(">10N110::000\r\n");
+  EXPECT_EQ(peer_.ReadSome(64, 200), "") << "a third resend went out";
+  EXPECT_EQ(hooks_.Calls(), (std::vector<std::string>{"ShowBoardErrorAndStop"}));
+  EXPECT_EQ(receiver_->board.NakCounter(), 0);
+}
+
+TEST_F(BoardDispatchTest, ValidMessageClearsTheNakCount) {
+  hooks_.Reset(Idle(0));
+  link_.SendText(">01R000::245\r\n");
+  peer_.ReadUntil('\n', 5000);
+  Feed(">10N000::000\r\n");
+  ASSERT_EQ(peer_.ReadUntil('\n', 5000), ">01R000::245\r\n");
+  EXPECT_EQ(receiver_->board.NakCounter(), 1);
+
+  Feed(">10R000:1:000\r\n");
+  EXPECT_EQ(receiver_->board.NakCounter(), 0);
+
+  // Without a run the board's refusals end nothing once the resends are used.
+  for (int i = 0; i < 3; ++i) Feed(">10N000::000\r\n");
+  EXPECT_EQ(peer_.ReadExactly(28, 5000), ">01R000::245\r\n>01R000::245\r\n");
+  for (const std::string& call : hooks_.Calls()) EXPECT_NE(call, "ShowBoardErrorAndStop");
+}
+
+}  // namespace
+}  // namespace instrument
