@@ -4,6 +4,9 @@
 // level write and direction set-up is appended to dev/gpio.log as
 // "<monotonic ms> <pin> <level>" (directions as "<ms> <pin> dir <in|out>").
 // Safe from any thread; results are those the callers expect and never abort.
+// The log's time is CLOCK_MONOTONIC in ms (the real clock even under a test's
+// virtual clock), so tests in other processes can compare it. Pins 256 and up
+// do nothing; the Q57 calls then return false (reads 0).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,9 @@ bool SetPinLevel(std::uint32_t pin, int level);
 int GetPinLevel(std::uint32_t pin);
 
 // CEDDK GPIO driver. Open returns a handle or -1; every call with handle -1
-// does nothing (reads give 0).
+// (or a closed handle) does nothing, and reads give 0. With the environment
+// variable KALVOR_GPIO_DRIVER=fail, open fails, so tests can reach the
+// caller's "no driver" path.
 using GpioHandle = std::intptr_t;
 constexpr GpioHandle kInvalidGpio = -1;
 GpioHandle GpioOpen();

@@ -1,0 +1,151 @@
+#include "platform/gpio/gpio.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/core/root.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kPins = 256;
+
+std::uint64_t MonotonicMsNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// Opens dev/gpio, creating it with every pin high when missing. The new bank
+// is written whole under a private name and then linked into place, so
+// another process never sees a short bank, and a bank that appeared meanwhile
+// wins. Returns -1 when the bank cannot be had.
+int OpenBank() {
+  std::string path = DevPath("gpio");
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  char unique[64];
+  std::snprintf(unique, sizeof unique, ".new%ld.%lx", static_cast<long>(getpid()),
+                static_cast<unsigned long>(pthread_self()));
+  std::string temp = path + unique;
+  int t = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (t < 0) return -1;
+  char ones[kPins];
+  std::memset(ones, 1, sizeof ones);
+  bool written = ::write(t, ones, sizeof ones) == static_cast<ssize_t>(sizeof ones);
+  ::close(t);
+  if (written) ::link(temp.c_str(), path.c_str());
+  ::unlink(temp.c_str());
+  return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+// One append per line keeps lines whole between processes.
+void Log(const char* line) {
+  std::string path = DevPath("gpio.log");
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  [[maybe_unused]] ssize_t r = ::write(fd, line, std::strlen(line));
+  ::close(fd);
+}
+
+bool WriteLevel(std::uint32_t pin, int level) {
+  if (pin >= kPins) return false;
+  int fd = OpenBank();
+  if (fd < 0) return false;
+  char value = level ? 1 : 0;
+  bool ok = ::pwrite(fd, &value, 1, pin) == 1;
+  ::close(fd);
+  char line[64];
+  std::snprintf(line, sizeof line, "%llu %u %d\n", static_cast<unsigned long long>(MonotonicMsNow()), pin,
+                value);
+  Log(line);
+  return ok;
+}
+
+int ReadLevel(std::uint32_t pin) {
+  if (pin >= kPins) return 0;
+  int fd = OpenBank();
+  if (fd < 0) return 0;
+  char value = 1;  // a bank cut short reads as idle high
+  [[maybe_unused]] ssize_t r = ::pread(fd, &value, 1, pin);
+  ::close(fd);
+  return value ? 1 : 0;
+}
+
+void LogDirection(std::uint32_t pin, bool output) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%llu %u dir %s\n", static_cast<unsigned long long>(MonotonicMsNow()), pin,
+                output ? "out" : "in");
+  Log(line);
+}
+
+std::mutex gHandlesMutex;
+std::set<GpioHandle> gHandles;  // guarded by gHandlesMutex
+GpioHandle gNextHandle = 1;     // guarded by gHandlesMutex; never reused
+
+bool IsOpenHandle(GpioHandle h) {
+  if (h == kInvalidGpio) return false;
+  std::lock_guard<std::mutex> lock(gHandlesMutex);
+  return gHandles.count(h) != 0;
+}
+
+}  // namespace
+
+bool InitGPIOLib() {
+  int fd = OpenBank();
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool SetPinAltFn(std::uint32_t pin, int alt, int dir) {
+  if (pin >= kPins) return false;
+  if (alt == -1) LogDirection(pin, dir == 1);
+  return true;
+}
+
+bool SetPinLevel(std::uint32_t pin, int level) { return WriteLevel(pin, level); }
+
+int GetPinLevel(std::uint32_t pin) { return ReadLevel(pin); }
+
+GpioHandle GpioOpen() {
+  const char* mode = std::getenv("KALVOR_GPIO_DRIVER");
+  if (mode && std::strcmp(mode, "fail") == 0) return kInvalidGpio;
+  if (!InitGPIOLib()) return kInvalidGpio;
+  std::lock_guard<std::mutex> lock(gHandlesMutex);
+  GpioHandle h = gNextHandle++;
+  gHandles.insert(h);
+  return h;
+}
+
+void GpioClose(GpioHandle h) {
+  std::lock_guard<std::mutex> lock(gHandlesMutex);
+  gHandles.erase(h);
+}
+
+void GpioSetDirection(GpioHandle h, std::uint32_t pin, int dir) {
+  if (!IsOpenHandle(h) || pin >= kPins) return;
+  LogDirection(pin, dir == 0);
+}
+
+void GpioDriveHigh(GpioHandle h, std::uint32_t pin) {
+  if (IsOpenHandle(h)) WriteLevel(pin, 1);
+}
+
+void GpioDriveLow(GpioHandle h, std::uint32_t pin) {
+  if (IsOpenHandle(h)) WriteLevel(pin, 0);
+}
+
+int GpioRead(GpioHandle h, std::uint32_t pin) { return IsOpenHandle(h) ? ReadLevel(pin) : 0; }
+
+}  // namespace platform

@@ -1,0 +1,214 @@
+// The GPIO bank on dev/gpio and its log, through both interfaces, another
+// process and the kalvor-gpio tool.
+#include "platform/gpio/gpio.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace platform;
+
+std::uint64_t MonotonicNowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return pred();
+}
+
+struct LogLine {
+  std::uint64_t ms;
+  unsigned pin;
+  std::string what;  // "0", "1", "dir out", "dir in"
+};
+
+class GpioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kalvor-gpio-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    setenv("KALVOR_ROOT", root_.c_str(), 1);
+    unsetenv("KALVOR_GPIO_DRIVER");
+  }
+  void TearDown() override {
+    unsetenv("KALVOR_GPIO_DRIVER");
+    std::filesystem::remove_all(root_);
+  }
+
+  std::vector<LogLine> Log() {
+    std::vector<LogLine> lines;
+    std::ifstream in(root_ + "/dev/gpio.log");
+    std::string text;
+    while (std::getline(in, text)) {
+      std::istringstream words(text);
+      LogLine l{};
+      words >> l.ms >> l.pin;
+      std::getline(words >> std::ws, l.what);
+      lines.push_back(l);
+    }
+    return lines;
+  }
+
+  std::string Bank() {
+    std::ifstream in(root_ + "/dev/gpio", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Runs kalvor-gpio with arguments; returns its exit status, -1 when it
+  // did not run.
+  int RunTool(const std::vector<std::string>& args, std::string* out = nullptr) {
+    // The tool lands beside this test in the build's bin folder.
+    const char* bin = std::getenv("KALVOR_BIN");
+    std::string dir = bin ? bin : std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    std::string tool = dir + "/kalvor-gpio";
+    std::string outFile = root_ + "/tool.out";
+    std::vector<char*> argv{tool.data()};
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out) {
+      std::ifstream in(outFile);
+      *out = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string root_;
+};
+
+TEST_F(GpioTest, NewBankHasEveryPinHigh) {
+  ASSERT_TRUE(InitGPIOLib());
+  EXPECT_EQ(Bank(), std::string(256, '\1'));
+  EXPECT_EQ(GetPinLevel(0), 1);
+  EXPECT_EQ(GetPinLevel(255), 1);
+}
+
+TEST_F(GpioTest, BothInterfacesShareTheBankAndTheLog) {
+  ASSERT_TRUE(InitGPIOLib());
+  EXPECT_TRUE(SetPinAltFn(45, -1, 1));
+  EXPECT_TRUE(SetPinLevel(45, 0));
+  GpioHandle h = GpioOpen();
+  ASSERT_NE(h, kInvalidGpio);
+  EXPECT_EQ(GpioRead(h, 45), 0);
+  GpioSetDirection(h, 24, 1);
+  GpioDriveLow(h, 24);
+  EXPECT_EQ(GetPinLevel(24), 0);
+  GpioDriveHigh(h, 24);
+  EXPECT_EQ(GetPinLevel(24), 1);
+
+  auto log = Log();
+  ASSERT_EQ(log.size(), 5u);
+  const std::pair<unsigned, const char*> expected[] = {
+      {45, "dir out"}, {45, "0"}, {24, "dir in"}, {24, "0"}, {24, "1"}};
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].pin, expected[i].first) << "line " << i;
+    EXPECT_EQ(log[i].what, expected[i].second) << "line " << i;
+  }
+  // Pins outside the bank change nothing and never abort.
+  EXPECT_FALSE(SetPinLevel(256, 0));
+  EXPECT_EQ(GetPinLevel(1000), 0);
+  GpioDriveLow(h, 256);
+  EXPECT_EQ(Bank().size(), 256u);
+}
+
+TEST_F(GpioTest, TwoProcessesSeeEachOthersLevels) {
+  ASSERT_TRUE(InitGPIOLib());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The key press, then wait for the program's answer on another pin.
+    SetPinLevel(19, 0);
+    bool answered = WaitFor([] { return GetPinLevel(45) == 0; }, 5000);
+    _exit(answered ? 0 : 1);
+  }
+  EXPECT_TRUE(WaitFor([] { return GetPinLevel(19) == 0; }, 5000)) << "the other process's level never showed here";
+  SetPinLevel(45, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "this process's level never showed in the other";
+}
+
+TEST_F(GpioTest, ToolHoldsAPinForItsTimeAndTheLogShowsThePulse) {
+  ASSERT_TRUE(SetPinLevel(47, 1));
+  std::uint64_t start = MonotonicNowMs();
+  ASSERT_EQ(RunTool({"hold", "47", "0", "100"}), 0) << "kalvor-gpio did not run";
+  std::uint64_t end = MonotonicNowMs();
+  EXPECT_EQ(GetPinLevel(47), 1) << "the pin was not restored after the pulse";
+
+  auto log = Log();
+  ASSERT_EQ(log.size(), 3u);
+  const LogLine& low = log[1];
+  const LogLine& high = log[2];
+  EXPECT_EQ(low.pin, 47u);
+  EXPECT_EQ(low.what, "0");
+  EXPECT_EQ(high.pin, 47u);
+  EXPECT_EQ(high.what, "1");
+  // The other process's times are on this process's monotonic clock.
+  EXPECT_GE(low.ms, start);
+  EXPECT_LE(high.ms, end);
+  EXPECT_GE(high.ms - low.ms, 100u) << "the pulse was shorter than asked";
+
+  std::string out;
+  ASSERT_EQ(RunTool({"set", "19", "0"}), 0);
+  EXPECT_EQ(GetPinLevel(19), 0);
+  ASSERT_EQ(RunTool({"--root", root_, "get", "19"}, &out), 0);
+  EXPECT_EQ(out, "0\n");
+  EXPECT_EQ(RunTool({"set", "19", "2"}), 1);
+  EXPECT_EQ(RunTool({"get", "256"}), 1);
+}
+
+TEST_F(GpioTest, DriverOpenCanBeMadeToFailAndInvalidHandlesDoNothing) {
+  setenv("KALVOR_GPIO_DRIVER", "fail", 1);
+  GpioHandle h = GpioOpen();
+  EXPECT_EQ(h, kInvalidGpio);
+  GpioSetDirection(h, 5, 0);
+  GpioDriveLow(h, 5);
+  EXPECT_EQ(GpioRead(h, 5), 0);
+  GpioClose(h);
+  EXPECT_EQ(GetPinLevel(5), 1);
+  EXPECT_TRUE(Log().empty()) << "a call on handle -1 touched a pin";
+
+  unsetenv("KALVOR_GPIO_DRIVER");
+  h = GpioOpen();
+  ASSERT_NE(h, kInvalidGpio);
+  GpioClose(h);
+  GpioDriveLow(h, 5);
+  EXPECT_EQ(GetPinLevel(5), 1) << "a closed handle still drove a pin";
+}
+
+}  // namespace
