@@ -1,0 +1,155 @@
+#include "platform/registry/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/platform/fs/temp_root.h"
+
+namespace {
+
+using platform::RegistryKey;
+using testing_support::TempRoot;
+
+std::string BinDir() {
+  if (const char* bin = getenv("KALVOR_BIN")) return bin;
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string self(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return self.substr(0, self.rfind('/'));
+}
+
+// Runs kalvor-reg in its own process; returns its exit status and output.
+int RunTool(const std::string& args, std::string* out = nullptr) {
+  std::string cmd = "'" + BinDir() + "/kalvor-reg' " + args + " 2>/dev/null";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) text += buf;
+  int status = pclose(p);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Registry, OpeningNeverCreatesAKey) {
+  TempRoot root;
+  RegistryKey key;
+  EXPECT_EQ(key.Open(u"Security\\Policies\\Policies", RegistryKey::Access::Write), platform::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_EQ(key.Open(u"Security\\Policies\\Policies", RegistryKey::Access::Read), platform::ERROR_FILE_NOT_FOUND);
+  std::uint32_t v = 7;
+  EXPECT_EQ(key.QueryDword(u"00001001", &v), platform::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(key.SetDword(u"00001001", 1), platform::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(v, 7u);
+  EXPECT_EQ(root.Read("dev/registry").find("Policies"), std::string::npos);
+}
+
+TEST(Registry, ValuesByTypeAndAccess) {
+  TempRoot root;
+  RegistryKey key;
+  ASSERT_EQ(key.Create(u"Drivers\\Builtin\\USBFN"), platform::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetDword(u"HighSpeed", 1), platform::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetString(u"Prefix", u"USBFN \"\u00E9\"\\\n"), platform::ERROR_SUCCESS);
+  key.Close();
+
+  // Names ignore case; the parent keys exist too.
+  RegistryKey reader;
+  ASSERT_EQ(reader.Open(u"\\drivers\\BUILTIN\\usbfn\\", RegistryKey::Access::Read), platform::ERROR_SUCCESS);
+  std::uint32_t v = 0;
+  EXPECT_EQ(reader.QueryDword(u"highspeed", &v), platform::ERROR_SUCCESS);
+  EXPECT_EQ(v, 1u);
+  std::u16string text;
+  EXPECT_EQ(reader.QueryString(u"Prefix", &text), platform::ERROR_SUCCESS);
+  EXPECT_EQ(text, u"USBFN \"\u00E9\"\\\n");
+  EXPECT_EQ(reader.QueryDword(u"Prefix", &v), platform::ERROR_UNSUPPORTED_TYPE);
+  EXPECT_EQ(reader.QueryString(u"HighSpeed", &text), platform::ERROR_UNSUPPORTED_TYPE);
+  EXPECT_EQ(reader.QueryDword(u"Missing", &v), platform::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(reader.QueryDword(u"HighSpeed", nullptr), platform::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(reader.SetDword(u"HighSpeed", 0), platform::ERROR_ACCESS_DENIED);
+  RegistryKey parent;
+  EXPECT_EQ(parent.Open(u"Drivers\\Builtin", RegistryKey::Access::Read), platform::ERROR_SUCCESS);
+
+  RegistryKey writer;
+  ASSERT_EQ(writer.Open(u"Drivers\\Builtin\\USBFN", RegistryKey::Access::Write), platform::ERROR_SUCCESS);
+  EXPECT_EQ(writer.SetDword(u"HIGHSPEED", 0), platform::ERROR_SUCCESS);
+  EXPECT_EQ(reader.QueryDword(u"HighSpeed", &v), platform::ERROR_SUCCESS);
+  EXPECT_EQ(v, 0u) << "an open key reads the current value";
+
+  // The file is plain text that a test or a person can read.
+  std::string file = root.Read("dev/registry");
+  EXPECT_NE(file.find("[Drivers\\Builtin\\USBFN]\n\"HighSpeed\"=dword:00000000\n"), std::string::npos) << file;
+}
+
+TEST(Registry, DeviceSetUpCommandsAndAValueSurvivingANewProcess) {
+  TempRoot root;
+  // The commands a new device root is laid out with.
+  ASSERT_EQ(RunTool("create 'Security\\Policies\\Policies'"), 0);
+  for (const char* key : {"HCD_HSH1", "HCD_HSH2", "USBFN"})
+    ASSERT_EQ(RunTool(std::string("set-dword 'Drivers\\Builtin\\") + key + "' HighSpeed 0"), 0);
+
+  RegistryKey policy;
+  ASSERT_EQ(policy.Open(u"Security\\Policies\\Policies", RegistryKey::Access::Write), platform::ERROR_SUCCESS);
+  ASSERT_EQ(policy.SetDword(u"00001001", 1), platform::ERROR_SUCCESS);
+  policy.Close();
+  for (const char16_t* key : {u"Drivers\\Builtin\\HCD_HSH1", u"Drivers\\Builtin\\HCD_HSH2", u"Drivers\\Builtin\\USBFN"}) {
+    RegistryKey k;
+    std::uint32_t v = 9;
+    ASSERT_EQ(k.Open(key, RegistryKey::Access::Read), platform::ERROR_SUCCESS);
+    EXPECT_EQ(k.QueryDword(u"HighSpeed", &v), platform::ERROR_SUCCESS);
+    EXPECT_EQ(v, 0u);
+  }
+
+  // Another process reads what this one wrote.
+  std::string out;
+  EXPECT_EQ(RunTool("get 'Security\\Policies\\Policies' 00001001", &out), 0);
+  EXPECT_EQ(out, "1\n");
+  EXPECT_EQ(RunTool("get 'Security\\Policies\\Missing' 00001001"), 1);
+  EXPECT_EQ(RunTool("--root '" + root.path() + "' get 'Drivers\\Builtin\\USBFN' Other"), 1);
+  EXPECT_EQ(RunTool("set-dword 'Drivers\\Builtin\\USBFN' HighSpeed notanumber"), 2);
+}
+
+TEST(Registry, ConcurrentWriterProcessesLoseNothing) {
+  TempRoot root;
+  RegistryKey key;
+  ASSERT_EQ(key.Create(u"Test\\Shared"), platform::ERROR_SUCCESS);
+  constexpr int kPerWriter = 60;
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      RegistryKey k;
+      int failures = k.Open(u"Test\\Shared", RegistryKey::Access::Write) != platform::ERROR_SUCCESS;
+      for (int i = 0; i < kPerWriter; ++i) {
+        std::u16string name = (w == 0 ? u"A" : u"B") + std::u16string(1, u'0' + i / 10) +
+                              std::u16string(1, u'0' + i % 10);
+        failures += k.SetDword(name, static_cast<std::uint32_t>(w * 1000 + i)) != platform::ERROR_SUCCESS;
+      }
+      _exit(failures == 0 ? 0 : 1);
+    }
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer process failed a write";
+  }
+  RegistryKey reader;
+  ASSERT_EQ(reader.Open(u"Test\\Shared", RegistryKey::Access::Read), platform::ERROR_SUCCESS);
+  int missing = 0;
+  for (int w = 0; w < 2; ++w) {
+    for (int i = 0; i < kPerWriter; ++i) {
+      std::u16string name = (w == 0 ? u"A" : u"B") + std::u16string(1, u'0' + i / 10) +
+                            std::u16string(1, u'0' + i % 10);
+      std::uint32_t v = 0;
+      if (reader.QueryDword(name, &v) != platform::ERROR_SUCCESS || v != static_cast<std::uint32_t>(w * 1000 + i))
+        ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0) << "values written by one process were lost to the other";
+}
+
+}  // namespace
