@@ -320,8 +320,9 @@ long TextToIntImpl(std::basic_string_view<Ch> s) {
   unsigned long long v = 0;
   const unsigned long long limit = negative ? static_cast<unsigned long long>(LONG_MAX) + 1 : LONG_MAX;
   for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    v = v * 10 + static_cast<unsigned>(s[i] - '0');
-    if (v > limit) v = limit;  // saturate instead of overflowing
+    // Saturate instead of overflowing.
+    const unsigned digit = static_cast<unsigned>(s[i] - '0');
+    v = v > (limit - digit) / 10 ? limit : v * 10 + digit;
   }
   if (negative) return v == limit ? LONG_MIN : -static_cast<long>(v);
   return static_cast<long>(v);
