@@ -1,0 +1,84 @@
+#include "platform/zip/zip_writer.h"
+
+#include <minizip/zip.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "platform/core/text.h"
+
+namespace platform {
+
+namespace {
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string data;
+  char buf[1 << 14];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+ZipWriter::~ZipWriter() { Close(); }
+
+bool ZipWriter::Create(const std::string& hostPath) {
+  Close();
+  zip_ = zipOpen64(hostPath.c_str(), APPEND_STATUS_CREATE);
+  return zip_ != nullptr;
+}
+
+bool ZipWriter::AddFile(std::u16string_view name, const std::string& hostSource) {
+  if (!zip_ || name.empty() || name.find_first_of(u"/\\") != std::u16string_view::npos) return false;
+  // A folder opens with fopen on Linux but is no file to archive.
+  struct stat st;
+  if (stat(hostSource.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Read first, so that a source that fails part-way adds no broken entry.
+  auto data = ReadWhole(hostSource);
+  if (!data) return false;
+
+  zip_fileinfo info{};
+  struct tm local {};
+  localtime_r(&st.st_mtime, &local);
+  info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+  info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+  info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+  info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+  info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+  info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+
+  std::string utf8 = WideToUtf8(name);
+  bool ascii = true;
+  for (unsigned char c : utf8) ascii = ascii && c < 0x80;
+  // Bit 11 tells readers that a non-ASCII name is UTF-8.
+  const uLong flagBase = ascii ? 0 : 0x800;
+  if (zipOpenNewFileInZip4_64(zip_, utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                              nullptr, 0, 0, flagBase, data->size() >= 0xFFFFFFFFull) != ZIP_OK)
+    return false;
+  bool ok = true;
+  for (std::size_t pos = 0; ok && pos < data->size();) {
+    unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(data->size() - pos, 1u << 20));
+    ok = zipWriteInFileInZip(zip_, data->data() + pos, chunk) == ZIP_OK;
+    pos += chunk;
+  }
+  return zipCloseFileInZip(zip_) == ZIP_OK && ok;
+}
+
+bool ZipWriter::Close() {
+  if (!zip_) return false;
+  int rc = zipClose(zip_, nullptr);
+  zip_ = nullptr;
+  return rc == ZIP_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/zip/zip_writer.h"
+
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+
+#include <map>
+#include <string>
+
+#include "tests/platform/fs/temp_root.h"
+
+namespace {
+
+using testing_support::TempRoot;
+
+struct Entry {
+  std::string bytes;
+  int method = -1;
+};
+
+// Reads every entry back with minizip's reader; nullopt-like false when the
+// archive does not open.
+bool ReadBack(const std::string& path, std::map<std::string, Entry>* entries) {
+  unzFile uz = unzOpen64(path.c_str());
+  if (!uz) return false;
+  for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK; rc = unzGoToNextFile(uz)) {
+    unz_file_info64 info;
+    char name[512];
+    if (unzGetCurrentFileInfo64(uz, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    Entry e;
+    e.method = static_cast<int>(info.compression_method);
+    if (unzOpenCurrentFile(uz) != UNZ_OK) break;
+    char buf[4096];
+    int n;
+    while ((n = unzReadCurrentFile(uz, buf, sizeof buf)) > 0) e.bytes.append(buf, static_cast<std::size_t>(n));
+    // Closing checks the CRC of what was read.
+    if (n < 0 || unzCloseCurrentFile(uz) != UNZ_OK) e.bytes = "<corrupt>";
+    (*entries)[name] = e;
+  }
+  unzClose(uz);
+  return true;
+}
+
+TEST(ZipWriter, WrittenArchiveReadsBackWithTheSameNamesAndBytes) {
+  TempRoot root;
+  std::string header(300, '\0');
+  for (int i = 0; i < 300; ++i) header[i] = static_cast<char>(i * 7);
+  root.Write("Data/F1/12.HED", header);
+  root.Write("Data/F1/12.DAT", std::string(100, '\xFF'));
+  root.Write("Data/F1/empty", "");
+
+  platform::ZipWriter zip;
+  ASSERT_TRUE(zip.Create(root / "Data/F1.zip"));
+  EXPECT_TRUE(zip.AddFile(u"12.HED", root / "Data/F1/12.HED"));
+  EXPECT_TRUE(zip.AddFile(u"12.DAT", root / "Data/F1/12.DAT"));
+  EXPECT_TRUE(zip.AddFile(u"empty", root / "Data/F1/empty"));
+  EXPECT_TRUE(zip.AddFile(u"\u00E9t\u00E9.HED", root / "Data/F1/12.HED"));
+  EXPECT_TRUE(zip.Close());
+
+  std::map<std::string, Entry> entries;
+  ASSERT_TRUE(ReadBack(root / "Data/F1.zip", &entries)) << "minizip could not open the written archive";
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries["12.HED"].bytes, header);
+  EXPECT_EQ(entries["12.DAT"].bytes, std::string(100, '\xFF'));
+  EXPECT_EQ(entries["empty"].bytes, "");
+  EXPECT_EQ(entries["\xC3\xA9t\xC3\xA9.HED"].bytes, header);
+  EXPECT_EQ(entries["12.HED"].method, Z_DEFLATED);
+}
+
+TEST(ZipWriter, EmptyArchiveIsValidAndFailuresAreResults) {
+  TempRoot root;
+  root.MakeDir("Data/Folder");
+  root.Write("Data/one", "1");
+  {
+    platform::ZipWriter zip;
+    ASSERT_TRUE(zip.Create(root / "Data/empty.zip"));
+    EXPECT_TRUE(zip.Close());
+  }
+  // Just the end-of-directory record with no entries: what the zip format
+  // calls an empty archive. (minizip's own reader declines to open one, so the
+  // bytes are checked instead.)
+  EXPECT_EQ(root.Read("Data/empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  std::map<std::string, Entry> entries;
+
+  platform::ZipWriter zip;
+  EXPECT_FALSE(zip.AddFile(u"one", root / "Data/one")) << "nothing is open yet";
+  EXPECT_FALSE(zip.Create(root / "No/Such/Folder.zip"));
+  ASSERT_TRUE(zip.Create(root / "Data/partial.zip"));
+  EXPECT_FALSE(zip.AddFile(u"missing", root / "Data/missing"));
+  EXPECT_FALSE(zip.AddFile(u"Folder", root / "Data/Folder"));
+  EXPECT_FALSE(zip.AddFile(u"sub\\one", root / "Data/one")) << "names are bare";
+  EXPECT_FALSE(zip.AddFile(u"../one", root / "Data/one")) << "names are bare";
+  EXPECT_TRUE(zip.AddFile(u"one", root / "Data/one"));
+  EXPECT_TRUE(zip.Close());
+  EXPECT_FALSE(zip.Close()) << "closing twice";
+  ASSERT_TRUE(ReadBack(root / "Data/partial.zip", &entries));
+  ASSERT_EQ(entries.size(), 1u) << "failed additions left entries behind";
+  EXPECT_EQ(entries["one"].bytes, "1");
+}
+
+}  // namespace
