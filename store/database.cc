@@ -1,0 +1,444 @@
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/core/text.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+
+namespace {
+
+std::atomic<sqlite3*> g_db{nullptr};
+// Guards opening and closing; statements themselves rely on the connection's
+// own mutex (serialized mode).
+std::mutex g_openMutex;
+std::atomic<bool> g_ceddk{false};
+std::atomic<std::uint64_t> g_flushCount{0};
+
+// Holds a connection's mutex (recursive in serialized mode) for a scope.
+class DbLock {
+ public:
+  explicit DbLock(sqlite3* db) : mutex_(db ? sqlite3_db_mutex(db) : nullptr) {
+    if (mutex_) sqlite3_mutex_enter(mutex_);
+  }
+  ~DbLock() {
+    if (mutex_) sqlite3_mutex_leave(mutex_);
+  }
+  DbLock(const DbLock&) = delete;
+  DbLock& operator=(const DbLock&) = delete;
+
+ private:
+  sqlite3_mutex* mutex_;
+};
+
+std::string NarrowToUtf8(std::string_view ansi) {
+  bool ascii = true;
+  for (unsigned char c : ansi) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return std::string(ansi);
+  return platform::WideToUtf8(platform::AnsiToWide(ansi));
+}
+
+int LastRowId(sqlite3* db) {
+  return db ? static_cast<int>(sqlite3_last_insert_rowid(db)) : 0;
+}
+
+}  // namespace
+
+// --- Statement ------------------------------------------------------------------
+
+Statement::Statement(sqlite3* db, std::string_view narrowSql) : db_(db) {
+  if (!db_) return;
+  sqlite3_mutex_enter(sqlite3_db_mutex(db_));
+  std::string utf8 = NarrowToUtf8(narrowSql);
+  if (sqlite3_prepare_v2(db_, utf8.c_str(), static_cast<int>(utf8.size()), &stmt_, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+Statement::Statement(sqlite3* db, std::u16string_view wideSql) : db_(db) {
+  if (!db_) return;
+  sqlite3_mutex_enter(sqlite3_db_mutex(db_));
+  if (sqlite3_prepare16_v2(db_, wideSql.data(), static_cast<int>(wideSql.size() * 2), &stmt_,
+                           nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+Statement::~Statement() {
+  if (!db_) return;
+  sqlite3_finalize(stmt_);
+  sqlite3_mutex_leave(sqlite3_db_mutex(db_));
+}
+
+bool Statement::BindOne(int index, const SqlArg& arg) {
+  if (!stmt_) return false;
+  int rc = SQLITE_OK;
+  switch (arg.kind()) {
+    case SqlArg::Kind::Null:
+      rc = sqlite3_bind_null(stmt_, index);
+      break;
+    case SqlArg::Kind::Int:
+      rc = sqlite3_bind_int64(stmt_, index, arg.intValue());
+      break;
+    case SqlArg::Kind::Double:
+      rc = sqlite3_bind_double(stmt_, index, arg.doubleValue());
+      break;
+    case SqlArg::Kind::Narrow: {
+      std::string utf8 = NarrowToUtf8(arg.narrow());
+      rc = sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()),
+                             SQLITE_TRANSIENT);
+      break;
+    }
+    case SqlArg::Kind::Wide:
+      rc = sqlite3_bind_text16(stmt_, index, arg.wide().data(),
+                               static_cast<int>(arg.wide().size() * 2), SQLITE_TRANSIENT);
+      break;
+    case SqlArg::Kind::Blob:
+      rc = sqlite3_bind_blob(stmt_, index, arg.blob() ? arg.blob() : "",
+                             static_cast<int>(arg.blobSize()), SQLITE_TRANSIENT);
+      break;
+  }
+  return rc == SQLITE_OK;
+}
+
+bool Statement::Bind(SqlArgs args) {
+  bool ok = true;
+  int index = 1;
+  for (const SqlArg& a : args) ok = BindOne(index++, a) && ok;
+  return ok;
+}
+
+bool Statement::Step() {
+  if (!stmt_) {
+    lastResult_ = SQLITE_MISUSE;
+    return false;
+  }
+  lastResult_ = sqlite3_step(stmt_);
+  return lastResult_ == SQLITE_ROW;
+}
+
+bool Statement::NextRowWithText() {
+  return Step() && sqlite3_column_type(stmt_, 0) != SQLITE_NULL;
+}
+
+int Statement::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+
+bool Statement::IsNull(int column) const {
+  return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+std::u16string Statement::ColumnWide(int column) const {
+  if (IsNull(column)) return {};
+  auto* p = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+  if (!p) return {};
+  int bytes = sqlite3_column_bytes16(stmt_, column);
+  return std::u16string(p, static_cast<std::size_t>(bytes) / 2);
+}
+
+std::string Statement::ColumnUtf8(int column) const {
+  if (IsNull(column)) return {};
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (!p) return {};
+  return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::string Statement::ColumnNarrow(int column) const {
+  std::string utf8 = ColumnUtf8(column);
+  for (unsigned char c : utf8) {
+    if (c >= 0x80) return platform::WideToAnsi(platform::Utf8ToWide(utf8));
+  }
+  return utf8;
+}
+
+int Statement::ColumnInt(int column) const {
+  return static_cast<int>(platform::TextToInt(std::string_view(ColumnUtf8(column))));
+}
+
+double Statement::ColumnDouble(int column) const {
+  return platform::TextToDouble(std::string_view(ColumnUtf8(column)));
+}
+
+std::string Statement::ColumnBlob(int column) const {
+  if (IsNull(column)) return {};
+  auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+  int n = sqlite3_column_bytes(stmt_, column);
+  return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+}
+
+// --- The connection ------------------------------------------------------------
+
+void SetCeddkHardware(bool ceddk) { g_ceddk = ceddk; }
+bool IsCeddkHardware() { return g_ceddk; }
+
+std::u16string StorageRoot() {
+  return g_ceddk ? u"\\Mounted_Volume\\" : u"\\FlashDisk\\Melkaris\\";
+}
+
+std::u16string ResultsDatabasePath() { return StorageRoot() + u"melkaris.db"; }
+
+sqlite3* ResultsDatabase() { return g_db.load(); }
+
+void CloseResultsDatabase() {
+  std::lock_guard<std::mutex> lock(g_openMutex);
+  sqlite3* db = g_db.exchange(nullptr);
+  if (db) sqlite3_close_v2(db);
+}
+
+bool OpenResultsDatabase(std::u16string_view devicePath) {
+  std::lock_guard<std::mutex> lock(g_openMutex);
+  sqlite3* old = g_db.exchange(nullptr);
+  if (old) sqlite3_close_v2(old);
+  auto host = platform::MapPath(devicePath);
+  if (!host) return false;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(host->c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return false;
+  }
+  // Saves and the remote library's connection may hold the file briefly.
+  sqlite3_busy_timeout(db, 5000);
+  g_db = db;
+  return true;
+}
+
+bool OpenResultsDatabase() { return OpenResultsDatabase(ResultsDatabasePath()); }
+
+// --- Statement helpers -------------------------------------------------------------
+
+int BeginTransaction() {
+  sqlite3* db = ResultsDatabase();
+  return db ? sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+}
+
+int EndTransaction() {
+  sqlite3* db = ResultsDatabase();
+  return db ? sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+}
+
+int ExecNarrowSql(std::string_view sql, SqlArgs args) {
+  sqlite3* db = ResultsDatabase();
+  if (!db) return 0;
+  DbLock lock(db);
+  if (args.size() == 0) {
+    std::string utf8 = NarrowToUtf8(sql);
+    sqlite3_exec(db, utf8.c_str(), nullptr, nullptr, nullptr);
+  } else {
+    Statement st(db, sql);
+    if (st.Prepared() && st.Bind(args)) {
+      while (st.Step()) {
+      }
+    }
+  }
+  return LastRowId(db);
+}
+
+int ExecNarrowSql2(std::string_view sql, SqlArgs args) { return ExecNarrowSql(sql, args); }
+
+int InsertSql(std::u16string_view sql, SqlArgs args) {
+  sqlite3* db = ResultsDatabase();
+  if (!db) return 0;
+  DbLock lock(db);
+  {
+    Statement st(db, sql);
+    if (st.Prepared() && st.Bind(args)) st.Step();
+  }
+  return LastRowId(db);
+}
+
+int ExecSql(std::u16string_view sql, SqlArgs args) {
+  Statement st(ResultsDatabase(), sql);
+  if (!st.Prepared()) return -1;
+  if (st.Bind(args)) st.Step();
+  return 0;
+}
+
+namespace {
+template <typename Text>
+int SelectIntOf(Text sql, SqlArgs args) {
+  Statement st(ResultsDatabase(), sql);
+  int result = -1;
+  if (!st.Prepared() || !st.Bind(args)) return result;
+  while (st.NextRowWithText()) result = st.ColumnInt(0);
+  return result;
+}
+}  // namespace
+
+int SelectInt(std::string_view sql, SqlArgs args) { return SelectIntOf(sql, args); }
+int SelectIntWide(std::u16string_view sql, SqlArgs args) { return SelectIntOf(sql, args); }
+
+namespace {
+template <typename Text>
+int ExecChangesOf(Text sql, SqlArgs args) {
+  sqlite3* db = ResultsDatabase();
+  Statement st(db, sql);
+  if (!st.Prepared() || !st.Bind(args)) return -1;
+  while (st.Step()) {
+  }
+  if (st.LastResult() != SQLITE_DONE) return -1;
+  return sqlite3_changes(db);
+}
+}  // namespace
+
+int ExecChanges(std::string_view sql, SqlArgs args) { return ExecChangesOf(sql, args); }
+int ExecChanges(std::u16string_view sql, SqlArgs args) { return ExecChangesOf(sql, args); }
+
+int GetCustomerBar(int customerId) {
+  char sql[200];
+  platform::FormatBounded(sql, sizeof sql, "SELECT bar FROM Customer WHERE Customer_ID = %d",
+                          customerId);
+  return SelectInt(sql);
+}
+
+// --- Per-column templates ---------------------------------------------------------
+
+int InsertFloatRow(const char* table, float value) {
+  char sql[200];
+  platform::FormatBounded(sql, sizeof sql, "INSERT INTO %s VALUES(NULL,%f);", table,
+                          static_cast<double>(value));
+  return ExecNarrowSql2(sql);
+}
+
+namespace {
+void FormatTwoColumnSelect(char* sql, std::size_t size, const char* table, const char* column1,
+                           const char* column2, const char* key, int id) {
+  platform::FormatBounded(sql, size, "SELECT %s, %s FROM %s WHERE %s = %d", column1, column2,
+                          table, key, id);
+}
+}  // namespace
+
+bool SelectIntFloatWhere(const char* table, int& outInt, float& outFloat, const char* column1,
+                         const char* column2, const char* key, int id) {
+  char sql[200];
+  FormatTwoColumnSelect(sql, sizeof sql, table, column1, column2, key, id);
+  Statement st(ResultsDatabase(), std::string_view(sql));
+  bool found = false;
+  while (st.NextRowWithText()) {
+    outInt = st.ColumnInt(0);
+    if (!st.IsNull(1)) outFloat = static_cast<float>(st.ColumnDouble(1));
+    found = true;
+  }
+  return found;
+}
+
+bool SelectIntTextWhere(const char* table, int& outInt, std::u16string& outText,
+                        const char* column1, const char* column2, const char* key, int id) {
+  char sql[300];
+  FormatTwoColumnSelect(sql, sizeof sql, table, column1, column2, key, id);
+  Statement st(ResultsDatabase(), std::string_view(sql));
+  bool found = false;
+  outText.clear();
+  while (st.NextRowWithText()) {
+    outInt = st.ColumnInt(0);
+    outText = st.ColumnWide(1);
+    found = true;
+  }
+  return found;
+}
+
+bool SelectIntIntWhere(const char* table, int& outInt1, int& outInt2, const char* column1,
+                       const char* column2, const char* key, int id) {
+  if (!table) return false;
+  char sql[200];
+  FormatTwoColumnSelect(sql, sizeof sql, table, column1, column2, key, id);
+  Statement st(ResultsDatabase(), std::string_view(sql));
+  bool found = false;
+  while (st.NextRowWithText()) {
+    outInt1 = st.ColumnInt(0);
+    if (!st.IsNull(1)) outInt2 = st.ColumnInt(1);
+    found = true;
+  }
+  return found;
+}
+
+namespace {
+void FormatOneColumnSelect(char* sql, std::size_t size, const char* column, const char* table,
+                           const char* key, int id) {
+  platform::FormatBounded(sql, size, "SELECT %s FROM %s WHERE %s = %d", column, table, key, id);
+}
+}  // namespace
+
+bool SelectFloatWhere(const char* table, float& outFloat, const char* column, const char* key,
+                      int id) {
+  char sql[200];
+  FormatOneColumnSelect(sql, sizeof sql, column, table, key, id);
+  Statement st(ResultsDatabase(), std::string_view(sql));
+  bool found = false;
+  while (st.NextRowWithText()) {
+    outFloat = static_cast<float>(st.ColumnDouble(0));
+    found = true;
+  }
+  return found;
+}
+
+int SelectIntWhere(const char* column, const char* table, const char* key, int id) {
+  char sql[200];
+  FormatOneColumnSelect(sql, sizeof sql, column, table, key, id);
+  return SelectInt(sql);
+}
+
+bool SelectTextWhere(const char* column, const char* table, const char* key, int id,
+                     std::u16string& outText) {
+  char sql[200];
+  FormatOneColumnSelect(sql, sizeof sql, column, table, key, id);
+  Statement st(ResultsDatabase(), std::string_view(sql));
+  bool found = false;
+  while (st.NextRowWithText()) {
+    outText = st.ColumnWide(0);
+    found = true;
+  }
+  return found;
+}
+
+void DeleteWhere(const char* table, const char* key, int id) {
+  char sql[200];
+  platform::FormatBounded(sql, sizeof sql, "DELETE FROM %s WHERE %s = %d", table, key, id);
+  ExecNarrowSql(sql);
+}
+
+void UpdateIntWhere(const char* table, const char* column, const char* key, int id, int value) {
+  char sql[200];
+  platform::FormatBounded(sql, sizeof sql, "UPDATE %s SET %s = %d WHERE %s = %d", table, column,
+                          value, key, id);
+  ExecNarrowSql(sql);
+}
+
+void UpdateFloatWhere(const char* table, const char* column, const char* key, int id,
+                      float value) {
+  char sql[200];
+  platform::FormatBounded(sql, sizeof sql, "UPDATE %s SET %s = %f WHERE %s = %d", table, column,
+                          static_cast<double>(value), key, id);
+  ExecNarrowSql(sql);
+}
+
+void UpdateTextWhere(const char* table, const char* column, const char* key, int id,
+                     std::u16string_view value) {
+  char16_t sql[200];
+  platform::FormatBoundedW(sql, 200, u"UPDATE %S SET %S = ? WHERE %S = %d", table, column, key,
+                           id);
+  ExecSql(sql, {value});
+}
+
+// --- Flash flush ----------------------------------------------------------------------
+
+void FlushFlashDisk() {
+  if (g_ceddk) return;
+  ++g_flushCount;
+  platform::FlushFlashDisk();
+}
+
+std::uint64_t FlushFlashDiskCount() { return g_flushCount; }

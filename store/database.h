@@ -1,0 +1,194 @@
+// The results database: one program-wide SQLite connection and the small
+// statement helpers every part of the program reads and writes it with.
+//
+// The connection runs in SQLite's serialized mode and is shared by the UI,
+// save, export, listener and timer threads; every function here is safe from
+// any thread. Each helper holds the connection's own mutex from preparing its
+// statement to reading the last row id, so the id it returns belongs to its
+// own statement even while other threads insert.
+//
+// SQLite errors are not reported: each helper maps a failure to a fixed value
+// (a last row id, -1, false, or an output left unchanged) that callers test.
+//
+// Statement texts come in two kinds: narrow (8-bit, the device's code page)
+// and wide (UTF-16). Identifiers and numbers are formatted into the text;
+// values from users, stored rows or peers are only ever passed as SqlArg
+// parameters and bound to '?' places.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One value bound to a statement parameter. Narrow text is the device's 8-bit
+// code page and is stored as UTF-8; blobs are bound with their length. A view
+// argument must outlive the call it is passed to.
+class SqlArg {
+ public:
+  enum class Kind { Null, Int, Double, Narrow, Wide, Blob };
+
+  SqlArg(int v) : kind_(Kind::Int), int_(v) {}
+  SqlArg(long long v) : kind_(Kind::Int), int_(v) {}
+  SqlArg(double v) : kind_(Kind::Double), double_(v) {}
+  SqlArg(const char* s) : kind_(Kind::Narrow), narrow_(s ? s : "") {}
+  SqlArg(std::string_view s) : kind_(Kind::Narrow), narrow_(s) {}
+  SqlArg(const std::string& s) : kind_(Kind::Narrow), narrow_(s) {}
+  SqlArg(const char16_t* s) : kind_(Kind::Wide), wide_(s ? s : u"") {}
+  SqlArg(std::u16string_view s) : kind_(Kind::Wide), wide_(s) {}
+  SqlArg(const std::u16string& s) : kind_(Kind::Wide), wide_(s) {}
+  static SqlArg Null() { return SqlArg(); }
+  static SqlArg Blob(const void* data, std::size_t size) {
+    SqlArg a;
+    a.kind_ = Kind::Blob;
+    a.blob_ = data;
+    a.blobSize_ = size;
+    return a;
+  }
+
+  Kind kind() const { return kind_; }
+  long long intValue() const { return int_; }
+  double doubleValue() const { return double_; }
+  std::string_view narrow() const { return narrow_; }
+  std::u16string_view wide() const { return wide_; }
+  const void* blob() const { return blob_; }
+  std::size_t blobSize() const { return blobSize_; }
+
+ private:
+  SqlArg() = default;
+  Kind kind_ = Kind::Null;
+  long long int_ = 0;
+  double double_ = 0.0;
+  std::string_view narrow_;
+  std::u16string_view wide_;
+  const void* blob_ = nullptr;
+  std::size_t blobSize_ = 0;
+};
+
+using SqlArgs = std::initializer_list<SqlArg>;
+
+// A prepared statement on a connection, finalised when it goes out of scope.
+// Holds the connection's mutex for its whole life, so its steps, column reads
+// and the connection's last row id are not interleaved with other threads.
+class Statement {
+ public:
+  Statement(sqlite3* db, std::string_view narrowSql);
+  Statement(sqlite3* db, std::u16string_view wideSql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // False when the text could not be prepared (then every step fails).
+  bool Prepared() const { return stmt_ != nullptr; }
+  // Binds args to parameters 1, 2, ... in order; false when one bind failed.
+  bool Bind(SqlArgs args);
+  bool BindOne(int index, const SqlArg& arg);
+  // One step: true when a row is available.
+  bool Step();
+  // The SQLite result code of the last step (SQLITE_ROW, SQLITE_DONE, ...).
+  int LastResult() const { return lastResult_; }
+  // The reading loop of the device's helpers: one step, true when a row came
+  // and its column 0 holds a non-NULL value.
+  bool NextRowWithText();
+
+  int ColumnCount() const;
+  bool IsNull(int column) const;
+  // NULL reads as empty; numbers read as their text.
+  std::u16string ColumnWide(int column) const;
+  std::string ColumnNarrow(int column) const;   // device code page
+  std::string ColumnUtf8(int column) const;
+  int ColumnInt(int column) const;              // decimal text to integer
+  double ColumnDouble(int column) const;        // decimal text to double
+  std::string ColumnBlob(int column) const;     // bytes, with their length
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int lastResult_ = 0;
+};
+
+// --- The connection ---------------------------------------------------------
+
+// Device path of the results database of the running hardware configuration:
+// "\FlashDisk\Melkaris\melkaris.db" or "\Mounted_Volume\melkaris.db".
+std::u16string ResultsDatabasePath();
+// The storage root that holds the database, backups and language folder:
+// "\FlashDisk\Melkaris\" or "\Mounted_Volume\".
+std::u16string StorageRoot();
+
+// Selects the hardware configuration the store serves (Q57 by default): the
+// CEDDK build keeps its files under "\Mounted_Volume\" and never flushes.
+// Called once, at program start, before the database is opened.
+void SetCeddkHardware(bool ceddk);
+bool IsCeddkHardware();
+
+// Opens (creating when missing) the database at a device path, in serialized
+// mode, replacing any connection that is open. False when the path is refused
+// or SQLite cannot open it; the previous connection is closed in any case.
+bool OpenResultsDatabase(std::u16string_view devicePath);
+bool OpenResultsDatabase();  // at ResultsDatabasePath()
+void CloseResultsDatabase();
+// The program-wide connection, or null before it is opened.
+sqlite3* ResultsDatabase();
+
+// --- Statement helpers --------------------------------------------------------
+
+int BeginTransaction();
+int EndTransaction();
+
+// Runs a narrow statement (several, separated by ';', when no args are given)
+// and returns the connection's last row id, whether or not it succeeded.
+int ExecNarrowSql(std::string_view sql, SqlArgs args = {});
+int ExecNarrowSql2(std::string_view sql, SqlArgs args = {});
+// Prepares a wide statement, runs one step, returns the last row id.
+int InsertSql(std::u16string_view sql, SqlArgs args = {});
+// Prepares a wide statement and runs one step: 0 when it was prepared
+// (whatever the step did), -1 when preparing failed.
+int ExecSql(std::u16string_view sql, SqlArgs args = {});
+// Column 0 of the last row read, as an integer; reading stops at a NULL.
+// -1 when no row gave a value.
+int SelectInt(std::string_view sql, SqlArgs args = {});
+int SelectIntWide(std::u16string_view sql, SqlArgs args = {});
+
+// Runs one statement to its end and returns the number of rows it changed,
+// -1 when it could not be prepared or failed.
+int ExecChanges(std::string_view sql, SqlArgs args = {});
+int ExecChanges(std::u16string_view sql, SqlArgs args = {});
+
+// The customer's bar flag (1: created from a scanned barcode); -1 when none.
+int GetCustomerBar(int customerId);
+
+// --- Per-column templates -----------------------------------------------------
+// table, column and key are the program's own identifier constants; the
+// statements are formatted into 200 bytes (300 for SelectIntTextWhere) and a
+// longer one is cut there, and then fails to prepare.
+
+int InsertFloatRow(const char* table, float value);
+bool SelectIntFloatWhere(const char* table, int& outInt, float& outFloat, const char* column1,
+                         const char* column2, const char* key, int id);
+bool SelectIntTextWhere(const char* table, int& outInt, std::u16string& outText,
+                        const char* column1, const char* column2, const char* key, int id);
+bool SelectIntIntWhere(const char* table, int& outInt1, int& outInt2, const char* column1,
+                       const char* column2, const char* key, int id);
+bool SelectFloatWhere(const char* table, float& outFloat, const char* column, const char* key,
+                      int id);
+int SelectIntWhere(const char* column, const char* table, const char* key, int id);
+bool SelectTextWhere(const char* column, const char* table, const char* key, int id,
+                     std::u16string& outText);
+void DeleteWhere(const char* table, const char* key, int id);
+void UpdateIntWhere(const char* table, const char* column, const char* key, int id, int value);
+void UpdateFloatWhere(const char* table, const char* column, const char* key, int id, float value);
+void UpdateTextWhere(const char* table, const char* column, const char* key, int id,
+                     std::u16string_view value);
+
+// --- Flash flush ----------------------------------------------------------------
+
+// Makes the writes so far durable on the flash disk; every failure is ignored.
+// Does nothing on the CEDDK hardware.
+void FlushFlashDisk();
+// Number of flushes requested since start (CEDDK: always 0); tests count with it.
+std::uint64_t FlushFlashDiskCount();

@@ -1,0 +1,127 @@
+#include "store/language.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <mutex>
+#include <string_view>
+
+#include "platform/core/text.h"
+#include "platform/fs/path.h"
+#include "store/database.h"
+#include "store/settings.h"
+
+std::atomic<int> LanguageIndex{0};
+
+namespace {
+
+// Guards the language connection; held while a text row is read so that a
+// language switch never closes the connection under a reader.
+std::mutex g_langMutex;
+sqlite3* g_lang = nullptr;  // guarded by g_langMutex
+
+struct ThreadBuffers {
+  std::array<std::array<char16_t, kTextLineSize>, 6> lines{};
+  std::array<char16_t, kGetTextSize> text{};
+  std::array<char16_t, kGetTextSize> text2{};
+};
+
+ThreadBuffers& Buffers() {
+  thread_local ThreadBuffers buffers;
+  return buffers;
+}
+
+struct Output {
+  char16_t* data;
+  std::size_t size;
+};
+
+void CopyInto(const Output& out, std::u16string_view text) {
+  if (out.data && out.size > 0) platform::WideCopy(out.data, out.size, text);
+}
+
+void ReadRow(int textId, const std::array<Output, 6>& outs) {
+  for (auto& line : Buffers().lines) line[0] = u'\0';
+  {
+    std::lock_guard<std::mutex> lock(g_langMutex);
+    char sql[200];
+    platform::FormatBounded(sql, sizeof sql, "SELECT * FROM TEXTS WHERE ID = %d", textId);
+    Statement st(g_lang, std::string_view(sql));
+    while (st.NextRowWithText()) {
+      for (int i = 0; i < 6; ++i) {
+        if (!st.IsNull(i + 1)) CopyInto(outs[static_cast<std::size_t>(i)], st.ColumnWide(i + 1));
+      }
+    }
+  }
+  for (const Output& out : outs) {
+    if (!out.data || out.size == 0) continue;
+    std::size_t n = platform::WideLength(out.data);
+    if (n > 0 && out.data[n - 1] == u'\r') out.data[n - 1] = u'\0';
+  }
+}
+
+const char16_t* GetTextInto(int textId, std::array<char16_t, kGetTextSize>& buffer) {
+  ThreadBuffers& b = Buffers();
+  buffer[0] = u'\0';
+  ReadRow(textId, {Output{buffer.data(), buffer.size()}, Output{b.lines[1].data(), kTextLineSize},
+                   Output{b.lines[2].data(), kTextLineSize}, Output{b.lines[3].data(), kTextLineSize},
+                   Output{b.lines[4].data(), kTextLineSize},
+                   Output{b.lines[5].data(), kTextLineSize}});
+  return buffer.data();
+}
+
+}  // namespace
+
+std::u16string LanguageFilePath(std::u16string_view fileName) {
+  return StorageRoot() + u"Lang\\" + std::u16string(fileName);
+}
+
+void CloseLanguageDatabase() {
+  std::lock_guard<std::mutex> lock(g_langMutex);
+  if (g_lang) sqlite3_close_v2(g_lang);
+  g_lang = nullptr;
+}
+
+void OpenLanguageDatabase() {
+  char path[260] = "";
+  ReadSettingText(44, path, sizeof path);
+  std::u16string widePath = platform::AnsiToWide(path);
+
+  static const std::pair<const char16_t*, int> kLanguages[] = {
+      {u"ENGLISH.db", 0}, {u"ITALIAN.db", 1}, {u"GERMAN.db", 2},
+      {u"FRENCH.db", 3},  {u"SPANISH.db", 4},
+  };
+  for (const auto& [file, index] : kLanguages) {
+    if (widePath == LanguageFilePath(file)) LanguageIndex = index;
+  }
+
+  std::lock_guard<std::mutex> lock(g_langMutex);
+  if (g_lang) sqlite3_close_v2(g_lang);
+  g_lang = nullptr;
+  auto host = platform::MapPath(std::u16string_view(widePath));
+  if (!host || widePath.empty()) return;
+  // Opened read-only: the files come with the device, and a missing one must
+  // not be created empty.
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(host->c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return;
+  }
+  sqlite3_exec(db, "PRAGMA encoding = \"UTF-16\"; ", nullptr, nullptr, nullptr);
+  g_lang = db;
+}
+
+void LoadTextRow(int textId, char16_t* out1, char16_t* out2, char16_t* out3, char16_t* out4,
+                 char16_t* out5, char16_t* out6, std::size_t size) {
+  ReadRow(textId, {Output{out1, size}, Output{out2, size}, Output{out3, size},
+                   Output{out4, size}, Output{out5, size}, Output{out6, size}});
+}
+
+const char16_t* GetText(int textId) { return GetTextInto(textId, Buffers().text); }
+const char16_t* GetText2(int textId) { return GetTextInto(textId, Buffers().text2); }
+
+const char16_t* SharedTextLine(int line) {
+  if (line < 1 || line > 6) return u"";
+  return Buffers().lines[static_cast<std::size_t>(line - 1)].data();
+}

@@ -1,0 +1,29 @@
+// Program-wide flags and captions that the data store reads or writes and that
+// the shell, the pages and the save thread share. They live here, in the
+// lowest library that uses them, so that every library above can reach them.
+// Flags are atomics, safe from any thread; the captions are guarded by
+// a mutex of their own.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string_view>
+#include <string>
+
+// An auto test is being built or edited (settings writers are then skipped).
+extern std::atomic<bool> AutoEditMode;
+// An auto test is being run (settings writers are then skipped).
+extern std::atomic<bool> AutoRunMode;
+// The text being entered came from the barcode reader (a customer added now
+// gets bar = 1).
+extern std::atomic<bool> BarcodeEntry;
+// The database was missing at start, or its Settings table was just created.
+extern std::atomic<bool> NewDatabase;
+
+// Captions of the three memory levels (19 characters at most), loaded at
+// start-up from SettingIDs 34, 35 and 36 and changed by SetLevel1Name ...
+// Read with LevelCaption(n) from any thread.
+std::u16string LevelCaption(int level);  // level 1..3; empty for others
+void SetLevelCaption(int level, std::u16string_view text);  // cut to 19
+// Reads SettingIDs 34, 35, 36 into the three captions.
+void LoadLevelCaptions();

@@ -1,0 +1,391 @@
+#include "store/settings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <mutex>
+
+#include "platform/core/text.h"
+#include "store/database.h"
+#include "store/program_state.h"
+
+// --- Setting ------------------------------------------------------------------
+
+Setting::Setting(int settingId, int value)
+    : id_(settingId), word_(static_cast<std::uint32_t>(value)) {}
+
+Setting Setting::SettingFloat(int settingId, float value) {
+  Setting s;
+  s.id_ = settingId;
+  s.SetFloatValue(value);
+  return s;
+}
+
+Setting Setting::SettingNarrowText(int settingId, const char* text) {
+  Setting s;
+  s.id_ = settingId;
+  s.narrow_ = text;
+  return s;
+}
+
+Setting Setting::SettingWideText(int settingId, const char16_t* text) {
+  Setting s;
+  s.id_ = settingId;
+  s.wide_ = text;
+  return s;
+}
+
+float Setting::GetFloatValue() const { return std::bit_cast<float>(word_); }
+void Setting::SetFloatValue(float value) { word_ = std::bit_cast<std::uint32_t>(value); }
+
+// --- Readers ------------------------------------------------------------------------
+
+namespace {
+
+// Reads column 1 of the last row of the setting; false when there is none.
+template <typename Take>
+bool ReadSettingRow(int settingId, Take take) {
+  char sql[200];
+  platform::FormatBounded(sql, sizeof sql, "SELECT * FROM Settings WHERE SettingID = %d;",
+                          settingId);
+  Statement st(ResultsDatabase(), std::string_view(sql));
+  bool found = false;
+  while (st.NextRowWithText()) {
+    take(st);
+    found = true;
+  }
+  return found;
+}
+
+bool WritesSkipped() { return AutoEditMode.load() || AutoRunMode.load(); }
+
+std::string IntText(int v) { return platform::Format("%d", v); }
+std::string FloatText(float v) { return platform::Format("%f", static_cast<double>(v)); }
+
+const char* NarrowOf(const Setting& s) { return s.GetNarrowText() ? s.GetNarrowText() : ""; }
+const char16_t* WideOf(const Setting& s) { return s.GetText() ? s.GetText() : u""; }
+
+}  // namespace
+
+std::unique_ptr<Setting> GetIntSetting(int settingId) {
+  int value = 0;
+  ReadSettingRow(settingId, [&](const Statement& st) { value = st.ColumnInt(1); });
+  return std::make_unique<Setting>(settingId, value);
+}
+
+std::unique_ptr<Setting> GetFloatSetting(int settingId) {
+  float value = 0.0f;
+  ReadSettingRow(settingId,
+                 [&](const Statement& st) { value = static_cast<float>(st.ColumnDouble(1)); });
+  return std::make_unique<Setting>(Setting::SettingFloat(settingId, value));
+}
+
+std::unique_ptr<Setting> GetStringSetting(int settingId) {
+  auto text = std::make_shared<std::u16string>();
+  ReadSettingRow(settingId, [&](const Statement& st) { *text = st.ColumnWide(1); });
+  if (text->size() > kSettingTextMax) text->resize(kSettingTextMax);
+  auto s = std::make_unique<Setting>(Setting::SettingWideText(settingId, nullptr));
+  s->owned_ = text;
+  s->SetText(text->c_str());
+  return s;
+}
+
+void ReadSettingText(int settingId, char* buffer, std::size_t size) {
+  ReadSettingRow(settingId, [&](const Statement& st) {
+    if (!buffer || size == 0) return;
+    std::string text = st.ColumnNarrow(1);
+    std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  });
+}
+
+// --- Writers ----------------------------------------------------------------------------
+
+namespace {
+
+// UPDATE when the row exists (learnt from the rows the UPDATE changed), else
+// INSERT and flush.
+void SaveValue(int settingId, const SqlArg& value) {
+  char update[200];
+  platform::FormatBounded(update, sizeof update,
+                          "UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
+  if (ExecChanges(std::string_view(update), {value}) > 0) return;
+  char insert[200];
+  platform::FormatBounded(insert, sizeof insert,
+                          "INSERT INTO Settings(SettingID,SettingValue) VALUES(%d,?)", settingId);
+  ExecNarrowSql(insert, {value});
+  FlushFlashDisk();
+}
+
+void UpdateValue(int settingId, const SqlArg& value) {
+  char update[200];
+  platform::FormatBounded(update, sizeof update,
+                          "UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
+  ExecChanges(std::string_view(update), {value});
+  FlushFlashDisk();
+}
+
+void SaveWideValue(int settingId, std::u16string_view value) {
+  std::u16string update = platform::FormatW(
+      u"UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
+  if (ExecChanges(std::u16string_view(update), {value}) > 0) return;
+  std::u16string insert = platform::FormatW(
+      u"INSERT INTO Settings(SettingID,SettingValue) VALUES(%d,?)", settingId);
+  InsertSql(insert, {value});
+  FlushFlashDisk();
+}
+
+void UpdateWideValue(int settingId, std::u16string_view value) {
+  std::u16string update = platform::FormatW(
+      u"UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
+  ExecChanges(std::u16string_view(update), {value});
+  FlushFlashDisk();
+}
+
+}  // namespace
+
+// Numbers are formatted into text here ("%d", "%f" with '.') and bound as text,
+// so the stored values read "5" and "5.000000" whatever the locale.
+void SaveIntSetting(const Setting& s) { SaveValue(s.GetId(), IntText(s.GetValue())); }
+void SaveFloatSetting(const Setting& s) { SaveValue(s.GetId(), FloatText(s.GetFloatValue())); }
+void SaveNarrowStringSetting(const Setting& s) { SaveValue(s.GetId(), NarrowOf(s)); }
+void SaveStringSetting(const Setting& s) { SaveWideValue(s.GetId(), WideOf(s)); }
+
+void UpdateIntSetting(const Setting& s) {
+  if (WritesSkipped()) return;
+  UpdateValue(s.GetId(), IntText(s.GetValue()));
+}
+
+void UpdateFloatSetting(const Setting& s) {
+  if (WritesSkipped()) return;
+  UpdateValue(s.GetId(), FloatText(s.GetFloatValue()));
+}
+
+void UpdateNarrowStringSetting(const Setting& s) {
+  if (WritesSkipped()) return;
+  UpdateValue(s.GetId(), NarrowOf(s));
+}
+
+void UpdateStringSetting(const Setting& s) {
+  if (WritesSkipped()) return;
+  UpdateWideValue(s.GetId(), WideOf(s));
+}
+
+void UpdateIntSettingAlways(const Setting& s) { UpdateValue(s.GetId(), IntText(s.GetValue())); }
+
+void SaveLastFunction(int pageId) {
+  auto s = std::make_unique<Setting>(33, pageId);
+  UpdateIntSetting(*s);
+}
+
+// --- Factory defaults ----------------------------------------------------------------------
+
+namespace {
+
+std::atomic<ProtectedLimitInserter> g_limitInserter{nullptr};
+
+void SaveInt(int id, int value) { SaveIntSetting(Setting(id, value)); }
+void SaveFloat(int id, float value) { SaveFloatSetting(Setting::SettingFloat(id, value)); }
+void SaveNarrow(int id, const char* text) {
+  SaveNarrowStringSetting(Setting::SettingNarrowText(id, text));
+}
+void SaveWide(int id, const char16_t* text) {
+  SaveStringSetting(Setting::SettingWideText(id, text));
+}
+
+std::mutex g_storedCountMutex;
+std::shared_ptr<Setting> g_storedCount;  // guarded by g_storedCountMutex
+
+}  // namespace
+
+void SetProtectedLimitInserter(ProtectedLimitInserter inserter) { g_limitInserter = inserter; }
+
+void WriteDefaultRpe2WireSettings() {
+  SaveInt(0, 0);
+  SaveInt(1, 30);
+  SaveInt(2, 0);
+  SaveFloat(5, 0.0f);
+  SaveInt(3, 0);
+  SaveFloat(4, 5.0f);
+  SaveInt(50, 0);
+  SaveFloat(51, 0.0f);
+  SaveInt(57, 0);
+  SaveInt(58, 0);
+  SaveInt(59, 2);
+  SaveInt(69, 0);  // read as a float by its page; stored as the integer 0
+}
+
+void WriteDefaultRpe4WireSettings() {
+  SaveInt(6, 0);
+  SaveInt(7, 30);
+  SaveFloat(8, 5.0f);
+  SaveInt(52, 0);
+  SaveInt(55, 0);
+  SaveInt(56, 2);
+}
+
+void WriteDefaultRcdSettings() {
+  SaveInt(9, 0);
+  SaveInt(10, 1);
+  SaveInt(11, 1);
+  SaveInt(38, 0);
+  SaveInt(49, 0);
+}
+
+void WriteDefaultRisoSettings() {
+  SaveInt(12, 0);
+  SaveInt(13, 30);
+  SaveInt(14, 2);
+  SaveFloat(15, 5.0f);
+}
+
+void WriteDefaultLoopSettings() {
+  SaveInt(16, 5);
+  SaveFloat(18, 0.0f);
+  SaveFloat(17, 10.0f);
+  SaveFloat(32, 10.0f);
+  SaveInt(39, 0);
+  SaveInt(60, 0);
+  SaveInt(61, 0);
+  SaveInt(62, 0);
+  SaveInt(63, 0);
+  SaveInt(64, 1);
+  SaveInt(65, 0);
+  SaveFloat(68, 0.0f);
+  SaveFloat(67, 0.0f);
+  SaveInt(66, 0);
+}
+
+void WriteDefaultUresSettings() {
+  SaveInt(19, 7);
+  SaveInt(20, 0);
+  SaveInt(21, 1);
+  SaveInt(40, 0);
+}
+
+void WriteDefaultHvSettings() {
+  SaveInt(22, 0);
+  SaveInt(23, 500);
+  SaveFloat(24, 5.0f);
+  SaveInt(30, 30);
+  SaveInt(37, 0);
+  if (ProtectedLimitInserter insert = g_limitInserter.load()) {
+    constexpr int kHvLimitMenu = 4;
+    insert(0, kHvLimitMenu, 1000.0f);
+    insert(1, kHvLimitMenu, 2000.0f);
+    insert(2, kHvLimitMenu, 3000.0f);
+    insert(3, kHvLimitMenu, 4000.0f);
+  }
+}
+
+void WriteDefaultPowerSettings() {
+  SaveInt(25, 1);
+  SaveFloat(26, 5.0f);
+  SaveFloat(27, 5.0f);
+  SaveInt(31, 30);
+  SaveInt(43, 0);
+}
+
+void WriteDefaultClampSettings() {
+  SaveInt(84, 1);
+  SaveInt(85, 1);
+  SaveInt(28, 0);
+  SaveFloat(45, 5.0f);
+  SaveFloat(46, 5.0f);
+  SaveFloat(47, 5.0f);
+}
+
+void WriteDefaultPhaseSettings() { SaveInt(41, 0); }
+
+void WriteDefaultRaSettings() {
+  SaveFloat(42, 5.0f);
+  SaveInt(80, 1);
+}
+
+void WriteDefaultStartPageAndLevelNames() {
+  SaveInt(33, 55);  // the factory start page as shipped
+  SaveNarrow(34, "CUSTOMER");
+  SaveNarrow(35, "LOCATION");
+  SaveNarrow(36, "MACHINE");
+}
+
+void WriteDefaultLanguage() {
+  SaveNarrow(44, IsCeddkHardware() ? "\\Mounted_Volume\\Lang\\ITALIAN.db"
+                                   : "\\FlashDisk\\Melkaris\\Lang\\ITALIAN.db");
+  SaveInt(82, 2);
+}
+
+void WriteDefaultSafetySetting() { SaveInt(48, 0); }
+
+void WriteDefaultVoltageSettings() {
+  SaveInt(53, 1);
+  SaveInt(54, 0);
+}
+
+void WriteDefaultTesterIdentity() {
+  SaveWide(70, u"");
+  SaveWide(71, u"B03.M01.V01");
+  SaveWide(72, u"");
+  SaveWide(73, u"MELKRIS3");
+  SaveInt(74, 22);
+  SaveInt(75, 4);
+  SaveInt(76, 2013);
+}
+
+void WriteDefaultLeakSettings() {
+  SaveInt(77, 15);
+  SaveInt(78, 0);
+  SaveInt(79, 0);
+}
+
+void WriteDefaultMeasurementCounter() {
+  auto record = std::make_shared<Setting>(81, 1);
+  SaveIntSetting(*record);
+  SetStoredCountSetting(record);
+}
+
+void WriteDefaultSoundSetting() { SaveInt(83, 1); }
+
+void WriteFactoryResetDefaults() {
+  SelectInt("DELETE FROM StandardLimits");
+  SelectInt("DELETE FROM StandardTimers");
+  WriteDefaultRpe2WireSettings();
+  WriteDefaultRpe4WireSettings();
+  WriteDefaultRcdSettings();
+  WriteDefaultRisoSettings();
+  WriteDefaultLoopSettings();
+  WriteDefaultUresSettings();
+  WriteDefaultHvSettings();
+  WriteDefaultPowerSettings();
+  WriteDefaultClampSettings();
+  WriteDefaultPhaseSettings();
+  WriteDefaultRaSettings();
+  WriteDefaultSafetySetting();
+  WriteDefaultVoltageSettings();
+  WriteDefaultLeakSettings();
+  WriteDefaultSoundSetting();
+}
+
+// --- Stored count -------------------------------------------------------------------------------
+
+std::shared_ptr<Setting> StoredCountSetting() {
+  std::lock_guard<std::mutex> lock(g_storedCountMutex);
+  return g_storedCount;
+}
+
+void SetStoredCountSetting(std::shared_ptr<Setting> setting) {
+  std::lock_guard<std::mutex> lock(g_storedCountMutex);
+  g_storedCount = std::move(setting);
+}
+
+void NewStoredCountSetting() { SetStoredCountSetting(std::make_shared<Setting>(81, 0)); }
+
+void SaveStoredCountSetting(int value) {
+  // A fresh record rather than a change of the shared one: the save thread
+  // may be reading the record it holds.
+  auto record = std::make_shared<Setting>(81, value);
+  SetStoredCountSetting(record);
+  UpdateIntSettingAlways(*record);
+}

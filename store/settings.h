@@ -1,0 +1,126 @@
+// The settings store: every user setting is one row of the table Settings,
+// addressed by its SettingID, its value kept as text ("5", "5.000000",
+// "CUSTOMER"). Readers return a new record; writers take a record and leave it
+// to the caller.
+//
+// Threads: settings are read and written on the UI thread; the save thread
+// reads and raises the stored-count setting. All functions are safe from any
+// thread (they run on the serialized results connection); a Setting record
+// itself belongs to one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One setting: a SettingID and a value of the kind its SettingID has
+// (integer, float, narrow or wide text). The record carries no kind tag: code
+// that builds or reads a record knows the kind of its setting. A text record
+// borrows its text (the builder keeps it alive), except a record returned by
+// GetStringSetting, which owns a copy of the stored text.
+class Setting {
+ public:
+  Setting() = default;  // SettingID -1
+  Setting(int settingId, int value);
+  static Setting SettingFloat(int settingId, float value);
+  static Setting SettingNarrowText(int settingId, const char* text);
+  static Setting SettingWideText(int settingId, const char16_t* text);
+
+  int GetId() const { return id_; }
+  // The value word as an integer (a float record yields its bit pattern).
+  int GetValue() const { return static_cast<int>(word_); }
+  void SetValue(int value) { word_ = static_cast<std::uint32_t>(value); }
+  float GetFloatValue() const;
+  void SetFloatValue(float value);
+  // The wide text the record refers to (null for none).
+  const char16_t* GetText() const { return wide_; }
+  // Makes the record refer to `text`; copies nothing and frees nothing.
+  void SetText(const char16_t* text) { wide_ = text; }
+  const char* GetNarrowText() const { return narrow_; }
+  void SetNarrowText(const char* text) { narrow_ = text; }
+
+ private:
+  friend std::unique_ptr<Setting> GetStringSetting(int settingId);
+  int id_ = -1;
+  std::uint32_t word_ = 0;
+  const char* narrow_ = nullptr;
+  const char16_t* wide_ = nullptr;
+  std::shared_ptr<std::u16string> owned_;  // the copy of GetStringSetting
+};
+
+// Longest text GetStringSetting returns.
+constexpr std::size_t kSettingTextMax = 49;
+
+// --- Readers: "SELECT * FROM Settings WHERE SettingID = %d;", last row wins;
+// a missing row or a value that is no number reads as 0, 0.0 or "".
+std::unique_ptr<Setting> GetIntSetting(int settingId);
+std::unique_ptr<Setting> GetFloatSetting(int settingId);
+std::unique_ptr<Setting> GetStringSetting(int settingId);
+// The stored text in the device's 8-bit code page, cut to the buffer and
+// terminated; the buffer is left unchanged when there is no row.
+void ReadSettingText(int settingId, char* buffer, std::size_t size);
+
+// --- Save writers: UPDATE when the row exists, else INSERT and flush.
+void SaveIntSetting(const Setting& setting);
+void SaveFloatSetting(const Setting& setting);
+void SaveNarrowStringSetting(const Setting& setting);
+void SaveStringSetting(const Setting& setting);
+
+// --- Update writers: UPDATE then flush; nothing is written or flushed while
+// an auto test is being edited or run (AutoEditMode, AutoRunMode).
+void UpdateIntSetting(const Setting& setting);
+void UpdateFloatSetting(const Setting& setting);
+void UpdateNarrowStringSetting(const Setting& setting);
+void UpdateStringSetting(const Setting& setting);
+// The same UPDATE, never skipped.
+void UpdateIntSettingAlways(const Setting& setting);
+
+// Stores SettingID 33 = pageId through UpdateIntSetting.
+void SaveLastFunction(int pageId);
+
+// --- Factory default writers, each storing its SettingIDs with the Save
+// writers in its own order.
+void WriteDefaultRpe2WireSettings();
+void WriteDefaultRpe4WireSettings();
+void WriteDefaultRcdSettings();
+void WriteDefaultRisoSettings();
+void WriteDefaultLoopSettings();
+void WriteDefaultUresSettings();
+void WriteDefaultHvSettings();  // also the HV page's four preset limits
+void WriteDefaultPowerSettings();
+void WriteDefaultClampSettings();
+void WriteDefaultPhaseSettings();
+void WriteDefaultRaSettings();
+void WriteDefaultStartPageAndLevelNames();  // 33, 34, 35, 36
+void WriteDefaultLanguage();                // 44, 82
+void WriteDefaultSafetySetting();
+void WriteDefaultVoltageSettings();
+void WriteDefaultTesterIdentity();  // 70 .. 76
+void WriteDefaultLeakSettings();
+void WriteDefaultMeasurementCounter();  // 81; becomes StoredCountSetting
+void WriteDefaultSoundSetting();
+
+// The data part of the factory reset: empties StandardLimits and
+// StandardTimers and runs the fifteen page and system writers. SettingIDs 33-36,
+// 44, 70-76, 81, 82 and the operators keep their values. The button sound, the
+// wait and the messages around it belong to the setup page.
+void WriteFactoryResetDefaults();
+
+// The HV page's preset limits are inserted by the limit controls'
+// InsertProtectedStandardLimit (ButtonID, MenuID, value), which lives above
+// the store; the controls register it here at start-up. Without one, the
+// default HV writer stores no presets.
+using ProtectedLimitInserter = void (*)(int buttonId, int menuId, float value);
+void SetProtectedLimitInserter(ProtectedLimitInserter inserter);
+
+// --- The stored-count setting (SettingID 81): the number the next stored
+// measurement gets. One program-wide record, replaced between saves.
+// Safe from any thread: the record is handed out as a shared pointer.
+std::shared_ptr<Setting> StoredCountSetting();
+// Makes `setting` the program-wide record (GetNextMeasurementNumber uses it).
+void SetStoredCountSetting(std::shared_ptr<Setting> setting);
+// Replaces the record with a new one for SettingID 81 whose value is 0.
+void NewStoredCountSetting();
+// Sets the record's value and writes it with UpdateIntSettingAlways.
+void SaveStoredCountSetting(int value);

@@ -1,0 +1,206 @@
+// The statement helpers' result conventions: callers test -1, false, an
+// unchanged output or the last row id, never an SQLite error.
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "tests/store/store_fixture.h"
+
+namespace {
+
+class DatabaseTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ASSERT_TRUE(OpenResultsDatabase());
+    ExecNarrowSql(
+        "CREATE TABLE T (id INTEGER PRIMARY KEY, k INTEGER, v INTEGER, f REAL, t TEXT);"
+        "CREATE TABLE Empty (id INTEGER PRIMARY KEY, v INTEGER);"
+        "INSERT INTO T VALUES(1, 5, 10, 1.5, 'one');"
+        "INSERT INTO T VALUES(2, 5, 20, NULL, NULL);"
+        "INSERT INTO T VALUES(3, 5, 30, 3.5, 'three');"
+        "INSERT INTO T VALUES(4, 6, NULL, 4.5, 'four');");
+  }
+};
+
+TEST_F(DatabaseTest, SelectIntReadsTheLastRowAndStopsAtNull) {
+  struct Case {
+    const char* sql;
+    int expected;
+  } const cases[] = {
+      {"SELECT MAX(v) FROM Empty", -1},                  // one row holding NULL
+      {"SELECT COUNT(*) FROM Empty", 0},
+      {"SELECT v FROM T WHERE k = 5 ORDER BY id", 30},   // last row wins
+      {"SELECT v FROM T ORDER BY id DESC", -1},          // NULL first ends the reading
+      {"SELECT v FROM T ORDER BY v IS NULL, id", 30},    // NULL last: rows before it count
+      {"SELECT v FROM NoSuchTable", -1},
+      {"SELECT t FROM T WHERE id = 1", 0},               // no digits reads as 0
+      {"SELECT '-42abc'", -42},
+      {"DELETE FROM Empty", -1},                         // statements without rows run too
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SelectInt(c.sql), c.expected) << c.sql;
+    std::u16string wide(c.sql, c.sql + std::char_traits<char>::length(c.sql));
+    EXPECT_EQ(SelectIntWide(wide), c.expected) << "wide: " << c.sql;
+  }
+  EXPECT_EQ(SelectIntWhere("v", "T", "k", 5), 30);
+  EXPECT_EQ(SelectIntWhere("v", "T", "k", 99), -1);
+}
+
+TEST_F(DatabaseTest, ExecResultsAndTheLastRowId) {
+  int id = InsertSql(u"INSERT INTO Empty VALUES(NULL, ?)", {7});
+  EXPECT_GT(id, 0);
+  // A failing statement returns the id of the connection's last good insert.
+  EXPECT_EQ(ExecNarrowSql("INSERT INTO NoSuchTable VALUES(1)"), id);
+  EXPECT_EQ(ExecNarrowSql("INSERT INTO T VALUES(1, 0, 0, 0, 'duplicate id')"), id);
+  EXPECT_EQ(InsertSql(u"INSERT INTO NoSuchTable VALUES(1)"), id);
+  EXPECT_EQ(ExecNarrowSql2("INSERT INTO Empty VALUES(NULL, 8)"), id + 1);
+
+  // ExecSql: -1 only when the statement cannot be prepared.
+  EXPECT_EQ(ExecSql(u"UPDATE NoSuchTable SET v = 1"), -1);
+  EXPECT_EQ(ExecSql(u"INSERT INTO T VALUES(1, 0, 0, 0, 'duplicate id')"), 0);
+  EXPECT_EQ(ExecSql(u"UPDATE T SET v = 11 WHERE id = 1"), 0);
+  EXPECT_EQ(SelectIntWhere("v", "T", "id", 1), 11);
+
+  EXPECT_EQ(InsertFloatRow("Empty", 2.5f), id + 2);
+  EXPECT_EQ(One("SELECT v FROM Empty WHERE id = " + std::to_string(id + 2)), "2.5");
+}
+
+TEST_F(DatabaseTest, ColumnTemplatesKeepOutputsWhenNothingIsRead) {
+  int i = 99;
+  float f = 9.5f;
+  EXPECT_TRUE(SelectIntFloatWhere("T", i, f, "v", "f", "id", 2));
+  EXPECT_EQ(i, 20);
+  EXPECT_EQ(f, 9.5f);  // NULL leaves the float as it was
+  EXPECT_TRUE(SelectIntFloatWhere("T", i, f, "v", "f", "id", 3));
+  EXPECT_EQ(f, 3.5f);
+  EXPECT_FALSE(SelectIntFloatWhere("T", i, f, "v", "f", "id", 42));
+
+  std::u16string text = u"previous";
+  EXPECT_FALSE(SelectIntTextWhere("T", i, text, "v", "t", "id", 42));
+  EXPECT_EQ(text, u"");
+  EXPECT_TRUE(SelectIntTextWhere("T", i, text, "v", "t", "k", 5));
+  EXPECT_EQ(text, u"three");
+  EXPECT_TRUE(SelectIntTextWhere("T", i, text, "v", "t", "id", 2));
+  EXPECT_EQ(text, u"");  // NULL reads as empty
+
+  int a = 1, b = 2;
+  EXPECT_FALSE(SelectIntIntWhere(nullptr, a, b, "v", "k", "id", 1));
+  EXPECT_TRUE(SelectIntIntWhere("T", a, b, "v", "k", "id", 1));
+  EXPECT_EQ(a, 10);
+  EXPECT_EQ(b, 5);
+
+  text = u"unchanged";
+  EXPECT_FALSE(SelectTextWhere("t", "T", "id", 42, text));
+  EXPECT_EQ(text, u"unchanged");
+  EXPECT_TRUE(SelectTextWhere("t", "T", "id", 1, text));
+  EXPECT_EQ(text, u"one");
+
+  f = 0;
+  EXPECT_TRUE(SelectFloatWhere("T", f, "f", "id", 4));
+  EXPECT_EQ(f, 4.5f);
+
+  UpdateIntWhere("T", "v", "id", 4, 44);
+  UpdateFloatWhere("T", "f", "id", 4, 0.25f);
+  EXPECT_EQ(One("SELECT v, f FROM T WHERE id = 4"), "44|0.25");
+  DeleteWhere("T", "k", 5);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM T"), "1");
+}
+
+TEST_F(DatabaseTest, StatementLongerThanItsBufferIsCutAndFails) {
+  // Cut at 199 bytes, the long statement ends in "WHERE i", naming no column.
+  std::string longName(177, 'c');   // the formatted statement: 204 bytes
+  std::string fitting(160, 'c');    // 187 bytes
+  ExecNarrowSql("CREATE TABLE L (id INTEGER, " + longName + " INTEGER, " + fitting + " INTEGER)");
+  ExecNarrowSql("INSERT INTO L VALUES(1, 5, 6)");
+  EXPECT_EQ(SelectIntWhere(longName.c_str(), "L", "id", 1), -1);
+  EXPECT_EQ(SelectIntWhere(fitting.c_str(), "L", "id", 1), 6);
+  // SelectIntTextWhere has 300 bytes.
+  int i = 0;
+  std::u16string text;
+  EXPECT_TRUE(SelectIntTextWhere("L", i, text, "id", longName.c_str(), "id", 1));
+  EXPECT_EQ(text, u"5");
+}
+
+// Texts reach SQL only as bound parameters: quotes, a lone '%' and SQL-looking
+// text are stored and read back unchanged.
+TEST_F(DatabaseTest, TextsWithQuotesAndPercentRoundTrip) {
+  const char16_t* const texts[] = {
+      u"O'Neil", u"%", u"%s%d%n", u"\"double\"", u"x'); DROP TABLE T; --", u"",
+      u"Stra\u00dfe \u00e9\u00e8 \u20ac",
+  };
+  for (const char16_t* t : texts) {
+    UpdateTextWhere("T", "t", "id", 1, t);
+    std::u16string back;
+    ASSERT_TRUE(SelectTextWhere("t", "T", "id", 1, back));
+    EXPECT_EQ(back, t);
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM T"), "4");
+
+  ExecNarrowSql("INSERT INTO T(id, t) VALUES(9, ?)", {"it's 100%"});
+  EXPECT_EQ(One("SELECT t FROM T WHERE id = 9"), "it's 100%");
+  // Narrow text is the device's 8-bit code page (0xE9 = e acute).
+  ExecNarrowSql("UPDATE T SET t = ? WHERE id = 9", {"caf\xE9"});
+  Statement st(ResultsDatabase(), std::string_view("SELECT t FROM T WHERE id = 9"));
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.ColumnNarrow(0), "caf\xE9");
+  EXPECT_EQ(st.ColumnWide(0), u"caf\u00e9");
+}
+
+TEST_F(DatabaseTest, BlobsAreBoundWithTheirLength) {
+  const char bytes[] = {'s', 'e', 'c', '\0', 'n', 'd'};
+  ExecNarrowSql("INSERT INTO T(id, t) VALUES(10, ?)", {SqlArg::Blob(bytes, sizeof bytes)});
+  Statement st(ResultsDatabase(), std::string_view("SELECT t FROM T WHERE id = 10"));
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.ColumnBlob(0), std::string(bytes, sizeof bytes));
+}
+
+// The one connection is shared by several threads; each insert must get its
+// own row and report its own id.
+TEST_F(DatabaseTest, ConcurrentInsertsEachGetTheirOwnRowId) {
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 50;
+  std::vector<std::vector<int>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &ids] {
+      for (int i = 0; i < kPerThread; ++i) {
+        ids[t].push_back(InsertSql(u"INSERT INTO Empty VALUES(NULL, ?)", {t * 1000 + i}));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::set<int> all;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kPerThread; ++i) {
+      int id = ids[t][i];
+      all.insert(id);
+      EXPECT_EQ(SelectIntWhere("v", "Empty", "id", id), t * 1000 + i);
+    }
+  }
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kPerThread));
+}
+
+TEST_F(DatabaseTest, CustomerBarAndTransactions) {
+  ExecNarrowSql("CREATE TABLE Customer (Customer_ID INTEGER PRIMARY KEY, bar INTEGER)");
+  ExecNarrowSql("INSERT INTO Customer VALUES(3, 1)");
+  EXPECT_EQ(GetCustomerBar(3), 1);
+  EXPECT_EQ(GetCustomerBar(4), -1);
+
+  BeginTransaction();
+  ExecNarrowSql("INSERT INTO Empty VALUES(NULL, 1)");
+  EndTransaction();
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Empty"), "1");
+}
+
+TEST(DatabaseClosed, HelpersGiveTheirFailureValues) {
+  CloseResultsDatabase();
+  EXPECT_EQ(SelectInt("SELECT 1"), -1);
+  EXPECT_EQ(ExecSql(u"SELECT 1"), -1);
+  EXPECT_EQ(ExecNarrowSql("SELECT 1"), 0);
+  std::u16string text = u"kept";
+  EXPECT_FALSE(SelectTextWhere("t", "T", "id", 1, text));
+  EXPECT_EQ(text, u"kept");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// A fresh device root per test with the results database open, and small
+// helpers that read the database back with plain SQLite.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+#include "store/language.h"
+#include "store/program_state.h"
+#include "store/schema.h"
+
+class StoreTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kalvor-store-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    setenv("KALVOR_ROOT", root_.c_str(), 1);
+    std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
+    AutoEditMode = false;
+    AutoRunMode = false;
+    BarcodeEntry = false;
+    NewDatabase = false;
+    SetCeddkHardware(false);
+  }
+
+  void TearDown() override {
+    CloseLanguageDatabase();
+    CloseResultsDatabase();
+    AutoEditMode = false;
+    AutoRunMode = false;
+    BarcodeEntry = false;
+    std::filesystem::remove_all(root_);
+  }
+
+  // Opens the database and runs the start-up schema step on it.
+  void StartDatabase() {
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+  }
+
+  std::string DbFile() const { return root_ + "/FlashDisk/Melkaris/melkaris.db"; }
+
+  // Rows of a query on the program's connection, each column as text
+  // ("NULL" for a null), joined by '|'.
+  static std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(ResultsDatabase(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot prepare: " << sql << ": " << sqlite3_errmsg(ResultsDatabase());
+      return rows;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i) row += '|';
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row += t ? reinterpret_cast<const char*>(t) : "NULL";
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return rows;
+  }
+
+  static std::string One(const std::string& sql) {
+    auto rows = Rows(sql);
+    return rows.empty() ? std::string("<no row>") : rows.back();
+  }
+
+  std::string root_;
+};

@@ -1,0 +1,148 @@
+// An older database, laid out as the upgrade statements expect it, is brought
+// up to the current layout in place without losing rows; a second start then
+// changes nothing.
+#include "store/settings.h"
+#include "tests/store/store_fixture.h"
+
+namespace {
+
+// The layout of the version before auto tests and barcode customers.
+const char kOldLayout[] = R"(
+CREATE TABLE Settings (SettingID INTEGER NOT NULL PRIMARY KEY, SettingValue VARCHAR(40));
+INSERT INTO Settings VALUES(3,'1');
+INSERT INTO Settings VALUES(4,'7.500000');
+INSERT INTO Settings VALUES(81,'12');
+CREATE TABLE Customer (Customer_ID INTEGER PRIMARY KEY, Customer_name TEXT, last_save INTEGER,
+  last_recall INTEGER, Level_2_Text TEXT, Level_3_Text TEXT, Comment_Text TEXT, last_counter INTEGER);
+INSERT INTO Customer VALUES(1,'ACME',1,0,'Hall','Press','old comment',12);
+CREATE TABLE Location (Location_ID INTEGER PRIMARY KEY, Location_name TEXT, last_save INTEGER,
+  last_recall INTEGER);
+CREATE TABLE Measurement (Measurement_ID INTEGER PRIMARY KEY, Measurement_Counter INTEGER,
+  Measurement_Type INTEGER, Operator_name TEXT, DateTime TEXT, Customer_ID INTEGER,
+  last_save INTEGER, last_recall INTEGER, Comment TEXT, Marker_2_Text TEXT, Marker_3_Text TEXT,
+  SAFETY_HEADER BLOB, MEASUREMENT_HEX BLOB, TIME_MEASURED INTEGER, FOLDER_NAME TEXT,
+  FOREIGN KEY(Customer_ID) REFERENCES Customer(Customer_ID) ON DELETE CASCADE ON UPDATE CASCADE);
+INSERT INTO Measurement(Measurement_ID, Measurement_Counter, Measurement_Type, Customer_ID)
+  VALUES(5, 11, 3, 1);
+CREATE TABLE Operator (Operator_ID INTEGER PRIMARY KEY, Operator_Name TEXT collate nocase,
+  last_used INTEGER);
+INSERT INTO Operator VALUES(1,'Ann',1);
+CREATE TABLE AUTOStep (ID INTEGER PRIMARY KEY, TYPE INTEGER,
+  F_PARAM1_NAME TEXT, F_PARAM1_VALUE REAL, F_PARAM2_NAME TEXT, F_PARAM2_VALUE REAL,
+  F_PARAM3_NAME TEXT, F_PARAM3_VALUE REAL, F_PARAM4_NAME TEXT, F_PARAM4_VALUE REAL,
+  F_PARAM5_NAME TEXT, F_PARAM5_VALUE REAL, F_PARAM6_NAME TEXT, F_PARAM6_VALUE REAL,
+  F_PARAM7_NAME TEXT, F_PARAM7_VALUE REAL, F_PARAM8_NAME TEXT, F_PARAM8_VALUE REAL,
+  F_PARAM9_NAME TEXT, F_PARAM9_VALUE REAL, F_PARAM10_NAME TEXT, F_PARAM10_VALUE REAL,
+  I_PARAM1_NAME TEXT, I_PARAM1_VALUE REAL, I_PARAM2_NAME TEXT, I_PARAM2_VALUE REAL,
+  I_PARAM3_NAME TEXT, I_PARAM3_VALUE REAL, I_PARAM4_NAME TEXT, I_PARAM4_VALUE REAL,
+  I_PARAM5_NAME TEXT, I_PARAM5_VALUE REAL, I_PARAM6_NAME TEXT, I_PARAM6_VALUE REAL,
+  I_PARAM7_NAME TEXT, I_PARAM7_VALUE REAL, I_PARAM8_NAME TEXT, I_PARAM8_VALUE REAL,
+  I_PARAM9_NAME TEXT, I_PARAM9_VALUE REAL, I_PARAM10_NAME TEXT, I_PARAM10_VALUE REAL);
+INSERT INTO AUTOStep(ID, TYPE) VALUES(3, 1);
+CREATE TABLE AUTOTest (ID INTEGER PRIMARY KEY, NAME TEXT, TEST1_ID INTEGER, TEST2_ID INTEGER,
+  TEST3_ID INTEGER, TEST4_ID INTEGER, TEST5_ID INTEGER, TEST6_ID INTEGER, TEST7_ID INTEGER,
+  TEST8_ID INTEGER, TEST9_ID INTEGER, TEST10_ID INTEGER, LAST_EDIT INTEGER, LAST_USED INTEGER);
+)";
+
+class UpgradeTest : public StoreTest {
+ protected:
+  // Writes the old layout with a host connection of its own, as an older
+  // program version left it.
+  void WriteOldDatabase(bool autoTestRows) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
+    std::string sql = kOldLayout;
+    if (autoTestRows) sql += "INSERT INTO AUTOTest(ID, NAME, TEST1_ID) VALUES(2, 'Daily', 3);";
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << err;
+    sqlite3_close(db);
+  }
+
+  // The whole database as text: every schema entry and every row.
+  std::vector<std::string> Dump() {
+    std::vector<std::string> out = Rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    for (const std::string& table :
+         Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+      for (const std::string& row : Rows("SELECT * FROM " + table + " ORDER BY rowid")) {
+        out.push_back(table + ": " + row);
+      }
+    }
+    return out;
+  }
+
+  std::vector<std::string> Columns(const std::string& table) {
+    std::vector<std::string> names;
+    for (const std::string& row : Rows("SELECT name FROM pragma_table_info('" + table + "')")) {
+      names.push_back(row);
+    }
+    return names;
+  }
+};
+
+TEST_F(UpgradeTest, OldLayoutGainsTheNewColumnsTablesAndRowsAndKeepsItsData) {
+  WriteOldDatabase(false);
+  std::uint64_t flushes = FlushFlashDiskCount();
+  StartDatabase();
+  EXPECT_FALSE(NewDatabase);
+
+  EXPECT_EQ(Rows("SELECT * FROM Customer ORDER BY Customer_ID"),
+            (std::vector<std::string>{"-1|auto|0|0||||0|0|1",
+                                      "1|ACME|1|0|Hall|Press|old comment|12|NULL|1"}));
+  EXPECT_EQ(Rows("SELECT Measurement_ID, Measurement_Counter, AUTO_TEST_ID, "
+                 "AUTO_TEST_ID_INSTANCE, AUTO_STEP_ID, AUTO_TEST_FINISHED, AUTO_TEST_SAVED, "
+                 "MEAS_PASSED, VISTORN_CODE, MARKER_2_ID FROM Measurement"),
+            std::vector<std::string>{"5|11|-1|-1|-1|0|0|-1|-1|0"});
+  EXPECT_EQ(Columns("Measurement").size(), 23u);
+  EXPECT_EQ(Columns("Measurement").back(), "MARKER_2_ID");
+
+  auto stepColumns = Columns("AUTOStep");
+  ASSERT_EQ(stepColumns.size(), 45u);
+  EXPECT_EQ(std::vector<std::string>(stepColumns.end() - 3, stepColumns.end()),
+            (std::vector<std::string>{"AUTO_TEST_ID", "LAST_EDIT", "PRIORITY"}));
+  EXPECT_EQ(Rows("SELECT ID, TYPE FROM AUTOStep ORDER BY ID"),
+            (std::vector<std::string>{"-1|NULL", "3|1"}));
+
+  // The empty AUTOTest was rebuilt with all 16 columns.
+  auto testColumns = Columns("AUTOTest");
+  EXPECT_EQ(testColumns.size(), 16u);
+  EXPECT_EQ(testColumns.back(), "TEST_CODE");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('AUTOTESTResults', "
+                "'VISUAL_INSPResults')"),
+            "2");
+
+  // No setting is written on an old database.
+  EXPECT_EQ(Rows("SELECT * FROM Settings"),
+            (std::vector<std::string>{"3|1", "4|7.500000", "81|12"}));
+  EXPECT_EQ(FlushFlashDiskCount(), flushes);
+  EXPECT_EQ(Rows("SELECT * FROM Operator"), std::vector<std::string>{"1|Ann|1"});
+}
+
+TEST_F(UpgradeTest, AutoTestTableWithRowsIsKeptAndExtended) {
+  WriteOldDatabase(true);
+  StartDatabase();
+  EXPECT_EQ(Rows("SELECT ID, NAME, TEST1_ID, STD_TEST, TEST_CODE FROM AUTOTest"),
+            std::vector<std::string>{"2|Daily|3|NULL|NULL"});
+  EXPECT_EQ(Columns("AUTOTest").size(), 16u);
+}
+
+TEST_F(UpgradeTest, SecondStartChangesNothing) {
+  for (bool fromOldLayout : {false, true}) {
+    SCOPED_TRACE(fromOldLayout ? "upgraded database" : "new database");
+    TearDown();
+    SetUp();
+    if (fromOldLayout) WriteOldDatabase(true);
+    StartDatabase();
+    ExecNarrowSql("INSERT INTO Customer VALUES(4,'Beta',0,1,'','','',3,1,2)");
+    auto before = Dump();
+    CloseResultsDatabase();
+
+    std::uint64_t flushes = FlushFlashDiskCount();
+    NewDatabase = false;
+    StartDatabase();
+    EXPECT_FALSE(NewDatabase);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(FlushFlashDiskCount(), flushes) << "a second start rewrote a setting";
+  }
+}
+
+}  // namespace
