@@ -1,0 +1,197 @@
+#include "sim/board/scenario.h"
+
+#include <charconv>
+
+#include "instrument/board_protocol.h"
+
+namespace sim::board {
+namespace {
+
+constexpr std::string_view kDefaultScenario = R"(# Default measurement board.
+#
+# Start-up greeting: the board reports its state as A-codes. A00 and A01
+# are the two measured start-up values, A02 a count, A03 the board status
+# (1 good), A04 the fuse F1 (1 good), A05 the variant (0 the full one).
+on >01SA00::007
+  delay 20
+  reply >10RA00:230.0:
+  reply >10RA01:50.0:
+  reply >10RA02:0:
+  reply >10RA03:1:
+  reply >10RA04:1:
+  reply >10RA05:0:
+
+# Firmware version, asked for after A05: the M and V parts.
+on >01FD00::253
+  reply >10RD00:2:
+on >01FD01::254
+  reply >10RD01:7:
+)";
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// \r \n \t \0 \\ and \xHH; anything else after a backslash is an error.
+bool Unescape(std::string_view text, std::string* out, std::string* why) {
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      *out += text[i];
+      continue;
+    }
+    if (++i >= text.size()) {
+      *why = "a backslash ends the text";
+      return false;
+    }
+    switch (text[i]) {
+      case 'r': *out += '\r'; break;
+      case 'n': *out += '\n'; break;
+      case 't': *out += '\t'; break;
+      case '0': *out += '\0'; break;
+      case '\\': *out += '\\'; break;
+      case 'x': {
+        const int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) {
+          *why = "\\x needs two hex digits";
+          return false;
+        }
+        *out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default:
+        *why = std::string("unknown escape \\") + text[i];
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseScenario(std::string_view text, Scenario* scenario, std::string* error) {
+  Scenario result;
+  std::vector<Action>* block = nullptr;
+  int lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++lineNo;
+
+    std::string_view line = Trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t space = line.find_first_of(" \t");
+    const std::string_view word = line.substr(0, space);
+    const std::string_view arg = space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
+
+    if (word == "start") {
+      if (!arg.empty()) return fail("start takes nothing");
+      block = &result.start;
+    } else if (word == "on" || word == "once") {
+      if (arg.empty()) return fail(std::string(word) + " needs a pattern");
+      result.rules.push_back(Rule{std::string(arg), word == "once", {}});
+      block = &result.rules.back().actions;
+    } else if (word == "delay" || word == "reply" || word == "send") {
+      if (!block) return fail(std::string(word) + " outside a start, on or once block");
+      Action action;
+      if (word == "delay") {
+        action.kind = Action::Kind::Delay;
+        const auto [ptr, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), action.ms);
+        if (arg.empty() || ec != std::errc() || ptr != arg.data() + arg.size()) {
+          return fail("delay needs a number of milliseconds");
+        }
+      } else {
+        std::string bytes, why;
+        if (arg.empty()) return fail(std::string(word) + " needs a text");
+        if (!Unescape(arg, &bytes, &why)) return fail(why);
+        action.bytes = word == "reply" ? instrument::BuildBoardFrame(bytes) : bytes;
+      }
+      block->push_back(std::move(action));
+    } else {
+      return fail("unknown word \"" + std::string(word) + "\"");
+    }
+  }
+  *scenario = std::move(result);
+  return true;
+}
+
+std::string_view DefaultScenarioText() { return kDefaultScenario; }
+
+Scenario DefaultScenario() {
+  Scenario scenario;
+  std::string error;
+  ParseScenario(kDefaultScenario, &scenario, &error);
+  return scenario;
+}
+
+bool MatchPattern(std::string_view pattern, std::string_view line) {
+  // Greedy glob with backtracking to the last '*'.
+  std::size_t p = 0, l = 0, star = std::string_view::npos, resume = 0;
+  while (l < line.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = l;
+    } else if (p < pattern.size() && pattern[p] == line[l]) {
+      ++p;
+      ++l;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      l = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+ScenarioEngine::ScenarioEngine(Scenario scenario)
+    : scenario_(std::move(scenario)), used_(scenario_.rules.size(), false) {}
+
+std::vector<Action> ScenarioEngine::Receive(std::string_view bytes, std::vector<std::string>* lines) {
+  std::vector<Action> actions;
+  for (char c : bytes) {
+    if (c == '\r' || c == '\n') {
+      if (partial_.empty()) continue;
+      std::string line = std::move(partial_);
+      partial_.clear();
+      std::vector<Action> answer = Answer(line);
+      actions.insert(actions.end(), answer.begin(), answer.end());
+      if (lines) lines->push_back(std::move(line));
+      continue;
+    }
+    // A runaway line without an end is dropped, and reading goes on.
+    if (partial_.size() >= kMaxLine) partial_.clear();
+    partial_ += c;
+  }
+  return actions;
+}
+
+std::vector<Action> ScenarioEngine::Answer(const std::string& line) {
+  for (std::size_t i = 0; i < scenario_.rules.size(); ++i) {
+    const Rule& rule = scenario_.rules[i];
+    if (used_[i] || !MatchPattern(rule.pattern, line)) continue;
+    if (rule.once) used_[i] = true;
+    return rule.actions;
+  }
+  return {};
+}
+
+}  // namespace sim::board

@@ -1,0 +1,334 @@
+#include "sim/board/board_sim.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instrument/board_protocol.h"
+#include "instrument/serial_link.h"
+#include "sim/board/scenario.h"
+
+namespace sim::board {
+namespace {
+
+using namespace std::literals;
+
+bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class Collecting : public instrument::LinkReceiver {
+ public:
+  bool OnBlock(instrument::SerialLink&, const std::uint8_t* block, std::size_t n) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes_.append(reinterpret_cast<const char*>(block), n);
+    return true;
+  }
+  std::string Bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+  }
+  std::size_t LineCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t n = 0;
+    for (char c : bytes_) n += (c == '\n');
+    return n;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string bytes_;
+};
+
+class BoardSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kalvor-boardsim-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    setenv("KALVOR_ROOT", root_.c_str(), 1);
+  }
+  void TearDown() override {
+    link_.Close();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // The system's side, set up as the board link is.
+  void OpenBoardLink() {
+    link_.SetReceiver(received_);
+    ASSERT_EQ(link_.Open("COM1:"), 0u);
+    ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
+    ASSERT_EQ(link_.SetEventCharacter(13, false), 0u);
+    ASSERT_EQ(link_.SetEventMask(platform::SerialPort::EV_RXFLAG), 0u);
+  }
+
+  std::vector<instrument::BoardMessage> ReceivedMessages() {
+    std::vector<instrument::BoardMessage> messages;
+    const std::string bytes = received_->Bytes();
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+      std::size_t end = bytes.find("\r\n", start);
+      if (end == std::string::npos) break;
+      instrument::BoardMessage m;
+      m.Parse(std::string_view(bytes).substr(start, end - start));
+      messages.push_back(m);
+      start = end + 2;
+    }
+    return messages;
+  }
+
+  std::string root_;
+  instrument::SerialLink link_;
+  std::shared_ptr<Collecting> received_ = std::make_shared<Collecting>();
+};
+
+TEST(Scenario, ParsesBlocksAndBuildsReplies) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario(R"(# a comment
+start
+  send hello\r\n
+on >01S600::252
+  delay 250
+  reply >10K600:1:
+once >01R600::*
+	reply >10R600:230.5:
+  send \x15\0x
+)",
+                            &s, &error))
+      << error;
+  ASSERT_EQ(s.start.size(), 1u);
+  EXPECT_EQ(s.start[0].bytes, "hello\r\n");
+  ASSERT_EQ(s.rules.size(), 2u);
+  EXPECT_EQ(s.rules[0].pattern, ">01S600::252");
+  EXPECT_FALSE(s.rules[0].once);
+  ASSERT_EQ(s.rules[0].actions.size(), 2u);
+  EXPECT_EQ(s.rules[0].actions[0].kind, Action::Kind::Delay);
+  EXPECT_EQ(s.rules[0].actions[0].ms, 250u);
+  EXPECT_EQ(s.rules[0].actions[1].bytes, instrument::BuildBoardFrame(">10K600:1:"));
+  EXPECT_TRUE(s.rules[1].once);
+  ASSERT_EQ(s.rules[1].actions.size(), 2u);
+  EXPECT_EQ(s.rules[1].actions[1].bytes, "\x15\0x"s);
+}
+
+TEST(Scenario, RefusesMistakesWithTheirLine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"reply >10R000::", "line 1: reply outside a start, on or once block"},
+      {"on >01R000::245\n  delay soon", "line 2: delay needs a number of milliseconds"},
+      {"on >01R000::245\n  delay 10ms", "line 2: delay needs a number of milliseconds"},
+      {"on\n", "line 1: on needs a pattern"},
+      {"\n\nstart\n  send \\q", "line 4: unknown escape \\q"},
+      {"start\n  send \\x1", "line 2: \\x needs two hex digits"},
+      {"start\n  reply", "line 2: reply needs a text"},
+      {"expect >01R000::245", "line 1: unknown word \"expect\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(ParseScenario(c.text, &s, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(Scenario, PatternsMatchWholeLinesWithStars) {
+  const struct {
+    const char* pattern;
+    const char* line;
+    bool match;
+  } cases[] = {
+      {">01R000::245", ">01R000::245", true},  {">01R000::245", ">01R000::24", false},
+      {">01S700:*", ">01S700:500:123", true},  {">01S700:*:*", ">01S700:500:123", true},
+      {"*", "", true},                         {"*::245", ">01R000::245", true},
+      {">01S*::000", ">01S433::000", true},    {">01S*::000", ">01S433::001", false},
+      {"a*b*c", "aXbYbZc", true},              {"a*b*c", "aXbYbZ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " / " + c.line);
+    EXPECT_EQ(MatchPattern(c.pattern, c.line), c.match);
+  }
+}
+
+TEST(Scenario, OnceRulesAnswerInTurnThenTheRepeatingOne) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("once P\n send 1\nonce P\n send 2\non P\n send 3\non *\n send ?\n", &s, &error)) << error;
+  ScenarioEngine engine(s);
+  std::string answers;
+  std::vector<std::string> lines;
+  // Lines arrive in pieces and with both line ends.
+  for (std::string_view piece : {"P\r\nP"sv, "\rP\nP\r\n"sv, "Q\r\n"sv, "\r\n\r\n"sv}) {
+    for (const Action& a : engine.Receive(piece, &lines)) answers += a.bytes;
+  }
+  EXPECT_EQ(answers, "1233?");
+  EXPECT_EQ(lines, (std::vector<std::string>{"P", "P", "P", "P", "Q"}));
+}
+
+TEST(Scenario, RunawayLineIsDroppedAndReadingGoesOn) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("on ok\n send yes\n", &s, &error));
+  ScenarioEngine engine(s);
+  std::vector<std::string> lines;
+  engine.Receive(std::string(ScenarioEngine::kMaxLine + 10, 'x'), &lines);
+  const std::vector<Action> actions = engine.Receive("\rok\r", &lines);
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].bytes, "yes");
+  EXPECT_EQ(lines.back(), "ok");
+}
+
+TEST_F(BoardSimTest, DefaultScenarioAnswersTheGreetingWithTheStartUpState) {
+  BoardSim sim;
+  std::string error;
+  ASSERT_TRUE(sim.Start("COM1", &error)) << error;
+  OpenBoardLink();
+
+  link_.SendText("\r\n");
+  link_.SendText(std::string(instrument::kBoardSelectAFrame));
+  ASSERT_TRUE(WaitFor([&] { return received_->LineCount() >= 6; })) << "the six A-code lines never arrived";
+
+  const std::vector<instrument::BoardMessage> messages = ReceivedMessages();
+  ASSERT_EQ(messages.size(), 6u);
+  for (int code = 0; code <= 5; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_TRUE(messages[code].IsValid());
+    EXPECT_TRUE(messages[code].IsResult());
+    EXPECT_TRUE(messages[code].IsACode());
+    EXPECT_EQ(messages[code].GetCode(), code);
+  }
+  EXPECT_FLOAT_EQ(messages[3].GetFloatValue(), 1.0f);  // board status good
+  EXPECT_FLOAT_EQ(messages[4].GetFloatValue(), 1.0f);  // fuse good
+  EXPECT_FLOAT_EQ(messages[5].GetFloatValue(), 0.0f);  // full variant
+  // The board's own checksums are right, though the system never checks them.
+  const std::string bytes = received_->Bytes();
+  const std::string first = bytes.substr(0, bytes.find("\r\n") + 2);
+  EXPECT_EQ(first, instrument::BuildBoardFrame(first.substr(0, first.size() - 5)));
+
+  EXPECT_EQ(sim.Received(), (std::vector<std::string>{">01SA00::007"}));
+}
+
+TEST_F(BoardSimTest, DefaultScenarioReportsTheFirmwareParts) {
+  BoardSim sim;
+  ASSERT_TRUE(sim.Start());
+  OpenBoardLink();
+  link_.SendText(std::string(instrument::kFirmwareMPartRequest));
+  link_.SendText(std::string(instrument::kFirmwareVPartRequest));
+  ASSERT_TRUE(WaitFor([&] { return received_->LineCount() >= 2; })) << "the firmware parts never arrived";
+  const std::vector<instrument::BoardMessage> messages = ReceivedMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[0].IsDCode());
+  EXPECT_EQ(messages[0].GetCode(), 0);
+  EXPECT_TRUE(messages[1].IsDCode());
+  EXPECT_EQ(messages[1].GetCode(), 1);
+}
+
+TEST_F(BoardSimTest, ScenarioDelaysTheAnswerAndIgnoresUnknownLines) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("start\n delay 200\n send >10E099::250\\r\\n\n"
+                            "on >01S600::252\n delay 300\n reply >10R600:12.5:\n",
+                            &s, &error))
+      << error;
+  BoardSim sim(s);
+  ASSERT_TRUE(sim.Start());
+  OpenBoardLink();  // a port starts empty, so the start line waits for the link
+  ASSERT_TRUE(WaitFor([&] { return received_->LineCount() >= 1; })) << "the start line never arrived";
+
+  link_.SendText(">01R000::245\r\n");
+  ASSERT_TRUE(sim.WaitForLine(">01R000::245", 5000)) << "the simulator never saw the unknown line";
+  const auto sent = std::chrono::steady_clock::now();
+  link_.SendText(">01S600::252\r\n");
+  ASSERT_TRUE(WaitFor([&] { return received_->LineCount() >= 2; })) << "the delayed answer never arrived";
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(290));
+  EXPECT_EQ(received_->Bytes(), ">10E099::250\r\n" + instrument::BuildBoardFrame(">10R600:12.5:"));
+}
+
+TEST_F(BoardSimTest, StopCutsADelayShortAndRemovesTheLine) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("on *\n delay 60000\n send late\n", &s, &error));
+  BoardSim sim(s);
+  ASSERT_TRUE(sim.Start());
+  const std::string link = sim.LinkPath();
+  OpenBoardLink();
+  link_.SendText("go\r\n");
+  ASSERT_TRUE(sim.WaitForLine("go", 5000));
+  const auto before = std::chrono::steady_clock::now();
+  sim.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5)) << "Stop waited for the delay";
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+  EXPECT_EQ(received_->Bytes(), "");
+}
+
+// The program as the run command starts it.
+TEST_F(BoardSimTest, ProgramAnswersTheGreetingAndEndsOnSigterm) {
+  const char* bin = std::getenv("KALVOR_BIN");
+  ASSERT_NE(bin, nullptr) << "KALVOR_BIN is not set";
+  const std::string program = std::string(bin) + "/board-sim";
+  const std::string scenarioPath = root_ + "/greeting.txt";
+  {
+    std::ofstream out(scenarioPath);
+    out << "on >01SA00::007\n  reply >10RA03:1:\n";
+  }
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(program.c_str(), "board-sim", "--scenario", scenarioPath.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string devLink = root_ + "/dev/COM1";
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(devLink); })) << "board-sim never made dev/COM1";
+  OpenBoardLink();
+  link_.SendText(std::string(instrument::kBoardSelectAFrame));
+  EXPECT_TRUE(WaitFor([&] { return received_->LineCount() >= 1; })) << "board-sim never answered the greeting";
+  EXPECT_EQ(received_->Bytes(), instrument::BuildBoardFrame(">10RA03:1:"));
+
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "board-sim did not exit by itself";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(devLink)));
+}
+
+TEST_F(BoardSimTest, ProgramRefusesABadScenario) {
+  const char* bin = std::getenv("KALVOR_BIN");
+  ASSERT_NE(bin, nullptr) << "KALVOR_BIN is not set";
+  const std::string scenarioPath = root_ + "/bad.txt";
+  {
+    std::ofstream out(scenarioPath);
+    out << "on x\n  wait 5\n";
+  }
+  const std::string command =
+      std::string(bin) + "/board-sim --scenario " + scenarioPath + " 2>" + root_ + "/err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream err(root_ + "/err.txt");
+  std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(message.find("line 2: unknown word \"wait\""), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace sim::board
