@@ -129,7 +129,10 @@ class SerialPort {
  protected:
   // Called on the listener thread for every port event of the mask. With mask
   // EV_RXFLAG the listener wakes once per event character received; the bytes
-  // stay in the port until read. `errors` are the line errors, cleared.
+  // stay in the port until read. With EV_RXCHAR it wakes once for each batch
+  // of bytes taken from the line (or-ed into the first event-character wake
+  // of the same batch). EV_TXEMPTY follows each completed Write. `errors` are
+  // the line errors (CE_RXOVER), cleared. The default does nothing.
   virtual void OnEvent(std::uint32_t event, std::uint32_t errors);
 
  private:
