@@ -1,0 +1,158 @@
+#include "sim/isp/isp_simulator.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <cstdio>
+#include <deque>
+
+#include "platform/core/root.h"
+
+namespace sim {
+namespace {
+
+std::uint64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+// Waits for input on fd until the deadline (ns), at most 1 ms so the
+// control lines are looked at often enough.
+void WaitInput(int fd, std::uint64_t untilNs) {
+  const std::uint64_t now = NowNs();
+  std::uint64_t wait = untilNs > now ? untilNs - now : 0;
+  if (wait > 1000000) wait = 1000000;
+  timespec ts{static_cast<time_t>(wait / 1000000000ull), static_cast<long>(wait % 1000000000ull)};
+  pollfd p{fd, POLLIN, 0};
+  ::ppoll(&p, 1, &ts, nullptr);
+}
+
+}  // namespace
+
+IspSimulator::~IspSimulator() { Stop(); }
+
+bool IspSimulator::Start(const IspSimOptions& options, std::string* error) {
+  Stop();
+  options_ = options;
+  chip_ = std::make_unique<IspChip>(options.chip, options.faults);
+  if (options.watchGpio) {
+    gpioPath_ = platform::DevPath("gpio");
+    lastReset_ = -1;
+    chip_->HoldReset();
+    WatchLines();
+  }
+  if (!peer_.Open(options.port, error)) return false;
+  stop_ = false;
+  thread_ = std::thread([this] { Serve(); });
+  return true;
+}
+
+void IspSimulator::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  peer_.Close();
+}
+
+void IspSimulator::WatchLines() {
+  std::FILE* f = std::fopen(gpioPath_.c_str(), "rb");
+  if (!f) return;  // a missing bank reads as all lines high
+  std::uint8_t bank[256];
+  std::size_t n = std::fread(bank, 1, sizeof bank, f);
+  std::fclose(f);
+  const auto level = [&](std::uint32_t pin) { return pin < n ? bank[pin] != 0 : true; };
+  const int reset = level(options_.watchGpio->reset) ? 1 : 0;
+  if (reset == lastReset_) return;
+  if (reset) {
+    chip_->HoldReset();
+  } else if (lastReset_ == 1) {
+    chip_->ReleaseReset(level(options_.watchGpio->boot));
+  }
+  lastReset_ = reset;
+}
+
+void IspSimulator::Serve() {
+  const int fd = peer_.MasterFd();
+  const std::uint64_t byteNs = options_.baud ? 10ull * 1000000000ull / options_.baud : 0;
+  struct Timed {
+    char byte;
+    std::uint64_t at;
+  };
+  std::deque<Timed> incoming;  // on the wire towards the chip
+  std::deque<Timed> outgoing;  // on the wire towards the host
+  std::uint64_t rxFree = 0, txFree = 0;
+  char buf[4096];
+
+  while (!stop_) {
+    std::uint64_t next = NowNs() + 1000000;
+    if (!incoming.empty()) next = std::min(next, incoming.front().at);
+    if (!outgoing.empty()) next = std::min(next, outgoing.front().at);
+    WaitInput(fd, next);
+
+    std::size_t got = peer_.Read(buf, sizeof buf, 0);
+    std::uint64_t now = NowNs();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (options_.watchGpio) WatchLines();
+    fromHost_ += got;
+    if (byteNs == 0) {
+      if (got > 0) {
+        std::string reply = chip_->Receive(std::string_view(buf, got));
+        if (!reply.empty() && peer_.Write(reply)) toHost_ += reply.size();
+      }
+      continue;
+    }
+    for (std::size_t i = 0; i < got; ++i) {
+      rxFree = std::max(rxFree, now) + byteNs;
+      incoming.push_back({buf[i], rxFree});
+    }
+    while (!incoming.empty() && incoming.front().at <= now) {
+      const Timed t = incoming.front();
+      incoming.pop_front();
+      for (char c : chip_->Receive(std::string_view(&t.byte, 1))) {
+        txFree = std::max(txFree, t.at) + byteNs;
+        outgoing.push_back({c, txFree});
+      }
+    }
+    std::string due;
+    while (!outgoing.empty() && outgoing.front().at <= now) {
+      due.push_back(outgoing.front().byte);
+      outgoing.pop_front();
+    }
+    if (!due.empty() && peer_.Write(due)) toHost_ += due.size();
+  }
+}
+
+std::vector<std::uint8_t> IspSimulator::Flash() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ ? chip_->Flash() : std::vector<std::uint8_t>{};
+}
+std::vector<std::string> IspSimulator::Commands() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ ? chip_->Commands() : std::vector<std::string>{};
+}
+int IspSimulator::SyncRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ ? chip_->SyncRequests() : 0;
+}
+int IspSimulator::BootLoaderEntries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ ? chip_->BootLoaderEntries() : 0;
+}
+int IspSimulator::ChecksumsRefused() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ ? chip_->ChecksumsRefused() : 0;
+}
+bool IspSimulator::Started() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ && chip_->Started();
+}
+std::string IspSimulator::GoCommand() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ ? chip_->GoCommand() : std::string();
+}
+bool IspSimulator::InBootLoader() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ && chip_->InBootLoader();
+}
+
+}  // namespace sim

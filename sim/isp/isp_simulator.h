@@ -1,0 +1,79 @@
+// The boot-loader simulator on a line: an IspChip behind a pseudo-terminal
+// linked as $KALVOR_ROOT/dev/<port>, served by a thread of its own.
+//
+// Optional parts of the model:
+// - Wire rate: with baud > 0 every byte takes 10 bit times on the line in
+//   each direction, so a run takes as long as it would on a real UART.
+// - Control lines: with watchGpio the chip follows the reset and
+//   boot-select pins in dev/gpio (reset high holds it; releasing reset with
+//   boot-select high enters the boot loader, low runs the program). Without
+//   it the chip sits in its boot loader from the start.
+//
+// Threads: Start and Stop from one thread; the accessors are safe from any
+// thread while the simulator runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/common/pty_peer.h"
+#include "sim/isp/isp_chip.h"
+
+namespace sim {
+
+struct IspControlPins {
+  std::uint32_t reset = 47;
+  std::uint32_t boot = 43;
+};
+
+struct IspSimOptions {
+  IspChipModel chip;
+  IspFaults faults;
+  std::string port = "COM1";
+  std::uint32_t baud = 0;  // 0: bytes pass at once
+  std::optional<IspControlPins> watchGpio;
+};
+
+class IspSimulator {
+ public:
+  IspSimulator() = default;
+  ~IspSimulator();  // Stop()
+  IspSimulator(const IspSimulator&) = delete;
+  IspSimulator& operator=(const IspSimulator&) = delete;
+
+  bool Start(const IspSimOptions& options, std::string* error = nullptr);
+  void Stop();
+
+  std::vector<std::uint8_t> Flash() const;
+  std::vector<std::string> Commands() const;
+  int SyncRequests() const;
+  int BootLoaderEntries() const;
+  int ChecksumsRefused() const;
+  bool Started() const;
+  std::string GoCommand() const;
+  bool InBootLoader() const;
+  std::uint64_t BytesFromHost() const { return fromHost_.load(); }
+  std::uint64_t BytesToHost() const { return toHost_.load(); }
+
+ private:
+  void Serve();
+  void WatchLines();
+
+  IspSimOptions options_;
+  PtyPeer peer_;
+  mutable std::mutex mutex_;  // guards chip_
+  std::unique_ptr<IspChip> chip_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> fromHost_{0};
+  std::atomic<std::uint64_t> toHost_{0};
+  std::string gpioPath_;
+  int lastReset_ = -1;
+};
+
+}  // namespace sim
