@@ -1,0 +1,97 @@
+// The board link against the board simulator: frames out through the real
+// link, answers back through the listener and the dispatch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "instrument/board_dispatch.h"
+#include "instrument/board_protocol.h"
+#include "instrument/serial_link.h"
+#include "link_fixture.h"
+#include "recording_hooks.h"
+#include "sim/board/board_sim.h"
+#include "sim/board/scenario.h"
+
+namespace instrument {
+namespace {
+
+using testing::RecordingHooks;
+using testing::WaitFor;
+
+class BoardLinkSimTest : public testing::DeviceRootTest {
+ protected:
+  void TearDown() override {
+    link_.Close();
+    if (sim_) sim_->Stop();
+    DeviceRootTest::TearDown();
+  }
+
+  void StartBoard(const char* scenarioText) {
+    sim::board::Scenario scenario = sim::board::DefaultScenario();
+    std::string error;
+    if (scenarioText) {
+      ASSERT_TRUE(sim::board::ParseScenario(scenarioText, &scenario, &error)) << error;
+    }
+    sim_ = std::make_unique<sim::board::BoardSim>(scenario);
+    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
+    link_.SetReceiver(std::make_shared<BoardReceiver>(hooks_));
+    ASSERT_EQ(link_.Open("COM1:"), 0u);
+    ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
+    ASSERT_EQ(link_.SetHandshaking(0), 0u);
+    ASSERT_EQ(link_.SetEventCharacter(13, false), 0u);
+    ASSERT_EQ(link_.SetEventMask(platform::SerialPort::EV_RXFLAG), 0u);
+  }
+
+  std::size_t TimesReceived(const std::string& line) {
+    std::size_t n = 0;
+    for (const std::string& l : sim_->Received()) n += (l == line);
+    return n;
+  }
+
+  RecordingHooks hooks_;
+  std::unique_ptr<sim::board::BoardSim> sim_;
+  SerialLink link_;
+};
+
+TEST_F(BoardLinkSimTest, GreetingBringsTheStartUpStateToTheACodeHandler) {
+  StartBoard(nullptr);
+  hooks_.Reset({});
+  link_.SendText("\r\n");
+  link_.SendText(std::string(kBoardSelectAFrame));
+
+  const std::vector<std::string> expected = {"ClearAnswerPending", "ACode R0:230.0", "ClearAnswerPending",
+                                             "ACode R1:50.0",      "ClearAnswerPending", "ACode R2:0",
+                                             "ClearAnswerPending", "ACode R3:1",         "ClearAnswerPending",
+                                             "ACode R4:1",         "ClearAnswerPending", "ACode R5:0"};
+  EXPECT_TRUE(WaitFor([&] { return hooks_.Calls().size() >= expected.size(); }))
+      << "the six A-code lines never reached the handler";
+  EXPECT_EQ(hooks_.Calls(), expected);
+}
+
+TEST_F(BoardLinkSimTest, RefusedFrameIsSentAgainUntilTheBoardAcceptsIt) {
+  StartBoard(
+      "once >01S110::248\n  reply >10N110::\n"
+      "once >01S110::248\n  reply >10N110::\n"
+      "on >01S110::248\n  reply >10A110::\n");
+  hooks_.Reset({2, true, false, false, false, false});
+  link_.SendText(">01S110::248\r\n");
+
+  ASSERT_TRUE(WaitFor([&] { return !hooks_.Calls().empty(); })) << "the board's acknowledge never arrived";
+  EXPECT_EQ(hooks_.Calls(), (std::vector<std::string>{"StopMeasurementPageTimer"}));
+  EXPECT_EQ(TimesReceived(">01S110::248"), 3u);
+}
+
+TEST_F(BoardLinkSimTest, BoardThatKeepsRefusingEndsTheRunWithTheBoardError) {
+  StartBoard("on >01S110::248\n  reply >10N110::\n");
+  hooks_.Reset({2, true, false, false, false, false});
+  link_.SendText(">01S110::248\r\n");
+
+  ASSERT_TRUE(WaitFor([&] { return !hooks_.Calls().empty(); })) << "the run was never ended";
+  EXPECT_EQ(hooks_.Calls(), (std::vector<std::string>{"ShowBoardErrorAndStop"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(TimesReceived(">01S110::248"), 3u) << "the frame went out other than once and twice again";
+}
+
+}  // namespace
+}  // namespace instrument
