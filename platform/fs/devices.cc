@@ -61,7 +61,6 @@ struct DeviceWatcher::State {
     if (wakeFd >= 0) close(wakeFd);
   }
   std::thread thread;
-  bool running = false;
   std::atomic<bool> stop{false};
   int wakeFd = -1;
   std::string devFolder;
@@ -118,7 +117,8 @@ DeviceWatcher::DeviceWatcher() = default;
 DeviceWatcher::~DeviceWatcher() { Stop(); }
 
 bool DeviceWatcher::Start(Callback callback) {
-  if (state_ && state_->running) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_) return false;
   auto state = std::make_shared<State>();
   state->devFolder = DevFolder();
   state->callback = std::move(callback);
@@ -132,25 +132,32 @@ bool DeviceWatcher::Start(Callback callback) {
   } catch (...) {
     return false;
   }
-  state->running = true;
   state_ = std::move(state);
   return true;
 }
 
 void DeviceWatcher::Stop() {
-  if (!state_ || !state_->running) return;
-  state_->running = false;
-  state_->stop.store(true);
-  std::uint64_t one = 1;
-  (void)!write(state_->wakeFd, &one, sizeof one);
-  if (state_->thread.get_id() == std::this_thread::get_id()) {
-    state_->thread.detach();
-  } else {
-    state_->thread.join();
+  std::shared_ptr<State> state;
+  {
+    // Held only to take the state: a callback that calls Stop while another
+    // thread waits here for the watcher thread must not block on it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    state = std::move(state_);
   }
-  state_.reset();
+  if (!state) return;
+  state->stop.store(true);
+  std::uint64_t one = 1;
+  (void)!write(state->wakeFd, &one, sizeof one);
+  if (state->thread.get_id() == std::this_thread::get_id()) {
+    state->thread.detach();
+  } else {
+    state->thread.join();
+  }
 }
 
-bool DeviceWatcher::Running() const { return state_ && state_->running; }
+bool DeviceWatcher::Running() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return state_ != nullptr;
+}
 
 }  // namespace platform

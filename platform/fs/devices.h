@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +57,8 @@ class DeviceWatcher {
 
  private:
   struct State;
-  std::shared_ptr<State> state_;
+  mutable std::mutex mutex_;      // guards state_
+  std::shared_ptr<State> state_;  // set while running
 };
 
 }  // namespace platform

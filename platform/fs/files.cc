@@ -178,7 +178,14 @@ bool CopyFile(const DevicePath& src, const DevicePath& dst, bool overwrite) {
   if (ok) {
     // Without overwrite, link() refuses an existing target atomically, so a
     // file created meanwhile by someone else is not replaced.
-    ok = overwrite ? rename(tmp.c_str(), to->c_str()) == 0 : link(tmp.c_str(), to->c_str()) == 0;
+    if (overwrite) {
+      ok = rename(tmp.c_str(), to->c_str()) == 0;
+    } else {
+      ok = link(tmp.c_str(), to->c_str()) == 0;
+      // A file system without hard links: check, then rename.
+      if (!ok && errno != EEXIST && lstat(to->c_str(), &dstSt) != 0)
+        ok = rename(tmp.c_str(), to->c_str()) == 0;
+    }
   }
   unlink(tmp.c_str());  // after rename it is already gone
   if (ok) SyncFolder(folder);

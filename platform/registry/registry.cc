@@ -173,7 +173,7 @@ std::string Serialise(const Hive& hive) {
 
 Hive Load(const std::string& file) {
   std::string text;
-  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+  if (std::FILE* f = std::fopen(file.c_str(), "rbe")) {
     char buf[4096];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
