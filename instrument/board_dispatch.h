@@ -23,6 +23,7 @@
 //    messages only where that page takes them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -104,8 +105,8 @@ class BoardDispatchHooks {
   virtual void ForwardToLoopAdapter(std::string_view text) { (void)text; }
 };
 
-// The receiver of the board link. One per board link; its NAK count is
-// touched only on that link's listener thread.
+// The receiver of the board link. One per board link; it runs on that link's
+// listener thread, and NakCounter may be read from any thread.
 class BoardReceiver : public LinkReceiver {
  public:
   explicit BoardReceiver(BoardDispatchHooks& hooks) : hooks_(hooks) {}
@@ -116,7 +117,7 @@ class BoardReceiver : public LinkReceiver {
   // answered. Returns false when the block ended the handling (a K message).
   bool HandleText(SerialLink& link, std::string_view text);
 
-  int NakCounter() const { return nakCounter_; }
+  int NakCounter() const { return nakCounter_.load(); }
 
  private:
   void OnNak(SerialLink& link);
@@ -124,7 +125,7 @@ class BoardReceiver : public LinkReceiver {
   void HandOn(const BoardMessage& message);
 
   BoardDispatchHooks& hooks_;
-  int nakCounter_ = 0;
+  std::atomic<int> nakCounter_{0};
 };
 
 }  // namespace instrument
