@@ -195,7 +195,11 @@ std::uint32_t CollectExitCode(pid_t pid, int waitStatus) { return Collect(Device
 void ExitProcess(std::uint32_t code) {
   std::fflush(nullptr);
   std::uint8_t status = ExitStatusFor(code);
-  if (status != code) {
+  if (status == code) {
+    // The status says it all; an old entry of an earlier process with this
+    // pid must not be taken for this one's code.
+    unlink(ExitFile(DeviceRoot(), getpid()).c_str());
+  } else {
     std::string root = DeviceRoot();
     std::string folder = ExitFolder(root);
     mkdir((root + "/dev").c_str(), 0777);
