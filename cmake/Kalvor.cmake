@@ -17,7 +17,8 @@ function(kalvor_add_subdirs)
 endfunction()
 
 # kalvor_test(NAME SOURCES a.cc b.cc LIBS lib...): one GoogleTest executable,
-# each of its tests registered with CTest on its own.
+# each of its tests registered with CTest on its own as "NAME.Suite.Test", so
+# that `ctest -R '^platform_'` picks a folder's tests.
 function(kalvor_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -27,6 +28,7 @@ function(kalvor_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    TEST_PREFIX "${name}."
     PROPERTIES TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin;KALVOR_SOURCE=${CMAKE_SOURCE_DIR}")
 endfunction()
