@@ -345,7 +345,7 @@ WaitResult WaitImpl(std::unique_lock<std::mutex>& lock, std::condition_variable&
       return {true, due};
     }
     bool driving = false;
-    if (!strict && c.isVirtual.load()) {
+    if (!strict && deadline != kForever && c.isVirtual.load()) {
       bool installer;
       {
         std::lock_guard<std::mutex> g(c.mu);

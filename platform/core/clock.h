@@ -103,9 +103,10 @@ class OffClockWait {
 // before installing stay meaningful; after uninstalling, the monotonic
 // clock never goes back behind the virtual time reached.
 //
-// A clock wait on the thread that installed the clock (the test thread)
-// advances the clock itself, event by event, until its predicate holds or
-// its deadline comes, so Sleep(3200) on the test thread takes no real time.
+// A clock wait with a deadline on the thread that installed the clock (the
+// test thread) advances the clock itself, event by event, until its
+// predicate holds or its deadline comes, so Sleep(3200) on the test thread
+// takes no real time. A wait without a deadline there only waits.
 // Other threads not started by StartThread wait for Advance as they would
 // in real time; Advance wakes them but does not wait for them.
 //

@@ -12,10 +12,17 @@ enum class ThreadPriority { Normal, Highest };
 
 // Starts a detached thread. Returns false when the thread could not start.
 // The function runs with exceptions contained: one that escapes is written to
-// the debug output and ends that thread only.
+// the debug output and ends that thread only. The priority is a hint; raising
+// it needs privileges on Linux, so without them it has no effect. Threads
+// started here are the ones VirtualClock::Advance waits for (clock.h): a
+// thread that blocks outside the clock (poll, join) wraps that block in
+// OffClockWait.
 bool StartThread(std::function<void()> fn, ThreadPriority priority = ThreadPriority::Normal);
 
 // An unnamed event, auto-reset or manual-reset, waited on the platform clock.
+// Set wakes the waiters through NotifyWaiters, so on the virtual clock
+// Advance also waits for a StartThread thread that a Set woke. An auto-reset
+// event releases one wait per Set; a Set while already set counts once.
 class Event {
  public:
   explicit Event(bool manualReset, bool initiallySet = false);
