@@ -1,11 +1,8 @@
 // One of the four flasher programs; the build picks the hardware
-// configuration and the target board.
+// configuration and the target board. Codes beyond 8 bits (-1, 4097 and up)
+// reach a platform parent whole through ExitProcess.
 #include "flasher/flasher.h"
-
-#if __has_include("platform/proc/process.h")
 #include "platform/proc/process.h"
-#define DRAVIK_HAVE_PROC 1
-#endif
 
 #if defined(DRAVIK_CEDDK) && defined(DRAVIK_VARIAC)
 #define DRAVIK_BUILD flasher::kDravikVariacCeddk
@@ -18,10 +15,5 @@
 #endif
 
 int main(int argc, char** argv) {
-  int code = flasher::RunFlasher(DRAVIK_BUILD, argc, argv);
-#ifdef DRAVIK_HAVE_PROC
-  platform::ExitProcess(code);
-#else
-  return code >= 0 && code <= 255 ? code : 255;
-#endif
+  platform::ExitProcess(static_cast<std::uint32_t>(flasher::RunFlasher(DRAVIK_BUILD, argc, argv)));
 }

@@ -43,7 +43,7 @@ void ResetBoard(FlasherJob& job, int mode) {
     platform::Sleep(100);
     PurgeIspPort(job);
     platform::Sleep(100);
-    SetIspControlLines(job, 0, 1);
+    DriveLine(job, job.build->resetPin, 0);  // boot-select stays high
     platform::Sleep(500);
     if (!job.bootHold) DriveLine(job, job.build->bootPin, 0);
   } else if (mode == 1) {

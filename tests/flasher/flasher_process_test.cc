@@ -1,0 +1,117 @@
+// The installed flasher programs run as processes against the boot-loader
+// simulator, started and waited for the way the Updater does.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "flasher_fixture.h"
+#include "platform/core/text.h"
+#include "platform/proc/process.h"
+#include "platform/serial/serial_port.h"
+
+namespace flasher {
+namespace {
+
+using testing::HexImage;
+using testing::Pattern;
+using testing::Programmed;
+
+class FlasherProgram : public testing::FlasherFixture {
+ protected:
+  // Installs the build's program under the device name it has there and
+  // returns its device path.
+  std::string Install(const FlasherBuild& build, const char* folder = "\\FlashDisk\\Melkaris\\") {
+    const char* bin = std::getenv("KALVOR_BIN");
+    EXPECT_NE(bin, nullptr) << "KALVOR_BIN names the build's program folder";
+    std::string device = std::string(folder) + build.installedAs;
+    auto host = platform::MapPath(std::string_view(device));
+    EXPECT_TRUE(host);
+    std::filesystem::create_directories(std::filesystem::path(*host).parent_path());
+    std::filesystem::copy_file(std::string(bin ? bin : ".") + "/" + build.programName, *host,
+                               std::filesystem::copy_options::overwrite_existing);
+    return device;
+  }
+
+  // Runs the program to its end; the full exit code, and its standard error
+  // in *err when asked.
+  std::uint32_t Start(const std::string& program, const std::string& commandLine, std::string* err = nullptr) {
+    std::string errPath = root.Path() + "/stderr.txt";
+    int saved = -1;
+    if (err) {
+      std::fflush(stderr);
+      saved = ::dup(2);
+      int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, 2);
+      ::close(fd);
+    }
+    std::uint32_t code = 0xDEADBEEF;
+    std::uint32_t rc = platform::StartProcessAndWait(program, platform::Utf8ToWide(commandLine), &code);
+    if (err) {
+      ::dup2(saved, 2);
+      ::close(saved);
+      std::ifstream in(errPath);
+      err->assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(rc, 0u) << "the program did not start";
+    return code;
+  }
+};
+
+TEST_F(FlasherProgram, UpdaterLineProgramsTheBoard) {
+  const std::string program = Install(kDravikQ57);
+  std::vector<std::uint8_t> image = Pattern(5000, 7);
+  WriteImage(kDravikQ57, HexImage(image, 0, 0x101));
+  StartSim("LPC1768");
+  EXPECT_EQ(Start(program, "c:\\duzevaz.hex com1 230400 12000"), 0u);
+  std::vector<std::uint8_t> expected = Programmed(image, 7);
+  EXPECT_EQ(FlashPrefix(expected.size()), expected);
+  EXPECT_EQ(sim.GoCommand(), "G 256 T");
+  EXPECT_EQ(Lines(kDravikQ57), "select=0 boot=0 reset=0");
+}
+
+TEST_F(FlasherProgram, CeddkVariacBuildProgramsItsOwnImageWithSelectHigh) {
+  const std::string program = Install(kDravikVariacCeddk, "\\Mounted_Volume\\");
+  std::vector<std::uint8_t> image = Pattern(3000, 3);
+  WriteImage(kDravikVariacCeddk, HexImage(image));
+  // Another build's image in its place must not be the one programmed.
+  WriteImage(kDravikCeddk, HexImage(Pattern(3000, 4)));
+  StartSim("LPC2148", {}, &kDravikVariacCeddk);
+  EXPECT_EQ(Start(program, "c:\\duzevaz.hex com1 230400 12000"), 0u);
+  std::vector<std::uint8_t> expected = Programmed(image, 5);
+  EXPECT_EQ(FlashPrefix(expected.size()), expected);
+  std::vector<std::string> writes = GpioWrites();
+  ASSERT_GE(writes.size(), 5u);
+  EXPECT_EQ(writes[4], "127=1") << "target-select high while the variac board is programmed";
+  EXPECT_EQ(Lines(kDravikVariacCeddk), "select=0 boot=0 reset=0");
+}
+
+TEST_F(FlasherProgram, ExitCodes) {
+  const std::string program = Install(kDravikQ57);
+  WriteImage(kDravikQ57, HexImage(Pattern(100)));
+
+  EXPECT_EQ(Start(program, "com1 230400 12000"), 1u);
+  EXPECT_EQ(Start(program, "c:\\duzevaz.hex com1 230400 12000"), 2u) << "nothing at COM1";
+
+  sim::IspFaults noSync;
+  noSync.ignoreSyncs = 1000;
+  StartSim("LPC1768", noSync);
+  EXPECT_EQ(Start(program, "-try1 c:\\duzevaz.hex com1 230400 12000"), 4097u);
+  {
+    // The main program still holds COM1.
+    platform::SerialPort holder;
+    ASSERT_EQ(holder.Open("COM1:", 0, 0, false), 0u);
+    EXPECT_EQ(Start(program, "c:\\duzevaz.hex com1 230400 12000"), 2u);
+  }
+  sim.Stop();
+
+  std::ofstream(platform::DevPath("COM1")) << "a file, not a line";
+  std::string err;
+  EXPECT_EQ(Start(program, "-try0 c:\\duzevaz.hex com1 230400 12000", &err), 3u);
+  EXPECT_EQ(err, "invalid argument for -try: \"-try0\"\n");
+}
+
+}  // namespace
+}  // namespace flasher
