@@ -118,6 +118,14 @@ void LoadTextRow(int textId, char16_t* out1, char16_t* out2, char16_t* out3, cha
                    Output{out4, size}, Output{out5, size}, Output{out6, size}});
 }
 
+void LoadSharedTextLines(int textId) {
+  ThreadBuffers& b = Buffers();
+  ReadRow(textId, {Output{b.lines[0].data(), kTextLineSize}, Output{b.lines[1].data(), kTextLineSize},
+                   Output{b.lines[2].data(), kTextLineSize}, Output{b.lines[3].data(), kTextLineSize},
+                   Output{b.lines[4].data(), kTextLineSize},
+                   Output{b.lines[5].data(), kTextLineSize}});
+}
+
 const char16_t* GetText(int textId) { return GetTextInto(textId, Buffers().text); }
 const char16_t* GetText2(int textId) { return GetTextInto(textId, Buffers().text2); }
 

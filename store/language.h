@@ -33,6 +33,9 @@ void CloseLanguageDatabase();
 void LoadTextRow(int textId, char16_t* out1, char16_t* out2, char16_t* out3, char16_t* out4,
                  char16_t* out5, char16_t* out6, std::size_t size);
 
+// Reads the row of the id into this thread's six line buffers.
+void LoadSharedTextLines(int textId);
+
 // Text 1 of the id in the current language, empty when the id has no row;
 // texts 2 to 6 land in this thread's line buffers 2 to 6. Valid until this
 // thread's next GetText.

@@ -1,0 +1,166 @@
+#include "store/columns.h"
+
+#include <algorithm>
+
+#include "platform/core/text.h"
+#include "store/database.h"
+
+namespace {
+
+constexpr char16_t kOhm = u'\u03A9';
+
+std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
+
+// The narrow templates format into 200 bytes, as the database helpers do.
+std::string Statement200(const char* fmt, ...) {
+  char buf[200];
+  va_list args;
+  va_start(args, fmt);
+  std::string s = platform::FormatV(fmt, args);
+  va_end(args);
+  platform::FormatBounded(buf, sizeof buf, "%s", s.c_str());
+  return buf;
+}
+
+}  // namespace
+
+// --- IntColumn ---------------------------------------------------------------------
+
+IntColumn::IntColumn(int value, std::string_view table, std::string_view column)
+    : column_(Cut(column, 30)), table_(Cut(table, 33)), value_(value) {}
+
+IntColumn IntColumn::IntColumnForLoad(std::string_view table, std::string_view keyColumn,
+                                      std::string_view column) {
+  IntColumn c;
+  c.table_ = Cut(table, 33);
+  c.keyColumn_ = Cut(keyColumn, 30);
+  c.column_ = Cut(column, 30);
+  return c;
+}
+
+bool IntColumn::Save(int resultRowId) {
+  return ExecChanges(Statement200("UPDATE %s SET %s = %d WHERE %s = %d", table_.c_str(),
+                                  column_.c_str(), value_, "ID", resultRowId)) > 0;
+}
+
+bool IntColumn::Load(int id) {
+  return SelectIntIntWhere(table_.c_str(), key_, value_, keyColumn_.c_str(), column_.c_str(),
+                           keyColumn_.c_str(), id);
+}
+
+// --- FloatColumn -------------------------------------------------------------------
+
+FloatColumn::FloatColumn(float value, std::string_view table, std::string_view column)
+    : column_(Cut(column, 30)), table_(Cut(table, 33)), value_(value) {}
+
+FloatColumn FloatColumn::FloatColumnForLoad(std::string_view table, std::string_view keyColumn,
+                                            std::string_view column) {
+  FloatColumn c;
+  c.table_ = Cut(table, 33);
+  c.keyColumn_ = Cut(keyColumn, 30);
+  c.column_ = Cut(column, 30);
+  return c;
+}
+
+bool FloatColumn::Save(int resultRowId) {
+  return ExecChanges(Statement200("UPDATE %s SET %s = %f WHERE %s = %d", table_.c_str(),
+                                  column_.c_str(), static_cast<double>(value_), "ID",
+                                  resultRowId)) > 0;
+}
+
+bool FloatColumn::Load(int id) {
+  return SelectIntFloatWhere(table_.c_str(), key_, value_, keyColumn_.c_str(), column_.c_str(),
+                             keyColumn_.c_str(), id);
+}
+
+// --- TextColumn --------------------------------------------------------------------
+
+TextColumn::TextColumn(std::u16string_view text, std::string_view table, std::string_view column)
+    : text_(text.substr(0, std::min<std::size_t>(text.size(), 30))),
+      table_(Cut(table, 30)),
+      column_(Cut(column, 31)) {}
+
+TextColumn TextColumn::TextColumnForLoad(std::string_view table, std::string_view keyColumn,
+                                         std::string_view column) {
+  TextColumn c;
+  c.table_ = Cut(table, 30);
+  c.keyColumn_ = Cut(keyColumn, 30);
+  c.column_ = Cut(column, 31);
+  return c;
+}
+
+bool TextColumn::Save(int resultRowId) {
+  // The PC application and the printer cannot show the ohm sign; stored texts
+  // carry '_' in its place.
+  if (!text_.empty() && text_.back() == kOhm) text_.back() = u'_';
+  return ExecChanges(Statement200("UPDATE %s SET %s = ? WHERE %s = %d", table_.c_str(),
+                                  column_.c_str(), "ID", resultRowId),
+                     {SqlArg(text_)}) > 0;
+}
+
+bool TextColumn::Load(int id) {
+  bool found = SelectIntTextWhere(table_.c_str(), key_, text_, keyColumn_.c_str(),
+                                  column_.c_str(), keyColumn_.c_str(), id);
+  if (text_.size() > 30) text_.resize(30);
+  if (!text_.empty() && text_.back() == u'_') text_.back() = kOhm;
+  return found;
+}
+
+// --- ResultValue and LimitValue ------------------------------------------------------
+
+ResultValue::ResultValue(float value) : value_(value) {}
+
+ResultValue ResultValue::ResultValueForRow(int rowId, float value) {
+  ResultValue r(value);
+  r.rowId_ = rowId;
+  return r;
+}
+
+bool ResultValue::StoreInColumn(int rowId, std::string_view table, std::string_view column) {
+  std::string t(table), c(column);
+  return ExecChanges(Statement200("UPDATE %s SET %s = %f WHERE ID = %d", t.c_str(), c.c_str(),
+                                  static_cast<double>(value_), rowId)) > 0;
+}
+
+bool ResultValue::Store(int rowId, std::string_view table) {
+  return StoreInColumn(rowId, table, IdColumnName());
+}
+
+bool ResultValue::Insert() {
+  int id = InsertFloatRow(TableName(), value_);
+  // The table does not exist, so the last row id is another statement's:
+  // only a row that this insert made counts.
+  if (SelectInt(platform::Format("SELECT COUNT(*) FROM %s WHERE rowid = %d", TableName(), id)) <=
+      0)
+    return false;
+  rowId_ = id;
+  return id > 0;
+}
+
+bool ResultValue::LoadByMeasurementId(std::string_view table, std::string_view column,
+                                      int measurementId) {
+  std::string t(table), c(column);
+  return SelectFloatWhere(t.c_str(), value_, c.c_str(), "Measurement_ID", measurementId);
+}
+
+bool ResultValue::LoadById(int rowId) {
+  rowId_ = rowId;
+  return Read();
+}
+
+bool ResultValue::Read() {
+  return SelectIntFloatWhere(TableName(), rowId_, value_, IdColumnName(), "Value",
+                             IdColumnName(), rowId_);
+}
+
+bool ResultValue::Delete() {
+  return ExecChanges(Statement200("DELETE FROM %s WHERE %s = %d", TableName(), IdColumnName(),
+                                  rowId_)) > 0;
+}
+
+bool LimitValue::LoadByMeasurementId(std::string_view table, std::string_view column,
+                                     int measurementId) {
+  return ResultValue::LoadByMeasurementId(table, column, measurementId);
+}
+
+bool LimitValue::Read() { return ResultValue::Read(); }
