@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/core/text.h"
+#include "store/language.h"
 #include "store/operators.h"
 #include "store/settings.h"
 #include "tests/store/store_fixture.h"
@@ -239,6 +240,27 @@ TEST_F(SettingsTest, NumbersAreTheSameUnderACommaDecimalLocale) {
   EXPECT_EQ(back8, 1234.5f);
   EXPECT_TRUE(found);
   EXPECT_EQ(value, -0.75f);
+}
+
+}  // namespace
+
+namespace {
+
+// The CEDDK hardware keeps its files under "\Mounted_Volume\" and never
+// flushes.
+TEST_F(StoreTest, CeddkHardwareUsesItsVolumeAndNeverFlushes) {
+  SetCeddkHardware(true);
+  EXPECT_EQ(ResultsDatabasePath(), u"\\Mounted_Volume\\melkaris.db");
+  EXPECT_EQ(LanguageFilePath(u"ENGLISH.db"), u"\\Mounted_Volume\\Lang\\ENGLISH.db");
+  std::filesystem::create_directories(root_ + "/Mounted_Volume");
+  std::uint64_t flushes = FlushFlashDiskCount();
+  StartDatabase();
+  UpdateIntSetting(Setting(1, 5));
+  EXPECT_EQ(FlushFlashDiskCount(), flushes);
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/Mounted_Volume/melkaris.db"));
+  EXPECT_EQ(One("SELECT SettingValue FROM Settings WHERE SettingID = 44"),
+            "\\Mounted_Volume\\Lang\\ITALIAN.db");
+  SetCeddkHardware(false);
 }
 
 }  // namespace
