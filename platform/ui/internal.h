@@ -1,0 +1,104 @@
+// Runtime internals shared by the files of platform/ui; not for callers.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "platform/ui/application.h"
+#include "platform/ui/element.h"
+#include "platform/ui/host.h"
+
+namespace platform::ui {
+
+// The runtime-wide recursive lock that guards all element state.
+std::recursive_mutex& UiLock();
+using UiGuard = std::lock_guard<std::recursive_mutex>;
+
+// Access to the elements' guarded fields for the loader, layout and host.
+// Every function expects the runtime lock held.
+struct Internal {
+  static Element& E(Element& e) { return e; }
+  static std::vector<Ref<Element>>& Children(Element& e) { return e.children_; }
+  static std::weak_ptr<Element>& Parent(Element& e) { return e.parent_; }
+  static std::weak_ptr<UserControl>& Owner(Element& e) { return e.owner_; }
+  static std::map<std::string, std::string>& Looks(Element& e) { return e.looks_; }
+  static Rect& Bounds(Element& e) { return e.bounds_; }
+  static int& Row(Element& e) { return e.row_; }
+  static int& Column(Element& e) { return e.column_; }
+  static int& RowSpan(Element& e) { return e.rowSpan_; }
+  static int& ColumnSpan(Element& e) { return e.columnSpan_; }
+  static double& CanvasLeft(Element& e) { return e.canvasLeft_; }
+  static double& CanvasTop(Element& e) { return e.canvasTop_; }
+  static double& MinWidth(Element& e) { return e.minWidth_; }
+  static double& MinHeight(Element& e) { return e.minHeight_; }
+  static const Element& C(const Element& e) { return e; }
+  static HResult AttachChild(Element& p, const Ref<Element>& c, std::size_t i) { return p.AttachChild(c, i); }
+  static std::vector<GridLength>& Rows(Grid& g) { return g.rows_; }
+  static std::vector<GridLength>& Columns(Grid& g) { return g.columns_; }
+  static Orientation& StackOrientation(StackPanel& s) { return s.orientation_; }
+  static double& XamlFontSize(TextBox& t) { return t.xamlFontSize_; }
+  static bool& Pressed(ButtonBase& b) { return b.pressed_; }
+  static std::unordered_map<std::u16string, Ref<Element>>& Scope(UserControl& u) { return u.scope_; }
+  static std::vector<std::weak_ptr<RadioButton>>& Radios(UserControl& u) { return u.radios_; }
+  static Visibility Vis(const Element& e) { return e.visibility_; }
+  static bool Enabled(const Element& e) { return e.enabled_; }
+  static bool HitTest(const Element& e) { return e.hitTest_; }
+  static const Thickness& Margin(const Element& e) { return e.margin_; }
+  static double W(const Element& e) { return e.width_; }
+  static double H(const Element& e) { return e.height_; }
+  static HorizontalAlignment HA(const Element& e) { return e.hAlign_; }
+  static VerticalAlignment VA(const Element& e) { return e.vAlign_; }
+
+  // A user's click on a radio button: the check (with its events) then Click.
+  static void UserClickRadio(RadioButton& r);
+  // A touch selecting a list row.
+  static void SelectByTouch(ListBox& list, const Ref<ListBoxItem>& item);
+};
+
+// Lays out the tree of `root` on the screen rectangle. Lock held.
+void LayoutTree(Element& root, const Rect& screen);
+// The element a touch at (x, y) lands on: the topmost shown element that
+// takes touches and contains the point. Lock held; call after LayoutTree.
+Ref<Element> HitTest(const Ref<Element>& root, double x, double y);
+
+// The live host (empty when none). Any thread.
+Ref<VisualHost> CurrentHost();
+// Layout of the live host's tree, if any. Lock held.
+void LayoutCurrentHost();
+
+// Sets the load error of this thread.
+void SetLoadError(std::string text);
+
+// Text of an element for display: content, text, or the text of a text
+// block inside it. Lock held.
+std::u16string DisplayText(const Element& e);
+
+// Shared styles and brushes by key (a page's resources, resource 100).
+struct Style {
+  Kind target = Kind::Grid;
+  std::vector<std::pair<std::string, std::string>> setters;  // XAML property, value
+  std::shared_ptr<const Style> basedOn;
+};
+struct ResourceMap {
+  std::map<std::string, std::shared_ptr<const Style>> styles;
+  std::map<std::string, Ref<SolidColorBrush>> brushes;
+};
+
+struct ClassEntry {
+  ClassId id;
+  std::u16string name;
+  std::u16string ns;
+  CreateOperation create;
+};
+
+// Runtime state (application.cc). Any thread.
+bool FindClass(std::u16string_view ns, std::u16string_view name, ClassEntry* out);
+HResult CreateFromEntry(const ClassEntry& entry, Ref<UserControl>* out);
+std::shared_ptr<const ResourceMap> AppDictionary();
+bool IsResourceModule(ModuleHandle module);
+
+// The loader (loader.cc).
+HResult LoadXamlInto(const XamlSource& source, UserControl& control);
+HResult LoadDictionary(const XamlSource& source, std::shared_ptr<const ResourceMap>* out);
+
+}  // namespace platform::ui

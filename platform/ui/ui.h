@@ -1,0 +1,8 @@
+// The UI runtime in one include: elements, the application object, the
+// visual host and the panel socket.
+#pragma once
+
+#include "platform/ui/application.h"
+#include "platform/ui/element.h"
+#include "platform/ui/host.h"
+#include "platform/ui/resources.h"

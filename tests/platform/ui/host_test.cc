@@ -1,0 +1,414 @@
+// The visual host driven as a user would: touches, clicks, typing, window
+// timers on the virtual clock, the hook seeing every message, device notices.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/clock.h"
+#include "platform/core/thread.h"
+#include "tests/platform/ui/ui_test_fixture.h"
+
+namespace uitest {
+namespace {
+
+using platform::S_OK;
+
+struct Seen {
+  std::uint32_t msg;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+  std::thread::id thread;
+  std::uint32_t deviceType = 0;
+  std::u16string deviceName;
+};
+
+class HostTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Ref<UserControl> main;
+    ASSERT_EQ(app_->CreateUserControl(kMainId, &main), S_OK);
+    page_ = CreatePage();
+    ASSERT_TRUE(page_);
+    ASSERT_EQ(main->FindName<Grid>(u"HostGrid")->AddChild(page_), S_OK);
+    HostParameters p;
+    p.style = WS_VISIBLE;
+    p.exStyle = WS_EX_TOPMOST;
+    p.title = u"Kalvor";
+    p.hook = &HostTest::Hook;
+    p.hookContext = this;
+    p.allowMultipleThreads = true;
+    ASSERT_EQ(app_->CreateHost(p, main, &host_), S_OK);
+    hwnd_ = host_->ContainerWindow();
+  }
+  void TearDown() override {
+    host_.reset();
+    page_.reset();
+    UiTest::TearDown();
+  }
+
+  static bool Hook(void* context, WindowHandle, std::uint32_t msg, std::uintptr_t w, std::intptr_t l,
+                   std::intptr_t* result) {
+    auto* self = static_cast<HostTest*>(context);
+    Seen s{msg, w, l, std::this_thread::get_id(), 0, {}};
+    if (msg == WM_DEVICECHANGE) {
+      auto* bytes = reinterpret_cast<const unsigned char*>(l);
+      std::memcpy(&s.deviceType, bytes + 4, 4);
+      for (auto* c = reinterpret_cast<const char16_t*>(bytes + 12); *c; ++c) s.deviceName += *c;
+    }
+    std::lock_guard<std::mutex> g(self->seenMutex_);
+    self->seen_.push_back(s);
+    *result = 0;
+    return self->handle_.count(msg) != 0;
+  }
+  std::vector<Seen> SeenOf(std::uint32_t msg) {
+    std::lock_guard<std::mutex> g(seenMutex_);
+    std::vector<Seen> out;
+    for (auto& s : seen_) {
+      if (s.msg == msg) out.push_back(s);
+    }
+    return out;
+  }
+
+  Ref<Page> page_;
+  Ref<VisualHost> host_;
+  WindowHandle hwnd_ = 0;
+  std::mutex seenMutex_;
+  std::vector<Seen> seen_;  // guarded by seenMutex_
+  std::set<std::uint32_t> handle_;
+};
+
+// Logs an element's pointer and click events as "<event> <name>".
+void Trace(const Ref<Element>& e, std::vector<std::string>* log) {
+  auto add = [log](const char* what) {
+    return [log, what](Element* s, const EventArgs&) {
+      log->push_back(std::string(what) + " " + platform::WideToUtf8(s->Name()));
+      return S_OK;
+    };
+  };
+  e->PointerPressed().Add(Delegate::Make(log, add("down")));
+  e->PointerReleased().Add(Delegate::Make(log, add("up")));
+  if (auto b = std::dynamic_pointer_cast<ButtonBase>(e)) b->Click().Add(Delegate::Make(log, add("click")));
+  if (auto r = std::dynamic_pointer_cast<RadioButton>(e)) {
+    r->Checked().Add(Delegate::Make(log, add("checked")));
+    r->Unchecked().Add(Delegate::Make(log, add("unchecked")));
+  }
+}
+
+TEST_F(HostTest, HostIsCreatedWithItsWindowParameters) {
+  EXPECT_EQ(host_->Parameters().style, WS_VISIBLE);
+  EXPECT_EQ(host_->Parameters().exStyle, WS_EX_TOPMOST);
+  EXPECT_EQ(host_->Parameters().title, u"Kalvor");
+  Ref<VisualHost> again;
+  ASSERT_EQ(app_->GetVisualHost(&again), S_OK);
+  EXPECT_EQ(again, host_);
+  Ref<VisualHost> second;
+  EXPECT_EQ(app_->CreateHost(host_->Parameters(), page_, &second), platform::E_FAIL);
+  Ref<Element> root;
+  ASSERT_EQ(host_->GetRootElement(&root), S_OK);
+  EXPECT_EQ(std::dynamic_pointer_cast<MainPage>(root)->FindName<Grid>(u"HostGrid")->ChildAt(0), page_);
+  host_->InvalidateRect();
+  EXPECT_EQ(host_->InvalidationCount(), 1u);
+}
+
+TEST_F(HostTest, UserClicksRaiseTheirEventsInOrder) {
+  std::vector<std::string> log;
+  auto enter = page_->FindName<Button>(u"Enter");
+  auto tabB = page_->FindName<RadioButton>(u"TabB");
+  Trace(enter, &log);
+  Trace(tabB, &log);
+  Trace(page_->FindName<RadioButton>(u"TabA"), &log);
+  Trace(page_->FindName<Button>(u"Off"), &log);
+
+  ASSERT_TRUE(host_->PostClick(enter));
+  ASSERT_TRUE(host_->PostClick(tabB));
+  host_->PumpMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"down Enter", "click Enter", "up Enter", "down TabB",
+                                           "unchecked TabA", "checked TabB", "click TabB", "up TabB"}));
+  // The hook saw each touch first, at the element's centre.
+  auto downs = SeenOf(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 2u);
+  int x, y;
+  host_->CentreOf(enter, &x, &y);
+  EXPECT_EQ(downs[0].lParam, (y << 16) | x);
+  EXPECT_EQ(FocusedElement(), tabB);
+
+  // A disabled button takes no touch, by click or by tap.
+  log.clear();
+  EXPECT_FALSE(host_->PostClick(page_->FindName<Button>(u"Off")));
+  host_->CentreOf(page_->FindName<Button>(u"Off"), &x, &y);
+  host_->PostTap(x, y);
+  // A tap through an overlay that takes no touches reaches the button below.
+  auto under = page_->FindName<Button>(u"Under");
+  Trace(under, &log);
+  host_->CentreOf(under, &x, &y);
+  host_->PostTap(x, y);
+  host_->PumpMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"down Under", "click Under", "up Under"}));
+
+  // A touch the hook reports handled goes no further.
+  log.clear();
+  handle_.insert(WM_LBUTTONDOWN);
+  host_->PostClick(enter);
+  host_->PumpMessages();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(HostTest, ReleasingOutsideTheButtonGivesNoClick) {
+  std::vector<std::string> log;
+  auto enter = page_->FindName<Button>(u"Enter");
+  Trace(enter, &log);
+  int x, y;
+  host_->CentreOf(enter, &x, &y);
+  PostMessage(hwnd_, WM_LBUTTONDOWN, 0, (y << 16) | x);
+  host_->PumpMessages();
+  EXPECT_TRUE(enter->IsPressed());
+  PostMessage(hwnd_, WM_LBUTTONUP, 0, (5 << 16) | 470);
+  host_->PumpMessages();
+  EXPECT_FALSE(enter->IsPressed());
+  EXPECT_EQ(log, (std::vector<std::string>{"down Enter", "up Enter"}));
+}
+
+TEST_F(HostTest, ListRowPointerDownRunsBeforeTheSelectionMoves) {
+  auto list = page_->FindName<ListBox>(u"List");
+  list->SetSelectedIndex(0);
+  std::vector<int> seenByRow;
+  auto row = list->ItemAt(2);
+  row->PointerPressed().Add(Delegate::Make(&seenByRow, [&](Element*, const EventArgs&) {
+    seenByRow.push_back(list->SelectedIndex());
+    return S_OK;
+  }));
+  int changed = 0;
+  list->SelectionChanged().Add(Delegate::Make(&changed, [&](Element*, const EventArgs&) {
+    ++changed;
+    return S_OK;
+  }));
+  int x, y;
+  host_->CentreOf(row, &x, &y);
+  host_->PostTap(x, y);
+  host_->PumpMessages();
+  EXPECT_EQ(seenByRow, std::vector<int>{0});
+  EXPECT_EQ(list->SelectedIndex(), 2);
+  EXPECT_EQ(changed, 1);
+  // The first row's text block takes the touch for its row.
+  host_->CentreOf(list->ItemAt(0), &x, &y);
+  host_->PostTap(x, y);
+  host_->PumpMessages();
+  EXPECT_EQ(list->SelectedIndex(), 0);
+}
+
+TEST_F(HostTest, KeyMessagesTypeIntoTheFocusedTextBox) {
+  auto box = page_->FindName<TextBox>(u"Entry");
+  ASSERT_TRUE(box->Focus());
+  ClearInputLog();
+  for (char16_t c : std::u16string(u"ABD")) PostCharacterToFocus(c);
+  SendVirtualKey(VK_LEFT, false);
+  SendVirtualKey(VK_LEFT, true);
+  PostCharacterToFocus(u'C');
+  SendVirtualKey(VK_RIGHT, false);
+  SendVirtualKey(VK_BACK, false);
+  host_->PumpMessages();
+  EXPECT_EQ(box->Text(), u"ABC");
+  EXPECT_EQ(box->SelectionStart(), 3);
+  auto logged = InputLog();
+  ASSERT_EQ(logged.size(), 8u);
+  EXPECT_EQ(logged[3].msg, WM_KEYDOWN);
+  EXPECT_EQ(logged[3].code, VK_LEFT);
+  // The scan field of a synthesised key is 0.
+  auto downs = SeenOf(WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 3u);
+  EXPECT_EQ((downs[0].lParam >> 16) & 0xFF, 0);
+
+  // A hook that handles WM_KEYDOWN keeps the keys from the box.
+  handle_.insert(WM_KEYDOWN);
+  SendVirtualKey(VK_BACK, false);
+  host_->PumpMessages();
+  EXPECT_EQ(box->Text(), u"ABC");
+
+  // A collapsed box loses the focus; typing then goes nowhere.
+  box->SetVisibility(Visibility::Collapsed);
+  EXPECT_FALSE(FocusedElement());
+  PostCharacterToFocus(u'Z');
+  host_->PumpMessages();
+  EXPECT_EQ(box->Text(), u"ABC");
+}
+
+TEST_F(HostTest, TheHookSeesEveryMessageKindOnTheUiThread) {
+  PostMessage(hwnd_, WM_KEYDOWN, 0, 90 << 16);
+  PostMessage(hwnd_, WM_KEYUP, 0, 18 << 16);
+  PostMessage(hwnd_, 1022, 7, 0);
+  PostMessage(hwnd_, WM_LBUTTONDOWN, 0, (204 << 16) | 404);
+  host_->PostDeviceChange(true, u"COM6:");
+  BroadcastSettingChange(20, 0);
+  std::atomic<bool> posted{false};
+  std::thread other([&] { posted = PostMessage(hwnd_, WM_USER + 1, 1, 2); });
+  other.join();
+  EXPECT_TRUE(posted);
+  EXPECT_FALSE(PostMessage(hwnd_ + 1, WM_USER, 0, 0));
+  host_->PumpMessages();
+
+  std::lock_guard<std::mutex> g(seenMutex_);
+  std::vector<std::uint32_t> order;
+  for (auto& s : seen_) {
+    order.push_back(s.msg);
+    EXPECT_EQ(s.thread, std::this_thread::get_id());
+  }
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{WM_KEYDOWN, WM_KEYUP, 1022, WM_LBUTTONDOWN, WM_DEVICECHANGE,
+                                               WM_SETTINGCHANGE, WM_USER + 1}));
+  EXPECT_EQ((seen_[0].lParam >> 16) & 0xFF, 90);
+  EXPECT_EQ(seen_[3].lParam & 0xFFFF, 404);
+  EXPECT_EQ(seen_[3].lParam >> 16, 204);
+  EXPECT_EQ(seen_[4].wParam, DBT_DEVICEARRIVAL);
+  EXPECT_EQ(seen_[4].deviceType, DBT_DEVTYP_PORT);
+  EXPECT_EQ(seen_[4].deviceName, u"COM6:");
+}
+
+TEST_F(HostTest, WindowTimersFireOnTheUiThreadAndReplaceTheirInterval) {
+  platform::VirtualClock clock;
+  EXPECT_EQ(SetTimer(hwnd_, 1035, 300), 1035u);
+  // Armed from another thread, as the key-poll thread does.
+  std::thread([&] { SetTimer(hwnd_, 1032, 10000); }).join();
+  clock.Advance(299);
+  host_->PumpMessages();
+  EXPECT_TRUE(SeenOf(WM_TIMER).empty());
+  clock.Advance(1);
+  host_->PumpMessages();
+  ASSERT_EQ(SeenOf(WM_TIMER).size(), 1u);
+  EXPECT_EQ(SeenOf(WM_TIMER)[0].wParam, 1035u);
+  EXPECT_EQ(SeenOf(WM_TIMER)[0].thread, std::this_thread::get_id());
+
+  // Setting a running id again replaces its interval and restarts it.
+  SetTimer(hwnd_, 1035, 10);
+  clock.Advance(10);
+  host_->PumpMessages();
+  EXPECT_EQ(SeenOf(WM_TIMER).size(), 2u);
+
+  // While the UI thread is busy, one WM_TIMER per id waits at most.
+  clock.Advance(1000);
+  host_->PumpMessages();
+  EXPECT_EQ(SeenOf(WM_TIMER).size(), 3u);
+
+  // Killed from another thread: no more firings, a queued one is dropped.
+  clock.Advance(10);
+  std::thread([&] { KillTimer(hwnd_, 1035); }).join();
+  EXPECT_TRUE(KillTimer(hwnd_, 4242));
+  clock.Advance(100);
+  host_->PumpMessages();
+  EXPECT_EQ(SeenOf(WM_TIMER).size(), 3u);
+  EXPECT_EQ(RunningTimers(hwnd_), std::vector<std::uintptr_t>{1032});
+  clock.Advance(10000);
+  host_->PumpMessages();
+  ASSERT_EQ(SeenOf(WM_TIMER).size(), 4u);
+  EXPECT_EQ(SeenOf(WM_TIMER)[3].wParam, 1032u);
+}
+
+TEST_F(HostTest, DeviceEntriesUnderDevArriveAsDeviceChange) {
+  const std::string entry = platform::DevPath("DSK3");
+  int fd = ::open(entry.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(host_->PumpUntil([&] { return !SeenOf(WM_DEVICECHANGE).empty(); }, 5000))
+      << "no WM_DEVICECHANGE came for a new dev/DSK3 within 5 s";
+  ::unlink(entry.c_str());
+  ASSERT_TRUE(host_->PumpUntil([&] { return SeenOf(WM_DEVICECHANGE).size() >= 2; }, 5000))
+      << "no WM_DEVICECHANGE came for the removal of dev/DSK3 within 5 s";
+  auto seen = SeenOf(WM_DEVICECHANGE);
+  EXPECT_EQ(seen[0].wParam, DBT_DEVICEARRIVAL);
+  EXPECT_EQ(seen[0].deviceName, u"DSK3:");
+  EXPECT_EQ(seen[0].deviceType, DBT_DEVTYP_PORT);
+  EXPECT_EQ(seen[1].wParam, DBT_DEVICEREMOVECOMPLETE);
+  EXPECT_EQ(seen[1].deviceName, u"DSK3:");
+}
+
+TEST_F(HostTest, TheDialogLoopReturnsTheCloseCode) {
+  std::uint32_t code = 0;
+  std::thread closer([&] {
+    PostMessage(hwnd_, 1022, 0, 0);
+    host_->EndDialog(7);
+  });
+  EXPECT_EQ(host_->StartDialog(&code), S_OK);
+  closer.join();
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(SeenOf(1022).size(), 1u);
+  EXPECT_TRUE(host_->IsClosed());
+  // Only the UI thread runs the loop.
+  HResult other = S_OK;
+  std::thread([&] { other = host_->StartDialog(&code); }).join();
+  EXPECT_EQ(other, platform::E_FAIL);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(HostTest, ElementsTakeWritesFromEightThreadsWhileTheUiThreadDispatchesClicks) {
+  auto enter = page_->FindName<Button>(u"Enter");
+  auto value = page_->FindName<TextBlock>(u"Value");
+  auto progress = page_->FindName<ProgressBar>(u"Progress");
+  auto list = page_->FindName<ListBox>(u"List");
+  auto limit = page_->FindName<Limit>(u"LimitB");
+  auto entry = page_->FindName<TextBox>(u"Entry");
+  std::atomic<int> clicks{0};
+  std::atomic<int> checks{0};
+  enter->Click().Add(Delegate::Make(&clicks, [&](Element*, const EventArgs&) {
+    ++clicks;
+    enter->SetContent(u"ENTER " + platform::Utf8ToWide(std::to_string(clicks.load())));
+    return S_OK;
+  }));
+  for (auto n : {u"R1", u"R2", u"R3"}) {
+    limit->FindName<RadioButton>(n)->Checked().Add(Delegate::Make(&checks, [&](Element*, const EventArgs&) {
+      ++checks;
+      return S_OK;
+    }));
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 8; ++t) {
+    writers.emplace_back([&, t] {
+      const char16_t* radios[] = {u"R1", u"R2", u"R3"};
+      for (int i = 0; !stop; ++i) {
+        value->SetText(platform::Utf8ToWide(std::to_string(t * 100000 + i)));
+        value->SetVisibility(i % 2 ? Visibility::Collapsed : Visibility::Visible);
+        value->SetMargin({float(i % 7), 0, 0, 0});
+        progress->SetValue(i % 25);
+        entry->SetText(u"text");
+        entry->Select(i % 5, 1);
+        limit->FindName<RadioButton>(radios[(i + t) % 3])->SetIsChecked(true);
+        if (t == 0 && i % 50 == 0) {
+          auto row = std::make_shared<ListBoxItem>();
+          row->SetContent(u"row");
+          list->InsertItem(0, row);
+          if (list->ItemCount() > 20) list->ClearItems();
+        }
+        (void)value->Text();
+        (void)list->SelectedItem();
+        (void)enter->Content();
+      }
+    });
+  }
+  constexpr int kClicks = 300;
+  int posted = 0;
+  bool done = host_->PumpUntil(
+      [&] {
+        if (posted < kClicks && host_->PostClick(enter)) ++posted;
+        return clicks.load() == kClicks;
+      },
+      60000);
+  stop = true;
+  for (auto& w : writers) w.join();
+  ASSERT_TRUE(done) << "only " << clicks.load() << " of " << kClicks << " clicks were dispatched within 60 s";
+  EXPECT_EQ(enter->Content(), u"ENTER 300");
+  EXPECT_GT(checks.load(), 0);
+  int checked = 0;
+  for (auto n : {u"R1", u"R2", u"R3"}) checked += limit->FindName<RadioButton>(n)->IsChecked() ? 1 : 0;
+  EXPECT_EQ(checked, 1);
+  EXPECT_LE(progress->Value(), 20);
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,235 @@
+// The runtime and the loader: registration, creation by class id, embedded
+// controls, name scopes, styles and load errors, with the real fixtures.
+#include <cmath>
+
+#include "tests/platform/ui/ui_test_fixture.h"
+
+namespace uitest {
+namespace {
+
+using platform::E_FAIL;
+using platform::E_INVALIDARG;
+using platform::S_OK;
+
+using LoaderTest = UiTest;
+
+TEST_F(LoaderTest, NestedControlsAreTheirOwnNameScopesWithTypedLookup) {
+  Ref<Page> page = CreatePage();
+  ASSERT_TRUE(page);
+  // Embedded controls run their init-after-load inside the page's load,
+  // before the page's own.
+  EXPECT_EQ(LoadLog(), (std::vector<std::string>{"Limit", "Limit", "Page"}));
+
+  auto limitA = page->FindName<Limit>(u"LimitA");
+  auto limitB = page->FindName<Limit>(u"LimitB");
+  ASSERT_TRUE(limitA && limitB);
+  EXPECT_NE(limitA, limitB);
+  EXPECT_EQ(limitA->ClassName(), u"Limit");
+
+  // The same x:Name in three scopes gives three elements.
+  auto pageValue = page->FindName<TextBlock>(u"Value");
+  auto valueA = limitA->FindName<TextBlock>(u"Value");
+  auto valueB = limitB->FindName<TextBlock>(u"Value");
+  ASSERT_TRUE(pageValue && valueA && valueB);
+  EXPECT_NE(pageValue, valueA);
+  EXPECT_NE(valueA, valueB);
+  valueA->SetText(u"12.5");
+  EXPECT_EQ(valueB->Text(), u"limit");
+
+  // Another kind, or a name inside an embedded control, gives nothing.
+  EXPECT_FALSE(page->FindName<Button>(u"Value"));
+  EXPECT_FALSE(page->FindName<RadioButton>(u"R1"));
+  EXPECT_FALSE(page->FindName<Button>(u"Missing"));
+  EXPECT_FALSE(page->FindName<Button>(u"TabA"));  // a radio button is no Button
+  EXPECT_TRUE(page->FindName<ButtonBase>(u"TabA"));
+  EXPECT_EQ(limitA->Parent(), page->FindName<Grid>(u"LayoutRoot"));
+  EXPECT_EQ(limitA->Owner(), page);
+}
+
+TEST_F(LoaderTest, PropertiesRunsAndStylesComeFromTheXaml) {
+  Ref<Page> page = CreatePage();
+  ASSERT_TRUE(page);
+  auto value = page->FindName<TextBlock>(u"Value");
+  ASSERT_EQ(value->InlineCount(), 2u);
+  EXPECT_EQ(value->Text(), u"RPE");
+  EXPECT_EQ(value->InlineAt(1)->FontSize(), 15);
+  EXPECT_EQ(value->InlineAt(1)->Foreground()->Color(), 0xFF00FF00u);
+
+  // The page's own style of a key wins over resource 100's.
+  auto enter = page->FindName<Button>(u"Enter");
+  EXPECT_EQ(enter->FontSize(), 30);
+  EXPECT_EQ(enter->Content(), u"ENTER");
+  EXPECT_EQ(enter->Text(), u"caption");
+  auto limitEnter = page->FindName<Limit>(u"LimitA")->FindName<Button>(u"Enter");
+  EXPECT_EQ(limitEnter->FontSize(), 18);
+  EXPECT_EQ(limitEnter->Look("Background"), "{StaticResource PanelBlue}");
+
+  auto progress = page->FindName<ProgressBar>(u"Progress");
+  EXPECT_EQ(progress->Value(), 5);
+  EXPECT_EQ(progress->Maximum(), 20);
+  progress->SetValue(25);
+  EXPECT_EQ(progress->Value(), 20);
+
+  EXPECT_EQ(page->FindName<Image>(u"Icon")->SourceId(), 192);
+  EXPECT_EQ(page->FindName<ListBox>(u"List")->ItemCount(), 3u);
+  EXPECT_EQ(page->FindName<ListBox>(u"List")->ItemAt(0)->ContentText(), u"first row");
+  EXPECT_FALSE(page->FindName<Button>(u"Off")->IsEnabled());
+  EXPECT_TRUE(page->FindName<RadioButton>(u"TabA")->IsChecked());
+
+  // NaN restores the text box's size from the XAML.
+  auto entry = page->FindName<TextBox>(u"Entry");
+  EXPECT_EQ(entry->FontSize(), 24);
+  entry->SetFontSize(12);
+  entry->SetFontSize(std::nan(""));
+  EXPECT_EQ(entry->FontSize(), 24);
+}
+
+TEST_F(LoaderTest, EveryStyleKeyOfTheDictionaryResolves) {
+  const std::pair<const char*, const char*> uses[] = {
+      {"ListBox", "ListBoxStyle1"},       {"ListBoxItem", "ListBoxItemStyle1"},
+      {"Button", "MemoryButton"},         {"Button", "MemoryButtonRecall"},
+      {"Button", "NormalButton"},         {"TextBox", "EditNameTextBox"},
+      {"TextBlock", "FunctionNameTextWhite"}, {"TextBlock", "RecallParameter"},
+      {"TextBlock", "RecallSmallResultText"}, {"Button", "KeyboardButton"},
+      {"Button", "QWERTYWhiteButton"},    {"RadioButton", "LimitPressButton"},
+      {"RadioButton", "NormalButton"},
+  };
+  std::uint16_t id = 300;
+  for (auto [kind, key] : uses) {
+    std::string body = std::string("<") + kind + " Style=\"{StaticResource " + key + "}\"/>";
+    EXPECT_EQ(LoadText(id++, Control(body)), S_OK) << key << ": " << LastLoadError();
+  }
+}
+
+TEST_F(LoaderTest, LoadErrorsNameTheFileElementAndProperty) {
+  struct Case {
+    const char* body;
+    std::vector<const char*> mentions;
+  } cases[] = {
+      {"<Grid><Gird x:Name=\"Oops\"/></Grid>", {"Case.xaml", "line 4", "<Gird>", "unknown element kind 'Gird'"}},
+      {"<Button x:Name=\"Ok\" Colour=\"Red\"/>", {"Case.xaml", "<Button> 'Ok'", "property 'Colour'", "unknown property"}},
+      {"<TextBlock Visibility=\"Hidden\"/>", {"<TextBlock>", "property 'Visibility'", "'Hidden'"}},
+      {"<StackPanel Orientation=\"Diagonal\"/>", {"property 'Orientation'", "'Diagonal'"}},
+      {"<TextBlock Foreground=\"#FFZZ0000\"/>", {"property 'Foreground'", "invalid colour"}},
+      {"<Button Click=\"OnMissing\"/>", {"property 'Click'", "unknown handler 'OnMissing'"}},
+      {"<Button Style=\"{StaticResource NoSuchStyle}\"/>", {"property 'Style'", "unknown style key 'NoSuchStyle'"}},
+      {"<Grid><TextBlock x:Name=\"A\"/><Button x:Name=\"A\"/></Grid>", {"<Button> 'A'", "duplicate x:Name 'A'"}},
+      {"<Grid Margin=\"1,2,3\"/>", {"property 'Margin'", "invalid thickness"}},
+      {"<Grid><local:NoSuchControl/></Grid>", {"<local:NoSuchControl>", "unknown user control class 'NoSuchControl'"}},
+      {"<Grid><Button x:Name=\"B\"></Grid>", {"Case.xaml", "malformed XML"}},
+      {"<Image Source=\"picture.png\"/>", {"property 'Source'", "image resource id"}},
+      {"<ListBox><Button/></ListBox>", {"ListBoxItem elements only"}},
+      {"<TextBlock><Button/></TextBlock>", {"Run elements only"}},
+      {"<Grid><Grid.Triggers/></Grid>", {"Grid.Triggers", "unknown property element"}},
+  };
+  std::uint16_t id = 400;
+  for (const Case& c : cases) {
+    Ref<TestControl> control;
+    HResult hr = LoadText(id++, Control(c.body), &control);
+    EXPECT_TRUE(platform::Failed(hr)) << c.body;
+    const std::string error = LastLoadError();
+    for (const char* m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << "error: " << error << "\nwant: " << m;
+    // A failed load leaves the control empty.
+    EXPECT_FALSE(control->Content());
+    EXPECT_TRUE(control->ScopeNames().empty());
+  }
+  // A handler the class knows binds.
+  Ref<TestControl> control;
+  ASSERT_EQ(LoadText(499, Control("<Button x:Name=\"B\" Click=\"OnPress\"/>"), &control), S_OK) << LastLoadError();
+  EXPECT_EQ(control->FindName<Button>(u"B")->Click().Count(), 1u);
+}
+
+TEST_F(LoaderTest, AClassWhoseXamlLacksARequiredElementCannotBeCreated) {
+  // The Page's XAML under a class that also requires an element it lacks.
+  struct Needy : TestControl {
+    Needy() : TestControl("Needy", {u"LayoutRoot", u"NotThere"}) {}
+  };
+  const ClassId needyId{0x4B41, 99};
+  ASSERT_EQ(app_->RegisterUserControl(needyId, u"Needy", kMelkarisNamespace, MakeCreate<Needy>(kPageXaml)), S_OK);
+  Ref<UserControl> c;
+  EXPECT_EQ(app_->CreateUserControl(needyId, &c), E_FAIL);
+  EXPECT_FALSE(c);
+
+  // Embedded, the failure fails the parent's load with its result.
+  ASSERT_EQ(app_->RegisterUserControl({0x4B41, 98}, u"NeedyToo", kMelkarisNamespace, MakeCreate<Needy>(kLimitXaml)), S_OK);
+  HResult hr = LoadText(500, Control("<Grid><local:NeedyToo x:Name=\"N\"/></Grid>"));
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_NE(LastLoadError().find("embedded NeedyToo could not be created (0x80004005)"), std::string::npos)
+      << LastLoadError();
+}
+
+TEST_F(LoaderTest, RegistrationAndCreationResults) {
+  auto create = MakeCreate<Limit>(kLimitXaml);
+  // A class id or class name registered twice fails with a negative result.
+  EXPECT_TRUE(platform::Failed(app_->RegisterUserControl(kLimitId, u"Other", kMelkarisNamespace, create)));
+  EXPECT_TRUE(platform::Failed(app_->RegisterUserControl({7, 7}, u"Limit", kMelkarisNamespace, create)));
+  EXPECT_EQ(app_->RegisterUserControl({7, 8}, u"", kMelkarisNamespace, create), E_INVALIDARG);
+  EXPECT_EQ(app_->RegisterUserControl({7, 9}, u"Other", kMelkarisNamespace, nullptr), E_INVALIDARG);
+
+  Ref<UserControl> c;
+  EXPECT_EQ(app_->CreateUserControl({7, 10}, &c), E_FAIL);
+  EXPECT_EQ(app_->CreateUserControl(kLimitId, nullptr), E_INVALIDARG);
+
+  // Attaching the base object: null, then twice.
+  auto limit = std::make_shared<Limit>();
+  EXPECT_EQ(limit->Attach(nullptr), E_INVALIDARG);
+  EXPECT_EQ(limit->Attach(std::make_shared<ControlBase>(u"Limit")), S_OK);
+  EXPECT_EQ(limit->Attach(std::make_shared<ControlBase>(u"Limit")), E_FAIL);
+  // Loading into a control that is not attached, or twice.
+  auto bare = std::make_shared<Limit>();
+  const XamlSource src{2, ProgramModule(), u"SLWE_XAML", kLimitXaml};
+  EXPECT_EQ(app_->LoadXaml(src, *bare), E_FAIL);
+  EXPECT_EQ(app_->LoadXaml(src, *limit), S_OK);
+  EXPECT_EQ(app_->LoadXaml(src, *limit), E_FAIL);
+
+  Ref<SolidColorBrush> brush;
+  ASSERT_EQ(app_->CreateBrush(0xFFD25A32, &brush), S_OK);
+  EXPECT_EQ(brush->Color(), 0xFFD25A32u);
+  Ref<platform::ui::Run> run;
+  EXPECT_EQ(app_->CreateObject(&run), S_OK);
+  EXPECT_TRUE(run);
+
+  char16_t title[100];
+  EXPECT_EQ(LoadString(ProgramModule(), 1, title, 100), 6);
+  EXPECT_EQ(std::u16string(title), u"Kalvor");
+  EXPECT_EQ(LoadString(ProgramModule(), 1, title, 4), 3);
+  EXPECT_EQ(std::u16string(title), u"Kal");
+}
+
+TEST(UiRuntime, InitialisationCanBeMadeToFailAndEndsCleanly) {
+  FailNextInitialize();
+  EXPECT_EQ(XamlRuntimeInitialize(), platform::E_FAIL);
+  Ref<Application> app;
+  EXPECT_EQ(GetApplication(&app), platform::E_FAIL);
+  EXPECT_EQ(GetApplication(nullptr), platform::E_INVALIDARG);
+  ASSERT_EQ(XamlRuntimeInitialize(), platform::S_OK);
+  EXPECT_EQ(XamlRuntimeInitialize(), platform::E_FAIL);
+  ASSERT_EQ(GetApplication(&app), platform::S_OK);
+  Ref<VisualHost> host;
+  EXPECT_EQ(app->GetVisualHost(&host), platform::E_FAIL);
+  XamlRuntimeUninitialize();
+  EXPECT_EQ(GetApplication(&app), platform::E_FAIL);
+}
+
+TEST_F(LoaderTest, TextBlockTextReplacesRunsAndDetachedRunsAreHarmless) {
+  Ref<Page> page = CreatePage();
+  auto value = page->FindName<TextBlock>(u"Value");
+  Ref<platform::ui::Run> old = value->InlineAt(0);
+  value->SetText(u"1.25");
+  EXPECT_EQ(value->InlineCount(), 1u);
+  old->SetText(u"stale");
+  EXPECT_EQ(value->Text(), u"1.25");
+
+  value->ClearInlines();
+  auto a = std::make_shared<platform::ui::Run>();
+  auto b = std::make_shared<platform::ui::Run>();
+  a->SetText(u"R");
+  b->SetText(u"ISO");
+  EXPECT_EQ(value->AddInline(a), S_OK);
+  EXPECT_EQ(value->AddInline(b), S_OK);
+  EXPECT_EQ(value->AddInline(b), E_FAIL);
+  EXPECT_EQ(value->Text(), u"RISO");
+}
+
+}  // namespace
+}  // namespace uitest
