@@ -126,6 +126,10 @@ std::vector<std::uint8_t> IspSimulator::Flash() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return chip_ ? chip_->Flash() : std::vector<std::uint8_t>{};
 }
+std::vector<std::uint8_t> IspSimulator::Ram() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ ? chip_->Ram() : std::vector<std::uint8_t>{};
+}
 std::vector<std::string> IspSimulator::Commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return chip_ ? chip_->Commands() : std::vector<std::string>{};

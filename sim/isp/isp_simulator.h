@@ -50,6 +50,7 @@ class IspSimulator {
   void Stop();
 
   std::vector<std::uint8_t> Flash() const;
+  std::vector<std::uint8_t> Ram() const;
   std::vector<std::string> Commands() const;
   int SyncRequests() const;
   int BootLoaderEntries() const;

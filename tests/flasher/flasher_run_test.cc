@@ -106,6 +106,22 @@ TEST_F(FlasherRun, OptionsShapeTheCommands) {
   }
 }
 
+// An image that lies wholly in the chip's RAM is written there and started,
+// without copies to flash; its bytes go from 512 bytes in, which is where the
+// write buffer lies in RAM.
+TEST_F(FlasherRun, RamImageIsWrittenToRamAndStarted) {
+  std::vector<std::uint8_t> image = Pattern(1000);
+  WriteImage(kDravikQ57, HexImage(image, 0x10000000, 0x10000201));
+  StartSim("LPC1768");
+  ASSERT_EQ(Run(kDravikQ57, Args()), 0);
+  EXPECT_EQ(sim.Commands(),
+            (std::vector<std::string>{"U 23130", "K", "J", "P 0 0", "E 0 0", "W 268435968 1080", "G 268435968 T"}));
+  std::vector<std::uint8_t> ram = sim.Ram();
+  EXPECT_TRUE(std::equal(image.begin() + 512, image.end(), ram.begin() + 512));
+  EXPECT_EQ(ram[1000], 0xFF) << "bytes past the image are sent as erased flash";
+  EXPECT_TRUE(sim.Started());
+}
+
 TEST_F(FlasherRun, DoNotStartLeavesTheChipToTheResetLine) {
   WriteImage(kDravikQ57, HexImage(Pattern(300), 0, 0x101));
   StartSim("LPC1768");
