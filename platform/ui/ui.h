@@ -5,4 +5,5 @@
 #include "platform/ui/application.h"
 #include "platform/ui/element.h"
 #include "platform/ui/host.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/resources.h"

@@ -1,0 +1,453 @@
+#include "platform/ui/panel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/core/clock.h"
+#include "platform/core/debug.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/core/thread.h"
+#include "platform/gpio/gpio.h"
+#include "platform/ui/host_state.h"
+#include "platform/ui/internal.h"
+
+namespace platform::ui {
+
+namespace {
+
+// ---- screen walking (runtime lock held)
+
+std::string Quote(const std::u16string& text) {
+  std::string out = "\"";
+  for (char c : WideToUtf8(text)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string FormatNumber(double v) {
+  char buf[64];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, p) : "0";
+}
+
+struct Visit {
+  std::string path;
+  Ref<Element> element;
+};
+
+void Walk(const Ref<Element>& e, const std::string& prefix, bool isRoot, std::vector<Visit>& out) {
+  if (e->GetVisibility() != Visibility::Visible) return;
+  std::string name = WideToUtf8(e->Name());
+  std::string inner = prefix;
+  if (!isRoot) {
+    if (!name.empty()) out.push_back({prefix + name, e});
+    if (e->GetKind() == Kind::UserControl && !name.empty()) inner = prefix + name + ".";
+  }
+  const std::size_t n = e->VisualChildCount();
+  for (std::size_t i = 0; i < n; ++i) {
+    Ref<Element> c = e->VisualChild(i);
+    if (!c) continue;
+    if (c->GetKind() == Kind::ListBoxItem && c->Name().empty() && !name.empty() && c->IsVisible()) {
+      out.push_back({prefix + name + "#" + std::to_string(i), c});
+    }
+    Walk(c, inner, false, out);
+  }
+}
+
+std::vector<Visit> WalkScreen(const PanelScreen& screen) {
+  std::vector<Visit> out;
+  for (auto& r : screen.roots) {
+    if (r && r->IsShown()) Walk(r, "", true, out);
+  }
+  return out;
+}
+
+std::string Line(const Visit& v) {
+  const Element& e = *v.element;
+  std::string line = v.path + " " + KindName(e.GetKind()) + " " +
+                     (e.IsEffectivelyEnabled() ? "enabled" : "disabled");
+  if (e.GetKind() == Kind::RadioButton) {
+    line += static_cast<const RadioButton&>(e).IsChecked() ? " checked" : " unchecked";
+  }
+  line += " " + Quote(DisplayText(e));
+  if (auto* b = dynamic_cast<const ButtonBase*>(&e)) {
+    std::u16string caption = b->Text();
+    if (!caption.empty()) line += " caption " + Quote(caption);
+  }
+  if (e.GetKind() == Kind::ProgressBar) {
+    auto& p = static_cast<const ProgressBar&>(e);
+    line += " value " + FormatNumber(p.Value()) + " of " + FormatNumber(p.Minimum()) + ".." +
+            FormatNumber(p.Maximum());
+  }
+  if (e.GetKind() == Kind::ListBox) {
+    line += " selected " + std::to_string(static_cast<const ListBox&>(e).SelectedIndex());
+  }
+  return line + "\n";
+}
+
+PanelScreen WholeTree(const Ref<VisualHost>& host) {
+  PanelScreen s;
+  s.roots.push_back(host->RootElement());
+  return s;
+}
+
+// ---- the server
+
+struct Completion {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;  // guarded by mutex
+  std::string output;
+};
+
+struct PanelServer : std::enable_shared_from_this<PanelServer> {
+  std::weak_ptr<VisualHost> host;
+  PanelKeys keys{};
+  PanelScreenSource source;
+  std::string path;
+  int listenFd = -1;
+  int wake[2] = {-1, -1};
+  std::thread acceptor;
+  std::mutex clientsMutex;
+  std::set<int> clients;  // guarded by clientsMutex
+  std::set<std::shared_ptr<Completion>> waiting;  // guarded by clientsMutex
+  std::atomic<bool> stopping{false};
+
+  void Stop() {
+    if (stopping.exchange(true)) return;
+    char c = 0;
+    (void)!::write(wake[1], &c, 1);
+    if (acceptor.joinable()) {
+      if (acceptor.get_id() == std::this_thread::get_id()) {
+        acceptor.detach();
+      } else {
+        acceptor.join();
+      }
+    }
+    {
+      std::lock_guard<std::mutex> g(clientsMutex);
+      for (int fd : clients) ::shutdown(fd, SHUT_RDWR);
+      // Commands waiting for a UI thread that is gone give up now.
+      for (auto& c : waiting) {
+        std::lock_guard<std::mutex> cg(c->mutex);
+        c->cv.notify_all();
+      }
+    }
+    ::close(listenFd);
+    ::unlink(path.c_str());
+  }
+
+  void Accept() {
+    for (;;) {
+      pollfd fds[2] = {{listenFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      int r = ::poll(fds, 2, -1);
+      if (stopping) return;
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (!(fds[0].revents & POLLIN)) continue;
+      int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      {
+        std::lock_guard<std::mutex> g(clientsMutex);
+        clients.insert(fd);
+      }
+      auto self = shared_from_this();
+      if (!StartThread([self, fd] { self->Serve(fd); })) {
+        std::lock_guard<std::mutex> g(clientsMutex);
+        clients.erase(fd);
+        ::close(fd);
+      }
+    }
+  }
+
+  static bool SendAll(int fd, const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      ssize_t n = ::send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      at += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void Serve(int fd) {
+    constexpr std::size_t kMaxLine = 4096;
+    std::string buffer;
+    bool overflow = false;
+    char chunk[512];
+    for (;;) {
+      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bool ok = true;
+      for (ssize_t i = 0; i < n && ok; ++i) {
+        char c = chunk[i];
+        if (c != '\n') {
+          if (buffer.size() < kMaxLine) {
+            buffer += c;
+          } else {
+            overflow = true;
+          }
+          continue;
+        }
+        std::string answer = overflow ? "error: line too long\n" : Execute(buffer, fd);
+        overflow = false;
+        buffer.clear();
+        ok = answer.empty() || SendAll(fd, answer);
+      }
+      if (!ok || stopping) break;
+    }
+    {
+      std::lock_guard<std::mutex> g(clientsMutex);
+      clients.erase(fd);
+    }
+    ::close(fd);
+  }
+
+  // Runs fn on the UI thread and waits for it: after every message posted
+  // before it has been handled. False when the UI thread never got to it.
+  bool OnUi(const Ref<VisualHost>& h, std::function<std::string()> fn, std::string* output) {
+    auto done = std::make_shared<Completion>();
+    {
+      std::lock_guard<std::mutex> g(clientsMutex);
+      if (stopping) return false;
+      waiting.insert(done);
+    }
+    h->PostTask([done, fn = std::move(fn)] {
+      std::string out = fn ? fn() : std::string();
+      {
+        std::lock_guard<std::mutex> g(done->mutex);
+        done->output = std::move(out);
+        done->done = true;
+      }
+      done->cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lk(done->mutex);
+    bool ok = WaitUntil(lk, done->cv, MonotonicMs() + 60000, [&] { return done->done || stopping.load(); });
+    if (ok && done->done && output) *output = done->output;
+    const bool finished = ok && done->done;
+    lk.unlock();
+    std::lock_guard<std::mutex> g(clientsMutex);
+    waiting.erase(done);
+    return finished;
+  }
+
+  PanelScreen Screen(const Ref<VisualHost>& h) { return source ? source() : WholeTree(h); }
+
+  // The answer to one command line; empty when it was sent already.
+  std::string Execute(const std::string& raw, int fd) {
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    std::vector<std::string> args;
+    for (std::string a; in >> a;) args.push_back(a);
+    if (cmd.empty()) return "error: empty command\n";
+    Ref<VisualHost> h = host.lock();
+    if (!h) return "error: the window is gone\n";
+    const std::string unanswered = "error: the program did not handle the command\n";
+
+    if (cmd == "show") {
+      if (!args.empty()) return "error: show takes no arguments\n";
+      std::string out;
+      if (!OnUi(h, [this, h] { return DescribeScreen(Screen(h)); }, &out)) return unanswered;
+      return out + "ok\n";
+    }
+    if (cmd == "click" || cmd == "press" || cmd == "release") {
+      if (args.size() != 1) return "error: " + cmd + " takes one element name\n";
+      std::string why;
+      std::string name = args[0];
+      if (!OnUi(h,
+                [&] {
+                  std::string err;
+                  Ref<Element> e = FindScreenElement(Screen(h), name, &err);
+                  if (!e) return "error: " + err;
+                  bool posted = cmd == "click" ? h->PostClick(e) : cmd == "press" ? h->PostPress(e) : h->PostRelease(e);
+                  return posted ? std::string() : "error: " + name + " takes no touch";
+                },
+                &why)) {
+        return unanswered;
+      }
+      if (!why.empty()) return why + "\n";
+      if (!OnUi(h, nullptr, nullptr)) return unanswered;
+      return "ok\n";
+    }
+    if (cmd == "tap") {
+      int x = 0, y = 0;
+      if (args.size() != 2 || !ParseNumber(args[0], &x) || !ParseNumber(args[1], &y) || x < 0 || y < 0 ||
+          x >= kScreenWidth || y >= kScreenHeight) {
+        return "error: tap takes X and Y on the 480 x 272 screen\n";
+      }
+      h->PostTap(x, y);
+      return OnUi(h, nullptr, nullptr) ? "ok\n" : unanswered;
+    }
+    if (cmd == "scan") {
+      if (args.empty()) return "error: scan takes one or more make codes\n";
+      std::vector<int> codes;
+      for (auto& a : args) {
+        int c;
+        if (!ParseNumber(a, &c) || c < 0 || c > 255) return "error: bad make code '" + a + "'\n";
+        codes.push_back(c);
+      }
+      for (int c : codes) {
+        PostMessage(h->ContainerWindow(), WM_KEYDOWN, 0, static_cast<std::intptr_t>(c) << 16);
+        PostMessage(h->ContainerWindow(), WM_KEYUP, 0, static_cast<std::intptr_t>(c) << 16);
+      }
+      return OnUi(h, nullptr, nullptr) ? "ok\n" : unanswered;
+    }
+    if (cmd == "key") {
+      if (args.size() != 1) return "error: key takes one key name\n";
+      std::uint32_t pin;
+      if (!KeyPin(args[0], &pin)) {
+        return "error: unknown key '" + args[0] + "' (EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2)\n";
+      }
+      // Held longer than the key poll's 15 ms period, so the poll sees it.
+      if (!SetPinLevel(pin, 0)) return "error: cannot drive GPIO pin " + std::to_string(pin) + "\n";
+      Sleep(100);
+      SetPinLevel(pin, 1);
+      return "ok\n";
+    }
+    if (cmd == "quit") {
+      if (!args.empty()) return "error: quit takes no arguments\n";
+      // Answered from the UI thread before the window closes: once the loop
+      // has ended the program may exit at once.
+      std::shared_ptr<HostState> st = h->state();
+      if (!OnUi(h, [st, fd] {
+            SendAll(fd, "ok\n");
+            st->closeCode = 0;
+            st->closed = true;
+            return std::string();
+          }, nullptr)) {
+        return unanswered;
+      }
+      return std::string();
+    }
+    return "error: unknown command '" + cmd + "'\n";
+  }
+
+  static bool ParseNumber(const std::string& s, int* out) {
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+      b += 2;
+      base = 16;
+    }
+    auto [p, ec] = std::from_chars(b, e, *out, base);
+    return b != e && ec == std::errc() && p == e;
+  }
+
+  bool KeyPin(const std::string& name, std::uint32_t* pin) const {
+    const std::pair<const char*, std::uint32_t> table[] = {
+        {"EXIT", keys.exit}, {"MENU", keys.menu},     {"RECALL", keys.recall}, {"FUNCTION", keys.function},
+        {"SAVE", keys.save}, {"START", keys.start},   {"START2", keys.start2}, {"SAVE2", keys.save2},
+    };
+    for (auto& [n, p] : table) {
+      if (NarrowCompareNoCase(name, n) == 0) {
+        *pin = p;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+std::string DescribeScreen(const PanelScreen& screen) {
+  UiGuard g(UiLock());
+  std::string out = "page " + (screen.page.empty() ? std::string("-") : screen.page) + "\n";
+  for (auto& v : WalkScreen(screen)) out += Line(v);
+  return out;
+}
+
+Ref<Element> FindScreenElement(const PanelScreen& screen, std::string_view name, std::string* why) {
+  UiGuard g(UiLock());
+  auto visits = WalkScreen(screen);
+  Ref<Element> found;
+  for (auto& v : visits) {
+    if (v.path == name) found = v.element;
+  }
+  if (!found) {
+    // A bare name: the topmost (last walked) shown element of that name.
+    for (auto& v : visits) {
+      if (WideToUtf8(v.element->Name()) == name) found = v.element;
+    }
+  }
+  if (!found) {
+    if (why) *why = "no visible element " + std::string(name);
+    return nullptr;
+  }
+  if (!found->IsEffectivelyEnabled()) {
+    if (why) *why = std::string(name) + " is disabled";
+    return nullptr;
+  }
+  return found;
+}
+
+HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScreenSource source) {
+  if (!host) return E_INVALIDARG;
+  std::shared_ptr<HostState> st = host->state();
+  if (st->stopPanel) return E_FAIL;
+  auto server = std::make_shared<PanelServer>();
+  server->host = host;
+  server->keys = keys;
+  server->source = std::move(source);
+  server->path = DevPath("panel");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (server->path.size() >= sizeof addr.sun_path) {
+    DebugOutA("panel: socket path too long: " + server->path + "\n");
+    return E_FAIL;
+  }
+  std::memcpy(addr.sun_path, server->path.c_str(), server->path.size() + 1);
+  // A socket file left by an earlier run is replaced.
+  ::unlink(server->path.c_str());
+  server->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (server->listenFd < 0) return E_FAIL;
+  if (::bind(server->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(server->listenFd, 8) != 0 || ::pipe2(server->wake, O_CLOEXEC) != 0) {
+    DebugOutA("panel: cannot listen on " + server->path + ": " + std::strerror(errno) + "\n");
+    ::close(server->listenFd);
+    return E_FAIL;
+  }
+  server->acceptor = std::thread([server] { server->Accept(); });
+  st->stopPanel = [server] {
+    server->Stop();
+    ::close(server->wake[0]);
+    ::close(server->wake[1]);
+  };
+  return S_OK;
+}
+
+}  // namespace platform::ui

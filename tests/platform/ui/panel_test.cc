@@ -1,0 +1,195 @@
+// The panel socket against a real host program in its own process, and the
+// screen listing in process.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/core/root.h"
+#include "tests/platform/ui/ui_test_fixture.h"
+
+extern char** environ;
+
+namespace uitest {
+namespace {
+
+class PanelClient {
+ public:
+  bool Connect(const std::string& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    return ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~PanelClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Sends one command and reads its answer up to "ok" or "error: ...".
+  std::string Ask(const std::string& command) {
+    std::string line = command + "\n";
+    if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) return "<send failed>";
+    std::string answer;
+    for (;;) {
+      auto last = answer.rfind('\n', answer.size() >= 2 ? answer.size() - 2 : 0);
+      std::string tail = answer.substr(last == std::string::npos ? 0 : last + 1);
+      if (!answer.empty() && answer.back() == '\n' && (tail == "ok\n" || tail.rfind("error:", 0) == 0)) return answer;
+      char buf[1024];
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return answer + "<closed>";
+      answer.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+class PanelProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kalvor-panel-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    setenv("KALVOR_ROOT", root_.c_str(), 1);
+    signal(SIGPIPE, SIG_DFL);  // a send must never raise it
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  void Start() {
+    const char* bin = std::getenv("KALVOR_BIN");
+    ASSERT_NE(bin, nullptr);
+    std::string program = std::string(bin) + "/ui_panel_host";
+    char* argv[] = {program.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  }
+  // Waits (bounded) until the host answers on dev/panel.
+  void Connect(PanelClient& client) {
+    const std::string path = platform::DevPath("panel");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!client.Connect(path)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the host never listened on " << path;
+      ::close(client.fd());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      client = PanelClient();
+    }
+  }
+  int WaitExit() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the host did not end within 10 s of quit";
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string root_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(PanelProcessTest, DrivesAHostProgramThroughTheSocket) {
+  // A socket file left by an earlier run is replaced.
+  { std::ofstream(platform::DevPath("panel")) << "stale"; }
+  Start();
+  if (HasFatalFailure()) return;
+  PanelClient panel;
+  Connect(panel);
+  if (HasFatalFailure()) return;
+
+  std::string shown = panel.Ask("show");
+  EXPECT_EQ(shown.rfind("page 2\n", 0), 0u) << shown;
+  EXPECT_NE(shown.find("Enter Button enabled \"ENTER\" caption \"caption\"\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("LimitA.R1 RadioButton enabled unchecked \"0.1\"\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("TabA RadioButton enabled checked \"A\" caption \"first\"\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("List#1 ListBoxItem enabled \"second row\"\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Off Button disabled \"OFF\"\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Progress ProgressBar enabled \"\" value 5 of 0..20\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 3), "ok\n");
+
+  EXPECT_EQ(panel.Ask("click Enter"), "ok\n");
+  EXPECT_EQ(panel.Ask("click LimitB.R2"), "ok\n");
+  EXPECT_EQ(panel.Ask("click List#2"), "ok\n");
+  EXPECT_EQ(panel.Ask("scan 65 0x1C 85"), "ok\n");
+  shown = panel.Ask("show");
+  EXPECT_NE(shown.find("Enter Button enabled \"ENTER\" caption \"clicked 1\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("LimitB.R2 RadioButton enabled checked"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("List ListBox enabled \"first row\" selected 2"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Value TextBlock enabled \"scan 65 28 85\""), std::string::npos) << shown;
+
+  // Errors answer with a reason and the connection goes on.
+  EXPECT_EQ(panel.Ask("click Off"), "error: Off is disabled\n");
+  EXPECT_EQ(panel.Ask("click Nothing"), "error: no visible element Nothing\n");
+  EXPECT_EQ(panel.Ask("scan 300"), "error: bad make code '300'\n");
+  EXPECT_EQ(panel.Ask("tap 480 10"), "error: tap takes X and Y on the 480 x 272 screen\n");
+  EXPECT_EQ(panel.Ask("dance"), "error: unknown command 'dance'\n");
+
+  // A front-panel key holds its pin low for 100 ms.
+  EXPECT_EQ(panel.Ask("key EXIT"), "ok\n");
+  std::ifstream gpioLog(platform::DevPath("gpio.log"));
+  std::stringstream logText;
+  logText << gpioLog.rdbuf();
+  EXPECT_NE(logText.str().find(" 19 0\n"), std::string::npos) << logText.str();
+  EXPECT_NE(logText.str().find(" 19 1\n"), std::string::npos) << logText.str();
+
+  // A client that goes away before its answer does not end the host.
+  {
+    PanelClient rude;
+    Connect(rude);
+    std::string cmd = "show\n";
+    ::send(rude.fd(), cmd.data(), cmd.size(), MSG_NOSIGNAL);
+  }
+  EXPECT_EQ(panel.Ask("tap 10 10"), "ok\n");
+
+  EXPECT_EQ(panel.Ask("quit"), "ok\n");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+using PanelScreenTest = UiTest;
+
+TEST_F(PanelScreenTest, ShowListsOnlyWhatIsVisibleWithEscapedTexts) {
+  Ref<Page> page = CreatePage();
+  page->FindName<TextBlock>(u"Value")->SetText(u"say \"hi\"\nnow");
+  page->FindName<Limit>(u"LimitB")->SetVisibility(Visibility::Collapsed);
+  page->FindName<ListBox>(u"List")->ItemAt(1)->SetVisibility(Visibility::Collapsed);
+  PanelScreen screen;
+  screen.page = "13";
+  screen.roots.push_back(page);
+  std::string shown = DescribeScreen(screen);
+  EXPECT_EQ(shown.rfind("page 13\n", 0), 0u);
+  EXPECT_NE(shown.find("Value TextBlock enabled \"say \\\"hi\\\"\\nnow\"\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("LimitA.Enter Button"), std::string::npos);
+  EXPECT_EQ(shown.find("LimitB"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("List#1"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("List#2 ListBoxItem"), std::string::npos) << shown;
+
+  // A bare name finds the shown element; a path reaches into a control.
+  std::string why;
+  EXPECT_EQ(FindScreenElement(screen, "Enter", &why), page->FindName<Button>(u"Enter"));
+  EXPECT_EQ(FindScreenElement(screen, "LimitA.Enter", &why),
+            page->FindName<Limit>(u"LimitA")->FindName<Button>(u"Enter"));
+  EXPECT_FALSE(FindScreenElement(screen, "LimitB.Enter", &why));
+  EXPECT_EQ(why, "no visible element LimitB.Enter");
+  page->SetVisibility(Visibility::Collapsed);
+  EXPECT_EQ(DescribeScreen(screen), "page 13\n");
+}
+
+}  // namespace
+}  // namespace uitest
