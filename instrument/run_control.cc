@@ -1,0 +1,648 @@
+#include "instrument/run_control.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/core/debug.h"
+#include "platform/core/text.h"
+
+namespace instrument {
+namespace {
+
+// A self re-arming one-shot timer whose handle run control keeps and kills.
+// Each arming carries the chain's generation; Kill and Start move the
+// generation on, so a callback already running when its chain was killed or
+// replaced cannot re-arm it (a killed timer's callback may still run).
+class TimerChain {
+ public:
+  TimerChain(std::uint32_t delayMs, std::uint32_t resolutionMs, bool (*tick)())
+      : delayMs_(delayMs), resolutionMs_(resolutionMs), tick_(tick) {}
+
+  void Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++generation_;
+    platform::TimeKillEvent(id_);
+    ArmLocked(generation_);
+  }
+  void Kill() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++generation_;
+    platform::TimeKillEvent(id_);
+    id_ = 0;
+  }
+
+ private:
+  void ArmLocked(std::uint64_t generation) {
+    id_ = platform::TimeSetEvent(
+        delayMs_, resolutionMs_, [this, generation](platform::TimerId) { Fire(generation); },
+        platform::TimerKind::OneShot);
+  }
+  void Fire(std::uint64_t generation) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (generation != generation_) return;
+      id_ = 0;
+    }
+    // The lock is not held here: the tick may stop a run, which kills chains.
+    if (!tick_()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (generation == generation_) ArmLocked(generation);
+  }
+
+  const std::uint32_t delayMs_;
+  const std::uint32_t resolutionMs_;
+  bool (*const tick_)();
+  std::mutex mutex_;  // guards generation_ and id_
+  std::uint64_t generation_ = 0;
+  platform::TimerId id_ = 0;
+};
+
+TimerChain& PollChain() {
+  static TimerChain chain(kPollPeriodMs, 10, &OnBoardPollTimer);
+  return chain;
+}
+TimerChain& TimeoutChain() {
+  static TimerChain chain(kTimeoutStepMs, 20, &TimerTimeOut);
+  return chain;
+}
+TimerChain& RefreshChain() {
+  static TimerChain chain(kRefreshPeriodMs, 100, &OnRefreshTimer);
+  return chain;
+}
+TimerChain& NoAnswerChain() {
+  static TimerChain chain(kNoAnswerPeriodMs, 10, &OnNoAnswerTimer);
+  return chain;
+}
+
+std::mutex& TextMutex() {  // guards the stop frame and the three times
+  static std::mutex m;
+  return m;
+}
+std::string g_stopFrame;
+platform::SystemTime g_runStartTime;
+platform::SystemTime g_runStopTime;
+platform::SystemTime g_hvPageStartTime;
+
+std::atomic<RunShell*> g_shell{nullptr};
+std::atomic<SerialLink*> g_boardLink{nullptr};
+
+std::mutex& RoutinesMutex() {  // guards Routines()
+  static std::mutex m;
+  return m;
+}
+std::map<int, RunRoutines>& Routines() {
+  static std::map<int, RunRoutines> table;
+  return table;
+}
+
+RunShell& Shell() {
+  static RunShell defaults;
+  RunShell* shell = g_shell.load();
+  return shell ? *shell : defaults;
+}
+
+RunRoutines RoutinesFor(int pageId) {
+  std::lock_guard<std::mutex> lock(RoutinesMutex());
+  auto it = Routines().find(pageId);
+  return it == Routines().end() ? RunRoutines{} : it->second;
+}
+
+void WriteBoard(std::string_view frame) {
+  if (SerialLink* link = g_boardLink.load()) link->SendText(frame);
+}
+
+// The end code each handshake function's page takes for a missing answer.
+int EndCodeFor(int function) {
+  switch (function) {
+    case kRpe2Wire: return 5;
+    case kRpe4Wire: return 105;
+    case kHvFlash: return 701;
+    default: return -1;
+  }
+}
+
+void HandEndCode(const RunRoutines& routines, int code) {
+  BoardMessage message;
+  message.SetCode(code);
+  if (routines.onBoardMessage) routines.onBoardMessage(message);
+  if (routines.onMeasurementEnded) routines.onMeasurementEnded();
+}
+
+bool IsAdapterMode(int zlineMode) { return zlineMode >= 11 && zlineMode <= 13; }
+
+void AutoPause() {
+  if (Shell().AutoRunMode()) platform::Sleep(kAutoStartPauseMs);
+}
+
+}  // namespace
+
+MeasurementRun& Run() {
+  static MeasurementRun run;
+  return run;
+}
+
+platform::CriticalSection& RunControlLock() {
+  static platform::CriticalSection lock;
+  return lock;
+}
+
+bool StopAllowed() {
+  std::lock_guard<platform::CriticalSection> lock(RunControlLock());
+  return Run().StopAllowed;
+}
+
+void SetStopAllowed(bool allowed) {
+  std::lock_guard<platform::CriticalSection> lock(RunControlLock());
+  Run().StopAllowed = allowed;
+}
+
+void SetStopFrame(std::string_view frame) {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  g_stopFrame = frame;
+}
+
+std::string StopFrame() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return g_stopFrame;
+}
+
+platform::SystemTime RunStartTime() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return g_runStartTime;
+}
+platform::SystemTime RunStopTime() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return g_runStopTime;
+}
+platform::SystemTime HvPageStartTime() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return g_hvPageStartTime;
+}
+
+void SetRunShell(RunShell* shell) { g_shell.store(shell); }
+void SetBoardLink(SerialLink* link) { g_boardLink.store(link); }
+
+void RegisterRunRoutines(int pageId, RunRoutines routines) {
+  std::lock_guard<std::mutex> lock(RoutinesMutex());
+  Routines()[pageId] = std::move(routines);
+}
+
+void UnregisterRunRoutines(int pageId) {
+  std::lock_guard<std::mutex> lock(RoutinesMutex());
+  Routines().erase(pageId);
+}
+
+void StartMeasurement() {
+  MeasurementRun& run = Run();
+  RunShell& shell = Shell();
+  run.RunTimedOut = false;
+  // Flags a previous run may have left behind must not steer this one: a
+  // stale acknowledgement would end the page at the next stop, a stale
+  // request would skip the deferral of the first STOP.
+  run.StopAcknowledged = false;
+  run.StopUnanswered = false;
+  run.StopRequested = false;
+  run.MeasurementRunning = true;
+  SetStopAllowed(true);
+  run.RunEnded = false;
+  run.StartTimeTaken = false;
+
+  const int page = shell.CurrentPageId();
+  const RunRoutines routines = RoutinesFor(page);
+  auto start = [&] { return routines.start ? routines.start() : true; };
+  switch (page) {
+    case kRpe2Wire:
+    case kRpe4Wire:
+      AutoPause();
+      if (start()) {
+        shell.StartMeasurementPageTimer();
+        shell.SetIndicatorOff(1);
+      } else {
+        run.MeasurementRunning = false;
+        SetStopAllowed(false);
+        run.RunEnded = true;
+      }
+      break;
+    case kRiso:
+      AutoPause();
+      shell.StartMeasurementPageTimer();
+      shell.SetIndicatorOff(1);
+      start();
+      break;
+    case kHvFlash:  // the START key action starts the HV test itself
+      break;
+    case kPower:
+    case kPhase:
+      AutoPause();
+      start();
+      break;
+    case kClamp:
+    case kLeak:
+      AutoPause();
+      start();
+      shell.StartMeasurementPageTimer();
+      break;
+    case kUres:
+      AutoPause();
+      if (!shell.AutoEditMode()) start();
+      shell.StartMeasurementPageTimer();
+      shell.SetIndicatorOff(1);
+      break;
+    case kRcd:
+      start();
+      shell.StartMeasurementPageTimer();
+      shell.SetIndicatorOff(1);
+      break;
+    case kZline:
+      AutoPause();
+      start();
+      shell.StartMeasurementPageTimer();
+      shell.SetIndicatorOff(1);
+      break;
+    case kRa:
+      shell.PlayButtonSound();
+      AutoPause();
+      SetStartTime();
+      start();
+      shell.SetIndicatorOff(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void StopMeasurement() {
+  MeasurementRun& run = Run();
+  {
+    std::lock_guard<platform::CriticalSection> lock(RunControlLock());
+    if (!run.StopAllowed) return;
+    SetStopTime();
+    run.StopAllowed = false;
+  }
+  StopTimeoutTimer();
+
+  RunShell& shell = Shell();
+  const int page = shell.CurrentPageId();
+  bool goesOn = false;
+  switch (page) {
+    case kRpe2Wire: case kRpe4Wire: case kRiso: case kHvFlash: case kPower: case kClamp:
+    case kUres: case kRcd: case kZline: case kRa: case kLeak: case kPhase:
+    case kVisualInspection: {
+      const RunRoutines routines = RoutinesFor(page);
+      goesOn = routines.stop ? routines.stop() : false;
+      if (page == kPhase) run.PollingStarted = false;
+      break;
+    }
+    default:
+      break;
+  }
+  if (goesOn) {
+    SetStopAllowed(true);
+    return;
+  }
+
+  if (page == kRpe2Wire || page == kRpe4Wire || page == kRiso) run.RunEnded = true;
+  run.MeasurementRunning = false;
+  run.StartTimeTaken = false;
+  // The residual-voltage, RCD, loop and earth-resistance pages stop polling
+  // themselves.
+  if (page < kUres || page > kRa) StopBoardPolling();
+  shell.StepCurrentPageTimer();
+  run.PollingStarted = false;
+  shell.SetIndicatorOn(1);
+  if (run.Indicator2On) shell.SetIndicatorOff(2);
+  run.Indicator2On = false;
+}
+
+void StartStopMeasurementThread() {
+  platform::StartThread([] { StopMeasurement(); });
+}
+
+void ShowBoardErrorAndStop() {
+  Warning warning;
+  warning.textId = kBoardErrorTextId;
+  warning.header = true;
+  warning.ok = Warning::OkButton::Refresh;
+  Shell().ShowWarning(warning);
+  StopMeasurement();
+}
+
+bool DeferStop() {
+  MeasurementRun& run = Run();
+  if (run.StopRequested || Shell().MessageShown()) {
+    run.StopRequested = false;
+    return false;
+  }
+  run.StopRequested = true;
+  return true;
+}
+
+void StartBoardPolling() { Run().BoardPollingOn = true; }
+void StopBoardPolling() { Run().BoardPollingOn = false; }
+
+void StartBoardPollTimer() { PollChain().Start(); }
+void StopBoardPollTimer() { PollChain().Kill(); }
+
+bool OnBoardPollTimer() {
+  if (Run().BoardPollingOn) PollBoard();
+  return true;
+}
+
+std::string_view PollFrame(int function, bool running, int zlineMode, int leakMode) {
+  switch (function) {
+    case kRpe2Wire: return ">01R000::245\r\n";
+    case kRpe4Wire: return ">01R100::246\r\n";
+    case kRiso: return ">01R400::249\r\n";
+    case kHvFlash: return running ? ">01R700::252\r\n" : "";
+    case kPower: return ">01R800::253\r\n";
+    case kClamp: return ">01R900::254\r\n";
+    case kUres: return ">01R600::251\r\n";
+    case kRcd: return ">01R200::247\r\n";
+    case kZline: return IsAdapterMode(zlineMode) ? "" : ">01R500::250\r\n";
+    case kRa: return ">01R500::250\r\n";
+    case kLeak: return leakMode == 16 ? ">01R800::253\r\n" : ">01R900::254\r\n";
+    case kPhase: return ">01R300::248\r\n";
+    default: return "";
+  }
+}
+
+void PollBoard() {
+  platform::Sleep(kPollPauseMs);
+  RunShell& shell = Shell();
+  if (shell.AutoEditMode()) return;
+  const int function = shell.CurrentFunction();
+  const int zlineMode = function == kZline ? shell.ZlineMode() : 0;
+  const int leakMode = function == kLeak ? shell.LeakMode() : 0;
+  const std::string_view frame = PollFrame(function, Run().MeasurementRunning, zlineMode, leakMode);
+  if (!frame.empty()) WriteBoard(frame);
+}
+
+void InitTimeoutTimer(int seconds) {
+  platform::DebugOutA(platform::Format("InitTimeoutTimer( %d s)  \r", seconds));
+  platform::TimeBeginPeriod(100);
+  Run().TimeoutElapsed = 1;
+  Run().TimeoutLimit = seconds;
+  // A new time-out replaces the old one; two chains would count twice as
+  // fast.
+  TimeoutChain().Start();
+}
+
+void StartTimeoutTimer(int seconds) { InitTimeoutTimer(seconds); }
+void StopTimeoutTimer() { TimeoutChain().Kill(); }
+
+bool TimerTimeOut() {
+  MeasurementRun& run = Run();
+  if (run.TimeoutElapsed < run.TimeoutLimit) {
+    const int elapsed = ++run.TimeoutElapsed;
+    platform::DebugOutA(platform::Format("---->>TimerTimeOut naprozimo se enkrat %d  \r", elapsed));
+    return true;
+  }
+  if (run.SkipNextTimeout.exchange(false)) return false;
+  run.TimeoutReached = true;
+  run.RunTimedOut = true;
+  KillNoAnswerTimer();
+  run.StopRequested = true;
+  StartStopMeasurementThread();
+  return false;
+}
+
+void StartRefreshTimer() { RefreshChain().Start(); }
+void StartPageRefresh() { StartRefreshTimer(); }
+
+bool OnRefreshTimer() {
+  if (!Run().MeasurementRunning) return false;
+  Shell().StepCurrentPageTimer();
+  return true;
+}
+
+void ArmNoAnswerCheck() {
+  KillNoAnswerTimer();
+  Run().AnswerPending = true;
+  NoAnswerChain().Start();
+}
+
+void KillNoAnswerTimer() { NoAnswerChain().Kill(); }
+
+bool OnNoAnswerTimer() {
+  MeasurementRun& run = Run();
+  if (run.AnswerPending && run.NoAnswerTicks > 0 && !run.EndHandled) {
+    const int function = Shell().CurrentFunction();
+    const int code = EndCodeFor(function);
+    run.EndHandled = true;
+    if (code >= 0) HandEndCode(RoutinesFor(function), code);
+  }
+  int ticks = run.NoAnswerTicks + 1;
+  if (ticks > kNoAnswerTicksWrap) ticks = 10;
+  run.NoAnswerTicks = ticks;
+  run.AnswerPending = true;
+  return true;
+}
+
+void SendStopFrameThrice() {
+  const std::string frame = StopFrame();
+  WriteBoard(frame);
+  platform::Sleep(kStopFramePauseMs);
+  WriteBoard(frame);
+  platform::Sleep(kStopFramePauseMs);
+  WriteBoard(frame);
+}
+
+void RepeatStop() {
+  MeasurementRun& run = Run();
+  run.StopAcknowledged = false;
+  for (int attempt = 0; attempt < kStopAttempts && !run.StopAcknowledged; ++attempt) {
+    SendStopFrameThrice();
+    const std::uint32_t step = static_cast<std::uint32_t>(run.StopWait.load()) / 10;
+    for (int wait = 0; wait < 10 && !run.StopAcknowledged; ++wait) platform::Sleep(step);
+  }
+  if (!run.StopAcknowledged) run.StopUnanswered = true;
+}
+
+bool StopHandshake(int function, std::string_view stopFrame, int stopWaitMs, int endCode) {
+  MeasurementRun& run = Run();
+  KillNoAnswerTimer();
+  SetStopFrame(stopFrame);
+  run.StopWait = stopWaitMs;
+  const RunRoutines routines = RoutinesFor(function);
+  if (!run.EndHandled.exchange(true)) {
+    RepeatStop();
+    if (run.StopUnanswered.exchange(false)) HandEndCode(routines, endCode);
+  }
+  if (run.StopAcknowledged && routines.onMeasurementEnded) routines.onMeasurementEnded();
+  return false;
+}
+
+bool RefusedByTimeLimit(int measureMode, bool highRange, int testTimeS) {
+  if (measureMode != 1 || !highRange || testTimeS <= kLongestTimedTestS) return false;
+  Warning warning;
+  warning.textId = kTimeLimitTextId;
+  warning.autoHide = true;
+  warning.setMessageShown = true;
+  Shell().ShowWarning(warning);
+  return true;
+}
+
+void SendBoardSelectA() { WriteBoard(kBoardSelectAFrame); }
+
+void OnBoardACode(BoardMessage message) {
+  MeasurementRun& run = Run();
+  RunShell& shell = Shell();
+  LnMeasValues* ln = shell.LnMeas();
+  const float value = message.GetFloatValue();
+  const int code = message.GetCode();
+  if (code >= 0 && code <= 4 && ln) ++ln->count;
+  switch (code) {
+    case 0:
+      if (ln) ln->value0 = value;
+      break;
+    case 1:
+      if (ln) ln->value1 = value;
+      break;
+    case 2:
+      if (ln) ln->value2 = TruncatedValue(message);
+      break;
+    case 3: {
+      const bool good = TruncatedValue(message) == 1;
+      if (ln) ln->status3 = good;
+      if (!good) {
+        Warning warning;
+        warning.textId = kBoardStatusTextId;
+        warning.header = true;
+        warning.ok = Warning::OkButton::Hide;
+        warning.setMessageShown = true;
+        shell.ShowWarning(warning);
+        run.BoardStatusError = true;
+      }
+      break;
+    }
+    case 4: {
+      const bool good = TruncatedValue(message) == 1;
+      if (ln) ln->fuseStatus4 = good;
+      if (!good) {
+        if (ln) ln->status3 = false;
+        Warning warning;
+        warning.text = u"FUSE F1!";
+        warning.header = true;
+        warning.ok = Warning::OkButton::Hide;
+        warning.setMessageShown = true;
+        shell.ShowWarning(warning);
+      }
+      break;
+    }
+    case 5: {
+      platform::Sleep(200);
+      WriteBoard(kFirmwareMPartRequest);
+      platform::Sleep(200);
+      WriteBoard(kFirmwareVPartRequest);
+      if (value == 0.0f) {
+        run.ReducedVariant = false;
+        run.RcdTypeBUnavailable = false;
+      } else if (value == 1.0f || value == 2.0f) {
+        run.ReducedVariant = true;
+        shell.ShowPhaseToPhaseVariant();
+        const std::u16string hw = shell.HardwareVersion();
+        const bool early = hw == u"01" || hw == u"02" || hw == u"03" || hw == u"04" || hw == u"05";
+        run.RcdTypeBUnavailable = early;
+        if (early) shell.WithdrawRcdTypeB();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SetStartTime() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  if (Run().StartTimeTaken) return;
+  g_runStartTime = platform::GetLocalTime();
+  Run().StartTimeTaken = true;
+  Run().StartTimeValid = true;
+}
+
+void SetStopTime() {
+  if (!Run().StartTimeTaken) {
+    platform::DebugOutA(
+        "---->>SetStartTime was not called. FAIL!!!! It's OK if function is not realy started!");
+  }
+  platform::SystemTime t = platform::GetLocalTime();
+  {
+    std::lock_guard<std::mutex> lock(TextMutex());
+    g_runStopTime = t;
+  }
+  platform::DebugOutA(platform::Format("---->>SetStopTime %d:%d:%d  \r", t.minute, t.second, t.milliseconds));
+}
+
+void SetHvPageStartTime() {
+  platform::SystemTime t = platform::GetLocalTime();
+  std::lock_guard<std::mutex> lock(TextMutex());
+  g_hvPageStartTime = t;
+}
+
+bool TimeDifference(platform::SystemTime* out, const platform::SystemTime& later,
+                    const platform::SystemTime& earlier) {
+  std::uint64_t a = 0, b = 0;
+  if (!platform::SystemTimeToFileTime(later, &a) || !platform::SystemTimeToFileTime(earlier, &b)) return false;
+  if (a < b) return false;  // a negative count has no record
+  platform::SystemTime diff;
+  if (!platform::FileTimeToSystemTime(a - b, &diff)) return false;
+  platform::DebugOutA(
+      platform::Format("---->>timediff %d:%d:%d \r", diff.minute, diff.second, diff.milliseconds));
+  CopySystemTime(diff, out);
+  return true;
+}
+
+const platform::SystemTime& CopySystemTime(const platform::SystemTime& source, platform::SystemTime* target) {
+  *target = source;
+  return source;
+}
+
+void ResetRunControl() {
+  PollChain().Kill();
+  TimeoutChain().Kill();
+  RefreshChain().Kill();
+  NoAnswerChain().Kill();
+  {
+    std::lock_guard<std::mutex> lock(RoutinesMutex());
+    Routines().clear();
+  }
+  g_shell.store(nullptr);
+  g_boardLink.store(nullptr);
+  MeasurementRun& run = Run();
+  SetStopAllowed(false);
+  for (std::atomic<bool>* flag :
+       {&run.MeasurementRunning, &run.BoardPollingOn, &run.StopRequested, &run.RunEnded, &run.PollingStarted,
+        &run.AnswerPending, &run.EndHandled, &run.StopAcknowledged, &run.StopUnanswered, &run.TimeoutReached,
+        &run.RunTimedOut, &run.SkipNextTimeout, &run.StartTimeTaken, &run.StartTimeValid, &run.Indicator2On,
+        &run.RisoResultSeen, &run.RisoStopPending, &run.ReducedVariant, &run.RcdTypeBUnavailable,
+        &run.BoardStatusError}) {
+    *flag = false;
+  }
+  run.NoAnswerTicks = 0;
+  run.StopWait = 0;
+  run.TimeoutLimit = 0;
+  run.TimeoutElapsed = 0;
+  std::lock_guard<std::mutex> lock(TextMutex());
+  g_stopFrame.clear();
+  g_runStartTime = g_runStopTime = g_hvPageStartTime = platform::SystemTime{};
+}
+
+int RunDispatchHooks::ShownPage() { return Shell().CurrentPageId(); }
+bool RunDispatchHooks::MeasurementRunning() { return Run().MeasurementRunning; }
+bool RunDispatchHooks::PollingStarted() { return Run().PollingStarted; }
+void RunDispatchHooks::SetPollingStarted() { Run().PollingStarted = true; }
+bool RunDispatchHooks::RunEnded() { return Run().RunEnded; }
+bool RunDispatchHooks::EndHandled() { return Run().EndHandled; }
+void RunDispatchHooks::SetEndHandled() { Run().EndHandled = true; }
+void RunDispatchHooks::ClearAnswerPending() { Run().AnswerPending = false; }
+void RunDispatchHooks::MarkRisoResultSeen() {
+  Run().RisoResultSeen = true;
+  Run().RisoStopPending = false;
+}
+void RunDispatchHooks::StartBoardPolling() { instrument::StartBoardPolling(); }
+void RunDispatchHooks::SetStartTime() { instrument::SetStartTime(); }
+void RunDispatchHooks::StopMeasurementPageTimer() { Shell().StopMeasurementPageTimer(); }
+void RunDispatchHooks::ShowBoardErrorAndStop() { instrument::ShowBoardErrorAndStop(); }
+void RunDispatchHooks::OnBoardACode(BoardMessage message) { instrument::OnBoardACode(std::move(message)); }
+
+}  // namespace instrument
