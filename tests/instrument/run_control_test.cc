@@ -390,6 +390,19 @@ TEST_F(RunControlTest, ReplacedOrStoppedTimeOutNeverFires) {
   EXPECT_TRUE(instrument::Run().MeasurementRunning) << "a stopped time-out fired";
 }
 
+TEST_F(RunControlTest, RefreshStepsThePageEachSecondUntilTheRunEnds) {
+  platform::VirtualClock clock;
+  instrument::Run().MeasurementRunning = true;
+  StartRefreshTimer();
+  clock.Advance(3000);
+  EXPECT_EQ(shell_.TakeCalls(), (Calls{"StepCurrentPageTimer", "StepCurrentPageTimer", "StepCurrentPageTimer"}));
+  instrument::Run().MeasurementRunning = false;
+  clock.Advance(1000);
+  instrument::Run().MeasurementRunning = true;
+  clock.Advance(5000);
+  EXPECT_EQ(shell_.TakeCalls(), Calls{}) << "the refresh went on after the run ended";
+}
+
 TEST_F(RunControlTest, NoAnswerCheckHandsTheEndCodeOnceAfterTheGrace) {
   platform::VirtualClock clock;
   RunDispatchHooks hooks;
