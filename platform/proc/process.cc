@@ -184,10 +184,17 @@ std::uint32_t StartProcessAndWait(const DevicePath& program, std::u16string_view
   return ERROR_SUCCESS;
 }
 
+// The programs' own codes are 0-255, -1, and the flasher's step codes: 0x1000
+// plus a step number, or 0x1100-0x18FF (a refused command group in the high
+// byte, the boot loader's return code in the low). Each kind gets a status
+// of its own above the small codes the programs use, so a shell or a test
+// harness that sees only 8 bits still tells the failures apart.
 std::uint8_t ExitStatusFor(std::uint32_t code) {
   if (code <= 255) return static_cast<std::uint8_t>(code);
-  while ((code & 0xFF) == 0) code >>= 8;
-  return static_cast<std::uint8_t>(code & 0xFF);
+  if (code == 0xFFFFFFFFu) return 255;
+  if (code > 0x1000 && code < 0x1020) return static_cast<std::uint8_t>(192 + (code - 0x1000));  // 193-223
+  if (code >= 0x1100 && code <= 0x18FF) return static_cast<std::uint8_t>(224 + ((code >> 8) - 0x11));  // 224-231
+  return static_cast<std::uint8_t>(232 + code % 23);  // 232-254
 }
 
 std::uint32_t CollectExitCode(pid_t pid, int waitStatus) { return Collect(DeviceRoot(), pid, waitStatus); }

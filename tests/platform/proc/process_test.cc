@@ -1,6 +1,7 @@
 #include "platform/proc/process.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,11 +80,23 @@ TEST(ExitStatus, NeverZeroForAFailure) {
     std::uint32_t code;
     std::uint8_t status;
   } cases[] = {
-      {0, 0},       {1, 1},       {3, 3},        {255, 255},        {256, 1},
-      {4097, 1},    {4099, 3},    {4352, 17},    {4352 + 255, 255}, {6399, 255},
-      {0xFFFFFFFFu, 255},         {0x01000000u, 1},
+      {0, 0},          {1, 1},          {3, 3},           {255, 255},       {0xFFFFFFFFu, 255},
+      {4097, 193},     {4105, 201},     {4352, 224},      {4352 + 9, 224},  {6144 + 255, 231},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::ExitStatusFor(c.code), c.status) << c.code;
+  for (std::uint32_t code : {256u, 0x01000000u, 0x1000u, 0x1900u, 70000u}) {
+    EXPECT_GE(platform::ExitStatusFor(code), 232) << code;
+  }
+}
+
+// The flasher's failure kinds, seen through an 8-bit status, must not read as
+// one of the small codes (bad input 1, port 2, line set-up 3) or as each other.
+TEST(ExitStatus, FlasherFailureKindsStayApart) {
+  std::set<int> seen = {0, 1, 2, 3};
+  for (std::uint32_t step = 4097; step <= 4105; ++step) EXPECT_TRUE(seen.insert(platform::ExitStatusFor(step)).second) << step;
+  for (std::uint32_t group = 0x11; group <= 0x18; ++group) {
+    EXPECT_TRUE(seen.insert(platform::ExitStatusFor((group << 8) + 7)).second) << group;
+  }
 }
 
 TEST(StartProcessAndWait, PassesArgumentsRootAndTheFullExitCode) {
