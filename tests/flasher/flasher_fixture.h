@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "flasher/flasher.h"
@@ -69,6 +71,17 @@ class FlasherFixture : public ::testing::Test {
   static std::vector<std::string> Args(std::vector<std::string> options = {}) {
     options.insert(options.end(), {"c:\\duzevaz.hex", "com1", "230400", "12000"});
     return options;
+  }
+
+  // A RAM image is started without waiting for the boot loader's answer, so
+  // the flasher may return before the simulator has taken the go command.
+  bool WaitForStart(int timeoutMs = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!sim.Started()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   // Flash from the image base on (the simulator's flash starts at its base).
