@@ -89,15 +89,11 @@ void IspSimulator::Serve() {
     if (!outgoing.empty()) next = std::min(next, outgoing.front().at);
     WaitInput(fd, next);
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Lines before bytes: every byte read after this look was sent before any
-    // later change of the lines, such as the reset a host gives right after
-    // its last command. The other order would lose those bytes to the reset.
-    if (options_.watchGpio) WatchLines();
     std::size_t got = peer_.Read(buf, sizeof buf, 0);
     std::uint64_t now = NowNs();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (options_.watchGpio) WatchLines();
     fromHost_ += got;
-    if (got > 0 && !chip_->InBootLoader()) std::fprintf(stderr, "FLAKEDIAG dropped %zu bytes: %.*s\n", got, (int)got, buf);
     if (byteNs == 0) {
       if (got > 0) {
         std::string reply = chip_->Receive(std::string_view(buf, got));
