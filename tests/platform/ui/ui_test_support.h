@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
 namespace uitest {
@@ -56,25 +57,7 @@ class MainPage : public TestControl {
   MainPage() : TestControl("MainPage", {u"HostGrid"}) {}
 };
 
-// The create operation of a class: attach, load its XAML, init-after-load;
-// a failing step releases the control and returns its result.
-template <class T>
-CreateOperation MakeCreate(std::uint16_t xamlId, std::function<Ref<T>()> make = [] { return std::make_shared<T>(); }) {
-  return [xamlId, make](const Ref<ControlBase>& base, Ref<UserControl>* out) -> HResult {
-    Ref<Application> app;
-    HResult hr = GetApplication(&app);
-    if (platform::Failed(hr)) return hr;
-    Ref<T> c = make();
-    hr = c->Attach(base);
-    if (platform::Failed(hr)) return hr;
-    hr = app->LoadXaml(XamlSource{2, ProgramModule(), u"SLWE_XAML", xamlId}, *c);
-    if (platform::Failed(hr)) return hr;
-    hr = c->OnLoaded();
-    if (platform::Failed(hr)) return hr;
-    *out = c;
-    return platform::S_OK;
-  };
-}
+using platform::ui::MakeCreate;
 
 // Initialises the runtime, adds the program module, loads resource 100 and
 // registers Limit, Page and MainPage.
