@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/platform/core/temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace platform {
 namespace {
 
-using DeviceClock = testing::TempRootTest;
+using DeviceClock = testing_support::TempRootTest;
 
 SystemTime Make(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
   SystemTime t;

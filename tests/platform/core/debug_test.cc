@@ -9,12 +9,12 @@
 #include <string>
 
 #include "platform/core/root.h"
-#include "tests/platform/core/temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace platform {
 namespace {
 
-using DebugLog = testing::TempRootTest;
+using DebugLog = testing_support::TempRootTest;
 
 TEST_F(DebugLog, AppendsTextVerbatimWithoutAddingLineEnds) {
   DebugOut(u"BeepEnabled_\r");

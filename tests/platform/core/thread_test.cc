@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "tests/platform/core/temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace platform {
 namespace {
 
-using Threads = testing::TempRootTest;
+using Threads = testing_support::TempRootTest;
 
 TEST_F(Threads, AnEscapingExceptionEndsOnlyItsThreadAndIsLogged) {
   Event done(true);

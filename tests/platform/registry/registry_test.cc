@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/platform/fs/temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 

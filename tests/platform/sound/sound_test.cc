@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "tests/platform/fs/temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
-#include "tests/platform/core/temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace platform {
 namespace {
 
 // Timers on the virtual clock, with a record of every firing: which timer,
 // at what virtual time (relative to the start), on which thread.
-class Timers : public testing::TempRootTest {
+class Timers : public testing_support::TempRootTest {
  protected:
   struct Firing {
     std::string name;
@@ -29,7 +29,7 @@ class Timers : public testing::TempRootTest {
 
   void TearDown() override {
     for (TimerId id : armed_) TimeKillEvent(id);
-    testing::TempRootTest::TearDown();
+    testing_support::TempRootTest::TearDown();
   }
 
   TimerId Arm(std::uint32_t delay, TimerKind kind, const std::string& name) {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "tests/platform/fs/temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 

@@ -63,6 +63,18 @@ class TempRoot {
   bool hadOld_ = false;
 };
 
+// A test fixture with its own device root; root_ is its host path.
+class TempRootTest : public ::testing::Test {
+ protected:
+  std::string ReadFile(const std::string& hostPath) const {
+    std::ifstream in(hostPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  TempRoot temp_;
+  const std::string root_ = temp_.path();
+};
+
 // Polls pred every 10 ms for at most timeoutMs of real time.
 inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
