@@ -5,6 +5,7 @@
 #include "platform/core/text.h"
 #include "store/database.h"
 #include "store/program_state.h"
+#include "store/save_measurement.h"
 #include "store/settings.h"
 
 namespace ui = platform::ui;
@@ -346,6 +347,23 @@ void Customer::SetLevel2(std::unique_ptr<Location> location) { level2_ = std::mo
 void Customer::SetLevel3(std::unique_ptr<Department> department) {
   level3_ = std::move(department);
 }
+std::shared_ptr<SaveMeasurement> Customer::RecallLastFiltered(int instanceId, int recallFilter) {
+  recallInstanceId_ = instanceId;
+  recallFilter_ = recallFilter;
+  recall_ = LoadLastRecalledMeasurement(this, instanceId, recallFilter);
+  return recall_;
+}
+
+std::shared_ptr<SaveMeasurement> Customer::RecallLast() { return RecallLastFiltered(-1, 0); }
+
+bool Customer::RecallPrevious() { return recall_ && recall_->LoadPrevious(this) != nullptr; }
+
+bool Customer::RecallNext() { return recall_ && recall_->LoadNext(this) != nullptr; }
+
+bool Customer::HasNextMeasurement() const {
+  return recall_ && recall_->HasNext(this);
+}
+
 std::u16string Customer::GetLevel2Text() const { return level2_ ? level2_->GetName() : u""; }
 std::u16string Customer::GetLevel3Text() const { return level3_ ? level3_->GetName() : u""; }
 

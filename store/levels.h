@@ -134,14 +134,25 @@ class Customer {
   std::u16string GetLevel2Text() const;
   std::u16string GetLevel3Text() const;
 
-  // The recall position of the recall pages (filled by the stored-measurement
-  // code).
+  // The recall position of the recall pages: the recall record with its
+  // instance and filter (RecallFilter).
+  //
+  // RecallLast: instance -1, filter 0, the record LoadLastRecalledMeasurement
+  // gives (null when the customer holds none). RecallLastFiltered: the same
+  // with the given instance and filter. Both replace the recall record.
+  std::shared_ptr<SaveMeasurement> RecallLast();
+  std::shared_ptr<SaveMeasurement> RecallLastFiltered(int instanceId, int recallFilter);
+  // Moves the recall record to the previous (next) of this customer's
+  // measurements, wrapping around; false without a recall record or a row.
+  bool RecallPrevious();
+  bool RecallNext();
+  // True when a stand-alone measurement or auto-test instance row of this
+  // customer has a higher number than the recall record.
+  bool HasNextMeasurement() const;
   const std::shared_ptr<SaveMeasurement>& GetRecalledMeasurement() const { return recall_; }
   void SetRecalledMeasurement(std::shared_ptr<SaveMeasurement> m) { recall_ = std::move(m); }
   int GetRecallInstanceId() const { return recallInstanceId_; }
-  void SetRecallInstanceId(int id) { recallInstanceId_ = id; }
   int GetRecallFilter() const { return recallFilter_; }
-  void SetRecallFilter(int filter) { recallFilter_ = filter; }
 
  private:
   std::u16string name_;

@@ -339,13 +339,13 @@ SaveMeasurement* SaveMeasurement::LoadNext(Customer* customer) {
   return this;
 }
 
-bool SaveMeasurement::HasNext(Customer* customer) const {
+bool SaveMeasurement::HasNext(const Customer* customer) const {
   return SelectInt(Format("SELECT COUNT(*) FROM Measurement WHERE Customer_ID = %d AND %s AND "
                           "Measurement_Counter > %d",
                           IdOf(customer), kNavigationFilter, counter_)) > 0;
 }
 
-bool SaveMeasurement::HasPrevious(Customer* customer) const {
+bool SaveMeasurement::HasPrevious(const Customer* customer) const {
   return SelectInt(Format("SELECT COUNT(*) FROM Measurement WHERE Customer_ID = %d AND %s AND "
                           "Measurement_Counter < %d",
                           IdOf(customer), kNavigationFilter, counter_)) > 0;
@@ -373,35 +373,6 @@ void MarkRecalledByCounter(const Customer& customer, int counter, int instanceId
                          "Measurement_Type != %d",
                          id, counter, instanceId, kAutoTestInstanceType));
   }
-}
-
-std::shared_ptr<SaveMeasurement> RecallLastFiltered(Customer& customer, int instanceId,
-                                                    int recallFilter) {
-  customer.SetRecallInstanceId(instanceId);
-  customer.SetRecallFilter(recallFilter);
-  std::shared_ptr<SaveMeasurement> rec =
-      LoadLastRecalledMeasurement(&customer, instanceId, recallFilter);
-  customer.SetRecalledMeasurement(rec);
-  return rec;
-}
-
-std::shared_ptr<SaveMeasurement> RecallLast(Customer& customer) {
-  return RecallLastFiltered(customer, -1, 0);
-}
-
-bool RecallPrevious(Customer& customer) {
-  const auto& rec = customer.GetRecalledMeasurement();
-  return rec && rec->LoadPrevious(&customer) != nullptr;
-}
-
-bool RecallNext(Customer& customer) {
-  const auto& rec = customer.GetRecalledMeasurement();
-  return rec && rec->LoadNext(&customer) != nullptr;
-}
-
-bool HasNextMeasurement(const Customer& customer) {
-  const auto& rec = customer.GetRecalledMeasurement();
-  return rec && rec->HasNext(const_cast<Customer*>(&customer));
 }
 
 // --- Deleting ------------------------------------------------------------------------------

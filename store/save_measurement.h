@@ -127,8 +127,8 @@ class SaveMeasurement {
   // Wrap around to LoadLast / LoadFirst at the ends.
   SaveMeasurement* LoadPrevious(Customer* customer);
   SaveMeasurement* LoadNext(Customer* customer);
-  bool HasNext(Customer* customer) const;
-  bool HasPrevious(Customer* customer) const;
+  bool HasNext(const Customer* customer) const;
+  bool HasPrevious(const Customer* customer) const;
 
   // --- Saving (the steps every record's save operation takes) ---
   // Takes the number, replaces a measurement the customer holds under it
@@ -245,14 +245,6 @@ std::unique_ptr<SaveMeasurement> LoadLastRecalledMeasurement(Customer* customer,
 // the filter's rows; other filters do nothing.
 void MarkRecalledByCounter(const Customer& customer, int counter, int instanceId,
                            int recallFilter);
-
-// The recall operations of a Customer (its recall record and filter).
-std::shared_ptr<SaveMeasurement> RecallLast(Customer& customer);
-std::shared_ptr<SaveMeasurement> RecallLastFiltered(Customer& customer, int instanceId,
-                                                    int recallFilter);
-bool RecallPrevious(Customer& customer);
-bool RecallNext(Customer& customer);
-bool HasNextMeasurement(const Customer& customer);
 
 // "2024.03.07 09:05:02 " by fixed positions; a field that is no number is 0.
 platform::SystemTime ParseMeasurementDateTime(std::u16string_view text);

@@ -421,10 +421,6 @@ TEST_F(StoredTest, LastRecalledByFilterWithFallbackToLastSaved) {
     EXPECT_EQ(rec->GetCustomer(), acme_.get());
   }
   MarkRecalledByCounter(*acme_, 2, -1, 0);
-  EXPECT_EQ(RecallLast(*acme_)->GetId(), 2);
-  EXPECT_TRUE(RecallNext(*acme_));
-  EXPECT_EQ(acme_->GetRecalledMeasurement()->GetId(), 3);
-  EXPECT_TRUE(HasNextMeasurement(*acme_));
   MarkRecalledByCounter(*acme_, 5, 9, 2);
   EXPECT_EQ(Rows("SELECT Measurement_ID FROM Measurement WHERE last_recall = 1 AND Customer_ID = 1 "
                  "ORDER BY 1"),
@@ -435,6 +431,46 @@ TEST_F(StoredTest, LastRecalledByFilterWithFallbackToLastSaved) {
   EXPECT_EQ(byId->GetCustomer()->GetId(), -1);
   EXPECT_EQ(byId->GetAutoTestInstanceId(), 9);
   EXPECT_EQ(LoadMeasurementById(999), nullptr);
+}
+
+TEST_F(StoredTest, CustomerRecallStartsAtTheMarkedRowAndWalksWithWrapAround) {
+  MarkRecalledByCounter(*acme_, 2, -1, 0);
+  std::shared_ptr<SaveMeasurement> first = acme_->RecallLast();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, acme_->GetRecalledMeasurement());
+  EXPECT_EQ(first->GetId(), 2);
+  EXPECT_EQ(acme_->GetRecallInstanceId(), -1);
+  EXPECT_EQ(acme_->GetRecallFilter(), 0);
+
+  // Each step: recall record id, and whether a higher number follows.
+  struct Step { bool next; int id; bool hasNext; };
+  const Step steps[] = {
+      {true, 3, true},
+      {true, 4, false},  // the instance row is the highest; its steps are skipped
+      {true, 1, true},   // wraps to the lowest
+      {false, 4, false}, // and back
+      {false, 3, true},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(s.next ? acme_->RecallNext() : acme_->RecallPrevious());
+    EXPECT_EQ(acme_->GetRecalledMeasurement()->GetId(), s.id);
+    EXPECT_EQ(acme_->HasNextMeasurement(), s.hasNext) << s.id;
+  }
+
+  std::shared_ptr<SaveMeasurement> step = acme_->RecallLastFiltered(9, kRecallFilterSteps);
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->GetId(), 5);
+  EXPECT_EQ(acme_->GetRecallInstanceId(), 9);
+  EXPECT_EQ(acme_->GetRecallFilter(), kRecallFilterSteps);
+}
+
+TEST_F(StoredTest, CustomerWithoutMeasurementsRecallsNothing) {
+  auto empty = AddCustomer(u"Empty");
+  EXPECT_EQ(empty->RecallLast(), nullptr);
+  EXPECT_EQ(empty->GetRecalledMeasurement(), nullptr);
+  EXPECT_FALSE(empty->RecallNext());
+  EXPECT_FALSE(empty->RecallPrevious());
+  EXPECT_FALSE(empty->HasNextMeasurement());
 }
 
 TEST_F(StoredTest, DeleteMovesTheMarkAndLowersTheCounterOnlyForTheLastNumber) {
