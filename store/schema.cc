@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
 #include "store/database.h"
@@ -104,11 +106,14 @@ const char kCreateUres[] =
     "Limit_U_TEXT TEXT, Limit_t_TEXT TEXT, Connection_TEXT TEXT, UInput REAL, Utrigger REAL, "
     "UTRIGGER_TEXT TEXT, UINPUT_TEXT TEXT, ResState INTEGER, URES_UNIT TEXT" FK_MEASUREMENT ")";
 
-// Measurement_ID is declared REAL here, as in every stored database.
+// Measurement_ID is INTEGER, like every other child key: SQLite refuses a REAL
+// child key against the INTEGER PRIMARY KEY of Measurement ("FOREIGN KEY
+// constraint failed") while foreign keys are on, so a REAL column could never
+// hold a result. Databases that still have REAL are rebuilt at start-up.
 const char kCreateHvFlash[] =
     "CREATE TABLE IF NOT EXISTS HVFlashResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
     "UTEST_LIMIT REAL, UTEST REAL, ILEAK REAL, MODE INTEGER, TIMER_VALUE INTEGER, "
-    "ITChar INTEGER, Measurement_ID REAL, Limit_ID REAL, Result_ID_TEXT TEXT, "
+    "ITChar INTEGER, Measurement_ID INTEGER, Limit_ID REAL, Result_ID_TEXT TEXT, "
     "UTEST_LIMIT_TEXT TEXT, UTEST_TEXT TEXT, ILEAK_TEXT TEXT, MODE_TEXT TEXT, "
     "TIMER_VALUE_TEXT TEXT, ITChar_TEXT TEXT, Measurement_ID_TEXT TEXT, Limit_ID_TEXT TEXT, "
     "Vlast REAL, TimeMeasured INTEGER, V0 REAL, RisingTime INTEGER, VHoldTime REAL, "
@@ -250,6 +255,39 @@ void CreateNewDatabase() {
   Run(kInsertAutoCustomer);
 }
 
+std::string SelectText(const char* sql) {
+  Statement st(ResultsDatabase(), std::string_view(sql));
+  return st.Step() ? st.ColumnUtf8(0) : std::string();
+}
+
+// Rebuilds an HVFlashResults whose Measurement_ID is declared REAL with the
+// column declared INTEGER, keeping its other columns exactly as the file has
+// them and copying every row. All or nothing: one transaction, with foreign
+// keys off for its duration (the way SQLite's documentation rebuilds a table),
+// so rows are copied as they are; a failure leaves the old table in place.
+void RebuildHvFlashMeasurementColumn() {
+  std::string type = SelectText(
+      "SELECT upper(type) FROM pragma_table_info('HVFlashResults') WHERE name = "
+      "'Measurement_ID'");
+  if (type != "REAL") return;
+  std::string create =
+      SelectText("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'HVFlashResults'");
+  const std::string realColumn = "Measurement_ID REAL";
+  std::size_t at = create.find(realColumn);
+  if (at == std::string::npos) return;
+  create.replace(at, realColumn.size(), "Measurement_ID INTEGER");
+
+  Run("PRAGMA foreign_keys = OFF");
+  bool ok = Run("BEGIN TRANSACTION") &&
+            Run("ALTER TABLE HVFlashResults RENAME TO HVFlashResults_real") &&
+            Run(create.c_str()) &&
+            Run("INSERT INTO HVFlashResults SELECT * FROM HVFlashResults_real") &&
+            Run("DROP TABLE HVFlashResults_real");
+  if (ok) ok = Run("COMMIT");
+  if (!ok) Run("ROLLBACK");
+  Run("PRAGMA foreign_keys = ON");
+}
+
 void UpgradeOldDatabase() {
   Run("ALTER TABLE AUTOStep ADD COLUMN AUTO_TEST_ID INTEGER");
   Run("ALTER TABLE AUTOStep ADD COLUMN LAST_EDIT INTEGER");
@@ -278,6 +316,8 @@ void UpgradeOldDatabase() {
   Run("ALTER TABLE Customer ADD COLUMN bar INTEGER");
   Run("ALTER TABLE Customer ADD COLUMN autoTest_counter INTEGER DEFAULT 1");
   Run(kInsertAutoCustomer);
+
+  RebuildHvFlashMeasurementColumn();
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 // and tested and before the language database is opened. Switches foreign keys
 // on; when the Settings table can be created the database is new: every table,
 // the factory settings, the operator "Default" and the built-in rows are
-// written and NewDatabase is set. Otherwise the upgrade statements run. Every
-// failing statement is ignored. Returns whether the database was new.
+// written and NewDatabase is set. Otherwise the upgrade statements run, and an
+// HVFlashResults whose Measurement_ID is still declared REAL is rebuilt with
+// INTEGER, its rows kept. Every failing statement is ignored. Returns whether
+// the database was new.
 bool CreateOrUpgradeDatabase();
 

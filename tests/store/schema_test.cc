@@ -43,7 +43,7 @@ const GoldenTable kGolden[] = {
     {"URESResults", "Measurement_ID>Measurement.Measurement_ID",
      "ID INTEGER PRIMARY KEY|Result_ID REAL|Mode REAL|URES REAL|TRES REAL|Measurement_ID INTEGER|Limit_U REAL|Limit_t REAL|Connection INTEGER|Result_ID_TEXT TEXT|Mode_TEXT TEXT|URES_TEXT TEXT|TRES_TEXT TEXT|Limit_U_TEXT TEXT|Limit_t_TEXT TEXT|Connection_TEXT TEXT|UInput REAL|Utrigger REAL|UTRIGGER_TEXT TEXT|UINPUT_TEXT TEXT|ResState INTEGER|URES_UNIT TEXT"},
     {"HVFlashResults", "Measurement_ID>Measurement.Measurement_ID",
-     "ID INTEGER PRIMARY KEY|Result_ID REAL|UTEST_LIMIT REAL|UTEST REAL|ILEAK REAL|MODE INTEGER|TIMER_VALUE INTEGER|ITChar INTEGER|Measurement_ID REAL|Limit_ID REAL|Result_ID_TEXT TEXT|UTEST_LIMIT_TEXT TEXT|UTEST_TEXT TEXT|ILEAK_TEXT TEXT|MODE_TEXT TEXT|TIMER_VALUE_TEXT TEXT|ITChar_TEXT TEXT|Measurement_ID_TEXT TEXT|Limit_ID_TEXT TEXT|Vlast REAL|TimeMeasured INTEGER|V0 REAL|RisingTime INTEGER|VHoldTime REAL|ResultOutCome INTEGER"},
+     "ID INTEGER PRIMARY KEY|Result_ID REAL|UTEST_LIMIT REAL|UTEST REAL|ILEAK REAL|MODE INTEGER|TIMER_VALUE INTEGER|ITChar INTEGER|Measurement_ID INTEGER|Limit_ID REAL|Result_ID_TEXT TEXT|UTEST_LIMIT_TEXT TEXT|UTEST_TEXT TEXT|ILEAK_TEXT TEXT|MODE_TEXT TEXT|TIMER_VALUE_TEXT TEXT|ITChar_TEXT TEXT|Measurement_ID_TEXT TEXT|Limit_ID_TEXT TEXT|Vlast REAL|TimeMeasured INTEGER|V0 REAL|RisingTime INTEGER|VHoldTime REAL|ResultOutCome INTEGER"},
     {"POWERResults", "Measurement_ID>Measurement.Measurement_ID",
      "ID INTEGER PRIMARY KEY|Result_ID REAL|PF REAL|IPE REAL|P REAL|ULN REAL|IL REAL|MODE INTEGER|TIMER_VALUE INTEGER|Measurement_ID INTEGER|Limit_W REAL|Limit_PE REAL|POLARITY INTEGER|Result_ID_TEXT TEXT|PF_TEXT TEXT|IPE_TEXT TEXT|P_TEXT TEXT|ULN_TEXT TEXT|IL_TEXT TEXT|MODE_TEXT TEXT|TIMER_VALUE_TEXT TEXT|Limit_W_TEXT TEXT|Limit_PE_TEXT TEXT|POLARITY_TEXT TEXT|VA_MIN FLOAT|VA_AVG FLOAT|VA_MAX FLOAT|VA_MIN_T TEXT|VA_AVG_T TEXT|VA_MAX_T TEXT|ULN_MIN FLOAT|ULN_AVG FLOAT|ULN_MAX FLOAT|ULN_MIN_T TEXT|ULN_AVG_T TEXT|ULN_MAX_T TEXT|IL_MIN FLOAT|IL_AVG FLOAT|IL_MAX FLOAT|IL_MIN_T TEXT|IL_AVG_T TEXT|IL_MAX_T TEXT|W_MIN FLOAT|W_AVG FLOAT|W_MAX FLOAT|W_MIN_T TEXT|W_AVG_T TEXT|W_MAX_T TEXT|PF_MIN FLOAT|PF_AVG FLOAT|PF_MAX FLOAT|PF_MIN_T TEXT|PF_AVG_T TEXT|PF_MAX_T TEXT|IPE_MIN FLOAT|IPE_AVG FLOAT|IPE_MAX FLOAT|IPE_MIN_T TEXT|IPE_AVG_T TEXT|IPE_MAX_T TEXT"},
     {"CLAMPResults", "Measurement_ID>Measurement.Measurement_ID",
@@ -189,20 +189,18 @@ TEST_F(SchemaTest, DeletingACustomerCascadesToMeasurementsAndResultRows) {
       "RISOResults",     "ZLINEResults",    "URESResults",   "HVFlashResults",
       "POWERResults",    "CLAMPResults",    "RAResults",     "AUTOTESTResults",
       "VISUAL_INSPResults", "LEAKResults"};
-  // SQLite refuses a REAL child key (HVFlashResults) at insert time while
-  // foreign keys are on, so the rows are laid down with them off; the
-  // cascade below is what is checked.
-  ExecNarrowSql("PRAGMA foreign_keys = OFF");
   for (const char* t : resultTables) {
-    ExecNarrowSql(std::string("INSERT INTO ") + t + "(Measurement_ID) VALUES(100)");
-    ExecNarrowSql(std::string("INSERT INTO ") + t + "(Measurement_ID) VALUES(101)");
+    for (int m : {100, 101}) {
+      EXPECT_EQ(ExecChanges(std::string("INSERT INTO ") + t + "(Measurement_ID) VALUES(" +
+                            std::to_string(m) + ")"),
+                1)
+          << t;
+    }
   }
-  ExecNarrowSql("PRAGMA foreign_keys = ON");
-  EXPECT_EQ(Rows("PRAGMA foreign_key_check"), std::vector<std::string>{});
   ExecNarrowSql("DELETE FROM Customer WHERE Customer_ID = 7");
   EXPECT_EQ(Rows("SELECT Measurement_ID FROM Measurement"), std::vector<std::string>{"101"});
   for (const char* t : resultTables) {
-    EXPECT_EQ(Rows(std::string("SELECT CAST(Measurement_ID AS INTEGER) FROM ") + t),
+    EXPECT_EQ(Rows(std::string("SELECT Measurement_ID FROM ") + t),
               std::vector<std::string>{"101"})
         << t;
   }

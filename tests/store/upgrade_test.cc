@@ -39,6 +39,15 @@ CREATE TABLE AUTOStep (ID INTEGER PRIMARY KEY, TYPE INTEGER,
   I_PARAM7_NAME TEXT, I_PARAM7_VALUE REAL, I_PARAM8_NAME TEXT, I_PARAM8_VALUE REAL,
   I_PARAM9_NAME TEXT, I_PARAM9_VALUE REAL, I_PARAM10_NAME TEXT, I_PARAM10_VALUE REAL);
 INSERT INTO AUTOStep(ID, TYPE) VALUES(3, 1);
+CREATE TABLE HVFlashResults (ID INTEGER PRIMARY KEY, Result_ID REAL, UTEST_LIMIT REAL,
+  UTEST REAL, ILEAK REAL, MODE INTEGER, TIMER_VALUE INTEGER, ITChar INTEGER,
+  Measurement_ID REAL, Limit_ID REAL, Result_ID_TEXT TEXT, UTEST_LIMIT_TEXT TEXT,
+  UTEST_TEXT TEXT, ILEAK_TEXT TEXT, MODE_TEXT TEXT, TIMER_VALUE_TEXT TEXT, ITChar_TEXT TEXT,
+  Measurement_ID_TEXT TEXT, Limit_ID_TEXT TEXT, Vlast REAL, TimeMeasured INTEGER, V0 REAL,
+  RisingTime INTEGER, VHoldTime REAL, ResultOutCome INTEGER,
+  FOREIGN KEY(Measurement_ID) REFERENCES Measurement(Measurement_ID) ON DELETE CASCADE
+  ON UPDATE CASCADE);
+INSERT INTO HVFlashResults(ID, UTEST, Measurement_ID, UTEST_TEXT) VALUES(8, 1500.0, 5, '1500 V');
 CREATE TABLE AUTOTest (ID INTEGER PRIMARY KEY, NAME TEXT, TEST1_ID INTEGER, TEST2_ID INTEGER,
   TEST3_ID INTEGER, TEST4_ID INTEGER, TEST5_ID INTEGER, TEST6_ID INTEGER, TEST7_ID INTEGER,
   TEST8_ID INTEGER, TEST9_ID INTEGER, TEST10_ID INTEGER, LAST_EDIT INTEGER, LAST_USED INTEGER);
@@ -123,6 +132,47 @@ TEST_F(UpgradeTest, AutoTestTableWithRowsIsKeptAndExtended) {
   EXPECT_EQ(Rows("SELECT ID, NAME, TEST1_ID, STD_TEST, TEST_CODE FROM AUTOTest"),
             std::vector<std::string>{"2|Daily|3|NULL|NULL"});
   EXPECT_EQ(Columns("AUTOTest").size(), 16u);
+}
+
+// HVFlashResults used to declare its Measurement_ID REAL; with foreign keys on,
+// SQLite refused every row, so no HV result could be stored.
+TEST_F(UpgradeTest, HvResultRowsAreStoredOnNewAndUpgradedDatabases) {
+  for (bool fromOldLayout : {false, true}) {
+    SCOPED_TRACE(fromOldLayout ? "upgraded database" : "new database");
+    TearDown();
+    SetUp();
+    if (fromOldLayout) WriteOldDatabase(false);
+    StartDatabase();
+    ExecNarrowSql("INSERT OR IGNORE INTO Customer VALUES(1,'ACME',1,0,'','','',1,0,1)");
+    ExecNarrowSql("INSERT INTO Measurement(Measurement_ID, Customer_ID) VALUES(20, 1)");
+
+    EXPECT_EQ(One("SELECT type FROM pragma_table_info('HVFlashResults') WHERE name = "
+                  "'Measurement_ID'"),
+              "INTEGER");
+    EXPECT_EQ(One("SELECT cid FROM pragma_table_info('HVFlashResults') WHERE name = "
+                  "'Measurement_ID'"),
+              "8");
+    EXPECT_EQ(Columns("HVFlashResults").size(), 25u);
+    EXPECT_EQ(Rows("SELECT \"table\", \"from\", \"to\", on_update, on_delete FROM "
+                   "pragma_foreign_key_list('HVFlashResults')"),
+              std::vector<std::string>{"Measurement|Measurement_ID|Measurement_ID|CASCADE|CASCADE"});
+
+    int id = InsertSql(u"INSERT INTO HVFlashResults (ID,Measurement_ID) VALUES(NULL,20)");
+    EXPECT_EQ(One("SELECT ID, Measurement_ID, typeof(Measurement_ID) FROM HVFlashResults WHERE "
+                  "Measurement_ID = 20"),
+              std::to_string(id) + "|20|integer");
+    // The key is still enforced and still cascades.
+    EXPECT_EQ(ExecChanges("INSERT INTO HVFlashResults (ID,Measurement_ID) VALUES(NULL,999)"), -1);
+    ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = 20");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM HVFlashResults WHERE Measurement_ID = 20"), "0");
+
+    if (fromOldLayout) {
+      EXPECT_EQ(Rows("SELECT ID, UTEST, Measurement_ID, UTEST_TEXT FROM HVFlashResults"),
+                std::vector<std::string>{"8|1500.0|5|1500 V"});
+      EXPECT_EQ(One("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'HVFlashResults%'"), "1");
+      EXPECT_EQ(Rows("PRAGMA foreign_key_check"), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(UpgradeTest, SecondStartChangesNothing) {
