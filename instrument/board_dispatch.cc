@@ -81,6 +81,9 @@ std::string CalibAdapterToBoardText(std::string_view received) {
   return text;
 }
 
+BoardReceiver::BoardReceiver(std::shared_ptr<BoardDispatchHooks> hooks)
+    : owned_(hooks ? std::move(hooks) : std::make_shared<BoardDispatchHooks>()), hooks_(*owned_) {}
+
 bool BoardReceiver::OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) {
   return HandleText(link, std::string_view(reinterpret_cast<const char*>(block), n));
 }

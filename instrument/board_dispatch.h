@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,9 +108,14 @@ class BoardDispatchHooks {
 
 // The receiver of the board link. One per board link; it runs on that link's
 // listener thread, and NakCounter may be read from any thread.
+//
+// The receiver shares the ownership of its hooks: the link's listener may
+// still be handling a block when whoever installed the receiver has moved
+// on, so the hooks must live as long as the receiver does. Null hooks act as
+// the defaults.
 class BoardReceiver : public LinkReceiver {
  public:
-  explicit BoardReceiver(BoardDispatchHooks& hooks) : hooks_(hooks) {}
+  explicit BoardReceiver(std::shared_ptr<BoardDispatchHooks> hooks);
 
   bool OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) override;
 
@@ -124,7 +130,8 @@ class BoardReceiver : public LinkReceiver {
   void PassIntermediates(std::vector<BoardMessage>& records, std::size_t from);
   void HandOn(const BoardMessage& message);
 
-  BoardDispatchHooks& hooks_;
+  const std::shared_ptr<BoardDispatchHooks> owned_;
+  BoardDispatchHooks& hooks_;  // *owned_
   std::atomic<int> nakCounter_{0};
 };
 

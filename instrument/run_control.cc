@@ -1,5 +1,6 @@
 #include "instrument/run_control.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -30,8 +31,20 @@ class TimerChain {
     platform::TimeKillEvent(id_);
     id_ = 0;
   }
+  // Kill, then wait (bounded) until no callback of the chain runs any more,
+  // so none can write the run state after a reset. From inside the chain's
+  // own callback it does not wait.
+  void KillAndWait() {
+    Kill();
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int self = t_inside == this ? 1 : 0;
+    platform::WaitUntil(lock, idle_, platform::MonotonicMs() + kDrainLimitMs,
+                        [&] { return running_ <= self; });
+  }
 
  private:
+  static constexpr std::uint64_t kDrainLimitMs = 10000;
+
   void ArmLocked(std::uint64_t generation) {
     id_ = platform::TimeSetEvent(
         delayMs_, resolutionMs_, [this, generation](platform::TimerId) { Fire(generation); },
@@ -42,20 +55,43 @@ class TimerChain {
       std::lock_guard<std::mutex> lock(mutex_);
       if (generation != generation_) return;
       id_ = 0;
+      ++running_;
     }
     // The lock is not held here: the tick may stop a run, which kills chains.
-    if (!tick_()) return;
+    TimerChain* const outer = t_inside;
+    t_inside = this;
+    const bool again = tick_();
+    t_inside = outer;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (generation == generation_) ArmLocked(generation);
+    if (again && generation == generation_) ArmLocked(generation);
+    --running_;
+    platform::NotifyWaiters(idle_);
   }
+
+  static thread_local TimerChain* t_inside;  // the chain whose tick this thread runs
 
   const std::uint32_t delayMs_;
   const std::uint32_t resolutionMs_;
   bool (*const tick_)();
-  std::mutex mutex_;  // guards generation_ and id_
+  std::mutex mutex_;  // guards generation_, id_ and running_
+  std::condition_variable idle_;
   std::uint64_t generation_ = 0;
   platform::TimerId id_ = 0;
+  int running_ = 0;  // ticks in progress
 };
+
+thread_local TimerChain* TimerChain::t_inside = nullptr;
+
+// StopMeasurementThread threads still running; a reset waits for them.
+std::mutex& StopThreadsMutex() {  // guards g_stopThreads
+  static std::mutex m;
+  return m;
+}
+std::condition_variable& StopThreadsDone() {
+  static std::condition_variable cv;
+  return cv;
+}
+int g_stopThreads = 0;
 
 TimerChain& PollChain() {
   static TimerChain chain(kPollPeriodMs, 10, &OnBoardPollTimer);
@@ -315,7 +351,21 @@ void StopMeasurement() {
 }
 
 void StartStopMeasurementThread() {
-  platform::StartThread([] { StopMeasurement(); });
+  {
+    std::lock_guard<std::mutex> lock(StopThreadsMutex());
+    ++g_stopThreads;
+  }
+  auto done = [] {
+    std::lock_guard<std::mutex> lock(StopThreadsMutex());
+    --g_stopThreads;
+    platform::NotifyWaiters(StopThreadsDone());
+  };
+  if (!platform::StartThread([done] {
+        StopMeasurement();
+        done();
+      })) {
+    done();
+  }
 }
 
 void ShowBoardErrorAndStop() {
@@ -598,10 +648,16 @@ const platform::SystemTime& CopySystemTime(const platform::SystemTime& source, p
 }
 
 void ResetRunControl() {
-  PollChain().Kill();
-  TimeoutChain().Kill();
-  RefreshChain().Kill();
-  NoAnswerChain().Kill();
+  // Nothing that already runs may write the state after it is cleared.
+  PollChain().KillAndWait();
+  TimeoutChain().KillAndWait();
+  RefreshChain().KillAndWait();
+  NoAnswerChain().KillAndWait();
+  {
+    std::unique_lock<std::mutex> lock(StopThreadsMutex());
+    platform::WaitUntil(lock, StopThreadsDone(), platform::MonotonicMs() + 10000,
+                        [] { return g_stopThreads == 0; });
+  }
   {
     std::lock_guard<std::mutex> lock(RoutinesMutex());
     Routines().clear();

@@ -276,8 +276,10 @@ bool TimeDifference(platform::SystemTime* out, const platform::SystemTime& later
                     const platform::SystemTime& earlier);
 const platform::SystemTime& CopySystemTime(const platform::SystemTime& source, platform::SystemTime* target);
 
-// Kills every run-control timer and clears the run state, the routines and
-// the installed shell and link. For shutdown and tests.
+// Kills every run-control timer, waits (at most 10 s each) for timer
+// callbacks and stop threads that are still running, then clears the run
+// state, the routines and the installed shell and link. For shutdown and
+// tests; not from a stop thread.
 void ResetRunControl();
 
 // The dispatch's calls that are run control's own, over the real run state;

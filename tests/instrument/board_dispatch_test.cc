@@ -24,7 +24,7 @@ using namespace std::literals;
 // so a test knows when the dispatch is done with what it wrote.
 class CountingBoardReceiver : public LinkReceiver {
  public:
-  explicit CountingBoardReceiver(BoardDispatchHooks& hooks) : board(hooks) {}
+  explicit CountingBoardReceiver(std::shared_ptr<BoardDispatchHooks> hooks) : board(std::move(hooks)) {}
   bool OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) override {
     const bool more = board.OnBlock(link, block, n);
     handled += n;
@@ -55,7 +55,7 @@ class BoardDispatchTest : public testing::DeviceRootTest {
         << "the dispatch never handled the block " << bytes;
   }
 
-  RecordingHooks hooks_;
+  std::shared_ptr<RecordingHooks> hooks_ = std::make_shared<RecordingHooks>();
   sim::PtyPeer peer_;
   SerialLink link_;
   std::shared_ptr<CountingBoardReceiver> receiver_;
@@ -165,22 +165,22 @@ const DispatchCase kDispatchCases[] = {
 TEST_F(BoardDispatchTest, HandlesBlocksFromTheListener) {
   for (const DispatchCase& c : kDispatchCases) {
     SCOPED_TRACE(c.name);
-    hooks_.Reset(c.state);
+    hooks_->Reset(c.state);
     // The block ends with a CR so the listener wakes for it.
     std::string block(c.block);
     if (block.empty() || block.back() != '\n') block += '\r';
     Feed(block);
-    EXPECT_EQ(hooks_.Calls(), c.calls);
+    EXPECT_EQ(hooks_->Calls(), c.calls);
   }
 }
 
 TEST_F(BoardDispatchTest, HandlesTenLinesOfABlockAndDropsTheRest) {
-  hooks_.Reset(Idle(9));
+  hooks_->Reset(Idle(9));
   std::string block;
   for (int code = 500; code <= 510; ++code) block += BoardFrame(">10R%d:%d:", code, code - 500);
   Feed(block);
   std::vector<std::string> results;
-  for (const std::string& call : hooks_.Calls()) {
+  for (const std::string& call : hooks_->Calls()) {
     if (call.rfind("Result", 0) == 0) results.push_back(call);
   }
   ASSERT_EQ(results.size(), 10u);
@@ -254,7 +254,7 @@ TEST(CalibPassThrough, AdapterTextReachesTheBoardWithLf) {
 // NAKs from the board: the link's own last text goes out again, at most
 // twice in a row; the third refusal ends a running measurement.
 TEST_F(BoardDispatchTest, NakResendsTheLastTextTwiceThenEndsTheRun) {
-  hooks_.Reset(Running(1));
+  hooks_->Reset(Running(1));
   link_.SendText(">01S110::248\r\n");
   ASSERT_EQ(peer_.ReadUntil('\n', 5000), ">01S110::248\r\n");
 
@@ -265,12 +265,12 @@ TEST_F(BoardDispatchTest, NakResendsTheLastTextTwiceThenEndsTheRun) {
   }
   Feed(">10N110::000\r\n");
   EXPECT_EQ(peer_.ReadSome(64, 200), "") << "a third resend went out";
-  EXPECT_EQ(hooks_.Calls(), (std::vector<std::string>{"ShowBoardErrorAndStop"}));
+  EXPECT_EQ(hooks_->Calls(), (std::vector<std::string>{"ShowBoardErrorAndStop"}));
   EXPECT_EQ(receiver_->board.NakCounter(), 0);
 }
 
 TEST_F(BoardDispatchTest, ValidMessageClearsTheNakCount) {
-  hooks_.Reset(Idle(0));
+  hooks_->Reset(Idle(0));
   link_.SendText(">01R000::245\r\n");
   peer_.ReadUntil('\n', 5000);
   Feed(">10N000::000\r\n");
@@ -283,7 +283,7 @@ TEST_F(BoardDispatchTest, ValidMessageClearsTheNakCount) {
   // Without a run the board's refusals end nothing once the resends are used.
   for (int i = 0; i < 3; ++i) Feed(">10N000::000\r\n");
   EXPECT_EQ(peer_.ReadExactly(28, 5000), ">01R000::245\r\n>01R000::245\r\n");
-  for (const std::string& call : hooks_.Calls()) EXPECT_NE(call, "ShowBoardErrorAndStop");
+  for (const std::string& call : hooks_->Calls()) EXPECT_NE(call, "ShowBoardErrorAndStop");
 }
 
 }  // namespace

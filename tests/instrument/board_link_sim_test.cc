@@ -49,14 +49,14 @@ class BoardLinkSimTest : public testing::DeviceRootTest {
     return n;
   }
 
-  RecordingHooks hooks_;
+  std::shared_ptr<RecordingHooks> hooks_ = std::make_shared<RecordingHooks>();
   std::unique_ptr<sim::board::BoardSim> sim_;
   SerialLink link_;
 };
 
 TEST_F(BoardLinkSimTest, GreetingBringsTheStartUpStateToTheACodeHandler) {
   StartBoard(nullptr);
-  hooks_.Reset({});
+  hooks_->Reset({});
   link_.SendText("\r\n");
   link_.SendText(std::string(kBoardSelectAFrame));
 
@@ -64,9 +64,9 @@ TEST_F(BoardLinkSimTest, GreetingBringsTheStartUpStateToTheACodeHandler) {
                                              "ACode R1:50.0",      "ClearAnswerPending", "ACode R2:0",
                                              "ClearAnswerPending", "ACode R3:1",         "ClearAnswerPending",
                                              "ACode R4:1",         "ClearAnswerPending", "ACode R5:0"};
-  EXPECT_TRUE(WaitFor([&] { return hooks_.Calls().size() >= expected.size(); }))
+  EXPECT_TRUE(WaitFor([&] { return hooks_->Calls().size() >= expected.size(); }))
       << "the six A-code lines never reached the handler";
-  EXPECT_EQ(hooks_.Calls(), expected);
+  EXPECT_EQ(hooks_->Calls(), expected);
 }
 
 TEST_F(BoardLinkSimTest, RefusedFrameIsSentAgainUntilTheBoardAcceptsIt) {
@@ -74,21 +74,21 @@ TEST_F(BoardLinkSimTest, RefusedFrameIsSentAgainUntilTheBoardAcceptsIt) {
       "once >01S110::248\n  reply >10N110::\n"
       "once >01S110::248\n  reply >10N110::\n"
       "on >01S110::248\n  reply >10A110::\n");
-  hooks_.Reset({2, true, false, false, false, false});
+  hooks_->Reset({2, true, false, false, false, false});
   link_.SendText(">01S110::248\r\n");
 
-  ASSERT_TRUE(WaitFor([&] { return !hooks_.Calls().empty(); })) << "the board's acknowledge never arrived";
-  EXPECT_EQ(hooks_.Calls(), (std::vector<std::string>{"StopMeasurementPageTimer"}));
+  ASSERT_TRUE(WaitFor([&] { return !hooks_->Calls().empty(); })) << "the board's acknowledge never arrived";
+  EXPECT_EQ(hooks_->Calls(), (std::vector<std::string>{"StopMeasurementPageTimer"}));
   EXPECT_EQ(TimesReceived(">01S110::248"), 3u);
 }
 
 TEST_F(BoardLinkSimTest, BoardThatKeepsRefusingEndsTheRunWithTheBoardError) {
   StartBoard("on >01S110::248\n  reply >10N110::\n");
-  hooks_.Reset({2, true, false, false, false, false});
+  hooks_->Reset({2, true, false, false, false, false});
   link_.SendText(">01S110::248\r\n");
 
-  ASSERT_TRUE(WaitFor([&] { return !hooks_.Calls().empty(); })) << "the run was never ended";
-  EXPECT_EQ(hooks_.Calls(), (std::vector<std::string>{"ShowBoardErrorAndStop"}));
+  ASSERT_TRUE(WaitFor([&] { return !hooks_->Calls().empty(); })) << "the run was never ended";
+  EXPECT_EQ(hooks_->Calls(), (std::vector<std::string>{"ShowBoardErrorAndStop"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(TimesReceived(">01S110::248"), 3u) << "the frame went out other than once and twice again";
 }

@@ -111,7 +111,7 @@ class RunControlTest : public testing::DeviceRootTest {
 
   // The board simulator on COM1 and the board link wired as the program
   // wires it, with `hooks` receiving.
-  void StartBoard(const char* scenarioText, BoardDispatchHooks& hooks) {
+  void StartBoard(const char* scenarioText, std::shared_ptr<BoardDispatchHooks> hooks) {
     sim::board::Scenario scenario = sim::board::DefaultScenario();
     std::string error;
     if (scenarioText) {
@@ -119,7 +119,7 @@ class RunControlTest : public testing::DeviceRootTest {
     }
     sim_ = std::make_unique<sim::board::BoardSim>(scenario);
     ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
-    link_.SetReceiver(std::make_shared<BoardReceiver>(hooks));
+    link_.SetReceiver(std::make_shared<BoardReceiver>(std::move(hooks)));
     ASSERT_EQ(link_.Open("COM1:"), 0u);
     ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
     ASSERT_EQ(link_.SetEventCharacter(13, false), 0u);
@@ -302,8 +302,7 @@ TEST_F(RunControlTest, PollFrameByFunctionAndPageMode) {
 }
 
 TEST_F(RunControlTest, PollTimerWritesTheReadRequestEvery500MsWhilePollingIsOn) {
-  RunDispatchHooks hooks;
-  StartBoard("", hooks);
+  StartBoard("", std::make_shared<RunDispatchHooks>());
   platform::VirtualClock clock;
   shell_.function = kRpe2Wire;
   StartBoardPollTimer();
@@ -444,8 +443,7 @@ TEST_F(RunControlTest, NoAnswerCountWrapsToTenAndOtherFunctionsGetNothing) {
 }
 
 TEST_F(RunControlTest, UnansweredStopGivesUpAfterTenAttemptsAndEndsThePage) {
-  RunDispatchHooks hooks;
-  StartBoard("", hooks);
+  StartBoard("", std::make_shared<RunDispatchHooks>());
   platform::VirtualClock clock;
   Register(kRpe2Wire, true);
   const std::uint64_t before = clock.Now();
@@ -473,8 +471,7 @@ class AckHooks : public RunDispatchHooks {
 };
 
 TEST_F(RunControlTest, ConfirmedStopEndsAfterTheFirstAttempt) {
-  AckHooks hooks;
-  StartBoard("on >01E799::001\n  reply >10K799::\n", hooks);
+  StartBoard("on >01E799::001\n  reply >10K799::\n", std::make_shared<AckHooks>());
   Register(kHvFlash, true);
   shell_.page = kHvFlash;
   instrument::Run().MeasurementRunning = true;
@@ -505,11 +502,11 @@ TEST_F(RunControlTest, TimeLimitRefusesOnlyLongTimedRunsAtTheHighRange) {
   EXPECT_TRUE(shell_.warnings[0].setMessageShown);
 }
 
-// Disabled while an intermittent crash under parallel load is traced (likely a
-// listener or timer callback outliving the test's run state).
-TEST_F(RunControlTest, DISABLED_StartUpGreetingFillsTheBoardStateAndAsksForTheFirmware) {
-  RunDispatchHooks hooks;
-  StartBoard(nullptr, hooks);
+// Regression: the board's answers to the firmware requests reach the
+// listener while the test ends, and the receiver once called hooks that had
+// already gone with the test's stack.
+TEST_F(RunControlTest, StartUpGreetingFillsTheBoardStateAndAsksForTheFirmware) {
+  StartBoard(nullptr, std::make_shared<RunDispatchHooks>());
   SendBoardSelectA();
   EXPECT_TRUE(sim_->WaitForLine(">01FD01::254", 5000)) << "the firmware requests never followed A05";
   EXPECT_TRUE(WaitFor([&] { return shell_.ln.count == 5; })) << "A00 to A04 were not all counted";
