@@ -1,8 +1,18 @@
-#include <cstdio>
-#include <cstdlib>
+// The instrument program, built once per hardware configuration: Kalvor
+// (Q57) and Kalvor-ceddk (KALVOR_CEDDK).
+#include "app/app.h"
+#include "platform/proc/process.h"
+#include "platform/ui/resources.h"
+#include "store/database.h"
+
+#ifndef KALVOR_CEDDK
+#define KALVOR_CEDDK 0
+#endif
 
 int main() {
-  const char* root = std::getenv("KALVOR_ROOT");
-  std::printf("Kalvor: device root %s\n", root ? root : "device");
-  return 0;
+  SetCeddkHardware(KALVOR_CEDDK != 0);
+  const int code = WinMain(platform::ui::ProgramModule());
+  // Threads of the board link, the timers and the key poll are still
+  // running; end without static destructors racing them.
+  platform::ExitProcess(static_cast<std::uint32_t>(code));
 }

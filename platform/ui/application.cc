@@ -1,6 +1,8 @@
 #include "platform/ui/application.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <string_view>
 #include <mutex>
 
 #include "platform/core/debug.h"
@@ -42,6 +44,10 @@ HResult XamlRuntimeInitialize() {
   std::lock_guard<std::mutex> g(s.mutex);
   if (s.failNext) {
     s.failNext = false;
+    return E_FAIL;
+  }
+  // Lets a test see a whole program meet a runtime that will not start.
+  if (const char* e = std::getenv("KALVOR_XAML_RUNTIME"); e && std::string_view(e) == "fail") {
     return E_FAIL;
   }
   if (s.initialized) return E_FAIL;

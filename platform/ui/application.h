@@ -155,7 +155,8 @@ class Application {
 };
 
 // Initialises the runtime: 0, or E_FAIL when it cannot be (see
-// FailNextInitialize). A second initialise without uninitialise is E_FAIL.
+// FailNextInitialize; KALVOR_XAML_RUNTIME=fail in the environment makes every
+// initialise fail). A second initialise without uninitialise is E_FAIL.
 HResult XamlRuntimeInitialize();
 // Ends the runtime: registrations, the dictionary and the application go.
 void XamlRuntimeUninitialize();

@@ -1,0 +1,213 @@
+#include "app/app.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "app/main_page.h"
+#include "app/registration.h"
+#include "app/shell_state.h"
+#include "app/window_timers.h"
+#include "instrument/board_dispatch.h"
+#include "instrument/run_control.h"
+#include "platform/core/clock.h"
+#include "platform/fs/files.h"
+#include "platform/proc/process.h"
+#include "platform/registry/registry.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/program_state.h"
+
+using platform::HResult;
+using platform::ui::Ref;
+
+namespace {
+
+std::atomic<platform::ui::ModuleHandle> g_moduleInstance{0};
+
+std::mutex g_hostMutex;  // guards g_visualHost
+Ref<platform::ui::VisualHost> g_visualHost;
+
+// The window title: string resource 1, at most 100 characters.
+char16_t g_windowTitle[100];
+
+constexpr const char16_t* kHighSpeedKeys[] = {
+    u"Drivers\\Builtin\\HCD_HSH1",
+    u"Drivers\\Builtin\\HCD_HSH2",
+    u"Drivers\\Builtin\\USBFN",
+};
+
+}  // namespace
+
+platform::ui::ModuleHandle GetModuleInstance() { return g_moduleInstance.load(); }
+
+HResult GetVisualHost(Ref<platform::ui::VisualHost>* out) {
+  if (!out) return platform::E_INVALIDARG;
+  std::lock_guard<std::mutex> g(g_hostMutex);
+  if (!g_visualHost) return platform::E_FAIL;
+  *out = g_visualHost;
+  return platform::S_OK;
+}
+
+App::~App() {
+  hostGrid_.reset();
+  bootScreen_.reset();
+}
+
+HResult App::Initialize(platform::ui::ModuleHandle instance) {
+  HResult hr = platform::E_FAIL;
+  g_moduleInstance = instance;
+  if (platform::Succeeded(platform::ui::XamlRuntimeInitialize())) {
+    Ref<platform::ui::Application> app;
+    hr = platform::ui::GetApplication(&app);
+    runtimeInitialized_ = true;
+    if (platform::Succeeded(hr)) hr = app->AddResourceModule(instance);
+  }
+  if (platform::Succeeded(hr)) hr = RegisterUserControls();
+  if (platform::Succeeded(hr)) hr = LoadResourceDictionary();
+  WindowParameters params;
+  if (platform::Succeeded(hr)) hr = GetWindowParameters(&params);
+  if (platform::Succeeded(hr)) hr = CreateHost(params);
+  if (platform::Succeeded(hr)) hr = OnStartup();
+  return hr;
+}
+
+HResult App::Run() {
+  HResult hr = platform::E_FAIL;
+  Ref<platform::ui::VisualHost> host;
+  if (platform::Succeeded(GetVisualHost(&host))) {
+    std::uint32_t code = 0;
+    hr = host->StartDialog(&code);
+    SetExitCode(code);
+  }
+  OnExit();
+  host.reset();
+  {
+    std::lock_guard<std::mutex> g(g_hostMutex);
+    g_visualHost.reset();
+  }
+  if (runtimeInitialized_) {
+    runtimeInitialized_ = false;
+    platform::ui::XamlRuntimeUninitialize();
+  }
+  g_moduleInstance = 0;
+  return hr;
+}
+
+HResult App::LoadResourceDictionary() {
+  Ref<platform::ui::Application> app;
+  HResult hr = platform::ui::GetApplication(&app);
+  if (platform::Failed(hr)) return hr;
+  return app->LoadResourceDictionary(platform::ui::XamlSource{2, GetModuleInstance(), u"SLWE_XAML", 100});
+}
+
+HResult App::GetWindowParameters(WindowParameters* params) {
+  if (!params) return platform::E_INVALIDARG;
+  platform::ui::LoadString(GetModuleInstance(), 1, g_windowTitle, 100);
+  *params = WindowParameters{};
+  params->style = platform::ui::WS_VISIBLE;
+  params->exStyle = platform::ui::WS_EX_TOPMOST;
+  params->title = g_windowTitle;
+  params->left = 0;
+  params->top = 0;
+  params->hook = &HostWindowProc;
+  params->hookContext = this;
+  params->allowMultipleThreads = true;
+  return platform::S_OK;
+}
+
+HResult App::CreateHost(const WindowParameters& params) {
+  Ref<platform::ui::UserControl> mainPage;
+  HResult hr = CreateControl(u"MainPage", &mainPage);
+  if (platform::Failed(hr)) return hr;
+  Ref<platform::ui::Application> app;
+  hr = platform::ui::GetApplication(&app);
+  if (platform::Failed(hr)) return hr;
+  Ref<platform::ui::VisualHost> host;
+  hr = app->CreateHost(params, mainPage, &host);
+  if (platform::Succeeded(hr)) {
+    std::lock_guard<std::mutex> g(g_hostMutex);
+    g_visualHost = host;
+  }
+  return hr;
+}
+
+bool HostWindowProc(void* context, platform::ui::WindowHandle hwnd, std::uint32_t msg,
+                    std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t* result) {
+  (void)context;
+  (void)hwnd;
+  (void)lParam;
+  (void)result;
+  switch (msg) {
+    case platform::ui::WM_TIMER:
+      return OnWindowTimer(wParam);
+    default:
+      return false;
+  }
+}
+
+instrument::SerialLink& BoardLink() {
+  static instrument::SerialLink* link = new instrument::SerialLink;
+  return *link;
+}
+
+void OpenBoardLink() {
+  instrument::SerialLink& link = BoardLink();
+  link.SetReceiver(std::make_shared<instrument::BoardReceiver>(TheDispatchHooks()));
+  link.Open("COM1:");
+  link.SetLine(115200, 8, 0, 0);
+  link.SetHandshaking(platform::SerialPort::kHandshakeOff);
+  link.SetEventMask(platform::SerialPort::EV_RXFLAG);
+  link.SetEventCharacter(13, false);
+  instrument::SetBoardLink(&link);
+}
+
+bool ClearUsbHighSpeed() {
+  bool anySet = false;
+  for (const char16_t* key : kHighSpeedKeys) {
+    platform::RegistryKey k;
+    if (k.Open(key, platform::RegistryKey::Access::Read) != platform::ERROR_SUCCESS) continue;
+    std::uint32_t value = 0;
+    if (k.QueryDword(u"HighSpeed", &value) == platform::ERROR_SUCCESS && value != 0) anySet = true;
+  }
+  if (!anySet) return false;
+  for (const char16_t* key : kHighSpeedKeys) {
+    platform::RegistryKey k;
+    if (k.Open(key, platform::RegistryKey::Access::Write) != platform::ERROR_SUCCESS) continue;
+    k.SetDword(u"HighSpeed", 0);
+  }
+  BoardLink().Close();
+  platform::Sleep(200);
+  platform::StartProcess(u"\\Windows\\update.exe", u"/f");
+  platform::Sleep(200);
+  return true;
+}
+
+int WinMain(platform::ui::ModuleHandle instance) {
+  platform::ui::BroadcastSettingChange(20, 0);
+
+  if (platform::GetFileAttributes(ResultsDatabasePath()) == platform::INVALID_FILE_ATTRIBUTES) {
+    NewDatabase = true;
+  }
+  OpenResultsDatabase();
+  if (CheckDatabaseIntegrity()) RestoreDatabaseIfDamaged();
+
+  App app;
+  instrument::SetRunShell(&TheRunShell());
+  OpenBoardLink();
+
+  platform::CopyFile(StorageRoot() + u"Lunetra.dll", u"\\Windows\\Lunetra.dll", true);
+
+  {
+    platform::RegistryKey policies;
+    if (policies.Open(u"Security\\Policies\\Policies", platform::RegistryKey::Access::Write) ==
+        platform::ERROR_SUCCESS) {
+      policies.SetDword(u"00001001", 1);
+    }
+  }
+
+  if (!IsCeddkHardware()) ClearUsbHighSpeed();
+
+  if (platform::Succeeded(app.Initialize(instance))) app.Run();
+  return static_cast<int>(app.GetExitCode());
+}

@@ -1,0 +1,85 @@
+// The main program's entry and its application object.
+//
+// WinMain opens and checks the results database, opens the board link,
+// installs the remote-message library, admits the PC's remote calls and, on
+// the Q57 hardware, clears the USB controllers' high-speed values; then App
+// starts the UI runtime, registers the user controls, creates the host window
+// from MainPage, runs the main page start-up and the message loop. When the
+// host window closes, App releases the runtime and WinMain returns the close
+// code.
+//
+// Threads: everything here runs on the program's first thread, the UI
+// thread, except the accessors, which are safe from any thread once start-up
+// has set them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "instrument/serial_link.h"
+#include "platform/ui/ui.h"
+
+// Window parameters of the host window.
+using WindowParameters = platform::ui::HostParameters;
+
+class App {
+ public:
+  App() = default;
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Starts the runtime, registers the classes, creates the host and runs the
+  // start-up; each step only while the result is not negative. E_FAIL when
+  // the runtime cannot be initialised.
+  platform::HResult Initialize(platform::ui::ModuleHandle instance);
+  // The message loop; returns the loop's result and keeps the close code.
+  platform::HResult Run();
+  std::uint32_t GetExitCode() const { return exitCode_; }
+  void SetExitCode(std::uint32_t code) { exitCode_ = code; }
+  platform::HResult OnExit() { return platform::S_OK; }
+
+  // Steps of Initialize.
+  platform::HResult LoadResourceDictionary();
+  // E_INVALIDARG for null.
+  platform::HResult GetWindowParameters(WindowParameters* params);
+  platform::HResult CreateHost(const WindowParameters& params);
+  // The main page start-up (main_page.cc).
+  platform::HResult OnStartup();
+
+  platform::ui::Ref<platform::ui::Grid> HostGrid() const { return hostGrid_; }
+  platform::ui::Ref<platform::ui::UserControl> BootScreen() const { return bootScreen_; }
+
+ private:
+  platform::ui::Ref<platform::ui::Grid> hostGrid_;
+  platform::ui::Ref<platform::ui::UserControl> bootScreen_;
+  bool runtimeInitialized_ = false;
+  std::uint32_t exitCode_ = 0;
+};
+
+// The module instance given to App::Initialize (0 outside it).
+platform::ui::ModuleHandle GetModuleInstance();
+// The visual host: E_INVALIDARG for null, E_FAIL before it exists.
+platform::HResult GetVisualHost(platform::ui::Ref<platform::ui::VisualHost>* out);
+
+// The hook of the host window: window timers, and later devices, keys and
+// click sounds. Returns whether the message is handled.
+bool HostWindowProc(void* context, platform::ui::WindowHandle hwnd, std::uint32_t msg,
+                    std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t* result);
+
+// The measurement board's serial link ("COM1:"), program-wide; created by
+// WinMain and never deleted.
+instrument::SerialLink& BoardLink();
+
+// Opens and sets up the board link and installs the board receiver.
+void OpenBoardLink();
+
+// The USB high-speed registry check of the Q57 hardware: when any of the
+// three "HighSpeed" values is set, all three are written 0, the board link
+// is closed and "\Windows\update.exe" "/f" is started. Returns whether it
+// acted.
+bool ClearUsbHighSpeed();
+
+// The program: returns the host window's close code, 0 when the start-up
+// failed.
+int WinMain(platform::ui::ModuleHandle instance);

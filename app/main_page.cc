@@ -1,0 +1,331 @@
+#include "app/main_page.h"
+
+using platform::HResult;
+
+HResult MainPage::BindElements() {
+  hostGrid_ = FindName<platform::ui::Grid>(u"HostGrid");
+  return hostGrid_ ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult MainPage::OnLoaded() {
+  HResult hr = BindElements();
+  if (hostGrid_) hostGrid_->SetMargin({0, -1, 0, 1});
+  return hr;
+}
+
+// ---- Main page start-up ---------------------------------------------------
+
+#include <array>
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/pages.h"
+#include "app/registration.h"
+#include "app/shell_state.h"
+#include "app/sounds.h"
+#include "app/warning_message.h"
+#include "app/window_timers.h"
+#include "instrument/run_control.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/core/thread.h"
+#include "platform/gpio/gpio.h"
+#include "platform/proc/process.h"
+#include "platform/sound/sound.h"
+#include "platform/timers/timers.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/language.h"
+#include "store/operators.h"
+#include "store/program_state.h"
+#include "store/schema.h"
+#include "store/settings.h"
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using platform::ui::Visibility;
+
+Ref<platform::ui::SolidColorBrush> BrushRed;
+Ref<platform::ui::SolidColorBrush> BrushGreen;
+Ref<platform::ui::SolidColorBrush> BrushOrange;
+Ref<platform::ui::SolidColorBrush> BrushBlack;
+Ref<platform::ui::SolidColorBrush> BrushWhite;
+Ref<platform::ui::SolidColorBrush> BrushOrangeList;
+Ref<platform::ui::SolidColorBrush> BrushPaleBlue;
+
+namespace {
+
+constexpr int kCreationOrder[] = {46, 42, 49, 44, 45, 11, 47, 40, 41, 38, 36, 35, 34, 23, 53, 37, 33, 32,
+                                  31, 30, 29, 28, 24, 25, 26, 27, 22, 21, 18, 19, 20, 17, 16, 15, 14, 10,
+                                  1,  2,  3,  4,  5,  6,  7,  8,  9,  50, 12, 13, 48, 43, 39, 54, 55, 52};
+
+constexpr std::uint32_t kTimerResolutionMs = 10;
+constexpr std::uint32_t kBoardPollMs = 500;
+constexpr std::uint32_t kGreetingGapMs = 200;
+constexpr std::uint32_t kGreetingWaitMs = 3000;
+constexpr std::uint32_t kWatchdogMs = 5000;
+constexpr std::uint32_t kSoundGapStartMs = 1;
+constexpr std::uint32_t kSoundsAllowedMs = 2500;
+constexpr std::uint32_t kAutoMenuSettleMs = 500;
+constexpr std::uint32_t kQ57Volume = 0x0000EEEE;
+constexpr std::uint32_t kCeddkVolume = 0x0000FFFF;
+constexpr std::uint32_t kCeddkVolume97 = 0xF850F850;  // 97 % on both channels
+
+// The class of a page id, from the catalogue; empty for ids without a page.
+std::u16string_view PageClass(int pageId) {
+  for (const ControlInfo& info : ControlCatalogue()) {
+    if (info.pageId == pageId) return info.name;
+  }
+  return {};
+}
+
+Ref<WarningMessage> WarningPage() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
+
+void OneShot(std::uint32_t ms, void (*callback)()) {
+  platform::TimeSetEvent(ms, kTimerResolutionMs, [callback](platform::TimerId) { callback(); },
+                         platform::TimerKind::OneShot);
+}
+
+int CountStoredAutoTests() { return SelectInt("SELECT COUNT(*) FROM AUTOTest;"); }
+
+// The speaker follows the sound setting (SettingID 83).
+void SpeakerBySoundSetting() {
+  if (GetIntSetting(83)->GetValue() == 1) {
+    EnableSpeaker();
+  } else {
+    DisableSpeaker();
+  }
+}
+
+// The BootScreen's clock runs fast after a fault start.
+void StartBootClock() { platform::ui::SetTimer(HostWindow(), kDateTimeTimerId, 10); }
+
+}  // namespace
+
+std::u16string LevelCaption1() { return LevelCaption(1); }
+std::u16string LevelCaption2() { return LevelCaption(2); }
+std::u16string LevelCaption3() { return LevelCaption(3); }
+
+std::span<const int> PageCreationOrder() { return kCreationOrder; }
+
+void EnableSpeaker() { SetSpeaker(true); }
+void DisableSpeaker() { SetSpeaker(false); }
+
+bool CreateSharedBrushes() {
+  Ref<platform::ui::Application> app;
+  if (platform::Failed(platform::ui::GetApplication(&app))) return true;
+  const std::pair<Ref<platform::ui::SolidColorBrush>*, std::uint32_t> table[] = {
+      {&BrushRed, 0xFFFF0000}, {&BrushGreen, 0xFF00FF00},      {&BrushOrange, 0xFFD25A32},
+      {&BrushBlack, 0xFF000000}, {&BrushWhite, 0xFFFFFFFF}, {&BrushOrangeList, 0xFFD25A32},
+      {&BrushPaleBlue, 0xFFF0F8FF},
+  };
+  for (const auto& [brush, argb] : table) {
+    app->CreateBrush(argb, brush);
+    if (*brush) (*brush)->SetColor(argb);
+  }
+  return true;
+}
+
+void KillProcessByName(std::u16string_view name) { platform::KillProcessByName(name); }
+
+void ClearPin127() {
+  if (IsCeddkHardware()) {
+    platform::GpioHandle h = platform::GpioOpen();
+    platform::GpioSetDirection(h, 127, 0);
+    platform::GpioDriveLow(h, 127);
+    platform::GpioClose(h);
+    return;
+  }
+  platform::InitGPIOLib();
+  platform::SetPinAltFn(127, -1, 1);
+  platform::SetPinLevel(127, 0);
+}
+
+int PrintExecRow(void* context, int columns, char** values, char** names) {
+  (void)context;
+  for (int i = 0; i < columns; ++i) {
+    std::printf("%s = %s\n", names[i], values[i] ? values[i] : "NULL");
+  }
+  return 0;
+}
+
+HResult App::OnStartup() {
+  Ref<platform::ui::VisualHost> host;
+  HResult hr = GetVisualHost(&host);
+  Ref<platform::ui::Element> root;
+  if (platform::Succeeded(hr)) hr = host->GetRootElement(&root);
+  if (platform::Failed(hr)) return hr;
+
+  KeysIgnored = true;
+  ClearPin127();
+
+  CreateOrUpgradeDatabase();
+  OpenLanguageDatabase();
+  SetCurrentOperator(LoadCurrentOperator());
+  LoadLevelCaptions();
+  NewStoredCountSetting();
+
+  // The BootScreen first, as page 0; a missing class leaves the slot empty.
+  auto mainPage = std::dynamic_pointer_cast<MainPage>(root);
+  hostGrid_ = mainPage ? mainPage->HostGrid() : nullptr;
+  SetPageHost(hostGrid_);
+  SetHostWindow(host->ContainerWindow());
+  if (IsClassBuilt(u"BootScreen")) {
+    Ref<UserControl> boot;
+    if (platform::Succeeded(CreateControl(u"BootScreen", &boot))) {
+      bootScreen_ = boot;
+      boot->SetName(u"BootUpScreen");
+      if (hostGrid_) hostGrid_->AddChild(boot);
+      SetPage(kBootScreenPage, boot);
+    }
+  }
+
+  CreatePages();
+
+  KeysIgnored = false;
+  if (IsCeddkHardware()) platform::SetWaveVolume(kCeddkVolume97);
+  return hr;
+}
+
+void CreatePages() {
+  SoundsAllowed = false;
+  instrument::StartBoardPollTimer();
+  Ref<platform::ui::Grid> hostGrid = PageHost();
+
+  for (int id : kCreationOrder) {
+    std::u16string_view cls = PageClass(id);
+    if (cls.empty() || !IsClassBuilt(cls)) continue;
+    Ref<UserControl> page;
+    if (platform::Succeeded(CreateControl(cls, &page)) && page) SetPage(id, page);
+  }
+
+  ApplyLanguage();
+
+  for (int id = 0; id < kPageSlots; ++id) {
+    Ref<UserControl> page = GetPage(id);
+    if (!page) continue;
+    page->SetVisibility(Visibility::Collapsed);
+    page->SetName(platform::Utf8ToWide(std::to_string(id)));
+    if (id != kBootScreenPage && hostGrid) hostGrid->AddChild(page);
+  }
+
+  SetCurrentPage(kBootScreenPage);
+  instrument::StopBoardPolling();
+  KillProcessByName(u"Updater.exe");
+  CreateSharedBrushes();
+  platform::SetWaveVolume(IsCeddkHardware() ? kCeddkVolume : kQ57Volume);
+  SoundsAllowed = false;
+
+  BoardLink().SendText("\r\n");
+  platform::Sleep(kGreetingGapMs);
+  instrument::SendBoardSelectA();
+  platform::Sleep(kGreetingWaitMs);
+
+  OneShot(kWatchdogMs, &OnStartupWatchdog);
+  ShowStartPage();
+
+  Ref<WarningMessage> warning = WarningPage();
+  if (DatabaseRestoreFailed && warning) {
+    warning->HideOkButton();
+    warning->SetWarningHeaderNoAutoHide();
+    warning->SetText(GetText(329));
+    warning->SetVisibility(Visibility::Visible);
+    MessageShown = true;
+  }
+  if (NoDatabaseBackup && warning) {
+    warning->ShowFullHeader();
+    warning->SetFullText(GetText(328));
+    warning->ShowFullOkButton();
+    warning->ShowFullLayout();
+    MessageShown = true;
+    warning->SetVisibility(Visibility::Visible);
+  }
+
+  HvUnlocked = GetIntSetting(48)->GetValue() == 0;
+}
+
+void ShowStartPage() {
+  instrument::MeasurementRun& run = instrument::Run();
+  StartPageShown = true;
+  // A fault the board reported while start-up waited after its greeting is
+  // kept: clearing it here would hide the board's warning behind the last
+  // function page.
+
+  std::unique_ptr<Setting> lastFunction = GetIntSetting(33);
+
+  OneShot(kSoundGapStartMs, &OnSoundGapTimer);
+  OneShot(kSoundsAllowedMs, &OnSoundsAllowedTimer);
+
+  int v = lastFunction->GetValue();
+  if (v == kAutoMenuPage && CountStoredAutoTests() <= 0) {
+    ShowPage(kAutoMenuPage);
+    v = 0;
+  } else if ((v < 1 || v > 12) && v != kVisualInspectionPage && v != kAutoMenuPage) {
+    v = 1;
+  }
+
+  if (!run.BoardStatusError) {
+    if (v == kAutoMenuPage) {
+      AutoRunMode = true;
+      AutoEditMode = false;
+      PageHooks hooks = GetPageHooks(kAutoMenuPage);
+      if (auto page = GetPage(kAutoMenuPage); page && hooks.prepareShow) hooks.prepareShow(*page);
+      ShowPage(kAutoMenuPage);
+      platform::Sleep(kAutoMenuSettleMs);
+    } else {
+      ShowPage(v);
+    }
+    SpeakerBySoundSetting();
+  } else {
+    SetCurrentPage(kBootScreenPage);
+    if (auto boot = GetPage(kBootScreenPage)) boot->SetVisibility(Visibility::Visible);
+    StartBootClock();
+    ShowPage(kBootScreenPage);
+    SpeakerBySoundSetting();
+    SoundsAllowed = true;
+    MessageShown = true;
+  }
+}
+
+void OnStartupWatchdog() {
+  if (StartPageShown) return;
+  SetCurrentPage(kBootScreenPage);
+  if (auto boot = GetPage(kBootScreenPage)) boot->SetVisibility(Visibility::Visible);
+  StartBootClock();
+  ShowPage(kBootScreenPage);
+  SoundsAllowed = true;
+  SoundReady = true;
+  MessageShown = true;
+  platform::Sleep(200);
+  if (Ref<WarningMessage> warning = WarningPage()) {
+    warning->HideOkButton();
+    warning->SetVisibility(Visibility::Visible);
+    EnableSpeaker();
+    warning->SetText(u"ERROR 2!");
+    warning->ShowWarningHeader();
+  }
+  StartHvWarningSound();
+  SoundsAllowed = false;
+}
+
+void OnSoundsAllowedTimer() {
+  SoundsAllowed = true;
+  PlayGoodResultSound();
+}
+
+int PeAlarmThread(void* unused) {
+  (void)unused;
+  platform::Sleep(200);
+  if (Ref<WarningMessage> warning = WarningPage()) {
+    warning->HideOkButton();
+    EnableSpeaker();
+    warning->SetText(u"PE DISCONNECTED!\nTURN OFF NOW!");
+    warning->ShowWarningHeader();
+    warning->SetVisibility(Visibility::Visible);
+  }
+  platform::Sleep(500);
+  StartHvWarningSound();
+  SoundsAllowed = false;
+  MessageShown = true;
+  return 0;
+}

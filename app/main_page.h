@@ -1,0 +1,84 @@
+// MainPage, the host window's content: one grid, HostGrid, that holds every
+// page of the program (see pages.h).
+//
+// Threads: created on the UI thread by App::CreateHost; HostGrid may be read
+// from any thread.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+
+class MainPage : public platform::ui::UserControl {
+ public:
+  // Binds HostGrid (required: E_FAIL without it) and moves it up by one
+  // pixel (margin 0, -1, 0, 1).
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+
+  platform::ui::Ref<platform::ui::Grid> HostGrid() const { return hostGrid_; }
+
+ private:
+  platform::ui::Ref<platform::ui::Grid> hostGrid_;
+};
+
+// ---- Main page start-up ---------------------------------------------------
+//
+// App::OnStartup (declared with App) brings the instrument into its working
+// state on the UI thread before the message loop starts: device scan, keys
+// and outputs, the schema and factory settings, language, operator and level
+// captions, the BootScreen and every other page in HostGrid, the shared
+// brushes, the board greeting and the first page.
+
+// Shared colour brushes, created once by CreateSharedBrushes and never
+// released. Written before any page exists; read from any thread after.
+extern platform::ui::Ref<platform::ui::SolidColorBrush> BrushRed;         // 0xFFFF0000
+extern platform::ui::Ref<platform::ui::SolidColorBrush> BrushGreen;       // 0xFF00FF00
+extern platform::ui::Ref<platform::ui::SolidColorBrush> BrushOrange;      // 0xFFD25A32
+extern platform::ui::Ref<platform::ui::SolidColorBrush> BrushBlack;       // 0xFF000000
+extern platform::ui::Ref<platform::ui::SolidColorBrush> BrushWhite;       // 0xFFFFFFFF
+extern platform::ui::Ref<platform::ui::SolidColorBrush> BrushOrangeList;  // 0xFFD25A32
+extern platform::ui::Ref<platform::ui::SolidColorBrush> BrushPaleBlue;    // 0xFFF0F8FF
+bool CreateSharedBrushes();
+
+// The captions of the three memory levels (SettingIDs 34-36, 19 characters
+// at most), loaded at start-up. Safe from any thread.
+std::u16string LevelCaption1();
+std::u16string LevelCaption2();
+std::u16string LevelCaption3();
+
+// The page ids CreatePages creates, in creation order.
+std::span<const int> PageCreationOrder();
+// Creates the pages into the page table, names them by id and puts them into
+// HostGrid collapsed, greets the board and shows the first page.
+void CreatePages();
+// Chooses and shows the first page (SettingID 33), starts the Bluetooth
+// bring-up and the sound gates. A protective-earth fault the board reported
+// before it (BoardStatusError) shows the BootScreen instead, with the board's
+// warning in front.
+void ShowStartPage();
+// The start-up watchdog's callback (armed for 5 s; returns at once once the
+// start page was chosen).
+void OnStartupWatchdog();
+// Sounds become allowed; the start-up sound (good result) plays.
+void OnSoundsAllowedTimer();
+// The protective-earth alarm (a thread routine; result 0): the warning
+// "PE DISCONNECTED!\nTURN OFF NOW!" without OK button, speaker on, looped HV
+// warning sound.
+int PeAlarmThread(void* unused);
+
+// Ends every running process of that executable name (inside the root).
+void KillProcessByName(std::u16string_view name);
+// Drives the board/target select output (GPIO 127 on the Q57 hardware) low.
+void ClearPin127();
+// Statement callback that prints each column as "%s = %s\n" ("NULL" for a
+// null value) to standard output; returns 0.
+int PrintExecRow(void* context, int columns, char** values, char** names);
+
+// The speaker output, switched by the sound setting. Replaced by the
+// front-panel key object once it exists; by default GPIO 45 (Q57).
+void EnableSpeaker();
+void DisableSpeaker();

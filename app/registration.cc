@@ -1,0 +1,152 @@
+#include "app/registration.h"
+
+#include <array>
+
+#include "app/main_page.h"
+#include "platform/core/debug.h"
+
+namespace {
+
+using platform::HResult;
+
+constexpr std::array<ControlInfo, 75> kControlCatalogue{{
+    {u"ProgramList", 105, 46},
+    {u"AUTOCreateName", 101, 42},
+    {u"AUTOMenu", 102, 49},
+    {u"AUTOOnFinish", 103, 44},
+    {u"AUTOSelectStep", 104, 45},
+    {u"LeakCurrent", 116, 11},
+    {u"StatusIcon", 167, -1},
+    {u"STDRecallMeasurement", 143, 47},
+    {u"ContactVoltage", 119, 40},
+    {u"NominalVoltage", 130, 41},
+    {u"LNMeas", 118, 38},
+    {u"SelectProbeMode", 132, 39},
+    {u"TesterInfo", 135, 37},
+    {u"Cursor", 108, -1},
+    {u"SearchResults", 159, -1},
+    {u"RecallDataContainer", 145, -1},
+    {u"RecallMenu", 146, 48},
+    {u"ResultsContainer", 147, -1},
+    {u"ParametersContainer", 144, -1},
+    {u"NavigationButton", 114, -1},
+    {u"SaveCustomerMenu", 157, 13},
+    {u"QWERTY", 115, -1},
+    {u"UISetTimer", 168, -1},
+    {u"SetTimerButton", 169, -1},
+    {u"SetLimit", 117, -1},
+    {u"SelectLang", 131, 36},
+    {u"SetDateTime", 110, 35},
+    {u"SelectOperaterName", 109, 34},
+    {u"YesNoMeassageBox", 139, 53},
+    {u"ClearConformationDialog", 123, 23},
+    {u"ClearMemoryesMain", 127, 30},
+    {u"ClearLevel3", 126, 33},
+    {u"ClearLevel2", 125, 32},
+    {u"ClearLevel1", 124, 31},
+    {u"MemoryInfo", 128, 29},
+    {u"ChangeLevelname", 120, 28},
+    {u"SetupMenu", 133, 26},
+    {u"MemoryMenu", 129, 25},
+    {u"MainMenuxaml", 122, 24},
+    {u"LevelNames", 121, 27},
+    {u"WarningMessage", 138, 52},
+    {u"RecallOperatorName", 152, -1},
+    {u"RecallMeasurementNumber", 150, -1},
+    {u"RecallNavigation", 151, -1},
+    {u"ZlineLoopUI", 181, 9},
+    {u"UresTresUI", 180, 7},
+    {u"TabRadioButton", 179, -1},
+    {u"Rpe4WireUI", 178, 2},
+    {u"Rpe2WireUI", 177, 1},
+    {u"Rot3PUI", 176, 12},
+    {u"VisualInsp", 107, 50},
+    {u"RisoUI", 175, 3},
+    {u"ResultBox", 174, -1},
+    {u"RCDUI", 173, 8},
+    {u"PUIsocUI", 172, 5},
+    {u"MainPage", 171, -1},
+    {u"UILimit", 170, -1},
+    {u"SelectLocation", 162, 15},
+    {u"SelectDepartment", 161, 16},
+    {u"SelectCustomer", 160, 14},
+    {u"SaveSelectNumber", 158, 22},
+    {u"RecallSelectNumber", 156, 21},
+    {u"RecallSelectLocation", 155, 19},
+    {u"RecallSelectDepartment", 154, 20},
+    {u"RecallSelectCustomer", 153, 18},
+    {u"OnRecallMenu", 149, 17},
+    {u"Keyboard", 148, -1},
+    {u"RAMeasurement", 141, 10},
+    {u"IleakClampUI", 113, 6},
+    {u"HVFlashUI", 112, 4},
+    {u"DateTime", 111, -1},
+    {u"BootScreen", 106, 0},
+    {u"SoundMenu", 134, 43},
+    {u"Printer", 140, 54},
+    {u"OKMeassage", 137, 55},
+}};
+
+// The classes built into the program, in the catalogue's order. A class
+// joins with one row at its place.
+constexpr ControlRegistration kControlRegistrationTable[] = {
+    ControlRow<MainPage>(u"MainPage"),
+};
+
+}  // namespace
+
+std::span<const ControlInfo> ControlCatalogue() { return kControlCatalogue; }
+
+const ControlInfo* FindControlInfo(std::u16string_view className) {
+  for (const ControlInfo& info : kControlCatalogue) {
+    if (info.name == className) return &info;
+  }
+  return nullptr;
+}
+
+platform::ui::ClassId ClassIdOf(std::u16string_view className) {
+  const ControlInfo* info = FindControlInfo(className);
+  return info ? ClassIdFor(info->xamlId) : platform::ui::ClassId{};
+}
+
+std::span<const ControlRegistration> ControlRegistrationTable() { return kControlRegistrationTable; }
+
+HResult Register(const ControlRegistration& row) {
+  const ControlInfo* info = FindControlInfo(row.name);
+  if (!info) return platform::E_INVALIDARG;
+  platform::ui::Ref<platform::ui::Application> app;
+  HResult hr = platform::ui::GetApplication(&app);
+  if (platform::Failed(hr)) return hr;
+  hr = app->RegisterUserControl(ClassIdFor(info->xamlId), info->name, platform::ui::kMelkarisNamespace,
+                                row.makeCreate(info->xamlId));
+  if (platform::Succeeded(hr) && row.pageHooks && info->pageId >= 0) SetPageHooks(info->pageId, row.pageHooks());
+  return hr;
+}
+
+HResult RegisterUserControls(std::span<const ControlRegistration> table) {
+  HResult hr = platform::S_OK;
+  for (const ControlRegistration& row : table) {
+    hr = Register(row);
+    if (platform::Failed(hr)) {
+      platform::DebugOutA("RegisterUserControls failed.");
+      break;
+    }
+  }
+  return hr;
+}
+
+HResult RegisterUserControls() { return RegisterUserControls(ControlRegistrationTable()); }
+
+bool IsClassBuilt(std::u16string_view className) {
+  for (const ControlRegistration& row : kControlRegistrationTable) {
+    if (row.name == className) return true;
+  }
+  return false;
+}
+
+HResult CreateControl(std::u16string_view className, platform::ui::Ref<platform::ui::UserControl>* out) {
+  platform::ui::Ref<platform::ui::Application> app;
+  HResult hr = platform::ui::GetApplication(&app);
+  if (platform::Failed(hr)) return hr;
+  return app->CreateUserControl(ClassIdOf(className), out);
+}

@@ -1,0 +1,47 @@
+// Program-wide state of the shell that several threads share, and the shell's
+// side of the instrument's seams: what run control and the board dispatch
+// ask of pages, overlays and timers.
+//
+// Every flag is atomic and safe from any thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "instrument/board_dispatch.h"
+#include "instrument/run_control.h"
+
+// Who uses the shared serial port: 1 while the loop page (9) is shown, 0 when
+// it is left; 2 the printer.
+extern std::atomic<int> SharedPortUse;
+// The key poll reacts to no key (start-up, before the pages exist).
+extern std::atomic<bool> KeysIgnored;
+// The HV test needs no password (safety setting 48 off).
+extern std::atomic<bool> HvUnlocked;
+// Set when the start page begins to be chosen; read by the start-up watchdog.
+extern std::atomic<bool> StartPageShown;
+
+// Run control's view of the shell: page ids, auto-test modes and the
+// measurement-page timer. Calls from any thread.
+class ShellRunShell : public instrument::RunShell {
+ public:
+  int CurrentPageId() override;
+  int CurrentFunction() override;
+  bool AutoRunMode() override;
+  bool AutoEditMode() override;
+  void StartMeasurementPageTimer() override;
+  void StopMeasurementPageTimer() override;
+  void StepCurrentPageTimer() override;
+};
+
+// The board dispatch's view: run control's own calls plus the shown page's
+// result and intermediate handlers (its page row). Board listener thread.
+class ShellDispatchHooks : public instrument::RunDispatchHooks {
+ public:
+  void HandResult(int page, instrument::BoardMessage message) override;
+  void PassIntermediate(int page, instrument::BoardMessage& message) override;
+};
+
+// The program's instances, installed into run control by start-up.
+ShellRunShell& TheRunShell();
+std::shared_ptr<ShellDispatchHooks> TheDispatchHooks();

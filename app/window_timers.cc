@@ -1,0 +1,78 @@
+#include "app/window_timers.h"
+
+#include <atomic>
+
+#include "app/pages.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+std::atomic<platform::ui::WindowHandle> g_hostWindow{0};
+std::atomic<std::uintptr_t> g_pageTimerId{0};
+
+void RunShownPageHook(PageHooks::Hook PageHooks::*member) {
+  const PageId id = CurrentPageId.load();
+  PageHooks hooks = GetPageHooks(id);
+  const PageHooks::Hook& hook = hooks.*member;
+  if (!hook) return;
+  if (auto page = GetPage(id)) hook(*page);
+}
+
+}  // namespace
+
+platform::ui::WindowHandle HostWindow() { return g_hostWindow.load(); }
+void SetHostWindow(platform::ui::WindowHandle hwnd) { g_hostWindow = hwnd; }
+
+void InvalidateHostWindow() {
+  platform::ui::Ref<platform::ui::Application> app;
+  if (platform::Failed(platform::ui::GetApplication(&app))) return;
+  platform::ui::Ref<platform::ui::VisualHost> host;
+  if (platform::Failed(app->GetVisualHost(&host)) || !host) return;
+  host->InvalidateRect();
+}
+
+void StartMeasurementPageTimer() {
+  g_pageTimerId = platform::ui::SetTimer(HostWindow(), kMeasurementPageTimerId, kMeasurementPageTimerMs);
+}
+
+void StopMeasurementPageTimer() { platform::ui::KillTimer(HostWindow(), g_pageTimerId.load()); }
+
+void OnMeasurementPageTimer() { StopMeasurementPageTimer(); }
+
+void ShowCurrentPageDateTime() {
+  if (!IsFunctionPage(CurrentPageId.load())) return;
+  RunShownPageHook(&PageHooks::dateTime);
+}
+
+void StepCurrentPageTimer() {
+  const PageId id = CurrentPageId.load();
+  if (id < 1 || id > 5) return;
+  RunShownPageHook(&PageHooks::advanceTimer);
+}
+
+void OnKeyboardTapTimer() {
+  switch (CurrentPageId.load()) {
+    case 18: case 19: case 20: case 31: case 32: case 33:
+      RunShownPageHook(&PageHooks::keyboardTimer);
+      break;
+    default:
+      break;
+  }
+}
+
+bool OnWindowTimer(std::uintptr_t id) {
+  switch (id) {
+    case kMeasurementPageTimerId:
+      OnMeasurementPageTimer();
+      break;
+    case kDateTimeTimerId:
+      ShowCurrentPageDateTime();
+      break;
+    case kKeyboardTapTimerId:
+      OnKeyboardTapTimer();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
