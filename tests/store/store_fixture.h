@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/database.h"
@@ -72,6 +73,31 @@ class StoreTest : public ::testing::Test {
   static std::string One(const std::string& sql) {
     auto rows = Rows(sql);
     return rows.empty() ? std::string("<no row>") : rows.back();
+  }
+
+  // A language file under Lang\ with text 1 of each id (values bound), made
+  // the current language through SettingID 44.
+  void UseLanguageTexts(const std::vector<std::pair<int, std::string>>& rows,
+                        const std::string& file = "ENGLISH.db") {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/" + file).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, TEXT3 "
+                               "TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO TEXTS (ID, TEXT1) VALUES (?, ?)", -1, &st, nullptr);
+    for (const auto& [id, text] : rows) {
+      sqlite3_bind_int(st, 1, id);
+      sqlite3_bind_text(st, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)",
+                  {"\\FlashDisk\\Melkaris\\Lang\\" + file});
+    OpenLanguageDatabase();
   }
 
   std::string root_;

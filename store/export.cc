@@ -1,0 +1,191 @@
+#include "store/export.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/core/thread.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/zip/zip_writer.h"
+#include "store/database.h"
+#include "store/language.h"
+#include "store/levels.h"
+
+namespace {
+
+constexpr int kNothingStoredText = 277;
+constexpr std::uint32_t kEndWaitMs = 3000;
+// Device paths are built in buffers of 260 characters; DeleteTree refuses a
+// folder that leaves no room for an entry name.
+constexpr std::size_t kMaxPath = 259;
+constexpr std::size_t kDeleteTreeLimit = 258;
+
+const char16_t kExportQuery[] =
+    u"SELECT a.Measurement_ID, a.Measurement_Counter, a.Measurement_Type, a.Operator_name, "
+    u"a.DateTime, a.Customer_ID, a.last_save, a.last_recall, a.Comment, a.Marker_2_Text ,"
+    u"a.Marker_3_Text, a.SAFETY_HEADER, a.MEASUREMENT_HEX, a.TIME_MEASURED, b.Customer_Name,"
+    u"a.FOLDER_NAME FROM Measurement a, Customer b WHERE a.Customer_ID = b.Customer_ID AND "
+    u"a.Measurement_Type != 49";
+
+std::mutex g_shellMutex;
+ExportShell g_shell;  // guarded by g_shellMutex
+
+ExportShell Shell() {
+  std::lock_guard<std::mutex> lock(g_shellMutex);
+  return g_shell;
+}
+
+std::u16string WorkFolder() { return StorageRoot() + u"Data"; }
+
+std::u16string UpperAscii(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return s;
+}
+
+// FOLDER_NAME -> the folder's name on disk, unique without regard to case
+// (the device's file systems ignore case).
+class FolderNames {
+ public:
+  const std::u16string& Add(const std::u16string& folderName) {
+    auto found = names_.find(folderName);
+    if (found != names_.end()) return found->second;
+    std::u16string base = SafeExportName(folderName);
+    std::u16string name = base;
+    for (int n = 2; used_.count(UpperAscii(name)); ++n)
+      name = base + u"_" + platform::Utf8ToWide(std::to_string(n));
+    used_.insert(UpperAscii(name));
+    return names_.emplace(folderName, std::move(name)).first->second;
+  }
+  const std::u16string* Find(const std::u16string& folderName) const {
+    auto found = names_.find(folderName);
+    return found == names_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::u16string, std::u16string> names_;
+  std::set<std::u16string> used_;
+};
+
+// Step 3: one folder per distinct FOLDER_NAME, up to the first NULL.
+FolderNames CreateFolders(const std::u16string& work) {
+  FolderNames names;
+  Statement st(ResultsDatabase(), std::u16string_view(u"SELECT DISTINCT FOLDER_NAME FROM Measurement"));
+  while (st.NextRowWithText()) {
+    const std::u16string& name = names.Add(st.ColumnWide(0));
+    platform::CreateDirectory(work + u"\\" + name);
+  }
+  return names;
+}
+
+// Step 4: the two blob files of every exported row.
+void WriteBlobFiles(const std::u16string& work, const FolderNames& names) {
+  Statement st(ResultsDatabase(), std::u16string_view(kExportQuery));
+  while (st.NextRowWithText()) {
+    const std::u16string* folder = names.Find(st.ColumnWide(15));
+    if (!folder) continue;  // its folder was never made: nothing to write into
+    std::u16string base = work + u"\\" + *folder + u"\\" + SafeExportName(st.ColumnWide(1));
+    platform::WriteFile(base + u".HED", st.ColumnBlob(11));
+    platform::WriteFile(base + u".DAT", st.ColumnBlob(12));
+  }
+}
+
+// Step 5: one archive per folder, copied to the disk when one is attached.
+void ZipFolders(const std::u16string& work, const std::string& usbFolder) {
+  platform::FindEntry dir;
+  auto dirs = platform::FileSearch::First(work + u"\\*", &dir, true);
+  if (!dirs) return;
+  do {
+    std::u16string folder = work + u"\\" + dir.name;
+    std::u16string archive = folder + u".zip";
+    auto hostArchive = platform::MapPath(archive);
+    platform::ZipWriter zip;
+    if (hostArchive && zip.Create(*hostArchive)) {
+      platform::FindEntry file;
+      auto files = platform::FileSearch::First(folder + u"\\*", &file);
+      if (files) {
+        do {
+          if (file.isDirectory) continue;
+          if (auto source = platform::MapPath(folder + u"\\" + file.name))
+            zip.AddFile(file.name, *source);
+        } while (files->Next(&file));
+      }
+      zip.Close();
+    }
+    if (!usbFolder.empty()) {
+      platform::CopyFile(archive,
+                         u"\\" + platform::AnsiToWide(usbFolder) + u"\\" + dir.name + u".zbs",
+                         true);
+    }
+  } while (dirs->Next(&dir));
+}
+
+}  // namespace
+
+void SetExportShell(ExportShell shell) {
+  std::lock_guard<std::mutex> lock(g_shellMutex);
+  g_shell = std::move(shell);
+}
+
+std::u16string SafeExportName(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out) {
+    if (c < 0x20 || c == 0x7F || std::u16string_view(u"\\/:*?\"<>|").find(c) !=
+                                     std::u16string_view::npos) {
+      c = u'_';
+    }
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    bool dotRun = out[i] == u'.' && ((i > 0 && name[i - 1] == u'.') ||
+                                     (i + 1 < out.size() && name[i + 1] == u'.'));
+    if (dotRun) out[i] = u'_';
+  }
+  auto edge = [](char16_t c) { return c == u'.' || c == u' '; };
+  if (!out.empty() && edge(out.front())) out.front() = u'_';
+  if (!out.empty() && edge(out.back())) out.back() = u'_';
+  if (out.empty()) out = u"_";
+  return out;
+}
+
+void DeleteTree(std::u16string_view folder) {
+  if (folder.size() >= kDeleteTreeLimit) return;
+  std::u16string base(folder);
+  platform::FindEntry entry;
+  auto search = platform::FileSearch::First(base + u"\\*", &entry);
+  if (!search) return;
+  do {
+    std::u16string path = base + u"\\" + entry.name;
+    if (path.size() > kMaxPath) continue;
+    if (entry.isDirectory) {
+      DeleteTree(path);
+      platform::RemoveDirectory(path);
+    } else {
+      platform::DeleteFile(path);
+    }
+  } while (search->Next(&entry));
+}
+
+int ExportToUsbThread() {
+  ExportShell shell = Shell();
+  if (CountStoredMeasurements() == 0) {
+    if (shell.showNothingStored) shell.showNothingStored(GetText(kNothingStoredText));
+    return 0;
+  }
+  std::u16string work = WorkFolder();
+  platform::CreateDirectory(work);
+  FolderNames names = CreateFolders(work);
+  WriteBlobFiles(work, names);
+  ZipFolders(work, shell.usbDiskFolder ? shell.usbDiskFolder() : std::string());
+  DeleteTree(work);
+  platform::Sleep(kEndWaitMs);
+  if (shell.finishExport) shell.finishExport();
+  return 0;
+}
+
+bool StartExportToUsb() {
+  return platform::StartThread([] { ExportToUsbThread(); });
+}
