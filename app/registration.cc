@@ -3,6 +3,8 @@
 #include <array>
 
 #include "app/main_page.h"
+#include "app/status_icon.h"
+#include "app/warning_message.h"
 #include "platform/core/debug.h"
 
 namespace {
@@ -90,6 +92,8 @@ constexpr std::array<ControlInfo, 75> kControlCatalogue{{
 // The classes built into the program, in the catalogue's order. A class
 // joins with one row at its place.
 constexpr ControlRegistration kControlRegistrationTable[] = {
+    ControlRow<StatusIcon>(u"StatusIcon"),
+    ControlRow<WarningMessage>(u"WarningMessage"),
     ControlRow<MainPage>(u"MainPage"),
 };
 
