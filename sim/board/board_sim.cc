@@ -42,6 +42,11 @@ std::vector<std::string> BoardSim::Received() const {
   return received_;
 }
 
+std::string BoardSim::ReceivedBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
+}
+
 bool BoardSim::WaitForLine(std::string_view pattern, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex_);
   std::size_t checked = 0;
@@ -63,13 +68,12 @@ void BoardSim::Run() {
     if (n == 0) continue;
     std::vector<std::string> lines;
     const std::vector<Action> actions = engine_.Receive(std::string_view(buffer, n), &lines);
-    if (!lines.empty()) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        received_.insert(received_.end(), lines.begin(), lines.end());
-      }
-      cv_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bytes_.append(buffer, n);
+      received_.insert(received_.end(), lines.begin(), lines.end());
     }
+    if (!lines.empty()) cv_.notify_all();
     if (!Perform(actions)) return;
   }
 }

@@ -4,8 +4,8 @@
 // scenario's rules and carries out the delays (on the platform clock, so a
 // test's virtual clock drives them too).
 //
-// Threads: Start and Stop from one owning thread; Received, WaitForLine and
-// Send from any thread.
+// Threads: Start and Stop from one owning thread; Received, ReceivedBytes,
+// WaitForLine and Send from any thread.
 #pragma once
 
 #include <atomic>
@@ -36,6 +36,8 @@ class BoardSim {
 
   // Every line received so far, without its CR/LF.
   std::vector<std::string> Received() const;
+  // Every byte received so far, exactly as it came.
+  std::string ReceivedBytes() const;
   // Waits (real time) until a received line matches `pattern`; true if one
   // did within timeoutMs.
   bool WaitForLine(std::string_view pattern, int timeoutMs) const;
@@ -54,9 +56,10 @@ class BoardSim {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
 
-  mutable std::mutex mutex_;  // guards received_ and wakes delays and waiters
+  mutable std::mutex mutex_;  // guards received_ and bytes_, wakes delays and waiters
   mutable std::condition_variable cv_;
   std::vector<std::string> received_;
+  std::string bytes_;
 };
 
 }  // namespace sim::board
