@@ -1,0 +1,112 @@
+// Board lines per second through the receive path: a pseudo-terminal peer
+// writes result lines as the board does, the board link's listener wakes on
+// each CR and reads them, the dispatch parses them and hands each to the
+// shown page's result handler during a run. The line itself carries 11 520
+// bytes/s at 115 200 baud (10 bit times a byte).
+//
+// Each iteration writes one burst of lines at once and waits until the page
+// has taken all of them. A burst never exceeds the 10 lines that the
+// dispatch takes from one block.
+//
+// Counters: lines_per_s and bytes_per_s through the path, line_lines_per_s
+// (what the wire can carry), and ratio (path bytes/s / 11 520).
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "instrument/board_dispatch.h"
+#include "instrument/board_protocol.h"
+#include "instrument/serial_link.h"
+#include "sim/common/pty_peer.h"
+
+namespace {
+
+constexpr double kWireBytesPerS = 115200.0 / 10.0;
+
+// The RPE 2-wire page during a run with polling started: results go to its
+// handler, which reads the value as the page does.
+class PageHooks : public instrument::BoardDispatchHooks {
+ public:
+  int ShownPage() override { return 1; }
+  bool MeasurementRunning() override { return true; }
+  bool PollingStarted() override { return true; }
+  void HandResult(int, instrument::BoardMessage message) override {
+    sum_ += message.GetFloatValue();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++handled_;
+    cv_.notify_all();
+  }
+  // Waits until `count` results in all were handled; false after 10 s.
+  bool WaitHandled(std::uint64_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return handled_ >= count; });
+  }
+
+ private:
+  double sum_ = 0;  // listener thread only
+  std::mutex mutex_;  // guards handled_
+  std::condition_variable cv_;
+  std::uint64_t handled_ = 0;
+};
+
+void BM_BoardLinesThroughDispatch(benchmark::State& state) {
+  const auto burst = static_cast<int>(state.range(0));
+  char tmpl[] = "/tmp/kalvor-instrument-bench-XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  setenv("KALVOR_ROOT", root.c_str(), 1);
+
+  sim::PtyPeer board;
+  std::string error;
+  if (!board.Open("COM1", &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto hooks = std::make_shared<PageHooks>();
+  instrument::SerialLink link;
+  link.SetReceiver(std::make_shared<instrument::BoardReceiver>(hooks));
+  if (link.Open("COM1:") != 0 || link.SetLine(115200, 8, 0, 0) != 0 || link.SetEventCharacter(13, false) != 0 ||
+      link.SetEventMask(platform::SerialPort::EV_RXFLAG) != 0) {
+    state.SkipWithError("the board link could not be opened");
+    return;
+  }
+
+  std::string block;
+  for (int i = 0; i < burst; ++i) block += instrument::BoardFrame(">10R00%d:0.125:", i % 10);
+  const std::size_t lineBytes = block.size() / static_cast<std::size_t>(burst);
+
+  std::uint64_t sent = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    board.Write(block);
+    sent += static_cast<std::uint64_t>(burst);
+    if (!hooks->WaitHandled(sent)) {
+      state.SkipWithError("the page never took every line of a burst");
+      break;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  link.Close();
+  board.Close();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+
+  const double linesPerS = static_cast<double>(sent) / seconds;
+  const double bytesPerS = linesPerS * static_cast<double>(lineBytes);
+  state.counters["lines_per_s"] = linesPerS;
+  state.counters["bytes_per_s"] = bytesPerS;
+  state.counters["line_lines_per_s"] = kWireBytesPerS / static_cast<double>(lineBytes);
+  state.counters["ratio"] = bytesPerS / kWireBytesPerS;
+}
+
+BENCHMARK(BM_BoardLinesThroughDispatch)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
