@@ -518,6 +518,32 @@ TEST_F(RunControlTest, StartUpGreetingFillsTheBoardStateAndAsksForTheFirmware) {
   EXPECT_EQ(TimesReceived(">01FD00::253"), 1u);
 }
 
+TEST_F(RunControlTest, BoardThatKeepsRefusingTheStartShowsTheBoardErrorAndStopsTheRun) {
+  StartBoard("on >01S110::248\n  reply >10N110::\n", std::make_shared<RunDispatchHooks>());
+  RunRoutines r;
+  r.start = [this] {
+    shell_.Log("start");
+    link_.SendText(">01S110::248\r\n");
+    return true;
+  };
+  r.stop = [this] {
+    shell_.Log("stop");
+    return false;
+  };
+  RegisterRunRoutines(kRpe4Wire, std::move(r));
+  shell_.page = kRpe4Wire;
+
+  StartMeasurement();
+  ASSERT_TRUE(WaitFor([] { return !instrument::Run().MeasurementRunning; }))
+      << "the board's third refusal never ended the run";
+  EXPECT_EQ(TimesReceived(">01S110::248"), 3u) << "the start frame was not sent once and resent twice";
+  EXPECT_EQ(shell_.TakeCalls(), (Calls{"start", "StartMeasurementPageTimer", "SetIndicatorOff 1", "ShowWarning 245",
+                                       "stop", "StepCurrentPageTimer", "SetIndicatorOn 1"}));
+  ASSERT_EQ(shell_.warnings.size(), 1u);
+  EXPECT_TRUE(shell_.warnings[0].header);
+  EXPECT_EQ(shell_.warnings[0].ok, Warning::OkButton::Refresh);
+}
+
 TEST_F(RunControlTest, BadBoardStateShowsItsWarningAndReducedVariantWithdrawsTypeB) {
   auto code = [](const char* line) {
     BoardMessage m;
