@@ -1,54 +1,23 @@
-// Shared by the instrument tests: a fresh device root per test, bounded
-// waits, and a board line on a real pseudo-terminal.
+// Shared by the instrument tests: a fresh device root per test (the shared
+// temporary root), bounded waits, and a board line on a real pseudo-terminal.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "instrument/serial_link.h"
 #include "sim/common/pty_peer.h"
+#include "tests/support/temp_root.h"
 
 namespace instrument::testing {
 
-// Polls `pred` until it holds or `ms` pass.
-inline bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using testing_support::WaitFor;
 
-class DeviceRootTest : public ::testing::Test {
+class DeviceRootTest : public testing_support::TempRootTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kalvor-link-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-
-  std::string DebugLog() const {
-    std::ifstream in(root_ + "/dev/debug.log", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string DebugLog() const { return ReadFile(root_ + "/dev/debug.log"); }
 
   // Opens a peer as dev/<name> and the link on "<name>:" set up as the board
   // link is: 115200 8N1, no handshaking, and (with eventChar) mask 2.
@@ -63,8 +32,6 @@ class DeviceRootTest : public ::testing::Test {
       ASSERT_EQ(link.SetEventMask(platform::SerialPort::EV_RXFLAG), 0u);
     }
   }
-
-  std::string root_;
 };
 
 // Collects what a link receives, block by block.
