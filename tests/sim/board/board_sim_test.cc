@@ -18,20 +18,14 @@
 #include "instrument/board_protocol.h"
 #include "instrument/serial_link.h"
 #include "sim/board/scenario.h"
+#include "tests/support/temp_root.h"
 
 namespace sim::board {
 namespace {
 
 using namespace std::literals;
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using testing_support::WaitFor;
 
 class Collecting : public instrument::LinkReceiver {
  public:
@@ -56,19 +50,9 @@ class Collecting : public instrument::LinkReceiver {
   std::string bytes_;
 };
 
-class BoardSimTest : public ::testing::Test {
+class BoardSimTest : public testing_support::TempRootTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kalvor-boardsim-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    link_.Close();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  void TearDown() override { link_.Close(); }
 
   // The system's side, set up as the board link is.
   void OpenBoardLink() {
@@ -94,7 +78,6 @@ class BoardSimTest : public ::testing::Test {
     return messages;
   }
 
-  std::string root_;
   instrument::SerialLink link_;
   std::shared_ptr<Collecting> received_ = std::make_shared<Collecting>();
 };
