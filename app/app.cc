@@ -3,8 +3,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/main_page.h"
+#include "app/pages.h"
 #include "app/registration.h"
 #include "app/shell_state.h"
 #include "app/window_timers.h"
@@ -69,7 +71,29 @@ HResult App::Initialize(platform::ui::ModuleHandle instance) {
   if (platform::Succeeded(hr)) hr = GetWindowParameters(&params);
   if (platform::Succeeded(hr)) hr = CreateHost(params);
   if (platform::Succeeded(hr)) hr = OnStartup();
+  // The panel opens only once start-up is done, so its socket tells a
+  // waiting test or console that the first page is up.
+  if (platform::Succeeded(hr)) StartPanel();
   return hr;
+}
+
+platform::ui::PanelScreen PanelScreenNow() {
+  platform::ui::PanelScreen screen;
+  screen.page = std::to_string(CurrentPageId.load());
+  if (Ref<platform::ui::UserControl> page = CurrentPage()) screen.roots.push_back(page);
+  for (PageId id : {kWarningMessagePage, kYesNoMessagePage, kPrinterPage, kOkMessagePage}) {
+    Ref<platform::ui::UserControl> overlay = GetPage(id);
+    if (overlay && overlay->IsVisible()) screen.roots.push_back(overlay);
+  }
+  return screen;
+}
+
+void App::StartPanel() {
+  Ref<platform::ui::VisualHost> host;
+  if (platform::Failed(GetVisualHost(&host))) return;
+  platform::ui::StartPanel(host,
+                           IsCeddkHardware() ? platform::ui::PanelKeys::Ceddk() : platform::ui::PanelKeys::Q57(),
+                           &PanelScreenNow);
 }
 
 HResult App::Run() {

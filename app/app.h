@@ -46,6 +46,8 @@ class App {
   platform::HResult CreateHost(const WindowParameters& params);
   // The main page start-up (main_page.cc).
   platform::HResult OnStartup();
+  // Opens the panel socket on the host (dev/panel).
+  void StartPanel();
 
   platform::ui::Ref<platform::ui::Grid> HostGrid() const { return hostGrid_; }
   platform::ui::Ref<platform::ui::UserControl> BootScreen() const { return bootScreen_; }
@@ -61,6 +63,10 @@ class App {
 platform::ui::ModuleHandle GetModuleInstance();
 // The visual host: E_INVALIDARG for null, E_FAIL before it exists.
 platform::HResult GetVisualHost(platform::ui::Ref<platform::ui::VisualHost>* out);
+
+// What the panel's `show` lists: the shown page's id, the shown page and
+// the visible overlays (topmost last).
+platform::ui::PanelScreen PanelScreenNow();
 
 // The hook of the host window: window timers, and later devices, keys and
 // click sounds. Returns whether the message is handled.

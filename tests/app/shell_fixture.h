@@ -1,0 +1,164 @@
+// Fixture of the shell's page-table, registration and window-timer tests: a
+// fresh device root with a results database, the UI runtime with the
+// program's resource dictionary, a host window made from the real MainPage,
+// and a small page class whose XAML carries the names the navigator touches.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/main_page.h"
+#include "app/pages.h"
+#include "app/registration.h"
+#include "app/shell_state.h"
+#include "app/window_timers.h"
+#include "instrument/run_control.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+#include "store/database.h"
+#include "store/program_state.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/support/temp_root.h"
+
+namespace shell_test {
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using platform::ui::Visibility;
+
+constexpr std::uint16_t kTestPageXaml = 240;
+constexpr platform::ui::ClassId kTestPageId{0x5445535450414745ull, 1};
+
+inline constexpr char kTestPageXamlText[] = R"(<UserControl x:Class="Melkaris.ShellTestPage"
+    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml">
+  <Grid x:Name="LayoutRoot">
+    <Grid x:Name="EnterPasswordGrid"/>
+    <TextBlock x:Name="MeasurementAUTOLabel" Text="AUTO"/>
+    <Button x:Name="AUTOComplete" Content="DONE"/>
+    <TextBlock x:Name="uresUnit" Text="mV"/>
+  </Grid>
+</UserControl>)";
+
+class ShellTestPage : public UserControl {
+ public:
+  platform::HResult OnLoaded() { return platform::S_OK; }
+};
+
+// Counts of each hook a page row ran, by page id.
+struct HookLog {
+  std::vector<std::string> calls;
+  int Count(const std::string& what) const {
+    int n = 0;
+    for (auto& c : calls) n += c == what;
+    return n;
+  }
+};
+
+class ShellTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    ResetState();
+    temp_.MakeDir("FlashDisk/Melkaris");
+    temp_.MakeDir("dev");
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+    ASSERT_EQ(platform::ui::XamlRuntimeInitialize(), platform::S_OK);
+    ASSERT_EQ(platform::ui::GetApplication(&app_), platform::S_OK);
+    ASSERT_EQ(app_->AddResourceModule(platform::ui::ProgramModule()), platform::S_OK);
+    ASSERT_EQ(app_->LoadResourceDictionary({2, platform::ui::ProgramModule(), u"SLWE_XAML", 100}),
+              platform::S_OK)
+        << platform::ui::LastLoadError();
+    platform::ui::AddResource(platform::ui::ResourceType::Xaml, kTestPageXaml, kTestPageXamlText,
+                              "ShellTestPage.xaml");
+    ASSERT_EQ(app_->RegisterUserControl(kTestPageId, u"ShellTestPage", platform::ui::kMelkarisNamespace,
+                                        platform::ui::MakeCreate<ShellTestPage>(kTestPageXaml)),
+              platform::S_OK);
+  }
+
+  void TearDown() override {
+    host_.reset();
+    app_.reset();
+    platform::ui::XamlRuntimeUninitialize();
+    platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kTestPageXaml);
+    ResetPageTable();
+    CloseResultsDatabase();
+    ResetState();
+  }
+
+  static void ResetState() {
+    AutoRunMode = false;
+    AutoEditMode = false;
+    SharedPortUse = 0;
+    SetHostWindow(0);
+    SetCeddkHardware(false);
+    instrument::Run().RunEnded = false;
+    instrument::Run().MeasurementRunning = false;
+    instrument::Run().SkipNextTimeout = false;
+  }
+
+  // The host window made from the program's MainPage, so window timers have
+  // a window to run on.
+  void MakeHost() {
+    ASSERT_EQ(Register(ControlRow<MainPage>(u"MainPage")), platform::S_OK);
+    Ref<UserControl> main;
+    ASSERT_EQ(CreateControl(u"MainPage", &main), platform::S_OK);
+    platform::ui::HostParameters params;
+    params.hook = &HostWindowProc;
+    params.allowMultipleThreads = true;
+    ASSERT_EQ(app_->CreateHost(params, main, &host_), platform::S_OK);
+    SetHostWindow(host_->ContainerWindow());
+    auto mainPage = std::dynamic_pointer_cast<MainPage>(main);
+    ASSERT_TRUE(mainPage);
+    SetPageHost(mainPage->HostGrid());
+  }
+
+  // A test page in slot id, collapsed in HostGrid as start-up leaves pages.
+  Ref<UserControl> AddPage(PageId id) {
+    Ref<UserControl> page;
+    EXPECT_EQ(app_->CreateUserControl(kTestPageId, &page), platform::S_OK);
+    page->SetVisibility(Visibility::Collapsed);
+    if (auto grid = PageHost()) grid->AddChild(page);
+    SetPage(id, page);
+    return page;
+  }
+
+  // A page row that records each hook as "<id>:<hook>".
+  void RecordHooks(PageId id) {
+    auto log = log_;
+    auto rec = [log, id](const char* what) {
+      return [log, id, what](UserControl&) { log->calls.push_back(std::to_string(id) + ":" + what); };
+    };
+    PageHooks h;
+    h.leave = rec("leave");
+    h.always = rec("always");
+    h.enter = rec("enter");
+    h.reload = rec("reload");
+    h.afterReload = rec("afterReload");
+    h.show = rec("show");
+    h.dateTime = rec("dateTime");
+    h.advanceTimer = rec("advanceTimer");
+    h.keyboardTimer = rec("keyboardTimer");
+    SetPageHooks(id, h);
+  }
+
+  static int LastFunctionSetting() { return GetIntSetting(33)->GetValue(); }
+
+  bool PageTimerRunning() const {
+    for (auto id : platform::ui::RunningTimers(HostWindow())) {
+      if (id == kMeasurementPageTimerId) return true;
+    }
+    return false;
+  }
+
+  Ref<platform::ui::Application> app_;
+  Ref<platform::ui::VisualHost> host_;
+  std::shared_ptr<HookLog> log_ = std::make_shared<HookLog>();
+};
+
+}  // namespace shell_test

@@ -1,0 +1,171 @@
+// A real Kalvor process on a temporary device root: the root laid out by
+// scripts/device, the program started with its output in dev/kalvor.log,
+// its panel socket for `show` and `quit`.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_root.h"
+
+namespace system_test {
+
+inline std::string BinDir() {
+  const char* bin = std::getenv("KALVOR_BIN");
+  return bin ? bin : KALVOR_BIN_DIR;
+}
+inline std::string SourceDir() {
+  const char* src = std::getenv("KALVOR_SOURCE");
+  return src ? src : KALVOR_SOURCE_DIR;
+}
+
+// Lays out the device root as a device image holds it.
+inline void LayOutDevice(const std::string& root, const std::string& config = "q57") {
+  const std::string build = BinDir() + "/..";
+  const std::string cmd = "KALVOR_BUILD='" + build + "' '" + SourceDir() + "/scripts/device' '" + root +
+                          "' " + config + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "scripts/device failed for " << root;
+}
+
+// One connection to dev/panel.
+class PanelClient {
+ public:
+  explicit PanelClient(const std::string& root) : path_(root + "/dev/panel") {}
+  ~PanelClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // The answer lines of one command, its last line ("ok" / "error: ...")
+  // included; empty when the program cannot be reached.
+  std::vector<std::string> Command(const std::string& command) {
+    if (fd_ < 0 && !Connect()) return {};
+    std::string line = command + "\n";
+    if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) return {};
+    std::vector<std::string> lines;
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+      auto nl = pending.find('\n');
+      if (nl != std::string::npos) {
+        lines.push_back(pending.substr(0, nl));
+        pending.erase(0, nl + 1);
+        if (lines.back() == "ok" || lines.back().rfind("error:", 0) == 0) return lines;
+        continue;
+      }
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return lines;
+      pending.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  bool Connect() {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof addr.sun_path) return false;
+    std::copy(path_.begin(), path_.end(), addr.sun_path);
+    timeval tv{90, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    return true;
+  }
+  std::string path_;
+  int fd_ = -1;
+};
+
+class KalvorProcess {
+ public:
+  explicit KalvorProcess(std::string root) : root_(std::move(root)) {}
+  ~KalvorProcess() { Kill(); }
+
+  // Starts the program with extra environment entries ("NAME=value").
+  void Start(const std::string& program = "Kalvor", const std::vector<std::string>& env = {}) {
+    ::unlink((root_ + "/dev/panel").c_str());
+    const std::string exe = BinDir() + "/" + program;
+    const std::string log = root_ + "/dev/kalvor.log";
+    pid_ = ::fork();
+    ASSERT_GE(pid_, 0) << "fork failed";
+    if (pid_ == 0) {
+      for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      ::setenv("KALVOR_ROOT", root_.c_str(), 1);
+      FILE* out = std::freopen(log.c_str(), "a", stdout);
+      (void)out;
+      ::dup2(STDOUT_FILENO, STDERR_FILENO);
+      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // Waits until the panel answers (start-up done) or the program ended.
+  bool WaitForPanel(int timeoutMs = 60000) {
+    return testing_support::WaitFor(
+        [&] { return Exited() || PanelClient(root_).Command("show").size() > 0; }, timeoutMs) &&
+           !Exited();
+  }
+
+  std::vector<std::string> Show() { return PanelClient(root_).Command("show"); }
+  // The id on the first line of `show`, or -1.
+  int ShownPage() {
+    auto lines = Show();
+    if (lines.empty() || lines[0].rfind("page ", 0) != 0) return -1;
+    return std::atoi(lines[0].c_str() + 5);
+  }
+
+  // Sends quit and waits for the exit code; -1 when it never ended.
+  int Quit(int timeoutMs = 30000) {
+    PanelClient(root_).Command("quit");
+    return WaitForExit(timeoutMs);
+  }
+
+  int WaitForExit(int timeoutMs) {
+    testing_support::WaitFor([&] { return Exited(); }, timeoutMs);
+    return exitCode_ ? *exitCode_ : -1;
+  }
+
+  // True as well when the program was never started.
+  bool Exited() {
+    if (exitCode_) return true;
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    return false;
+  }
+
+  void Kill() {
+    if (pid_ > 0 && !Exited()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  std::string Log() const {
+    std::ifstream in(root_ + "/dev/kalvor.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string root_;
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+}  // namespace system_test

@@ -1,0 +1,223 @@
+// The real Kalvor program started as the device would: a temporary device
+// root, the board simulator on COM1, the panel socket. Each test starts its
+// own process on its own root.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/registry/registry.h"
+#include "sim/board/board_sim.h"
+#include "sim/common/pty_peer.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/system/kalvor_process.h"
+
+namespace system_test {
+namespace {
+
+class KalvorStartTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override { LayOutDevice(root_); }
+
+  std::string DbFile() const { return root_ + "/FlashDisk/Melkaris/melkaris.db"; }
+
+  // Runs a query on the program's database from the test; the first column
+  // of the first row as text, or "" when none.
+  std::string Query(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(DbFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+          sqlite3_column_text(st, 0)) {
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+  }
+
+  // A database made before the program's start, as an earlier run leaves it.
+  void MakeDatabase(int lastFunction) {
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+    UpdateIntSettingAlways(Setting(33, lastFunction));
+    CloseResultsDatabase();
+  }
+
+  std::uint32_t RegistryDword(const std::u16string& key, const std::u16string& name) const {
+    platform::RegistryKey k;
+    std::uint32_t v = 0xDEADBEEF;
+    if (k.Open(key, platform::RegistryKey::Access::Read) == platform::ERROR_SUCCESS) k.QueryDword(name, &v);
+    return v;
+  }
+
+  void StartWithBoard(const std::vector<std::string>& env = {}) {
+    ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
+    kalvor_.Start("Kalvor", env);
+    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
+  }
+
+  void TearDown() override {
+    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    board_.Stop();
+  }
+
+  sim::board::BoardSim board_;
+  KalvorProcess kalvor_{root_};
+};
+
+TEST_F(KalvorStartTest, FirstStartCreatesTheDatabaseAndShowsPageOne) {
+  StartWithBoard();
+  EXPECT_EQ(kalvor_.ShownPage(), 1);
+  EXPECT_EQ(kalvor_.Quit(), 0);
+  EXPECT_EQ(Query("SELECT SettingValue FROM Settings WHERE SettingID = 34"), "CUSTOMER");
+  EXPECT_EQ(Query("SELECT Operator_Name FROM Operator"), "Default");
+  EXPECT_EQ(Query("SELECT SettingValue FROM Settings WHERE SettingID = 33"), "1")
+      << "page 1 is stored as the last function once shown";
+  EXPECT_EQ(RegistryDword(u"Security\\Policies\\Policies", u"00001001"), 1u);
+}
+
+TEST_F(KalvorStartTest, SecondStartKeepsTheStoredData) {
+  StartWithBoard();
+  ASSERT_EQ(kalvor_.Quit(), 0);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "INSERT INTO Operator (Operator_Name, last_used) VALUES ('Kept', 0)", nullptr, nullptr,
+                 nullptr);
+    sqlite3_exec(db, "UPDATE Settings SET SettingValue = 'HALL' WHERE SettingID = 35", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+  }
+  KalvorProcess second(root_);
+  second.Start();
+  ASSERT_TRUE(second.WaitForPanel()) << second.Log();
+  EXPECT_EQ(second.ShownPage(), 1);
+  EXPECT_EQ(second.Quit(), 0);
+  EXPECT_EQ(Query("SELECT Operator_Name FROM Operator WHERE Operator_Name = 'Kept'"), "Kept");
+  EXPECT_EQ(Query("SELECT SettingValue FROM Settings WHERE SettingID = 35"), "HALL");
+}
+
+TEST_F(KalvorStartTest, InstallsTheRemoteLibrary) {
+  temp_.Write("FlashDisk/Melkaris/Lunetra.dll", "library bytes v2");
+  temp_.Write("Windows/Lunetra.dll", "library bytes v1");
+  StartWithBoard();
+  EXPECT_EQ(temp_.Read("Windows/Lunetra.dll"), "library bytes v2");
+}
+
+TEST_F(KalvorStartTest, EndsARunningUpdater) {
+  temp_.MakeDir("FlashDisk/Melkaris");
+  const std::string updater = root_ + "/FlashDisk/Melkaris/Updater.exe";
+  ASSERT_EQ(std::system(("cp /bin/sleep '" + updater + "'").c_str()), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(updater.c_str(), "Updater.exe", "120", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  StartWithBoard();
+  int status = 0;
+  ASSERT_TRUE(testing_support::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000))
+      << "the running Updater.exe was never ended";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+struct StartPageCase {
+  int lastFunction;
+  int shown;
+};
+
+class StartPageTest : public KalvorStartTest, public testing::WithParamInterface<StartPageCase> {};
+
+TEST_P(StartPageTest, FollowsTheLastFunction) {
+  MakeDatabase(GetParam().lastFunction);
+  StartWithBoard();
+  EXPECT_EQ(kalvor_.ShownPage(), GetParam().shown);
+}
+
+// 55 is the factory value: no function page, so the RPE 2-wire page.
+INSTANTIATE_TEST_SUITE_P(LastFunction, StartPageTest,
+                         testing::Values(StartPageCase{55, 1}, StartPageCase{0, 1}, StartPageCase{13, 1},
+                                         StartPageCase{50, 50}, StartPageCase{3, 3}));
+
+TEST_F(KalvorStartTest, GreetsTheBoard) {
+  sim::PtyPeer line;
+  ASSERT_TRUE(line.Open("COM1"));
+  kalvor_.Start();
+  const std::string first = line.ReadUntil('\n', 30000);
+  const auto firstAt = std::chrono::steady_clock::now();
+  const std::string second = line.ReadUntil('\n', 10000);
+  const auto secondAt = std::chrono::steady_clock::now();
+  EXPECT_EQ(first, "\r\n");
+  EXPECT_EQ(second, ">01SA00::007\r\n");
+  EXPECT_GE(secondAt - firstAt, std::chrono::milliseconds(190)) << "the selection frame came too soon";
+  ASSERT_TRUE(kalvor_.WaitForPanel()) << kalvor_.Log();
+}
+
+TEST_F(KalvorStartTest, RuntimeThatWillNotStartEndsWithZeroAndNoWindow) {
+  ASSERT_TRUE(board_.Start("COM1"));
+  kalvor_.Start("Kalvor", {"KALVOR_XAML_RUNTIME=fail"});
+  EXPECT_EQ(kalvor_.WaitForExit(30000), 0);
+  struct stat st{};
+  EXPECT_NE(::stat((root_ + "/dev/panel").c_str(), &st), 0) << "a panel means a window was made";
+}
+
+// The USB high-speed values, set before the start.
+struct HighSpeedCase {
+  const char* name;
+  bool keysExist;
+  std::uint32_t hsh1, hsh2, usbfn;
+  bool acts;  // values cleared, board link closed, update tool started
+};
+
+class HighSpeedTest : public KalvorStartTest, public testing::WithParamInterface<HighSpeedCase> {};
+
+TEST_P(HighSpeedTest, ClearsSetValuesAndStartsTheUpdateTool) {
+  const HighSpeedCase c = GetParam();
+  const std::u16string keys[] = {u"Drivers\\Builtin\\HCD_HSH1", u"Drivers\\Builtin\\HCD_HSH2",
+                                 u"Drivers\\Builtin\\USBFN"};
+  const std::uint32_t values[] = {c.hsh1, c.hsh2, c.usbfn};
+  if (!c.keysExist) {
+    // A registry with the policy key only.
+    ::unlink((root_ + "/dev/registry").c_str());
+    platform::RegistryKey k;
+    ASSERT_EQ(k.Create(u"Security\\Policies\\Policies"), platform::ERROR_SUCCESS);
+  } else {
+    for (int i = 0; i < 3; ++i) {
+      platform::RegistryKey k;
+      ASSERT_EQ(k.Create(keys[i]), platform::ERROR_SUCCESS);
+      ASSERT_EQ(k.SetDword(u"HighSpeed", values[i]), platform::ERROR_SUCCESS);
+    }
+  }
+  // The update tool records how it was started.
+  temp_.Write("Windows/update.exe", "#!/bin/sh\necho \"$@\" > \"$KALVOR_ROOT/update-args\"\n");
+  ::chmod((root_ + "/Windows/update.exe").c_str(), 0755);
+
+  StartWithBoard();
+  EXPECT_EQ(board_.WaitForLine(">01SA00::007", 2000), !c.acts) << "the board link stays open unless it acts";
+  if (c.acts) {
+    ASSERT_TRUE(testing_support::WaitFor([&] { return !temp_.Read("update-args").empty(); }, 10000))
+        << "the update tool was never started";
+    EXPECT_EQ(temp_.Read("update-args"), "/f\n");
+    for (const auto& key : keys) EXPECT_EQ(RegistryDword(key, u"HighSpeed"), 0u);
+  } else {
+    EXPECT_EQ(temp_.Read("update-args"), "");
+    for (const auto& key : keys) {
+      EXPECT_EQ(RegistryDword(key, u"HighSpeed"), c.keysExist ? 0u : 0xDEADBEEFu) << "nothing is written";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HighSpeedTest,
+                         testing::Values(HighSpeedCase{"OnlyUsbfnSet", true, 0, 0, 1, true},
+                                         HighSpeedCase{"AllZero", true, 0, 0, 0, false},
+                                         HighSpeedCase{"KeysMissing", false, 0, 0, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace system_test
