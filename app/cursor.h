@@ -1,0 +1,37 @@
+// Cursor: the blinking text cursor of the text-entry pages. Start shows it
+// and starts a blink thread (half a second on, half off); Stop collapses it,
+// and the thread ends at its next look at the running flag, at most one
+// second later.
+//
+// Threads: Start and Stop on the UI thread (any thread is safe); the blink
+// thread holds its own reference to the control while it runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+
+class Cursor : public platform::ui::UserControl {
+ public:
+  static constexpr std::uint32_t kHalfPeriodMs = 500;
+
+  // Binds LayoutRoot (E_FAIL without it) and cursorline (optional), then
+  // collapses the control.
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+
+  void Start();
+  void Stop();
+
+  bool IsRunning() const { return running_.load(); }
+  platform::ui::Ref<platform::ui::Border> CursorLine() const { return cursorLine_; }
+
+ private:
+  void Blink();
+
+  std::atomic<bool> running_{false};
+  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Ref<platform::ui::Border> cursorLine_;
+};
