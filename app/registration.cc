@@ -4,6 +4,12 @@
 
 #include "app/main_page.h"
 #include "app/status_icon.h"
+#include "app/cursor.h"
+#include "app/date_time.h"
+#include "app/ln_meas.h"
+#include "app/message_boxes.h"
+#include "app/printer.h"
+#include "app/tab_radio_button.h"
 #include "app/warning_message.h"
 #include "platform/core/debug.h"
 
@@ -93,8 +99,15 @@ constexpr std::array<ControlInfo, 75> kControlCatalogue{{
 // joins with one row at its place.
 constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<StatusIcon>(u"StatusIcon"),
+    ControlRow<LNMeas>(u"LNMeas"),
+    ControlRow<Cursor>(u"Cursor"),
+    ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
     ControlRow<WarningMessage>(u"WarningMessage"),
+    ControlRow<TabRadioButton>(u"TabRadioButton"),
     ControlRow<MainPage>(u"MainPage"),
+    ControlRow<DateTime>(u"DateTime"),
+    ControlRow<Printer>(u"Printer"),
+    ControlRow<OKMeassage>(u"OKMeassage"),
 };
 
 }  // namespace
