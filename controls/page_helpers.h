@@ -1,0 +1,67 @@
+// Helpers the measurement pages share, and what the page controls ask of the
+// shell and of the pages that embed them.
+//
+// Threads: every helper is safe from any thread (element operations are).
+// ControlsHost calls come from the UI thread, the controls' hold threads and
+// their timer threads.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/ui/element.h"
+
+class SetTimerButton;
+
+// What the page controls read of the shell and of the measurement pages. The
+// defaults use the shell itself (CurrentPageId, the gated button sounds, the
+// message overlay in page slot 52, the indicator pin) and read as "no such
+// page" for the pages' own state; the shell installs one that reaches the
+// measurement pages through the page table as they come, and tests install
+// their own.
+class ControlsHost {
+ public:
+  virtual ~ControlsHost() = default;
+  // The page id of the shown page (CurrentPageId).
+  virtual int CurrentPageId();
+  // The leakage page's mode setting (LeakCurrent::GetMode); -1 without it.
+  virtual int LeakageMode() { return -1; }
+  // The high-voltage page's mode (HVFlashUI::GetMode); -1 without it.
+  virtual int HvMode() { return -1; }
+  // The integer value of a Setting record that a page keeps in memory (page
+  // 1: SettingIDs 3 and 59; page 2: SettingID 56); -1 when there is none.
+  virtual int PageSetting(int pageId, int settingId) {
+    (void)pageId;
+    (void)settingId;
+    return -1;
+  }
+  // One of the high-voltage page's two timer controls by its element name
+  // ("TimerButtonButton", "Ramp50Button"); empty without the page.
+  virtual platform::ui::Ref<SetTimerButton> HvTimerControl(std::u16string_view name) {
+    (void)name;
+    return {};
+  }
+  // The button sounds, gated as the shell gates them.
+  virtual void PlayButtonSound();
+  virtual void PlayDisabledSound();
+  // The warning of a code (1000: text 308, 1001: text 309) on the message
+  // overlay, made visible.
+  virtual void ShowCodeMessage(int code);
+  // Switches an indicator output on (type 2 drives its pin high).
+  virtual void SetIndicatorOn(int type);
+};
+
+// Installs the host (null: the defaults). Not owned; outlives its use.
+void SetControlsHost(ControlsHost* host);
+ControlsHost& Controls();
+
+// Sets the button unchecked (its Unchecked event runs when it was checked).
+void UncheckRadioButton(const platform::ui::Ref<platform::ui::RadioButton>& button);
+// State 0: text 128, 1: text 129 as the button's content; other states and an
+// empty reference change nothing.
+void SetToggleCaption(const platform::ui::Ref<platform::ui::RadioButton>& button, int state);
+// States 0-4: texts 120-124, state 6: text 125; other states (5 included) and
+// an empty reference change nothing.
+void SetSelectorCaption(const platform::ui::Ref<platform::ui::RadioButton>& button, int state);
+// "200 mA" for state 0, "25 A" for state 1. The button must exist.
+void SetRpeCurrentCaption(int state, const platform::ui::Ref<platform::ui::RadioButton>& button);

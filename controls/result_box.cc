@@ -1,0 +1,545 @@
+#include "controls/result_box.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "app/main_page.h"
+#include "app/status_icon.h"
+#include "controls/page_helpers.h"
+#include "controls/set_limit.h"
+#include "platform/core/text.h"
+#include "store/language.h"
+
+using platform::HResult;
+using platform::ui::Image;
+using platform::ui::Ref;
+using platform::ui::SolidColorBrush;
+using platform::ui::TextBlock;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr int kPowerPage = 5;
+constexpr int kLeakagePage = 11;
+
+// The shared brushes, or brushes of the same colours before start-up made
+// them (pages and tests that run without the start-up).
+Ref<SolidColorBrush> PassBrush() {
+  static const Ref<SolidColorBrush> own = std::make_shared<SolidColorBrush>(0xFF00FF00u);
+  return BrushGreen ? BrushGreen : own;
+}
+Ref<SolidColorBrush> FailBrush() {
+  static const Ref<SolidColorBrush> own = std::make_shared<SolidColorBrush>(0xFFFF0000u);
+  return BrushRed ? BrushRed : own;
+}
+Ref<SolidColorBrush> NeutralBrush() {
+  static const Ref<SolidColorBrush> own = std::make_shared<SolidColorBrush>(0xFFFFFFFFu);
+  return BrushWhite ? BrushWhite : own;
+}
+
+std::u16string Print(const char16_t* format, double value) { return platform::FormatW(format, value); }
+
+// The unit text without the suffix's leading blank.
+std::u16string UnitWithoutBlank(int unitType) {
+  std::u16string s = UnitSuffix(unitType);
+  if (!s.empty() && s[0] == u' ') s.erase(0, 1);
+  return s;
+}
+
+std::size_t LookupIn(const std::vector<DisplayRange>& ranges, float x) {
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (ranges[i].from <= x && x < ranges[i].to) return i;
+  }
+  return ranges.size() - 1;
+}
+
+}  // namespace
+
+double RoundingHalfStep(int decimals) {
+  switch (decimals) {
+    case 0: return 0.5;
+    case 1: return 0.05;
+    case 2: return 0.005;
+    case 3: return 0.0005;
+    case 4: return 0.00005;
+    case 5: return 0.000005;
+    default: return 1.0;
+  }
+}
+
+// ---- ResultBox ---------------------------------------------------------------------
+
+HResult ResultBox::BindElements() {
+  Guard g(mutex_);
+  layoutRoot_ = FindElement(u"LayoutRoot");
+  good_ = FindName<Image>(u"GoodResult");
+  bad_ = FindName<Image>(u"BadResult");
+  text_ = FindName<TextBlock>(u"textBlock");
+  warningSign_ = FindName<Image>(u"WarningSign");
+  warningText_ = FindName<TextBlock>(u"WarningText");
+  recallText_ = FindName<TextBlock>(u"RecallText");
+  emptyResultBox_ = FindName<TextBlock>(u"EmptyResultBox");
+  const bool all = layoutRoot_ && good_ && bad_ && text_ && warningSign_ && warningText_ && recallText_ &&
+                   emptyResultBox_;
+  return all ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult ResultBox::OnLoaded() {
+  HResult hr = BindElements();
+  Guard g(mutex_);
+  ranges_.clear();
+  hasValue_ = false;
+  warningShown_ = false;
+  return hr;
+}
+
+void ResultBox::Configure(float minimum, float maximum, float decimals, int unitType, const Ref<SetLimit>& limit) {
+  Guard g(mutex_);
+  mode_ = kNumericMode;
+  ranges_.clear();
+  minimum_ = minimum;
+  maximum_ = maximum;
+  decimals_ = static_cast<int>(decimals);
+  unitType_ = unitType;
+  if (limit) limit_ = limit;
+}
+
+void ResultBox::AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format) {
+  Guard g(mutex_);
+  if (static_cast<int>(ranges_.size()) < kMaxRanges) {
+    ranges_.push_back(DisplayRange{from, to, decimals, unitType, scale, format});
+  }
+}
+
+void ResultBox::LinkStatusIcon(const Ref<StatusIcon>& icon) {
+  Guard g(mutex_);
+  statusIcon_ = icon;
+}
+
+void ResultBox::AttachUnitText(const Ref<TextBlock>& unitText) {
+  Guard g(mutex_);
+  unitText_ = unitText;
+}
+
+std::size_t ResultBox::Lookup(float x) const { return LookupIn(ranges_, x); }
+
+void ResultBox::Count(float v) {
+  ++count_;
+  sum_ += v;
+  if (v > largest_) largest_ = v;
+  if (v < smallest_) smallest_ = v;
+}
+
+void ResultBox::ApplyBrush(const Ref<SolidColorBrush>& brush) {
+  textBrush_ = brush;
+  if (text_) text_->SetForeground(textBrush_);
+}
+
+void ResultBox::ShowTextAndUnit(const std::u16string& text, std::size_t range) {
+  if (text_) text_->SetText(text);
+  if (unitText_) unitText_->SetText(UnitWithoutBlank(ranges_[range].unitType));
+}
+
+void ResultBox::SetValue(float v, bool noStatistics) {
+  Guard g(mutex_);
+  if (ranges_.empty()) return;  // the page configures its ranges before any value
+  hasValue_ = true;
+  if (!noStatistics) Count(v);
+  const DisplayRange& first = ranges_.front();
+  const DisplayRange& last = ranges_.back();
+  std::size_t i = Lookup(v);
+  float s = v / ranges_[i].scale;
+  shownValue_ = s;
+  std::u16string text;
+  bool failedAbove = false;
+  if (s < first.from) {
+    // The scaled value against the unscaled lower bound, as the device does.
+    text = u"<" + Print(first.format, first.from / first.scale);
+    i = 0;
+  } else if (v > last.to) {
+    text = u">" + Print(last.format, last.to / ranges_[i].scale);
+    ShowFail();
+    failedAbove = true;
+  } else {
+    const int page = Controls().CurrentPageId();
+    if (page != kPowerPage) {
+      s = static_cast<float>(RoundToDecimals(s, ranges_[i].decimals));
+      shownValue_ = s;
+      if (!(page == kLeakagePage && Controls().LeakageMode() == 16)) i = Lookup(s);
+    }
+    text = Print(ranges_[i].format, s);
+  }
+  if (limit_ && !failedAbove) {
+    const DisplayRange& r = ranges_[i];
+    const int o = static_cast<int>(RoundToDecimals(std::log10(r.scale), 0));
+    const int p = r.decimals - o;
+    const double h = RoundingHalfStep(p);
+    const float lr = static_cast<float>(RoundToDecimals(limit_->GetValue(), p));
+    bool pass;
+    if (v > last.to || v < first.from / first.scale) {
+      pass = v <= h || v < lr;
+    } else {
+      const float t = static_cast<float>(platform::TextToDouble(text));
+      pass = std::fabs(t - lr) < h || t * r.scale < lr;
+    }
+    if (pass) {
+      ShowPass();
+    } else {
+      ShowFail();
+    }
+  }
+  ShowTextAndUnit(text, i);
+}
+
+std::u16string ResultBox::ShowUnrounded(float v, std::size_t* range) {
+  Count(v);
+  hasValue_ = true;
+  const DisplayRange& first = ranges_.front();
+  const DisplayRange& last = ranges_.back();
+  const std::size_t i = Lookup(v);
+  const float s = v / ranges_[i].scale;
+  shownValue_ = s;
+  *range = i;
+  if (s < first.from) return u"<" + Print(ranges_[i].format, first.from);
+  if (s > last.to) return u">" + Print(ranges_[i].format, last.to);
+  return Print(ranges_[i].format, s);
+}
+
+void ResultBox::SetValueMinLimit(float v) {
+  Guard g(mutex_);
+  if (ranges_.empty()) return;
+  std::size_t i;
+  const std::u16string text = ShowUnrounded(v, &i);
+  const float s = shownValue_;
+  if (limit_) {
+    const float limit = limit_->GetValue();
+    bool pass;
+    if (s > ranges_.back().to || s < ranges_.front().from) {
+      pass = s <= 0.001 || s > limit;
+    } else {
+      const double t = platform::TextToDouble(text);
+      pass = std::fabs(t - limit) <= 0.001 || t > limit;
+    }
+    if (pass) {
+      ShowPass();
+    } else {
+      ShowFail();
+    }
+  }
+  ShowTextAndUnit(text, i);
+}
+
+void ResultBox::SetValueNoVerdict(float v) {
+  Guard g(mutex_);
+  if (ranges_.empty()) return;
+  std::size_t i;
+  const std::u16string text = ShowUnrounded(v, &i);
+  ShowTextAndUnit(text, i);
+}
+
+void ResultBox::ShowMaximum() {
+  Guard g(mutex_);
+  SetValue(largest_, true);
+}
+
+bool ResultBox::SetOutcome(int code) {
+  Guard g(mutex_);
+  if (emptyResultBox_) emptyResultBox_->SetVisibility(Visibility::Collapsed);
+  shownValue_ = static_cast<float>(code);
+  hasValue_ = true;
+  if (mode_ == kPhaseSequenceMode) {
+    if (code == 0) SetText(u"1.2.3");
+    if (code == 1) SetText(u"1.3.2");
+    if (code == 2) {
+      SetText(u"1.1.X");
+      ShowFail();
+    }
+  } else if (mode_ == kPassFailTextMode) {
+    if (code == 0) {
+      SetText(GetText(283));
+      ShowFail();
+    }
+    if (code == 1) {
+      SetText(GetText(282));
+      ShowPass();
+    }
+  }
+  return true;
+}
+
+void ResultBox::ShowPass() {
+  Guard g(mutex_);
+  if (good_) good_->SetVisibility(Visibility::Visible);
+  if (bad_) bad_->SetVisibility(Visibility::Collapsed);
+  ApplyBrush(PassBrush());
+  outcome_ = 1;
+  hasValue_ = true;
+}
+
+void ResultBox::ShowFail() {
+  Guard g(mutex_);
+  if (good_) good_->SetVisibility(Visibility::Collapsed);
+  if (bad_) bad_->SetVisibility(Visibility::Visible);
+  ApplyBrush(FailBrush());
+  outcome_ = 0;
+  hasValue_ = true;
+}
+
+void ResultBox::ShowNeutral() {
+  Guard g(mutex_);
+  if (good_) good_->SetVisibility(Visibility::Collapsed);
+  if (bad_) bad_->SetVisibility(Visibility::Visible);
+  ApplyBrush(NeutralBrush());
+}
+
+void ResultBox::SetText(std::u16string_view text) {
+  Guard g(mutex_);
+  if (text_) text_->SetText(text);
+}
+
+void ResultBox::HideWarningText() {
+  Guard g(mutex_);
+  if (text_) text_->SetVisibility(Visibility::Visible);
+  if (warningSign_) warningSign_->SetVisibility(Visibility::Collapsed);
+  if (warningText_) warningText_->SetVisibility(Visibility::Collapsed);
+  warningShown_ = false;
+}
+
+void ResultBox::ShowWarningText() {
+  Guard g(mutex_);
+  if (text_) text_->SetVisibility(Visibility::Collapsed);
+  if (warningSign_) warningSign_->SetVisibility(Visibility::Visible);
+  if (warningText_) warningText_->SetVisibility(Visibility::Visible);
+  warningShown_ = true;
+}
+
+void ResultBox::Reset() {
+  Ref<StatusIcon> icon;
+  {
+    Guard g(mutex_);
+    count_ = 0;
+    sum_ = 0.0f;
+    largest_ = 0.0f;
+    smallest_ = kNoSmallest;
+    hasValue_ = false;
+    if (good_) good_->SetVisibility(Visibility::Collapsed);
+    if (bad_) bad_->SetVisibility(Visibility::Visible);
+    icon = statusIcon_;
+    if (text_) text_->SetText(u"");
+  }
+  if (icon) icon->HideVerdictIcons();
+}
+
+void ResetMeasurementResult(ResultBox& box) { box.Reset(); }
+
+bool ResultBox::HasValue() {
+  Guard g(mutex_);
+  return hasValue_;
+}
+void ResultBox::ClearValueFlag() {
+  Guard g(mutex_);
+  hasValue_ = false;
+}
+void ResultBox::SetHasResult() {
+  Guard g(mutex_);
+  hasValue_ = true;
+}
+int ResultBox::GetOutcome() {
+  Guard g(mutex_);
+  return outcome_;
+}
+void ResultBox::SetOutcomeFlag(int outcome) {
+  Guard g(mutex_);
+  outcome_ = outcome;
+}
+float ResultBox::GetDisplayedValue() {
+  Guard g(mutex_);
+  return shownValue_;
+}
+
+std::u16string ResultBox::GetResultText() {
+  Guard g(mutex_);
+  std::u16string text = text_ ? text_->Text() : u"";
+  text += u' ';
+  if (mode_ == kNumericMode && unitText_) text += unitText_->Text();
+  if (text.size() > kResultTextSize - 1) text.resize(kResultTextSize - 1);
+  return text;
+}
+
+float ResultBox::GetMaximum() {
+  Guard g(mutex_);
+  return ranges_.empty() ? 0.0f : ranges_.back().to;
+}
+float ResultBox::GetMinimum() {
+  Guard g(mutex_);
+  return ranges_.empty() ? 0.0f : ranges_.front().from;
+}
+float ResultBox::GetStatMinimum() {
+  Guard g(mutex_);
+  return smallest_;
+}
+float ResultBox::GetStatMaximum() {
+  Guard g(mutex_);
+  return largest_;
+}
+float ResultBox::GetStatAverage() {
+  Guard g(mutex_);
+  return count_ ? sum_ / static_cast<float>(count_) : 0.0f;
+}
+int ResultBox::Mode() {
+  Guard g(mutex_);
+  return mode_;
+}
+void ResultBox::SetTextMode(int kind) {
+  Guard g(mutex_);
+  if (kind == 10) mode_ = kPhaseSequenceMode;
+  if (kind == 4) mode_ = kPassFailTextMode;
+}
+bool ResultBox::WarningShown() {
+  Guard g(mutex_);
+  return warningShown_;
+}
+int ResultBox::StatCount() {
+  Guard g(mutex_);
+  return count_;
+}
+
+// ---- ValueField --------------------------------------------------------------------
+
+void ValueField::Bind(float minimum, float maximum, int unitType, const Ref<TextBlock>& value) {
+  Guard g(mutex_);
+  minimum_ = minimum;
+  maximum_ = maximum;
+  unitType_ = unitType;
+  valueElement_ = value;
+}
+
+void ValueField::BindWithUnit(float minimum, float maximum, int unitType, const Ref<TextBlock>& value,
+                              const Ref<TextBlock>& unit) {
+  Guard g(mutex_);
+  minimum_ = minimum;
+  maximum_ = maximum;
+  unitType_ = unitType;
+  valueElement_ = value;
+  ranges_.clear();
+  unitElement_ = unit;
+  if (unitElement_) {
+    std::u16string s = UnitSuffix(unitType_);
+    if (!s.empty()) s.erase(0, 1);
+    unitElement_->SetText(s);
+  }
+}
+
+void ValueField::AttachElement(const Ref<TextBlock>& unit) {
+  Guard g(mutex_);
+  unitElement_ = unit;
+}
+
+void ValueField::AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format) {
+  assert(scale != 0.0f && "a display range needs a scale");
+  Guard g(mutex_);
+  if (static_cast<int>(ranges_.size()) < kMaxRanges) {
+    ranges_.push_back(DisplayRange{from, to, decimals, unitType, scale, format});
+  }
+}
+
+void ValueField::AddThreshold(float value, int number) {
+  Guard g(mutex_);
+  if (static_cast<int>(thresholds_.size()) < kMaxThresholds) {
+    thresholds_.push_back(Threshold{value, static_cast<float>(number)});
+  }
+}
+
+std::size_t ValueField::Lookup(float x) const { return LookupIn(ranges_, x); }
+
+void ValueField::Clear() {
+  Guard g(mutex_);
+  count_ = 0;
+  sum_ = 0.0f;
+  largest_ = 0.0f;
+  smallest_ = 100000.0f;
+  if (unitElement_) {
+    std::u16string s = UnitSuffix(unitType_);
+    if (!s.empty()) s.erase(0, 1);
+    unitElement_->SetText(s);
+    unitElement_->SetVisibility(platform::ui::Visibility::Collapsed);
+  }
+  if (valueElement_) valueElement_->SetText(u"");
+}
+
+bool ValueField::SetValue(float v, bool noStatistics) {
+  Guard g(mutex_);
+  if (ranges_.empty()) return true;  // the page configures its ranges before any value
+  if (!noStatistics) {
+    ++count_;
+    sum_ += v;
+    if (v > largest_) largest_ = v;
+    if (v < smallest_) smallest_ = v;
+  }
+  const DisplayRange& first = ranges_.front();
+  const DisplayRange& last = ranges_.back();
+  std::size_t i = Lookup(v);
+  const float s = v / ranges_[i].scale;
+  shownValue_ = s;
+  std::u16string text;
+  if (s < first.from) {
+    text = u"<" + Print(first.format, first.from / first.scale);
+    i = 0;
+  } else if (v > last.to) {
+    text = u">" + Print(last.format, last.to / last.scale);
+    i = ranges_.size() - 1;
+  } else {
+    text = Print(ranges_[i].format, s);
+  }
+  if (valueElement_) valueElement_->SetText(text);
+  if (unitElement_) {
+    unitElement_->SetText(UnitWithoutBlank(ranges_[i].unitType));
+    unitElement_->SetVisibility(platform::ui::Visibility::Visible);
+  }
+  return true;
+}
+
+void ValueField::ShowMaximum() {
+  Guard g(mutex_);
+  SetValue(largest_, true);
+}
+
+float ValueField::GetDisplayedValue() {
+  Guard g(mutex_);
+  return shownValue_;
+}
+
+std::u16string ValueField::GetValueText() {
+  Guard g(mutex_);
+  std::u16string text = valueElement_ ? valueElement_->Text() : u"";
+  if (unitElement_ && unitElement_->IsVisible()) {
+    text += u' ';
+    text += unitElement_->Text();
+  }
+  return text;
+}
+
+float ValueField::GetStatMinimum() {
+  Guard g(mutex_);
+  return smallest_;
+}
+float ValueField::GetStatMaximum() {
+  Guard g(mutex_);
+  return largest_;
+}
+float ValueField::GetStatAverage() {
+  Guard g(mutex_);
+  return count_ ? sum_ / static_cast<float>(count_) : 0.0f;
+}
+float ValueField::GetMinimum() {
+  Guard g(mutex_);
+  return ranges_.empty() ? 0.0f : ranges_.front().from;
+}
+float ValueField::GetMaximum() {
+  Guard g(mutex_);
+  return ranges_.empty() ? 0.0f : ranges_.back().to;
+}
+int ValueField::ThresholdCount() {
+  Guard g(mutex_);
+  return static_cast<int>(thresholds_.size());
+}

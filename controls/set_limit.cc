@@ -1,0 +1,823 @@
+#include "controls/set_limit.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "controls/page_helpers.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/core/thread.h"
+#include "store/database.h"
+#include "store/program_state.h"
+#include "store/text_elements.h"
+
+using platform::HResult;
+using platform::ui::Button;
+using platform::ui::Delegate;
+using platform::ui::Element;
+using platform::ui::EventArgs;
+using platform::ui::RadioButton;
+using platform::ui::Ref;
+
+namespace {
+
+constexpr int kLeakagePage = 11;
+constexpr int kHvPage = 4;
+constexpr int kRpe2WirePage = 1;
+constexpr int kRpe4WirePage = 2;
+// The one menu that repeats at a fixed 100 ms without a speed list.
+constexpr int kFixedRepeatMenu = 112048;
+
+bool AutoTestMode() { return AutoEditMode.load() || AutoRunMode.load(); }
+
+// Statements carry numbers only; they are formatted into the 200 bytes the
+// stored statements were sized for.
+std::string Sql(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Sql(const char* fmt, ...) {
+  char buf[200];
+  va_list args;
+  va_start(args, fmt);
+  std::string s = platform::FormatV(fmt, args);
+  va_end(args);
+  platform::FormatBounded(buf, sizeof buf, "%s", s.c_str());
+  return buf;
+}
+
+}  // namespace
+
+std::u16string UnitSuffix(int unitType) {
+  switch (unitType) {
+    case 0: return u" V";
+    case 1: return u" \u03A9";
+    case 2: return u" W";
+    case 3: return u" A";
+    case 4: return u" M\u03A9";
+    case 5: return u" mA";
+    case 6: return u" s";
+    case 7: return u" kV";
+    case 8: return u" kW";
+    case 9: return u" VA";
+    case 10: return u" kVA";
+    case 11: return u" \u03BCA";
+    case 13: return u" ms";
+    case 14: return u" m";
+    case 15: return u" mm2";
+    case 16: return u" m\u03A9";
+    case 17: return u" kA";
+    default: return u"";  // 12, 18 and unknown types append nothing visible
+  }
+}
+
+void FormatUnitSuffix(std::u16string& text, int unitType) { text += UnitSuffix(unitType); }
+
+double RoundToDecimals(double x, int n) {
+  if (x == 0.0) return 0.0;
+  const double sign = std::fabs(x) / x;
+  const double y = std::fabs(x * std::pow(10.0, n));
+  // The device truncates to an unsigned 32-bit integer, saturating above it.
+  const double whole = y < 4294967295.0 ? static_cast<double>(static_cast<std::uint32_t>(y)) : 4294967295.0;
+  const double frac = y - whole;
+  const double r = frac >= 0.5 ? std::ceil(y) : std::floor(y);
+  return r * std::pow(10.0, -n) * sign;
+}
+
+std::u16string FormatDecimals(double value, int decimals) {
+  static const char16_t* const kFormats[] = {u"%.0f", u"%.1f", u"%.2f", u"%.3f", u"%.4f", u"%.5f"};
+  if (decimals < 0 || decimals > 5) return u"";
+  return platform::FormatW(kFormats[decimals], value);
+}
+
+void ApplyServiceLimits() {
+  BeginTransaction();
+  ExecNarrowSql("UPDATE StandardLimits SET LimitValue = 250.0 WHERE ID = 141 ");
+  ExecNarrowSql("UPDATE StandardLimits SET LimitValue = 2500.0 WHERE ID = 142 ");
+  ExecNarrowSql("UPDATE StandardLimits SET LimitValue = 800.0 WHERE ID = 143 ");
+  ExecNarrowSql("UPDATE StandardLimits SET LimitValue = 5100.0 WHERE ID = 144 ");
+  EndTransaction();
+}
+
+// ---- Set-up ------------------------------------------------------------------
+
+SetLimit::~SetLimit() {
+  if (saveTimer_) platform::TimeKillEvent(saveTimer_);
+}
+
+HResult SetLimit::BindElements() {
+  Lock_ g(state_);
+  layoutRoot_ = FindElement(u"LayoutRoot");
+  decrement_ = FindName<Button>(u"LimitDecrement");
+  increment_ = FindName<Button>(u"LimitIncrement");
+  static const char16_t* const kPresetNames[] = {u"StandardLimit1", u"StandardLimit2", u"StandardLimit3",
+                                                 u"StandardLimit4"};
+  bool all = layoutRoot_ && decrement_ && increment_;
+  for (int k = 0; k < 4; ++k) {
+    presets_[k] = FindName<RadioButton>(kPresetNames[k]);
+    all = all && presets_[k];
+  }
+  return all ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult SetLimit::OnLoaded() {
+  HResult hr = BindElements();
+  if (decrement_) {
+    decrement_->PointerPressed().Add(Delegate::Bind(this, &SetLimit::OnDecrementPressed));
+    decrement_->PointerReleased().Add(Delegate::Bind(this, &SetLimit::OnDecrementReleased));
+    decrement_->Click().Add(Delegate::Bind(this, &SetLimit::OnStepClick));
+  }
+  if (increment_) {
+    increment_->PointerPressed().Add(Delegate::Bind(this, &SetLimit::OnIncrementPressed));
+    increment_->PointerReleased().Add(Delegate::Bind(this, &SetLimit::OnIncrementReleased));
+    increment_->Click().Add(Delegate::Bind(this, &SetLimit::OnStepClick));
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (!presets_[k]) continue;
+    presets_[k]->Checked().Add(Delegate::Make(&presetKeys_[k], [this, k](Element*, const EventArgs&) {
+      OnPresetChecked(k);
+      return platform::S_OK;
+    }));
+    presets_[k]->Click().Add(Delegate::Bind(this, &SetLimit::OnPresetClick));
+  }
+  Lock_ g(state_);
+  holdInterval_ = kHoldIntervalMs;
+  locked_ = false;
+  ranges_.clear();
+  list_.clear();
+  accelerations_.clear();
+  speeds_.clear();
+  repeatCount_ = 0;
+  return hr;
+}
+
+void SetLimit::Configure(float minimum, float maximum, float decimals, float step, int unitType,
+                         const Ref<RadioButton>& valueButton) {
+  (void)step;  // the steps come with the ranges
+  Lock_ g(state_);
+  minimum_ = minimum;
+  maximum_ = maximum;
+  decimals_ = static_cast<int>(decimals);
+  unitType_ = unitType;
+  const Delegate onChecked = Delegate::Bind(this, &SetLimit::OnValueButtonChecked);
+  const Delegate onUnchecked = Delegate::Bind(this, &SetLimit::OnValueButtonUnchecked);
+  // A second Configure moves the handlers instead of attaching them twice.
+  if (valueButton_) {
+    valueButton_->Checked().Remove(onChecked);
+    valueButton_->Unchecked().Remove(onUnchecked);
+  }
+  valueButton_ = valueButton;
+  if (valueButton_) {
+    valueButton_->Checked().Add(onChecked);
+    valueButton_->Unchecked().Add(onUnchecked);
+  }
+  checkedIndex_ = 0;
+}
+
+void SetLimit::AddRange(float from, float to, int decimals, int unitType, float scale, float step) {
+  Lock_ g(state_);
+  for (const Range& r : ranges_) {
+    if (r.from == from && r.to == to && r.decimals == decimals && r.unitType == unitType &&
+        r.scale == scale && r.step == step) {
+      return;
+    }
+  }
+  if (static_cast<int>(ranges_.size()) < kMaxRanges) {
+    ranges_.push_back(Range{from, to, decimals, unitType, scale, step});
+  }
+}
+
+void SetLimit::AddListValue(float value, int decimals, int unitType) {
+  Lock_ g(state_);
+  for (const ListEntry& e : list_) {
+    if (e.value == value && e.decimals == decimals && e.unitType == unitType) return;
+  }
+  if (static_cast<int>(list_.size()) < kMaxListValues) list_.push_back(ListEntry{decimals, value, unitType});
+}
+
+void SetLimit::AddStepAcceleration(int factor, int afterRepeats) {
+  Lock_ g(state_);
+  for (const StepAcceleration& a : accelerations_) {
+    if (a.factor == factor && a.afterRepeats == afterRepeats) return;
+  }
+  if (static_cast<int>(accelerations_.size()) < kMaxAccelerations) {
+    accelerations_.push_back(StepAcceleration{factor, afterRepeats});
+  }
+}
+
+void SetLimit::AddThreadSpeed(int from, int to, int intervalMs) {
+  Lock_ g(state_);
+  for (const ThreadSpeed& s : speeds_) {
+    if (s.from == from && s.to == to && s.intervalMs == intervalMs) return;
+  }
+  speeds_.push_back(ThreadSpeed{from, to, intervalMs});
+}
+
+void SetLimit::SetMenuId(int menuId) {
+  Lock_ g(state_);
+  menuId_ = menuId;
+  LoadPresets();
+  ShowPresetValues();
+}
+
+// ---- Lookups -------------------------------------------------------------------
+
+const SetLimit::Range* SetLimit::DisplayRange(float v) const {
+  if (ranges_.empty()) return nullptr;
+  for (const Range& r : ranges_) {
+    if (r.from <= v && v <= r.to) return &r;
+  }
+  return &ranges_.back();
+}
+
+float SetLimit::RangeStep(float v, bool up) const {
+  if (ranges_.empty()) return 0.0f;
+  for (std::size_t i = 0; i < ranges_.size(); ++i) {
+    const Range& r = ranges_[i];
+    if (!(r.from <= v && v <= r.to)) continue;
+    if (!up && v == r.from) {
+      // Going down from a lower bound steps with the range below it.
+      if (i > 0) return ranges_[i - 1].step;
+      continue;
+    }
+    return r.step;
+  }
+  return ranges_.front().step;
+}
+
+int SetLimit::StepDecimals(float v) const {
+  for (const Range& r : ranges_) {
+    if (r.from <= v && v <= r.to) return r.decimals;
+  }
+  return 0;
+}
+
+const SetLimit::ListEntry* SetLimit::FirstListEntryEqual(float v) const {
+  for (const ListEntry& e : list_) {
+    if (e.value == v) return &e;
+  }
+  return nullptr;
+}
+
+bool SetLimit::LeakageMode16() {
+  return Controls().CurrentPageId() == kLeakagePage && Controls().LeakageMode() == 16;
+}
+
+Ref<RadioButton> SetLimit::PresetButton(int k) const {
+  return k >= 0 && k < 4 ? presets_[k] : nullptr;
+}
+
+bool SetLimit::Collapsed() const { return !IsVisible(); }
+
+// ---- Value access ----------------------------------------------------------------
+
+float SetLimit::GetValue() {
+  Lock_ g(state_);
+  if (LeakageMode16()) return value_ / 1000.0f;
+  return value_;
+}
+
+int SetLimit::GetValueAsInt() {
+  Lock_ g(state_);
+  return static_cast<int>(value_);
+}
+
+float SetLimit::GetFirstListValue() {
+  Lock_ g(state_);
+  return list_.empty() ? 0.0f : list_.front().value;
+}
+
+void SetLimit::SetValue(float value) {
+  Lock_ g(state_);
+  value_ = value;
+}
+
+void SetLimit::SelectPreset(int type) {
+  Lock_ g(state_);
+  if (type < 0 || type >= kSlots) return;
+  selectedType_ = type;
+  value_ = slots_[type];
+  if (type < 4) {
+    currentPreset_ = presets_[type];
+    checkedIndex_ = type;
+  }
+}
+
+void SetLimit::SetPresetValue(int type, float value) {
+  Lock_ g(state_);
+  if (type < 0 || type >= kSlots || !(value >= 0.0f)) return;
+  ShowPresetValues();
+  value_ = value;
+  SelectPreset(type);
+  if (type < 4) {
+    slots_[type] = value;
+    value_ = value;
+    currentPreset_ = presets_[type];
+    ShowValueOnPreset();
+    if (currentPreset_) currentPreset_->SetIsChecked(true);
+  }
+}
+
+int SetLimit::GetSelectedPreset() {
+  Lock_ g(state_);
+  return checkedIndex_;
+}
+
+void SetLimit::Reload() {
+  Lock_ g(state_);
+  LoadPresets();
+  LoadSelectedPreset();
+  Refresh();
+}
+
+void SetLimit::Refresh() {
+  Lock_ g(state_);
+  ControlsHost& host = Controls();
+  const int page = host.CurrentPageId();
+  const int rpe2LimitType = host.PageSetting(kRpe2WirePage, 59);
+  const int rpe2Range = host.PageSetting(kRpe2WirePage, 3);
+  // The two standard-limit controls of the RPE 2-wire page share one value
+  // button; only the one of the chosen current range writes it.
+  if (rpe2LimitType == 2 && ((rpe2Range == 1 && menuId_ == 331032) || (rpe2Range == 0 && menuId_ == 1))) {
+    return;
+  }
+  // On the RPE pages a computed limit owns the value button.
+  if (page == kRpe2WirePage && (rpe2LimitType == 0 || rpe2LimitType == 1)) return;
+  if (page == kRpe4WirePage) {
+    const int rpe4LimitType = host.PageSetting(kRpe4WirePage, 56);
+    if (rpe4LimitType == 0 || rpe4LimitType == 1) return;
+  }
+  const Range* r = DisplayRange(value_);
+  if (!valueButton_ || !r) return;
+  std::u16string text = FormatDecimals(value_ / r->scale, r->decimals);
+  FormatUnitSuffix(text, r->unitType);
+  valueButton_->SetContent(text);
+}
+
+void SetLimit::SetValueButtonText(int textId) {
+  Lock_ g(state_);
+  if (valueButton_) SetRadioButtonContentById(valueButton_, textId);
+}
+
+void SetLimit::ShowPresetValues() {
+  Lock_ g(state_);
+  for (int k = 0; k < 4; ++k) {
+    if (slots_[k] < 0.0f) continue;
+    value_ = slots_[k];
+    currentPreset_ = presets_[k];
+    ShowValueOnPreset();
+  }
+}
+
+void SetLimit::ShowValueOnPreset() {
+  if (!list_.empty()) {
+    for (const ListEntry& e : list_) {
+      if (e.value == value_) ShowListValueOnPreset(e.decimals, e.unitType);
+    }
+    return;
+  }
+  const Range* r = DisplayRange(value_);
+  if (!r || !currentPreset_) return;
+  int d = r->decimals;
+  float scale = r->scale;
+  int unit = r->unitType;
+  if (value_ == 50.0f && LeakageMode16()) {
+    d = 2;
+    scale = 1000.0f;
+  }
+  std::u16string text = FormatDecimals(value_ / scale, d);
+  FormatUnitSuffix(text, unit);
+  currentPreset_->SetContent(text);
+}
+
+void SetLimit::ShowListValueOnPreset(int decimals, int unitType) {
+  if (!currentPreset_) return;
+  std::u16string text = FormatDecimals(value_, decimals);
+  FormatUnitSuffix(text, unitType);
+  currentPreset_->SetContent(text);
+}
+
+void SetLimit::ShowListValueOnValueButton(int decimals, int unitType) {
+  if (!valueButton_) return;
+  std::u16string text = FormatDecimals(value_, decimals);
+  FormatUnitSuffix(text, unitType);
+  valueButton_->SetContent(text);
+}
+
+// ---- Stepping ----------------------------------------------------------------------
+
+bool SetLimit::StepUp() {
+  Lock_ g(state_);
+  if (!list_.empty()) {
+    const ListEntry* taken = nullptr;
+    bool changed = true;
+    if (value_ == list_.back().value) {
+      taken = &list_.front();  // wraps round
+    } else {
+      for (const ListEntry& e : list_) {
+        if (e.value > value_) {
+          taken = &e;
+          break;
+        }
+      }
+      if (!taken) {
+        taken = &list_.front();
+        changed = false;
+        holding_ = false;
+      }
+    }
+    value_ = static_cast<float>(RoundToDecimals(taken->value, taken->decimals));
+    ShowListValueOnPreset(taken->decimals, taken->unitType);
+    slots_[selectedType_] = value_;
+    return changed;
+  }
+  float step = RangeStep(value_, true);
+  const int d = StepDecimals(value_);
+  if (value_ > 50.0f && LeakageMode16()) repeatCount_ = 0;  // no acceleration above 50 there
+  for (const StepAcceleration& a : accelerations_) {
+    if (a.afterRepeats <= repeatCount_) step *= static_cast<float>(a.factor);
+  }
+  ++repeatCount_;
+  value_ = static_cast<float>(RoundToDecimals(value_, d));
+  if (value_ < maximum_) {
+    value_ += step;
+    if (value_ > maximum_) value_ = maximum_;
+    ShowValueOnPreset();
+    slots_[selectedType_] = value_;
+    return true;
+  }
+  holding_ = false;
+  return false;
+}
+
+bool SetLimit::StepDown() {
+  Lock_ g(state_);
+  if (!list_.empty()) {
+    if (value_ == list_.front().value) {
+      const ListEntry& last = list_.back();  // wraps round
+      value_ = static_cast<float>(RoundToDecimals(last.value, last.decimals));
+      ShowListValueOnPreset(last.decimals, last.unitType);
+      slots_[selectedType_] = value_;
+      return true;
+    }
+    for (auto it = list_.rbegin(); it != list_.rend(); ++it) {
+      if (it->value < value_) {
+        value_ = static_cast<float>(RoundToDecimals(it->value, it->decimals));
+        ShowListValueOnPreset(it->decimals, it->unitType);
+        slots_[selectedType_] = value_;
+        return true;
+      }
+    }
+    // Below every listed value: the last one is shown, the slot keeps its value.
+    const ListEntry& last = list_.back();
+    value_ = static_cast<float>(RoundToDecimals(last.value, last.decimals));
+    ShowListValueOnPreset(last.decimals, last.unitType);
+    holding_ = false;
+    return false;
+  }
+  float step = RangeStep(value_, false);
+  const int d = StepDecimals(value_);
+  if (LeakageMode16()) {
+    // In the leakage page's mode 16, 50 is a boundary the value stops below.
+    if (value_ - step < 50.0f && value_ >= 50.0f) {
+      value_ = 49.99f;
+      ShowValueOnPreset();
+      return true;
+    }
+    if (value_ > 990.0f && value_ < 1010.0f) step = 10.0f;
+    if (value_ > 50.0f) repeatCount_ = 0;
+  }
+  for (const StepAcceleration& a : accelerations_) {
+    if (a.afterRepeats <= repeatCount_) step *= static_cast<float>(a.factor);
+  }
+  ++repeatCount_;
+  value_ = static_cast<float>(RoundToDecimals(value_, d));
+  if (value_ > minimum_) {
+    value_ -= step;
+    if (value_ < minimum_) value_ = minimum_;
+    ShowValueOnPreset();
+    slots_[selectedType_] = value_;
+    return true;
+  }
+  holding_ = false;
+  return false;
+}
+
+// ---- Press and hold --------------------------------------------------------------
+
+void SetLimit::Press(bool up) {
+  std::uint64_t generation;
+  bool changed;
+  {
+    Lock_ g(state_);
+    if (holding_) return;
+    holding_ = true;
+    holdInterval_ = kHoldIntervalMs;
+    generation = ++holdGeneration_;
+    changed = up ? StepUp() : StepDown();
+  }
+  if (changed) {
+    Controls().PlayButtonSound();
+  } else {
+    Controls().PlayDisabledSound();
+  }
+  auto self = std::static_pointer_cast<SetLimit>(shared_from_this());
+  platform::StartThread([self, up, generation] { self->HoldThread(up, generation); },
+                        platform::ThreadPriority::Highest);
+  CancelSaveTimer();
+}
+
+void SetLimit::HoldThread(bool up, std::uint64_t generation) {
+  auto live = [&] { return holding_ && holdGeneration_ == generation; };
+  platform::Sleep(kHoldDelayMs);
+  {
+    Lock_ g(state_);
+    if (!live()) return;  // released before the repeat began
+  }
+  Controls().PlayButtonSound();
+  for (;;) {
+    int interval;
+    {
+      Lock_ g(state_);
+      if (!live()) return;
+      if (!(up ? StepUp() : StepDown())) {
+        Controls().PlayDisabledSound();
+        return;
+      }
+      interval = NextHoldInterval();
+    }
+    platform::Sleep(static_cast<std::uint32_t>(interval));
+  }
+}
+
+int SetLimit::NextHoldInterval() {
+  if (!speeds_.empty()) {
+    for (const ThreadSpeed& s : speeds_) {
+      if (s.from <= repeatCount_ && repeatCount_ <= s.to) {
+        holdInterval_ = s.intervalMs;
+        break;
+      }
+    }
+  } else if (menuId_ == kFixedRepeatMenu || Controls().CurrentPageId() == kHvPage) {
+    holdInterval_ = 100;
+  } else if (repeatCount_ == 30) {
+    holdInterval_ = 40;
+  } else if (repeatCount_ == 50) {
+    holdInterval_ = 30;
+  } else if (repeatCount_ == 70) {
+    holdInterval_ = 20;
+  } else if (repeatCount_ == 90) {
+    holdInterval_ = 10;
+  }
+  return holdInterval_;
+}
+
+void SetLimit::Release() {
+  Lock_ g(state_);
+  repeatCount_ = 0;
+  ++holdGeneration_;  // the hold thread takes no further step
+  CancelSaveTimer();
+  std::weak_ptr<SetLimit> weak = std::static_pointer_cast<SetLimit>(shared_from_this());
+  saveTimer_ = platform::TimeSetEvent(
+      kSaveDelayMs, 10,
+      [weak](platform::TimerId id) {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+          Lock_ g(self->state_);
+          if (self->saveTimer_ != id) return;  // cancelled while due
+          self->saveTimer_ = 0;
+        }
+        self->SavePresets();
+      },
+      platform::TimerKind::OneShot);
+  holding_ = false;
+}
+
+void SetLimit::CancelSaveTimer() {
+  Lock_ g(state_);
+  if (saveTimer_) platform::TimeKillEvent(saveTimer_);
+  saveTimer_ = 0;
+}
+
+HResult SetLimit::OnIncrementPressed(Element*, const EventArgs&) {
+  Press(true);
+  return platform::S_OK;
+}
+HResult SetLimit::OnDecrementPressed(Element*, const EventArgs&) {
+  Press(false);
+  return platform::S_OK;
+}
+HResult SetLimit::OnIncrementReleased(Element*, const EventArgs&) {
+  Release();
+  return platform::S_OK;
+}
+HResult SetLimit::OnDecrementReleased(Element*, const EventArgs&) {
+  Release();
+  return platform::S_OK;
+}
+HResult SetLimit::OnStepClick(Element*, const EventArgs&) { return platform::S_OK; }
+HResult SetLimit::OnPresetClick(Element*, const EventArgs&) {
+  Controls().PlayButtonSound();
+  return platform::S_OK;
+}
+
+void SetLimit::OnPresetChecked(int k) {
+  Lock_ g(state_);
+  SelectPreset(k);
+  if (list_.empty()) Refresh();
+  SaveSelectedPreset(k);
+}
+
+// ---- Preset storage ----------------------------------------------------------------
+
+void SetLimit::LoadPresets() {
+  Lock_ g(state_);
+  for (int k = 0; k < 4; ++k) slots_[k] = 1.0f;
+  Statement st(ResultsDatabase(), Sql("SELECT LimitValue,ButtonID FROM StandardLimits WHERE MenuID = %d", menuId_));
+  while (st.Step()) {
+    const int button = st.ColumnInt(1);
+    if (button >= 0 && button < kSlots) slots_[button] = static_cast<float>(st.ColumnDouble(0));
+  }
+}
+
+void SetLimit::SavePreset(float value, int k) {
+  const int n = SelectInt(
+      Sql("SELECT COUNT(*) FROM  StandardLimits WHERE MenuID = %d AND ButtonID = %d;", menuId_, k));
+  if (n < 1) {
+    ExecNarrowSql(Sql("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,0,0);", value, menuId_, k));
+  } else {
+    ExecNarrowSql(
+        Sql("UPDATE StandardLimits SET LimitValue = %f WHERE MenuID = %d AND ButtonID = %d;", value, menuId_, k));
+  }
+  slots_[k] = value;
+}
+
+void SetLimit::SavePresets() {
+  Lock_ g(state_);
+  BeginTransaction();
+  if (!AutoTestMode()) {
+    for (int k = 0; k < 4; ++k) SavePreset(slots_[k], k);
+  }
+  EndTransaction();
+}
+
+void SetLimit::SaveSelectedPreset(int k) {
+  Lock_ g(state_);
+  if (AutoTestMode()) return;
+  BeginTransaction();
+  ExecNarrowSql(Sql("UPDATE StandardLimits SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1", menuId_));
+  ExecNarrowSql(Sql("UPDATE StandardLimits SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d", menuId_, k));
+  EndTransaction();
+}
+
+int SetLimit::LoadSelectedPreset() {
+  Lock_ g(state_);
+  int index;
+  if (AutoTestMode()) {
+    index = checkedIndex_;
+  } else {
+    index = SelectInt(Sql("SELECT ButtonID FROM StandardLimits WHERE MenuID = %d AND Last_Selected = 1", menuId_));
+  }
+  if (index >= 0 && index < 4) {
+    selectedType_ = index;
+    currentPreset_ = presets_[index];
+    value_ = slots_[index];
+    return index;
+  }
+  selectedType_ = 0;
+  currentPreset_ = presets_[0];
+  value_ = slots_[0];
+  SaveSelectedPreset(0);
+  return 0;
+}
+
+void SetLimit::WritePresetDefaults(float p0, float p1, float p2, float p3, bool onlyWhenNotFour) {
+  Lock_ g(state_);
+  value_ = slots_[LoadSelectedPreset()];
+  if (list_.empty()) {
+    Refresh();
+  } else if (const ListEntry* e = FirstListEntryEqual(value_)) {
+    ShowListValueOnValueButton(e->decimals, e->unitType);
+  }
+  if (onlyWhenNotFour) {
+    const int n = SelectInt(Sql("SELECT COUNT(*) FROM StandardLimits WHERE MenuID = %d", menuId_));
+    if (n == 4) return;
+  }
+  slots_[0] = p0;
+  slots_[1] = p1;
+  slots_[2] = p2;
+  slots_[3] = p3;
+  SavePresets();
+  SaveSelectedPreset(0);
+  LoadPresets();
+}
+
+void SetLimit::SetDefaultPresets(float p0, float p1, float p2, float p3) {
+  WritePresetDefaults(p0, p1, p2, p3, true);
+}
+
+void SetLimit::ReplacePresets(float p0, float p1, float p2, float p3) {
+  WritePresetDefaults(p0, p1, p2, p3, false);
+}
+
+// ---- Value button ----------------------------------------------------------------
+
+void SetLimit::ReselectSavedPreset() {
+  Lock_ g(state_);
+  if (Collapsed() || locked_) return;
+  if (!AutoTestMode()) ShowPresetValues();
+  const int index = LoadSelectedPreset();
+  Ref<RadioButton> button = presets_[index];
+  if (button) button->SetIsChecked(true);
+  currentPreset_ = button;
+}
+
+void SetLimit::CommitValue() {
+  {
+    Lock_ g(state_);
+    if (Collapsed() || locked_) return;
+    if (list_.empty()) {
+      Refresh();
+    } else if (const ListEntry* e = FirstListEntryEqual(value_)) {
+      ShowListValueOnPreset(e->decimals, e->unitType);
+      ShowListValueOnValueButton(e->decimals, e->unitType);
+    }
+  }
+  auto self = std::static_pointer_cast<SetLimit>(shared_from_this());
+  platform::StartThread([self] { self->SavePresets(); });
+}
+
+HResult SetLimit::OnValueButtonChecked(Element*, const EventArgs&) {
+  ReselectSavedPreset();
+  return platform::S_OK;
+}
+
+HResult SetLimit::OnValueButtonUnchecked(Element*, const EventArgs&) {
+  CommitValue();
+  return platform::S_OK;
+}
+
+// ---- Texts ---------------------------------------------------------------------------
+
+namespace {
+std::u16string CopyOut(const std::u16string& text, char16_t* buf, std::size_t size) {
+  if (!buf || size == 0) return u"";
+  platform::WideCopy(buf, size, text);
+  return std::u16string(buf);
+}
+}  // namespace
+
+std::u16string SetLimit::SelectSavedPreset(char16_t* buf, std::size_t size) {
+  Lock_ g(state_);
+  ShowPresetValues();
+  const int index = LoadSelectedPreset();
+  Ref<RadioButton> button = presets_[index];
+  if (button) button->SetIsChecked(true);
+  currentPreset_ = button;
+  return CopyOut(button ? button->Content() : u"", buf, size);
+}
+
+std::u16string SetLimit::GetValueText(char16_t* buf, std::size_t size) {
+  Lock_ g(state_);
+  Ref<RadioButton> from = valueButton_ ? valueButton_ : currentPreset_;
+  return CopyOut(from ? from->Content() : u"", buf, size);
+}
+
+std::u16string SetLimit::GetSelectedLimitText(char16_t* buf, std::size_t size) {
+  Lock_ g(state_);
+  return CopyOut(currentPreset_ ? currentPreset_->Content() : u"", buf, size);
+}
+
+void SetLimit::Lock() {
+  Lock_ g(state_);
+  locked_ = true;
+}
+
+void SetLimit::Unlock() {
+  Lock_ g(state_);
+  locked_ = false;
+}
+
+int SetLimit::MenuId() {
+  Lock_ g(state_);
+  return menuId_;
+}
+float SetLimit::PresetSlot(int type) {
+  Lock_ g(state_);
+  return type >= 0 && type < kSlots ? slots_[type] : 0.0f;
+}
+bool SetLimit::IsHolding() {
+  Lock_ g(state_);
+  return holding_;
+}
+bool SetLimit::SavePending() {
+  Lock_ g(state_);
+  return saveTimer_ != 0;
+}
+int SetLimit::RepeatCount() {
+  Lock_ g(state_);
+  return repeatCount_;
+}
+int SetLimit::HoldInterval() {
+  Lock_ g(state_);
+  return holdInterval_;
+}

@@ -1,0 +1,564 @@
+#include "controls/set_timer.h"
+
+#include <cassert>
+#include <cstdarg>
+#include <memory>
+
+#include "controls/page_helpers.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/core/thread.h"
+#include "store/database.h"
+#include "store/program_state.h"
+
+using platform::HResult;
+using platform::ui::Button;
+using platform::ui::Delegate;
+using platform::ui::Element;
+using platform::ui::EventArgs;
+using platform::ui::RadioButton;
+using platform::ui::Ref;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr int kHvPage = 4;
+constexpr int kHvTimedMode = 10;
+constexpr int kHvTimedRampMode = 17;
+
+bool AutoTestMode() { return AutoEditMode.load() || AutoRunMode.load(); }
+
+// Statements carry integers only, formatted into 200 bytes.
+std::string Sql(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Sql(const char* fmt, ...) {
+  char buf[200];
+  va_list args;
+  va_start(args, fmt);
+  std::string s = platform::FormatV(fmt, args);
+  va_end(args);
+  platform::FormatBounded(buf, sizeof buf, "%s", s.c_str());
+  return buf;
+}
+
+}  // namespace
+
+std::u16string FormatMinutesSeconds(int seconds) {
+  return platform::FormatW(u"%02d:%02d", seconds / 60, seconds % 60);
+}
+
+// ---- UISetTimer --------------------------------------------------------------------
+
+HResult UISetTimer::BindElements() {
+  Guard g(mutex_);
+  layoutRoot_ = FindElement(u"LayoutRoot");
+  static const char16_t* const kNames[] = {u"StandardTimer1", u"StandardTimer2", u"StandardTimer3",
+                                           u"StandardTimer4"};
+  bool all = static_cast<bool>(layoutRoot_);
+  for (int i = 0; i < kPresets; ++i) {
+    buttons_[i] = FindName<RadioButton>(kNames[i]);
+    all = all && buttons_[i];
+  }
+  increment_ = FindName<Button>(u"TimerIncrement");
+  decrement_ = FindName<Button>(u"TimerDecrement");
+  return all && increment_ && decrement_ ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult UISetTimer::OnLoaded() {
+  HResult hr = BindElements();
+  for (int i = 0; i < kPresets; ++i) {
+    if (!buttons_[i]) continue;
+    buttons_[i]->Checked().Add(Delegate::Make(&buttonKeys_[i], [this, i](Element*, const EventArgs&) {
+      OnPresetChecked(i);
+      return platform::S_OK;
+    }));
+  }
+  if (increment_) {
+    increment_->PointerPressed().Add(Delegate::Bind(this, &UISetTimer::OnIncrementPressed));
+    increment_->PointerReleased().Add(Delegate::Bind(this, &UISetTimer::OnReleased));
+  }
+  if (decrement_) {
+    decrement_->PointerPressed().Add(Delegate::Bind(this, &UISetTimer::OnDecrementPressed));
+    decrement_->PointerReleased().Add(Delegate::Bind(this, &UISetTimer::OnReleased));
+  }
+  Guard g(mutex_);
+  holding_ = false;
+  repeatCount_ = 0;
+  step_ = 1;
+  holdInterval_ = kHoldIntervalMs;
+  speeds_.clear();
+  SetVisibility(Visibility::Collapsed);  // opened by its timer button
+  return hr;
+}
+
+void UISetTimer::SetRange(int minimum, int maximum) {
+  Guard g(mutex_);
+  minimum_ = minimum;
+  maximum_ = maximum;
+}
+
+void UISetTimer::SetMenuId(int menuId) {
+  Guard g(mutex_);
+  menuId_ = menuId;
+  LoadPresets();
+  RefreshButtons();
+}
+
+void UISetTimer::AddThreadSpeed(int fromRepeat, int toRepeat, int intervalMs, int stepSeconds) {
+  Guard g(mutex_);
+  for (const ThreadSpeed& s : speeds_) {
+    if (s.fromRepeat == fromRepeat && s.toRepeat == toRepeat && s.intervalMs == intervalMs &&
+        s.stepSeconds == stepSeconds) {
+      return;
+    }
+  }
+  speeds_.push_back(ThreadSpeed{fromRepeat, toRepeat, intervalMs, stepSeconds});
+}
+
+void UISetTimer::LoadPresets() {
+  Guard g(mutex_);
+  if (AutoTestMode()) return;
+  presets_.fill(1);
+  Statement st(ResultsDatabase(), Sql("SELECT TimerValue,ButtonID FROM StandardTimers WHERE MenuID = %d", menuId_));
+  while (st.Step()) {
+    const int button = st.ColumnInt(1);
+    if (button >= 0 && button < kPresets) presets_[button] = static_cast<int>(st.ColumnDouble(0));
+  }
+}
+
+int UISetTimer::RememberedPreset() {
+  if (AutoTestMode()) return selected_;
+  const int index =
+      SelectInt(Sql("SELECT ButtonID FROM StandardTimers WHERE MenuID = %d AND Last_Selected = 1", menuId_));
+  if (index >= 0) selected_ = index;
+  return index;
+}
+
+void UISetTimer::Remember(int index) {
+  selected_ = index;
+  if (AutoTestMode()) return;
+  BeginTransaction();
+  ExecNarrowSql(Sql("UPDATE StandardTimers SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1", menuId_));
+  ExecNarrowSql(Sql("UPDATE StandardTimers SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d", menuId_, index));
+  EndTransaction();
+}
+
+void UISetTimer::StorePresets() {
+  Guard g(mutex_);
+  assert(((menuId_ >= 1 && menuId_ <= 12) || menuId_ == 781125) && "a timer menu of a timed page");
+  const bool store = !AutoTestMode();
+  if (store) BeginTransaction();
+  for (int i = 0; i < kPresets; ++i) {
+    int value = presets_[i];
+    if (value < 0) value = 0;
+    if (value > kLongestStoredTime) value = kLongestStoredTime;
+    if (store) {
+      const int n = SelectInt(
+          Sql("SELECT COUNT(*) FROM  StandardTimers WHERE MenuID = %d AND ButtonID = %d;", menuId_, i));
+      if (n >= 1) {
+        ExecNarrowSql(Sql("UPDATE StandardTimers SET TimerValue = %d WHERE MenuID = %d AND ButtonID = %d;", value,
+                          menuId_, i));
+      } else {
+        ExecNarrowSql(Sql("INSERT INTO StandardTimers VALUES(NULL,%d,%d,%d,0,0);", value, menuId_, i));
+      }
+    }
+    presets_[i] = value;
+  }
+  if (store) EndTransaction();
+}
+
+void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {
+  Guard g(mutex_);
+  const int remembered = RememberedPreset();
+  if (remembered >= 0 && remembered < kPresets) seconds_ = presets_[remembered];
+  if (SelectInt(Sql("SELECT COUNT(*) FROM StandardTimers WHERE MenuID = %d", menuId_)) == 4) return;
+  presets_ = {a, b, c, d};
+  StorePresets();
+  Remember(0);
+  LoadPresets();
+}
+
+void UISetTimer::RefreshButtons() {
+  for (int i = 0; i < kPresets; ++i) {
+    if (buttons_[i] && presets_[i] >= 0) buttons_[i]->SetContent(FormatMinutesSeconds(presets_[i]));
+  }
+  if (selected_ >= 0 && selected_ < kPresets) {
+    checkedButton_ = buttons_[selected_];
+    seconds_ = presets_[selected_];
+  }
+}
+
+void UISetTimer::SelectSavedPreset() {
+  Ref<RadioButton> check;
+  {
+    Guard g(mutex_);
+    int index = RememberedPreset();
+    if (index < 0 || index >= kPresets) index = 0;
+    selected_ = index;
+    check = buttons_[index];
+  }
+  if (check) check->SetIsChecked(true);
+  Guard g(mutex_);
+  RefreshButtons();
+  seconds_ = presets_[selected_];
+}
+
+void UISetTimer::OnPresetChecked(int index) {
+  if (index > 0) Controls().PlayButtonSound();
+  Guard g(mutex_);
+  selected_ = index;
+  seconds_ = presets_[index];
+  checkedButton_ = buttons_[index];
+  Remember(index);
+}
+
+void UISetTimer::SetPresetValue(int index, int seconds) {
+  if (index < 0 || index >= kPresets) return;
+  Ref<RadioButton> check;
+  {
+    Guard g(mutex_);
+    presets_[index] = seconds;
+    seconds_ = seconds;
+    check = buttons_[index];
+  }
+  if (check) check->SetIsChecked(true);
+  Guard g(mutex_);
+  presets_[index] = seconds;
+  seconds_ = seconds;
+  checkedButton_ = check;
+  Remember(index);
+}
+
+int UISetTimer::GetSeconds() {
+  Guard g(mutex_);
+  return seconds_;
+}
+
+int UISetTimer::GetSelectedButton() {
+  Guard g(mutex_);
+  return selected_;
+}
+
+void UISetTimer::ShowOnCheckedButton() {
+  if (checkedButton_) checkedButton_->SetContent(FormatMinutesSeconds(seconds_));
+}
+
+bool UISetTimer::StepUp() {
+  Guard g(mutex_);
+  bool ok = false;
+  if (seconds_ < maximum_) {
+    seconds_ += step_;
+    if (seconds_ > maximum_) seconds_ = maximum_;
+    presets_[selected_] = seconds_;
+    ok = true;
+  } else {
+    holding_ = false;
+  }
+  ShowOnCheckedButton();
+  return ok;
+}
+
+bool UISetTimer::StepDown() {
+  Guard g(mutex_);
+  bool ok = false;
+  if (seconds_ > minimum_) {
+    seconds_ -= step_;
+    if (seconds_ < minimum_) seconds_ = minimum_;
+    presets_[selected_] = seconds_;
+    ok = true;
+  } else {
+    holding_ = false;
+  }
+  ShowOnCheckedButton();
+  return ok;
+}
+
+void UISetTimer::Press(bool up) {
+  std::uint64_t generation;
+  bool ok;
+  {
+    Guard g(mutex_);
+    if (holding_) return;
+    holding_ = true;
+    holdInterval_ = kHoldIntervalMs;
+    generation = ++holdGeneration_;
+    auto self = std::static_pointer_cast<UISetTimer>(shared_from_this());
+    platform::StartThread([self, up, generation] { self->HoldThread(up, generation); },
+                          platform::ThreadPriority::Highest);
+    ok = up ? StepUp() : StepDown();
+  }
+  if (ok) {
+    Controls().PlayButtonSound();
+  } else {
+    Controls().PlayDisabledSound();
+  }
+}
+
+void UISetTimer::ChooseSpeed() {
+  if (speeds_.empty()) {
+    switch (repeatCount_) {
+      case 10: holdInterval_ = 60; break;
+      case 20: holdInterval_ = 50; break;
+      case 30: holdInterval_ = 40; break;
+      case 50: holdInterval_ = 30; break;
+      case 70: holdInterval_ = 20; break;
+      case 90: holdInterval_ = 10; break;
+      default: break;
+    }
+    return;
+  }
+  for (const ThreadSpeed& s : speeds_) {
+    if (s.fromRepeat <= repeatCount_ && repeatCount_ <= s.toRepeat) {
+      holdInterval_ = s.intervalMs;
+      step_ = s.stepSeconds;
+      return;
+    }
+  }
+}
+
+void UISetTimer::HoldThread(bool up, std::uint64_t generation) {
+  auto live = [&] { return holding_ && holdGeneration_ == generation; };
+  platform::Sleep(kHoldDelayMs);
+  {
+    Guard g(mutex_);
+    if (!live()) return;  // released before the repeat began
+  }
+  Controls().PlayButtonSound();
+  for (;;) {
+    int interval;
+    {
+      Guard g(mutex_);
+      if (!live()) return;
+      if (!(up ? StepUp() : StepDown())) {
+        Controls().PlayDisabledSound();
+        return;
+      }
+      ChooseSpeed();
+      ++repeatCount_;
+      interval = holdInterval_;
+    }
+    platform::Sleep(static_cast<std::uint32_t>(interval));
+  }
+}
+
+HResult UISetTimer::OnIncrementPressed(Element*, const EventArgs&) {
+  Press(true);
+  return platform::S_OK;
+}
+
+HResult UISetTimer::OnDecrementPressed(Element*, const EventArgs&) {
+  Press(false);
+  return platform::S_OK;
+}
+
+HResult UISetTimer::OnReleased(Element*, const EventArgs&) {
+  Guard g(mutex_);
+  holding_ = false;
+  ++holdGeneration_;  // the hold thread takes no further step
+  repeatCount_ = 0;
+  step_ = 1;
+  return platform::S_OK;
+}
+
+int UISetTimer::Preset(int index) {
+  Guard g(mutex_);
+  return index >= 0 && index < kPresets ? presets_[index] : 0;
+}
+bool UISetTimer::IsHolding() {
+  Guard g(mutex_);
+  return holding_;
+}
+int UISetTimer::HoldInterval() {
+  Guard g(mutex_);
+  return holdInterval_;
+}
+int UISetTimer::StepSeconds() {
+  Guard g(mutex_);
+  return step_;
+}
+
+// ---- SetTimerButton ------------------------------------------------------------------
+
+HResult SetTimerButton::BindElements() {
+  Guard g(mutex_);
+  layoutRoot_ = FindElement(u"LayoutRoot");
+  timerButton_ = FindName<RadioButton>(u"TimerValueButon");
+  rampButton_ = FindName<RadioButton>(u"TimerValueButon1");
+  return layoutRoot_ && timerButton_ && rampButton_ ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult SetTimerButton::OnLoaded() {
+  HResult hr = BindElements();
+  for (const auto& b : {timerButton_, rampButton_}) {
+    if (!b) continue;
+    b->Checked().Add(Delegate::Bind(this, &SetTimerButton::OnValueChecked));
+    b->Unchecked().Add(Delegate::Bind(this, &SetTimerButton::OnValueUnchecked));
+    b->Click().Add(Delegate::Bind(this, &SetTimerButton::OnValueClick));
+  }
+  return hr;
+}
+
+void SetTimerButton::Init(const Ref<Element>& further, const Ref<UISetTimer>& editor,
+                          const Ref<platform::ui::ProgressBar>& progress,
+                          const Ref<platform::ui::TextBlock>& timerText) {
+  Guard g(mutex_);
+  further_ = further;
+  editor_ = editor;
+  progress_ = progress;
+  timerText_ = timerText;
+}
+
+void SetTimerButton::AddGroupButton(const Ref<RadioButton>& button) {
+  Guard g(mutex_);
+  if (static_cast<int>(group_.size()) < kMaxGroup) group_.push_back(button);
+}
+
+void SetTimerButton::SetClickHandler(const Delegate& handler) {
+  Guard g(mutex_);
+  if (timerButton_) timerButton_->PointerPressed().Add(handler);
+  if (rampButton_) rampButton_->PointerPressed().Add(handler);
+}
+
+Ref<RadioButton> SetTimerButton::ActiveButton() {
+  Guard g(mutex_);
+  return rampActive_ ? rampButton_ : timerButton_;
+}
+
+int SetTimerButton::EditorSeconds() { return editor_ ? editor_->GetSeconds() : 0; }
+
+void SetTimerButton::CheckActive() {
+  Ref<RadioButton> active = ActiveButton();
+  if (active) active->SetIsChecked(true);
+  Guard g(mutex_);
+  state_ = kArmed;
+}
+
+void SetTimerButton::OpenEditor() {
+  Ref<UISetTimer> editor;
+  {
+    Guard g(mutex_);
+    editor = editor_;
+  }
+  if (!editor) return;
+  editor->SetVisibility(Visibility::Visible);
+  editor->SelectSavedPreset();
+}
+
+void SetTimerButton::CloseEditor() {
+  Ref<RadioButton> active = ActiveButton();
+  if (active) active->SetIsChecked(false);
+  Guard g(mutex_);
+  if (editor_) {
+    editor_->SetVisibility(Visibility::Collapsed);
+    editor_->StorePresets();
+  }
+  state_ = kIdle;
+}
+
+void SetTimerButton::ApplyEditorValue() {
+  Guard g(mutex_);
+  if (!editor_) return;
+  editor_->SetVisibility(Visibility::Collapsed);
+  editor_->StorePresets();
+  const std::u16string text = FormatMinutesSeconds(EditorSeconds());
+  if (timerButton_) timerButton_->SetContent(text);
+  if (rampButton_) rampButton_->SetContent(text);
+}
+
+bool SetTimerButton::IsEditorOpen() {
+  Guard g(mutex_);
+  return editor_ && editor_->IsVisible();
+}
+
+void SetTimerButton::ShowTimerBox() {
+  Guard g(mutex_);
+  if (progress_) progress_->SetVisibility(Visibility::Visible);
+  if (timerText_) {
+    timerText_->SetVisibility(Visibility::Visible);
+    timerText_->SetText(FormatMinutesSeconds(EditorSeconds()));
+  }
+  state_ = kArmed;
+}
+
+void SetTimerButton::HideTimerBox() {
+  Guard g(mutex_);
+  if (progress_) progress_->SetVisibility(Visibility::Collapsed);
+  if (timerText_) timerText_->SetVisibility(Visibility::Collapsed);
+  state_ = kIdle;
+}
+
+void SetTimerButton::ResetProgress() {
+  Guard g(mutex_);
+  if (!progress_) return;
+  progress_->SetMinimum(0);
+  progress_->SetMaximum(EditorSeconds());
+  progress_->SetValue(0);
+}
+
+float SetTimerButton::StepProgress() {
+  Guard g(mutex_);
+  if (!progress_) return 0.0f;
+  progress_->SetValue(progress_->Value() + 1);
+  return static_cast<float>(progress_->Maximum() - progress_->Value());
+}
+
+void SetTimerButton::ShowRamp(const char16_t* percent) {
+  Guard g(mutex_);
+  rampActive_ = true;
+  if (rampButton_) {
+    rampButton_->SetVisibility(Visibility::Visible);
+    rampButton_->SetText(platform::FormatW(u"%s%s", rampButton_->Text().c_str(), percent));
+  }
+  if (timerButton_) timerButton_->SetVisibility(Visibility::Collapsed);
+}
+
+void SetTimerButton::ShowRampAt75() { ShowRamp(u" 75%"); }
+void SetTimerButton::ShowRampAt50() { ShowRamp(u" 50%"); }
+
+int SetTimerButton::State() {
+  Guard g(mutex_);
+  return state_;
+}
+
+HResult SetTimerButton::OnValueChecked(Element*, const EventArgs&) {
+  std::vector<Ref<RadioButton>> group;
+  {
+    Guard g(mutex_);
+    group = group_;
+  }
+  for (const auto& b : group) {
+    if (b) b->SetIsChecked(false);
+  }
+  ControlsHost& host = Controls();
+  if (host.CurrentPageId() == kHvPage) {
+    // Only one of the high-voltage page's two time editors may be open.
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const int mode = host.HvMode();
+      Ref<SetTimerButton> other;
+      if (mode == kHvTimedMode) other = host.HvTimerControl(u"Ramp50Button");
+      if (mode == kHvTimedRampMode) other = host.HvTimerControl(u"TimerButtonButton");
+      if (other) other->CloseEditor();
+    }
+  }
+  return platform::S_OK;
+}
+
+HResult SetTimerButton::OnValueUnchecked(Element*, const EventArgs&) {
+  Guard g(mutex_);
+  state_ = kIdle;
+  return platform::S_OK;
+}
+
+HResult SetTimerButton::OnValueClick(Element*, const EventArgs&) {
+  Controls().PlayButtonSound();
+  bool open = false;
+  {
+    Guard g(mutex_);
+    if (state_ == kArmed) {
+      open = true;
+    } else {
+      state_ = kArmed;
+    }
+  }
+  if (open) OpenEditor();
+  return platform::S_OK;
+}

@@ -1,0 +1,232 @@
+// The fixture of the measurement-control tests: a fresh device root with the
+// results database (schema of a new device) and a small language database,
+// the UI runtime with the program's XAML resources and the controls'
+// classes registered, and a ControlsHost that stands in for the pages that
+// embed the controls and records what the controls asked of the shell.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/registration.h"
+#include "app/status_icon.h"
+#include "controls/page_helpers.h"
+#include "controls/result_box.h"
+#include "controls/set_limit.h"
+#include "controls/set_timer.h"
+#include "controls/ui_limit.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+#include "store/database.h"
+#include "store/language.h"
+#include "store/program_state.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/support/temp_root.h"
+
+namespace limits_test {
+
+using platform::ui::Ref;
+
+// The shell and the pages as the controls see them: the shown page, the
+// pages' own settings and modes, and a record of every sound, message and
+// indicator asked for.
+class RecordingHost : public ControlsHost {
+ public:
+  int CurrentPageId() override { return page.load(); }
+  int LeakageMode() override { return leakMode.load(); }
+  int HvMode() override { return hvMode.load(); }
+  int PageSetting(int pageId, int settingId) override {
+    std::lock_guard<std::mutex> g(mutex);
+    auto it = settings.find({pageId, settingId});
+    return it == settings.end() ? -1 : it->second;
+  }
+  Ref<SetTimerButton> HvTimerControl(std::u16string_view name) override {
+    std::lock_guard<std::mutex> g(mutex);
+    auto it = hvTimers.find(std::u16string(name));
+    return it == hvTimers.end() ? nullptr : it->second;
+  }
+  void PlayButtonSound() override { Record("click"); }
+  void PlayDisabledSound() override { Record("refuse"); }
+  void ShowCodeMessage(int code) override { Record("code " + std::to_string(code)); }
+  void SetIndicatorOn(int type) override { Record("indicator " + std::to_string(type)); }
+
+  void Record(const std::string& what) {
+    std::lock_guard<std::mutex> g(mutex);
+    events.push_back(what);
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> g(mutex);
+    return events;
+  }
+  void ClearEvents() {
+    std::lock_guard<std::mutex> g(mutex);
+    events.clear();
+  }
+  void SetPageSetting(int pageId, int settingId, int value) {
+    std::lock_guard<std::mutex> g(mutex);
+    settings[{pageId, settingId}] = value;
+  }
+
+  std::atomic<int> page{0};
+  std::atomic<int> leakMode{-1};
+  std::atomic<int> hvMode{-1};
+  std::mutex mutex;
+  std::map<std::pair<int, int>, int> settings;
+  std::map<std::u16string, Ref<SetTimerButton>> hvTimers;
+  std::vector<std::string> events;
+};
+
+class LimitsTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    AutoEditMode = false;
+    AutoRunMode = false;
+    std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+    WriteLanguage();
+    SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
+    OpenLanguageDatabase();
+    ASSERT_EQ(platform::ui::XamlRuntimeInitialize(), platform::S_OK);
+    ASSERT_EQ(platform::ui::GetApplication(&app_), platform::S_OK);
+    ASSERT_EQ(app_->AddResourceModule(platform::ui::ProgramModule()), platform::S_OK);
+    ASSERT_EQ(app_->LoadResourceDictionary(platform::ui::XamlSource{2, platform::ui::ProgramModule(), u"SLWE_XAML", 100}),
+              platform::S_OK)
+        << platform::ui::LastLoadError();
+    Register<SetLimit>(u"SetLimit", SetLimit::kXamlId);
+    Register<ResultBox>(u"ResultBox", ResultBox::kXamlId);
+    Register<UILimit>(u"UILimit", UILimit::kXamlId);
+    Register<UISetTimer>(u"UISetTimer", UISetTimer::kXamlId);
+    Register<SetTimerButton>(u"SetTimerButton", SetTimerButton::kXamlId);
+    Register<StatusIcon>(u"StatusIcon", 167);
+    SetControlsHost(&host_);
+  }
+
+  void TearDown() override {
+    SetControlsHost(nullptr);
+    AutoEditMode = false;
+    AutoRunMode = false;
+    app_.reset();
+    platform::ui::XamlRuntimeUninitialize();
+    CloseLanguageDatabase();
+    CloseResultsDatabase();
+  }
+
+  template <class T>
+  void Register(std::u16string_view name, std::uint16_t xamlId) {
+    ASSERT_EQ(app_->RegisterUserControl(ClassIdFor(xamlId), name, platform::ui::kMelkarisNamespace,
+                                        platform::ui::MakeCreate<T>(xamlId)),
+              platform::S_OK);
+  }
+
+  // A control of class T from its real XAML.
+  template <class T>
+  Ref<T> Create(std::uint16_t xamlId) {
+    Ref<platform::ui::UserControl> c;
+    EXPECT_EQ(app_->CreateUserControl(ClassIdFor(xamlId), &c), platform::S_OK) << platform::ui::LastLoadError();
+    return std::dynamic_pointer_cast<T>(c);
+  }
+
+  // The texts the controls and helpers show.
+  void WriteLanguage() {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/ENGLISH.db").c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "PRAGMA encoding = \"UTF-16\";"
+        "CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);"
+        "INSERT INTO TEXTS (ID, TEXT1) VALUES (120, 'gG'), (121, 'B'), (122, 'C'), (123, 'D'), (124, 'K'),"
+        " (125, 'gL'), (128, 'Cu'), (129, 'Al'), (282, 'PASS'), (283, 'FAIL'), (308, 'OUT OF RANGE'),"
+        " (309, 'PROTECTED'), (400, 'LIMIT');";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
+  // Rows of a query on the program's connection, columns joined by '|'.
+  static std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(ResultsDatabase(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot prepare: " << sql;
+      return rows;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i) row += '|';
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row += t ? reinterpret_cast<const char*>(t) : "NULL";
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return rows;
+  }
+
+  static void Exec(const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(ResultsDatabase(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
+
+  Ref<platform::ui::Application> app_;
+  RecordingHost host_;
+};
+
+// Switches the process and the calling thread to a comma-decimal locale for
+// its lifetime, compiling one with localedef when none is installed.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    loc_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (!loc_ && std::system("command -v localedef >/dev/null 2>&1") == 0) {
+      dir_ = (std::filesystem::temp_directory_path() / "kalvor-locale-XXXXXX").string();
+      if (mkdtemp(dir_.data())) {
+        std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_ + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) {
+          setenv("LOCPATH", dir_.c_str(), 1);
+          loc_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+        }
+      }
+    }
+    if (loc_) {
+      old_ = uselocale(loc_);
+      const char* global = setlocale(LC_ALL, nullptr);
+      oldGlobal_ = global ? global : "C";
+      setlocale(LC_ALL, "de_DE.UTF-8");
+    }
+  }
+  ~CommaLocale() {
+    if (loc_) {
+      setlocale(LC_ALL, oldGlobal_.c_str());
+      uselocale(old_);
+      freelocale(loc_);
+    }
+    if (!dir_.empty()) {
+      unsetenv("LOCPATH");
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
+    }
+  }
+  bool ok() const { return loc_ != nullptr; }
+
+ private:
+  locale_t loc_ = nullptr;
+  locale_t old_ = nullptr;
+  std::string oldGlobal_;
+  std::string dir_;
+};
+
+inline std::string Narrow(const std::u16string& s) { return platform::WideToUtf8(s); }
+
+}  // namespace limits_test
