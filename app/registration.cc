@@ -11,6 +11,10 @@
 #include "app/printer.h"
 #include "app/tab_radio_button.h"
 #include "app/warning_message.h"
+#include "controls/result_box.h"
+#include "controls/set_limit.h"
+#include "controls/set_timer.h"
+#include "controls/ui_limit.h"
 #include "platform/core/debug.h"
 
 namespace {
@@ -101,10 +105,15 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<StatusIcon>(u"StatusIcon"),
     ControlRow<LNMeas>(u"LNMeas"),
     ControlRow<Cursor>(u"Cursor"),
+    ControlRow<UISetTimer>(u"UISetTimer"),
+    ControlRow<SetTimerButton>(u"SetTimerButton"),
+    ControlRow<SetLimit>(u"SetLimit"),
     ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
     ControlRow<WarningMessage>(u"WarningMessage"),
     ControlRow<TabRadioButton>(u"TabRadioButton"),
+    ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<MainPage>(u"MainPage"),
+    ControlRow<UILimit>(u"UILimit"),
     ControlRow<DateTime>(u"DateTime"),
     ControlRow<Printer>(u"Printer"),
     ControlRow<OKMeassage>(u"OKMeassage"),
