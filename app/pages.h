@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 
+#include "app/key_actions.h"
 #include "instrument/board_protocol.h"
 #include "platform/ui/ui.h"
 
@@ -75,6 +76,7 @@ struct PageHooks {
   Hook prepareShow;    // prepares the page before start-up shows it
   std::function<void(platform::ui::UserControl& page, instrument::BoardMessage message)> boardResult;
   std::function<void(platform::ui::UserControl& page, instrument::BoardMessage& message)> boardIntermediate;
+  KeyRules keys;  // what the front-panel keys do on this page (key_actions.h)
 };
 // Installs (replaces) the row of a page id; an empty row removes it.
 void SetPageHooks(PageId id, PageHooks hooks);
