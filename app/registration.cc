@@ -11,6 +11,10 @@
 #include "app/printer.h"
 #include "app/tab_radio_button.h"
 #include "app/warning_message.h"
+#include "controls/keyboard.h"
+#include "controls/navigation_button.h"
+#include "controls/qwerty.h"
+#include "controls/set_date_time.h"
 #include "controls/result_box.h"
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
@@ -105,15 +109,19 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<StatusIcon>(u"StatusIcon"),
     ControlRow<LNMeas>(u"LNMeas"),
     ControlRow<Cursor>(u"Cursor"),
+    ControlRow<NavigationButton>(u"NavigationButton"),
+    ControlRow<QWERTY>(u"QWERTY"),
     ControlRow<UISetTimer>(u"UISetTimer"),
     ControlRow<SetTimerButton>(u"SetTimerButton"),
     ControlRow<SetLimit>(u"SetLimit"),
+    ControlRow<SetDateTime>(u"SetDateTime"),
     ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
     ControlRow<WarningMessage>(u"WarningMessage"),
     ControlRow<TabRadioButton>(u"TabRadioButton"),
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<MainPage>(u"MainPage"),
     ControlRow<UILimit>(u"UILimit"),
+    ControlRow<Keyboard>(u"Keyboard"),
     ControlRow<DateTime>(u"DateTime"),
     ControlRow<Printer>(u"Printer"),
     ControlRow<OKMeassage>(u"OKMeassage"),

@@ -1,0 +1,307 @@
+#include "controls/keyboard.h"
+
+#include "app/pages.h"
+#include "app/warning_message.h"
+#include "store/language.h"
+#include "store/save_measurement.h"
+#include "store/settings.h"
+
+using platform::HResult;
+using namespace platform::ui;
+
+namespace {
+
+// Characters of Key1 .. Key9 per mode, and the captions that name them.
+struct KeyCycle {
+  const char16_t* capitals;
+  const char16_t* small;
+  char16_t digit;
+};
+constexpr KeyCycle kCycles[10] = {
+    {u"", u"", u'0'},  // Key0: a digit only
+    {u"ABC", u"abc", u'1'},   {u"DEF", u"def", u'2'},   {u"GHI", u"ghi", u'3'},
+    {u"JKL", u"jkl", u'4'},   {u"MNO", u"mno", u'5'},   {u"PQRS", u"pqrs", u'6'},
+    {u"TUV", u"tuv", u'7'},   {u"WXYZ", u"wxyz", u'8'}, {u"*/.,", u"*/.,", u'9'},
+};
+constexpr const char16_t* kToggleCaptions[3] = {u"ABC", u"abc", u"123"};
+
+// Shared by every keypad of the program; the UI thread alone touches them.
+int gTapIndex = 0;
+bool gLetterPending = false;
+
+// Setting records of the select pages' level counters.
+constexpr int kLevel2CounterSetting = 84;
+constexpr int kLevel3CounterSetting = 85;
+
+// Text ids of the add results 1 (empty name), 2 (name exists), 3 (forbidden
+// character).
+int AddResultTextId(int result) {
+  switch (result) {
+    case kNameEmpty: return 260;
+    case kNameExists: return 261;
+    case kNameBadCharacter: return 324;
+    default: return 0;
+  }
+}
+
+void RaiseCounter(int settingId) {
+  std::unique_ptr<Setting> counter = GetIntSetting(settingId);
+  if (!counter) return;
+  counter->SetValue(counter->GetValue() + 1);
+  UpdateIntSetting(*counter);
+}
+
+}  // namespace
+
+int Keyboard::TapIndex() { return gTapIndex; }
+bool Keyboard::LetterPending() { return gLetterPending; }
+void Keyboard::ResetTapState() {
+  gTapIndex = 0;
+  gLetterPending = false;
+}
+
+HResult Keyboard::OnLoaded() {
+  static const char16_t* const kDigitNames[10] = {u"Key0", u"Key1", u"Key2", u"Key3", u"Key4",
+                                                  u"Key5", u"Key6", u"Key7", u"Key8", u"Key9"};
+  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
+  bool missing = !layoutRoot_;
+  for (int i = 0; i < 10; ++i) {
+    digitKeys_[i] = FindName<Button>(kDigitNames[i]);
+    missing = missing || !digitKeys_[i];
+  }
+  keyBackspace_ = FindName<Button>(u"KeyBackspace");
+  keyToggle_ = FindName<Button>(u"KeyToggle");
+  keySpace_ = FindName<Button>(u"KeySpace");
+  leftArrow_ = FindName<Button>(u"LeftArrow");
+  rightArrow_ = FindName<Button>(u"RightArrow");
+  emptyButton_ = FindName<Button>(u"EmptyButton");
+  enter_ = FindName<Button>(u"Enter");
+  for (const auto& b : {keyBackspace_, keyToggle_, keySpace_, leftArrow_, rightArrow_, emptyButton_, enter_}) {
+    missing = missing || !b;
+  }
+
+  const Delegate onKey = Delegate::Bind(this, &Keyboard::OnKeyClick);
+  for (const auto& key : digitKeys_) {
+    if (key) key->Click().Add(onKey);
+  }
+  for (const auto& b : {keyBackspace_, keyToggle_, keySpace_, leftArrow_, rightArrow_, emptyButton_}) {
+    if (b) b->Click().Add(onKey);
+  }
+  if (enter_) enter_->Click().Add(Delegate::Bind(this, &Keyboard::OnEnterClick));
+  if (missing) return platform::E_FAIL;
+
+  mode_ = kKeyboardCapitals;
+  ShowCaptions();
+  Ref<Application> app;
+  Ref<VisualHost> host;
+  if (platform::Succeeded(GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host))) {
+    hostWindow_ = host->ContainerWindow();
+  }
+  purpose_ = kKeyboardAdd;
+  caretIndex_ = 0;
+  return platform::S_OK;
+}
+
+void Keyboard::SetEnterHandler(const Delegate& handler) {
+  if (enter_) enter_->Click().Add(handler);
+  purpose_ = kKeyboardPageHandles;
+}
+
+void Keyboard::ShowCaptions() {
+  for (int i = 1; i <= 9; ++i) {
+    const KeyCycle& k = kCycles[i];
+    if (mode_ == kKeyboardDigits) {
+      digitKeys_[i]->SetContent(std::u16string(1, k.digit));
+    } else {
+      digitKeys_[i]->SetContent(mode_ == kKeyboardCapitals ? k.capitals : k.small);
+    }
+  }
+  digitKeys_[0]->SetContent(mode_ == kKeyboardDigits ? u"0" : u"???");
+  keyToggle_->SetContent(kToggleCaptions[mode_]);
+}
+
+void Keyboard::FocusTarget() { target_->Focus(); }
+
+void Keyboard::SendKey(std::uint8_t vk) {
+  SendVirtualKey(vk, false);
+  SendVirtualKey(vk, true);
+}
+
+void Keyboard::LetterKey(int keyIndex) {
+  const Ref<Button>& key = digitKeys_[keyIndex];
+  if (key != lastKey_) {
+    lastKey_ = key;
+    gTapIndex = 0;
+    gLetterPending = false;
+    ++caretIndex_;
+  }
+  const KeyCycle& k = kCycles[keyIndex];
+  if (mode_ == kKeyboardDigits) {
+    FocusTarget();
+    PostCharacterToFocus(k.digit);
+    return;
+  }
+  if (gLetterPending) {
+    // The new letter replaces the one the last tap posted.
+    FocusTarget();
+    SendKey(VK_BACK);
+  }
+  const std::u16string_view cycle = mode_ == kKeyboardCapitals ? k.capitals : k.small;
+  if (gTapIndex < 0 || gTapIndex >= static_cast<int>(cycle.size())) gTapIndex = 0;
+  gLetterPending = true;
+  FocusTarget();
+  PostCharacterToFocus(cycle[gTapIndex]);
+  if (++gTapIndex >= static_cast<int>(cycle.size())) gTapIndex = 0;
+  KillTimer(hostWindow_, tapTimerId_);
+  tapTimerId_ = SetTimer(hostWindow_, kKeyboardTapTimer, kKeyboardTapTimerMs);
+}
+
+HResult Keyboard::OnKeyClick(Element* sender, const EventArgs&) {
+  if (!target_) return platform::S_OK;
+  for (int i = 1; i <= 9; ++i) {
+    if (digitKeys_[i].get() == sender) {
+      LetterKey(i);
+      return platform::S_OK;
+    }
+  }
+  if (sender == digitKeys_[0].get()) {
+    if (mode_ == kKeyboardDigits) {
+      FocusTarget();
+      PostCharacterToFocus(u'0');
+    }
+  } else if (sender == keySpace_.get()) {
+    FocusTarget();
+    PostCharacterToFocus(u' ');
+  } else if (sender == keyToggle_.get()) {
+    mode_ = (mode_ + 1) % 3;
+    ShowCaptions();
+  } else if (sender == leftArrow_.get()) {
+    FocusTarget();
+    SendKey(VK_LEFT);
+    if (purpose_ == kKeyboardSearch && caretIndex_ != 0) --caretIndex_;
+  } else if (sender == rightArrow_.get()) {
+    FocusTarget();
+    SendKey(VK_RIGHT);
+    if (purpose_ == kKeyboardSearch && caretIndex_ < static_cast<int>(target_->Text().size())) {
+      ++caretIndex_;
+    }
+  } else if (sender == keyBackspace_.get()) {
+    if (purpose_ == kKeyboardSearch && target_->SelectionLength() == 0) --caretIndex_;
+    FocusTarget();
+    SendKey(VK_BACK);
+  }
+  return platform::S_OK;
+}
+
+HResult Keyboard::OnEnterClick(Element*, const EventArgs&) {
+  OnEnter();
+  return platform::S_OK;
+}
+
+void Keyboard::OnEnter() {
+  if (!target_ || purpose_ == kKeyboardPageHandles) return;
+  std::u16string text = target_->Text();
+  TrimSpaces(text);
+  const int page = CurrentPageId.load();
+  Ref<UserControl> control = GetPage(page);
+  auto* target = dynamic_cast<KeyboardEnterTarget*>(control.get());
+
+  if (purpose_ == kKeyboardSearch) {
+    if (!target) return;
+    switch (page) {
+      case 18:  // recall customer
+      case 31:  // clear customer
+        target->EndSearch();
+        target->SetCustomer(Customer::CustomerByName(text));
+        break;
+      case 19:  // recall location
+      case 20:  // recall department
+      case 32:  // clear location
+      case 33:  // clear department
+        target->EndSearch();
+        target->SetCustomer(ActivateCustomer(Customer::CustomerByName(text)));
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+
+  if (purpose_ != kKeyboardAdd) {
+    // Rename the record's level; the results are not reported.
+    switch (page) {
+      case 14:
+        if (record_) record_->Rename(text);
+        if (target) target->ReloadSaved();
+        break;
+      case 15:
+        if (record_ && record_->GetCurrentLocation()) record_->GetCurrentLocation()->Rename(text);
+        if (target) target->Reload();
+        break;
+      case 16: {
+        Location* location = record_ ? record_->GetCurrentLocation() : nullptr;
+        if (location && location->GetCurrentDepartment()) location->GetCurrentDepartment()->Rename(text);
+        if (target) target->Reload();
+        break;
+      }
+      default:
+        break;
+    }
+    return;
+  }
+
+  switch (page) {
+    case 14: {
+      Customer customer;
+      customer.SetName(text);
+      const int result = customer.Add(text);
+      if (result == kNameEmpty || result == kNameExists || result == kNameBadCharacter) {
+        ShowAddResult(result);
+      } else if (target) {
+        target->ReloadSaved();
+      }
+      break;
+    }
+    case 15: {
+      std::unique_ptr<Customer> customer = LoadLastSavedCustomer();
+      std::unique_ptr<Location> made = Location::LocationOfCustomer(customer.get());
+      Location* location = made.get();
+      location->SetName(text);
+      if (customer) customer->SetCurrentLocation(std::move(made));
+      const int result = location->Add(text);
+      RaiseCounter(kLevel2CounterSetting);
+      if (result == kNameEmpty || result == kNameExists) {
+        ShowAddResult(result);
+      } else if (target) {
+        target->Reload();
+      }
+      break;
+    }
+    case 16: {
+      std::unique_ptr<Customer> customer = ActivateCustomer(LoadLastSavedCustomer());
+      Location* location = customer ? customer->GetCurrentLocation() : nullptr;
+      std::unique_ptr<Department> made = Department::DepartmentOfLocation(location);
+      Department* department = made.get();
+      department->SetName(text);
+      if (location) location->SetCurrentDepartment(std::move(made));
+      const int result = department->Add(text);
+      RaiseCounter(kLevel3CounterSetting);
+      if (result == kNameEmpty || result == kNameExists) {
+        ShowAddResult(result);
+      } else if (target) {
+        target->Reload();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Keyboard::ShowAddResult(int result) {
+  auto warning = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  if (!warning) return;
+  warning->SetText(GetText(AddResultTextId(result)));
+  warning->ShowOkButton();
+  warning->SetVisibility(Visibility::Visible);
+}
