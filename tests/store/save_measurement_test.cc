@@ -2,6 +2,8 @@
 // SaveMeasurement, the measurement counter, loaders, navigation and deletes.
 #include "store/save_measurement.h"
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
 #include "platform/fs/files.h"
+#include "store/backup.h"
 #include "store/columns.h"
 #include "store/levels.h"
 #include "store/operators.h"
@@ -63,6 +66,7 @@ class SaveTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     if (UseVirtualClock()) clock_.emplace();
+    DatabaseDamaged = false;
     StartDatabase();
     WriteLanguage({{410, "Memory nearly full"}, {411, "Memory full"}, {330, "Database damaged"},
                    {407, "No more 100% marks for %s"}});
@@ -109,6 +113,10 @@ class SaveTest : public StoreTest {
   }
 
   static std::string Utf8(std::u16string_view t) { return platform::WideToUtf8(t); }
+  static std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
   void Note(const std::string& what) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -315,6 +323,48 @@ TEST_F(OverlappingSaveTest, SavesTakeNumbersOneAfterTheOther) {
                  "Measurement m WHERE m.Customer_ID = Measurement.Customer_ID AND last_save = 1) "
                  "FROM Measurement GROUP BY Customer_ID"),
             (std::vector<std::string>{"1|1", "2|1"}));
+}
+
+// An index whose stored definition no longer matches its rows: SQLite's
+// integrity check reports it, the rest of the file works on.
+void DamageDatabase() {
+  ExecNarrowSql("CREATE TABLE Damage(a INTEGER, b INTEGER); CREATE INDEX DamageA ON Damage(a);"
+                "INSERT INTO Damage VALUES(1, 2); PRAGMA writable_schema = ON;"
+                "UPDATE sqlite_master SET sql = 'CREATE INDEX DamageA ON Damage(b)' WHERE name = "
+                "'DamageA'; PRAGMA writable_schema = OFF;");
+  CloseResultsDatabase();
+  ASSERT_TRUE(OpenResultsDatabase());
+}
+
+TEST_F(SaveTest, DamagedDatabaseStopsTheSaveWithText330OnlyWhenABackupExists) {
+  for (bool withBackup : {true, false}) {
+    SCOPED_TRACE(withBackup ? "backup in Last" : "no backup");
+    TearDown();
+    SetUp();
+    const std::string last = root_ + "/FlashDisk/Melkaris/BackupDB/Last/melkaris.db";
+    auto acme = AddCustomer(u"ACME");
+    if (withBackup) {
+      SaveAndWait(acme);  // a good save leaves its copy in Last
+      ASSERT_TRUE(std::filesystem::exists(last));
+    }
+    std::string lastBefore = withBackup ? ReadHostFile(last) : "";
+    DamageDatabase();
+    { std::lock_guard<std::mutex> lock(mutex_); events_.clear(); }
+    done_.Reset();
+    SaveAndWait(acme);
+
+    EXPECT_TRUE(DatabaseDamaged);
+    if (withBackup) {
+      // The message stays up and the page does not change.
+      EXPECT_EQ(Events(), (std::vector<std::string>{"damaged Database damaged", "save sound"}));
+      EXPECT_EQ(ReadHostFile(last), lastBefore) << "the damaged database was backed up";
+    } else {
+      EXPECT_EQ(Events(), (std::vector<std::string>{"save sound", "return"}));
+      EXPECT_FALSE(std::filesystem::exists(last));
+    }
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), withBackup ? "2" : "1");
+    DatabaseDamaged = false;
+  }
 }
 
 TEST_F(SaveTest, NoFreeMarkerNumberRefusesTheSaveWithText407) {

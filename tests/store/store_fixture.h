@@ -85,6 +85,7 @@ class StoreTest : public ::testing::Test {
                                "TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT)",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO TEXTS (ID, TEXT1) VALUES (?, ?)", -1, &st, nullptr);
     for (const auto& [id, text] : rows) {
@@ -94,6 +95,7 @@ class StoreTest : public ::testing::Test {
       sqlite3_reset(st);
     }
     sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)",
                   {"\\FlashDisk\\Melkaris\\Lang\\" + file});

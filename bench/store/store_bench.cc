@@ -1,0 +1,149 @@
+// Cost of one save on databases of 10, 1 000 and 10 000 stored measurements,
+// beside the integrity check the save runs, and of the export of 2 000
+// measurements to a USB disk.
+//
+// A save here is what the save thread does without its waits: the record's
+// save operation (number, Measurement row, result row, columns, both blobs,
+// flush), the integrity check and the backup into BackupDB\Last. The waits
+// are excluded by running on the virtual clock, which the benchmark thread
+// owns, so its sleeps take no time. Each saved row is deleted again outside
+// the timing, so the database keeps its size.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/core/clock.h"
+#include "store/backup.h"
+#include "store/columns.h"
+#include "store/database.h"
+#include "store/export.h"
+#include "store/levels.h"
+#include "store/operators.h"
+#include "store/save_measurement.h"
+#include "store/schema.h"
+#include "store/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMeasurementsPerCustomer = 100;
+
+// A device root with a results database holding `measurements` rows, each
+// with both blobs and a result row, spread over customers of 100 each.
+class Device {
+ public:
+  explicit Device(int measurements) {
+    char tmpl[] = "/tmp/kalvor-bench-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    setenv("KALVOR_ROOT", root_.c_str(), 1);
+    fs::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
+    fs::create_directories(root_ + "/USB HD");
+    OpenResultsDatabase();
+    CreateOrUpgradeDatabase();
+    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+
+    std::string header(300, '\x11'), hex(100, '\x22');
+    BeginTransaction();
+    int customers = (measurements + kMeasurementsPerCustomer - 1) / kMeasurementsPerCustomer;
+    for (int c = 1; c <= customers; ++c) {
+      ExecNarrowSql("INSERT INTO Customer VALUES(?, ?, 0, 0, '', '', '', 1, 0, 1)",
+                    {c, "Customer " + std::to_string(c)});
+    }
+    for (int m = 0; m < measurements; ++m) {
+      int customer = m / kMeasurementsPerCustomer + 1;
+      int id = ExecNarrowSql(
+          "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, "
+          "DateTime, Customer_ID, last_save, last_recall, FOLDER_NAME, SAFETY_HEADER, "
+          "MEASUREMENT_HEX, AUTO_TEST_ID_INSTANCE) VALUES (?, 2, 'Ann', '2024.03.07 09:05:10 ', "
+          "?, 0, 0, ?, ?, ?, -1)",
+          {m % kMeasurementsPerCustomer + 1, customer,
+           "Customer " + std::to_string(customer) + "_0703240905_48217",
+           SqlArg::Blob(header.data(), header.size()), SqlArg::Blob(hex.data(), hex.size())});
+      ExecNarrowSql("INSERT INTO RPE4WIREResults (Measurement_ID, Result_ID, Result_TEXT) "
+                    "VALUES (?, 0.12, '0.12 _')",
+                    {id});
+    }
+    EndTransaction();
+    // The customer the benchmark saves for holds a few numbers of its own.
+    customer_ = std::make_unique<Customer>();
+    customer_->Add(u"Bench");
+    customer_ = LoadLastSavedCustomer();
+  }
+  ~Device() {
+    CloseResultsDatabase();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  Customer& customer() { return *customer_; }
+
+ private:
+  std::string root_;
+  std::unique_ptr<Customer> customer_;
+};
+
+// The save operation of a result record, as a measurement page's record
+// runs it.
+class BenchRecord : public SaveMeasurement {
+ public:
+  BenchRecord() { SetType(2); }
+  void SaveOperation(Customer& customer) {
+    if (!Save(&customer)) return;
+    int row = InsertResultRow("RPE4WIREResults");
+    ResultValue(1.0f).Store(row, "RPE4WIREResults");
+    TextColumn(u"0.12 \u03A9", "RPE4WIREResults", "Result_TEXT").Save(row);
+    FloatColumn(0.12f, "RPE4WIREResults", "Result_ID").Save(row);
+    WriteSafetyHeader(126);
+    MeasurementHex hex{};
+    hex[0] = 'M';
+    PutHexValue(hex.data(), 1, 0.12f);
+    StoreMeasurementHex(hex);
+    FlushFlashDisk();
+  }
+};
+
+void BM_Save(benchmark::State& state) {
+  Device device(static_cast<int>(state.range(0)));
+  platform::VirtualClock clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SaveStoredCountSetting(5);  // next number 6: BackupDB\Last only
+    BenchRecord record;
+    state.ResumeTiming();
+
+    record.SaveOperation(device.customer());
+    CheckDatabaseIntegrity();
+    BackupDatabase();
+
+    state.PauseTiming();
+    ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = ?", {record.GetId()});
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Save)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_IntegrityCheck(benchmark::State& state) {
+  Device device(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(CheckDatabaseIntegrity());
+}
+BENCHMARK(BM_IntegrityCheck)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_Export(benchmark::State& state) {
+  Device device(static_cast<int>(state.range(0)));
+  ExportShell shell;
+  shell.usbDiskFolder = [] { return std::string("USB HD"); };
+  SetExportShell(shell);
+  platform::VirtualClock clock;  // the export's closing 3 s wait takes no time
+  for (auto _ : state) ExportToUsbThread();
+  SetExportShell({});
+}
+BENCHMARK(BM_Export)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,206 @@
+// The long-list test on pages loaded into the UI runtime with real table
+// counts, and the result blink on the virtual clock, through the shell's
+// indicator operations and straight on the GPIO pins.
+#include "store/list_and_blink.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "platform/core/clock.h"
+#include "platform/gpio/gpio.h"
+#include "platform/ui/application.h"
+#include "platform/ui/resources.h"
+#include "tests/store/store_fixture.h"
+
+namespace {
+
+namespace ui = platform::ui;
+
+constexpr std::uint16_t kListXaml = 4002;
+
+class ListTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    StartDatabase();
+    ASSERT_EQ(ui::XamlRuntimeInitialize(), platform::S_OK);
+    ASSERT_EQ(ui::GetApplication(&app_), platform::S_OK);
+    ASSERT_EQ(app_->AddResourceModule(ui::ProgramModule()), platform::S_OK);
+    ShellAccess access;
+    access.currentPageId = [this] { return current_.load(); };
+    access.getPage = [this](int id) { return pages_.count(id) ? pages_[id] : nullptr; };
+    SetShellAccess(access);
+  }
+  void TearDown() override {
+    SetShellAccess({});
+    pages_.clear();
+    app_.reset();
+    ui::XamlRuntimeUninitialize();
+    StoreTest::TearDown();
+  }
+
+  ui::Ref<ui::UserControl> LoadPage(const std::string& body) {
+    std::string xaml =
+        "<UserControl xmlns=\"http://schemas.microsoft.com/winfx/2006/xaml/presentation\"\n"
+        "    xmlns:x=\"http://schemas.microsoft.com/winfx/2006/xaml\">\n<Grid>\n" +
+        body + "\n</Grid>\n</UserControl>\n";
+    ui::AddResource(ui::ResourceType::Xaml, kListXaml, xaml, "List.xaml");
+    auto page = std::make_shared<ui::UserControl>();
+    EXPECT_EQ(page->Attach(std::make_shared<ui::ControlBase>(u"List")), platform::S_OK);
+    EXPECT_EQ(app_->LoadXaml(ui::XamlSource{2, ui::ProgramModule(), u"SLWE_XAML", kListXaml}, *page),
+              platform::S_OK)
+        << ui::LastLoadError();
+    return page;
+  }
+
+  ui::Ref<ui::Application> app_;
+  std::atomic<int> current_{0};
+  std::map<int, ui::Ref<ui::UserControl>> pages_;
+};
+
+TEST_F(ListTest, LongListOnlyOnAListPageShowingMoreThanFourRows) {
+  for (int page : {14, 15, 16}) pages_[page] = LoadPage("<Grid x:Name=\"AddNewCustomer\"/>");
+  pages_[34] = LoadPage("<ListBox x:Name=\"NamesList\"/>");
+  pages_[1] = LoadPage("<Grid x:Name=\"AddNewCustomer\"/>");
+  // Customer: the built-in row and four more; Location five; Department four;
+  // Operator: "Default" and four more.
+  for (int i = 1; i <= 4; ++i) {
+    ExecNarrowSql("INSERT INTO Customer (Customer_name) VALUES (?)", {"C" + std::to_string(i)});
+    ExecNarrowSql("INSERT INTO Department (Department_name) VALUES (?)", {"D" + std::to_string(i)});
+    ExecNarrowSql("INSERT INTO Operator (Operator_Name) VALUES (?)", {"O" + std::to_string(i)});
+  }
+  for (int i = 1; i <= 5; ++i)
+    ExecNarrowSql("INSERT INTO Location (Location_name) VALUES (?)", {"L" + std::to_string(i)});
+
+  struct Case { int page; const char16_t* element; bool visible; bool longList; };
+  const Case cases[] = {
+      {14, u"AddNewCustomer", false, true},   // the list shows, five customers
+      {14, u"AddNewCustomer", true, false},   // the name entry shows instead
+      {15, u"AddNewCustomer", false, true},
+      {16, u"AddNewCustomer", false, false},  // four departments
+      {34, u"NamesList", true, true},
+      {34, u"NamesList", false, false},
+      {1, u"AddNewCustomer", false, false},   // not a list page
+      {17, u"AddNewCustomer", false, false},  // no page there
+  };
+  for (const Case& c : cases) {
+    if (pages_.count(c.page)) {
+      pages_[c.page]->FindElement(c.element)->SetVisibility(c.visible ? ui::Visibility::Visible
+                                                                        : ui::Visibility::Collapsed);
+    }
+    current_ = c.page;
+    EXPECT_EQ(IsLongListShown(), c.longList) << c.page << " visible " << c.visible;
+  }
+}
+
+class BlinkTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    clock_.emplace();
+    start_ = clock_->Now();
+  }
+  void TearDown() override {
+    StopLedBlink();
+    clock_->Advance(1000);  // lets a pending tick end its chain
+    SetShellAccess({});
+    clock_.reset();
+    StoreTest::TearDown();
+  }
+
+  // The indicator through the shell's operations, as (ms since start, on).
+  void UseIndicatorHooks() {
+    ShellAccess access;
+    access.measurementRunning = [this] { return running_.load(); };
+    access.setIndicatorOn = [this](int type) { Note(type, true); };
+    access.setIndicatorOff = [this](int type) { Note(type, false); };
+    SetShellAccess(access);
+  }
+  void Note(int type, bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back({static_cast<int>(clock_->Now() - start_), on});
+    types_.push_back(type);
+  }
+  std::vector<std::pair<int, bool>> Events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+  static void ExpectAlternatingEvery500(const std::vector<std::pair<int, bool>>& events,
+                                        std::size_t count) {
+    for (std::size_t i = 0; i < count && i < events.size(); ++i) {
+      EXPECT_EQ(events[i].first, 500 * static_cast<int>(i + 1)) << i;
+      if (i > 0) {
+        EXPECT_NE(events[i].second, events[i - 1].second) << i;
+      }
+    }
+  }
+
+  std::optional<platform::VirtualClock> clock_;
+  std::uint64_t start_ = 0;
+  std::atomic<bool> running_{false};
+  std::mutex mutex_;
+  std::vector<std::pair<int, bool>> events_;  // guarded by mutex_
+  std::vector<int> types_;                    // guarded by mutex_
+};
+
+TEST_F(BlinkTest, BlinksTwentyOneTicksAndEndsOff) {
+  UseIndicatorHooks();
+  StartLedBlink();
+  clock_->Advance(15000);
+  auto events = Events();
+  ASSERT_EQ(events.size(), 22u);
+  ExpectAlternatingEvery500(events, 21);
+  EXPECT_EQ(events.back(), std::make_pair(11000, false));
+  EXPECT_EQ(std::set<int>(types_.begin(), types_.end()), std::set<int>{2});
+}
+
+TEST_F(BlinkTest, ARunningMeasurementOrAStopEndsItAtTheNextTick) {
+  for (bool byStop : {false, true}) {
+    SCOPED_TRACE(byStop ? "stopped" : "measurement started");
+    UseIndicatorHooks();
+    { std::lock_guard<std::mutex> lock(mutex_); events_.clear(); }
+    running_ = false;
+    start_ = clock_->Now();
+    StartLedBlink();
+    clock_->Advance(1700);  // three ticks
+    if (byStop) {
+      StopLedBlink();
+    } else {
+      running_ = true;
+    }
+    clock_->Advance(5000);
+    auto events = Events();
+    ExpectAlternatingEvery500(events, 3);
+    std::vector<std::pair<int, bool>> tail(events.begin() + 3, events.end());
+    if (byStop) {
+      // Off at once, and the pending tick only switches it off again.
+      EXPECT_EQ(tail, (std::vector<std::pair<int, bool>>{{1700, false}, {2000, false}}));
+    } else {
+      EXPECT_EQ(tail, (std::vector<std::pair<int, bool>>{{2000, false}}));
+    }
+  }
+}
+
+TEST_F(BlinkTest, WithoutTheShellsOperationsTheIndicatorPinIsDriven) {
+  for (bool ceddk : {false, true}) {
+    SCOPED_TRACE(ceddk ? "CEDDK" : "Q57");
+    SetCeddkHardware(ceddk);
+    std::uint32_t pin = ceddk ? 102 : 133;
+    StartLedBlink();
+    bool sawOn = false;
+    for (int tick = 0; tick < 2; ++tick) {
+      clock_->Advance(500);
+      sawOn = sawOn || platform::GetPinLevel(pin) == 1;
+    }
+    EXPECT_TRUE(sawOn) << "pin " << pin << " never went high";
+    StopLedBlink();
+    EXPECT_EQ(platform::GetPinLevel(pin), 0);
+    clock_->Advance(1000);
+  }
+  SetCeddkHardware(false);
+}
+
+}  // namespace
