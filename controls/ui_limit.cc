@@ -407,10 +407,9 @@ void UILimit::OnPresetClick(int slot) {
   Ref<platform::ui::RadioButton> check;
   {
     Guard g(mutex_);
-    if (presets_[slot] >= 0.0f) {
-      value_ = presets_[slot];
-      Refresh();
-    }
+    if (presets_[slot] < 0.0f) return;  // an empty slot selects nothing
+    value_ = presets_[slot];
+    Refresh();
     if (linkedRadio_ && !holdConsumed_) {
       check = linkedRadio_;
     } else {
