@@ -4,6 +4,7 @@
 
 #include "app/main_page.h"
 #include "app/status_icon.h"
+#include "app/boot_screen.h"
 #include "app/cursor.h"
 #include "app/date_time.h"
 #include "app/ln_meas.h"
@@ -123,6 +124,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<UILimit>(u"UILimit"),
     ControlRow<Keyboard>(u"Keyboard"),
     ControlRow<DateTime>(u"DateTime"),
+    ControlRow<BootScreen>(u"BootScreen"),
     ControlRow<Printer>(u"Printer"),
     ControlRow<OKMeassage>(u"OKMeassage"),
 };
