@@ -19,6 +19,7 @@ HResult MainPage::OnLoaded() {
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/hard_keys.h"
 #include "app/pages.h"
 #include "app/registration.h"
 #include "app/shell_state.h"
@@ -157,7 +158,9 @@ HResult App::OnStartup() {
   if (platform::Failed(hr)) return hr;
 
   KeysIgnored = true;
+  if (!IsCeddkHardware()) CreateHardKeys();
   ClearPin127();
+  if (!IsCeddkHardware()) InitIndicatorOutputs();
 
   CreateOrUpgradeDatabase();
   OpenLanguageDatabase();
@@ -254,6 +257,7 @@ void ShowStartPage() {
   std::unique_ptr<Setting> lastFunction = GetIntSetting(33);
 
   OneShot(kSoundGapStartMs, &OnSoundGapTimer);
+  StartHvSafetyTimer();
   OneShot(kSoundsAllowedMs, &OnSoundsAllowedTimer);
 
   int v = lastFunction->GetValue();
