@@ -709,6 +709,16 @@ void SetLimit::WritePresetDefaults(float p0, float p1, float p2, float p3, bool 
   SavePresets();
   SaveSelectedPreset(0);
   LoadPresets();
+  // The value in use follows the preset just selected; otherwise a first
+  // start would judge against the 1.0 that the empty table read as.
+  selectedType_ = 0;
+  currentPreset_ = presets_[0];
+  value_ = slots_[0];
+  if (list_.empty()) {
+    Refresh();
+  } else if (const ListEntry* e = FirstListEntryEqual(value_)) {
+    ShowListValueOnValueButton(e->decimals, e->unitType);
+  }
 }
 
 void SetLimit::SetDefaultPresets(float p0, float p1, float p2, float p3) {

@@ -175,6 +175,9 @@ void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {
   StorePresets();
   Remember(0);
   LoadPresets();
+  // The time in use follows the preset just remembered; otherwise a first
+  // start would measure with the 1 s that the empty table read as.
+  seconds_ = presets_[0];
 }
 
 void UISetTimer::RefreshButtons() {

@@ -398,6 +398,10 @@ TEST_F(SetLimitTest, NothingReachesTheTableWhileAnAutoTestIsEdited) {
 TEST_F(SetLimitTest, ChoosingAPresetMarksItAndShowsItOnTheValueButton) {
   ConfigureRpe(77);
   limit_->SetDefaultPresets(0.1f, 0.2f, 0.5f, 1.0f);
+  // First use: the value in use is the selected default, not the 1.0 an
+  // empty table reads as.
+  EXPECT_FLOAT_EQ(limit_->GetValue(), 0.1f);
+  EXPECT_EQ(Narrow(valueButton_->Content()), "0.100 \u03A9");
   limit_->ShowPresetValues();
   Preset(2)->SetIsChecked(true);
   EXPECT_EQ(limit_->GetSelectedPreset(), 2);
