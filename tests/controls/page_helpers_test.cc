@@ -1,0 +1,105 @@
+// The shared page helpers, and the controls' default host reaching the real
+// shell: the gated button sounds under the HV warning loop, the message
+// overlay of page 52, the shown page.
+#include <fstream>
+
+#include "app/pages.h"
+#include "app/sounds.h"
+#include "app/warning_message.h"
+#include "tests/controls/limits_fixture.h"
+
+namespace limits_test {
+namespace {
+
+using platform::ui::RadioButton;
+
+class PageHelpersTest : public LimitsTest {};
+
+TEST_F(PageHelpersTest, CaptionsComeFromTheirTextsAndUnknownStatesKeepTheOldOne) {
+  const struct {
+    int state;
+    const char* selector;
+    const char* toggle;
+  } cases[] = {
+      {0, "gG", "Cu"}, {1, "B", "Al"}, {2, "C", "old"}, {3, "D", "old"}, {4, "K", "old"},
+      {5, "old", "old"}, {6, "gL", "old"}, {7, "old", "old"}, {-1, "old", "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    auto selector = std::make_shared<RadioButton>();
+    auto toggle = std::make_shared<RadioButton>();
+    selector->SetContent(u"old");
+    toggle->SetContent(u"old");
+    SetSelectorCaption(selector, c.state);
+    SetToggleCaption(toggle, c.state);
+    EXPECT_EQ(Narrow(selector->Content()), c.selector);
+    EXPECT_EQ(Narrow(toggle->Content()), c.toggle);
+  }
+  SetSelectorCaption(nullptr, 0);
+  SetToggleCaption(nullptr, 1);
+
+  auto current = std::make_shared<RadioButton>();
+  SetRpeCurrentCaption(0, current);
+  EXPECT_EQ(Narrow(current->Content()), "200 mA");
+  SetRpeCurrentCaption(1, current);
+  EXPECT_EQ(Narrow(current->Content()), "25 A");
+
+  current->SetIsChecked(true);
+  UncheckRadioButton(current);
+  EXPECT_FALSE(current->IsChecked());
+}
+
+// The device's sound log: the files played, in order.
+std::vector<std::string> Played(const std::string& root) {
+  std::vector<std::string> files;
+  std::ifstream in(root + "/dev/sound.log");
+  for (std::string line; std::getline(in, line);) {
+    auto slash = line.rfind('\\');
+    if (line.find(" play ") != std::string::npos && slash != std::string::npos) files.push_back(line.substr(slash + 1));
+    if (line.find(" stop") != std::string::npos) files.push_back("stop");
+  }
+  return files;
+}
+
+TEST_F(PageHelpersTest, TheHvWarningLoopSilencesTheControlsButtonSoundsUntilItStops) {
+  SetControlsHost(nullptr);  // the shell's own sounds
+  platform::VirtualClock clock;
+  SoundsAllowed = true;
+  SoundReady = true;
+  auto limit = Create<SetLimit>(SetLimit::kXamlId);
+  auto preset = limit->FindName<RadioButton>(u"StandardLimit2");
+
+  StartHvWarningSound();
+  preset->Click().Raise(preset.get(), {});
+  EXPECT_EQ(Played(root_), std::vector<std::string>{"HV warning.wav"}) << "a click must not cut the warning off";
+  StopHvWarningSound();
+  EXPECT_FALSE(HvWarningPlaying.load());
+  preset->Click().Raise(preset.get(), {});
+  EXPECT_EQ(Played(root_), (std::vector<std::string>{"HV warning.wav", "stop", "buttonenabled.wav"}));
+  clock.Advance(200);  // the sound gap
+  SoundsAllowed = false;
+}
+
+TEST_F(PageHelpersTest, TheDefaultHostShowsTheKeypadsWarningOnTheMessageOverlay) {
+  SetControlsHost(nullptr);
+  Register<WarningMessage>(u"WarningMessage", 138);
+  auto message = Create<WarningMessage>(138);
+  ASSERT_TRUE(message);
+  message->SetVisibility(platform::ui::Visibility::Collapsed);
+  SetPage(kWarningMessagePage, message);
+  auto keypad = Create<UILimit>(UILimit::kXamlId);
+  keypad->Configure(0.0f, 10.0f, 0, 1.0f, 0, nullptr);
+  keypad->FindName<platform::ui::TextBox>(u"LimitValue")->SetText(u"11");
+  auto toggle = keypad->FindName<platform::ui::Button>(u"KeyToggle");
+  toggle->Click().Raise(toggle.get(), {});
+  EXPECT_TRUE(message->IsVisible());
+  EXPECT_EQ(Narrow(message->MessageText()->Text()), "OUT OF RANGE");
+
+  CurrentPageId = 11;
+  EXPECT_EQ(Controls().CurrentPageId(), 11);
+  EXPECT_EQ(Controls().LeakageMode(), -1) << "no leakage page yet";
+  ResetPageTable();
+}
+
+}  // namespace
+}  // namespace limits_test
