@@ -377,6 +377,15 @@ WaitResult WaitImpl(std::unique_lock<std::mutex>& lock, std::condition_variable&
     const auto slice = isVirtual ? 20ms : 250ms;
     while (!w.fired.load() && c.generation.load() == w.generation && !pred()) {
       if (isVirtual) {
+        // Still waiting: a NotifyWaiters that marked this thread busy woke it
+        // for nothing (another waiter took what it announced), so it counts
+        // as waiting again. No mark is lost: notifiers hold `lock`, which
+        // this thread holds from the check of pred to the wait, and Fire
+        // sets `fired` under c.mu.
+        {
+          std::lock_guard<std::mutex> gc(c.mu);
+          if (!w.fired.load()) ClearBusy(c, w.record);
+        }
         cv.wait_for(lock, slice);
         if (driving) break;
       } else {

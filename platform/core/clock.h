@@ -92,8 +92,9 @@ class OffClockWait {
 // threads. A thread is marked busy when it starts while the clock is
 // installed, when Advance fires its deadline, and when NotifyWaiters (Event::
 // Set, a timer arming or a hand-off to a delivery thread) wakes it; the mark
-// clears when the thread blocks in its next clock wait, leaves through
-// OffClockWait, or ends. Advance repeats: wait until no thread is busy, take
+// clears when the thread blocks in its next clock wait (or, woken by a
+// notify whose predicate another waiter took, blocks in the same wait
+// again), leaves through OffClockWait, or ends. Advance repeats: wait until no thread is busy, take
 // the earliest waiter due by the target (deadline, then arrival), set the
 // time to its deadline and wake it. A thread that runs for 5 s of real time
 // without reaching a clock wait (blocked elsewhere) stops counting, with a

@@ -61,11 +61,9 @@ class TestRecord : public SaveMeasurement {
 
 class SaveTest : public StoreTest {
  protected:
-  virtual bool UseVirtualClock() const { return true; }
-
   void SetUp() override {
     StoreTest::SetUp();
-    if (UseVirtualClock()) clock_.emplace();
+    clock_.emplace();
     DatabaseDamaged = false;
     StartDatabase();
     WriteLanguage({{410, "Memory nearly full"}, {411, "Memory full"}, {330, "Database damaged"},
@@ -296,14 +294,7 @@ TEST_F(SaveTest, ReplacementWithThreeBeepsOnlyWhenTheCustomerHoldsEveryNumber) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), "998");
 }
 
-// Several save threads at once, on the real clock: they meet in the
-// database and at the counter, not in virtual time.
-class OverlappingSaveTest : public SaveTest {
- protected:
-  bool UseVirtualClock() const override { return false; }
-};
-
-TEST_F(OverlappingSaveTest, SavesTakeNumbersOneAfterTheOther) {
+TEST_F(SaveTest, OverlappingSavesTakeNumbersOneAfterTheOther) {
   auto acme = AddCustomer(u"ACME");
   auto other = AddCustomer(u"Other");
   constexpr int kSaves = 6;

@@ -4,10 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 #include <filesystem>
 #include <string>
 
+#include "platform/core/thread.h"
 #include "tests/support/temp_root.h"
 
 namespace platform {
@@ -167,6 +171,37 @@ TEST(Tick, RealClockNeverFallsBehindTheVirtualTimeReached) {
   std::uint64_t t0 = MonotonicMs();
   Sleep(20);
   EXPECT_GE(MonotonicMs(), t0 + 20);
+}
+
+// Threads that queue for one auto-reset event, each holding it across a
+// sleep: every Set marks all of them busy, and the ones that lose the event
+// used to stay busy while waiting again, so Advance waited the 5 s stall
+// limit for each hand-over.
+TEST(VirtualClockTest, ThreadsQueuedOnAnEventDoNotHoldUpAdvance) {
+  VirtualClock clock;
+  constexpr int kThreads = 4;
+  Event gate(false, true);
+  std::mutex m;
+  std::vector<std::uint64_t> done;  // guarded by m
+  const std::uint64_t start = clock.Now();
+  for (int i = 0; i < kThreads; ++i) {
+    ASSERT_TRUE(StartThread([&] {
+      gate.Wait(INFINITE);
+      Sleep(100);
+      {
+        std::lock_guard<std::mutex> g(m);
+        done.push_back(clock.Now() - start);
+      }
+      gate.Set();
+    }));
+  }
+  auto realStart = std::chrono::steady_clock::now();
+  clock.Advance(kThreads * 100);
+  auto waited = std::chrono::steady_clock::now() - realStart;
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(done, (std::vector<std::uint64_t>{100, 200, 300, 400}));
+  EXPECT_LT(waited, std::chrono::seconds(4))
+      << "Advance waited for threads that were back in their wait for the event";
 }
 
 }  // namespace
