@@ -156,20 +156,6 @@ HResult App::CreateHost(const WindowParameters& params) {
   return hr;
 }
 
-bool HostWindowProc(void* context, platform::ui::WindowHandle hwnd, std::uint32_t msg,
-                    std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t* result) {
-  (void)context;
-  (void)hwnd;
-  (void)lParam;
-  (void)result;
-  switch (msg) {
-    case platform::ui::WM_TIMER:
-      return OnWindowTimer(wParam);
-    default:
-      return false;
-  }
-}
-
 instrument::SerialLink& BoardLink() {
   static instrument::SerialLink* link = new instrument::SerialLink;
   return *link;

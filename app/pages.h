@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "app/key_actions.h"
+#include "app/navigation_rules.h"
 #include "instrument/board_protocol.h"
 #include "platform/ui/ui.h"
 
@@ -77,6 +78,7 @@ struct PageHooks {
   std::function<void(platform::ui::UserControl& page, instrument::BoardMessage message)> boardResult;
   std::function<void(platform::ui::UserControl& page, instrument::BoardMessage& message)> boardIntermediate;
   KeyRules keys;  // what the front-panel keys do on this page (key_actions.h)
+  NavigationRules nav;  // the page's part of the page switches, AUTO steps and typed keys (navigation_rules.h)
 };
 // Installs (replaces) the row of a page id; an empty row removes it.
 void SetPageHooks(PageId id, PageHooks hooks);

@@ -1,0 +1,116 @@
+// USB disks, the printer port and the marker files a USB disk may carry.
+//
+// Each detected disk gets a UsbDisk record in one of two slots; creating it
+// (CheckUsbDisk) looks for the marker files: "UPDATE.A" offers a software
+// update (YES hands over to the Updater and ends the program with code 1),
+// "service.a" switches the service mode on, "usbcalib.a" the calibration
+// pass-through of the loop adapter's port. The markers are always read under
+// the first disk's folder ("\USB HD\", "\Hard Disk\" on the CEDDK hardware),
+// whatever the record's own folder name. Removing a record plays the
+// disabled-button sound.
+//
+// The start-up scan (ScanDevices) fills the slots from the active devices and
+// creates the printer link, not opened; the host window procedure fills and
+// empties them as disks come and go.
+//
+// Threads: CheckUsbDisk and ScanDevices run on the UI thread and on the
+// thread of whoever scans (the loop adapter's activity test on its listener
+// thread); CheckUsbDisk blocks its thread for 1 s. The slots and the printer
+// link are guarded by one mutex; the flags are atomic. Safe from any thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "instrument/serial_link.h"
+#include "platform/ui/ui.h"
+
+// The service mode is on (a disk with "service.a"); cleared when a disk is
+// removed.
+extern std::atomic<bool> ServiceMode;
+// The calibration pass-through is on (a disk with "usbcalib.a"); never
+// cleared while the program runs.
+extern std::atomic<bool> UsbCalibMode;
+
+class UsbDisk {
+ public:
+  // Room for the longest folder name the hardware uses ("Hard Disk2"), so
+  // that the second CEDDK disk keeps the '2' its slot is told apart by.
+  static constexpr std::size_t kMaxName = 15;
+
+  UsbDisk() = default;
+  // Plays the disabled-button sound (the sound of a disk removal), unless
+  // the record was replaced by a re-scan (Silence).
+  ~UsbDisk();
+  UsbDisk(const UsbDisk&) = delete;
+  UsbDisk& operator=(const UsbDisk&) = delete;
+
+  // Both names, each cut to kMaxName characters.
+  void SetNames(std::string_view folderName, std::u16string_view deviceName);
+  // The last character of the folder name; '\0' for an empty one.
+  char GetLastLabelChar() const;
+  std::u16string GetDeviceName() const { return deviceName_; }
+  std::string GetFolderName() const { return folderName_; }
+  // The record goes without a sound.
+  void Silence() { silent_ = true; }
+
+ private:
+  std::string folderName_;
+  std::u16string deviceName_;
+  bool silent_ = false;
+};
+
+// Slot 1 or 2; empty when no disk is there. Other numbers give empty.
+std::shared_ptr<UsbDisk> UsbDiskSlot(int slot);
+// Puts a record into slot 1 or 2 (empty: the slot is emptied). The record
+// that leaves is released normally (its removal sound plays), unless
+// `silently`.
+void SetUsbDiskSlot(int slot, std::shared_ptr<UsbDisk> disk, bool silently = false);
+
+// The printer port's link (LPT1/LPT2; COM0 on the CEDDK hardware), created
+// by the scan and not opened; the printing code opens it. Empty when none.
+std::shared_ptr<instrument::SerialLink> PrinterLink();
+void SetPrinterLink(std::shared_ptr<instrument::SerialLink> link);
+// A printer port went away: its buffers purged, the port closed, the link
+// dropped. Nothing without a link.
+void RemovePrinterLink();
+
+// The folder the markers are read from: "\USB HD\" (Q57), "\Hard Disk\"
+// (CEDDK).
+std::u16string MarkerFolder();
+
+// Fills the record and runs the marker checks: click, 1 s wait, then the
+// update offer, or else the service and calibration markers. Returns the
+// record.
+std::shared_ptr<UsbDisk> CheckUsbDisk(std::shared_ptr<UsbDisk> record, std::string_view folderName,
+                                      std::u16string_view deviceName);
+
+// Enumerates the active devices: "DSK3:" into slot 1 and "DSK4:" into slot 2
+// (folder "Hard Disk", markers checked again), a printer port into the
+// printer link. Replaced records go without a sound.
+void ScanDevices();
+
+// YES on the update offer: the board link's port closed, the updater copied
+// from the disk's UPDATE folder and started; the program ends with code 1
+// two seconds later. Only a regular file inside that folder is copied.
+platform::HResult StartUpdater(platform::ui::Element* sender, const platform::ui::EventArgs& args);
+// The copy and start of StartUpdater, without the end of the program:
+// whether the updater was copied.
+bool InstallAndStartUpdater();
+// NO on the update offer: the question hidden, then the service and
+// calibration markers (without the RCD page's update).
+platform::HResult OnUpdateDeclined(platform::ui::Element* sender, const platform::ui::EventArgs& args);
+
+// The folder name of the attached disk for the export (slot 1, else slot 2);
+// empty when none.
+std::string AttachedUsbDiskFolder();
+
+// Installs the export's view of the shell: its messages and the attached
+// disk's folder. Start-up calls it once.
+void InstallUsbDiskServices();
+
+// Empties the slots and the printer link silently and clears the two modes
+// (tests).
+void ResetUsbDisks();
