@@ -109,6 +109,11 @@ class QWERTY : public platform::ui::UserControl {
   std::shared_ptr<Location> GetMatchedLocation() const { return matchedLocation_; }
   std::shared_ptr<Department> GetMatchedDepartment() const { return matchedDepartment_; }
 
+  // Replaces the typed text (the text before the caret) with the first 30
+  // characters of `text`; the elements are left to the caller. The barcode
+  // routing fills the entry this way before the page's add runs.
+  void SetTextBeforeCaret(std::u16string_view text) { Assign(before_, text); }
+
   // State for the page and for tests.
   std::u16string TextBeforeCaret() const;
   std::u16string TextAfterCaret() const;

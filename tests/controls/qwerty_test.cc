@@ -255,6 +255,10 @@ TEST_F(QwertyTest, LongTextsFromThePageKeepTheirFirstThirtyCharacters) {
   kb_->OnKey(u'D');
   EXPECT_EQ(Sounds(), Sequence{"disabled"});
   EXPECT_EQ(kb_->TextBeforeCaret(), std::u16string(30, u'B'));
+
+  kb_->ClearTarget();
+  kb_->SetTextBeforeCaret(u"BARCODE-0123456789-0123456789-0123");  // a scanned label
+  EXPECT_EQ(Whole(), "BARCODE-0123456789-0123456789-");
 }
 
 // --- Type-ahead ---------------------------------------------------------------------
