@@ -2,6 +2,7 @@
 // clock (the device clock stands still unless a test moves it): keypad
 // sequences, the arrows of its navigation button, SET against the platform
 // clock, the warning, EXIT and the keys of an external keyboard.
+#include "app/keyboard_input.h"
 #include "platform/core/clock.h"
 #include "platform/ui/host.h"
 #include "tests/controls/keys_fixture.h"
@@ -234,6 +235,22 @@ TEST_F(SetDateTimeTest, ExternalKeysReachThePageAsTheKeyRoutingSendsThem) {
   page_->OnExternalKey(90, std::nullopt);  // Enter is SET
   EXPECT_EQ(Clock(), "25.03.2024 10:20:30");
   EXPECT_EQ(CurrentPageId.load(), 26);
+}
+
+TEST_F(SetDateTimeTest, TheShellsKeyRoutingDrivesThePage) {
+  ResetKeyboardInput();
+  OnKeyDown(0x1E);  // "2"
+  OnKeyDown(0x1C);  // "A"
+  OnKeyDown(102);   // Backspace
+  OnKeyDown(116);   // Right
+  EXPECT_EQ(Date(), "25.03.2024");
+  EXPECT_EQ(page_->CaretPosition(), 3);
+  EXPECT_EQ(Sounds(), (Sequence{"click", "disabled", "click"}));
+  OnKeyDown(90);  // Enter
+  EXPECT_EQ(Clock(), "25.03.2024 10:20:30");
+  clock_->Advance(5);
+  Pump();
+  ResetKeyboardInput();
 }
 
 TEST_F(SetDateTimeTest, TheHighlightReturnsToTheFirstTimeDigitAfterTheLastDateDigit) {
