@@ -66,10 +66,8 @@ class SaveTest : public StoreTest {
     clock_.emplace();
     DatabaseDamaged = false;
     StartDatabase();
-    WriteLanguage({{410, "Memory nearly full"}, {411, "Memory full"}, {330, "Database damaged"},
-                   {407, "No more 100% marks for %s"}});
-    SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
-    OpenLanguageDatabase();
+    UseLanguageTexts({{410, "Memory nearly full"}, {411, "Memory full"}, {330, "Database damaged"},
+                      {407, "No more 100% marks for %s"}});
     SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
     RegisterRecordSave(kTestAction,
                        [](SaveMeasurement& r) { static_cast<TestRecord&>(r).SaveOperation(); });
@@ -97,17 +95,6 @@ class SaveTest : public StoreTest {
   void TearDown() override {
     SetSaveShell({});
     StoreTest::TearDown();
-  }
-
-  void WriteLanguage(const std::vector<std::pair<int, std::string>>& rows) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/ENGLISH.db").c_str(), &db), SQLITE_OK);
-    std::string sql = "CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, TEXT3 TEXT, "
-                      "TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);";
-    for (const auto& [id, text] : rows)
-      sql += "INSERT INTO TEXTS (ID, TEXT1) VALUES(" + std::to_string(id) + ", '" + text + "');";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
   }
 
   static std::string Utf8(std::u16string_view t) { return platform::WideToUtf8(t); }

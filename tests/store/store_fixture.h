@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,14 +15,15 @@
 #include "store/language.h"
 #include "store/program_state.h"
 #include "store/schema.h"
+#include "tests/support/temp_root.h"
 
 class StoreTest : public ::testing::Test {
  public:
+  // A fresh root per SetUp, so a test may run TearDown and SetUp again to
+  // start over on a new device.
   void SetUp() override {
-    char tmpl[] = "/tmp/kalvor-store-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
+    temp_.emplace();
+    root_ = temp_->path();
     std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
     AutoEditMode = false;
     AutoRunMode = false;
@@ -37,7 +38,7 @@ class StoreTest : public ::testing::Test {
     AutoEditMode = false;
     AutoRunMode = false;
     BarcodeEntry = false;
-    std::filesystem::remove_all(root_);
+    temp_.reset();
   }
 
   // Opens the database and runs the start-up schema step on it.
@@ -102,5 +103,6 @@ class StoreTest : public ::testing::Test {
     OpenLanguageDatabase();
   }
 
+  std::optional<testing_support::TempRoot> temp_;
   std::string root_;
 };
