@@ -19,6 +19,7 @@ HResult MainPage::OnLoaded() {
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/boot_screen.h"
 #include "app/hard_keys.h"
 #include "app/pages.h"
 #include "app/registration.h"
@@ -99,7 +100,9 @@ void SpeakerBySoundSetting() {
 }
 
 // The BootScreen's clock runs fast after a fault start.
-void StartBootClock() { platform::ui::SetTimer(HostWindow(), kDateTimeTimerId, 10); }
+void StartBootClock() {
+  if (auto boot = std::dynamic_pointer_cast<BootScreen>(GetPage(kBootScreenPage))) boot->StartClockTimer();
+}
 
 }  // namespace
 
