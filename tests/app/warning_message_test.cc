@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/status_icon.h"
 #include "instrument/run_control.h"
 #include "tests/app/overlays_fixture.h"
 
@@ -238,6 +239,24 @@ TEST_F(WarningMessageTest, AnEarlierAutoHideNeverHidesALaterMessage) {
   clock_.Advance(500);
   EXPECT_FALSE(box_->IsVisible()) << "the fourth message never hid itself";
   EXPECT_FALSE(MessageShown);
+}
+
+std::atomic<platform::ui::UserControl*> gRestoredOn{nullptr};
+
+TEST_F(WarningMessageTest, AutoHideOnTheDateAndTimePageHandsItsSelectionBack) {
+  SetRestoreSelectionHook([](platform::ui::UserControl& page) { gRestoredOn = &page; });
+  auto dateTimePage = Create<StatusIcon>(u"StatusIcon");  // any control serves as the page
+  SetPage(35, dateTimePage);
+  CurrentPageId = 35;
+  ShowWarning(u"INVALID DATE");
+  clock_.Advance(2000);
+  EXPECT_EQ(gRestoredOn.load(), dateTimePage.get()) << "the date page never got its selection back";
+  gRestoredOn = nullptr;
+  CurrentPageId = 3;
+  ShowWarning(u"ELSEWHERE");
+  clock_.Advance(2000);
+  EXPECT_EQ(gRestoredOn.load(), nullptr);
+  SetRestoreSelectionHook(nullptr);
 }
 
 TEST_F(WarningMessageTest, CodeMessagesAndTheOkHandler) {
