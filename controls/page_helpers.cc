@@ -3,11 +3,10 @@
 #include <atomic>
 #include <memory>
 
+#include "app/hard_keys.h"
 #include "app/pages.h"
 #include "app/sounds.h"
 #include "app/warning_message.h"
-#include "platform/gpio/gpio.h"
-#include "store/database.h"
 #include "store/text_elements.h"
 
 using platform::ui::RadioButton;
@@ -29,18 +28,7 @@ void ControlsHost::ShowCodeMessage(int code) {
   message->SetVisibility(platform::ui::Visibility::Visible);
 }
 
-void ControlsHost::SetIndicatorOn(int type) {
-  // Only the type-2 indicator has a pin of its own on the Q57 hardware.
-  if (IsCeddkHardware()) {
-    static const std::uint32_t kPins[] = {153, 55, 102};
-    if (type < 0 || type > 2) return;
-    platform::GpioHandle h = platform::GpioOpen();
-    platform::GpioDriveHigh(h, kPins[type]);
-    platform::GpioClose(h);
-  } else if (type == 2) {
-    platform::SetPinLevel(133, 1);
-  }
-}
+void ControlsHost::SetIndicatorOn(int type) { ::SetIndicatorOn(type); }
 
 void SetControlsHost(ControlsHost* host) { gHost.store(host); }
 
