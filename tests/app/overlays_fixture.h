@@ -94,7 +94,9 @@ class OverlayTest : public testing_support::TempRootTest {
     Ref<UserControl> c;
     platform::HResult hr = app_->CreateUserControl(classId, &c);
     if (result) *result = hr;
-    if (!result) EXPECT_EQ(hr, platform::S_OK) << platform::ui::LastLoadError();
+    if (!result) {
+      EXPECT_EQ(hr, platform::S_OK) << platform::ui::LastLoadError();
+    }
     return std::dynamic_pointer_cast<T>(c);
   }
 
