@@ -53,6 +53,19 @@ std::size_t LookupIn(const std::vector<DisplayRange>& ranges, float x) {
   return ranges.size() - 1;
 }
 
+// A page that sets its display up again adds the same rows again; a table
+// keeps each row once, so its fixed size is not used up by repeats.
+bool HoldsRange(const std::vector<DisplayRange>& ranges, float from, float to, int decimals, int unitType,
+                float scale, const char16_t* format) {
+  for (const DisplayRange& r : ranges) {
+    if (r.from == from && r.to == to && r.decimals == decimals && r.unitType == unitType && r.scale == scale &&
+        std::u16string_view(r.format) == std::u16string_view(format)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 double RoundingHalfStep(int decimals) {
@@ -106,6 +119,7 @@ void ResultBox::Configure(float minimum, float maximum, float decimals, int unit
 
 void ResultBox::AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format) {
   Guard g(mutex_);
+  if (HoldsRange(ranges_, from, to, decimals, unitType, scale, format)) return;
   if (static_cast<int>(ranges_.size()) < kMaxRanges) {
     ranges_.push_back(DisplayRange{from, to, decimals, unitType, scale, format});
   }
@@ -438,6 +452,7 @@ void ValueField::AttachElement(const Ref<TextBlock>& unit) {
 void ValueField::AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format) {
   assert(scale != 0.0f && "a display range needs a scale");
   Guard g(mutex_);
+  if (HoldsRange(ranges_, from, to, decimals, unitType, scale, format)) return;
   if (static_cast<int>(ranges_.size()) < kMaxRanges) {
     ranges_.push_back(DisplayRange{from, to, decimals, unitType, scale, format});
   }

@@ -61,6 +61,7 @@ class ResultBox : public platform::ui::UserControl {
   // given (an empty reference keeps the previous link).
   void Configure(float minimum, float maximum, float decimals, int unitType,
                  const platform::ui::Ref<SetLimit>& limit);
+  // A row identical to one held is not added again.
   void AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format);
   void LinkStatusIcon(const platform::ui::Ref<StatusIcon>& icon);
   void AttachUnitText(const platform::ui::Ref<platform::ui::TextBlock>& unitText);
@@ -159,7 +160,8 @@ class ValueField {
   void BindWithUnit(float minimum, float maximum, int unitType, const platform::ui::Ref<platform::ui::TextBlock>& value,
                     const platform::ui::Ref<platform::ui::TextBlock>& unit);
   void AttachElement(const platform::ui::Ref<platform::ui::TextBlock>& unit);
-  // A zero scale is a programming error (assertion).
+  // A zero scale is a programming error (assertion). A row identical to one
+  // held is not added again.
   void AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format);
   void AddThreshold(float value, int number);
   // Statistics to their start values, value text empty, unit element

@@ -277,5 +277,20 @@ TEST_F(ValueFieldTest, RangesScaleTheValueAndTheUnitShowsOnlyWithAValue) {
   EXPECT_EQ(Narrow(unit_->Text()), "A");
 }
 
+TEST_F(ValueFieldTest, ASecondSetUpDoesNotCrowdOutItsLastRange) {
+  ValueField field;
+  for (int pass = 0; pass < 2; ++pass) {
+    field.Bind(0.0f, 1000.0f, 0, value_);
+    field.AddRange(0.0f, 10.0f, 2, 0, 1.0f, u"%.2f");
+    field.AddRange(10.0f, 100.0f, 1, 0, 1.0f, u"%.1f");
+    field.AddRange(100.0f, 500.0f, 0, 0, 1.0f, u"%.0f");
+    field.AddRange(500.0f, 1000.0f, 0, 7, 1000.0f, u"%.2f");
+  }
+  field.SetValue(750.0f, false);
+  EXPECT_EQ(Narrow(value_->Text()), "0.75");
+  field.SetValue(1500.0f, false);
+  EXPECT_EQ(Narrow(value_->Text()), ">1.00") << "the kV range must still be the last";
+}
+
 }  // namespace
 }  // namespace limits_test
