@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 
@@ -40,7 +41,8 @@ bool IspSimulator::Start(const IspSimOptions& options, std::string* error) {
     gpioPath_ = platform::DevPath("gpio");
     lastReset_ = -1;
     chip_->HoldReset();
-    WatchLines();
+    Lines lines;
+    if (ReadLines(&lines)) ApplyLines(lines);
   }
   if (!peer_.Open(options.port, error)) return false;
   stop_ = false;
@@ -54,21 +56,27 @@ void IspSimulator::Stop() {
   peer_.Close();
 }
 
-void IspSimulator::WatchLines() {
+bool IspSimulator::ReadLines(Lines* lines) const {
   std::FILE* f = std::fopen(gpioPath_.c_str(), "rb");
-  if (!f) return;  // a missing bank reads as all lines high
   std::uint8_t bank[256];
-  std::size_t n = std::fread(bank, 1, sizeof bank, f);
-  std::fclose(f);
+  std::size_t n = 0;
+  if (f) {  // a missing bank reads as all lines high
+    n = std::fread(bank, 1, sizeof bank, f);
+    std::fclose(f);
+  }
   const auto level = [&](std::uint32_t pin) { return pin < n ? bank[pin] != 0 : true; };
-  const int reset = level(options_.watchGpio->reset) ? 1 : 0;
-  if (reset == lastReset_) return;
-  if (reset) {
+  lines->reset = level(options_.watchGpio->reset) ? 1 : 0;
+  lines->boot = level(options_.watchGpio->boot);
+  return lines->reset != lastReset_;
+}
+
+void IspSimulator::ApplyLines(const Lines& lines) {
+  if (lines.reset) {
     chip_->HoldReset();
   } else if (lastReset_ == 1) {
-    chip_->ReleaseReset(level(options_.watchGpio->boot));
+    chip_->ReleaseReset(lines.boot);
   }
-  lastReset_ = reset;
+  lastReset_ = lines.reset;
 }
 
 void IspSimulator::Serve() {
@@ -83,29 +91,23 @@ void IspSimulator::Serve() {
   std::uint64_t rxFree = 0, txFree = 0;
   char buf[4096];
 
-  while (!stop_) {
-    std::uint64_t next = NowNs() + 1000000;
-    if (!incoming.empty()) next = std::min(next, incoming.front().at);
-    if (!outgoing.empty()) next = std::min(next, outgoing.front().at);
-    WaitInput(fd, next);
-
-    std::size_t got = peer_.Read(buf, sizeof buf, 0);
-    std::uint64_t now = NowNs();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (options_.watchGpio) WatchLines();
+  // Bytes from the host go to the chip at once, or onto the wire model.
+  const auto take = [&](std::size_t got, std::uint64_t now) {
     fromHost_ += got;
+    if (got == 0) return;
     if (byteNs == 0) {
-      if (got > 0) {
-        std::string reply = chip_->Receive(std::string_view(buf, got));
-        if (!reply.empty() && peer_.Write(reply)) toHost_ += reply.size();
-      }
-      continue;
+      std::string reply = chip_->Receive(std::string_view(buf, got));
+      if (!reply.empty() && peer_.Write(reply)) toHost_ += reply.size();
+      return;
     }
     for (std::size_t i = 0; i < got; ++i) {
       rxFree = std::max(rxFree, now) + byteNs;
       incoming.push_back({buf[i], rxFree});
     }
-    while (!incoming.empty() && incoming.front().at <= now) {
+  };
+  // Hands the chip the bytes on the wire that have arrived by `until`.
+  const auto arrive = [&](std::uint64_t until) {
+    while (!incoming.empty() && incoming.front().at <= until) {
       const Timed t = incoming.front();
       incoming.pop_front();
       for (char c : chip_->Receive(std::string_view(&t.byte, 1))) {
@@ -113,6 +115,30 @@ void IspSimulator::Serve() {
         outgoing.push_back({c, txFree});
       }
     }
+  };
+
+  while (!stop_) {
+    std::uint64_t next = NowNs() + 1000000;
+    if (!incoming.empty()) next = std::min(next, incoming.front().at);
+    if (!outgoing.empty()) next = std::min(next, outgoing.front().at);
+    WaitInput(fd, next);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    take(peer_.Read(buf, sizeof buf, 0), NowNs());
+    Lines lines;
+    if (options_.watchGpio && ReadLines(&lines)) {
+      // A chip hears every byte the host sent before it moved a line, even
+      // when the host moves it right after its last command (the reset after
+      // a go). The terminal may hand such bytes over only after the change
+      // is visible, so everything it holds is taken first: a read that finds
+      // nothing waits for the bytes still on their way through it. The wire
+      // model's bytes count as sent, since the host's write has finished.
+      while (std::size_t got = peer_.Read(buf, sizeof buf, 0)) take(got, NowNs());
+      arrive(UINT64_MAX);
+      ApplyLines(lines);
+    }
+    const std::uint64_t now = NowNs();
+    arrive(now);
     std::string due;
     while (!outgoing.empty() && outgoing.front().at <= now) {
       due.push_back(outgoing.front().byte);

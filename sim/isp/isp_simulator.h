@@ -6,8 +6,10 @@
 //   each direction, so a run takes as long as it would on a real UART.
 // - Control lines: with watchGpio the chip follows the reset and
 //   boot-select pins in dev/gpio (reset high holds it; releasing reset with
-//   boot-select high enters the boot loader, low runs the program). Without
-//   it the chip sits in its boot loader from the start.
+//   boot-select high enters the boot loader, low runs the program). Bytes
+//   the host sent before it changed a line reach the chip before the change
+//   does. A missing bank reads as all lines high. Without watchGpio the chip
+//   sits in its boot loader from the start.
 //
 // Threads: Start and Stop from one thread; the accessors are safe from any
 // thread while the simulator runs.
@@ -63,7 +65,13 @@ class IspSimulator {
 
  private:
   void Serve();
-  void WatchLines();
+  struct Lines {
+    int reset = 0;
+    bool boot = false;
+  };
+  // Reads the watched pins; true when reset differs from what the chip has.
+  bool ReadLines(Lines* lines) const;
+  void ApplyLines(const Lines& lines);
 
   IspSimOptions options_;
   PtyPeer peer_;

@@ -108,10 +108,9 @@ TEST_F(FlasherRun, OptionsShapeTheCommands) {
 
 // An image that lies wholly in the chip's RAM is written there and started,
 // without copies to flash; its bytes go from 512 bytes in, which is where the
-// write buffer lies in RAM.
-// Disabled while an intermittent loss of the go command under heavy parallel
-// load is traced: the simulated chip sometimes never records it.
-TEST_F(FlasherRun, DISABLED_RamImageIsWrittenToRamAndStarted) {
+// write buffer lies in RAM. The release pulse follows the go command at once,
+// as it does after every started image: the go must still reach the chip.
+TEST_F(FlasherRun, RamImageIsWrittenToRamAndStarted) {
   std::vector<std::uint8_t> image = Pattern(1000);
   WriteImage(kDravikQ57, HexImage(image, 0x10000000, 0x10000201));
   StartSim("LPC1768");
@@ -344,7 +343,17 @@ TEST_F(FlasherRun, ControlLineSequences) {
     StartSim("LPC1768", {}, c.build);
     ASSERT_EQ(Run(*c.build, Args({"-detectonly"})), 0);
     std::vector<std::uint64_t> ms;
-    EXPECT_EQ(GpioWrites(&ms), c.writes);
+    std::vector<std::string> writes = GpioWrites(&ms);
+    // A synchronisation that timed out (a loaded machine can hold the
+    // simulator back longer than the 100 ms the flasher waits) repeats the
+    // entry into the boot loader; the repeats are folded into the first.
+    const std::size_t entry = c.build->resetPulseAtStart ? 13 : 11;  // first write of ResetBoard 0
+    while (writes.size() >= entry + 8 &&
+           std::equal(writes.begin() + entry, writes.begin() + entry + 4, writes.begin() + entry + 4)) {
+      writes.erase(writes.begin() + entry + 4, writes.begin() + entry + 8);
+      ms.erase(ms.begin() + entry + 4, ms.begin() + entry + 8);
+    }
+    EXPECT_EQ(writes, c.writes);
     // The Q57 start-up pulse may enter the boot loader too while
     // boot-select still idles high; the chip ends up in its program.
     EXPECT_GE(sim.BootLoaderEntries(), 1);

@@ -1,0 +1,100 @@
+#include "sim/isp/isp_simulator.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/core/root.h"
+#include "platform/gpio/gpio.h"
+#include "tests/support/temp_root.h"
+
+namespace sim {
+namespace {
+
+constexpr std::uint32_t kReset = 47;
+constexpr std::uint32_t kBoot = 43;
+
+// The host's end of the simulated line, as a raw terminal.
+class Host {
+ public:
+  Host() {
+    fd_ = ::open(platform::DevPath("COM1").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << "the simulator's line dev/COM1 did not open";
+    termios t{};
+    if (fd_ >= 0 && ::tcgetattr(fd_, &t) == 0) {
+      ::cfmakeraw(&t);
+      ::tcsetattr(fd_, TCSANOW, &t);
+    }
+  }
+  ~Host() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void Send(const std::string& bytes) {
+    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void Discard() { ::tcflush(fd_, TCIFLUSH); }
+  // Reads until the text ends with `tail` or 2 s have passed.
+  std::string ReadUntil(const std::string& tail) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < tail.size() || got.compare(got.size() - tail.size(), tail.size(), tail) != 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buf[256];
+      ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A command sent right before the reset line goes high was lost: the
+// simulator saw the line change before the terminal had handed over the
+// bytes, and the chip, already held, ignored them. A real chip has heard them
+// by then. Many rounds, since each gives the race only a short window.
+TEST(IspSimulator, BytesSentBeforeAResetReachTheChip) {
+  testing_support::TempRoot root;
+  platform::SetPinLevel(kReset, 1);
+  IspSimulator sim;
+  IspSimOptions options;
+  options.chip = *FindIspChipModel("LPC1768");
+  options.watchGpio = IspControlPins{kReset, kBoot};
+  std::string error;
+  ASSERT_TRUE(sim.Start(options, &error)) << error;
+  Host host;
+
+  for (int round = 0; round < 40; ++round) {
+    platform::SetPinLevel(kBoot, 1);
+    platform::SetPinLevel(kReset, 0);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return sim.BootLoaderEntries() == round + 1; }))
+        << "the chip never entered its boot loader in round " << round;
+    host.Send("?");
+    ASSERT_EQ(host.ReadUntil("\r\n"), "Synchronized\r\n");
+    host.Send("Synchronized\r\n");
+    ASSERT_EQ(host.ReadUntil("OK\r\n"), "Synchronized\r\nOK\r\n");
+    host.Send("12000\r\n");
+    ASSERT_EQ(host.ReadUntil("OK\r\n"), "12000\r\nOK\r\n");
+
+    host.Send("K\r\n");
+    platform::SetPinLevel(kReset, 1);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return !sim.InBootLoader(); }))
+        << "the chip never saw the reset line go high in round " << round;
+    ASSERT_EQ(sim.Commands().size(), static_cast<std::size_t>(round + 1))
+        << "the command sent right before the reset in round " << round << " never reached the chip";
+    host.Discard();  // the answer, as far as it got out
+  }
+}
+
+}  // namespace
+}  // namespace sim
