@@ -1,12 +1,15 @@
 #include "controls/page_helpers.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "app/hard_keys.h"
 #include "app/pages.h"
 #include "app/sounds.h"
 #include "app/warning_message.h"
+#include "controls/set_timer.h"
 #include "store/text_elements.h"
 
 using platform::ui::RadioButton;
@@ -15,9 +18,49 @@ using platform::ui::Ref;
 namespace {
 ControlsHost gDefaultHost;
 std::atomic<ControlsHost*> gHost{nullptr};
+std::mutex gStatesMutex;
+std::map<int, PageControlState> gStates;  // guarded by gStatesMutex
+
+constexpr int kHvPage = 4;
+constexpr int kLeakagePage = 11;
 }  // namespace
 
+void SetPageControlState(int pageId, PageControlState state) {
+  std::lock_guard<std::mutex> g(gStatesMutex);
+  if (!state.mode && !state.setting && !state.timerControl) {
+    gStates.erase(pageId);
+  } else {
+    gStates[pageId] = std::move(state);
+  }
+}
+
+PageControlState GetPageControlState(int pageId) {
+  std::lock_guard<std::mutex> g(gStatesMutex);
+  auto it = gStates.find(pageId);
+  return it == gStates.end() ? PageControlState{} : it->second;
+}
+
 int ControlsHost::CurrentPageId() { return ::CurrentPageId.load(); }
+
+int ControlsHost::LeakageMode() {
+  auto state = GetPageControlState(kLeakagePage);
+  return state.mode ? state.mode() : -1;
+}
+
+int ControlsHost::HvMode() {
+  auto state = GetPageControlState(kHvPage);
+  return state.mode ? state.mode() : -1;
+}
+
+int ControlsHost::PageSetting(int pageId, int settingId) {
+  auto state = GetPageControlState(pageId);
+  return state.setting ? state.setting(settingId) : -1;
+}
+
+Ref<SetTimerButton> ControlsHost::HvTimerControl(std::u16string_view name) {
+  auto state = GetPageControlState(kHvPage);
+  return state.timerControl ? state.timerControl(name) : nullptr;
+}
 void ControlsHost::PlayButtonSound() { ::PlayButtonSound(); }
 void ControlsHost::PlayDisabledSound() { ::PlayDisabledSound(); }
 

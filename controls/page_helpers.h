@@ -7,40 +7,50 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/ui/element.h"
 
 class SetTimerButton;
 
+// What a measurement page tells the controls about itself. A page installs
+// its row when it loads (SetPageControlState); each member may be empty.
+struct PageControlState {
+  // The page's mode (LeakCurrent::GetMode on page 11, HVFlashUI::GetMode on
+  // page 4).
+  std::function<int()> mode;
+  // The integer value of a Setting record the page keeps in memory (page 1:
+  // SettingIDs 3 and 59; page 2: SettingID 56); -1 when it has none.
+  std::function<int(int settingId)> setting;
+  // One of the page's SetTimerButton controls by its element name (page 4:
+  // "TimerButtonButton", "Ramp50Button").
+  std::function<platform::ui::Ref<SetTimerButton>(std::u16string_view name)> timerControl;
+};
+// Installs (replaces) a page's row; an empty row removes it. Any thread.
+void SetPageControlState(int pageId, PageControlState state);
+PageControlState GetPageControlState(int pageId);
+
 // What the page controls read of the shell and of the measurement pages. The
 // defaults use the shell itself (CurrentPageId, the gated button sounds, the
-// message overlay in page slot 52, the indicator pin) and read as "no such
-// page" for the pages' own state; the shell installs one that reaches the
-// measurement pages through the page table as they come, and tests install
-// their own.
+// message overlay in page slot 52, the front-panel indicators) and the rows
+// the pages installed (-1 or empty for a page without one); tests install
+// their own host.
 class ControlsHost {
  public:
   virtual ~ControlsHost() = default;
   // The page id of the shown page (CurrentPageId).
   virtual int CurrentPageId();
   // The leakage page's mode setting (LeakCurrent::GetMode); -1 without it.
-  virtual int LeakageMode() { return -1; }
+  virtual int LeakageMode();
   // The high-voltage page's mode (HVFlashUI::GetMode); -1 without it.
-  virtual int HvMode() { return -1; }
-  // The integer value of a Setting record that a page keeps in memory (page
-  // 1: SettingIDs 3 and 59; page 2: SettingID 56); -1 when there is none.
-  virtual int PageSetting(int pageId, int settingId) {
-    (void)pageId;
-    (void)settingId;
-    return -1;
-  }
+  virtual int HvMode();
+  // The integer value of a Setting record that a page keeps in memory; -1
+  // when there is none.
+  virtual int PageSetting(int pageId, int settingId);
   // One of the high-voltage page's two timer controls by its element name
   // ("TimerButtonButton", "Ramp50Button"); empty without the page.
-  virtual platform::ui::Ref<SetTimerButton> HvTimerControl(std::u16string_view name) {
-    (void)name;
-    return {};
-  }
+  virtual platform::ui::Ref<SetTimerButton> HvTimerControl(std::u16string_view name);
   // The button sounds, gated as the shell gates them.
   virtual void PlayButtonSound();
   virtual void PlayDisabledSound();

@@ -95,9 +95,36 @@ TEST_F(PageHelpersTest, TheDefaultHostShowsTheKeypadsWarningOnTheMessageOverlay)
   EXPECT_TRUE(message->IsVisible());
   EXPECT_EQ(Narrow(message->MessageText()->Text()), "OUT OF RANGE");
 
+  ResetPageTable();
+}
+
+TEST_F(PageHelpersTest, TheDefaultHostReadsWhatThePagesInstalled) {
+  SetControlsHost(nullptr);
+  auto limit = Create<SetLimit>(SetLimit::kXamlId);
+  limit->SetValue(50.0f);
   CurrentPageId = 11;
-  EXPECT_EQ(Controls().CurrentPageId(), 11);
   EXPECT_EQ(Controls().LeakageMode(), -1) << "no leakage page yet";
+  EXPECT_FLOAT_EQ(limit->GetValue(), 50.0f);
+
+  int mode = 16;
+  SetPageControlState(11, PageControlState{[&] { return mode; }, nullptr, nullptr});
+  EXPECT_FLOAT_EQ(limit->GetValue(), 0.05f) << "the leakage page's mode 16 reads in thousandths";
+  mode = 15;
+  EXPECT_FLOAT_EQ(limit->GetValue(), 50.0f);
+
+  auto timer = Create<SetTimerButton>(SetTimerButton::kXamlId);
+  SetPageControlState(4, PageControlState{[] { return 10; }, nullptr, [&](std::u16string_view name) {
+                                            return name == u"Ramp50Button" ? timer : nullptr;
+                                          }});
+  SetPageControlState(1, PageControlState{nullptr, [](int id) { return id == 59 ? 2 : -1; }, nullptr});
+  EXPECT_EQ(Controls().HvMode(), 10);
+  EXPECT_EQ(Controls().HvTimerControl(u"Ramp50Button"), timer);
+  EXPECT_EQ(Controls().HvTimerControl(u"TimerButtonButton"), nullptr);
+  EXPECT_EQ(Controls().PageSetting(1, 59), 2);
+  EXPECT_EQ(Controls().PageSetting(2, 56), -1);
+
+  for (int page : {1, 4, 11}) SetPageControlState(page, {});
+  EXPECT_EQ(Controls().HvMode(), -1);
   ResetPageTable();
 }
 
