@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "flasher/flasher.h"
@@ -17,7 +15,7 @@
 #include "platform/fs/path.h"
 #include "platform/gpio/gpio.h"
 #include "sim/isp/isp_simulator.h"
-#include "temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace flasher::testing {
 
@@ -38,7 +36,7 @@ inline std::vector<std::uint8_t> Programmed(std::vector<std::uint8_t> image, int
 
 class FlasherFixture : public ::testing::Test {
  protected:
-  TempRoot root;
+  testing_support::TempRoot root;
   sim::IspSimulator sim;
 
   void StartSim(const std::string& part, sim::IspFaults faults = {}, const FlasherBuild* watch = &kDravikQ57) {
@@ -76,12 +74,7 @@ class FlasherFixture : public ::testing::Test {
   // A RAM image is started without waiting for the boot loader's answer, so
   // the flasher may return before the simulator has taken the go command.
   bool WaitForStart(int timeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!sim.Started()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testing_support::WaitFor([this] { return sim.Started(); }, timeoutMs);
   }
 
   // Flash from the image base on (the simulator's flash starts at its base).

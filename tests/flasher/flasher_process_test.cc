@@ -38,7 +38,7 @@ class FlasherProgram : public testing::FlasherFixture {
   // Runs the program to its end; the full exit code, and its standard error
   // in *err when asked.
   std::uint32_t Start(const std::string& program, const std::string& commandLine, std::string* err = nullptr) {
-    std::string errPath = root.Path() + "/stderr.txt";
+    std::string errPath = root.path() + "/stderr.txt";
     int saved = -1;
     if (err) {
       std::fflush(stderr);

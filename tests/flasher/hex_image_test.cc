@@ -5,7 +5,7 @@
 
 #include "flasher/flasher.h"
 #include "hex_test_util.h"
-#include "temp_root.h"
+#include "tests/support/temp_root.h"
 
 namespace flasher {
 namespace {
@@ -117,11 +117,10 @@ TEST(HexImage, DataBeyondTheFourMegabyteWindowIsRefused) {
 
 class HexFiles : public ::testing::Test {
  protected:
-  testing::TempRoot root;
+  testing_support::TempRoot root;
 
   void WriteImage(const std::string& text) {
-    std::filesystem::create_directories(root.Path() + "/FlashDisk/Melkaris/update");
-    std::ofstream(root.Path() + "/FlashDisk/Melkaris/update/duzevaz.hex", std::ios::binary) << text;
+    root.Write("FlashDisk/Melkaris/update/duzevaz.hex", text);
   }
   std::unique_ptr<FlasherJob> Job(int images) {
     auto job = std::make_unique<FlasherJob>();
@@ -138,7 +137,7 @@ TEST_F(HexFiles, LengthIsRaisedToAMultipleOfFourAndTheDebugCopyWritten) {
   ASSERT_EQ(LoadImageFiles(*job), 0);
   EXPECT_EQ(job->imageBase, 0u);
   EXPECT_EQ(job->imageLength, 0x20000u);  // 1FFFD raised
-  std::ifstream debug(root.Path() + "/debugout.bin", std::ios::binary);
+  std::ifstream debug(root.path() + "/debugout.bin", std::ios::binary);
   std::string copy((std::istreambuf_iterator<char>(debug)), {});
   ASSERT_EQ(copy.size(), 0x20000u);
   EXPECT_EQ(static_cast<std::uint8_t>(copy[0x1FFFC]), 1);
@@ -153,7 +152,7 @@ TEST_F(HexFiles, TwoEntriesLoadTheSameImageAsOne) {
   ASSERT_EQ(LoadImageFiles(*twice), 0);
   EXPECT_EQ(twice->imageLength, once->imageLength);
   EXPECT_TRUE(std::equal(once->image.begin(), once->image.begin() + once->imageLength, twice->image.begin()));
-  EXPECT_FALSE(std::filesystem::exists(root.Path() + "/debugout.bin")) << "debug level 2 writes no copy";
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/debugout.bin")) << "debug level 2 writes no copy";
 }
 
 TEST_F(HexFiles, MissingOrBadFileEndsWithCodeOne) {
