@@ -127,7 +127,9 @@ HResult App::LoadResourceDictionary() {
 
 HResult App::GetWindowParameters(WindowParameters* params) {
   if (!params) return platform::E_INVALIDARG;
-  platform::ui::LoadString(GetModuleInstance(), 1, g_windowTitle, 100);
+  // Before Initialize the module is not kept yet; the program's own holds the title.
+  const platform::ui::ModuleHandle module = GetModuleInstance() ? GetModuleInstance() : platform::ui::ProgramModule();
+  platform::ui::LoadString(module, 1, g_windowTitle, 100);
   *params = WindowParameters{};
   params->style = platform::ui::WS_VISIBLE;
   params->exStyle = platform::ui::WS_EX_TOPMOST;

@@ -68,8 +68,8 @@ platform::HResult GetVisualHost(platform::ui::Ref<platform::ui::VisualHost>* out
 // the visible overlays (topmost last).
 platform::ui::PanelScreen PanelScreenNow();
 
-// The hook of the host window: window timers, and later devices, keys and
-// click sounds. Returns whether the message is handled.
+// The hook of the host window (host_window.cc): devices, window timers, keys
+// and click sounds. Returns whether the message is handled.
 bool HostWindowProc(void* context, platform::ui::WindowHandle hwnd, std::uint32_t msg,
                     std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t* result);
 

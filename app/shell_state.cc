@@ -1,7 +1,11 @@
 #include "app/shell_state.h"
 
 #include "app/pages.h"
+#include "app/ln_meas.h"
+#include "app/sounds.h"
+#include "app/warning_message.h"
 #include "app/window_timers.h"
+#include "store/language.h"
 #include "store/program_state.h"
 
 std::atomic<int> SharedPortUse{0};
@@ -16,6 +20,36 @@ bool ShellRunShell::AutoEditMode() { return ::AutoEditMode.load(); }
 void ShellRunShell::StartMeasurementPageTimer() { ::StartMeasurementPageTimer(); }
 void ShellRunShell::StopMeasurementPageTimer() { ::StopMeasurementPageTimer(); }
 void ShellRunShell::StepCurrentPageTimer() { ::StepCurrentPageTimer(); }
+
+bool ShellRunShell::MessageShown() { return ::MessageShown.load(); }
+
+void ShellRunShell::ShowWarning(const instrument::Warning& warning) {
+  auto page = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  if (!page) return;
+  switch (warning.ok) {
+    case instrument::Warning::OkButton::Hide:
+      page->HideOkButton();
+      break;
+    case instrument::Warning::OkButton::Refresh:
+      page->RefreshOkButton();
+      break;
+    case instrument::Warning::OkButton::Unchanged:
+      break;
+  }
+  page->SetText(warning.textId ? std::u16string(GetText(warning.textId)) : warning.text);
+  if (warning.header) page->ShowWarningHeader();
+  page->SetVisibility(platform::ui::Visibility::Visible);
+  if (warning.autoHide) page->StartAutoHide();
+  if (warning.setMessageShown) ::MessageShown = true;
+}
+
+void ShellRunShell::PlayButtonSound() { ::PlayButtonSound(); }
+
+instrument::LnMeasValues* ShellRunShell::LnMeas() {
+  // Pages live for the whole run, so the store outlives every caller.
+  auto page = std::dynamic_pointer_cast<::LNMeas>(GetPage(38));
+  return page ? &page->Values() : nullptr;
+}
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {
   PageHooks hooks = GetPageHooks(page);

@@ -32,6 +32,13 @@ class ShellRunShell : public instrument::RunShell {
   void StartMeasurementPageTimer() override;
   void StopMeasurementPageTimer() override;
   void StepCurrentPageTimer() override;
+  bool MessageShown() override;
+  // On the WarningMessage page (52): OK button, text, header, shown, then
+  // the auto-hide and MessageShown as asked.
+  void ShowWarning(const instrument::Warning& warning) override;
+  void PlayButtonSound() override;
+  // The store of the LNMeas page (38), or null while it does not exist.
+  instrument::LnMeasValues* LnMeas() override;
 };
 
 // The board dispatch's view: run control's own calls plus the shown page's

@@ -105,7 +105,7 @@ class ShellTest : public testing_support::TempRootTest {
   // The host window made from the program's MainPage, so window timers have
   // a window to run on.
   void MakeHost() {
-    ASSERT_EQ(Register(ControlRow<MainPage>(u"MainPage")), platform::S_OK);
+    Register(ControlRow<MainPage>(u"MainPage"));  // already there after RegisterUserControls
     Ref<UserControl> main;
     ASSERT_EQ(CreateControl(u"MainPage", &main), platform::S_OK);
     platform::ui::HostParameters params;

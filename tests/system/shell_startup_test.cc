@@ -57,17 +57,17 @@ class KalvorStartTest : public testing_support::TempRootTest {
   }
 
   void StartWithBoard(const std::vector<std::string>& env = {}) {
-    ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
+    ASSERT_TRUE(board_->Start("COM1")) << "the board simulator could not make COM1";
     kalvor_.Start("Kalvor", env);
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
   }
 
   void TearDown() override {
     if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
-    board_.Stop();
+    board_->Stop();
   }
 
-  sim::board::BoardSim board_;
+  std::unique_ptr<sim::board::BoardSim> board_ = std::make_unique<sim::board::BoardSim>();
   KalvorProcess kalvor_{root_};
 };
 
@@ -160,7 +160,7 @@ TEST_F(KalvorStartTest, GreetsTheBoard) {
 }
 
 TEST_F(KalvorStartTest, RuntimeThatWillNotStartEndsWithZeroAndNoWindow) {
-  ASSERT_TRUE(board_.Start("COM1"));
+  ASSERT_TRUE(board_->Start("COM1"));
   kalvor_.Start("Kalvor", {"KALVOR_XAML_RUNTIME=fail"});
   EXPECT_EQ(kalvor_.WaitForExit(30000), 0);
   struct stat st{};
@@ -199,7 +199,7 @@ TEST_P(HighSpeedTest, ClearsSetValuesAndStartsTheUpdateTool) {
   ::chmod((root_ + "/Windows/update.exe").c_str(), 0755);
 
   StartWithBoard();
-  EXPECT_EQ(board_.WaitForLine(">01SA00::007", 2000), !c.acts) << "the board link stays open unless it acts";
+  EXPECT_EQ(board_->WaitForLine(">01SA00::007", 2000), !c.acts) << "the board link stays open unless it acts";
   if (c.acts) {
     ASSERT_TRUE(testing_support::WaitFor([&] { return !temp_.Read("update-args").empty(); }, 10000))
         << "the update tool was never started";
@@ -218,6 +218,82 @@ INSTANTIATE_TEST_SUITE_P(Values, HighSpeedTest,
                                          HighSpeedCase{"AllZero", true, 0, 0, 0, false},
                                          HighSpeedCase{"KeysMissing", false, 0, 0, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A database whose pages in the middle are overwritten, as a power loss on
+// the flash disk leaves it; with a copy of it as the last backup when asked
+// (a backup that is as damaged cannot repair it).
+class DamagedDatabaseTest : public KalvorStartTest {
+ protected:
+  void Damage(bool damagedBackup) {
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+    BeginTransaction();
+    for (int i = 0; i < 400; ++i) {
+      ExecNarrowSql("INSERT INTO Operator (Operator_Name, last_used) VALUES (?, 0)",
+                    {std::string(300, 'a' + i % 26)});
+    }
+    EndTransaction();
+    CloseResultsDatabase();
+    std::fstream f(DbFile(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096 * 3);
+    std::string junk(4096 * 4, '\x5A');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    f.close();
+    if (damagedBackup) {
+      temp_.MakeDir("FlashDisk/Melkaris/BackupDB/Last");
+      ASSERT_EQ(std::system(("cp '" + DbFile() + "' '" + root_ + "/FlashDisk/Melkaris/BackupDB/Last/melkaris.db'").c_str()), 0);
+    }
+  }
+  std::string Screen() {
+    std::string all;
+    for (auto& l : kalvor_.Show()) all += l + "\n";
+    return all;
+  }
+};
+
+TEST_F(DamagedDatabaseTest, WithoutBackupWarnsWithText328) {
+  Damage(false);
+  StartWithBoard();
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("The database was damaged and has been restored from the backup."), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("The database could not be restored."), std::string::npos) << screen;
+}
+
+TEST_F(DamagedDatabaseTest, WithADamagedBackupWarnsWithText329) {
+  Damage(true);
+  StartWithBoard();
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("The database could not be restored."), std::string::npos) << screen;
+  struct stat st{};
+  EXPECT_EQ(::stat((root_ + "/FlashDisk/Melkaris/BackupDB/Corupted").c_str(), &st), 0)
+      << "the damaged file was not set aside";
+}
+
+TEST_F(KalvorStartTest, SoundDatabaseShowsNoWarning) {
+  StartWithBoard();
+  const auto lines = kalvor_.Show();
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.find("The database"), std::string::npos) << l;
+  }
+}
+
+// The board reports the protective-earth fault in its answer to the
+// greeting, while start-up still waits: the BootScreen comes up instead of
+// the last function, with the board's warning in front.
+TEST_F(KalvorStartTest, BoardFaultAtStartShowsTheBootScreen) {
+  MakeDatabase(3);
+  sim::board::Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(sim::board::ParseScenario("on >01SA00::007\n  delay 20\n  reply >10RA03:0:\n", &scenario, &error))
+      << error;
+  board_ = std::make_unique<sim::board::BoardSim>(scenario);
+  StartWithBoard();
+  EXPECT_EQ(kalvor_.ShownPage(), 0);
+  std::string all;
+  for (auto& l : kalvor_.Show()) all += l + "\n";
+  EXPECT_NE(all.find("WARNING"), std::string::npos) << "the board's warning is not in front:\n" << all;
+}
 
 }  // namespace
 }  // namespace system_test

@@ -1,0 +1,156 @@
+// Registration of the program's user-control classes, creation by class id,
+// the host window's parameters, and page creation at start-up when a page
+// cannot be made.
+#include <set>
+
+#include "app/status_icon.h"
+#include "app/warning_message.h"
+#include "platform/core/text.h"
+#include "platform/core/clock.h"
+#include "platform/core/root.h"
+#include "tests/app/shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+using platform::ui::ResourceType;
+
+class RegistrationTest : public ShellTest {
+ protected:
+  // Replaces a class's XAML for the test; the program's own comes back after.
+  void ReplaceXaml(std::uint16_t id, const std::string& text) {
+    auto original = platform::ui::FindResource(platform::ui::ProgramModule(), ResourceType::Xaml, id);
+    ASSERT_TRUE(original) << "no XAML resource " << id;
+    saved_.emplace_back(id, std::string(original->bytes), original->fileName);
+    platform::ui::AddResource(ResourceType::Xaml, id, text, "replaced.xaml");
+  }
+  void TearDown() override {
+    for (auto& [id, bytes, file] : saved_) platform::ui::AddResource(ResourceType::Xaml, id, bytes, file);
+    ShellTest::TearDown();
+  }
+  std::vector<std::tuple<std::uint16_t, std::string, std::string>> saved_;
+};
+
+TEST_F(RegistrationTest, CatalogueGivesEachClassItsOwnResourceAndPage) {
+  std::set<std::u16string_view> names;
+  std::set<int> xamlIds, pageIds;
+  for (const ControlInfo& info : ControlCatalogue()) {
+    EXPECT_TRUE(names.insert(info.name).second);
+    EXPECT_TRUE(xamlIds.insert(info.xamlId).second);
+    EXPECT_GE(info.xamlId, 101);
+    EXPECT_LE(info.xamlId, 181);
+    if (info.pageId >= 0) EXPECT_TRUE(pageIds.insert(info.pageId).second) << info.pageId;
+  }
+  EXPECT_EQ(names.size(), 75u);
+  // Pages 0 to 50 and the overlays 52 to 55; 51 stays empty.
+  std::set<int> expected;
+  for (int id = 0; id <= 55; ++id) {
+    if (id != 51) expected.insert(id);
+  }
+  EXPECT_EQ(pageIds, expected);
+}
+
+TEST_F(RegistrationTest, TableRowsAreBuiltClassesInRegistrationOrder) {
+  int last = -1;
+  for (const ControlRegistration& row : ControlRegistrationTable()) {
+    const ControlInfo* info = FindControlInfo(row.name);
+    ASSERT_NE(info, nullptr) << "a row names a class the program does not know";
+    const int position = static_cast<int>(info - ControlCatalogue().data());
+    EXPECT_GT(position, last) << "rows out of the registration order";
+    last = position;
+  }
+}
+
+TEST_F(RegistrationTest, EveryBuiltClassIsRegisteredUnderItsNameAndCreatedById) {
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  for (const ControlRegistration& row : ControlRegistrationTable()) {
+    const ControlInfo* info = FindControlInfo(row.name);
+    // The name and the id are taken: registering either again fails.
+    EXPECT_EQ(app_->RegisterUserControl(ClassIdFor(info->xamlId), u"Other", platform::ui::kMelkarisNamespace,
+                                        platform::ui::MakeCreate<ShellTestPage>(kTestPageXaml)),
+              platform::ui::E_ALREADY_REGISTERED);
+    EXPECT_EQ(app_->RegisterUserControl({7, info->xamlId}, row.name, platform::ui::kMelkarisNamespace,
+                                        platform::ui::MakeCreate<ShellTestPage>(kTestPageXaml)),
+              platform::ui::E_ALREADY_REGISTERED);
+    Ref<UserControl> control;
+    ASSERT_EQ(app_->CreateUserControl(ClassIdFor(info->xamlId), &control), platform::S_OK)
+        << "creating " << std::string(row.name.begin(), row.name.end()) << ": " << platform::ui::LastLoadError();
+    EXPECT_EQ(control->ClassName(), row.name);
+  }
+}
+
+TEST_F(RegistrationTest, CreationRunsTheInitAfterLoad) {
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  Ref<UserControl> control;
+  ASSERT_EQ(CreateControl(u"MainPage", &control), platform::S_OK);
+  auto main = std::dynamic_pointer_cast<MainPage>(control);
+  ASSERT_TRUE(main && main->HostGrid());
+  EXPECT_EQ(main->HostGrid()->Margin(), (platform::ui::Thickness{0, -1, 0, 1}));
+}
+
+TEST_F(RegistrationTest, MissingRequiredElementFailsTheCreation) {
+  ReplaceXaml(171, R"(<UserControl x:Class="Melkaris.MainPage"
+      xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+      xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"><Grid x:Name="LayoutRoot"/></UserControl>)");
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  Ref<UserControl> control;
+  EXPECT_EQ(CreateControl(u"MainPage", &control), static_cast<platform::HResult>(0x80004005u));
+  EXPECT_FALSE(control);
+}
+
+TEST_F(RegistrationTest, FailedRegistrationEndsTheWalk) {
+  constexpr ControlRegistration table[] = {
+      ControlRow<StatusIcon>(u"StatusIcon"),
+      ControlRow<WarningMessage>(u"WarningMessage"),
+      ControlRow<MainPage>(u"MainPage"),
+  };
+  // WarningMessage's name is taken already.
+  ASSERT_EQ(app_->RegisterUserControl({9, 9}, u"WarningMessage", platform::ui::kMelkarisNamespace,
+                                      platform::ui::MakeCreate<ShellTestPage>(kTestPageXaml)),
+            platform::S_OK);
+  EXPECT_EQ(RegisterUserControls(table), platform::ui::E_ALREADY_REGISTERED);
+  EXPECT_NE(ReadFile(platform::DevPath("debug.log")).find("RegisterUserControls failed."), std::string::npos);
+  EXPECT_EQ(Register(table[0]), platform::ui::E_ALREADY_REGISTERED) << "the rows before were registered";
+  EXPECT_EQ(Register(table[2]), platform::S_OK) << "the rows after were not";
+}
+
+TEST_F(RegistrationTest, WindowParameters) {
+  App app;
+  EXPECT_EQ(app.GetWindowParameters(nullptr), platform::E_INVALIDARG);
+  WindowParameters params;
+  ASSERT_EQ(app.GetWindowParameters(&params), platform::S_OK);
+  EXPECT_EQ(params.style, 0x10000000u);
+  EXPECT_EQ(params.exStyle, 8u);
+  EXPECT_EQ(params.title, u"Kalvor");
+  EXPECT_EQ(params.left, 0);
+  EXPECT_EQ(params.top, 0);
+  EXPECT_EQ(params.width, 0);
+  EXPECT_EQ(params.hook, &HostWindowProc);
+  EXPECT_EQ(params.hookContext, &app);
+  EXPECT_TRUE(params.allowMultipleThreads);
+}
+
+TEST_F(RegistrationTest, PageThatCannotBeCreatedLeavesItsSlotEmptyAndStartUpGoesOn) {
+  // The warning page's XAML lacks its required elements.
+  ReplaceXaml(138, R"(<UserControl x:Class="Melkaris.WarningMessage"
+      xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+      xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"><Grid x:Name="LayoutRoot"/></UserControl>)");
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  MakeHost();
+  CreatePages();  // takes the board greeting's 3.2 s
+  instrument::ResetRunControl();
+  EXPECT_FALSE(IsPageSlotFilled(kWarningMessagePage));
+  for (const ControlRegistration& row : ControlRegistrationTable()) {
+    const ControlInfo* info = FindControlInfo(row.name);
+    if (info->pageId > 0 && info->pageId != kWarningMessagePage) {
+      Ref<UserControl> page = GetPage(info->pageId);
+      ASSERT_TRUE(page) << "page " << info->pageId << " was not created";
+      EXPECT_EQ(page->Name(), platform::Utf8ToWide(std::to_string(info->pageId)));
+      EXPECT_EQ(page->Parent(), PageHost()) << "page " << info->pageId << " is not in HostGrid";
+    }
+  }
+  EXPECT_EQ(CurrentPageId.load(), 1) << "start-up went on to the start page";
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,77 @@
+// The choice of the first page at start-up: the last function, the auto-test
+// menu with and without stored tests, and a protective-earth fault that the
+// board reported before the choice.
+#include <thread>
+
+#include "app/sounds.h"
+#include "app/warning_message.h"
+#include "tests/app/shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+class StartPageTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    MakeHost();
+    for (PageId id : {0, 1, 49, 50}) AddPage(id);
+    SoundsAllowed = false;
+    MessageShown = false;
+  }
+  void TearDown() override {
+    // The start-up's sound gates fire 2.5 s after the choice; let them go off
+    // here rather than in a later test.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    instrument::Run().BoardStatusError = false;
+    SoundsAllowed = false;
+    SoundReady = false;
+    MessageShown = false;
+    ShellTest::TearDown();
+  }
+};
+
+TEST_F(StartPageTest, AutoMenuWithoutStoredTestsGivesTheBootScreen) {
+  UpdateIntSettingAlways(Setting(33, 49));
+  ShowStartPage();
+  EXPECT_EQ(CurrentPageId.load(), 0);
+  EXPECT_TRUE(GetPage(0)->IsVisible());
+  EXPECT_FALSE(GetPage(49)->IsVisible());
+  EXPECT_FALSE(AutoRunMode);
+}
+
+TEST_F(StartPageTest, AutoMenuWithAStoredTestOpensInRunMode) {
+  ExecNarrowSql("INSERT INTO AUTOTest (NAME) VALUES ('Daily')");
+  AutoEditMode = true;
+  UpdateIntSettingAlways(Setting(33, 49));
+  ShowStartPage();
+  EXPECT_EQ(CurrentPageId.load(), 49);
+  EXPECT_TRUE(AutoRunMode);
+  EXPECT_FALSE(AutoEditMode);
+}
+
+// The fault arrives while start-up waits after its greeting, before the
+// start page is chosen; it must still decide the page.
+TEST_F(StartPageTest, FaultReportedBeforeTheChoiceShowsTheBootScreen) {
+  UpdateIntSettingAlways(Setting(33, 50));
+  instrument::Run().BoardStatusError = true;
+  ShowStartPage();
+  EXPECT_EQ(CurrentPageId.load(), 0);
+  EXPECT_TRUE(GetPage(0)->IsVisible());
+  EXPECT_FALSE(GetPage(50)->IsVisible());
+  EXPECT_TRUE(SoundsAllowed) << "the board's warning may sound";
+  EXPECT_TRUE(MessageShown) << "the board's warning stays in front";
+  EXPECT_TRUE(StartPageShown);
+}
+
+TEST_F(StartPageTest, NoFaultShowsTheLastFunction) {
+  UpdateIntSettingAlways(Setting(33, 50));
+  ShowStartPage();
+  EXPECT_EQ(CurrentPageId.load(), 50);
+  EXPECT_FALSE(SoundsAllowed) << "sounds wait 2.5 s after the first page";
+  EXPECT_TRUE(testing_support::WaitFor([] { return SoundsAllowed.load(); }, 5000))
+      << "sounds were never allowed after the start page";
+}
+
+}  // namespace
+}  // namespace shell_test
