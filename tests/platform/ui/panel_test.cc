@@ -53,13 +53,9 @@ class PanelClient {
   int fd_ = -1;
 };
 
-class PanelProcessTest : public ::testing::Test {
+class PanelProcessTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kalvor-panel-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
     signal(SIGPIPE, SIG_DFL);  // a send must never raise it
   }
   void TearDown() override {
@@ -67,8 +63,6 @@ class PanelProcessTest : public ::testing::Test {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
   void Start() {
     const char* bin = std::getenv("KALVOR_BIN");
@@ -101,7 +95,6 @@ class PanelProcessTest : public ::testing::Test {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string root_;
   pid_t pid_ = -1;
 };
 

@@ -3,24 +3,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/support/temp_root.h"
 
 namespace uitest {
 
-class UiTest : public ::testing::Test {
+class UiTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kalvor-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
     ClearLoadLog();
     ASSERT_EQ(StartRuntime(), platform::S_OK) << LastLoadError();
     ASSERT_EQ(GetApplication(&app_), platform::S_OK);
@@ -28,8 +23,6 @@ class UiTest : public ::testing::Test {
   void TearDown() override {
     app_.reset();
     XamlRuntimeUninitialize();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
   Ref<Page> CreatePage() {
     Ref<UserControl> c;
@@ -48,7 +41,6 @@ class UiTest : public ::testing::Test {
     return hr;
   }
 
-  std::string root_;
   Ref<Application> app_;
 };
 
