@@ -1,7 +1,6 @@
 #include "app/boot_screen.h"
 
-#include <mutex>
-
+#include "app/auto_run.h"
 #include "app/pages.h"
 #include "app/sounds.h"
 #include "store/program_state.h"
@@ -15,24 +14,7 @@ using platform::ui::Visibility;
 
 constexpr int kLeakPage = 11;
 
-std::mutex gOpenAutoMenuMutex;  // guards gOpenAutoMenu
-std::function<void()> gOpenAutoMenu;
-
-void OpenAutoMenu() {
-  std::function<void()> open;
-  {
-    std::lock_guard<std::mutex> lock(gOpenAutoMenuMutex);
-    open = gOpenAutoMenu;
-  }
-  if (open) open();
-}
-
 }  // namespace
-
-void SetOpenAutoMenu(std::function<void()> open) {
-  std::lock_guard<std::mutex> lock(gOpenAutoMenuMutex);
-  gOpenAutoMenu = std::move(open);
-}
 
 HResult BootScreen::BindElements() {
   layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");

@@ -11,14 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
-
-// Opens the auto-test menu (page 49) for the mode flags set before; supplied
-// by the auto-run code at start-up. Unset: nothing happens.
-void SetOpenAutoMenu(std::function<void()> open);
 
 class BootScreen : public platform::ui::UserControl {
  public:
@@ -40,7 +35,8 @@ class BootScreen : public platform::ui::UserControl {
   platform::HResult OnFunctionButton(int page);
   // Button sound, ShowPage(11); the auto-test modes stay.
   platform::HResult OnLeakButton(platform::ui::Element* sender, const platform::ui::EventArgs& args);
-  // Run mode set, edit mode cleared, button sound, the auto-test menu.
+  // Run mode set, edit mode cleared, button sound, the auto-test menu
+  // (OpenAutoMenu).
   platform::HResult OnAutoTestButton(platform::ui::Element* sender, const platform::ui::EventArgs& args);
   // Nothing at all, not even a sound.
   platform::HResult OnAutoFastButton(platform::ui::Element* sender, const platform::ui::EventArgs& args);

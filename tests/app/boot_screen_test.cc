@@ -13,11 +13,9 @@ class BootScreenTest : public OverlayTest {
     ASSERT_NE(boot_, nullptr);
     SetPage(kBootScreenPage, boot_);
     SetCurrentPage(kBootScreenPage);
-    SetOpenAutoMenu([this] { ++autoMenuOpened_; });
     AllowSounds();
   }
   void TearDown() override {
-    SetOpenAutoMenu({});
     boot_.reset();
     OverlayTest::TearDown();
   }
@@ -31,7 +29,6 @@ class BootScreenTest : public OverlayTest {
 
   platform::VirtualClock clock_;
   Ref<BootScreen> boot_;
-  int autoMenuOpened_ = 0;
 };
 
 TEST_F(BootScreenTest, LeakOpensFromTheSecondPanelOnly) {
@@ -74,14 +71,13 @@ TEST_F(BootScreenTest, AutoButtonsSetTheRunModeOrDoNothing) {
   EXPECT_EQ(DebugLog(), "") << "AUTO FAST must not even click";
   EXPECT_TRUE(Plays().empty());
   EXPECT_TRUE(AutoEditMode);
-  EXPECT_EQ(autoMenuOpened_, 0);
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
 
   Click(u"BootonAUTO_STD");
   EXPECT_TRUE(AutoRunMode);
   EXPECT_FALSE(AutoEditMode);
-  EXPECT_EQ(autoMenuOpened_, 1);
   EXPECT_EQ(DebugLog(), "BeepEnabled_\r");
-  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage) << "the auto-test menu opens the page, not the button";
+  EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage) << "the auto-test menu was not opened";
 }
 
 TEST_F(BootScreenTest, TwoTogglesReturnToThePanelShownBefore) {

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ButtonCase{"BootonVisual", true, 50}),
     [](const testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.button); });
 
-TEST_F(BootScreenPanelTest, AutoButtonsClickOrStaySilentAndKeepTheMenu) {
+TEST_F(BootScreenPanelTest, AutoFastDoesNothingAndAutoStdOpensTheAutoTestMenu) {
   const std::string debugLog = root_ + "/dev/debug.log";
   ASSERT_EQ(Command("click GoToScren_2"), "ok");
   const auto clicks = [&] {
@@ -109,9 +109,10 @@ TEST_F(BootScreenPanelTest, AutoButtonsClickOrStaySilentAndKeepTheMenu) {
   const std::size_t before = clicks();
   ASSERT_EQ(Command("click ButtonAUTO_FAST"), "ok");
   EXPECT_EQ(clicks(), before) << "AUTO FAST must not even click";
+  EXPECT_EQ(kalvor_.ShownPage(), 0);
   ASSERT_EQ(Command("click BootonAUTO_STD"), "ok");
   EXPECT_EQ(clicks(), before + 1);
-  EXPECT_EQ(kalvor_.ShownPage(), 0) << "without the auto-test menu the BootScreen stays";
+  EXPECT_EQ(kalvor_.ShownPage(), 49);
 }
 
 }  // namespace
