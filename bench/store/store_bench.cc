@@ -127,6 +127,33 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The parts of a save on their own: the record's save operation, and the
+// backup into BackupDB\Last.
+void BM_RecordSaveOperation(benchmark::State& state) {
+  Device device(static_cast<int>(state.range(0)));
+  platform::VirtualClock clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SaveStoredCountSetting(5);
+    BenchRecord record;
+    state.ResumeTiming();
+
+    record.SaveOperation(device.customer());
+
+    state.PauseTiming();
+    ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = ?", {record.GetId()});
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RecordSaveOperation)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_Backup(benchmark::State& state) {
+  Device device(static_cast<int>(state.range(0)));
+  SaveStoredCountSetting(6);
+  for (auto _ : state) BackupDatabase();
+}
+BENCHMARK(BM_Backup)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_IntegrityCheck(benchmark::State& state) {
   Device device(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(CheckDatabaseIntegrity());
