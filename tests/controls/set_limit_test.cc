@@ -116,6 +116,12 @@ TEST_F(SetLimitTest, PresetsComeFromTheirMenuAndAMissingOneReadsOne) {
   EXPECT_EQ(PresetText(3), "1.000 \u03A9");
   EXPECT_EQ(limit_->LoadSelectedPreset(), 2);
   EXPECT_FLOAT_EQ(limit_->GetValue(), 2.5f);
+
+  // The page framework's reload after an auto-test step changed the table.
+  Exec("UPDATE StandardLimits SET LimitValue = 3.25 WHERE MenuID = 77 AND ButtonID = 2");
+  limit_->Reload();
+  EXPECT_FLOAT_EQ(limit_->GetValue(), 3.25f);
+  EXPECT_EQ(Narrow(valueButton_->Content()), "3.25 \u03A9");
 }
 
 TEST_F(SetLimitTest, DefaultPresetsReplaceAnyStoredSetButOneOfFourRows) {
