@@ -30,5 +30,8 @@ function(kalvor_test name)
     DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${name}."
     PROPERTIES TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin;KALVOR_SOURCE=${CMAKE_SOURCE_DIR}")
+               ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin")
+  # The discovered tests' property list keeps one environment entry only, so
+  # the source folder reaches the tests compiled in.
+  target_compile_definitions(${name} PRIVATE KALVOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
