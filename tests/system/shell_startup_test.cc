@@ -80,6 +80,11 @@ TEST_F(KalvorStartTest, FirstStartCreatesTheDatabaseAndShowsPageOne) {
   EXPECT_EQ(Query("SELECT SettingValue FROM Settings WHERE SettingID = 33"), "1")
       << "page 1 is stored as the last function once shown";
   EXPECT_EQ(RegistryDword(u"Security\\Policies\\Policies", u"00001001"), 1u);
+  const std::string gpio = temp_.Read("dev/gpio");
+  ASSERT_EQ(gpio.size(), 256u);
+  EXPECT_EQ(gpio[127], 0) << "the board/target select output is driven low";
+  EXPECT_NE(temp_.Read("dev/sound.log").find("volume 0x0000EEEE"), std::string::npos)
+      << "the wave volume was not set; sound.log:\n" << temp_.Read("dev/sound.log");
 }
 
 TEST_F(KalvorStartTest, SecondStartKeepsTheStoredData) {
@@ -293,6 +298,42 @@ TEST_F(KalvorStartTest, BoardFaultAtStartShowsTheBootScreen) {
   std::string all;
   for (auto& l : kalvor_.Show()) all += l + "\n";
   EXPECT_NE(all.find("WARNING"), std::string::npos) << "the board's warning is not in front:\n" << all;
+}
+
+// The CEDDK build keeps its files under \Mounted_Volume\ and has no USB
+// high-speed check.
+class CeddkStartTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override { LayOutDevice(root_, "ceddk"); }
+  void TearDown() override {
+    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0);
+    board_.Stop();
+  }
+  sim::board::BoardSim board_;
+  KalvorProcess kalvor_{root_};
+};
+
+TEST_F(CeddkStartTest, StartsOnItsOwnVolumeAndLeavesHighSpeedAlone) {
+  {
+    platform::RegistryKey k;
+    ASSERT_EQ(k.Create(u"Drivers\\Builtin\\USBFN"), platform::ERROR_SUCCESS);
+    ASSERT_EQ(k.SetDword(u"HighSpeed", 1), platform::ERROR_SUCCESS);
+  }
+  temp_.Write("Mounted_Volume/Lunetra.dll", "ceddk library");
+  ASSERT_TRUE(board_.Start("COM1"));
+  kalvor_.Start("Kalvor-ceddk");
+  ASSERT_TRUE(kalvor_.WaitForPanel()) << kalvor_.Log();
+  EXPECT_EQ(kalvor_.ShownPage(), 1);
+  EXPECT_TRUE(board_.WaitForLine(">01SA00::007", 5000)) << "the board was not greeted";
+  EXPECT_EQ(kalvor_.Quit(), 0);
+  struct stat st{};
+  EXPECT_EQ(::stat((root_ + "/Mounted_Volume/melkaris.db").c_str(), &st), 0);
+  EXPECT_EQ(temp_.Read("Windows/Lunetra.dll"), "ceddk library");
+  platform::RegistryKey k;
+  std::uint32_t v = 0;
+  ASSERT_EQ(k.Open(u"Drivers\\Builtin\\USBFN", platform::RegistryKey::Access::Read), platform::ERROR_SUCCESS);
+  ASSERT_EQ(k.QueryDword(u"HighSpeed", &v), platform::ERROR_SUCCESS);
+  EXPECT_EQ(v, 1u);
 }
 
 }  // namespace
