@@ -1,0 +1,482 @@
+#include "measure/continuity/rpe_results.h"
+
+#include <mutex>
+
+#include "measure/continuity/rpe_limits.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "controls/set_limit.h"
+#include "store/blobs.h"
+#include "store/database.h"
+#include "store/program_state.h"
+
+namespace continuity {
+
+namespace {
+
+constexpr std::uint8_t kOhmTag = 0x4D;      // 'M'
+constexpr std::uint8_t kAmpereTag = 0x12;
+constexpr std::uint8_t kMilliampereTag = 0x11;
+constexpr std::uint8_t kSectionTag = 0x70;
+constexpr std::uint8_t kLengthTag = 0x6F;
+constexpr std::uint8_t kParameterKind = 0xA0;
+constexpr std::uint8_t kPassLowCurrentBits = 0x20;
+constexpr std::uint8_t kFailBits = 0x60;
+
+std::mutex& LinkMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::function<bool(AutoTestLink*)>& LinkSource() {
+  static auto* s = new std::function<bool(AutoTestLink*)>;
+  return *s;
+}
+
+std::uint8_t Decimals(std::u16string_view text) {
+  std::uint8_t f = 0;
+  SetHexDecimals(f, text);
+  return f;
+}
+std::uint8_t DecimalsAndRelation(std::u16string_view text) {
+  std::uint8_t f = Decimals(text);
+  SetHexRelationFlags(f, text);
+  return f;
+}
+
+// The verdict bits of a result field: 0x20 pass with a low test current, 0
+// pass, 0x60 fail.
+std::uint8_t VerdictBits(bool pass, float current, float threshold) {
+  if (!pass) return kFailBits;
+  return current < threshold ? kPassLowCurrentBits : 0;
+}
+
+float Clamp(float v, float low, float high) {
+  if (v > high) return high;
+  if (v < low) return low;
+  return v;
+}
+
+// Bytes 0 to 63 of the 25 A layout, the same on both pages but for the
+// Z-line format byte (4-wire: fixed three decimals).
+template <std::size_t N>
+void PutHighRangeFields(std::array<std::uint8_t, N>& hex, const Rpe4WireValues& v, int timeMeasured,
+                        std::uint8_t zLineFormat) {
+  std::uint8_t* b = hex.data();
+  if (v.limitType == kStandardLimit) {
+    b[0] = kOhmTag;
+    PutHexValue(b, 1, v.limit);
+    b[5] = DecimalsAndRelation(v.limitText) | kParameterKind;
+    if (v.mode == 1) {
+      PutHexShort(b, 6, static_cast<std::uint16_t>(v.timerValue));
+      b[8] = kParameterKind;
+    }
+  }
+  if (v.limitType == kSetZ) {
+    b[9] = kOhmTag;
+    PutHexValue(b, 10, v.limitZ);
+    b[14] = zLineFormat;
+    b[15] = HexTypeCode(v.fuseType);
+    b[16] = kAmpereTag;
+    PutHexValue(b, 17, v.fuseIN);
+    b[21] = Decimals(v.fuseINText) | kParameterKind;
+  }
+  if (v.limitType == kSetZ || v.limitType == kSetL) {
+    b[22] = kSectionTag;
+    PutHexValue(b, 23, v.section);
+    b[27] = Decimals(v.sectionText) | kParameterKind;
+  }
+  if (v.limitType == kSetL) {
+    b[28] = kLengthTag;
+    PutHexValue(b, 29, v.length);
+    b[33] = Decimals(v.lengthText) | kParameterKind;
+    b[34] = static_cast<std::uint8_t>(v.material + 1);
+    b[35] = kParameterKind;
+  }
+  b[40] = kOhmTag;
+  PutHexValue(b, 41, v.result > 20.0f ? 20.0f : v.result);
+  const bool pass = ResultWithinLimit(v.resultText, platform::FormatW(u"%f", static_cast<double>(v.limit)));
+  b[45] = DecimalsAndRelation(v.resultText) | VerdictBits(pass, v.currentIM, HighRangeCurrentThreshold(v.limitType));
+  b[47] = kAmpereTag;
+  PutHexValue(b, 48, Clamp(v.currentIM, 0.2f, 30.0f));
+  b[52] = DecimalsAndRelation(v.currentIMText) | kParameterKind;
+  if (v.mode == 1) {
+    PutHexShort(b, 61, static_cast<std::uint16_t>(timeMeasured < 1 ? 1 : timeMeasured));
+    b[63] = kParameterKind;
+  }
+}
+
+void PutCompensation(std::uint8_t* b, std::size_t tag, const Rpe2WireValues& v) {
+  b[tag] = kOhmTag;
+  PutHexValue(b, tag + 1, v.compensation == 1 ? v.compensationValue : 0.0f);
+  b[tag + 5] = v.compensation == 1 ? (Decimals(v.compensationValueText) | kParameterKind) : 0xA2;
+}
+
+void LinkToRunningAutoTest(SaveMeasurement& record) {
+  if (!AutoRunMode) return;
+  std::function<bool(AutoTestLink*)> source;
+  {
+    std::lock_guard<std::mutex> lock(LinkMutex());
+    source = LinkSource();
+  }
+  AutoTestLink link;
+  if (source && source(&link)) record.LinkToAutoTest(link.testId, link.instanceId, link.stepId);
+}
+
+bool StoreHex(int measurementId, const std::uint8_t* bytes, std::size_t size) {
+  return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
+                     {SqlArg::Blob(bytes, size), measurementId}) > 0;
+}
+
+// One column of a record's row, saved or loaded by the same table entry.
+struct ColumnIo {
+  const char* table;
+  int rowOrKey;
+  void Int(const char* column, int value) const { IntColumn(value, table, column).Save(rowOrKey); }
+  void Float(const char* column, float value) const { FloatColumn(value, table, column).Save(rowOrKey); }
+  void Text(const char* column, const std::u16string& text) const {
+    TextColumn(text, table, column).Save(rowOrKey);
+  }
+  int LoadInt(const char* column) const {
+    IntColumn c = IntColumn::IntColumnForLoad(table, "Measurement_ID", column);
+    c.Load(rowOrKey);
+    return c.GetValue();
+  }
+  float LoadFloat(const char* column) const {
+    FloatColumn c = FloatColumn::FloatColumnForLoad(table, "Measurement_ID", column);
+    c.Load(rowOrKey);
+    return c.GetValue();
+  }
+  std::u16string LoadText(const char* column) const {
+    TextColumn c = TextColumn::TextColumnForLoad(table, "Measurement_ID", column);
+    c.Load(rowOrKey);
+    return c.GetText();
+  }
+};
+
+// The limit-parameter columns both tables share, in their save order.
+void SaveLimitParameters(const ColumnIo& io, const Rpe4WireValues& v) {
+  io.Text("Limit_Type_TEXT", v.limitTypeText);
+  io.Text("Limit_Z_Text", v.limitZText);
+  io.Text("Fuse_Type_TEXT", v.fuseTypeText);
+  io.Text("Fuse_IN_Text", v.fuseINText);
+  io.Text("Length_Text", v.lengthText);
+  io.Text("Section_TEXT", v.sectionText);
+  io.Text("Material_TEXT", v.materialText);
+}
+void LoadLimitParameters(const ColumnIo& io, Rpe4WireValues& v) {
+  v.limitTypeText = io.LoadText("Limit_Type_TEXT");
+  v.limitZText = io.LoadText("Limit_Z_Text");
+  v.fuseTypeText = io.LoadText("Fuse_Type_TEXT");
+  v.fuseINText = io.LoadText("Fuse_IN_Text");
+  v.lengthText = io.LoadText("Length_Text");
+  v.sectionText = io.LoadText("Section_TEXT");
+  v.materialText = io.LoadText("Material_TEXT");
+  v.limitZ = io.LoadFloat("Limit_Z");
+  v.fuseIN = io.LoadFloat("Fuse_IN");
+  v.length = io.LoadFloat("Lenght");
+  v.section = io.LoadFloat("Section");
+  v.limitType = io.LoadInt("Limit_Type");
+  v.fuseType = io.LoadInt("Fuse_Type");
+  v.material = io.LoadInt("Material");
+}
+
+// A text as a text column keeps it: at most 30 characters.
+std::u16string Kept(std::u16string text) {
+  if (text.size() > 30) text.resize(30);
+  return text;
+}
+void KeepTexts(Rpe4WireValues& v) {
+  for (std::u16string* t : {&v.resultText, &v.currentIMText, &v.limitText, &v.limitTypeText, &v.limitZText,
+                            &v.fuseTypeText, &v.fuseINText, &v.lengthText, &v.sectionText, &v.materialText}) {
+    *t = Kept(*t);
+  }
+}
+
+}  // namespace
+
+void SetAutoTestLinkSource(std::function<bool(AutoTestLink*)> source) {
+  std::lock_guard<std::mutex> lock(LinkMutex());
+  LinkSource() = std::move(source);
+}
+
+int Rpe4WireVistornCode(int mode, int limitType) {
+  switch (limitType) {
+    case kSetZ: return 126;
+    case kSetL: return 127;
+    case kStandardLimit: return mode == 0 ? 121 : 122;
+    default: return 1;
+  }
+}
+
+int Rpe2WireVistornCode(int mode, int range, int limitType) {
+  if (range == 0) return mode == 1 ? 4 : 3;
+  if (range != 1) return 1;
+  switch (limitType) {
+    case kSetZ: return 128;
+    case kSetL: return 129;
+    case kStandardLimit: return mode == 0 ? 124 : 125;
+    default: return 1;
+  }
+}
+
+Rpe4WireHex BuildRpe4WireHex(const Rpe4WireValues& v, int timeMeasured) {
+  Rpe4WireHex hex{};
+  // The Z line is always shown with three decimals ("0.000 A" is the text
+  // the format was taken from).
+  PutHighRangeFields(hex, v, timeMeasured, 0xA3);
+  return hex;
+}
+
+Rpe2WireHex BuildRpe2WireHex(const Rpe2WireValues& v, int timeMeasured) {
+  Rpe2WireHex hex{};
+  std::uint8_t* b = hex.data();
+  if (v.current != 0) {
+    PutHighRangeFields(hex, v, timeMeasured, Decimals(v.limitZText) | kParameterKind);
+    PutCompensation(b, 65, v);
+    return hex;
+  }
+  b[0] = kOhmTag;
+  PutHexValue(b, 1, v.limit);
+  b[5] = Decimals(v.limitText) | kParameterKind;
+  if (v.mode == 1) {
+    PutHexShort(b, 6, static_cast<std::uint16_t>(v.timerValue));
+    b[8] = kParameterKind;
+    PutHexShort(b, 34, static_cast<std::uint16_t>(timeMeasured < 1 ? 1 : timeMeasured));
+    b[36] = kParameterKind;
+  }
+  b[44] = kOhmTag;
+  PutHexValue(b, 45, v.result > 200.0f ? 200.0f : v.result);
+  b[49] = DecimalsAndRelation(v.resultText) |
+          VerdictBits(ResultWithinLimit(v.resultText, v.limitText), v.currentIM, 200.0f);
+  b[51] = kMilliampereTag;
+  float ma = v.currentIM;
+  if (ma > 255.0f) {
+    b[52] = 255;
+  } else if (ma < 10.0f) {
+    b[52] = 10;
+  } else {
+    b[52] = static_cast<std::uint8_t>(RoundToDecimals(ma, 0));
+  }
+  b[53] = DecimalsAndRelation(v.currentIMText) | kParameterKind;
+  PutCompensation(b, 55, v);
+  return hex;
+}
+
+// ---- RPE4WIREResults ----------------------------------------------------------
+
+std::unique_ptr<RPE4WIREResults> RPE4WIREResults::CopyFromMeasurement(const SaveMeasurement& stored) {
+  auto record = std::make_unique<RPE4WIREResults>();
+  record->AssignWithAutoTest(stored);
+  return record;
+}
+
+RPE4WIREResults::RPE4WIREResults(const Rpe4WireValues& values, std::shared_ptr<Customer> customer)
+    : values_(values) {
+  KeepTexts(values_);
+  SetType(2);
+  HoldCustomer(std::move(customer));
+}
+
+void RPE4WIREResults::Save() {
+  if (!SaveMeasurement::Save(GetCustomer())) {
+    platform::Sleep(2000);
+    return;
+  }
+  const int row = InsertResultRow(kRpe4WireTable);
+  const ColumnIo io{kRpe4WireTable, row};
+  const Rpe4WireValues& v = values_;
+  ResultValue(v.result).StoreInColumn(row, kRpe4WireTable, "Result_ID");
+  LimitValue(v.limit).StoreInColumn(row, kRpe4WireTable, "Limit_ID");
+  io.Float("CurrentIM", v.currentIM);
+  io.Int("MODE", v.mode);
+  io.Int("TIMER_VALUE", v.timerValue);
+  io.Text("Result_TEXT", v.resultText);
+  io.Text("Limit_TEXT", v.limitText);
+  io.Text("CurrentIM_TEXT", v.currentIMText);
+  SaveLimitParameters(io, v);
+  io.Int("Material", v.material);
+  io.Int("Fuse_Type", v.fuseType);
+  io.Float("Limit_Z", v.limitZ);
+  io.Float("Fuse_IN", v.fuseIN);
+  io.Float("Lenght", v.length);
+  io.Float("Section", v.section);
+  io.Int("Limit_Type", v.limitType);
+  WriteSafetyHeader();
+  WriteMeasurementHex();
+  LinkToRunningAutoTest(*this);
+  FlushFlashDisk();
+}
+
+bool RPE4WIREResults::WriteSafetyHeader() {
+  return SaveMeasurement::WriteSafetyHeader(Rpe4WireVistornCode(values_.mode, values_.limitType));
+}
+
+bool RPE4WIREResults::WriteMeasurementHex() {
+  const int timeMeasured = values_.mode == 1 ? GetTimeMeasured() : 1;
+  const Rpe4WireHex hex = BuildRpe4WireHex(values_, timeMeasured);
+  return StoreHex(GetId(), hex.data(), hex.size());
+}
+
+bool RPE4WIREResults::Load() {
+  const ColumnIo io{kRpe4WireTable, GetId()};
+  Rpe4WireValues v;
+  ResultValue result(0.0f);
+  result.LoadByMeasurementId(kRpe4WireTable, "Result_ID", GetId());
+  LimitValue limit(0.0f);
+  limit.LoadByMeasurementId(kRpe4WireTable, "Limit_ID", GetId());
+  v.result = result.GetValue();
+  v.limit = limit.GetValue();
+  v.currentIM = io.LoadFloat("CurrentIM");
+  v.mode = io.LoadInt("MODE");
+  v.timerValue = io.LoadInt("TIMER_VALUE");
+  v.resultText = io.LoadText("Result_TEXT");
+  SetResultText(v.resultText);
+  v.limitText = io.LoadText("Limit_TEXT");
+  v.currentIMText = io.LoadText("CurrentIM_TEXT");
+  LoadLimitParameters(io, v);
+  values_ = std::move(v);
+  loaded_ = true;
+  return true;
+}
+
+bool RPE4WIREResults::DeleteWithRows() {
+  Delete();
+  BeginTransaction();
+  ExecNarrowSql(platform::Format("DELETE FROM %s WHERE Measurement_ID = %d", kRpe4WireTable, GetId()));
+  ResultValue(values_.result).Delete();
+  LimitValue(values_.limit).Delete();
+  EndTransaction();
+  return true;
+}
+
+float RPE4WIREResults::GetResultID() const { return values_.result; }
+float RPE4WIREResults::GetLimitID() const { return values_.limit; }
+float RPE4WIREResults::GetCurrentIM() const { return values_.currentIM; }
+int RPE4WIREResults::GetMode() const { return values_.mode; }
+int RPE4WIREResults::GetTimerValue() const { return values_.timerValue; }
+
+// ---- RPE2WIREResults ----------------------------------------------------------
+
+std::unique_ptr<RPE2WIREResults> RPE2WIREResults::CopyFromMeasurement(const SaveMeasurement& stored) {
+  auto record = std::make_unique<RPE2WIREResults>();
+  record->AssignWithAutoTest(stored);
+  return record;
+}
+
+RPE2WIREResults::RPE2WIREResults(const Rpe2WireValues& values, std::shared_ptr<Customer> customer)
+    : values_(values) {
+  KeepTexts(values_);
+  values_.compensationValueText = Kept(values_.compensationValueText);
+  values_.currentText = Kept(values_.currentText);
+  SetType(1);
+  HoldCustomer(std::move(customer));
+}
+
+bool RPE2WIREResults::InsertMeasurementRow() {
+  SetType(1);
+  return SaveMeasurement::InsertMeasurementRow();
+}
+
+void RPE2WIREResults::Save() {
+  if (!SaveMeasurement::Save(GetCustomer())) {
+    platform::Sleep(2000);
+    return;
+  }
+  const int row = InsertResultRow(kRpe2WireTable);
+  const ColumnIo io{kRpe2WireTable, row};
+  const Rpe2WireValues& v = values_;
+  ResultValue(v.result).StoreInColumn(row, kRpe2WireTable, "Result_ID");
+  LimitValue(v.limit).StoreInColumn(row, kRpe2WireTable, "Limit_ID");
+  io.Int("Compensation", v.compensation);
+  io.Float("CompensationValue", v.compensationValue);
+  io.Int("Current", v.current);
+  io.Float("CurrentIM", v.currentIM);
+  io.Int("MODE", v.mode);
+  io.Int("TIMER_VALUE", v.timerValue);
+  io.Text("Result_TEXT", v.resultText);
+  io.Text("CompensationValue_TEXT", v.compensationValueText);
+  io.Text("Current_TEXT", v.currentText);
+  io.Text("Limit_TEXT", v.limitText);
+  io.Text("CurrentIM_TEXT", v.currentIMText);
+  SaveLimitParameters(io, v);
+  io.Int("Limit_Type", v.limitType);
+  io.Int("Material", v.material);
+  io.Int("Fuse_Type", v.fuseType);
+  io.Float("Limit_Z", v.limitZ);
+  io.Float("Fuse_IN", v.fuseIN);
+  io.Float("Lenght", v.length);
+  io.Float("Section", v.section);
+  WriteSafetyHeader();
+  WriteMeasurementHex();
+  LinkToRunningAutoTest(*this);
+  FlushFlashDisk();
+}
+
+bool RPE2WIREResults::WriteSafetyHeader() {
+  return SaveMeasurement::WriteSafetyHeader(Rpe2WireVistornCode(values_.mode, values_.current, values_.limitType));
+}
+
+bool RPE2WIREResults::WriteMeasurementHex() {
+  const int timeMeasured = values_.mode == 1 ? GetTimeMeasured() : 1;
+  const Rpe2WireHex hex = BuildRpe2WireHex(values_, timeMeasured);
+  return StoreHex(GetId(), hex.data(), hex.size());
+}
+
+bool RPE2WIREResults::Load() {
+  const ColumnIo io{kRpe2WireTable, GetId()};
+  Rpe2WireValues v;
+  BeginTransaction();
+  v.compensation = io.LoadInt("Compensation");
+  v.compensationValue = io.LoadFloat("CompensationValue");
+  v.current = io.LoadInt("Current");
+  v.currentIM = io.LoadFloat("CurrentIM");
+  v.resultText = io.LoadText("Result_TEXT");
+  SetResultText(v.resultText);
+  v.compensationValueText = io.LoadText("CompensationValue_TEXT");
+  v.currentText = io.LoadText("Current_TEXT");
+  v.limitText = io.LoadText("Limit_TEXT");
+  v.currentIMText = io.LoadText("CurrentIM_TEXT");
+  LoadLimitParameters(io, v);
+  ResultValue result(0.0f);
+  result.LoadByMeasurementId(kRpe2WireTable, "Result_ID", GetId());
+  LimitValue limit(0.0f);
+  limit.LoadByMeasurementId(kRpe2WireTable, "Limit_ID", GetId());
+  v.result = result.GetValue();
+  v.limit = limit.GetValue();
+  v.mode = io.LoadInt("MODE");
+  v.timerValue = io.LoadInt("TIMER_VALUE");
+  EndTransaction();
+  values_ = std::move(v);
+  loaded_ = true;
+  return true;
+}
+
+bool RPE2WIREResults::DeleteWithRows() {
+  Delete();
+  BeginTransaction();
+  ExecNarrowSql(platform::Format("DELETE FROM %s WHERE Measurement_ID = %d", kRpe2WireTable, GetId()));
+  ResultValue(values_.result).Delete();
+  LimitValue(values_.limit).Delete();
+  EndTransaction();
+  return true;
+}
+
+float RPE2WIREResults::GetResultID() const { return values_.result; }
+float RPE2WIREResults::GetLimitID() const { return values_.limit; }
+float RPE2WIREResults::GetCompensationValue() const { return values_.compensationValue; }
+int RPE2WIREResults::GetCompensation() const { return values_.compensation; }
+int RPE2WIREResults::GetCurrent() const { return values_.current; }
+float RPE2WIREResults::GetCurrentIM() const { return values_.currentIM; }
+int RPE2WIREResults::GetMode() const { return values_.mode; }
+int RPE2WIREResults::GetTimerValue() const { return values_.timerValue; }
+
+void RegisterRpeRecordSaves() {
+  RegisterRecordSave(1, [](SaveMeasurement& record) {
+    if (auto* r = dynamic_cast<RPE2WIREResults*>(&record)) r->Save();
+  });
+  RegisterRecordSave(2, [](SaveMeasurement& record) {
+    if (auto* r = dynamic_cast<RPE4WIREResults*>(&record)) r->Save();
+  });
+}
+
+}  // namespace continuity
