@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SwitchCase{13, 6, 6, 6, true},
                     SwitchCase{13, 8, 8, 8, false},
                     SwitchCase{13, 11, 11, 11, false},
-                    SwitchCase{13, 12, 12, 12, true}));
+                    SwitchCase{13, 12, 12, 12, true}),
+    [](const auto& info) {
+      return "From" + std::to_string(info.param.before) + "To" + std::to_string(info.param.shown);
+    });
 
 TEST_F(ShowPageTest, CollapsesThePreviousPageAndShowsTheNewOne) {
   auto one = AddPage(1);

@@ -148,7 +148,8 @@ TEST_P(StartPageTest, FollowsTheLastFunction) {
 // 55 is the factory value: no function page, so the RPE 2-wire page.
 INSTANTIATE_TEST_SUITE_P(LastFunction, StartPageTest,
                          testing::Values(StartPageCase{55, 1}, StartPageCase{0, 1}, StartPageCase{13, 1},
-                                         StartPageCase{50, 50}, StartPageCase{3, 3}));
+                                         StartPageCase{50, 50}, StartPageCase{3, 3}),
+                         [](const auto& info) { return "Stored" + std::to_string(info.param.lastFunction); });
 
 TEST_F(KalvorStartTest, GreetsTheBoard) {
   sim::PtyPeer line;
