@@ -25,6 +25,7 @@ HResult MainPage::OnLoaded() {
 #include "app/registration.h"
 #include "app/shell_state.h"
 #include "app/sounds.h"
+#include "app/usb_disks.h"
 #include "app/warning_message.h"
 #include "app/window_timers.h"
 #include "instrument/run_control.h"
@@ -160,6 +161,7 @@ HResult App::OnStartup() {
   if (platform::Succeeded(hr)) hr = host->GetRootElement(&root);
   if (platform::Failed(hr)) return hr;
 
+  ScanDevices();
   KeysIgnored = true;
   if (!IsCeddkHardware()) CreateHardKeys();
   ClearPin127();
@@ -239,9 +241,9 @@ void CreatePages() {
     MessageShown = true;
   }
   if (NoDatabaseBackup && warning) {
-    warning->ShowFullHeader();
+    ShowFullWarningHeader(*warning);
     warning->SetFullText(GetText(328));
-    warning->ShowFullOkButton();
+    ShowFullWarningOk(*warning);
     warning->ShowFullLayout();
     MessageShown = true;
     warning->SetVisibility(Visibility::Visible);
@@ -293,6 +295,9 @@ void ShowStartPage() {
     MessageShown = true;
   }
 }
+
+void ShowFullWarningHeader(WarningMessage& page) { page.ShowFullHeader(); }
+void ShowFullWarningOk(WarningMessage& page) { page.ShowFullOkButton(); }
 
 void OnStartupWatchdog() {
   if (StartPageShown) return;

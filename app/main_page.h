@@ -78,6 +78,12 @@ void ClearPin127();
 // null value) to standard output; returns 0.
 int PrintExecRow(void* context, int columns, char** values, char** names);
 
+// The full-screen layout of the WarningMessage page for the no-backup
+// warning: its header (text 284) and its text with the OK button.
+class WarningMessage;
+void ShowFullWarningHeader(WarningMessage& page);
+void ShowFullWarningOk(WarningMessage& page);
+
 // The speaker output, switched by the sound setting. Replaced by the
 // front-panel key object once it exists; by default GPIO 45 (Q57).
 void EnableSpeaker();

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/shell_state.h"
+#include "app/usb_disks.h"
 #include "app/window_timers.h"
 #include "instrument/run_control.h"
 #include "platform/gpio/gpio.h"
@@ -213,6 +214,9 @@ void ShowPage(PageId id) {
     RunHook(hooks.enter, page);
     Collapse(page, u"MeasurementAUTOLabel");
     if (function->clearsSkipTimeoutOnEntry) run.SkipNextTimeout = false;
+    // The loop page shares its port with the printer: look for what is
+    // plugged in now.
+    if (id == 9) ScanDevices();
     if (!AutoRunMode && !AutoEditMode && PageReloadFlags[id].load() == 1) {
       PageReloadFlags[id] = 0;
       RunHook(hooks.reload, page);
