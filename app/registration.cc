@@ -20,6 +20,10 @@
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
 #include "controls/ui_limit.h"
+#include "memory/save_customer_menu.h"
+#include "memory/save_select_number.h"
+#include "memory/search_results.h"
+#include "memory/select_level.h"
 #include "platform/core/debug.h"
 
 namespace {
@@ -110,7 +114,9 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<StatusIcon>(u"StatusIcon"),
     ControlRow<LNMeas>(u"LNMeas"),
     ControlRow<Cursor>(u"Cursor"),
+    ControlRow<SearchResults>(u"SearchResults"),
     ControlRow<NavigationButton>(u"NavigationButton"),
+    ControlRow<SaveCustomerMenu>(u"SaveCustomerMenu"),
     ControlRow<QWERTY>(u"QWERTY"),
     ControlRow<UISetTimer>(u"UISetTimer"),
     ControlRow<SetTimerButton>(u"SetTimerButton"),
@@ -122,6 +128,10 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<MainPage>(u"MainPage"),
     ControlRow<UILimit>(u"UILimit"),
+    ControlRow<SelectLocation>(u"SelectLocation"),
+    ControlRow<SelectDepartment>(u"SelectDepartment"),
+    ControlRow<SelectCustomer>(u"SelectCustomer"),
+    ControlRow<SaveSelectNumber>(u"SaveSelectNumber"),
     ControlRow<Keyboard>(u"Keyboard"),
     ControlRow<DateTime>(u"DateTime"),
     ControlRow<BootScreen>(u"BootScreen"),

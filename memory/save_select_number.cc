@@ -1,0 +1,126 @@
+#include "memory/save_select_number.h"
+
+#include "app/cursor.h"
+#include "app/page_switch.h"
+#include "app/sounds.h"
+#include "controls/keyboard.h"
+#include "controls/navigation_button.h"
+#include "controls/qwerty.h"
+#include "store/levels.h"
+
+using platform::HResult;
+using platform::ui::Button;
+using platform::ui::Delegate;
+using platform::ui::Ref;
+
+HResult SaveSelectNumber::OnLoaded() {
+  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
+  newRecord_ = FindName<Button>(u"NewRecord");
+  keypad_ = FindName<::Keyboard>(u"Keyboard");
+  nameTextBox_ = FindName<Button>(u"NameTextBox");
+  newRecordCopy_ = FindName<Button>(u"NewRecord_Copy");
+  enter_ = FindName<Button>(u"Enter");
+  keyboard_ = FindName<QWERTY>(u"QWERTYKeyboard");
+  navBut_ = FindName<NavigationButton>(u"NavBut");
+  nameBox_ = FindName<platform::ui::TextBox>(u"TNameTextBox");
+  cursor_ = FindName<Cursor>(u"cursor");
+  afterCaret_ = FindName<platform::ui::TextBlock>(u"OstanekTexta");
+  spaceButton_ = FindName<Button>(u"SpaceButton");
+  if (!layoutRoot_ || !newRecord_ || !keypad_ || !nameTextBox_ || !newRecordCopy_ || !enter_ || !keyboard_ ||
+      !navBut_ || !nameBox_ || !cursor_ || !afterCaret_) {
+    return platform::E_FAIL;
+  }
+  enter_->Click().Add(Delegate::Bind(this, &SaveSelectNumber::OnEnterClick));
+  if (spaceButton_) spaceButton_->Click().Add(Delegate::Bind(this, &SaveSelectNumber::OnSpaceClick));
+  navBut_->SetClickHandlers(Delegate::Bind(this, &SaveSelectNumber::OnCaretLeft),
+                            Delegate::Bind(this, &SaveSelectNumber::OnCaretRight));
+  keyboard_->SetTarget(nameBox_, afterCaret_);
+  keyboard_->SetMaxLength(kCommentMaxLength);
+  nameTextBox_->SetContent(u"");
+  afterCaret_->SetText(u"");
+  return platform::S_OK;
+}
+
+std::shared_ptr<Customer> SaveSelectNumber::GetCustomer() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return customer_;
+}
+
+void SaveSelectNumber::SetCustomer(std::shared_ptr<Customer> customer) {
+  const std::u16string comment = customer ? customer->GetCommentText() : std::u16string();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = std::move(customer);
+  }
+  editing_ = true;
+  keyboard_->Clear();
+  if (!comment.empty()) {
+    // The caret stands after the comment, ready to edit it.
+    nameBox_->SetText(comment);
+    keyboard_->Open();
+  } else {
+    nameBox_->SetFontSize(kEmptyEntryFontSize);
+    nameBox_->SetText(u"");
+    keyboard_->ClearTarget();
+    keyboard_->Open();
+  }
+  nameBox_->Focus();
+  cursor_->Start();
+}
+
+HResult SaveSelectNumber::OnEnterClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  keyboard_->SyncFromTarget();
+  const std::u16string text = keyboard_->GetText();
+  // Stored as typed: blanks at either end belong to the comment.
+  if (std::shared_ptr<Customer> customer = GetCustomer()) customer->SetCommentText(text);
+  cursor_->Stop();
+  editing_ = false;
+  RefreshSaveCustomerMenu();
+  ShowPage(kSaveCustomerMenuPage);
+  return platform::S_OK;
+}
+
+void SaveSelectNumber::OnExitKey() {
+  cursor_->Stop();
+  editing_ = false;
+  RefreshSaveCustomerMenu();
+  ShowSavePage();
+}
+
+HResult SaveSelectNumber::OnSpaceClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  keyboard_->TypeSpace();
+  return platform::S_OK;
+}
+
+HResult SaveSelectNumber::OnCaretLeft(platform::ui::Element*, const platform::ui::EventArgs&) {
+  keyboard_->MoveCaretLeft();
+  return platform::S_OK;
+}
+
+HResult SaveSelectNumber::OnCaretRight(platform::ui::Element*, const platform::ui::EventArgs&) {
+  keyboard_->MoveCaretRight();
+  return platform::S_OK;
+}
+
+PageHooks SaveSelectNumber::Hooks() {
+  using Page = platform::ui::UserControl;
+  auto self = [](Page& page) { return dynamic_cast<SaveSelectNumber*>(&page); };
+  PageHooks hooks;
+  hooks.keys.exitKey = [self](Page& page) {
+    if (SaveSelectNumber* p = self(page)) p->OnExitKey();
+    return true;
+  };
+  hooks.nav.setCustomer = [self](Page& page, const std::shared_ptr<Customer>& customer) {
+    if (SaveSelectNumber* p = self(page)) p->SetCustomer(customer);
+  };
+  hooks.nav.enterKey = [self](Page& page) {
+    SaveSelectNumber* p = self(page);
+    if (p && p->Editing()) p->OnEnterKey();
+  };
+  hooks.nav.activeQwerty = [self](Page& page) -> Ref<QWERTY> {
+    SaveSelectNumber* p = self(page);
+    return p && p->Editing() ? p->Keyboard() : nullptr;
+  };
+  return hooks;
+}

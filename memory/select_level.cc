@@ -1,0 +1,500 @@
+#include "memory/select_level.h"
+
+#include "app/cursor.h"
+#include "app/message_boxes.h"
+#include "app/page_switch.h"
+#include "app/sounds.h"
+#include "app/warning_message.h"
+#include "controls/navigation_button.h"
+#include "controls/qwerty.h"
+#include "store/database.h"
+#include "store/language.h"
+#include "store/levels.h"
+#include "store/program_state.h"
+#include "store/save_measurement.h"
+
+using platform::HResult;
+using platform::ui::Button;
+using platform::ui::Delegate;
+using platform::ui::Ref;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr char16_t kBlank[] = u"BLANK";
+// The yes/no page's codes for the two deletes.
+constexpr int kDeleteLocationCode = 15;
+constexpr int kDeleteDepartmentCode = 16;
+
+void Show(const Ref<platform::ui::Element>& e, bool shown) {
+  if (e) e->SetVisibility(shown ? Visibility::Visible : Visibility::Collapsed);
+}
+
+// The keyboard back to its letters with an empty text.
+void ResetLetters(QWERTY& keyboard) {
+  keyboard.Clear();
+  keyboard.ClearTarget();
+  keyboard.Open();
+}
+
+// Runs `step` on the UI thread; on the calling thread when there is no host.
+void OnUiThread(std::function<void()> step) {
+  Ref<platform::ui::Application> app;
+  Ref<platform::ui::VisualHost> host;
+  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
+      host) {
+    host->PostTask(std::move(step));
+  } else {
+    step();
+  }
+}
+
+}  // namespace
+
+SelectLevelPage::~SelectLevelPage() {
+  if (platform::TimerId id = rowTimer_.exchange(0)) platform::TimeKillEvent(id);
+}
+
+HResult SelectLevelPage::OnLoaded() {
+  header_ = FindName<platform::ui::TextBlock>(u"header");
+  levelNamesGrid_ = FindName<platform::ui::Grid>(u"LevelNamesGrid");
+  list_ = FindName<platform::ui::ListBox>(u"LevelNamesList");
+  nameTextBox_ = FindName<Button>(u"NameTextBox");
+  selectButton_ = FindName<Button>(u"SelectCustomer");
+  addNewButton_ = FindName<Button>(u"AddNewCustomerB");
+  deleteButton_ = FindName<Button>(u"Delete");
+  addPanel_ = FindName<platform::ui::Grid>(u"AddNewCustomer");
+  nameBox_ = FindName<platform::ui::TextBox>(u"TNameTextBox");
+  keyboard_ = FindName<QWERTY>(u"QWERTYKeyboard");
+  afterCaret_ = FindName<platform::ui::TextBlock>(u"OstanekTexta");
+  cursor_ = FindName<Cursor>(u"cursor");
+  navBut_ = FindName<NavigationButton>(u"NavBut");
+  spaceButton_ = FindName<Button>(u"SpaceButton");
+  addButton_ = FindName<Button>(u"AddCustomer");
+  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
+  if (!header_ || !levelNamesGrid_ || !list_ || !nameTextBox_ || !selectButton_ || !addNewButton_ || !addPanel_ ||
+      !nameBox_ || !keyboard_ || !afterCaret_ || !cursor_ || !navBut_ || !spaceButton_ || !addButton_ ||
+      !layoutRoot_ || (level_ != 1 && !deleteButton_)) {
+    return platform::E_FAIL;
+  }
+
+  spaceButton_->Click().Add(Delegate::Bind(this, &SelectLevelPage::OnSpaceClick));
+  addButton_->Click().Add(Delegate::Bind(this, &SelectLevelPage::OnAddButton));
+  selectButton_->Click().Add(Delegate::Bind(this, &SelectLevelPage::OnSelectButton));
+  addNewButton_->Click().Add(Delegate::Bind(this, &SelectLevelPage::OnAddNewButton));
+  if (level_ != 1) deleteButton_->Click().Add(Delegate::Bind(this, &SelectLevelPage::OnDeleteButton));
+  navBut_->SetClickHandlers(Delegate::Bind(this, &SelectLevelPage::OnCaretLeft),
+                            Delegate::Bind(this, &SelectLevelPage::OnCaretRight));
+  keyboard_->SetTarget(nameBox_, afterCaret_);
+  keyboard_->SetMaxLength(kNameMaxLength);
+  afterCaret_->SetText(u"");
+  if (level_ != 3) keyboard_->SetIsEnabled(false);
+  return platform::S_OK;
+}
+
+std::shared_ptr<Customer> SelectLevelPage::GetCustomer() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return customer_;
+}
+
+std::u16string SelectLevelPage::CurrentName() const {
+  std::shared_ptr<Customer> customer = GetCustomer();
+  if (!customer) return {};
+  switch (level_) {
+    case 1: return customer->GetName();
+    case 2: return customer->GetLevel2Text();
+    default: return customer->GetLevel3Text();
+  }
+}
+
+std::u16string SelectLevelPage::SelectedName() const {
+  Ref<platform::ui::ListBoxItem> item = list_->SelectedItem();
+  return item ? item->ContentText() : std::u16string();
+}
+
+void SelectLevelPage::SetHeader(int textId) {
+  header_->SetText(FormatTextArgument(GetText2(textId), LevelCaption(level_)));
+}
+
+void SelectLevelPage::SetCustomer(std::shared_ptr<Customer> customer) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = std::move(customer);
+  }
+  nameTextBox_->SetContent(CurrentName());
+  FillList();
+}
+
+void SelectLevelPage::InitView() {
+  nameTextBox_->SetText(LevelCaption(level_));
+  addPanelOpen_ = false;
+  addedSinceClose_ = false;
+  SetHeader(kListHeaderTextId);
+  indexAfterPress_ = -1;
+}
+
+void SelectLevelPage::FillList() {
+  list_->ClearItems();
+
+  Ref<platform::ui::Application> app;
+  platform::ui::GetApplication(&app);
+  const Delegate press = Delegate::Bind(this, &SelectLevelPage::OnRowPress);
+  auto insertRow = [&](std::u16string_view name) -> Ref<platform::ui::ListBoxItem> {
+    auto item = std::make_shared<platform::ui::ListBoxItem>();
+    auto text = std::make_shared<platform::ui::TextBlock>();
+    text->SetText(name);
+    item->SetContentElement(text);
+    item->PointerPressed().Add(press);
+    list_->InsertItem(0, item);
+    return item;
+  };
+
+  if (level_ != 1) insertRow(kBlank);
+
+  static constexpr const char* kQueries[] = {"SELECT Customer_name, Customer_ID FROM Customer",
+                                             "SELECT Location_name FROM Location",
+                                             "SELECT Department_name FROM Department"};
+  const std::u16string current = CurrentName();
+  int rows = 0;
+  int match = -1;
+  Ref<platform::ui::ListBoxItem> matchItem;
+  {
+    Statement st(ResultsDatabase(), std::string_view(kQueries[level_ - 1]));
+    while (st.Step()) {
+      // The built-in customer holds the auto-test data; it is no choice here.
+      if (level_ == 1 && st.ColumnInt(1) == kAutoCustomerId) continue;
+      const std::u16string name = st.ColumnWide(0);
+      Ref<platform::ui::ListBoxItem> item = insertRow(name);
+      if (match < 0 && !current.empty() && name == current) {
+        match = rows;
+        matchItem = item;
+      }
+      ++rows;
+    }
+  }
+
+  int index = -1;
+  if (match >= 0) {
+    index = rows - match - 1;
+  } else if (level_ != 1) {
+    // Never "BLANK" by this step: it stands after the name rows.
+    index = rememberedIndex_ == -1 ? 0 : rememberedIndex_.load();
+    if (index > rows - 1) index = rows - 1;
+  }
+  list_->SetSelectedIndex(index);
+  list_->UpdateLayout();
+  if (matchItem) list_->ScrollIntoView(matchItem);
+
+  if (level_ != 1) {
+    const int count = level_ == 2 ? CountLocations() : CountDepartments();
+    Show(deleteButton_, count > 0);
+  }
+}
+
+void SelectLevelPage::OnAddNewClick() {
+  PlayButtonSound();
+  addPanelOpen_ = true;
+  SetHeader(kAddHeaderTextId);
+  Show(addPanel_, true);
+  Show(levelNamesGrid_, false);
+  cursor_->Start();
+  nameTextBox_->SetContent(u"");
+  keyboard_->Clear();
+  // The location and department pages start from the selected name, so that
+  // it can be edited into a new one.
+  nameBox_->SetText(level_ == 1 ? std::u16string() : SelectedName());
+  keyboard_->Open();
+  keyboard_->SetIsEnabled(true);
+  nameBox_->Focus();
+}
+
+void SelectLevelPage::CloseAddPanel() {
+  Show(addPanel_, false);
+  Show(levelNamesGrid_, true);
+  SetHeader(kListHeaderTextId);
+  cursor_->Stop();
+}
+
+int SelectLevelPage::OnAddClick() {
+  PlayButtonSound();
+  keyboard_->SyncFromTarget();
+  std::u16string name = keyboard_->GetText();
+  TrimSpaces(name);
+
+  int result = kNameEmpty;
+  std::shared_ptr<Customer> added;
+  switch (level_) {
+    case 1:
+      added = std::make_shared<Customer>();
+      result = added->Add(name);
+      break;
+    case 2: {
+      Location location;
+      result = location.Add(name);
+      break;
+    }
+    default: {
+      Department department;
+      result = department.Add(name);
+      break;
+    }
+  }
+
+  if (result != kNameDone) {
+    ShowAddRefusal(result);
+    // A refused scan leaves nothing behind for the next one.
+    if (BarcodeEntry) {
+      nameBox_->SetText(u"");
+      ResetLetters(*keyboard_);
+    }
+    return 1;
+  }
+
+  if (level_ == 1) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = added;
+  } else if (std::shared_ptr<Customer> customer = GetCustomer()) {
+    if (level_ == 2) {
+      customer->SetLevel2Text(name.c_str());
+    } else {
+      customer->SetLevel3Text(name.c_str());
+    }
+  }
+  addedSinceClose_ = true;
+  ShowSavePage();
+  if (level_ == 1) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = LoadLastSavedCustomer();
+  }
+  CloseAddPanel();
+  addPanelOpen_ = false;
+  return 0;
+}
+
+void SelectLevelPage::ShowAddRefusal(int result) {
+  const int textId = result == kNameExists        ? kNameExistsTextId
+                     : result == kNameBadCharacter ? kBadCharacterTextId
+                                                   : kEmptyNameTextId;
+  auto warning = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  MessageShown = true;
+  if (!warning) return;
+  warning->SetText(GetText2(textId));
+  warning->HideOkButton();
+  warning->StartAutoHide();
+  warning->SetVisibility(Visibility::Visible);
+  warning->SetOkHandler(Delegate::Bind(this, &SelectLevelPage::OnMessageOk));
+}
+
+HResult SelectLevelPage::OnMessageOk(platform::ui::Element*, const platform::ui::EventArgs&) {
+  nameBox_->Focus();
+  MessageShown = false;
+  return platform::S_OK;
+}
+
+void SelectLevelPage::StoreSelection() {
+  std::shared_ptr<Customer> customer = GetCustomer();
+  if (!customer) return;
+  const bool selected = list_->SelectedIndex() >= 0;
+  const std::u16string name = SelectedName();
+  if (level_ == 1) {
+    customer->MarkLastSaved();
+  } else if (level_ == 2) {
+    if (selected) {
+      customer->SetLevel2Text(name.c_str());
+    } else {
+      customer->SetLevel2Text(u"");
+      customer->SetLevel3Text(u"");
+    }
+  } else {
+    customer->SetLevel3Text(selected ? name.c_str() : u"");
+  }
+}
+
+void SelectLevelPage::OnExitKey() {
+  if (!addPanel_->IsVisible()) {
+    StoreSelection();
+    ShowSavePage();
+    return;
+  }
+  if (CurrentName().empty()) {
+    // Nothing to go back to in the list: the save page at once. The add
+    // panel is closed on the way, so that the page opens in its list view
+    // next time.
+    CloseAddPanel();
+    addPanelOpen_ = false;
+    ShowSavePage();
+    return;
+  }
+  CloseAddPanel();
+  addPanelOpen_ = false;
+  if (level_ != 1 && addedSinceClose_.exchange(false)) {
+    std::shared_ptr<Customer> customer = ActivateCustomer(LoadLastSavedCustomer());
+    if (customer) SetCustomer(customer);
+  }
+}
+
+void SelectLevelPage::OnSelectClick() {
+  PlayButtonSound();
+  OnExitKey();
+}
+
+void SelectLevelPage::OnDeleteClick() {
+  const std::u16string name = SelectedName();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deleteName_ = name;
+  }
+  const std::u16string question = std::u16string(GetText2(kDeleteQuestionTextId)) + u" " + name + u"?";
+  MessageShown = true;
+  auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  if (box) {
+    box->SetYesHandler(Delegate::Bind(this, &SelectLevelPage::OnDeleteYes));
+    box->SetNoHandler(Delegate::Bind(this, &SelectLevelPage::OnDeleteNo));
+    box->Configure(question, u"", true, true, false, false,
+                   level_ == 2 ? kDeleteLocationCode : kDeleteDepartmentCode);
+    box->SetVisibility(Visibility::Visible);
+  }
+  PlayButtonSound();
+}
+
+HResult SelectLevelPage::OnDeleteYes(platform::ui::Element*, const platform::ui::EventArgs&) {
+  rememberedIndex_ = list_->SelectedIndex();
+  std::u16string name;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    name = deleteName_;
+  }
+  // No customer may keep the deleted name as its level text: a later save
+  // would be filed under a name the lists no longer offer.
+  if (level_ == 2) {
+    ExecNarrowSql("UPDATE Customer SET Level_2_Text = '', Level_3_Text = '' WHERE Level_2_Text = ?", {name});
+    DeleteLocationByName(*Location::LocationWithName(-1, name, nullptr));
+  } else {
+    ExecNarrowSql("UPDATE Customer SET Level_3_Text = '' WHERE Level_3_Text = ?", {name});
+    DeleteDepartmentByName(*Department::DepartmentWithName(-1, name));
+  }
+  if (std::shared_ptr<Customer> customer = GetCustomer()) {
+    if (level_ == 2 && customer->GetLevel2Text() == name) {
+      customer->SetLevel2Text(u"");
+      customer->SetLevel3Text(u"");
+    } else if (level_ == 3 && customer->GetLevel3Text() == name) {
+      customer->SetLevel3Text(u"");
+    }
+  }
+  FillList();
+  MessageShown = false;
+  return platform::S_OK;
+}
+
+HResult SelectLevelPage::OnDeleteNo(platform::ui::Element*, const platform::ui::EventArgs&) {
+  MessageShown = false;
+  PlayButtonSound();
+  Show(GetPage(kYesNoMessagePage), false);
+  return platform::S_OK;
+}
+
+HResult SelectLevelPage::OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  indexAtPress_ = list_->SelectedIndex();
+  ArmRowPressTimer();
+  return platform::S_OK;
+}
+
+void SelectLevelPage::ArmRowPressTimer() {
+  const PageId page = Page();
+  const platform::TimerId id = platform::TimeSetEvent(
+      kRowPressDelayMs, 1,
+      [page](platform::TimerId) {
+        // The list has moved its selection by now; the rest touches the
+        // page's elements and records, which belong to the UI thread.
+        OnUiThread([page] {
+          if (auto self = std::dynamic_pointer_cast<SelectLevelPage>(GetPage(page))) self->OnRowPressDelayed();
+        });
+      },
+      platform::TimerKind::OneShot);
+  rowTimer_ = id;
+}
+
+void SelectLevelPage::OnRowPressDelayed() {
+  rowTimer_ = 0;
+  indexAfterPress_ = indexAtPress_.load();
+  indexAtPress_ = list_->SelectedIndex();
+  if (level_ == 1 && list_->SelectedItem()) {
+    std::unique_ptr<Customer> pressed = Customer::CustomerByName(SelectedName());
+    // A row whose customer went away in the meantime makes no one last saved.
+    if (pressed->GetId() != kAutoCustomerId) {
+      std::shared_ptr<Customer> active = ActivateCustomer(std::move(pressed));
+      std::lock_guard<std::mutex> lock(mutex_);
+      customer_ = active;
+    }
+  }
+  if (indexAfterPress_ == indexAtPress_) OnExitKey();
+}
+
+HResult SelectLevelPage::OnAddNewButton(platform::ui::Element*, const platform::ui::EventArgs&) {
+  OnAddNewClick();
+  return platform::S_OK;
+}
+
+HResult SelectLevelPage::OnAddButton(platform::ui::Element*, const platform::ui::EventArgs&) {
+  OnAddClick();
+  return platform::S_OK;
+}
+
+HResult SelectLevelPage::OnSelectButton(platform::ui::Element*, const platform::ui::EventArgs&) {
+  OnSelectClick();
+  return platform::S_OK;
+}
+
+HResult SelectLevelPage::OnDeleteButton(platform::ui::Element*, const platform::ui::EventArgs&) {
+  OnDeleteClick();
+  return platform::S_OK;
+}
+
+HResult SelectLevelPage::OnSpaceClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  keyboard_->TypeSpace();
+  return platform::S_OK;
+}
+
+HResult SelectLevelPage::OnCaretLeft(platform::ui::Element*, const platform::ui::EventArgs&) {
+  keyboard_->MoveCaretLeft();
+  return platform::S_OK;
+}
+
+HResult SelectLevelPage::OnCaretRight(platform::ui::Element*, const platform::ui::EventArgs&) {
+  keyboard_->MoveCaretRight();
+  return platform::S_OK;
+}
+
+PageHooks SelectLevelPage::LevelHooks() {
+  using Page = platform::ui::UserControl;
+  auto self = [](Page& page) { return dynamic_cast<SelectLevelPage*>(&page); };
+  PageHooks hooks;
+  hooks.keys.exitKey = [self](Page& page) {
+    if (SelectLevelPage* p = self(page)) p->OnExitKey();
+    return true;
+  };
+  hooks.nav.setCustomer = [self](Page& page, const std::shared_ptr<Customer>& customer) {
+    if (SelectLevelPage* p = self(page)) {
+      p->SetCustomer(customer);
+      p->InitView();
+    }
+  };
+  hooks.nav.openAddPanel = [self](Page& page) {
+    if (SelectLevelPage* p = self(page)) p->OnAddNewClick();
+  };
+  hooks.nav.enterKey = [self](Page& page) {
+    SelectLevelPage* p = self(page);
+    if (p && p->AddPanelOpen()) p->OnEnterKey();
+  };
+  hooks.nav.addClick = [self](Page& page) {
+    SelectLevelPage* p = self(page);
+    return p ? p->OnAddClick() : 1;
+  };
+  // Typed keys reach the keyboard only while the add panel is open.
+  hooks.nav.activeQwerty = [self](Page& page) -> Ref<QWERTY> {
+    SelectLevelPage* p = self(page);
+    return p && p->AddPanelOpen() ? p->Keyboard() : nullptr;
+  };
+  return hooks;
+}

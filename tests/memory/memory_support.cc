@@ -1,0 +1,334 @@
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/app.h"
+#include "app/host_window.h"
+#include "app/key_actions.h"
+#include "app/keyboard_input.h"
+#include "app/page_switch.h"
+#include "app/registration.h"
+#include "app/shell_state.h"
+#include "app/sounds.h"
+#include "app/window_timers.h"
+#include "controls/qwerty.h"
+#include "instrument/run_control.h"
+#include "store/database.h"
+#include "store/language.h"
+#include "store/levels.h"
+#include "store/program_state.h"
+#include "store/save_measurement.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/memory/memory_fixture.h"
+
+namespace memory_test {
+
+namespace {
+
+constexpr std::uint16_t kRootXaml = 280;
+constexpr std::uint16_t kFunctionXaml = 281;
+constexpr platform::ui::ClassId kRootId{0x4D454D4Full, 1};
+constexpr platform::ui::ClassId kFunctionId{0x4D454D4Full, 2};
+constexpr PageId kFunctionPage = 1;
+
+constexpr char kRootXamlText[] = R"(<UserControl x:Class="Melkaris.MemoryRoot"
+    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml">
+  <Grid x:Name="HostGrid" Background="#FF000000"/>
+</UserControl>)";
+
+constexpr char kFunctionXamlText[] = R"(<UserControl x:Class="Melkaris.MemoryFunctionPage"
+    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml">
+  <Grid x:Name="LayoutRoot" Background="#FF000000"/>
+</UserControl>)";
+
+class MemoryRoot : public UserControl {
+ public:
+  platform::HResult OnLoaded() { return platform::S_OK; }
+};
+class MemoryFunctionPage : public UserControl {
+ public:
+  platform::HResult OnLoaded() { return platform::S_OK; }
+};
+
+// Texts the tests recognise; the formatted ones carry their "%s".
+const std::pair<int, const char*> kTexts[] = {
+    {40, "Delete"},   {260, "T260"},   {261, "T261"},     {265, "LIST %s"}, {266, "ADD %s"},
+    {277, "T277"},    {278, "T278"},   {284, "WARNING"},  {311, "NO %s"},   {317, "T317"},
+    {318, "YES"},     {319, "NO"},     {324, "T324"},     {364, "AUTO TEST"},
+};
+
+void WriteLanguage(const std::string& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  std::string sql =
+      "PRAGMA encoding = \"UTF-16\"; CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, "
+      "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);";
+  for (const auto& [id, text] : kTexts) {
+    sql += "INSERT INTO TEXTS VALUES(" + std::to_string(id) + ", '" + text + "', NULL, NULL, NULL, NULL, NULL);";
+  }
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+void ResetFlags() {
+  SetCeddkHardware(false);
+  SoundsAllowed = false;
+  SoundReady = false;
+  MessageShown = false;
+  AutoEditMode = false;
+  AutoRunMode = false;
+  ResultSaved = false;
+  BarcodeEntry = false;
+  RememberedFunction = 0;
+  CurrentPageId = 0;
+  instrument::Run().MeasurementRunning = false;
+  ResetKeyboardInput();
+  SetHostWindow(0);
+  SetHeldAutoTestSource({});
+  SetSaveShell({});
+}
+
+template <class T>
+Ref<T> MakePage(PageId id, std::u16string_view className, const Ref<platform::ui::Grid>& grid) {
+  Ref<UserControl> c;
+  EXPECT_EQ(CreateControl(className, &c), platform::S_OK) << platform::ui::LastLoadError();
+  if (!c) return nullptr;
+  c->SetVisibility(Visibility::Collapsed);
+  grid->AddChild(c);
+  SetPage(id, c);
+  return std::dynamic_pointer_cast<T>(c);
+}
+
+}  // namespace
+
+void MemoryTest::SetUp() {
+  ResetFlags();
+  temp_.MakeDir("FlashDisk/Melkaris/Lang");
+  temp_.MakeDir("FlashDisk/Melkaris/Sounds");
+  temp_.MakeDir("dev");
+  ASSERT_TRUE(OpenResultsDatabase());
+  CreateOrUpgradeDatabase();
+  WriteLanguage(temp_ / "FlashDisk/Melkaris/Lang/ENGLISH.db");
+  SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
+  OpenLanguageDatabase();
+  LoadLevelCaptions();
+
+  using namespace platform::ui;
+  ASSERT_EQ(XamlRuntimeInitialize(), platform::S_OK);
+  ASSERT_EQ(GetApplication(&app_), platform::S_OK);
+  ASSERT_EQ(app_->AddResourceModule(ProgramModule()), platform::S_OK);
+  ASSERT_EQ(app_->LoadResourceDictionary({2, ProgramModule(), u"SLWE_XAML", 100}), platform::S_OK)
+      << LastLoadError();
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  AddResource(ResourceType::Xaml, kRootXaml, kRootXamlText, "MemoryRoot.xaml");
+  AddResource(ResourceType::Xaml, kFunctionXaml, kFunctionXamlText, "MemoryFunctionPage.xaml");
+  ASSERT_EQ(app_->RegisterUserControl(kRootId, u"MemoryRoot", kMelkarisNamespace, MakeCreate<MemoryRoot>(kRootXaml)),
+            platform::S_OK);
+  ASSERT_EQ(app_->RegisterUserControl(kFunctionId, u"MemoryFunctionPage", kMelkarisNamespace,
+                                      MakeCreate<MemoryFunctionPage>(kFunctionXaml)),
+            platform::S_OK);
+
+  Ref<UserControl> root;
+  ASSERT_EQ(app_->CreateUserControl(kRootId, &root), platform::S_OK) << LastLoadError();
+  HostParameters params;
+  params.hook = &HostWindowProc;
+  params.allowMultipleThreads = true;
+  ASSERT_EQ(app_->CreateHost(params, root, &host_), platform::S_OK);
+  SetHostWindow(host_->ContainerWindow());
+  hostGrid_ = root->FindName<Grid>(u"HostGrid");
+  ASSERT_TRUE(hostGrid_);
+  SetPageHost(hostGrid_);
+
+  ASSERT_EQ(app_->CreateUserControl(kFunctionId, &function_), platform::S_OK);
+  function_->SetVisibility(Visibility::Collapsed);
+  hostGrid_->AddChild(function_);
+  SetPage(kFunctionPage, function_);
+  PageHooks functionRow;
+  functionRow.keys.hasResult = [](UserControl&) { return true; };
+  functionRow.nav.saveResult = [](UserControl&, const std::shared_ptr<Customer>& customer) {
+    auto job = std::make_unique<SaveJob>();
+    job->record = std::make_unique<SaveMeasurement>();
+    job->record->SetType(kFunctionPage);
+    job->record->HoldCustomer(customer);
+    job->action = kFunctionPage;
+    return StartSaveThread(std::move(job)) ? 1 : 0;
+  };
+  SetPageHooks(kFunctionPage, functionRow);
+  RegisterRecordSave(kFunctionPage, [](SaveMeasurement& record) { record.Save(record.GetCustomer()); });
+  SaveShell shell;
+  shell.returnToFunctionPage = [] {
+    HideWarning();
+    ReturnToFunctionPage(true);
+  };
+  SetSaveShell(shell);
+
+  save_ = MakePage<SaveCustomerMenu>(13, u"SaveCustomerMenu", hostGrid_);
+  customers_ = MakePage<SelectCustomer>(14, u"SelectCustomer", hostGrid_);
+  locations_ = MakePage<SelectLocation>(15, u"SelectLocation", hostGrid_);
+  departments_ = MakePage<SelectDepartment>(16, u"SelectDepartment", hostGrid_);
+  comment_ = MakePage<SaveSelectNumber>(22, u"SaveSelectNumber", hostGrid_);
+  warning_ = MakePage<WarningMessage>(kWarningMessagePage, u"WarningMessage", hostGrid_);
+  question_ = MakePage<YesNoMeassageBox>(kYesNoMessagePage, u"YesNoMeassageBox", hostGrid_);
+  ASSERT_TRUE(save_ && customers_ && locations_ && departments_ && comment_ && warning_ && question_);
+  InstallPageSwitchActions();
+  debugSeen_ = 0;
+}
+
+void MemoryTest::TearDown() {
+  if (host_) host_->PumpMessages();
+  save_.reset();
+  customers_.reset();
+  locations_.reset();
+  departments_.reset();
+  comment_.reset();
+  warning_.reset();
+  question_.reset();
+  function_.reset();
+  hostGrid_.reset();
+  host_.reset();
+  app_.reset();
+  ResetPageTable();
+  ResetFlags();
+  platform::ui::XamlRuntimeUninitialize();
+  platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kRootXaml);
+  platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kFunctionXaml);
+  CloseLanguageDatabase();
+  CloseResultsDatabase();
+}
+
+bool MemoryTest::PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+  return testing_support::WaitFor(
+      [&] {
+        host_->PumpMessages();
+        return pred();
+      },
+      timeoutMs);
+}
+
+bool MemoryTest::Click(const Ref<platform::ui::Element>& element) {
+  if (!host_->PostClick(element)) return false;
+  Pump();
+  return true;
+}
+
+void MemoryTest::PressRow(SelectLevelPage& page, int row) {
+  Ref<platform::ui::ListBoxItem> item = page.List()->ItemAt(static_cast<std::size_t>(row));
+  ASSERT_TRUE(item) << "the list has no row " << row;
+  ASSERT_TRUE(host_->PostClick(item)) << "row " << row << " could not be pressed";
+  Pump();
+  // The delayed half arrives as a task on this thread 20 ms later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  Pump();
+}
+
+void MemoryTest::Type(UserControl& page, std::u16string_view text) {
+  auto keyboard = page.FindName<QWERTY>(u"QWERTYKeyboard");
+  ASSERT_TRUE(keyboard);
+  for (char16_t c : text) {
+    if (c == u' ') {
+      ASSERT_TRUE(Click(page.FindElement(u"SpaceButton")));
+      continue;
+    }
+    std::u16string keyName = u"Key" + std::u16string(1, c);
+    if (c == u'/') keyName = u"KeySlash";
+    if (c == u':') keyName = u"KeyDvopika";
+    auto key = keyboard->FindElement(keyName);
+    ASSERT_TRUE(key) << "no key for " << static_cast<char>(c);
+    ASSERT_TRUE(Click(key)) << "key " << static_cast<char>(c) << " could not be clicked";
+  }
+}
+
+void MemoryTest::Scan(std::initializer_list<int> codes) {
+  for (int c : codes) {
+    platform::ui::PostMessage(host_->ContainerWindow(), platform::ui::WM_KEYDOWN, 0, static_cast<std::intptr_t>(c) << 16);
+    platform::ui::PostMessage(host_->ContainerWindow(), platform::ui::WM_KEYUP, 0, static_cast<std::intptr_t>(c) << 16);
+    Pump();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  Pump();
+}
+
+std::vector<std::string> MemoryTest::Sounds() {
+  static const std::pair<const char*, const char*> kLines[] = {
+      {"BeepEnabled_\r", "click"}, {"BeepDisabled_\r", "disabled"}, {"BeepSave_\r", "save"}, {"PlayError_\r", "error"},
+  };
+  const std::string log = temp_.Read("dev/debug.log");
+  std::vector<std::string> out;
+  std::size_t at = debugSeen_;
+  for (;;) {
+    std::size_t best = std::string::npos;
+    const char* name = nullptr;
+    std::size_t length = 0;
+    for (auto [line, n] : kLines) {
+      std::size_t f = log.find(line, at);
+      if (f < best) {
+        best = f;
+        name = n;
+        length = std::char_traits<char>::length(line);
+      }
+    }
+    if (best == std::string::npos) break;
+    out.push_back(name);
+    at = best + length;
+  }
+  debugSeen_ = log.size();
+  return out;
+}
+
+std::vector<std::string> MemoryTest::Rows(const platform::ui::ListBox& list) {
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < list.ItemCount(); ++i) rows.push_back(Utf8(list.ItemAt(i)->ContentText()));
+  return rows;
+}
+
+std::string MemoryTest::Message() const {
+  if (!warning_->IsVisible()) return "";
+  return Utf8(warning_->MessageText()->Text());
+}
+
+int MemoryTest::AddCustomer(const std::u16string& name) {
+  Customer c;
+  EXPECT_EQ(c.Add(name), kNameDone) << "customer " << Utf8(name);
+  return c.GetId();
+}
+
+void MemoryTest::AddLocation(const std::u16string& name) {
+  Location l;
+  EXPECT_EQ(l.Add(name), kNameDone) << "location " << Utf8(name);
+}
+
+void MemoryTest::AddDepartment(const std::u16string& name) {
+  Department d;
+  EXPECT_EQ(d.Add(name), kNameDone) << "department " << Utf8(name);
+}
+
+void MemoryTest::SetLastSaved(int customerId) {
+  ExecNarrowSql("UPDATE Customer SET last_save = 0");
+  ExecNarrowSql("UPDATE Customer SET last_save = 1 WHERE Customer_ID = ?", {customerId});
+}
+
+CustomerRow MemoryTest::ReadCustomer(const std::string& name) {
+  Statement st(ResultsDatabase(),
+               std::string_view("SELECT Customer_name, Level_2_Text, Level_3_Text, Comment_Text, last_save, bar "
+                                "FROM Customer WHERE Customer_name = ?"));
+  const std::u16string wide = platform::Utf8ToWide(name);
+  st.Bind({wide});
+  CustomerRow row;
+  if (st.Step()) {
+    row.name = st.ColumnUtf8(0);
+    row.level2 = st.ColumnUtf8(1);
+    row.level3 = st.ColumnUtf8(2);
+    row.comment = st.ColumnUtf8(3);
+    row.lastSave = st.ColumnInt(4);
+    row.bar = st.ColumnInt(5);
+  }
+  return row;
+}
+
+int MemoryTest::Count(const std::string& sql) { return SelectInt(sql); }
+
+}  // namespace memory_test
