@@ -194,6 +194,9 @@ bool HostWindowProc(void* context, platform::ui::WindowHandle hwnd, std::uint32_
     case platform::ui::WM_KEYUP:
       OnKeyUp(ScanCodeOf(lParam));
       return false;
+    case kTypeCharacterMessage:
+      TypeCharacter(static_cast<char16_t>(wParam));
+      return true;
     case kButtonSoundMessage:
       if (!IsCeddkHardware()) PlayButtonSound();
       return false;

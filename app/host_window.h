@@ -12,6 +12,8 @@
 //                    handled
 //   WM_KEYUP         shift release; not handled
 //   1022             the button sound (Q57 only); not handled
+//   kTypeCharacterMessage  a typed character from its 5 ms worker
+//                    (keyboard_input.h); handled
 //
 // Threads: the UI thread only (the host's message loop). The state it
 // touches belongs to the Parts named above and is safe from any thread.

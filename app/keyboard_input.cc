@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "app/app.h"
 #include "app/pages.h"
 #include "app/sounds.h"
+#include "app/window_timers.h"
 #include "controls/qwerty.h"
 #include "controls/set_date_time.h"
 #include "platform/core/clock.h"
@@ -133,19 +136,26 @@ void FocusStep(int page) {
   if (Ref<UserControl> p = GetPage(page)) platform::ui::Focus(p->FindElement(name));
 }
 
-// The character reaches the keyboard that is active when it lands.
+// Characters waiting for their 5 ms: each worker takes the oldest, so keys
+// that come faster than the delay still land in the order they were typed.
+std::mutex gTypedMutex;
+std::deque<char16_t> gTyped;  // guarded by gTypedMutex
+
+// The character is fixed now; it lands on the UI thread, in the keyboard
+// that is active then.
 void TypeLater(char16_t c) {
-  platform::StartThread([c] {
+  {
+    std::lock_guard<std::mutex> g(gTypedMutex);
+    gTyped.push_back(c);
+  }
+  platform::StartThread([] {
     platform::Sleep(kTypedKeyDelayMs);
-    auto type = [c] {
-      if (Ref<QWERTY> k = GetActiveQwerty()) k->OnKey(c);
-    };
-    Ref<platform::ui::VisualHost> host;
-    if (platform::Succeeded(GetVisualHost(&host)) && host) {
-      host->PostTask(type);
-    } else {
-      type();
-    }
+    std::lock_guard<std::mutex> g(gTypedMutex);
+    if (gTyped.empty()) return;
+    const char16_t next = gTyped.front();
+    gTyped.pop_front();
+    // Posted under the lock, so the next worker's character queues behind.
+    if (!platform::ui::PostMessage(HostWindow(), kTypeCharacterMessage, next, 0)) TypeCharacter(next);
   });
 }
 
@@ -304,9 +314,17 @@ Ref<QWERTY> GetActiveQwerty() {
   return p->FindName<QWERTY>(u"QWERTYKeyboard");
 }
 
+void TypeCharacter(char16_t c) {
+  if (Ref<QWERTY> k = GetActiveQwerty()) k->OnKey(c);
+}
+
 std::string BarcodeBufferText() { return std::string(gBarcode.data(), gBarcodeIndex); }
 
 void ResetKeyboardInput() {
+  {
+    std::lock_guard<std::mutex> g(gTypedMutex);
+    gTyped.clear();
+  }
   ShiftDown = false;
   BarcodeCollecting = false;
   gBarcodeIndex = 0;

@@ -13,9 +13,11 @@
 // (navigation_rules.h).
 //
 // Threads: the key messages and the routing run on the UI thread. A typed
-// character is applied 5 ms after its key by a short-lived worker, which
-// hands it back to the UI thread (the on-screen keyboard belongs to it); the
-// character is fixed when the worker starts. The flags are atomic; the
+// character is applied 5 ms after its key: a short-lived worker waits and
+// posts it to the host window (kTypeCharacterMessage), so that it lands on
+// the UI thread, which owns the on-screen keyboard; the character is fixed
+// when its key arrives, and characters land in the order of their keys
+// however fast they come. The flags are atomic; the
 // barcode buffer is touched on the UI thread only.
 #pragma once
 
@@ -40,6 +42,10 @@ inline constexpr int kScanLeft = 107;
 inline constexpr int kScanRight = 116;
 inline constexpr int kScanUp = 117;
 inline constexpr int kScanDown = 114;
+
+// The host window's message that carries a typed character (wParam) from
+// its worker to the UI thread.
+inline constexpr std::uint32_t kTypeCharacterMessage = 0x0400 + 0x4B;
 
 // The delay between a key and its character reaching the keyboard.
 inline constexpr std::uint32_t kTypedKeyDelayMs = 5;
@@ -79,6 +85,9 @@ void OnBarcodeText(std::u16string_view text);
 
 // The on-screen keyboard that takes typed keys on the shown page, or empty.
 platform::ui::Ref<QWERTY> GetActiveQwerty();
+
+// The typed character reaches the then active keyboard (UI thread).
+void TypeCharacter(char16_t c);
 
 // The barcode collected so far (tests).
 std::string BarcodeBufferText();

@@ -161,7 +161,11 @@ std::u16string ElementText(const Ref<platform::ui::Element>& e) {
   return {};
 }
 
-std::u16string Caption1Text(int textId) { return FormatTextArgument(GetText2(textId), LevelCaption(1)); }
+// A language text of its own: the overlay reads texts into the same
+// per-thread buffers while it shows one.
+std::u16string Text(int textId) { return GetText2(textId); }
+
+std::u16string Caption1Text(int textId) { return FormatTextArgument(Text(textId), LevelCaption(1)); }
 
 }  // namespace
 
@@ -318,7 +322,7 @@ void ShowSavePage() {
 
 int SaveFromSaveMenu() {
   if (ResultSaved) {
-    ShowWarning(GetText2(kResultAlreadySavedTextId));
+    ShowWarning(Text(kResultAlreadySavedTextId));
     return 0;
   }
   std::shared_ptr<Customer> customer = LoadLastSavedCustomer();
@@ -344,7 +348,7 @@ int SaveFromSaveMenu() {
     if (hv.keys.mode && page && hv.keys.mode(*page) == kBurnMode) {
       if (w) {
         w->Show(WarningMessage::kShellMessageType, WarningMessage::kShellMessageKind,
-                GetText2(kBurnResultNotSavedTextId));
+                Text(kBurnResultNotSavedTextId));
         w->SetVisibility(Visibility::Visible);
       }
       return 0;
@@ -358,12 +362,12 @@ int SaveFromSaveMenu() {
   if (result == 1) {
     ResultSaved = true;
     if (w) {
-      w->SetText(GetText2(kSavingTextId));
+      w->SetText(Text(kSavingTextId));
       w->SetVisibility(Visibility::Visible);
     }
     MessageShown = true;
   } else if (w) {
-    w->Show(WarningMessage::kShellMessageType, WarningMessage::kShellMessageKind, GetText2(kNothingSavedTextId));
+    w->Show(WarningMessage::kShellMessageType, WarningMessage::kShellMessageKind, Text(kNothingSavedTextId));
     w->SetVisibility(Visibility::Visible);
   }
   return result;
@@ -376,7 +380,7 @@ void ShowRecallPage() {
     if (Ref<WarningMessage> w = Warning()) {
       w->ShowWarningHeaderAutoHide();
       w->HideOkButton();
-      w->SetText(GetText2(kNothingSavedTextId));
+      w->SetText(Text(kNothingSavedTextId));
       w->SetVisibility(Visibility::Visible);
       MessageShown = true;
       w->StartAutoHide();

@@ -1,0 +1,237 @@
+// Keyboard and barcode input: key messages with set-2 make codes through the
+// host window, typed into the shown page's on-screen keyboard, routed by
+// page, and barcodes framed by 65 and 85.
+#include <algorithm>
+#include <map>
+
+#include "app/keyboard_input.h"
+#include "app/registration.h"
+#include "controls/set_date_time.h"
+#include "store/language.h"
+#include "store/program_state.h"
+#include "tests/app/nav_fixture.h"
+
+namespace nav_test {
+namespace {
+
+using platform::ui::WM_KEYDOWN;
+using platform::ui::WM_KEYUP;
+
+TEST(KeyboardLayout, TranslatesBothLayoutsWithTheirShiftSubstitutions) {
+  struct Case {
+    int code;
+    bool shift, german;
+    std::optional<char16_t> c;
+  };
+  const Case cases[] = {
+      {0x1C, false, false, u'A'},      {0x1A, false, false, u'Z'},      {0x35, false, false, u'Y'},
+      {0x1A, false, true, u'Y'},       {0x35, false, true, u'Z'},       {0x45, false, false, u'0'},
+      {0x46, false, true, u'9'},       {0x29, false, false, u' '},      {0x4A, false, false, u'/'},
+      {0x4A, true, false, u'?'},       {0x3D, false, false, u'7'},      {0x3D, true, false, u'&'},
+      {0x3D, true, true, u'/'},        {0x36, true, true, u'&'},        {0x49, true, true, u':'},
+      {0x4A, false, true, u'-'},       {0x4E, false, true, u'?'},       {0x4E, false, false, u'-'},
+      {0x54, false, true, u'\u00DC'},  {0x4C, false, true, u'\u00D6'},  {0x52, false, true, u'\u00C4'},
+      {0x4C, false, false, u':'},      {0x54, false, false, std::nullopt}, {0x5A, false, false, std::nullopt},
+      {0x1C, true, false, u'A'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TranslateKey(c.code, c.shift, c.german), c.c)
+        << std::hex << c.code << (c.shift ? " shift" : "") << (c.german ? " german" : "");
+  }
+}
+
+TEST(KeyboardLayout, ScanCodeIsBits16To23) {
+  EXPECT_EQ(ScanCodeOf(0x1C << 16), 0x1C);
+  EXPECT_EQ(ScanCodeOf((0x7F5A << 16) | 0xFFFF), 0x5A);
+}
+
+class KeyboardInputTest : public NavTest {
+ protected:
+  void SetUp() override {
+    NavTest::SetUp();
+    for (PageId id : {1, 4, 13, 14, 15, 22, 24, 45, 49}) {
+      pages_[id] = AddPage(id);
+      RecordRules(id);
+    }
+  }
+  std::string Typed(PageId id) { return Utf8(pages_[id]->keyboard->GetText()); }
+  std::map<PageId, Ref<NavPage>> pages_;
+};
+
+TEST_F(KeyboardInputTest, KeysAreTypedIntoTheShownPagesKeyboard) {
+  ShowPage(14);
+  Sounds();
+  // Faster than the 5 ms delay, as a scanner types.
+  Scan({0x1C, 0x32, 0x29, 0x16});
+  EXPECT_EQ(Typed(14), "AB 1") << "typed characters must land in the order of their keys";
+  const auto sounds = Sounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "disabled"), 0) << "a typed key was refused";
+
+  Scan({kScanBackspace});
+  EXPECT_EQ(Typed(14), "AB ");
+  EXPECT_EQ(platform::ui::FocusedElement(), pages_[14]->FindElement(u"AddCustomer"))
+      << "the page's add button takes the focus after a key";
+
+  // Shift held gives the shifted character; its release the plain one.
+  Key(WM_KEYDOWN, kScanLeftShift);
+  Scan({0x4A});
+  Key(WM_KEYUP, kScanLeftShift);
+  Scan({0x4A});
+  EXPECT_EQ(Typed(14), "AB ?/");
+
+  // The comment page types into its own keyboard.
+  ShowPage(22);
+  Scan({0x2C});
+  Scan({kScanBackspace});
+  Scan({0x2C});
+  EXPECT_EQ(Typed(22), "T");
+  EXPECT_EQ(pages_[22]->box->Text(), u"T") << "the keyboard's text box shows what was typed";
+}
+
+TEST_F(KeyboardInputTest, TheGermanLayoutFollowsTheLanguage) {
+  LanguageIndex = 2;
+  ShowPage(14);
+  Key(WM_KEYDOWN, kScanRightShift);
+  Scan({0x3D});
+  Key(WM_KEYUP, kScanRightShift);
+  Scan({0x35, 0x1A});
+  EXPECT_EQ(Typed(14), "/ZY");
+  LanguageIndex = 0;
+}
+
+TEST_F(KeyboardInputTest, APageWithoutKeyboardRefusesLetters) {
+  ShowPage(13);
+  Sounds();
+  Scan({0x1C});
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"disabled"});
+  EXPECT_EQ(Typed(13), "") << "a page outside the keyboard table took a key";
+}
+
+struct EnterCase {
+  PageId page;
+  bool autoEdit;
+  std::vector<std::string> calls;
+  bool refused;
+};
+
+TEST_F(KeyboardInputTest, EnterGoesToThePagesOwnOperation) {
+  const EnterCase cases[] = {
+      {14, false, {"14:enterKey"}, false},
+      {45, false, {"45:enterKey"}, false},
+      {1, false, {}, false},
+      {1, true, {"1:completeAutoStep"}, false},
+      {4, true, {"4:passwordEnter", "4:completeAutoStep"}, false},
+      {13, false, {}, true},
+  };
+  for (const EnterCase& c : cases) {
+    ShowPage(c.page);
+    AutoEditMode = c.autoEdit;
+    log_->Clear();
+    Sounds();
+    Scan({kScanEnter});
+    EXPECT_EQ(log_->calls, c.calls) << "page " << c.page;
+    const auto sounds = Sounds();
+    EXPECT_EQ(!sounds.empty() && sounds.front() == "disabled", c.refused) << "page " << c.page;
+  }
+  AutoEditMode = false;
+}
+
+TEST_F(KeyboardInputTest, HvDigitsReachThePasswordPadThenAreRefused) {
+  ShowPage(4);
+  Sounds();
+  Scan({0x16, kScanBackspace});
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"4:passwordDigit 1", "4:passwordBackspace"}));
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"disabled", "disabled"}));
+}
+
+TEST_F(KeyboardInputTest, UpAndDownMoveTheAutoMenuSelection) {
+  ShowPage(49);
+  Scan({kScanUp, kScanDown});
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"49:selectPrevious", "49:selectNext"}));
+  ShowPage(1);
+  log_->Clear();
+  Sounds();
+  Scan({kScanUp, kScanDown});
+  EXPECT_TRUE(log_->calls.empty());
+  EXPECT_TRUE(Sounds().empty());
+}
+
+TEST_F(KeyboardInputTest, DateTimePageTakesDigitsAndRefusesLetters) {
+  Ref<UserControl> c;
+  ASSERT_EQ(CreateControl(u"SetDateTime", &c), platform::S_OK) << platform::ui::LastLoadError();
+  auto page = std::dynamic_pointer_cast<SetDateTime>(c);
+  ASSERT_TRUE(page);
+  hostGrid_->AddChild(page);
+  SetPage(35, page);
+  page->ShowCurrentDateTime();
+  ShowPage(35);
+  auto date = page->FindName<platform::ui::TextBox>(u"OstanekTexta");
+  ASSERT_TRUE(date);
+  const std::u16string before = date->Text();
+  Sounds();
+  Scan({kScanBackspace});
+  EXPECT_TRUE(Sounds().empty());
+  EXPECT_EQ(date->Text(), before) << "Backspace typed on the date page";
+  Scan({0x1C});
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"disabled"});
+}
+
+TEST_F(KeyboardInputTest, BarcodeOnTheCustomerPageAddsACustomer) {
+  ShowPage(14);
+  Sounds();
+  Scan({kScanBarcodeStart, 0x1C, 0x32, kScanBarcodeEnd});
+  EXPECT_TRUE(log_->Has("14:addClick AB barcode")) << "the scanned name was not added as a barcode";
+  EXPECT_FALSE(BarcodeEntry);
+  EXPECT_FALSE(BarcodeCollecting);
+  EXPECT_NE(DebugLog().find("START BARCODE\r"), std::string::npos);
+  EXPECT_NE(DebugLog().find("barcode dobil podatke ..  AB\r"), std::string::npos);
+  EXPECT_EQ(Sounds().front(), "click");
+}
+
+TEST_F(KeyboardInputTest, LongBarcodesAreCutByPage) {
+  // 30 characters: A..Z then 1234.
+  std::vector<int> letters = {0x1C, 0x32, 0x21, 0x23, 0x24, 0x2B, 0x34, 0x33, 0x43, 0x3B, 0x42, 0x4B, 0x3A, 0x31, 0x44,
+                              0x4D, 0x15, 0x2D, 0x1B, 0x2C, 0x3C, 0x2A, 0x1D, 0x22, 0x35, 0x1A, 0x16, 0x1E, 0x26, 0x25};
+  for (PageId id : {14, 15}) {
+    ShowPage(id);
+    log_->Clear();
+    Key(WM_KEYDOWN, kScanBarcodeStart);
+    for (int c : letters) Key(WM_KEYDOWN, c);
+    Key(WM_KEYDOWN, kScanBarcodeEnd);
+    const std::string expected = id == 14 ? "ABCDEFGHIJKLMNOPQRSTUVWX" : "ABCDEFGHIJKL";
+    EXPECT_TRUE(log_->Has(std::to_string(id) + ":addClick " + expected + " barcode")) << "page " << id;
+  }
+}
+
+TEST_F(KeyboardInputTest, BarcodeWithTheAddPanelClosedIsDropped) {
+  ShowPage(14);
+  pages_[14]->FindElement(u"AddNewCustomer")->SetVisibility(Visibility::Collapsed);
+  Scan({kScanBarcodeStart, 0x1C, 0x32, kScanBarcodeEnd});
+  EXPECT_TRUE(log_->calls.empty());
+}
+
+TEST_F(KeyboardInputTest, BarcodeElsewhereIsSwallowedUntilItsEnd) {
+  ShowPage(24);
+  Sounds();
+  Scan({kScanBarcodeStart, 0x1C, 0x32, kScanBarcodeEnd});
+  EXPECT_TRUE(Sounds().empty()) << "a swallowed scan made a sound";
+  EXPECT_TRUE(log_->calls.empty());
+
+  // Afterwards keys are routed again: the main menu refuses a letter.
+  Scan({0x1C});
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"disabled"});
+
+  // A scan that never ends swallows keys on other pages too.
+  Scan({kScanBarcodeStart});
+  ShowPage(14);
+  Sounds();
+  Scan({0x1C});
+  EXPECT_EQ(BarcodeBufferText(), "A") << "the select page collects what follows an open scan";
+  ShowPage(24);
+  Scan({0x1C, kScanBarcodeEnd});
+  EXPECT_TRUE(Sounds().empty());
+  EXPECT_FALSE(BarcodeCollecting);
+}
+
+}  // namespace
+}  // namespace nav_test

@@ -1,0 +1,353 @@
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/app.h"
+#include "app/host_window.h"
+#include "app/key_actions.h"
+#include "app/keyboard_input.h"
+#include "app/page_switch.h"
+#include "app/registration.h"
+#include "app/shell_state.h"
+#include "app/sounds.h"
+#include "app/usb_disks.h"
+#include "app/window_timers.h"
+#include "instrument/run_control.h"
+#include "store/database.h"
+#include "store/language.h"
+#include "store/list_and_blink.h"
+#include "store/program_state.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/app/nav_fixture.h"
+
+namespace nav_test {
+
+namespace {
+
+constexpr std::uint16_t kRootXaml = 270;
+constexpr std::uint16_t kPageXaml = 271;
+constexpr platform::ui::ClassId kRootId{0x4E4156ull, 1};
+constexpr platform::ui::ClassId kPageId{0x4E4156ull, 2};
+
+constexpr char kRootXamlText[] = R"(<UserControl x:Class="Melkaris.NavRoot"
+    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml">
+  <Grid x:Name="HostGrid" Background="#FF000000"/>
+</UserControl>)";
+
+// Every name the navigation looks up on some page.
+constexpr char kPageXamlText[] = R"(<UserControl x:Class="Melkaris.NavPage"
+    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
+    xmlns:local="clr-namespace:Melkaris">
+  <Grid x:Name="LayoutRoot" Background="#FF000000">
+    <TextBlock x:Name="CustomerName" Text="c" Margin="0,0,0,0" HorizontalAlignment="Left" VerticalAlignment="Top"/>
+    <TextBlock x:Name="LocationName" Text="" Margin="100,0,0,0" HorizontalAlignment="Left" VerticalAlignment="Top"/>
+    <TextBlock x:Name="DepartmentName" Text="d" Margin="200,0,0,0" HorizontalAlignment="Left" VerticalAlignment="Top"/>
+    <TextBlock x:Name="ReadyText" Text="READY" Margin="300,0,0,0" HorizontalAlignment="Left" VerticalAlignment="Top"/>
+    <TextBlock x:Name="resulticon" Text="!" Margin="350,0,0,0" HorizontalAlignment="Left" VerticalAlignment="Top"/>
+    <TextBlock x:Name="statusicon" Text="*" Margin="380,0,0,0" HorizontalAlignment="Left" VerticalAlignment="Top"/>
+    <Grid x:Name="AddNewCustomer" Margin="0,20,0,0" Height="150" VerticalAlignment="Top">
+      <TextBox x:Name="TNameTextBox" Margin="10,10,0,0" Width="200" Height="36" HorizontalAlignment="Left"
+               VerticalAlignment="Top"/>
+      <TextBlock x:Name="OstanekTexta" Margin="212,10,0,0" Width="150" Height="36" HorizontalAlignment="Left"
+                 VerticalAlignment="Top"/>
+      <local:QWERTY x:Name="QWERTYKeyboard" Margin="0,50,0,0" HorizontalAlignment="Left" VerticalAlignment="Top"/>
+    </Grid>
+    <Button x:Name="AddCustomer" Content="ADD" Margin="0,230,0,0" Width="60" Height="30" HorizontalAlignment="Left"
+            VerticalAlignment="Top"/>
+    <Button x:Name="SpaceButton" Content="SPACE" Margin="70,230,0,0" Width="60" Height="30" HorizontalAlignment="Left"
+            VerticalAlignment="Top"/>
+    <Button x:Name="Enter" Content="ENTER" Margin="140,230,0,0" Width="60" Height="30" HorizontalAlignment="Left"
+            VerticalAlignment="Top"/>
+    <Button x:Name="AddOperator" Content="ADD" Margin="210,230,0,0" Width="60" Height="30" HorizontalAlignment="Left"
+            VerticalAlignment="Top"/>
+    <Grid x:Name="NamesList" Margin="300,230,0,0" Width="10" Height="10" HorizontalAlignment="Left"
+          VerticalAlignment="Top"/>
+  </Grid>
+</UserControl>)";
+
+class NavRoot : public UserControl {
+ public:
+  platform::HResult OnLoaded() { return platform::S_OK; }
+};
+
+// Texts recognisable as "T<id>"; the two formatted ones carry their "%s".
+const std::pair<int, const char*> kTexts[] = {
+    {274, "T274"}, {277, "T277"}, {278, "T278"}, {284, "T284"}, {311, "NO %s SELECTED 100%"},
+    {312, "T312"}, {317, "T317"}, {318, "YES"},  {319, "NO"},   {407, "NO NUMBER FOR %s"},
+};
+
+void WriteLanguage(const std::string& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  std::string sql =
+      "PRAGMA encoding = \"UTF-16\"; CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, "
+      "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);";
+  for (const auto& [id, text] : kTexts) {
+    sql += "INSERT INTO TEXTS VALUES(" + std::to_string(id) + ", '" + text + "', NULL, NULL, NULL, NULL, NULL);";
+  }
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+void ResetFlags() {
+  SetCeddkHardware(false);
+  SoundsAllowed = false;
+  SoundReady = false;
+  MessageShown = false;
+  AutoEditMode = false;
+  AutoRunMode = false;
+  ResultSaved = false;
+  RisoErrorShown = false;
+  SupplyOk = false;
+  SupplyFault = false;
+  HvProbeConfirmed = false;
+  IgnoreNextStartRelease = false;
+  BarcodeEntry = false;
+  SharedPortUse = 0;
+  RememberedFunction = 0;
+  instrument::Run().MeasurementRunning = false;
+  instrument::Run().SkipNextTimeout = false;
+  instrument::Run().PollingStarted = false;
+  ResetKeyboardInput();
+  ResetUsbDisks();
+  SetLoopAdapterActions({});
+  SetShellAccess({});
+  SetHostWindow(0);
+}
+
+}  // namespace
+
+bool CallLog::Has(const std::string& call) const {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+platform::HResult NavPage::OnLoaded() {
+  box = FindName<platform::ui::TextBox>(u"TNameTextBox");
+  after = FindName<platform::ui::TextBlock>(u"OstanekTexta");
+  keyboard = FindName<QWERTY>(u"QWERTYKeyboard");
+  if (!box || !after || !keyboard) return platform::E_FAIL;
+  keyboard->SetTarget(box, after);
+  return platform::S_OK;
+}
+
+void NavTest::SetUp() {
+  ResetFlags();
+  temp_.MakeDir("FlashDisk/Melkaris/Lang");
+  temp_.MakeDir("FlashDisk/Melkaris/Sounds");
+  temp_.MakeDir("dev");
+  ASSERT_TRUE(OpenResultsDatabase());
+  CreateOrUpgradeDatabase();
+  WriteLanguage(temp_ / "FlashDisk/Melkaris/Lang/ENGLISH.db");
+  SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
+  OpenLanguageDatabase();
+  LoadLevelCaptions();
+
+  using namespace platform::ui;
+  ASSERT_EQ(XamlRuntimeInitialize(), platform::S_OK);
+  ASSERT_EQ(GetApplication(&app_), platform::S_OK);
+  ASSERT_EQ(app_->AddResourceModule(ProgramModule()), platform::S_OK);
+  ASSERT_EQ(app_->LoadResourceDictionary({2, ProgramModule(), u"SLWE_XAML", 100}), platform::S_OK)
+      << LastLoadError();
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  AddResource(ResourceType::Xaml, kRootXaml, kRootXamlText, "NavRoot.xaml");
+  AddResource(ResourceType::Xaml, kPageXaml, kPageXamlText, "NavPage.xaml");
+  ASSERT_EQ(app_->RegisterUserControl(kRootId, u"NavRoot", kMelkarisNamespace, MakeCreate<NavRoot>(kRootXaml)),
+            platform::S_OK);
+  ASSERT_EQ(app_->RegisterUserControl(kPageId, u"NavPage", kMelkarisNamespace, MakeCreate<NavPage>(kPageXaml)),
+            platform::S_OK);
+
+  Ref<UserControl> root;
+  ASSERT_EQ(app_->CreateUserControl(kRootId, &root), platform::S_OK) << LastLoadError();
+  HostParameters params;
+  params.hook = &HostWindowProc;
+  params.allowMultipleThreads = true;
+  ASSERT_EQ(app_->CreateHost(params, root, &host_), platform::S_OK);
+  SetHostWindow(host_->ContainerWindow());
+  hostGrid_ = root->FindName<Grid>(u"HostGrid");
+  ASSERT_TRUE(hostGrid_);
+  SetPageHost(hostGrid_);
+
+  Ref<UserControl> c;
+  ASSERT_EQ(CreateControl(u"WarningMessage", &c), platform::S_OK) << LastLoadError();
+  warning_ = std::dynamic_pointer_cast<WarningMessage>(c);
+  ASSERT_EQ(CreateControl(u"YesNoMeassageBox", &c), platform::S_OK) << LastLoadError();
+  question_ = std::dynamic_pointer_cast<YesNoMeassageBox>(c);
+  ASSERT_TRUE(warning_ && question_);
+  for (auto [id, overlay] : {std::pair<PageId, Ref<UserControl>>{kWarningMessagePage, warning_},
+                             {kYesNoMessagePage, question_}}) {
+    overlay->SetVisibility(Visibility::Collapsed);
+    hostGrid_->AddChild(overlay);
+    SetPage(id, overlay);
+  }
+
+  ShellAccess access;
+  access.currentPageId = [] { return CurrentPageId.load(); };
+  access.getPage = [](int id) { return GetPage(id); };
+  SetShellAccess(access);
+  debugSeen_ = 0;
+}
+
+void NavTest::TearDown() {
+  if (host_) host_->PumpMessages();
+  warning_.reset();
+  question_.reset();
+  hostGrid_.reset();
+  host_.reset();
+  app_.reset();
+  ResetPageTable();
+  ResetFlags();
+  platform::ui::XamlRuntimeUninitialize();
+  platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kRootXaml);
+  platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kPageXaml);
+  CloseLanguageDatabase();
+  CloseResultsDatabase();
+}
+
+Ref<NavPage> NavTest::AddPage(PageId id) {
+  Ref<UserControl> c;
+  EXPECT_EQ(app_->CreateUserControl(kPageId, &c), platform::S_OK) << platform::ui::LastLoadError();
+  auto page = std::dynamic_pointer_cast<NavPage>(c);
+  if (!page) return nullptr;
+  page->SetVisibility(Visibility::Collapsed);
+  hostGrid_->AddChild(page);
+  SetPage(id, page);
+  return page;
+}
+
+void NavTest::RecordRules(PageId id, const std::function<void(PageHooks&)>& adjust) {
+  auto log = log_;
+  const std::string p = std::to_string(id) + ":";
+  auto rec = [log, p](const std::string& what) { return [log, p, what](UserControl&) { log->calls.push_back(p + what); }; };
+  // A fresh row: the pages the program registers bring rows of their own.
+  PageHooks hooks;
+  NavigationRules& n = hooks.nav;
+  n.prepareShow = rec("prepareShow");
+  n.afterShow = rec("afterShow");
+  n.refresh = rec("refresh");
+  n.setCustomer = [log, p](UserControl&, const std::shared_ptr<Customer>& c) {
+    log->calls.push_back(p + "setCustomer " + (c ? Utf8(c->GetName()) : std::string("none")));
+  };
+  n.openAddPanel = rec("openAddPanel");
+  n.loadLastSaved = rec("loadLastSaved");
+  n.setLevel = [log, p](UserControl&, std::u16string_view caption, int level) {
+    log->calls.push_back(p + "setLevel " + Utf8(caption) + " " + std::to_string(level));
+  };
+  n.setClearMode = [log, p](UserControl&, int code, const std::shared_ptr<Customer>&) {
+    log->calls.push_back(p + "setClearMode " + std::to_string(code));
+  };
+  n.prepareChecked = [log, p](UserControl&) {
+    log->calls.push_back(p + "prepareChecked");
+    return true;
+  };
+  n.saveResult = [log, p](UserControl&, const std::shared_ptr<Customer>& c) {
+    log->calls.push_back(p + "saveResult " + (c ? Utf8(c->GetName()) : std::string("none")));
+    return 0;
+  };
+  n.killReadyTimer = rec("killReadyTimer");
+  n.resetDisplay = rec("resetDisplay");
+  n.stopMeasurement = rec("stopMeasurement");
+  n.selectMeasurementTab = rec("selectMeasurementTab");
+  n.setMode = [log, p](UserControl&, int mode) {
+    log->calls.push_back(p + "setMode " + std::to_string(mode));
+    return true;
+  };
+  n.setMeasurementId = [log, p](UserControl&, int m) { log->calls.push_back(p + "setMeasurementId " + std::to_string(m)); };
+  n.setAutoTest = [log, p](UserControl&, const std::shared_ptr<AutoTest>&) { log->calls.push_back(p + "setAutoTest"); };
+  n.startInstance = [log, p](UserControl&, const std::shared_ptr<AutoTest>&, int m) {
+    log->calls.push_back(p + "startInstance " + std::to_string(m));
+  };
+  n.addChosenStep = rec("addChosenStep");
+  n.showLastEdited = rec("showLastEdited");
+  n.showForEdit = rec("showForEdit");
+  n.saveStepResult = rec("saveStepResult");
+  n.enableAfterStep = rec("enableAfterStep");
+  n.enterKey = rec("enterKey");
+  n.completeAutoStep = rec("completeAutoStep");
+  n.selectPrevious = rec("selectPrevious");
+  n.selectNext = rec("selectNext");
+  n.passwordDigit = [log, p](UserControl&, char16_t d) {
+    log->calls.push_back(p + "passwordDigit " + std::string(1, static_cast<char>(d)));
+  };
+  n.passwordEnter = rec("passwordEnter");
+  n.passwordBackspace = rec("passwordBackspace");
+  n.addClick = [log, p](UserControl& page) {
+    auto* nav = dynamic_cast<NavPage*>(&page);
+    log->calls.push_back(p + "addClick " + (nav ? Utf8(nav->box->Text()) : std::string()) +
+                         (BarcodeEntry ? " barcode" : ""));
+    return 0;
+  };
+  n.updateModeButtons = rec("updateModeButtons");
+  if (adjust) adjust(hooks);
+  SetPageHooks(id, hooks);
+}
+
+bool NavTest::PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+  return testing_support::WaitFor(
+      [&] {
+        host_->PumpMessages();
+        return pred();
+      },
+      timeoutMs);
+}
+
+void NavTest::Key(std::uint32_t msg, int scanCode) {
+  platform::ui::PostMessage(host_->ContainerWindow(), msg, 0, static_cast<std::intptr_t>(scanCode) << 16);
+  Pump();
+}
+
+void NavTest::Scan(std::initializer_list<int> codes) {
+  for (int c : codes) {
+    Key(platform::ui::WM_KEYDOWN, c);
+    Key(platform::ui::WM_KEYUP, c);
+  }
+  // The typing workers wait 5 ms and hand their character to this thread.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  Pump();
+}
+
+std::vector<std::string> NavTest::Sounds() {
+  static const std::pair<const char*, const char*> kLines[] = {
+      {"BeepEnabled_\r", "click"}, {"BeepDisabled_\r", "disabled"}, {"BeepGoodResult_\r", "good"},
+      {"BeepSave_\r", "save"},     {"PlayError_\r", "error"},
+  };
+  const std::string log = DebugLog();
+  std::vector<std::string> out;
+  std::size_t at = debugSeen_;
+  for (;;) {
+    std::size_t best = std::string::npos;
+    const char* name = nullptr;
+    std::size_t length = 0;
+    for (auto [line, n] : kLines) {
+      std::size_t f = log.find(line, at);
+      if (f < best) {
+        best = f;
+        name = n;
+        length = std::char_traits<char>::length(line);
+      }
+    }
+    if (best == std::string::npos) break;
+    out.push_back(name);
+    at = best + length;
+  }
+  debugSeen_ = log.size();
+  return out;
+}
+
+void NavTest::Exec(const std::string& sql) {
+  char* error = nullptr;
+  ASSERT_EQ(sqlite3_exec(ResultsDatabase(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "") << " in " << sql;
+}
+
+int NavTest::AddCustomer(const std::string& name, bool lastSaved) {
+  Exec("INSERT INTO Customer (Customer_name, last_save, last_recall, last_counter, bar, autoTest_counter) VALUES ('" +
+       name + "', " + (lastSaved ? "1" : "0") + ", 0, 1, 0, 1)");
+  return static_cast<int>(sqlite3_last_insert_rowid(ResultsDatabase()));
+}
+
+}  // namespace nav_test

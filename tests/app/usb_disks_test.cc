@@ -1,0 +1,194 @@
+// USB disks and their marker files: the update offer and its answers, the
+// service and calibration modes, the start-up scan of dev/, and the copy of
+// the updater.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/usb_disks.h"
+#include "instrument/run_control.h"
+#include "platform/fs/devices.h"
+#include "store/export.h"
+#include "tests/app/nav_fixture.h"
+
+namespace nav_test {
+namespace {
+
+class UsbDisksTest : public NavTest {
+ protected:
+  void SetUp() override {
+    NavTest::SetUp();
+    temp_.MakeDir("USB HD");
+    AddPage(8);
+    RecordRules(8);
+  }
+
+  std::shared_ptr<UsbDisk> Check() { return CheckUsbDisk(std::make_shared<UsbDisk>(), "USB HD", u"DSK3:"); }
+  bool Offered() const { return question_->IsVisible() && question_->ConfirmCode() == 5; }
+  std::string Question() const { return Utf8(question_->MessageText()->Text()); }
+  std::string Warning() const { return Utf8(warning_->MessageText()->Text()); }
+};
+
+TEST_F(UsbDisksTest, UpdateMarkerOffersUnlessTheUpdateIsDone) {
+  struct Case {
+    const char* content;
+    bool running;
+    bool offer;
+  };
+  // "YES" is what the Updater writes once it has installed the package.
+  const Case cases[] = {
+      {"DONE 2.0", false, false}, {"YES 2.0", false, false}, {"NEW 2.0", false, true},
+      {"", false, true},          {"DONE 2.0", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    question_->SetVisibility(Visibility::Collapsed);
+    temp_.Write("USB HD/UPDATE/UPDATE.A", c.content);
+    instrument::Run().MeasurementRunning = c.running;
+    auto disk = Check();
+    EXPECT_EQ(Offered(), c.offer);
+    if (c.offer) {
+      EXPECT_EQ(Question(), "DO YOU WANT TO UPDATE");
+    }
+    EXPECT_EQ(disk->GetFolderName(), "USB HD");
+    EXPECT_EQ(disk->GetDeviceName(), u"DSK3:");
+    disk->Silence();
+  }
+}
+
+TEST_F(UsbDisksTest, AnOfferHoldsBackTheServiceMarkerUntilItIsDeclined) {
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.0");
+  temp_.Write("USB HD/service.a", "");
+  Check()->Silence();
+  EXPECT_TRUE(Offered());
+  EXPECT_FALSE(ServiceMode);
+
+  ASSERT_TRUE(host_->PostClick(question_->NoButton()));
+  Pump();
+  EXPECT_FALSE(question_->IsVisible());
+  EXPECT_TRUE(ServiceMode);
+  EXPECT_EQ(Warning(), "SERVICE MODE ENABLED");
+  EXPECT_FALSE(log_->Has("8:updateModeButtons")) << "declining the offer leaves the RCD page alone";
+}
+
+TEST_F(UsbDisksTest, ServiceMarkerWinsOverTheCalibrationMarker) {
+  struct Case {
+    bool service, calib;
+    bool serviceMode, calibMode;
+    const char* text;
+  };
+  const Case cases[] = {
+      {true, true, true, false, "SERVICE MODE ENABLED"},
+      {false, true, false, true, "USB CALIB ENABLED"},
+      {false, false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    ResetUsbDisks();
+    warning_->MessageText()->SetText(u"");
+    log_->Clear();
+    std::filesystem::remove_all(temp_ / "USB HD");
+    temp_.MakeDir("USB HD");
+    // The device's file system ignores case.
+    if (c.service) temp_.Write("USB HD/Service.A", "");
+    if (c.calib) temp_.Write("USB HD/USBCALIB.a", "");
+    Sounds();
+    Check()->Silence();
+    EXPECT_EQ(ServiceMode.load(), c.serviceMode) << c.text;
+    EXPECT_EQ(UsbCalibMode.load(), c.calibMode) << c.text;
+    EXPECT_EQ(Warning(), c.text);
+    EXPECT_EQ(log_->Has("8:updateModeButtons"), c.serviceMode) << c.text;
+    const auto sounds = Sounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "save"), c.serviceMode ? 1 : 0) << c.text;
+  }
+}
+
+TEST_F(UsbDisksTest, ScanFillsTheSlotsAndReadsMarkersUnderUsbHd) {
+  temp_.Write("USB HD/service.a", "");
+  temp_.Write("dev/DSK3", "");
+  temp_.Write("dev/DSK4", "");
+  temp_.Write("dev/LPT2", "");
+  ScanDevices();
+  ASSERT_NE(UsbDiskSlot(1), nullptr);
+  ASSERT_NE(UsbDiskSlot(2), nullptr);
+  EXPECT_EQ(UsbDiskSlot(1)->GetFolderName(), "Hard Disk");
+  EXPECT_EQ(UsbDiskSlot(2)->GetDeviceName(), u"DSK4:");
+  EXPECT_TRUE(ServiceMode) << "a disk the scan labels \"Hard Disk\" still has its markers read under \\USB HD\\";
+  ASSERT_NE(PrinterLink(), nullptr);
+  EXPECT_FALSE(PrinterLink()->IsOpen()) << "the scan creates the printer link without opening it";
+
+  // A re-scan replaces the records without the removal sound.
+  Sounds();
+  ScanDevices();
+  const auto sounds = Sounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "disabled"), 0);
+}
+
+TEST_F(UsbDisksTest, RemovingARecordPlaysTheDisabledSound) {
+  SetUsbDiskSlot(1, std::make_shared<UsbDisk>());
+  Sounds();
+  SetUsbDiskSlot(1, nullptr);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"disabled"});
+}
+
+TEST_F(UsbDisksTest, OnlyARegularFileInTheUpdateFolderIsCopied) {
+  temp_.MakeDir("FlashDisk/Melkaris");
+  const std::string target = temp_ / "FlashDisk/Melkaris/UpdaterQ57.exe";
+  const std::string started = temp_ / "started";
+  // The "updater" leaves a mark when it runs.
+  temp_.Write("USB HD/UPDATE/updaterQ57.a", "#!/bin/sh\ntouch '" + started + "'\n");
+  ::chmod((temp_ / "USB HD/UPDATE/updaterQ57.a").c_str(), 0755);
+  EXPECT_TRUE(InstallAndStartUpdater());
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/UpdaterQ57.exe"), temp_.Read("USB HD/UPDATE/updaterQ57.a"));
+  EXPECT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(started); }))
+      << "the copied updater never ran";
+
+  // A link in the package is refused, wherever it points.
+  std::filesystem::remove(target);
+  temp_.Write("secret", "not an updater");
+  std::filesystem::remove(temp_ / "USB HD/UPDATE/updaterQ57.a");
+  std::filesystem::create_symlink(temp_ / "secret", temp_ / "USB HD/UPDATE/updaterQ57.a");
+  EXPECT_FALSE(InstallAndStartUpdater());
+  EXPECT_FALSE(std::filesystem::exists(target));
+
+  // So is a folder of that name.
+  std::filesystem::remove(temp_ / "USB HD/UPDATE/updaterQ57.a");
+  temp_.MakeDir("USB HD/UPDATE/updaterQ57.a");
+  EXPECT_FALSE(InstallAndStartUpdater());
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(UsbDisksTest, AcceptingTheOfferEndsTheProgramWithCode1) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.0");
+  Check()->Silence();
+  ASSERT_TRUE(Offered());
+  EXPECT_EXIT(
+      {
+        host_->PostClick(question_->YesButton());
+        Pump();
+      },
+      testing::ExitedWithCode(1), "");
+}
+
+TEST_F(UsbDisksTest, TheExportWritesToTheAttachedDisk) {
+  InstallUsbDiskServices();
+  const int id = AddCustomer("ACME", true);
+  Exec("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, SAFETY_HEADER, MEASUREMENT_HEX, "
+       "FOLDER_NAME) VALUES (7, 1, " + std::to_string(id) + ", zeroblob(300), zeroblob(100), 'ACME')");
+  temp_.MakeDir("USB HD2");
+  SetUsbDiskSlot(2, std::make_shared<UsbDisk>(), true);
+  UsbDiskSlot(2)->SetNames("USB HD2", u"DSK4:");
+  warning_->SetVisibility(Visibility::Visible);
+  MessageShown = true;
+  Sounds();
+
+  EXPECT_EQ(ExportToUsbThread(), 0);
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "USB HD2/ACME.zbs")) << "the archive did not reach the disk in slot 2";
+  EXPECT_FALSE(warning_->IsVisible());
+  EXPECT_FALSE(MessageShown);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"click"});
+}
+
+}  // namespace
+}  // namespace nav_test
