@@ -29,7 +29,9 @@ class BootScreenPanelTest : public testing_support::TempRootTest {
         << "the BootScreen was never shown; show:\n" << Joined(kalvor_.Show());
   }
   void TearDown() override {
-    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    if (!kalvor_.Exited()) {
+      EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    }
     board_.Stop();
   }
 
@@ -65,6 +67,15 @@ TEST_F(BootScreenPanelTest, TheToggleSwitchesPanelsAndReturns) {
   EXPECT_FALSE(Listed("ButtonILeak1"));
 }
 
+TEST_F(BootScreenPanelTest, LabelsComeFromTheLanguageDatabase) {
+  auto lines = kalvor_.Show();
+  auto label = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("BOOTRPE2WIRE ", 0) == 0; });
+  ASSERT_NE(label, lines.end()) << "the BootScreen shows no BOOTRPE2WIRE label";
+  EXPECT_NE(label->find("RPE 2-WIRE"), std::string::npos)
+      << "the label kept its layout text instead of text 1 of the language: " << *label;
+}
+
 struct ButtonCase {
   const char* button;
   bool onSecondPanel;
@@ -79,7 +90,9 @@ class BootScreenButtonTest : public BootScreenPanelTest, public testing::WithPar
 // and nothing leads back to the menu from it.
 TEST_P(BootScreenButtonTest, OpensItsPage) {
   const ButtonCase& c = GetParam();
-  if (c.onSecondPanel) ASSERT_EQ(Command("click GoToScren_2"), "ok");
+  if (c.onSecondPanel) {
+    ASSERT_EQ(Command("click GoToScren_2"), "ok");
+  }
   ASSERT_EQ(Command(std::string("click ") + c.button), "ok");
   EXPECT_EQ(kalvor_.ShownPage(), c.page);
   EXPECT_FALSE(Listed("ButtonRpe2Wire")) << "the menu stayed in front of the page";

@@ -63,7 +63,9 @@ class KalvorStartTest : public testing_support::TempRootTest {
   }
 
   void TearDown() override {
-    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    if (!kalvor_.Exited()) {
+      EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    }
     board_->Stop();
   }
 
@@ -137,6 +139,8 @@ struct StartPageCase {
   int shown;
 };
 
+void PrintTo(const StartPageCase& c, std::ostream* os) { *os << "stored " << c.lastFunction; }
+
 class StartPageTest : public KalvorStartTest, public testing::WithParamInterface<StartPageCase> {};
 
 TEST_P(StartPageTest, FollowsTheLastFunction) {
@@ -180,6 +184,8 @@ struct HighSpeedCase {
   std::uint32_t hsh1, hsh2, usbfn;
   bool acts;  // values cleared, board link closed, update tool started
 };
+
+void PrintTo(const HighSpeedCase& c, std::ostream* os) { *os << c.name; }
 
 class HighSpeedTest : public KalvorStartTest, public testing::WithParamInterface<HighSpeedCase> {};
 
@@ -307,7 +313,9 @@ class CeddkStartTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override { LayOutDevice(root_, "ceddk"); }
   void TearDown() override {
-    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0);
+    if (!kalvor_.Exited()) {
+      EXPECT_EQ(kalvor_.Quit(), 0);
+    }
     board_.Stop();
   }
   sim::board::BoardSim board_;
