@@ -1,0 +1,246 @@
+// Fixture of the front-panel key tests: a fresh device root with the results
+// database and a small language database, the UI runtime with the real
+// WarningMessage overlay as page 52, test pages whose layout carries the names
+// the key actions touch, run control installed over the shell, and readers
+// for the debug log (the sounds write their lines there).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/hard_keys.h"
+#include "app/key_actions.h"
+#include "app/message_boxes.h"
+#include "app/pages.h"
+#include "app/registration.h"
+#include "app/shell_state.h"
+#include "app/sounds.h"
+#include "app/warning_message.h"
+#include "instrument/run_control.h"
+#include "platform/core/text.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+#include "store/database.h"
+#include "store/language.h"
+#include "store/program_state.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/support/temp_root.h"
+
+namespace hard_keys_test {
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using platform::ui::Visibility;
+
+constexpr std::uint16_t kKeyPageXaml = 241;
+constexpr platform::ui::ClassId kKeyPageId{0x484B455953504147ull /* "HKEYSPAG" */, 1};
+
+inline constexpr char kKeyPageXamlText[] = R"(<UserControl x:Class="Melkaris.KeyTestPage"
+    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml">
+  <Grid x:Name="LayoutRoot">
+    <Grid x:Name="EnterPasswordGrid" Visibility="Collapsed"/>
+    <TextBlock x:Name="correctProbes" Text="PROBES" Visibility="Collapsed"/>
+  </Grid>
+</UserControl>)";
+
+class KeyTestPage : public UserControl {
+ public:
+  platform::HResult OnLoaded() { return platform::S_OK; }
+};
+
+// Text ids the key actions show; the language database holds "T<id>".
+inline const std::vector<int> kTextIds = {225, 277, 278, 279, 284, 312, 315, 316};
+
+// What the page rows and the page switches were asked to do, in order.
+struct Calls {
+  std::vector<std::string> list;
+  void Add(const std::string& what) { list.push_back(what); }
+  bool Has(const std::string& what) const {
+    for (auto& c : list) {
+      if (c == what) return true;
+    }
+    return false;
+  }
+};
+
+class KeyTest : public testing_support::TempRootTest {
+ public:
+  static void StoreMeasurements(int count) {
+    ExecNarrowSql("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                  std::to_string(count) + ") INSERT INTO Measurement(Measurement_Type) SELECT 1 FROM c");
+  }
+
+
+ protected:
+  void SetUp() override {
+    ResetFlags();
+    temp_.MakeDir("FlashDisk/Melkaris/Sounds");
+    temp_.MakeDir("FlashDisk/Melkaris/Lang");
+    temp_.MakeDir("dev");
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+    WriteLanguage();
+    SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
+    OpenLanguageDatabase();
+    ASSERT_EQ(platform::ui::XamlRuntimeInitialize(), platform::S_OK);
+    ASSERT_EQ(platform::ui::GetApplication(&app_), platform::S_OK);
+    ASSERT_EQ(app_->AddResourceModule(platform::ui::ProgramModule()), platform::S_OK);
+    ASSERT_EQ(app_->LoadResourceDictionary({2, platform::ui::ProgramModule(), u"SLWE_XAML", 100}),
+              platform::S_OK)
+        << platform::ui::LastLoadError();
+    platform::ui::AddResource(platform::ui::ResourceType::Xaml, kKeyPageXaml, kKeyPageXamlText, "KeyTestPage.xaml");
+    ASSERT_EQ(app_->RegisterUserControl(kKeyPageId, u"KeyTestPage", platform::ui::kMelkarisNamespace,
+                                        platform::ui::MakeCreate<KeyTestPage>(kKeyPageXaml)),
+              platform::S_OK);
+    ASSERT_EQ(Register(ControlRow<WarningMessage>(u"WarningMessage")), platform::S_OK);
+    Ref<UserControl> warning;
+    ASSERT_EQ(CreateControl(u"WarningMessage", &warning), platform::S_OK) << platform::ui::LastLoadError();
+    warning->SetVisibility(Visibility::Collapsed);
+    SetPage(kWarningMessagePage, warning);
+    warning_ = std::dynamic_pointer_cast<WarningMessage>(warning);
+
+    instrument::SetRunShell(&TheRunShell());
+    auto calls = calls_;
+    PageSwitchActions switches;
+    switches.showSavePage = [calls] { calls->Add("ShowSavePage"); };
+    switches.saveFromSaveMenu = [calls] { calls->Add("SaveFromSaveMenu"); };
+    switches.showRecallPage = [calls] { calls->Add("ShowRecallPage"); };
+    switches.returnToFunctionPage = [calls](bool afterSave) {
+      calls->Add(afterSave ? "ReturnToFunctionPage(true)" : "ReturnToFunctionPage(false)");
+    };
+    SetPageSwitchActions(switches);
+    SoundsAllowed = true;
+    SoundReady = true;
+  }
+
+  void TearDown() override {
+    instrument::ResetRunControl();
+    SetPageSwitchActions({});
+    warning_.reset();
+    ResetPageTable();
+    app_.reset();
+    platform::ui::XamlRuntimeUninitialize();
+    platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kKeyPageXaml);
+    CloseLanguageDatabase();
+    CloseResultsDatabase();
+    ResetFlags();
+  }
+
+  static void ResetFlags() {
+    for (auto* flag : {&HvProbeChoicePending, &SecondStartFlag, &SoundWasOn, &HvProbeConfirmed,
+                       &CompensationStoppedByKey, &ResultSaved, &RisoErrorShown, &SupplyOk, &SupplyFault,
+                       &RcdWaitsForStart, &CompensationResultPending, &ForcedStop, &HvStartSettled,
+                       &MessageShown, &CompensationRequested, &IgnoreNextStartRelease, &HvUnlocked,
+                       &AutoRunMode, &AutoEditMode, &KeysIgnored, &SoundsAllowed, &SoundReady,
+                       &HvWarningPlaying}) {
+      *flag = false;
+    }
+    SharedPortUse = 0;
+    CurrentPageId = 0;
+    instrument::Run().MeasurementRunning = false;
+    instrument::Run().StopRequested = false;
+    instrument::Run().RisoResultSeen = false;
+    SetCeddkHardware(false);
+  }
+
+  // A test page in slot id with a key row; the current page becomes id.
+  Ref<UserControl> AddPage(PageId id, KeyRules rules = {}) {
+    Ref<UserControl> page;
+    EXPECT_EQ(app_->CreateUserControl(kKeyPageId, &page), platform::S_OK);
+    SetPage(id, page);
+    PageHooks hooks = GetPageHooks(id);
+    hooks.keys = std::move(rules);
+    SetPageHooks(id, hooks);
+    return page;
+  }
+  static void Show(PageId id) {
+    CurrentPageId = id;
+    SetCurrentPage(id);
+  }
+
+  // Run routines of a page that record "start <id>" and "stop <id>"; the
+  // start marks the run as going, the stop ends it.
+  void RecordRun(int id) {
+    auto calls = calls_;
+    instrument::RunRoutines r;
+    r.start = [calls, id] {
+      calls->Add("start " + std::to_string(id));
+      return true;
+    };
+    r.stop = [calls, id] {
+      calls->Add("stop " + std::to_string(id) + (ForcedStop ? " forced" : ""));
+      return false;
+    };
+    instrument::RegisterRunRoutines(id, r);
+  }
+  static void SetRunning() {
+    instrument::Run().MeasurementRunning = true;
+    instrument::SetStopAllowed(true);
+  }
+
+  // The sounds asked for, in order, by their debug lines: click, refused,
+  // error, bad, good, save, hv. The error sound is played as the bad-result
+  // sound when the gates let it through; that pair counts as one "error".
+  std::vector<std::string> Sounds() const {
+    static const std::pair<const char*, const char*> kLines[] = {
+        {"PlayError_\rBeepBadResult_\r", "error"}, {"BeepEnabled_\r", "click"},
+        {"BeepDisabled_\r", "refused"},             {"PlayError_\r", "error"},
+        {"BeepBadResult_\r", "bad"},   {"BeepGoodResult_\r", "good"},  {"BeepSave_\r", "save"},
+        {"HVBEEPStart_\r", "hv"},
+    };
+    const std::string log = DebugLog();
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < log.size();) {
+      bool matched = false;
+      for (const auto& [line, name] : kLines) {
+        if (log.compare(at, std::string(line).size(), line) == 0) {
+          out.push_back(name);
+          at += std::string(line).size();
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) ++at;
+    }
+    return out;
+  }
+  std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
+  // The warning overlay's text when it is shown, else "".
+  std::string WarningShown() const {
+    if (!warning_ || !warning_->IsVisible()) return "";
+    auto text = warning_->MessageText();
+    return text ? platform::WideToUtf8(text->Text()) : "";
+  }
+  Ref<platform::ui::Application> app_;
+  Ref<WarningMessage> warning_;
+  std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
+
+ private:
+  void WriteLanguage() const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((temp_ / "FlashDisk/Melkaris/Lang/ENGLISH.db").c_str(), &db), SQLITE_OK);
+    std::string sql =
+        "PRAGMA encoding = \"UTF-16\"; CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, "
+        "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);";
+    for (int id : kTextIds) {
+      sql += "INSERT INTO TEXTS VALUES(" + std::to_string(id) + ", 'T" + std::to_string(id) +
+             "', NULL, NULL, NULL, NULL, NULL);";
+    }
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+};
+
+}  // namespace hard_keys_test

@@ -1,0 +1,308 @@
+// HardKeys over the real GPIO file on the virtual clock: the set-up, the
+// blink, the 15 ms key poll with its edge detectors, the HV safety stop, the
+// Bluetooth report, the outputs and the indicators.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/gpio/gpio.h"
+#include "tests/app/hard_keys_fixture.h"
+
+namespace hard_keys_test {
+namespace {
+
+class HardKeysTest : public KeyTest {
+ protected:
+  void SetUp() override {
+    KeyTest::SetUp();
+    // The device's idle inputs: keys up, safety input closed, no Bluetooth link.
+    platform::SetPinLevel(q57_pin::kSafetyInput, 0);
+    platform::SetPinLevel(q57_pin::kBluetoothLink, 0);
+  }
+  void TearDown() override {
+    keys_.reset();
+    clock_.Advance(3000);  // lets auto-hides started by the keys end here
+    KeyTest::TearDown();
+  }
+
+  void Construct(bool keysIgnored = false) {
+    KeysIgnored = keysIgnored;
+    keys_ = std::make_unique<HardKeys>();
+  }
+  void Polls(int n) { clock_.Advance(static_cast<std::uint64_t>(n) * HardKeys::kPollPeriodMs); }
+  static void Pin(std::uint32_t pin, int level) { platform::SetPinLevel(pin, level); }
+  static int Level(std::uint32_t pin) { return platform::GetPinLevel(pin); }
+
+  // dev/gpio.log without its time stamps ("19 dir in", "127 0").
+  std::vector<std::string> GpioLog() const {
+    std::vector<std::string> lines;
+    std::istringstream in(temp_.Read("dev/gpio.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+    return lines;
+  }
+
+  KeyRules RecordPasswordPad() {
+    auto calls = calls_;
+    KeyRules r;
+    r.openPasswordPad = [calls](UserControl&) { calls->Add("openPasswordPad"); };
+    return r;
+  }
+
+  platform::VirtualClock clock_;
+  std::unique_ptr<HardKeys> keys_;
+};
+
+TEST_F(HardKeysTest, ConstructorSetsUpThePinsAndPulsesTheBoardReset) {
+  const std::size_t before = GpioLog().size();
+  const std::uint64_t start = clock_.Now();
+  Construct();
+  std::vector<std::string> log = GpioLog();
+  log.erase(log.begin(), log.begin() + static_cast<long>(before));
+  const std::vector<std::string> expected = {
+      "19 dir in",  "21 dir in",  "23 dir in",  "25 dir in",  "27 dir in",   "29 dir in",  "31 dir in",
+      "37 dir in",  "49 dir in",  "51 dir in",  "53 dir in",  "65 dir in",   "85 dir in",  "89 dir in",
+      "45 dir out", "67 dir out", "63 dir out", "47 dir out", "127 dir out", "55 dir out", "69 dir out",
+      "133 dir out", "127 0",     "47 1",       "47 0"};
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_GE(clock_.Now() - start, 2 * HardKeys::kResetPulseMs) << "the reset pulse lacks its 100 ms waits";
+  const std::string debug = DebugLog();
+  EXPECT_LT(debug.find("INIT HARDKEYS\n"), debug.find("INIT HARDKEYS END\n"));
+  EXPECT_EQ(TheHardKeys(), keys_.get());
+}
+
+TEST_F(HardKeysTest, StatusLedBlinksEvery500Ms) {
+  Construct();
+  std::vector<int> levels;
+  for (int i = 0; i < 4; ++i) {
+    clock_.Advance(HardKeys::kBlinkPeriodMs);
+    levels.push_back(Level(q57_pin::kStatusLed));
+  }
+  EXPECT_EQ(levels, (std::vector<int>{1, 0, 1, 0}));
+}
+
+TEST_F(HardKeysTest, AHeldKeyGivesOnePress) {
+  Construct();
+  Show(0);
+  Polls(2);
+  Pin(q57_pin::kExit, 0);
+  Polls(10);
+  EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 1u);
+  Pin(q57_pin::kExit, 1);
+  Polls(3);
+  EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 1u) << "a release of EXIT acted";
+  Pin(q57_pin::kExit, 0);
+  Polls(3);
+  EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 2u);
+}
+
+TEST_F(HardKeysTest, EachPinReachesItsKey) {
+  struct Case {
+    std::uint32_t pin;
+    const char* line;
+  };
+  const Case cases[] = {{q57_pin::kExit, "EXIT KEY PRESSED\n"}, {q57_pin::kMenu, "MENU KEY PRESSED\n"}};
+  Construct();
+  Show(3);
+  Polls(2);
+  for (const Case& c : cases) {
+    Show(3);
+    Pin(c.pin, 0);
+    Polls(2);
+    Pin(c.pin, 1);
+    Polls(2);
+    EXPECT_EQ(Count(DebugLog(), c.line), 1u) << "pin " << c.pin;
+  }
+  // SAVE and the second SAVE input both act as SAVE: on a page without a
+  // result each shows text 277.
+  for (std::uint32_t pin : {q57_pin::kSave, q57_pin::kSave2}) {
+    Show(3);
+    MessageShown = false;
+    warning_->SetVisibility(Visibility::Collapsed);
+    Pin(pin, 0);
+    Polls(2);
+    Pin(pin, 1);
+    Polls(2);
+    EXPECT_EQ(WarningShown(), "T277") << "pin " << pin;
+  }
+}
+
+TEST_F(HardKeysTest, KeysIgnoredSamplesNothing) {
+  Construct(true);
+  Show(0);
+  Pin(q57_pin::kExit, 0);
+  Pin(q57_pin::kBluetoothLink, 1);
+  Polls(10);
+  EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 0u);
+  EXPECT_EQ(Count(DebugLog(), "BLUE TOOTH"), 0u);
+  KeysIgnored = false;
+  Polls(2);
+  EXPECT_EQ(Count(DebugLog(), "BLUE TOOTH CONNECTED\n"), 1u);
+  // A key held while the keys were ignored gives no press: its first level
+  // seen is already low.
+  EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 0u);
+  Pin(q57_pin::kExit, 1);
+  Polls(2);
+  Pin(q57_pin::kExit, 0);
+  Polls(2);
+  EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 1u);
+}
+
+TEST_F(HardKeysTest, FirstPollAfterKeysIgnoredReleasesBothStartKeys) {
+  AddPage(4);
+  Show(4);
+  // With a message up, a release on the HV page swallowed by the flag sets it
+  // again at the next one: two releases leave it set, one would clear it.
+  MessageShown = true;
+  IgnoreNextStartRelease = true;
+  HvProbeConfirmed = true;
+  Construct(true);
+  Polls(2);
+  EXPECT_TRUE(IgnoreNextStartRelease.load());
+  KeysIgnored = false;
+  Polls(1);
+  EXPECT_TRUE(IgnoreNextStartRelease.load());
+  EXPECT_FALSE(HvProbeConfirmed.load()) << "the second START release never came";
+}
+
+TEST_F(HardKeysTest, StartDuringAnHvRunIsTakenWhenTheRunEnds) {
+  AddPage(4, RecordPasswordPad());
+  Show(4);
+  Construct();
+  Polls(2);
+  instrument::Run().MeasurementRunning = true;
+  Pin(q57_pin::kStart, 0);
+  Polls(10);
+  EXPECT_EQ(calls_->list, std::vector<std::string>{}) << "START acted during the HV run";
+  instrument::Run().MeasurementRunning = false;
+  Polls(2);
+  EXPECT_EQ(calls_->list, std::vector<std::string>{"openPasswordPad"});
+}
+
+TEST_F(HardKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn) {
+  struct Case {
+    int page;
+    int safety;
+    bool atLeast1000V;
+    int input49;
+    bool stops;
+  };
+  const Case cases[] = {{4, 1, true, 1, true},   {4, 1, true, 0, false}, {4, 1, false, 1, false},
+                        {4, 0, true, 1, false},  {3, 1, true, 1, false}};
+  auto atLeast1000V = std::make_shared<bool>(false);
+  KeyRules hv;
+  hv.testVoltageAtLeast1000V = [atLeast1000V](UserControl&) { return *atLeast1000V; };
+  AddPage(4, hv);
+  AddPage(3);
+  RecordRun(3);
+  RecordRun(4);
+  Construct();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + " safety " + std::to_string(c.safety) + " >=1000V " +
+                 std::to_string(c.atLeast1000V) + " input " + std::to_string(c.input49));
+    Pin(q57_pin::kSafetyInput, 0);
+    Polls(1);
+    calls_->list.clear();
+    UpdateIntSettingAlways(Setting(48, c.safety));
+    *atLeast1000V = c.atLeast1000V;
+    Show(c.page);
+    SetRunning();
+    Pin(q57_pin::kSafetyInput, c.input49);
+    Polls(1);
+    EXPECT_EQ(calls_->Has("stop " + std::to_string(c.page)), c.stops);
+    instrument::Run().MeasurementRunning = false;
+  }
+}
+
+TEST_F(HardKeysTest, BluetoothLinkChangesAreReportedOnce) {
+  Construct();
+  Polls(2);
+  Pin(q57_pin::kBluetoothLink, 1);
+  Polls(5);
+  Pin(q57_pin::kBluetoothLink, 0);
+  Polls(5);
+  const std::string debug = DebugLog();
+  EXPECT_EQ(Count(debug, "BLUE TOOTH CONNECTED\n"), 1u);
+  EXPECT_EQ(Count(debug, "BLUE TOOTH DISCONNECTED\n"), 1u);
+  EXPECT_LT(debug.find("BLUE TOOTH CONNECTED\n"), debug.find("BLUE TOOTH DISCONNECTED\n"));
+  EXPECT_EQ(BluetoothPinLevel.load(), 0);
+}
+
+TEST_F(HardKeysTest, IndicatorsKeepTheirStateAndOnlyTypeTwoDrivesAPin) {
+  InitIndicatorOutputs();
+  EXPECT_TRUE(IndicatorState(0));
+  EXPECT_TRUE(IndicatorState(1));
+  EXPECT_FALSE(IndicatorState(2));
+  EXPECT_EQ(Level(q57_pin::kIndicator2), 0);
+
+  const std::size_t logBefore = GpioLog().size();
+  EXPECT_TRUE(SetIndicatorOff(1));
+  EXPECT_FALSE(IndicatorState(1));
+  EXPECT_EQ(GpioLog().size(), logBefore) << "indicator 1 drove a pin on the Q57 hardware";
+
+  EXPECT_TRUE(SetIndicatorOn(2));
+  EXPECT_EQ(Level(q57_pin::kIndicator2), 1);
+  EXPECT_FALSE(SetIndicatorOn(3));
+  EXPECT_FALSE(SetIndicatorOff(-1));
+  EXPECT_EQ(Level(q57_pin::kIndicator2), 1);
+  SetIndicatorOn(1);
+}
+
+TEST_F(HardKeysTest, OutputsDriveTheirPins) {
+  HardKeys::SetOutput69(true);
+  HardKeys::SetOutput55(false);
+  HardKeys::EnableSpeaker();
+  EXPECT_EQ(Level(q57_pin::kHvIdle), 1);
+  EXPECT_EQ(Level(q57_pin::kHvRunning), 0);
+  EXPECT_EQ(Level(q57_pin::kSpeaker), 1);
+  HardKeys::SetOutput69(false);
+  HardKeys::SetOutput55(true);
+  HardKeys::DisableSpeaker();
+  EXPECT_EQ(Level(q57_pin::kHvIdle), 0);
+  EXPECT_EQ(Level(q57_pin::kHvRunning), 1);
+  EXPECT_EQ(Level(q57_pin::kSpeaker), 0);
+
+  Pin(q57_pin::kSafetyInput, 0);
+  EXPECT_TRUE(HardKeys::IsSafetyInputClosed());
+  Pin(q57_pin::kSafetyInput, 1);
+  EXPECT_FALSE(HardKeys::IsSafetyInputClosed());
+}
+
+TEST_F(HardKeysTest, TheNavigatorsOutputsGoThroughTheKeyObject) {
+  Construct();
+  SetCeddkHardware(true);
+  Pin(ceddk_pin::kSpeaker, 0);
+  platform::GpioHandle h = platform::GpioOpen();
+  HardKeys::SetCeddkHandles(h, h);
+  SetSpeaker(true);  // the navigator's speaker call, as start-up makes it
+  EXPECT_EQ(Level(ceddk_pin::kSpeaker), 1);
+  HardKeys::SetCeddkHandles(platform::kInvalidGpio, platform::kInvalidGpio);
+  platform::GpioClose(h);
+}
+
+TEST_F(HardKeysTest, OnTheCeddkHardwareTheHvOutputsDoNothing) {
+  SetCeddkHardware(true);
+  platform::GpioHandle h = platform::GpioOpen();
+  HardKeys::SetCeddkHandles(h, h);
+  const std::size_t logBefore = GpioLog().size();
+  HardKeys::SetOutput69(false);
+  HardKeys::SetOutput69(true);
+  HardKeys::SetOutput55(true);
+  EXPECT_EQ(GpioLog().size(), logBefore);
+
+  Pin(ceddk_pin::kSafetyInput, 1);
+  EXPECT_FALSE(HardKeys::IsSafetyInputClosed());
+  Pin(ceddk_pin::kSafetyInput, 0);
+  EXPECT_TRUE(HardKeys::IsSafetyInputClosed());
+
+  EXPECT_TRUE(SetIndicatorOn(0));
+  EXPECT_TRUE(SetIndicatorOff(2));
+  EXPECT_EQ(Level(ceddk_pin::kIndicator0), 1);
+  EXPECT_EQ(Level(ceddk_pin::kIndicator2), 0);
+  HardKeys::SetCeddkHandles(platform::kInvalidGpio, platform::kInvalidGpio);
+  platform::GpioClose(h);
+}
+
+}  // namespace
+}  // namespace hard_keys_test

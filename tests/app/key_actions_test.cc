@@ -1,0 +1,459 @@
+// The key actions as a user meets them: a key on a page, with the page's
+// state and the program's flags, gives its sounds, its warning, the page's
+// own step and the page switch. Every page 0-50 has a recording row.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/gpio/gpio.h"
+#include "tests/app/hard_keys_fixture.h"
+
+namespace hard_keys_test {
+namespace {
+
+// What the recording rows answer.
+struct PageState {
+  bool hasResult = true;
+  int mode = 1;
+  int step = 0;
+  bool exitResult = false;
+  bool pendingCompensation = false;
+  bool atLeast1000V = false;
+};
+
+using SoundList = std::vector<std::string>;
+using CallList = std::vector<std::string>;
+
+struct KeyCase {
+  const char* name;
+  std::function<void()> key;
+  int page;
+  // Runs after the pages exist; may change the state and the flags.
+  std::function<void(PageState&)> setup;
+  SoundList sounds;
+  CallList calls;
+  std::string warning = "";  // the overlay's text when shown
+  int pageAfter = -1;        // -1: the page stays
+};
+
+std::ostream& operator<<(std::ostream& os, const KeyCase& c) { return os << c.name; }
+
+class KeyActionTest : public KeyTest {
+ protected:
+  void SetUp() override {
+    KeyTest::SetUp();
+    state_ = std::make_shared<PageState>();
+    for (int id = 0; id <= 50; ++id) {
+      AddPage(id, RecordingRules(id));
+      RecordRun(id);
+    }
+  }
+
+  void TearDown() override {
+    clock_.Advance(3000);  // lets auto-hides started by the keys end here
+    KeyTest::TearDown();
+  }
+
+  KeyRules RecordingRules(int id) {
+    auto calls = calls_;
+    auto state = state_;
+    const std::string n = " " + std::to_string(id);
+    auto rec = [calls, n](const char* what) { return [calls, what, n](UserControl&) { calls->Add(what + n); }; };
+    KeyRules r;
+    r.exitKey = [calls, state, n](UserControl&) {
+      calls->Add("exit" + n);
+      return state->exitResult;
+    };
+    r.hasResult = [state](UserControl&) { return state->hasResult; };
+    r.mode = [state](UserControl&) { return state->mode; };
+    r.sequenceStep = [state](UserControl&) { return state->step; };
+    r.startKey = rec("startKey");
+    r.prepareDisplay = rec("prepareDisplay");
+    r.pendingCompensation = [state](UserControl&) { return state->pendingCompensation; };
+    r.acceptCompensation = rec("acceptCompensation");
+    r.recallKey = rec("recallKey");
+    r.functionKey = rec("functionKey");
+    r.leaveByKey = rec("leaveByKey");
+    r.openPasswordPad = [calls, n](UserControl& page) {
+      calls->Add("openPasswordPad" + n);
+      page.FindElement(u"EnterPasswordGrid")->SetVisibility(Visibility::Visible);
+    };
+    r.selectMeasurementTab = rec("selectMeasurementTab");
+    r.resetTimerProgress = rec("resetTimerProgress");
+    r.showProbeChoice = rec("showProbeChoice");
+    r.testVoltageAtLeast1000V = [state](UserControl&) { return state->atLeast1000V; };
+    r.startHvFlash = rec("startHvFlash");
+    r.hvWarningSoundTimeout = rec("hvWarningSoundTimeout");
+    return r;
+  }
+
+  void RunCase(const KeyCase& c) {
+    Show(c.page);
+    if (c.setup) c.setup(*state_);
+    c.key();
+    EXPECT_EQ(Sounds(), c.sounds);
+    EXPECT_EQ(calls_->list, c.calls);
+    EXPECT_EQ(WarningShown(), c.warning);
+    EXPECT_EQ(CurrentPageId.load(), c.pageAfter < 0 ? c.page : c.pageAfter);
+  }
+
+  static void Pin(std::uint32_t pin, int level) { platform::SetPinLevel(pin, level); }
+
+  std::shared_ptr<PageState> state_;
+  platform::VirtualClock clock_;
+};
+
+class KeyTable : public KeyActionTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTable, GivesItsSoundsWarningAndSwitch) { RunCase(GetParam()); }
+
+std::string CaseName(const testing::TestParamInfo<KeyCase>& info) { return info.param.name; }
+
+auto Save = [] { SaveKeyPressed(); };
+auto Start = [] { StartKeyPressed(); };
+auto Exit = [] { ExitKeyPressed(); };
+auto Recall = [] { RecallKeyPressed(); };
+auto Function = [] { FunctionKeyPressed(); };
+auto Menu = [] { MenuKeyPressed(); };
+
+void Running(PageState&) {
+  instrument::Run().MeasurementRunning = true;
+  instrument::SetStopAllowed(true);
+}
+void Message(PageState&) { MessageShown = true; }
+void ProbePending(PageState&) { HvProbeChoicePending = true; }
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveKey, KeyTable,
+    testing::Values(
+        KeyCase{"OpensTheSavePage", Save, 1, nullptr, {"click"}, {"ShowSavePage"}},
+        KeyCase{"NoResult", Save, 1, [](PageState& s) { s.hasResult = false; }, {"error"}, {}, "T277"},
+        KeyCase{"AlreadySaved", Save, 1, [](PageState&) { ResultSaved = true; }, {"error"}, {}, "T278"},
+        KeyCase{"OpensAt998Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(998); }, {"click"},
+                {"ShowSavePage"}},
+        KeyCase{"FullAt999Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(999); },
+                {"error", "bad"}, {}, "T279"},
+        // Regression: only the exact count 999 used to refuse, so a memory
+        // that held more than that took more.
+        KeyCase{"FullAbove999Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(1000); },
+                {"error", "bad"}, {}, "T279"},
+        KeyCase{"BurnResultIsNotSaved", Save, 4, [](PageState& s) { s.mode = 9; }, {"error"}, {}, "T312"},
+        KeyCase{"BurnWithoutResult", Save, 4,
+                [](PageState& s) {
+                  s.mode = 9;
+                  s.hasResult = false;
+                },
+                {"error"}, {}, "T277"},
+        KeyCase{"HvResultOfOtherModes", Save, 4, nullptr, {"click"}, {"ShowSavePage"}},
+        KeyCase{"AutoMenuInstance", Save, 49, [](PageState&) { AutoRunMode = true; }, {"click"},
+                {"ShowSavePage"}},
+        KeyCase{"VisualInspection", Save, 50, nullptr, {"click"}, {"ShowSavePage"}},
+        KeyCase{"SavePageStores", Save, 13, nullptr, {"click"}, {"SaveFromSaveMenu"}},
+        KeyCase{"OtherPage", Save, 24, nullptr, {"refused"}, {}},
+        KeyCase{"CompensationMessageUp", Save, 3, [](PageState& s) { s.pendingCompensation = true; },
+                {"refused"}, {}},
+        KeyCase{"AutoRunOnAMeasurementPage", Save, 1, [](PageState&) { AutoRunMode = true; }, {"refused"}, {}},
+        KeyCase{"ProbeChoicePending", Save, 1, ProbePending, {}, {}},
+        KeyCase{"MessageShown", Save, 1, Message, {"refused"}, {}},
+        KeyCase{"Running", Save, 1, Running, {"refused"}, {}},
+        KeyCase{"RunningOnTheHvPage", Save, 4, Running, {}, {}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    StartKey, KeyTable,
+    testing::Values(
+        KeyCase{"StartsTheShownFunction", Start, 1, nullptr, {}, {"start 1"}},
+        KeyCase{"StopsARun", Start, 2, Running, {}, {"stop 2 forced"}},
+        KeyCase{"AutoEditMode", Start, 1, [](PageState&) { AutoEditMode = true; }, {"refused"}, {}},
+        KeyCase{"VisualInspectionOwnStart", Start, 50, nullptr, {}, {"startKey 50"}},
+        KeyCase{"AutoMenuRunsItsStep", Start, 49, [](PageState&) { AutoRunMode = true; }, {}, {"startKey 49"}},
+        KeyCase{"AutoMenuOutsideARun", Start, 49, nullptr, {"refused"}, {}},
+        KeyCase{"InsulationErrorShown", Start, 3, [](PageState&) { RisoErrorShown = true; }, {"refused"}, {}},
+        KeyCase{"ResidualVoltageAlways", Start, 7, nullptr, {"refused"}, {}},
+        KeyCase{"RcdMessageAnsweredByStop", Start, 8,
+                [](PageState& s) {
+                  Running(s);
+                  RcdWaitsForStart = true;
+                  MessageShown = true;
+                },
+                {}, {"stop 8 forced"}},
+        KeyCase{"RcdAutoSequenceStops", Start, 8,
+                [](PageState& s) {
+                  Running(s);
+                  s.mode = 5;
+                  s.step = 6;
+                },
+                {}, {"stop 8 forced"}},
+        KeyCase{"LoopBeforeSupply", Start, 9, nullptr, {"refused", "error"}, {"prepareDisplay 9"}, "T225"},
+        KeyCase{"LoopAfterSupplyFault", Start, 9, [](PageState&) { SupplyFault = true; }, {"refused", "error"},
+                {"prepareDisplay 9"}, "T315"},
+        KeyCase{"EarthResistanceBeforeSupply", Start, 10, nullptr, {"refused", "error"}, {}, "T225"},
+        KeyCase{"PhaseWithSupply", Start, 12, [](PageState&) { SupplyOk = true; }, {}, {"start 12"}},
+        KeyCase{"CompensationResultAccepted", Start, 1, [](PageState&) { CompensationResultPending = true; },
+                {"click"}, {"acceptCompensation 1"}},
+        KeyCase{"ProbeChoicePending", Start, 1, ProbePending, {}, {}},
+        KeyCase{"MessageShown", Start, 1, Message, {"refused"}, {}},
+        KeyCase{"OtherPage", Start, 24, nullptr, {"refused"}, {}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    ExitKey, KeyTable,
+    testing::Values(
+        KeyCase{"BootScreenDoesNothing", Exit, 0, nullptr, {"refused"}, {}},
+        KeyCase{"MainMenuToBootScreen", Exit, 24, nullptr, {"refused"}, {}, "", 0},
+        KeyCase{"FunctionPageLeaves", Exit, 1, nullptr, {"click"}, {"exit 1"}, "", 0},
+        KeyCase{"FunctionPageStays", Exit, 1, [](PageState& s) { s.exitResult = true; }, {"click"}, {"exit 1"}},
+        KeyCase{"PhaseWithAMessage", Exit, 12, Message, {"click"}, {"exit 12"}, "", 0},
+        KeyCase{"MessageShown", Exit, 3, Message, {"refused"}, {}},
+        KeyCase{"Running", Exit, 1, Running, {"refused"}, {}},
+        KeyCase{"RunningOnTheHvPage", Exit, 4, Running, {}, {}},
+        KeyCase{"RunningVisualInspection", Exit, 50, Running, {"click"}, {"exit 50"}, "", 0},
+        KeyCase{"RecallCustomerEvenWhileRunning", Exit, 18, Running, {"click"}, {"exit 18"}},
+        KeyCase{"PageOwnHandler", Exit, 47, nullptr, {"click"}, {"exit 47"}},
+        KeyCase{"AutoMenu", Exit, 49, nullptr, {"click"}, {"exit 49"}},
+        KeyCase{"SavePageReturns", Exit, 13, nullptr, {"click"}, {"ReturnToFunctionPage(false)"}},
+        KeyCase{"SafetyPageToSetupMenu", Exit, 39, nullptr, {"click"}, {}, "", 26},
+        KeyCase{"OtherPageToBootScreen", Exit, 21, nullptr, {"click"}, {}, "", 0},
+        KeyCase{"HvPageIdle", Exit, 4, [](PageState& s) { s.exitResult = true; }, {"click"}, {"exit 4"}},
+        KeyCase{"HvPageLeaves", Exit, 4, nullptr, {"click"}, {"exit 4"}, "", 0},
+        KeyCase{"ProbeChoicePending", Exit, 4, ProbePending, {}, {}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    NavigationKeys, KeyTable,
+    testing::Values(
+        KeyCase{"RecallOpensTheRecallPage", Recall, 1, nullptr, {}, {"ShowRecallPage"}},
+        KeyCase{"RecallOnTheViewer", Recall, 47, nullptr, {"click"}, {"recallKey 47"}},
+        KeyCase{"RecallOnTheRecallMenu", Recall, 17, nullptr, {"click"}, {"recallKey 17"}},
+        KeyCase{"RecallLeavesNameEntry", Recall, 42, nullptr, {}, {"leaveByKey 42", "ShowRecallPage"}},
+        KeyCase{"RecallOnASavePage", Recall, 14, nullptr, {"refused"}, {}},
+        KeyCase{"RecallOnTheCommentPage", Recall, 22, nullptr, {"refused"}, {}},
+        KeyCase{"RecallOnRecallCustomer", Recall, 18, nullptr, {"refused"}, {}},
+        KeyCase{"RecallCompensationMessage", Recall, 1, [](PageState& s) { s.pendingCompensation = true; },
+                {"refused"}, {}},
+        KeyCase{"RecallRunning", Recall, 1, Running, {"refused"}, {}},
+        KeyCase{"RecallRunningHv", Recall, 4, Running, {}, {}},
+        KeyCase{"RecallMessageShown", Recall, 1, Message, {"refused"}, {}},
+        KeyCase{"RecallProbeChoicePending", Recall, 4, ProbePending, {}, {}},
+        KeyCase{"FunctionOnTheBootScreen", Function, 0, nullptr, {}, {"functionKey 0"}},
+        KeyCase{"FunctionToTheBootScreen", Function, 5, nullptr, {"click"}, {}, "", 0},
+        KeyCase{"FunctionOnASavePage", Function, 15, nullptr, {"refused"}, {}},
+        KeyCase{"FunctionLeavesNameEntry", Function, 42, nullptr, {"click"}, {"leaveByKey 42"}, "", 0},
+        KeyCase{"FunctionMessageShown", Function, 1, Message, {"refused"}, {}},
+        KeyCase{"FunctionRunning", Function, 1, Running, {"refused"}, {}},
+        KeyCase{"FunctionProbeChoicePending", Function, 4, ProbePending, {}, {}},
+        KeyCase{"MenuToTheMainMenu", Menu, 3, nullptr, {"click"}, {}, "", 24},
+        KeyCase{"MenuOnASavePage", Menu, 13, nullptr, {"refused"}, {}},
+        KeyCase{"MenuCompensationMessage", Menu, 2, [](PageState& s) { s.pendingCompensation = true; },
+                {"refused"}, {}},
+        KeyCase{"MenuLeavesNameEntry", Menu, 42, nullptr, {"click"}, {"leaveByKey 42"}, "", 24},
+        KeyCase{"MenuRunning", Menu, 1, Running, {"refused"}, {}},
+        KeyCase{"MenuMessageShown", Menu, 1, Message, {"refused"}, {}},
+        KeyCase{"MenuProbeChoicePending", Menu, 4, ProbePending, {}, {}}),
+    CaseName);
+
+TEST_F(KeyActionTest, RecallSetsThePrinterAsThePortUserEvenWhenSilent) {
+  Show(4);
+  HvProbeChoicePending = true;
+  RecallKeyPressed();
+  EXPECT_EQ(SharedPortUse.load(), 2);
+}
+
+TEST_F(KeyActionTest, ExitOnTheLoopPageFreesTheSharedPortFirst) {
+  Show(9);
+  SharedPortUse = 1;
+  int seen = -1;
+  KeyRules rules = GetPageHooks(9).keys;
+  rules.exitKey = [&seen](UserControl&) {
+    seen = SharedPortUse.load();
+    return true;
+  };
+  PageHooks hooks = GetPageHooks(9);
+  hooks.keys = rules;
+  SetPageHooks(9, hooks);
+  ExitKeyPressed();
+  EXPECT_EQ(seen, 0) << "the loop page's exit handler ran with the port still in use";
+}
+
+TEST_F(KeyActionTest, ExitOnTheHvPageDrivesTheHvOutputs) {
+  Show(4);
+  Pin(q57_pin::kHvIdle, 0);
+  Pin(q57_pin::kHvRunning, 1);
+  state_->exitResult = true;
+  ExitKeyPressed();
+  EXPECT_EQ(platform::GetPinLevel(q57_pin::kHvIdle), 1);
+  EXPECT_EQ(platform::GetPinLevel(q57_pin::kHvRunning), 0);
+
+  Pin(q57_pin::kHvIdle, 1);
+  state_->exitResult = false;
+  ExitKeyPressed();
+  EXPECT_EQ(platform::GetPinLevel(q57_pin::kHvIdle), 0);
+  EXPECT_EQ(CurrentPageId.load(), 0);
+}
+
+TEST_F(KeyActionTest, ExitClosesTheOpenHvPasswordPadOnly) {
+  Show(4);
+  auto pad = GetPage(4)->FindElement(u"EnterPasswordGrid");
+  pad->SetVisibility(Visibility::Visible);
+  ExitKeyPressed();
+  EXPECT_FALSE(pad->IsVisible());
+  EXPECT_EQ(calls_->list, CallList{}) << "the HV page's exit handler ran although only the pad was to close";
+  EXPECT_EQ(CurrentPageId.load(), 4);
+}
+
+TEST_F(KeyActionTest, HvStartAsksForThePasswordOnceWhileLocked) {
+  Show(4);
+  StartKeyPressed();
+  StartKeyPressed();
+  EXPECT_EQ(calls_->list, CallList{"openPasswordPad 4"});
+  EXPECT_EQ(Sounds(), (SoundList{"click", "refused"}));
+}
+
+TEST_F(KeyActionTest, HvStartShowsTheProbeChoiceThenStartsAndTheReleaseStops) {
+  Show(4);
+  HvUnlocked = true;
+  HvStartSettled = true;
+  StartKeyPressed();
+  EXPECT_EQ(calls_->list, (CallList{"selectMeasurementTab 4", "resetTimerProgress 4", "showProbeChoice 4"}));
+  EXPECT_TRUE(GetPage(4)->FindElement(u"correctProbes")->IsVisible());
+  EXPECT_TRUE(MessageShown.load());
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+  EXPECT_FALSE(HvProbeChoicePending.load()) << "only the second START input blocks the keys";
+
+  StartKeyReleased();  // the release of that first press is swallowed
+  EXPECT_FALSE(IgnoreNextStartRelease.load());
+
+  // The user confirms the probe on the page.
+  MessageShown = false;
+  HvProbeConfirmed = true;
+  calls_->list.clear();
+  StartKeyPressed();
+  EXPECT_EQ(calls_->list, CallList{"startHvFlash 4"});
+  EXPECT_TRUE(instrument::Run().MeasurementRunning.load());
+  EXPECT_FALSE(HvProbeConfirmed.load());
+
+  StartKeyReleased();  // hold to run: letting go stops
+  EXPECT_EQ(calls_->list, (CallList{"startHvFlash 4", "stop 4"}));
+}
+
+TEST_F(KeyActionTest, HvReleaseWithAMessageUpSwallowsTheNextRelease) {
+  Show(4);
+  MessageShown = true;
+  HvProbeConfirmed = true;
+  instrument::Run().MeasurementRunning = true;
+  StartKeyReleased();
+  EXPECT_TRUE(IgnoreNextStartRelease.load());
+  EXPECT_FALSE(HvProbeConfirmed.load());
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+}
+
+// SAFETY on, 1000 V or more and the safety input open refuse the start; any
+// one of them missing lets it start.
+TEST_F(KeyActionTest, HvStartRefusedOnlyWithSafetyOnHighVoltageAndInputOpen) {
+  struct Case {
+    int safety;
+    bool atLeast1000V;
+    int input49;
+    bool refused;
+  };
+  const Case cases[] = {{1, true, 1, true},  {1, true, 0, false}, {1, false, 1, false},
+                        {0, true, 1, false}, {0, false, 0, false}};
+  Show(4);
+  HvUnlocked = true;
+  HvStartSettled = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("safety " + std::to_string(c.safety) + " >=1000V " + std::to_string(c.atLeast1000V) +
+                 " input " + std::to_string(c.input49));
+    UpdateIntSettingAlways(Setting(48, c.safety));
+    state_->atLeast1000V = c.atLeast1000V;
+    Pin(q57_pin::kSafetyInput, c.input49);
+    Pin(q57_pin::kHvIdle, 0);
+    instrument::Run().MeasurementRunning = false;
+    MessageShown = false;
+    warning_->SetVisibility(Visibility::Collapsed);
+    HvProbeConfirmed = true;
+    calls_->list.clear();
+    const std::size_t soundsBefore = Sounds().size();
+
+    StartKeyPressed();
+
+    if (c.refused) {
+      EXPECT_EQ(calls_->list, CallList{"exit 4"});
+      EXPECT_EQ(WarningShown(), "T316");
+      EXPECT_TRUE(MessageShown.load());
+      EXPECT_EQ(platform::GetPinLevel(q57_pin::kHvIdle), 1);
+      EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+      EXPECT_EQ(Sounds().size() - soundsBefore, 2u) << "the overlay's error sound and the action's own";
+      EXPECT_EQ(Sounds().back(), "error");
+    } else {
+      EXPECT_EQ(calls_->list, CallList{"startHvFlash 4"});
+      EXPECT_TRUE(instrument::Run().MeasurementRunning.load());
+    }
+  }
+}
+
+TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndBlocksKeysUntilTheProbeAnswer) {
+  UpdateIntSettingAlways(Setting(83, 0));
+  Pin(q57_pin::kSpeaker, 0);
+  Show(4);
+  HvUnlocked = true;
+
+  SecondStartKeyPressed();
+
+  EXPECT_EQ(GetIntSetting(83)->GetValue(), 1);
+  EXPECT_EQ(platform::GetPinLevel(q57_pin::kSpeaker), 1);
+  EXPECT_FALSE(SoundWasOn.load());
+  EXPECT_TRUE(HvProbeChoicePending.load());
+  EXPECT_FALSE(SecondStartFlag.load());
+  EXPECT_EQ(Sounds(), SoundList{"hv"}) << "the second START gives the HV warning, not a click";
+
+  // Nothing answers but the touch screen.
+  const CallList before = calls_->list;
+  for (const std::function<void()>& key : std::vector<std::function<void()>>{Save, Start, Exit, Recall, Function, Menu}) key();
+  EXPECT_EQ(Sounds(), SoundList{"hv"});
+  EXPECT_EQ(calls_->list, before);
+  EXPECT_EQ(CurrentPageId.load(), 4);
+
+  clock_.Advance(10000);
+  EXPECT_TRUE(calls_->Has("hvWarningSoundTimeout 4")) << "the 10 s warning-sound time-out never came";
+}
+
+TEST_F(KeyActionTest, SecondStartWithTheSoundOnKeepsTheSetting) {
+  UpdateIntSettingAlways(Setting(83, 1));
+  Show(1);
+  SecondStartKeyPressed();
+  EXPECT_TRUE(SoundWasOn.load());
+  EXPECT_EQ(GetIntSetting(83)->GetValue(), 1);
+  EXPECT_EQ(calls_->list, CallList{"start 1"});
+}
+
+TEST_F(KeyActionTest, StartStoppingACompensationRunTellsThePage) {
+  Show(1);
+  bool byKey = false;
+  instrument::RunRoutines r;
+  r.stop = [&byKey] {
+    byKey = CompensationStoppedByKey.load();
+    return false;
+  };
+  instrument::RegisterRunRoutines(1, r);
+  instrument::Run().MeasurementRunning = true;
+  CompensationRequested = true;
+  StartKeyPressed();
+  EXPECT_TRUE(byKey) << "the stop routine did not learn that START stopped the compensation run";
+  EXPECT_FALSE(CompensationStoppedByKey.load());
+  EXPECT_FALSE(CompensationRequested.load());
+  EXPECT_TRUE(instrument::Run().RisoResultSeen.load());
+}
+
+TEST_F(KeyActionTest, StartReleaseOnOtherPagesAsksForTheDeferredStop) {
+  Show(3);
+  StartKeyReleased();
+  EXPECT_FALSE(instrument::Run().StopRequested.load()) << "a release without a run asked for a stop";
+  instrument::Run().MeasurementRunning = true;
+  StartKeyReleased();
+  EXPECT_TRUE(instrument::Run().StopRequested.load());
+}
+
+}  // namespace
+}  // namespace hard_keys_test

@@ -1,0 +1,160 @@
+// The front-panel keys of the real Kalvor program on the real GPIO file: the
+// key object's start-up pins, the status LED, the indicator set-up, a held
+// key, and the panel's `key NAME` reaching the key actions.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/board/board_sim.h"
+#include "tests/system/kalvor_process.h"
+
+namespace system_test {
+namespace {
+
+struct GpioWrite {
+  long long ms;
+  int pin;
+  std::string what;  // "0", "1", "dir in", "dir out"
+};
+
+class KalvorKeysTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    LayOutDevice(root_);
+    ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
+    kalvor_.Start("Kalvor");
+    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
+    // The panel opens a moment before the key poll samples its first levels,
+    // and a key already low then gives no press. The Bluetooth link pin tells
+    // when the poll runs.
+    SetPin(65, 1);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Count(DebugLog(), "BLUE TOOTH CONNECTED\n") == 1; }, 5000))
+        << "the key poll never reported the Bluetooth link";
+  }
+  void TearDown() override {
+    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    board_.Stop();
+  }
+
+  std::vector<GpioWrite> GpioLog() const {
+    std::vector<GpioWrite> out;
+    std::istringstream in(temp_.Read("dev/gpio.log"));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      GpioWrite w;
+      fields >> w.ms >> w.pin;
+      std::getline(fields >> std::ws, w.what);
+      out.push_back(w);
+    }
+    return out;
+  }
+  std::vector<GpioWrite> WritesOf(int pin) const {
+    std::vector<GpioWrite> out;
+    for (const GpioWrite& w : GpioLog()) {
+      if (w.pin == pin && w.what.rfind("dir", 0) != 0) out.push_back(w);
+    }
+    return out;
+  }
+  std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
+  // Sets a pin as a test fixture or a person at the device would.
+  void SetPin(int pin, int level) const {
+    int fd = ::open((root_ + "/dev/gpio").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << "dev/gpio is missing";
+    char value = static_cast<char>(level);
+    ASSERT_EQ(::pwrite(fd, &value, 1, pin), 1);
+    ::close(fd);
+  }
+  std::vector<std::string> Key(const std::string& name) { return PanelClient(root_).Command("key " + name); }
+
+  sim::board::BoardSim board_;
+  KalvorProcess kalvor_{root_};
+};
+
+TEST_F(KalvorKeysTest, StartUpSetsUpTheKeyPinsAndPulsesTheBoardReset) {
+  const std::string debug = DebugLog();
+  ASSERT_NE(debug.find("INIT HARDKEYS\n"), std::string::npos);
+  EXPECT_LT(debug.find("INIT HARDKEYS\n"), debug.find("INIT HARDKEYS END\n"));
+
+  std::vector<std::string> directions;
+  for (const GpioWrite& w : GpioLog()) {
+    if (w.what.rfind("dir", 0) == 0) directions.push_back(std::to_string(w.pin) + " " + w.what);
+  }
+  const std::vector<std::string> expected = {
+      "19 dir in",  "21 dir in",  "23 dir in",  "25 dir in",  "27 dir in",   "29 dir in",  "31 dir in",
+      "37 dir in",  "49 dir in",  "51 dir in",  "53 dir in",  "65 dir in",   "85 dir in",  "89 dir in",
+      "45 dir out", "67 dir out", "63 dir out", "47 dir out", "127 dir out", "55 dir out", "69 dir out",
+      "133 dir out"};
+  ASSERT_GE(directions.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(directions.begin(), directions.begin() + static_cast<long>(expected.size())),
+            expected);
+
+  const std::vector<GpioWrite> reset = WritesOf(47);
+  ASSERT_EQ(reset.size(), 2u) << "GPIO 47 was not pulsed once";
+  EXPECT_EQ(reset[0].what, "1");
+  EXPECT_EQ(reset[1].what, "0");
+  EXPECT_GE(reset[1].ms - reset[0].ms, 100) << "the board reset pulse is shorter than 100 ms";
+  const std::vector<GpioWrite> select = WritesOf(127);
+  ASSERT_FALSE(select.empty());
+  EXPECT_EQ(select.front().what, "0");
+  EXPECT_LE(select.front().ms, reset[0].ms) << "127 must be low before the reset pulse";
+
+  // The indicators' start-up: indicator 2 (GPIO 133) off.
+  const std::vector<GpioWrite> indicator = WritesOf(133);
+  ASSERT_FALSE(indicator.empty());
+  EXPECT_EQ(indicator.front().what, "0");
+}
+
+TEST_F(KalvorKeysTest, StatusLedBlinksEvery500Ms) {
+  ASSERT_TRUE(testing_support::WaitFor([&] { return WritesOf(67).size() >= 6; }, 10000))
+      << "the status LED never blinked six times";
+  const std::vector<GpioWrite> led = WritesOf(67);
+  for (std::size_t i = 1; i < 6; ++i) EXPECT_NE(led[i].what, led[i - 1].what) << "write " << i << " did not toggle";
+  // A late tick is not made up for, so single gaps vary; five of them still
+  // take about 2.5 s.
+  EXPECT_GE(led[5].ms - led[0].ms, 2300) << "the LED toggles faster than every 500 ms";
+}
+
+TEST_F(KalvorKeysTest, AHeldKeyGivesOnePress) {
+  ASSERT_EQ(kalvor_.ShownPage(), 1);
+  SetPin(19, 0);  // EXIT held for well over ten polls
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Count(DebugLog(), "EXIT KEY PRESSED\n") >= 1; }, 5000))
+      << "holding EXIT never reached the key action";
+  ::usleep(300 * 1000);
+  SetPin(19, 1);
+  ::usleep(100 * 1000);
+  EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 1u);
+}
+
+TEST_F(KalvorKeysTest, PanelKeysDriveTheKeyActions) {
+  ASSERT_EQ(kalvor_.ShownPage(), 1);
+
+  ASSERT_EQ(Key("MENU").back(), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 24; }, 5000))
+      << "MENU never showed the main menu";
+  EXPECT_EQ(Count(DebugLog(), "MENU KEY PRESSED\n"), 1u);
+
+  // EXIT on the main menu: the refusal sound, and the BootScreen.
+  ASSERT_EQ(Key("EXIT").back(), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 0; }, 5000))
+      << "EXIT on the main menu never showed the BootScreen";
+  EXPECT_NE(DebugLog().find("EXIT KEY PRESSED\nBeepDisabled_\r"), std::string::npos);
+
+  // The second SAVE input on the BootScreen: refused, nothing opens.
+  const std::size_t refusals = Count(DebugLog(), "BeepDisabled_\r");
+  ASSERT_EQ(Key("SAVE2").back(), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Count(DebugLog(), "BeepDisabled_\r") > refusals; }, 5000))
+      << "SAVE2 on the BootScreen was not refused";
+  EXPECT_EQ(kalvor_.ShownPage(), 0);
+}
+
+}  // namespace
+}  // namespace system_test
