@@ -20,6 +20,7 @@
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
 #include "controls/ui_limit.h"
+#include "measure/continuity/rpe_pages.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
@@ -125,6 +126,8 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
     ControlRow<WarningMessage>(u"WarningMessage"),
     ControlRow<TabRadioButton>(u"TabRadioButton"),
+    ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),
+    ControlRow<Rpe2WireUI>(u"Rpe2WireUI"),
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<MainPage>(u"MainPage"),
     ControlRow<UILimit>(u"UILimit"),

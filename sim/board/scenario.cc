@@ -26,6 +26,67 @@ on >01FD00::253
   reply >10RD00:2:
 on >01FD01::254
   reply >10RD01:7:
+
+# RPE 2-wire (function 1): every start is confirmed with K007, then the first
+# readings follow on their own (polling starts with the first result): the
+# resistance (R000) and the test current in A (R001; 0.15 A at 200 mA, 24.6 A
+# at 25 A). Timed starts (S004, S014) also serve the lead compensation.
+# The read requests get the resistance; the end frame is confirmed with K080.
+on >01S000::246
+  delay 50
+  reply >10K007::
+  delay 300
+  reply >10R000:0.085:
+  delay 20
+  reply >10R001:0.150:
+on >01S004::250
+  delay 50
+  reply >10K007::
+  delay 300
+  reply >10R000:0.085:
+  delay 20
+  reply >10R001:0.150:
+on >01S010::247
+  delay 50
+  reply >10K007::
+  delay 300
+  reply >10R000:0.085:
+  delay 20
+  reply >10R001:24.6:
+on >01S014::251
+  delay 50
+  reply >10K007::
+  delay 300
+  reply >10R000:0.085:
+  delay 20
+  reply >10R001:24.6:
+on >01R000::245
+  reply >10R000:0.085:
+on >01E000::232
+  delay 10
+  reply >10K080::
+
+# RPE 4-wire (function 2): the same with K107, R100 (resistance), R101
+# (test current in A) and the end confirmed with K180.
+on >01S110::248
+  delay 50
+  reply >10K107::
+  delay 300
+  reply >10R100:0.123:
+  delay 20
+  reply >10R101:24.8:
+on >01S114::252
+  delay 50
+  reply >10K107::
+  delay 300
+  reply >10R100:0.123:
+  delay 20
+  reply >10R101:24.8:
+on >01R100::246
+  reply >10R100:0.123:
+on >01E100::233
+  delay 10
+  reply >10K180::
 )";
 
 std::string_view Trim(std::string_view s) {

@@ -1,0 +1,758 @@
+// The RPE 2-wire page: elements, settings, the two current ranges, the CAL
+// tab, tabs, EXIT and its PageHooks row.
+#include <climits>
+
+#include "app/date_time.h"
+#include "app/key_actions.h"
+#include "app/main_page.h"
+#include "app/page_switch.h"
+#include "app/sounds.h"
+#include "app/status_icon.h"
+#include "app/warning_message.h"
+#include "controls/page_helpers.h"
+#include "instrument/run_control.h"
+#include "measure/continuity/rpe_limits.h"
+#include "measure/continuity/rpe_pages.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "store/page_texts.h"
+#include "store/program_state.h"
+#include "store/text_elements.h"
+
+namespace continuity {
+
+using platform::HResult;
+using platform::ui::Delegate;
+using platform::ui::Element;
+using platform::ui::EventArgs;
+using platform::ui::RadioButton;
+using platform::ui::Ref;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr RpePageLayout kLayout2{1, u"Rpe2Wire", 59, 58, 57, 331021, 331022, 331023,
+                                 {331025, 331026, 331027, 331028, 331030, 331029, 331031}, false};
+constexpr int kModeSetting = 0, kStepTimeSetting = 1, kComp25ASetting = 2, kRangeSetting = 3,
+              kLimitSetting = 4, kCompValue25ASetting = 5, kComp200mASetting = 50, kCompValue200mASetting = 51,
+              kLoopOffsetSetting = 69;
+
+void Show(const Ref<Element>& e) {
+  if (e) e->SetVisibility(Visibility::Visible);
+}
+void Collapse(const Ref<Element>& e) {
+  if (e) e->SetVisibility(Visibility::Collapsed);
+}
+void Enable(const Ref<Element>& e, bool on) {
+  if (e) e->SetIsEnabled(on);
+}
+
+Rpe2WireUI* AsPage(platform::ui::UserControl& page) { return dynamic_cast<Rpe2WireUI*>(&page); }
+
+Ref<platform::ui::SolidColorBrush> Brush(std::uint32_t argb) {
+  Ref<platform::ui::SolidColorBrush> shared = argb == 0xFFFF0000 ? BrushRed : BrushBlack;
+  if (shared) return shared;
+  Ref<platform::ui::Application> app;
+  Ref<platform::ui::SolidColorBrush> brush;
+  if (platform::Succeeded(platform::ui::GetApplication(&app))) app->CreateBrush(argb, &brush);
+  return brush;
+}
+
+}  // namespace
+
+Rpe2WireUI::Rpe2WireUI() : RpePage(kLayout2) {}
+
+Rpe2WireUI::~Rpe2WireUI() {
+  std::lock_guard<std::mutex> lock(timerMutex_);
+  if (completionTimer_) platform::TimeKillEvent(completionTimer_);
+}
+
+Ref<SetLimit> Rpe2WireUI::LimitControl() {
+  std::lock_guard<std::mutex> lock(limitMutex_);
+  return activeLimit_;
+}
+
+HResult Rpe2WireUI::BindElements() {
+  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
+  measurementPage_ = FindName<platform::ui::Grid>(u"RPE2WireMeasurementPage");
+  dateTime_ = FindName<DateTime>(u"DateTime");
+  box_ = FindName<ResultBox>(u"rezultat");
+  unitbox_ = FindName<platform::ui::TextBlock>(u"unitbox");
+  statusIcon_ = FindName<StatusIcon>(u"statusicon");
+  timerBox_ = FindName<platform::ui::TextBlock>(u"TimerBox");
+  progress_ = FindName<platform::ui::ProgressBar>(u"progressBar");
+  currentText_ = FindName<platform::ui::TextBlock>(u"RPE2WireIm");
+  unitI_ = FindName<platform::ui::TextBlock>(u"RpeUnitI");
+  leadsCompensatedText_ = FindName<platform::ui::TextBlock>(u"LeadsCompensatedText");
+  autoLabel_ = FindName<platform::ui::TextBlock>(u"MeasurementAUTOLabel");
+  autoComplete_ = FindName<platform::ui::Button>(u"AUTOComplete");
+  modePage_ = FindName<platform::ui::Grid>(u"ModePage");
+  manualButton_ = FindName<RadioButton>(u"ManualModeButton");
+  timerButton_ = FindName<SetTimerButton>(u"TimerButtonButton");
+  timerEditor_ = FindName<UISetTimer>(u"RpeNewTimer");
+  compPage_ = FindName<platform::ui::Grid>(u"CompPage");
+  imPage_ = FindName<platform::ui::Grid>(u"ImPage");
+  range200mA_ = FindName<RadioButton>(u"Rpe2Wire02A");
+  range25A_ = FindName<RadioButton>(u"Rpe2Wire25A");
+  measurementTab_ = FindName<RadioButton>(u"RPEMeasurement");
+  modeTab_ = FindName<RadioButton>(u"RPEMode");
+  compTab_ = FindName<RadioButton>(u"RPEComp");
+  currentTab_ = FindName<RadioButton>(u"RPECurrent");
+  limitTab_ = FindName<RadioButton>(u"RPELimit");
+  inomTab_ = FindName<RadioButton>(u"InomTab");
+  limit25A_ = FindName<SetLimit>(u"RPE2Wire25ALimit");
+  limit200mA_ = FindName<SetLimit>(u"RPE2Wire200mALimit");
+  {
+    // Looked up under a name the layout does not hold; the range choice
+    // points it at one of the two range controls.
+    std::lock_guard<std::mutex> lock(limitMutex_);
+    activeLimit_ = FindName<SetLimit>(u"RPE2WireLimit");
+  }
+  BindLimitElements();
+  const bool ok = layoutRoot_ && measurementPage_ && dateTime_ && box_ && timerBox_ && progress_ && currentText_ &&
+                  unitI_ && modePage_ && manualButton_ && timerButton_ && timerEditor_ && compPage_ && imPage_ &&
+                  range200mA_ && range25A_ && limitPage_ && measurementTab_ && modeTab_ && compTab_ && currentTab_;
+  return ok ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult Rpe2WireUI::OnLoaded() {
+  TabsReenable = false;
+  const HResult result = BindElements();
+  if (measurementTab_) {
+    measurementTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnMeasurementTabChecked));
+    measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnMeasurementTabUnchecked));
+  }
+  if (modeTab_) {
+    modeTab_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabClick));
+    modeTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabChecked));
+    modeTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabUnchecked));
+  }
+  if (manualButton_) {
+    manualButton_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::OnManualClick));
+    manualButton_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnManualChecked));
+  }
+  if (compTab_) {
+    compTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCompTabChecked));
+    compTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCompTabUnchecked));
+  }
+  if (currentTab_) {
+    currentTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCurrentTabChecked));
+    currentTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCurrentTabUnchecked));
+  }
+  if (range200mA_) {
+    range200mA_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::On200mAClick));
+    range200mA_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnRangeChecked));
+  }
+  if (range25A_) {
+    range25A_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::On25AClick));
+    range25A_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnRangeChecked));
+  }
+  if (limitTab_) {
+    limitTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabChecked));
+    limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabUnchecked));
+  }
+  BindLimitHandlers();
+
+  // 2. Timer controls.
+  if (timerButton_ && timerEditor_) {
+    timerButton_->Init(modePage_, timerEditor_, progress_, timerBox_);
+    timerButton_->AddGroupButton(manualButton_);
+    timerButton_->SetClickHandler(Delegate::Bind(this, &Rpe2WireUI::OnTimerButtonClick));
+    timerEditor_->SetRange(2, 3600);
+    timerEditor_->SetMenuId(1);
+    timerEditor_->SetDefaultPresets(3, 10, 1800, 3600);
+    timerEditor_->AddThreadSpeed(0, 27, 150, 1);
+    timerEditor_->AddThreadSpeed(27, 60, 185, 10);
+    timerEditor_->AddThreadSpeed(60, 120, 185, 10);
+    timerEditor_->AddThreadSpeed(120, INT_MAX, 185, 10);
+    timerButton_->ApplyEditorValue();
+  }
+  // 3. The two range limit controls.
+  if (limit25A_) {
+    limit25A_->Configure(0.01f, 20.0f, 2, 0.01f, 1, limitTab_);
+    limit25A_->AddRange(0.0f, 20.0f, 2, 1, 1.0f, 0.01f);
+    for (auto [f, r] : {std::pair{1, 0}, {2, 10}, {3, 20}, {1, 0}, {10, 30}}) limit25A_->AddStepAcceleration(f, r);
+    limit25A_->AddThreadSpeed(0, 40, 150);
+    limit25A_->AddThreadSpeed(40, 80, 120);
+    limit25A_->AddThreadSpeed(80, INT_MAX, 100);
+    limit25A_->AddThreadSpeed(0, INT_MAX, 150);
+  }
+  if (limit200mA_) {
+    limit200mA_->Configure(0.01f, 200.0f, 2, 0.01f, 1, limitTab_);
+    limit200mA_->AddRange(0.0f, 19.99f, 2, 1, 1.0f, 0.01f);
+    limit200mA_->AddRange(20.0f, 200.0f, 1, 1, 1.0f, 0.1f);
+    limit200mA_->AddStepAcceleration(1, 0);
+    limit200mA_->AddStepAcceleration(10, 30);
+    limit200mA_->AddThreadSpeed(0, INT_MAX, 150);
+  }
+  // 4. Settings.
+  for (int id : {kModeSetting, kStepTimeSetting, kComp25ASetting}) ReadIntSetting(id);
+  ReadFloatSetting(kCompValue25ASetting);
+  ReadIntSetting(kRangeSetting);
+  ReadFloatSetting(kLimitSetting);
+  ReadFloatSetting(kCompValue200mASetting);
+  ReadIntSetting(kComp200mASetting);
+  ReadIntSetting(layout_.limitTypeSetting);
+  mode_ = IntSetting(kModeSetting);
+  // The controls read the page's range and limit type through its row.
+  PageControlState state;
+  state.setting = [this](int id) {
+    if (id == kRangeSetting) return range_.load();
+    return IntSetting(id);
+  };
+  SetPageControlState(kPageId, std::move(state));
+  // 5. Range controls' menus and presets.
+  if (limit25A_) {
+    limit25A_->SetMenuId(1);
+    limit25A_->SetDefaultPresets(0.3f, 1.0f, 5.0f, 10.0f);
+  }
+  if (limit200mA_) {
+    limit200mA_->SetMenuId(331032);
+    limit200mA_->SetDefaultPresets(0.3f, 1.0f, 5.0f, 50.0f);
+  }
+  SetCurrentRange(IntSetting(kRangeSetting) == 1 ? 1 : 0);
+  SetMeasureMode(mode_);
+  if (timerButton_) {
+    if (mode_ == 1) {
+      timerButton_->ShowTimerBox();
+    } else {
+      timerButton_->HideTimerBox();
+    }
+  }
+  SetCompensationMode();
+  ShowCompensatedText();
+  // 6. Wizard controls, fuse type, material.
+  ConfigureWizardControls();
+  ApplyStoredFuseAndMaterial();
+  // 7. Limit type and limit.
+  const int type = IntSetting(layout_.limitTypeSetting);
+  SetLimitType(type);
+  RefreshLimit();
+  // 8.
+  ReadFloatSetting(kLoopOffsetSetting);
+  ColourCalTab(IntSetting(CompensationOnSetting()) != 0);
+  PendingCompensation = false;
+  // 9.
+  ConfigureResultDisplay();
+  if (box_) box_->LinkStatusIcon(statusIcon_);
+  if (range_ == 1 && (type == kSetZ || type == kSetL)) {
+    if (timerButton_) timerButton_->SetIsEnabled(false);
+    SetMeasureMode(0);
+  } else if (timerButton_) {
+    timerButton_->SetIsEnabled(true);
+  }
+  // 10.
+  TabsReenable = false;
+  RememberedLimitType = type;
+  ShowLimitText();
+  for (const Ref<SetLimit>& c : {limit25A_, limit200mA_}) {
+    if (!c) continue;
+    c->ReselectSavedPreset();
+    c->Refresh();
+  }
+  if (timerEditor_) timerEditor_->SelectSavedPreset();
+  if (timerButton_) timerButton_->ApplyEditorValue();
+  if (type == kSetZ || type == kSetL) {
+    SetRadioButtonContentById(limitTab_, 179);
+  } else {
+    ShowStandardLimitControl();
+    Collapse(range_ == 1 ? limit200mA_ : limit25A_);
+  }
+  // The limit page opens with its type buttons; the range control shows when
+  // STANDARD is chosen.
+  Collapse(limit25A_);
+  Collapse(limit200mA_);
+  RegisterRpeRecordSaves();
+  RegisterRpe2WireRun(*this);
+  return result;
+}
+
+void Rpe2WireUI::ConfigureResultDisplay() {
+  if (!box_) return;
+  const Ref<SetLimit> active = LimitControl();
+  if (range_ == 1) {
+    box_->Configure(0.0f, 19.99f, 2, 1, active);
+    box_->AddRange(0.0f, 2.0f, 3, 1, 1.0f, u"%.3f");
+    box_->AddRange(2.0f, 20.0f, 2, 1, 1.0f, u"%.2f");
+  } else {
+    box_->Configure(0.0f, 200.0f, 2, 1, active);
+    box_->AddRange(0.0f, 20.0f, 2, 1, 1.0f, u"%.2f");
+    box_->AddRange(20.0f, 200.0f, 1, 1, 1.0f, u"%.1f");
+  }
+  box_->AttachUnitText(unitbox_);
+}
+
+void Rpe2WireUI::ConfigureValueField() {
+  if (range_ == 1) {
+    valueField_.BindWithUnit(0.2f, 30.0f, 3, currentText_, unitI_);
+    valueField_.AddRange(0.2f, 1.0f, 2, 3, 1.0f, u"%.2f");
+    valueField_.AddRange(1.0f, 30.0f, 1, 3, 1.0f, u"%.1f");
+  } else {
+    valueField_.BindWithUnit(10.0f, 255.0f, 5, currentText_, unitI_);
+    valueField_.AddRange(10.0f, 255.0f, 0, 5, 1.0f, u"%.0f");
+  }
+}
+
+void Rpe2WireUI::ReloadSettings() {
+  for (int id : {kModeSetting, kStepTimeSetting, kComp25ASetting}) ReadIntSetting(id);
+  ReadFloatSetting(kCompValue25ASetting);
+  ReadIntSetting(kRangeSetting);
+  ReadFloatSetting(kLimitSetting);
+  ReadFloatSetting(kCompValue200mASetting);
+  ReadIntSetting(kComp200mASetting);
+  ReadIntSetting(layout_.limitTypeSetting);
+  mode_ = IntSetting(kModeSetting);
+  SetCurrentRange(IntSetting(kRangeSetting) == 1 ? 1 : 0);
+  SetCompensationMode();
+  SetMeasureMode(mode_);
+  if (timerButton_ && timerEditor_) {
+    if (mode_ == 0) {
+      timerButton_->HideTimerBox();
+    } else {
+      timerEditor_->LoadPresets();
+      timerEditor_->SelectSavedPreset();
+      timerButton_->ApplyEditorValue();
+      timerButton_->ShowTimerBox();
+    }
+  }
+}
+
+// ---- Parameters ------------------------------------------------------------------
+
+void Rpe2WireUI::SetMeasureMode(int mode) {
+  mode_ = mode;
+  SetIntSettingValue(kModeSetting, mode);
+  SetModeButtonCaption(mode, modeTab_);
+}
+
+int Rpe2WireUI::GetTimerValue() { return timerEditor_ ? timerEditor_->GetSeconds() : 0; }
+int Rpe2WireUI::GetTimerButton() { return timerEditor_ ? timerEditor_->GetSelectedButton() : 0; }
+
+void Rpe2WireUI::SetCurrentRange(int range) {
+  range_ = range;
+  SetIntSettingValue(kRangeSetting, range);
+  WriteIntSetting(kRangeSetting);
+  ConfigureValueField();
+  compensatedDisplay_ = IntSetting(CompensationOnSetting()) != 0;
+  CompensationValue = FloatSetting(CompensationValueSetting());
+  {
+    std::lock_guard<std::mutex> lock(limitMutex_);
+    activeLimit_ = range == 1 ? limit25A_ : limit200mA_;
+  }
+  if (range == 0) {
+    if (timerButton_) timerButton_->SetIsEnabled(true);
+  } else if (GetLimitType() != kStandardLimit) {
+    SetMeasureMode(0);
+  }
+  ConfigureResultDisplay();
+  if (box_) ResetMeasurementResult(*box_);
+  const Ref<SetLimit> active = LimitControl();
+  if (range == 0 && active) active->CommitValue();
+  if (currentTab_) SetRpeCurrentCaption(range, currentTab_);
+  if (active) active->Refresh();
+}
+
+void Rpe2WireUI::SetCompensationMode() {
+  Show(currentTab_);
+  Collapse(imPage_);
+  WriteIntSetting(kRangeSetting);
+  ShowCompensationOnCalTab();
+}
+
+void Rpe2WireUI::ShowCompensationOnCalTab() {
+  const bool on = IntSetting(CompensationOnSetting()) != 0;
+  if (!on) {
+    SetCalContent(range_ == 1 ? u"0.000 \u03A9" : u"0.00 \u03A9", false);
+    return;
+  }
+  const float value = FloatSetting(CompensationValueSetting());
+  const bool threeDecimals = range_ == 1 && value < 2.0f;
+  SetCalContent(platform::FormatW(threeDecimals ? u"%.3f \u03A9" : u"%.2f \u03A9", static_cast<double>(value)), true);
+}
+
+void Rpe2WireUI::SetCalContent(std::u16string_view text, bool compensated) {
+  if (compTab_) compTab_->SetContent(text);
+  ColourCalTab(compensated);
+}
+
+void Rpe2WireUI::ColourCalTab(bool compensated) {
+  if (compTab_) compTab_->SetForeground(Brush(compensated ? 0xFF000000 : 0xFFFF0000));
+}
+
+void Rpe2WireUI::ShowCompensatedText() {
+  if (leadsCompensatedText_) SetTextBlockLinesById(leadsCompensatedText_, compensatedDisplay_ ? 193 : 192);
+}
+
+void Rpe2WireUI::RefreshLimit() {
+  const Ref<SetLimit> active = LimitControl();
+  if (!active) return;
+  switch (GetLimitType()) {
+    case kSetZ:
+      active->SetValue(ComputeFuseLimit());
+      active->SetValueButtonText(179);
+      break;
+    case kSetL:
+      active->SetValue(ComputeConductorLimit());
+      active->SetValueButtonText(179);
+      break;
+    default:
+      active->Refresh();
+      break;
+  }
+}
+
+bool Rpe2WireUI::CheckLimitBeforeStart() {
+  // Both computations are bounded below by 0.001 ohm; the limit is applied
+  // and the start goes on.
+  RefreshLimit();
+  return true;
+}
+
+void Rpe2WireUI::ForceManualForComputedLimit() {
+  if (mode_ == 1) SetMeasureMode(0);
+}
+
+void Rpe2WireUI::ShowStandardLimitControl() {
+  const Ref<SetLimit> active = LimitControl();
+  Show(active);
+  Collapse(active == limit25A_ ? limit200mA_ : limit25A_);
+  if (active) {
+    active->ReselectSavedPreset();
+    active->Refresh();
+  }
+}
+
+// ---- Page operations ---------------------------------------------------------------
+
+void Rpe2WireUI::ResetTimerProgress() {
+  if (timerButton_) timerButton_->ResetProgress();
+}
+
+void Rpe2WireUI::AdvanceTimerProgress() {
+  if (timerButton_) timerButton_->StepProgress();
+}
+
+void Rpe2WireUI::ShowMeasurementTab() {
+  if (measurementTab_) measurementTab_->SetIsChecked(true);
+}
+
+void Rpe2WireUI::SelectMeasurementTab() { ShowMeasurementTab(); }
+
+void Rpe2WireUI::ResetMeasurementDisplay() {
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  if (progress_) progress_->SetValue(0);
+  ShowMeasurementTab();
+  platform::Sleep(100);
+  SendBoardFrame(frames::kRpe2Restart);
+  const int type = GetLimitType();
+  if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);
+  SetRadioButtonTextById(limitTab_, 48);
+}
+
+void Rpe2WireUI::DisableTabs() {
+  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, compTab_, currentTab_, limitTab_}) Enable(tab, false);
+}
+
+void Rpe2WireUI::EnableTabs() {
+  if (!TabsReenable) return;
+  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_}) Enable(tab, true);
+  Enable(compTab_, !AutoEditMode && !AutoRunMode);
+}
+
+bool Rpe2WireUI::OnExitKey() {
+  const Ref<SetLimit> active = LimitControl();
+  const bool measuring = measurementTab_ && measurementTab_->IsChecked();
+  if (active && active->IsVisible() && !measuring) {
+    if (range_ == 1) {
+      Show(limitSelectButtons_);
+      Collapse(active);
+    } else {
+      ShowMeasurementTab();
+    }
+    return true;
+  }
+  if (ExitLimitWizard()) return true;
+  if (PendingCompensation) {
+    PendingCompensation = false;
+    CompensationRequested = false;
+    HideWarning();
+    return true;
+  }
+  if (timerEditor_ && timerEditor_->IsVisible()) {
+    if (timerButton_) timerButton_->ApplyEditorValue();
+    return true;
+  }
+  if (!measuring) {
+    ShowMeasurementTab();
+    return true;
+  }
+  if (AutoRunMode) {
+    TabsReenable = true;
+    EnableTabs();
+    Collapse(autoComplete_);
+    Collapse(autoLabel_);
+    if (!instrument::Run().MeasurementRunning) {
+      StopMeasurement();
+      ShowPage(kAutoMenuPage);
+    }
+    return true;
+  }
+  if (AutoEditMode) {
+    StopMeasurement();
+    TabsReenable = true;
+    EnableTabs();
+    Collapse(autoComplete_);
+    Collapse(autoLabel_);
+    ShowPage(ReturnToStepList ? 45 : kAutoMenuPage);
+    return true;
+  }
+  return false;
+}
+
+// ---- Tabs and buttons ----------------------------------------------------------------
+
+HResult Rpe2WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  Show(measurementPage_);
+  if (timerButton_) {
+    if (timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
+    if (mode_ == 1) {
+      timerButton_->ShowTimerBox();
+    } else {
+      timerButton_->HideTimerBox();
+    }
+  }
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  if (progress_) progress_->SetValue(0);
+  compensatedDisplay_ = IntSetting(CompensationOnSetting()) != 0;
+  ShowCompensatedText();
+  SetRadioButtonTextById(limitTab_, 48);
+  RefreshLimit();
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  ShowLimitText();
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnMeasurementTabUnchecked(Element*, const EventArgs&) {
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  Collapse(measurementPage_);
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnModeTabClick(Element*, const EventArgs&) {
+  if (timerButton_ && timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnModeTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  Show(modePage_);
+  if (timerEditor_) timerEditor_->LoadPresets();
+  if (mode_ == 0) {
+    if (manualButton_) manualButton_->SetIsChecked(true);
+  } else if (timerButton_) {
+    timerButton_->CheckActive();
+  }
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnModeTabUnchecked(Element*, const EventArgs&) {
+  Collapse(modePage_);
+  SetModeButtonCaption(mode_, modeTab_);
+  SetIntSettingValue(kModeSetting, mode_);
+  WriteIntSetting(kModeSetting);
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnManualClick(Element*, const EventArgs&) {
+  SetMeasureMode(0);
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnManualChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  if (timerButton_) timerButton_->CloseEditor();
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnTimerButtonClick(Element*, const EventArgs&) {
+  SetMeasureMode(1);
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnCompTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  instrument::BoardMessage armed;
+  armed.SetCode(18);
+  OnBoardMessage(armed);
+  ShowMeasurementTab();
+  if (progress_) progress_->SetMaximum(4);
+  if (timerBox_) timerBox_->SetText(u"00:05");
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnCompTabUnchecked(Element*, const EventArgs&) {
+  compensatedDisplay_ = false;
+  Collapse(compPage_);
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnCurrentTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  Collapse(currentTab_);
+  Show(imPage_);
+  const Ref<RadioButton> button = range_ == 1 ? range25A_ : range200mA_;
+  if (button) button->SetIsChecked(true);
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnCurrentTabUnchecked(Element*, const EventArgs&) {
+  SetCompensationMode();
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::On200mAClick(Element*, const EventArgs&) {
+  RememberedLimitType = GetLimitType();
+  SetCurrentRange(0);
+  SetLimitType(kStandardLimit);
+  if (const Ref<SetLimit> active = LimitControl()) {
+    active->ReselectSavedPreset();
+    active->LoadSelectedPreset();
+    active->SetValue(active->GetValue());
+    active->CommitValue();
+    SetFloatSettingValue(kLimitSetting, active->GetValue());
+    active->Refresh();
+  }
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::On25AClick(Element*, const EventArgs&) {
+  SetLimitType(RememberedLimitType);
+  SetCurrentRange(1);
+  const int type = GetLimitType();
+  if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnRangeChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnLimitTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  if (range_ == 0) {
+    Collapse(limitSelectButtons_);
+    Show(LimitControl());
+  } else {
+    Collapse(limit25A_);
+    Collapse(limit200mA_);
+    switch (GetLimitType()) {
+      case kSetZ: if (setZ_) setZ_->SetIsChecked(true); break;
+      case kSetL: if (setL_) setL_->SetIsChecked(true); break;
+      default: if (standardSelect_) standardSelect_->SetIsChecked(true); break;
+    }
+  }
+  Show(limitPage_);
+  return platform::S_OK;
+}
+
+HResult Rpe2WireUI::OnLimitTabUnchecked(Element*, const EventArgs&) {
+  SetRadioButtonTextById(limitTab_, 48);
+  Show(limitTab_);
+  Collapse(zlineTab_);
+  Collapse(limitPage_);
+  const Ref<SetLimit> active = LimitControl();
+  if (active) {
+    SetFloatSettingValue(kLimitSetting, active->GetValue());
+    WriteFloatSetting(kLimitSetting);
+    if (range_ == 0 || GetLimitType() == kStandardLimit) active->Refresh();
+  }
+  Show(limitSelectButtons_);
+  for (const auto& page : {areaPage_, conductorPage_, typePage_, nominalPage_, zLinePage_, lenghtPage_}) {
+    Collapse(page);
+  }
+  const int type = GetLimitType();
+  if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);
+  return platform::S_OK;
+}
+
+// ---- The page's row in the shell ---------------------------------------------------------
+
+void ApplyRpe2WireLanguage(Rpe2WireUI& page) {
+  ApplyPageTexts(Rpe2WireUI::kPageId, page);
+  page.SetLimitType(page.IntSetting(59));
+  page.SetMeasureMode(page.IntSetting(0));
+}
+
+PageHooks Rpe2WireUI::Hooks() {
+  PageHooks hooks;
+  hooks.enter = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) {
+      if (p->Box()) ResetMeasurementResult(*p->Box());
+      p->Current().Clear();
+      p->TabsReenable = true;
+      p->EnableTabs();
+    }
+  };
+  hooks.reload = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->ReloadSettings();
+  };
+  hooks.show = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->ResetMeasurementDisplay();
+  };
+  hooks.advanceTimer = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->AdvanceTimerProgress();
+  };
+  hooks.texts = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) ApplyRpe2WireLanguage(*p);
+  };
+  hooks.boardResult = [](platform::ui::UserControl& c, instrument::BoardMessage message) {
+    if (auto* p = AsPage(c)) OnRpe2WireResult(*p, message);
+  };
+  hooks.boardIntermediate = [](platform::ui::UserControl& c, instrument::BoardMessage& message) {
+    if (auto* p = AsPage(c)) PassMessageToRpe2WirePage(*p, message);
+  };
+  hooks.keys.exitKey = [](platform::ui::UserControl& c) {
+    auto* p = AsPage(c);
+    return p && p->OnExitKey();
+  };
+  hooks.keys.hasResult = [](platform::ui::UserControl& c) {
+    auto* p = AsPage(c);
+    return p && p->Box() && p->Box()->HasValue();
+  };
+  hooks.keys.pendingCompensation = [](platform::ui::UserControl& c) {
+    auto* p = AsPage(c);
+    return p && p->PendingCompensation.load();
+  };
+  hooks.keys.acceptCompensation = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->CancelCompensationResult();
+  };
+  hooks.keys.selectMeasurementTab = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->SelectMeasurementTab();
+  };
+  hooks.nav.selectMeasurementTab = hooks.keys.selectMeasurementTab;
+  hooks.nav.saveResult = [](platform::ui::UserControl& c, const std::shared_ptr<Customer>& customer) {
+    auto* p = AsPage(c);
+    return p && p->SaveResult(customer) ? 1 : 0;
+  };
+  hooks.nav.resetDisplay = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) {
+      if (p->Box()) ResetMeasurementResult(*p->Box());
+      p->Current().Clear();
+    }
+  };
+  hooks.nav.stopMeasurement = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->StopMeasurement();
+  };
+  hooks.nav.enableAfterStep = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->EnableTabs();
+  };
+  return hooks;
+}
+
+}  // namespace continuity

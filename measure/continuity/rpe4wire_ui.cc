@@ -1,0 +1,580 @@
+// The RPE 4-wire page: elements, settings, tabs, EXIT and its PageHooks row.
+#include <climits>
+
+#include "app/date_time.h"
+#include "app/sounds.h"
+#include "app/status_icon.h"
+#include "controls/page_helpers.h"
+#include "instrument/run_control.h"
+#include "measure/continuity/rpe_limits.h"
+#include "measure/continuity/rpe_pages.h"
+#include "store/page_texts.h"
+#include "store/program_state.h"
+#include "store/text_elements.h"
+
+namespace continuity {
+
+using platform::HResult;
+using platform::ui::Delegate;
+using platform::ui::Element;
+using platform::ui::EventArgs;
+using platform::ui::RadioButton;
+using platform::ui::Ref;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr RpePageLayout kLayout4{2, u"Rpe4Wire", 56, 55, 52, 441010, 441011, 441012,
+                                 {441014, 441015, 441016, 441017, 441019, 441018, 441020}, true};
+constexpr int kModeSetting = 6, kTimeSetting = 7, kLimitSetting = 8;
+constexpr int kMenuId = 2;
+
+void Show(const Ref<Element>& e) {
+  if (e) e->SetVisibility(Visibility::Visible);
+}
+void Collapse(const Ref<Element>& e) {
+  if (e) e->SetVisibility(Visibility::Collapsed);
+}
+void Enable(const Ref<Element>& e, bool on) {
+  if (e) e->SetIsEnabled(on);
+}
+
+Rpe4WireUI* AsPage(platform::ui::UserControl& page) { return dynamic_cast<Rpe4WireUI*>(&page); }
+
+}  // namespace
+
+Rpe4WireUI::Rpe4WireUI() : RpePage(kLayout4) {}
+
+Rpe4WireUI::~Rpe4WireUI() = default;
+
+HResult Rpe4WireUI::BindElements() {
+  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
+  measurementPage_ = FindName<platform::ui::Grid>(u"RPE2WireMeasurementPage");
+  dateTime_ = FindName<DateTime>(u"DateTime");
+  box_ = FindName<ResultBox>(u"rezultat");
+  unitbox_ = FindName<platform::ui::TextBlock>(u"unitbox");
+  statusIcon_ = FindName<StatusIcon>(u"statusicon");
+  timerBox_ = FindName<platform::ui::TextBlock>(u"TimerBox");
+  progress_ = FindName<platform::ui::ProgressBar>(u"progressBar");
+  currentText_ = FindName<platform::ui::TextBlock>(u"RPE4WireIm");
+  unitI_ = FindName<platform::ui::TextBlock>(u"RpeUnitI");
+  autoLabel_ = FindName<platform::ui::TextBlock>(u"MeasurementAUTOLabel");
+  autoComplete_ = FindName<platform::ui::Button>(u"AUTOComplete");
+  modePage_ = FindName<platform::ui::Grid>(u"ModePage");
+  manualButton_ = FindName<RadioButton>(u"ManualModeButton");
+  timerButton_ = FindName<SetTimerButton>(u"TimerButtonButton");
+  timerEditor_ = FindName<UISetTimer>(u"RpeNewTimer");
+  imPage_ = FindName<platform::ui::Grid>(u"ImPage");
+  current25A_ = FindName<RadioButton>(u"Rpe4Wire25A");
+  limit_ = FindName<SetLimit>(u"RPE4WireLimit");
+  measurementTab_ = FindName<RadioButton>(u"RPEMeasurement");
+  modeTab_ = FindName<RadioButton>(u"RPEMode");
+  currentTab_ = FindName<RadioButton>(u"RPECurrent");
+  limitTab_ = FindName<RadioButton>(u"RPELimit");
+  lenghtTab_ = FindName<RadioButton>(u"Rpe4WireLenght");
+  areaTab_ = FindName<RadioButton>(u"Rpe4WireArea");
+  conductorTab_ = FindName<RadioButton>(u"Rpe4WireConductor");
+  typeTab_ = FindName<RadioButton>(u"Rpe4Type");
+  zLineTab4_ = FindName<RadioButton>(u"Rpe4ZLine");
+  nominalTab_ = FindName<RadioButton>(u"Rpe4WireNominalTab");
+  headers_[0] = FindName<platform::ui::TextBlock>(u"RPE4Header");
+  for (int i = 1; i < 10; ++i) {
+    headers_[i] = FindName<platform::ui::TextBlock>(u"RPE4Header" + std::u16string(1, char16_t(u'0' + i)));
+  }
+  const bool limits = BindLimitElements();
+  const bool ok = layoutRoot_ && measurementPage_ && dateTime_ && box_ && timerBox_ && progress_ &&
+                  currentText_ && unitI_ && unitbox_ && modePage_ && manualButton_ && timerButton_ &&
+                  timerEditor_ && imPage_ && limit_ && measurementTab_ && modeTab_ && currentTab_ && limitTab_ &&
+                  lenghtTab_ && areaTab_ && conductorTab_ && limits;
+  return ok ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult Rpe4WireUI::OnLoaded() {
+  TabsReenable = false;
+  const HResult result = BindElements();
+  // The handlers.
+  if (manualButton_) {
+    manualButton_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualClick));
+    manualButton_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualChecked));
+  }
+  if (current25A_) {
+    current25A_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::On25AClick));
+    current25A_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualChecked));
+  }
+  if (measurementTab_) {
+    measurementTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnMeasurementTabChecked));
+    measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnMeasurementTabUnchecked));
+  }
+  if (modeTab_) {
+    modeTab_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabClick));
+    modeTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabChecked));
+    modeTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabUnchecked));
+  }
+  if (currentTab_) {
+    currentTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnCurrentTabChecked));
+    currentTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnCurrentTabUnchecked));
+  }
+  if (limitTab_) {
+    limitTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnLimitTabChecked));
+    limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnLimitTabUnchecked));
+  }
+  BindLimitHandlers();
+
+  // Result display, standard limit and timers.
+  if (limit_ && limitTab_) {
+    limit_->Configure(0.001f, 20.0f, 2, 0.01f, 1, limitTab_);
+    limit_->AddRange(0.0f, 2.0f, 3, 1, 1.0f, 0.001f);
+    limit_->AddRange(2.0f, 20.0f, 2, 1, 1.0f, 0.01f);
+  }
+  if (box_ && limit_) {
+    box_->Configure(0.0f, 20.0f, 3, 1, limit_);
+    box_->AddRange(0.0f, 2.0f, 3, 1, 1.0f, u"%.3f");
+    box_->AddRange(2.0f, 20.0f, 2, 1, 1.0f, u"%.2f");
+    ResetMeasurementResult(*box_);
+  }
+  if (box_) box_->AttachUnitText(unitbox_);
+  if (limit_) {
+    limit_->SetMenuId(kMenuId);
+    limit_->Refresh();
+    limit_->AddStepAcceleration(1, 0);
+    limit_->AddStepAcceleration(10, 30);
+    limit_->AddThreadSpeed(0, INT_MAX, 150);
+  }
+  TabsReenable = false;
+  if (timerButton_ && timerEditor_) {
+    timerButton_->AddGroupButton(manualButton_);
+    timerButton_->Init(modePage_, timerEditor_, progress_, timerBox_);
+    timerButton_->SetClickHandler(Delegate::Bind(this, &Rpe4WireUI::OnTimerButtonClick));
+    timerEditor_->SetRange(2, 3600);
+    timerEditor_->SetMenuId(kMenuId);
+    timerEditor_->SetDefaultPresets(3, 10, 1800, 3600);
+    timerEditor_->AddThreadSpeed(0, 27, 150, 1);
+    timerEditor_->AddThreadSpeed(27, 60, 185, 10);
+    timerEditor_->AddThreadSpeed(60, 120, 185, 10);
+    timerEditor_->AddThreadSpeed(120, INT_MAX, 185, 10);
+    timerButton_->ApplyEditorValue();
+  }
+  valueField_.BindWithUnit(0.2f, 30.0f, 3, currentText_, unitI_);
+  valueField_.AddRange(0.2f, 1.0f, 2, 3, 1.0f, u"%.2f");
+  valueField_.AddRange(1.0f, 30.0f, 1, 3, 1.0f, u"%.1f");
+
+  ReadIntSetting(kModeSetting);
+  ReadIntSetting(kTimeSetting);
+  ReadFloatSetting(kLimitSetting);
+  mode_ = IntSetting(kModeSetting);
+  if (limit_) {
+    limit_->Refresh();
+    limit_->SetMenuId(kMenuId);
+    limit_->SetDefaultPresets(0.3f, 1.0f, 5.0f, 10.0f);
+  }
+  for (const Ref<RadioButton>& tab : {limitTab_, lenghtTab_, areaTab_, conductorTab_, nominalTab_, typeTab_}) {
+    Collapse(tab);
+  }
+  ConfigureWizardControls();
+  SetMeasureMode(mode_);
+  Show(limitTab_);
+  ApplyLimitsOfLoad();
+
+  PageControlState state;
+  state.setting = [this](int id) { return IntSetting(id); };
+  state.timerControl = [this](std::u16string_view name) {
+    return name == u"TimerButtonButton" ? timerButton_ : Ref<SetTimerButton>();
+  };
+  SetPageControlState(kPageId, std::move(state));
+  RegisterRpeRecordSaves();
+  RegisterRpe4WireRun(*this);
+  return result;
+}
+
+void Rpe4WireUI::ApplyLimitsOfLoad() {
+  ApplyStoredFuseAndMaterial();
+  if (zLineLimit_) zLineLimit_->Refresh();
+  ReadIntSetting(layout_.limitTypeSetting);
+  const int type = IntSetting(layout_.limitTypeSetting);
+  SetLimitType(type);
+  ApplyLimit();
+  if (timerButton_) timerButton_->SetIsEnabled(type == kStandardLimit);
+  if (timerButton_) timerButton_->ApplyEditorValue();
+  if (box_) box_->LinkStatusIcon(statusIcon_);
+  ShowLimitText();
+  if (limit_) {
+    Show(limit_);
+    limit_->ReselectSavedPreset();
+    limit_->Refresh();
+    Collapse(limit_);
+  }
+  if (timerEditor_) timerEditor_->SelectSavedPreset();
+  if (timerButton_) timerButton_->ApplyEditorValue();
+  if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);
+}
+
+void Rpe4WireUI::ApplyLimit() {
+  if (!limit_) return;
+  switch (GetLimitType()) {
+    case kSetZ:
+      limit_->SetValue(ComputeFuseLimit());
+      limit_->Refresh();
+      break;
+    case kSetL:
+      limit_->SetValue(ComputeConductorLimit());
+      limit_->Refresh();
+      break;
+    default:
+      limit_->Refresh();
+      break;
+  }
+}
+
+bool Rpe4WireUI::CheckLimitBeforeStart() {
+  // Both computations are bounded below by 0.001 ohm, so a computed limit
+  // never refuses the start.
+  const int type = GetLimitType();
+  if (type == kSetZ) return ComputeFuseLimit() >= kLowestLimit;
+  if (type == kSetL) return ComputeConductorLimit() >= kLowestLimit;
+  return true;
+}
+
+void Rpe4WireUI::ReloadSettings() {
+  ReadIntSetting(kModeSetting);
+  ReadIntSetting(kTimeSetting);
+  ReadFloatSetting(kLimitSetting);
+  SetMeasureMode(IntSetting(kModeSetting));
+  if (timerButton_ && timerEditor_) {
+    if (mode_ == 0) {
+      timerButton_->HideTimerBox();
+    } else {
+      timerEditor_->LoadPresets();
+      timerEditor_->SelectSavedPreset();
+      timerButton_->ApplyEditorValue();
+      timerButton_->ShowTimerBox();
+    }
+  }
+  Show(limitTab_);
+  ApplyLimitsOfLoad();
+}
+
+// ---- Parameters ----------------------------------------------------------------
+
+void Rpe4WireUI::SetMeasureMode(int mode) {
+  mode_ = mode;
+  SetIntSettingValue(kModeSetting, mode);
+  SetModeButtonCaption(mode, modeTab_);
+  for (const Ref<RadioButton>& tab :
+       {limitTab_, lenghtTab_, areaTab_, conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
+    Collapse(tab);
+  }
+  if (mode == 0 || mode == 1) {
+    if (timerButton_) {
+      if (mode == 0) {
+        timerButton_->HideTimerBox();
+      } else {
+        timerButton_->ShowTimerBox();
+      }
+    }
+    Show(limitTab_);
+  }
+}
+
+void Rpe4WireUI::SetCurrentRange(int range) {
+  range_ = range;
+  if (currentTab_) SetRpeCurrentCaption(range, currentTab_);
+}
+
+int Rpe4WireUI::GetTimerValue() { return timerEditor_ ? timerEditor_->GetSeconds() : 0; }
+int Rpe4WireUI::GetTimerButton() { return timerEditor_ ? timerEditor_->GetSelectedButton() : 0; }
+
+void Rpe4WireUI::ForceManualForComputedLimit() {
+  if (mode_ == 1) SetMeasureMode(0);
+  if (timerButton_) timerButton_->CloseEditor();
+}
+
+void Rpe4WireUI::ShowStandardLimitControl() {
+  Show(limit_);
+  if (limit_) limit_->ReselectSavedPreset();
+}
+
+// ---- Page operations --------------------------------------------------------------
+
+void Rpe4WireUI::SelectMeasurementTab() {
+  if (measurementTab_) measurementTab_->SetIsChecked(true);
+}
+
+void Rpe4WireUI::DisableTabs() {
+  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_, lenghtTab_, areaTab_,
+                                      conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
+    Enable(tab, false);
+  }
+}
+
+void Rpe4WireUI::EnableTabs() {
+  if (!TabsReenable) return;
+  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_, lenghtTab_, areaTab_,
+                                      conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
+    Enable(tab, true);
+  }
+}
+
+void Rpe4WireUI::ResetMeasurementDisplay() {
+  if (box_) ResetMeasurementResult(*box_);
+  if (progress_) progress_->SetValue(0);
+  valueField_.Clear();
+  SelectMeasurementTab();
+  SendBoardFrame(frames::kRpe4Restart);
+  const int type = GetLimitType();
+  if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);
+}
+
+void Rpe4WireUI::ResetTimerProgress() {
+  if (timerButton_) timerButton_->ResetProgress();
+}
+
+void Rpe4WireUI::AdvanceTimerProgress() {
+  if (timerButton_) timerButton_->StepProgress();
+}
+
+void Rpe4WireUI::ApplyTimerEditor() {
+  if (timerButton_ && timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
+}
+
+void Rpe4WireUI::UpdateDateTime() {
+  if (dateTime_) dateTime_->ShowNow();
+}
+
+void Rpe4WireUI::ShowTimerSelector() {
+  // Nothing arms window timer 1036; the selector is reachable through the
+  // timer button itself.
+  Collapse(manualButton_);
+  Collapse(timerButton_);
+  Show(timerEditor_);
+}
+
+bool Rpe4WireUI::OnExitKey() {
+  if (limit_ && limit_->IsVisible()) {
+    Show(limitSelectButtons_);
+    Collapse(limit_);
+    return true;
+  }
+  if (ExitLimitWizard()) return true;
+  if (timerEditor_ && timerEditor_->IsVisible()) {
+    ApplyTimerEditor();
+    return true;
+  }
+  if (measurementTab_ && !measurementTab_->IsChecked()) {
+    measurementTab_->SetIsChecked(true);
+    return true;
+  }
+  if (AutoRunMode) {
+    TabsReenable = true;
+    EnableTabs();
+    Collapse(autoComplete_);
+    Collapse(autoLabel_);
+    if (!instrument::Run().MeasurementRunning) {
+      StopMeasurement();
+      ShowPage(kAutoMenuPage);
+    }
+    return true;
+  }
+  if (AutoEditMode) {
+    StopMeasurement();
+    TabsReenable = true;
+    EnableTabs();
+    Collapse(autoComplete_);
+    Collapse(autoLabel_);
+    ShowPage(ReturnToStepList ? 45 : kAutoMenuPage);
+    return true;
+  }
+  return false;
+}
+
+// ---- Tabs and buttons ---------------------------------------------------------------
+
+HResult Rpe4WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  ApplyTimerEditor();
+  SetRadioButtonTextById(limitTab_, 48);
+  if (timerButton_) {
+    if (mode_ == 1) {
+      timerButton_->ShowTimerBox();
+    } else {
+      timerButton_->HideTimerBox();
+    }
+  }
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  if (progress_) progress_->SetValue(0);
+  Show(measurementPage_);
+  ApplyLimit();
+  if (GetLimitType() == kSetZ) CheckLimitBeforeStart();
+  ShowLimitText();
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnMeasurementTabUnchecked(Element*, const EventArgs&) {
+  Collapse(measurementPage_);
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnModeTabClick(Element*, const EventArgs&) {
+  ApplyTimerEditor();
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnModeTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  if (mode_ == 0) {
+    if (manualButton_) manualButton_->SetIsChecked(true);
+  } else if (timerButton_) {
+    timerButton_->CheckActive();
+  }
+  Show(modePage_);
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnModeTabUnchecked(Element*, const EventArgs&) {
+  Collapse(modePage_);
+  SetModeButtonCaption(mode_, modeTab_);
+  SetIntSettingValue(kModeSetting, mode_);
+  WriteIntSetting(kModeSetting);
+  WriteIntSetting(kTimeSetting);
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnCurrentTabChecked(Element*, const EventArgs&) {
+  Show(imPage_);
+  if (current25A_) current25A_->SetIsChecked(true);
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnCurrentTabUnchecked(Element*, const EventArgs&) {
+  Collapse(imPage_);
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnLimitTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  Show(limitPage_);
+  switch (GetLimitType()) {
+    case kSetZ: if (setZ_) setZ_->SetIsChecked(true); break;
+    case kSetL: if (setL_) setL_->SetIsChecked(true); break;
+    default: if (standardSelect_) standardSelect_->SetIsChecked(true); break;
+  }
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnLimitTabUnchecked(Element*, const EventArgs&) {
+  Collapse(zlineTab_);
+  Show(limitTab_);
+  SetRadioButtonTextById(limitTab_, 48);
+  Collapse(limitPage_);
+  if (limit_) {
+    limit_->Refresh();
+    SetFloatSettingValue(kLimitSetting, limit_->GetValue());
+    WriteFloatSetting(kLimitSetting);
+  }
+  Collapse(limit_);
+  Show(limitSelectButtons_);
+  for (const auto& page : {areaPage_, conductorPage_, typePage_, nominalPage_, zLinePage_, lenghtPage_}) {
+    Collapse(page);
+  }
+  const int type = GetLimitType();
+  if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnManualClick(Element*, const EventArgs&) {
+  SetMeasureMode(0);
+  if (timerButton_) timerButton_->HideTimerBox();
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnManualChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  if (timerButton_) timerButton_->CloseEditor();
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::On25AClick(Element*, const EventArgs&) {
+  SetCurrentRange(1);
+  return platform::S_OK;
+}
+
+HResult Rpe4WireUI::OnTimerButtonClick(Element*, const EventArgs&) {
+  SetMeasureMode(1);
+  return platform::S_OK;
+}
+
+// ---- The page's row in the shell -----------------------------------------------------
+
+void ApplyRpe4WireLanguage(Rpe4WireUI& page) {
+  ApplyPageTexts(Rpe4WireUI::kPageId, page);
+  page.SetLimitType(page.IntSetting(56));
+  page.SetMeasureMode(page.IntSetting(6));
+}
+
+PageHooks Rpe4WireUI::Hooks() {
+  PageHooks hooks;
+  hooks.enter = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) {
+      if (p->Box()) ResetMeasurementResult(*p->Box());
+      p->Current().Clear();
+      p->TabsReenable = true;
+      p->EnableTabs();
+    }
+  };
+  hooks.reload = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->ReloadSettings();
+  };
+  hooks.show = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->ResetMeasurementDisplay();
+  };
+  hooks.dateTime = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->UpdateDateTime();
+  };
+  hooks.advanceTimer = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->AdvanceTimerProgress();
+  };
+  hooks.texts = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) ApplyRpe4WireLanguage(*p);
+  };
+  hooks.boardResult = [](platform::ui::UserControl& c, instrument::BoardMessage message) {
+    if (auto* p = AsPage(c)) OnRpe4WireResult(*p, message);
+  };
+  hooks.boardIntermediate = [](platform::ui::UserControl& c, instrument::BoardMessage& message) {
+    if (auto* p = AsPage(c)) PassMessageToRpe4WirePage(*p, message);
+  };
+  hooks.keys.exitKey = [](platform::ui::UserControl& c) {
+    auto* p = AsPage(c);
+    return p && p->OnExitKey();
+  };
+  hooks.keys.hasResult = [](platform::ui::UserControl& c) {
+    auto* p = AsPage(c);
+    return p && p->Box() && p->Box()->HasValue();
+  };
+  hooks.keys.selectMeasurementTab = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->SelectMeasurementTab();
+  };
+  hooks.nav.selectMeasurementTab = hooks.keys.selectMeasurementTab;
+  hooks.nav.saveResult = [](platform::ui::UserControl& c, const std::shared_ptr<Customer>& customer) {
+    auto* p = AsPage(c);
+    return p && p->SaveResult(customer) ? 1 : 0;
+  };
+  hooks.nav.resetDisplay = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) {
+      if (p->Box()) ResetMeasurementResult(*p->Box());
+      p->Current().Clear();
+    }
+  };
+  hooks.nav.stopMeasurement = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->StopMeasurement();
+  };
+  hooks.nav.enableAfterStep = [](platform::ui::UserControl& c) {
+    if (auto* p = AsPage(c)) p->EnableTabs();
+  };
+  return hooks;
+}
+
+}  // namespace continuity

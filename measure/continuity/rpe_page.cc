@@ -1,0 +1,546 @@
+// The limit part both RPE pages share: sub-pages, controls, setters, wizard
+// buttons, computations and caption.
+#include <climits>
+
+#include "app/date_time.h"
+#include "app/sounds.h"
+#include "app/status_icon.h"
+#include "controls/page_helpers.h"
+#include "measure/continuity/rpe_limits.h"
+#include "measure/continuity/rpe_pages.h"
+#include "platform/core/text.h"
+#include "store/language.h"
+#include "store/program_state.h"
+#include "store/text_elements.h"
+
+namespace continuity {
+
+using platform::HResult;
+using platform::ui::Delegate;
+using platform::ui::Element;
+using platform::ui::EventArgs;
+using platform::ui::Ref;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr const char16_t* kFuseSuffix[7] = {u"B", u"C", u"D", u"K", u"gG", u"gM", u"aM"};
+constexpr int kUnitOhm = 1, kUnitAmpere = 3, kUnitMetre = 14, kUnitSquareMm = 15;
+
+// Nominal-current lists by fuse type; the two pages differ for gG and aM.
+const std::vector<float>& NominalList(int fuseType, bool fourWire) {
+  static const std::vector<float> kB = {6, 10, 13, 16, 20, 25, 32, 40, 50, 63};
+  static const std::vector<float> kC = {0.5f, 1, 1.6f, 2, 4, 6, 10, 13, 16, 20, 25, 32, 40, 50, 63};
+  static const std::vector<float> kDK = {0.5f, 1, 1.6f, 2, 4, 6, 10, 13, 16, 20, 25, 32};
+  static const std::vector<float> kgG4 = {2,   4,   6,   8,   10,  12,  16,  20,  25,  32,   40,   50,  63,
+                                          80,  100, 125, 160, 200, 250, 315, 400, 500, 630, 800, 1000, 1250};
+  static const std::vector<float> kgG2 = {2,  4,  6,   10,  13,  16,  20,  25,  32,  35,  40,  50, 63,
+                                          80, 100, 125, 160, 200, 224, 250, 315, 355, 400, 500, 630};
+  static const std::vector<float> kgM = {2,   4,   6,   10,  16,  20,  25,  35,  50,  63,   80,  100,
+                                         125, 160, 200, 250, 315, 400, 500, 630, 710, 800, 1000, 1250};
+  static const std::vector<float> kaM4 = {2,  4,   6,   8,   10,  12,  16,  20,  25,  32,  40, 50,
+                                          63, 80, 100, 125, 160, 200, 250, 315, 400, 500, 630};
+  static const std::vector<float> kaM2 = {6,  10,  16,  20,  25,  32,  35,  40,  50,  63,
+                                          80, 100, 160, 224, 250, 315, 355, 400, 500, 630};
+  switch (fuseType) {
+    case kFuseB: return kB;
+    case kFuseC: return kC;
+    case kFuseD:
+    case kFuseK: return kDK;
+    case kFusegG: return fourWire ? kgG4 : kgG2;
+    case kFusegM: return kgM;
+    default: return fourWire ? kaM4 : kaM2;
+  }
+}
+
+int ListDecimals(float v) { return (v == 0.5f || v == 1.6f || v == 1.5f || v == 2.5f) ? 1 : 0; }
+
+void Show(const Ref<Element>& e) {
+  if (e) e->SetVisibility(Visibility::Visible);
+}
+void Collapse(const Ref<Element>& e) {
+  if (e) e->SetVisibility(Visibility::Collapsed);
+}
+bool Visible(const Ref<Element>& e) { return e && e->IsVisible(); }
+void Check(const Ref<platform::ui::RadioButton>& b) {
+  if (b) b->SetIsChecked(true);
+}
+std::u16string PresetText(const Ref<SetLimit>& limit) {
+  if (!limit) return u"";
+  char16_t buf[64] = {};
+  return limit->SelectSavedPreset(buf, 64);
+}
+
+}  // namespace
+
+// ---- Setting records ---------------------------------------------------------
+
+int RpePage::IntSetting(int id) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  auto it = settings_.find(id);
+  return it == settings_.end() ? -1 : it->second.GetValue();
+}
+
+float RpePage::FloatSetting(int id) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  auto it = settings_.find(id);
+  return it == settings_.end() ? 0.0f : it->second.GetFloatValue();
+}
+
+void RpePage::ReadIntSetting(int id) {
+  std::unique_ptr<Setting> s = GetIntSetting(id);
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  settings_[id] = s ? *s : Setting(id, 0);
+}
+
+void RpePage::ReadFloatSetting(int id) {
+  std::unique_ptr<Setting> s = GetFloatSetting(id);
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  settings_[id] = s ? *s : Setting::SettingFloat(id, 0.0f);
+}
+
+void RpePage::SetIntSettingValue(int id, int value) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  settings_[id] = Setting(id, value);
+}
+
+void RpePage::SetFloatSettingValue(int id, float value) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  settings_[id] = Setting::SettingFloat(id, value);
+}
+
+void RpePage::WriteIntSetting(int id) {
+  Setting copy;
+  {
+    std::lock_guard<std::mutex> lock(settingsMutex_);
+    auto it = settings_.find(id);
+    if (it == settings_.end()) return;
+    copy = it->second;
+  }
+  UpdateIntSetting(copy);  // nothing is written in the auto-test modes
+}
+
+void RpePage::WriteFloatSetting(int id) {
+  Setting copy;
+  {
+    std::lock_guard<std::mutex> lock(settingsMutex_);
+    auto it = settings_.find(id);
+    if (it == settings_.end()) return;
+    copy = it->second;
+  }
+  UpdateFloatSetting(copy);
+}
+
+// ---- Elements ----------------------------------------------------------------
+
+Ref<SetLimit> RpePage::LimitControlOf(const char16_t* suffix) const {
+  return FindName<SetLimit>(std::u16string(layout_.prefix) + suffix);
+}
+
+Ref<SetLimit> RpePage::NominalControl(int fuseType) const {
+  if (fuseType < 0 || fuseType > 6) return nullptr;
+  return nominalLimits_[fuseType];
+}
+
+bool RpePage::BindLimitElements() {
+  const std::u16string p(layout_.prefix);
+  limitPage_ = FindName<platform::ui::Grid>(u"LimitPage");
+  limitSelectButtons_ = FindName<platform::ui::Grid>(u"LimitSelectButtons");
+  standardSelect_ = FindName<platform::ui::RadioButton>(u"StandardLimitSelect");
+  setZ_ = FindName<platform::ui::RadioButton>(u"EN60204SETZ");
+  setL_ = FindName<platform::ui::RadioButton>(u"EN60204SETL");
+  setZText_ = FindName<platform::ui::TextBlock>(u"SetZText");
+  setLText_ = FindName<platform::ui::TextBlock>(u"SetLText");
+  zLinePage_ = FindName<platform::ui::Grid>(u"ZLinePage");
+  typePage_ = FindName<platform::ui::Grid>(u"TYPEPage");
+  nominalPage_ = FindName<platform::ui::Grid>(u"NominalPage");
+  lenghtPage_ = FindName<platform::ui::Grid>(u"LenghtPage");
+  areaPage_ = FindName<platform::ui::Grid>(u"AreaPage");
+  conductorPage_ = FindName<platform::ui::Grid>(u"ConductorPage");
+  zlineTab_ = FindName<platform::ui::RadioButton>(u"ZlineTab");
+  zlineText_ = FindName<platform::ui::TextBlock>(u"ZlineText");
+  rpeParams_ = FindName<platform::ui::TextBlock>(u"RpeParams");
+  zLineNext_ = FindName<platform::ui::Button>(u"ZLineNext");
+  nominalNext_ = FindName<platform::ui::Button>(u"NominalCurrentNext");
+  lengthNext_ = FindName<platform::ui::Button>(u"LengthNext");
+  areaNext_ = FindName<platform::ui::Button>(u"AreaNext");
+  zLineLimit_ = FindName<SetLimit>(p + u"ZLineLimit");
+  lengthLimit_ = FindName<SetLimit>(p + u"LenghtLimit");
+  areaLimit_ = FindName<SetLimit>(p + u"AreaLimit");
+  cuButton_ = FindName<platform::ui::RadioButton>(p + u"CuConductor");
+  alButton_ = FindName<platform::ui::RadioButton>(p + u"AiConductor");
+  for (int k = 0; k < 7; ++k) {
+    nominalLimits_[k] = FindName<SetLimit>(p + u"NominalCurrent" + kFuseSuffix[k]);
+    typeButtons_[k] = FindName<platform::ui::RadioButton>(p + u"Type" + kFuseSuffix[k]);
+  }
+  return limitPage_ && lenghtPage_ && areaPage_ && conductorPage_ && lengthLimit_ && areaLimit_ && cuButton_ &&
+         alButton_;
+}
+
+void RpePage::BindLimitHandlers() {
+  if (standardSelect_) standardSelect_->Click().Add(Delegate::Bind(this, &RpePage::OnStandardClick));
+  if (setZ_) setZ_->Click().Add(Delegate::Bind(this, &RpePage::OnSetZClick));
+  if (setL_) setL_->Click().Add(Delegate::Bind(this, &RpePage::OnSetLClick));
+  if (zLineNext_) zLineNext_->Click().Add(Delegate::Bind(this, &RpePage::OnZLineNext));
+  if (nominalNext_) nominalNext_->Click().Add(Delegate::Bind(this, &RpePage::OnNominalNext));
+  if (lengthNext_) lengthNext_->Click().Add(Delegate::Bind(this, &RpePage::OnLengthNext));
+  if (areaNext_) areaNext_->Click().Add(Delegate::Bind(this, &RpePage::OnAreaNext));
+  if (cuButton_) cuButton_->Click().Add(Delegate::Bind(this, &RpePage::OnCopperClick));
+  if (alButton_) alButton_->Click().Add(Delegate::Bind(this, &RpePage::OnAluminiumClick));
+  for (int k = 0; k < 7; ++k) {
+    if (!typeButtons_[k]) continue;
+    typeButtons_[k]->Click().Add(Delegate::Make(&typeButtons_[k], [this, k](Element*, const EventArgs&) {
+      OnFuseTypeClick(k);
+      return platform::S_OK;
+    }));
+  }
+}
+
+void RpePage::ConfigureWizardControls() {
+  const bool four = layout_.fourWire;
+  auto button = [&](const char16_t* name) {
+    return four ? FindName<platform::ui::RadioButton>(name) : Ref<platform::ui::RadioButton>();
+  };
+  if (lengthLimit_) {
+    lengthLimit_->Configure(0.1f, 999.9f, 1, 0.1f, kUnitMetre, button(u"Rpe4WireLenght"));
+    lengthLimit_->AddRange(0.1f, 999.9f, 1, kUnitMetre, 1.0f, 0.1f);
+    lengthLimit_->SetMenuId(layout_.lengthMenuId);
+    lengthLimit_->SetDefaultPresets(2, 3, 10, 100);
+    lengthLimit_->AddStepAcceleration(1, 0);
+    lengthLimit_->AddStepAcceleration(10, 30);
+    lengthLimit_->AddThreadSpeed(0, INT_MAX, 150);
+  }
+  if (areaLimit_) {
+    areaLimit_->Configure(0.1f, 999.9f, 1, 0.1f, kUnitMetre, button(u"Rpe4WireArea"));
+    for (float v : {1.0f, 1.5f, 2.5f, 4.0f, 6.0f, 10.0f, 16.0f, 25.0f, 35.0f, 50.0f, 70.0f, 95.0f, 120.0f, 150.0f,
+                    185.0f, 240.0f, 300.0f, 400.0f, 500.0f, 630.0f}) {
+      areaLimit_->AddListValue(v, ListDecimals(v), kUnitSquareMm);
+    }
+    areaLimit_->SetMenuId(layout_.areaMenuId);
+    areaLimit_->SetDefaultPresets(1.0f, 2.5f, 10, 35);
+    areaLimit_->AddThreadSpeed(0, INT_MAX, 300);
+  }
+  if (zLineLimit_) {
+    zLineLimit_->Configure(0.001f, 2.0f, 3, 0.001f, kUnitOhm, button(u"Rpe4ZLine"));
+    zLineLimit_->AddRange(0.001f, 2.0f, 3, kUnitOhm, 1.0f, 0.001f);
+    zLineLimit_->SetMenuId(layout_.zLineMenuId);
+    zLineLimit_->SetDefaultPresets(0.1f, 0.3f, 0.5f, 1.0f);
+    zLineLimit_->AddStepAcceleration(1, 0);
+    zLineLimit_->AddStepAcceleration(10, 30);
+    zLineLimit_->AddThreadSpeed(0, INT_MAX, 150);
+  }
+  for (const Ref<SetLimit>& c : {lengthLimit_, areaLimit_, zLineLimit_}) {
+    if (c) c->ReselectSavedPreset();
+  }
+}
+
+void RpePage::InitLimitControls() {
+  static constexpr int kOrder[] = {kFuseB, kFuseC, kFuseD, kFuseK, kFusegM, kFusegG, kFuseaM};
+  const Ref<platform::ui::RadioButton> valueButton =
+      layout_.fourWire ? FindName<platform::ui::RadioButton>(u"Rpe4WireNominalTab") : nullptr;
+  for (int type : kOrder) {
+    const Ref<SetLimit>& c = nominalLimits_[type];
+    if (!c) continue;
+    c->Configure(0.1f, 999.9f, 1, 0.1f, kUnitAmpere, valueButton);
+    // The control keeps one entry per value, so a page that sets its
+    // controls up again on a reload does not grow the lists.
+    for (float v : NominalList(type, layout_.fourWire)) c->AddListValue(v, ListDecimals(v), kUnitAmpere);
+    c->SetMenuId(layout_.nominalMenuIds[type]);
+    if (type == kFusegM) {
+      c->SetDefaultPresets(6, 16, 25, 35);
+    } else {
+      c->SetDefaultPresets(6, 16, 25, 32);
+    }
+    c->AddThreadSpeed(0, INT_MAX, 300);
+    c->ShowPresetValues();
+  }
+}
+
+void RpePage::ApplyStoredFuseAndMaterial() {
+  ReadIntSetting(layout_.fuseTypeSetting);
+  InitLimitControls();
+  SetFuseType(IntSetting(layout_.fuseTypeSetting));
+  for (const Ref<SetLimit>& c : nominalLimits_) {
+    if (!c) continue;
+    c->CommitValue();
+    c->ReselectSavedPreset();
+  }
+  ReadIntSetting(layout_.materialSetting);
+  SetConductorMaterial(IntSetting(layout_.materialSetting));
+}
+
+// ---- Setters -------------------------------------------------------------------
+
+void RpePage::SetLimitType(int type) {
+  SetIntSettingValue(layout_.limitTypeSetting, type);
+  WriteIntSetting(layout_.limitTypeSetting);
+  if (type == kSetZ || type == kSetL) {
+    Show(rpeParams_);
+  } else {
+    Collapse(rpeParams_);
+  }
+  if (type == kSetZ) Check(setZ_);
+  if (type == kSetL) Check(setL_);
+  if (type == kStandardLimit) Check(standardSelect_);
+}
+
+void RpePage::SetFuseType(int type) {
+  SetIntSettingValue(layout_.fuseTypeSetting, type);
+  WriteIntSetting(layout_.fuseTypeSetting);
+  if (type >= 0 && type <= 6) Check(typeButtons_[type]);
+  if (layout_.fourWire) SetSelectorCaption(FindName<platform::ui::RadioButton>(u"Rpe4Type"), type);
+  ShowNominalCurrentControl();
+}
+
+void RpePage::ShowNominalCurrentControl() {
+  for (const Ref<SetLimit>& c : nominalLimits_) Collapse(c);
+  const int type = IntSetting(layout_.fuseTypeSetting);
+  if (type >= 0 && type <= 6) Show(nominalLimits_[type]);
+}
+
+void RpePage::SetConductorMaterial(int material) {
+  SetIntSettingValue(layout_.materialSetting, material);
+  WriteIntSetting(layout_.materialSetting);
+  if (layout_.fourWire) SetToggleCaption(FindName<platform::ui::RadioButton>(u"Rpe4WireConductor"), material);
+  if (material == kCopper) Check(cuButton_);
+  if (material == kAluminium) Check(alButton_);
+}
+
+// ---- Computations ----------------------------------------------------------------
+
+float RpePage::ComputeConductorLimit() {
+  const float length = lengthLimit_ ? lengthLimit_->GetValue() : 0.0f;
+  const float area = areaLimit_ ? areaLimit_->GetValue() : 0.0f;
+  return ConductorLimit(length, area, GetMaterial());
+}
+
+float RpePage::ComputeFuseLimit() {
+  const int type = GetFuseType();
+  const Ref<SetLimit> nominal = NominalControl(type);
+  const float in = nominal ? nominal->GetValue() : 0.0f;
+  const float z = zLineLimit_ ? zLineLimit_->GetValue() : 0.0f;
+  // The nominal voltage as the settings page holds it; before that page
+  // exists, as the store holds it.
+  int setting = Controls().PageSetting(41, 54);
+  if (setting < 0) {
+    std::unique_ptr<Setting> stored = GetIntSetting(54);
+    setting = stored ? stored->GetValue() : 0;
+  }
+  return FuseLimit(type, in, z, NominalVoltageOf(setting));
+}
+
+void RpePage::ShowLimitText() {
+  const int type = GetLimitType();
+  std::u16string caption;
+  if (type == kSetL) {
+    const Ref<platform::ui::RadioButton> material = GetMaterial() == kCopper ? cuButton_ : alButton_;
+    caption = LimitCaption(type, u"", u"", u"", PresetText(lengthLimit_), PresetText(areaLimit_),
+                           material ? material->Content() : u"");
+  } else if (type == kSetZ) {
+    const int fuse = GetFuseType();
+    const std::u16string z = PresetText(zLineLimit_);
+    std::u16string nominal, button;
+    if (fuse >= 0 && fuse <= 6) {
+      nominal = PresetText(nominalLimits_[fuse]);
+      if (typeButtons_[fuse]) button = typeButtons_[fuse]->Content();
+    }
+    caption = LimitCaption(type, z, button, nominal, u"", PresetText(areaLimit_), u"");
+  } else if (layout_.fourWire) {
+    if (Ref<SetLimit> limit = LimitControl()) limit->Refresh();
+  }
+  if (rpeParams_) rpeParams_->SetText(caption);
+}
+
+std::u16string RpePage::LimitTypeText() {
+  switch (GetLimitType()) {
+    case kSetZ: return u"EN60204 SET Z";
+    case kSetL: return u"EN60204 SET L";
+    default:
+      if (!layout_.fourWire) return GetText2(170);
+      return standardSelect_ ? standardSelect_->Content() : u"";
+  }
+}
+
+void RpePage::CollectLimitParameters(Rpe4WireValues& v) {
+  v.limitType = GetLimitType();
+  v.limitTypeText = LimitTypeText();
+  v.limitZText = PresetText(zLineLimit_);
+  v.limitZ = zLineLimit_ ? zLineLimit_->GetValue() : 0.0f;
+  v.fuseType = GetFuseType();
+  if (v.fuseType >= 0 && v.fuseType <= 6) {
+    if (typeButtons_[v.fuseType]) v.fuseTypeText = typeButtons_[v.fuseType]->Content();
+    v.fuseINText = PresetText(nominalLimits_[v.fuseType]);
+    v.fuseIN = nominalLimits_[v.fuseType] ? nominalLimits_[v.fuseType]->GetValue() : 0.0f;
+  }
+  v.lengthText = PresetText(lengthLimit_);
+  v.length = lengthLimit_ ? lengthLimit_->GetValue() : 0.0f;
+  v.sectionText = PresetText(areaLimit_);
+  v.section = areaLimit_ ? areaLimit_->GetValue() : 0.0f;
+  v.material = GetMaterial();
+  const Ref<platform::ui::RadioButton> material = v.material == kCopper ? cuButton_ : alButton_;
+  if (material) v.materialText = material->Content();
+}
+
+// ---- Wizard buttons -----------------------------------------------------------------
+
+void RpePage::SetLimitTabLabel(int textId) {
+  if (limitTab_) SetRadioButtonTextById(limitTab_, textId);
+}
+
+HResult RpePage::OnStandardClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetLimitType(kStandardLimit);
+  Collapse(limitSelectButtons_);
+  ShowStandardLimitControl();
+  if (timerButton_) timerButton_->SetIsEnabled(true);
+  return platform::S_OK;
+}
+
+HResult RpePage::OnSetZClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetLimitType(kSetZ);
+  Show(zLinePage_);
+  Collapse(limitPage_);
+  if (zLineLimit_) zLineLimit_->ReselectSavedPreset();
+  Show(zlineTab_);
+  Collapse(limitTab_);
+  if (timerButton_) timerButton_->SetIsEnabled(false);
+  ForceManualForComputedLimit();
+  return platform::S_OK;
+}
+
+HResult RpePage::OnSetLClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetLimitType(kSetL);
+  Show(lenghtPage_);
+  Collapse(limitPage_);
+  if (lengthLimit_) lengthLimit_->ReselectSavedPreset();
+  SetLimitTabLabel(177);
+  if (timerButton_) timerButton_->SetIsEnabled(false);
+  ForceManualForComputedLimit();
+  return platform::S_OK;
+}
+
+HResult RpePage::OnZLineNext(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetFuseType(GetFuseType());
+  Show(typePage_);
+  Collapse(zLinePage_);
+  Show(limitTab_);
+  Collapse(zlineTab_);
+  SetLimitTabLabel(137);
+  return platform::S_OK;
+}
+
+void RpePage::OnFuseTypeClick(int type) {
+  PlayButtonSound();
+  SetFuseType(type);
+  Show(nominalPage_);
+  Collapse(typePage_);
+  SetLimitTabLabel(175);
+  if (nominalLimits_[type]) nominalLimits_[type]->ReselectSavedPreset();
+}
+
+HResult RpePage::OnNominalNext(Element*, const EventArgs&) {
+  PlayButtonSound();
+  Show(areaPage_);
+  Collapse(nominalPage_);
+  if (areaLimit_) areaLimit_->ReselectSavedPreset();
+  SetLimitTabLabel(176);
+  return platform::S_OK;
+}
+
+HResult RpePage::OnLengthNext(Element*, const EventArgs&) {
+  PlayButtonSound();
+  Show(areaPage_);
+  Collapse(lenghtPage_);
+  if (areaLimit_) areaLimit_->ReselectSavedPreset();
+  SetLimitTabLabel(176);
+  return platform::S_OK;
+}
+
+HResult RpePage::OnAreaNext(Element*, const EventArgs&) {
+  PlayButtonSound();
+  if (GetLimitType() == kSetZ) {
+    Check(measurementTab_);
+    return platform::S_OK;
+  }
+  SetLimitTabLabel(ConductorLabelTextId());
+  SetConductorMaterial(GetMaterial());
+  Show(conductorPage_);
+  Collapse(areaPage_);
+  return platform::S_OK;
+}
+
+HResult RpePage::OnCopperClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetConductorMaterial(kCopper);
+  Check(measurementTab_);
+  return platform::S_OK;
+}
+
+HResult RpePage::OnAluminiumClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetConductorMaterial(kAluminium);
+  Check(measurementTab_);
+  return platform::S_OK;
+}
+
+bool RpePage::ExitLimitWizard() {
+  if (Visible(zLinePage_)) {
+    Show(limitPage_);
+    Collapse(zLinePage_);
+    Show(limitTab_);
+    Collapse(zlineTab_);
+    SetLimitTabLabel(48);
+    return true;
+  }
+  if (Visible(typePage_)) {
+    Show(zLinePage_);
+    Collapse(typePage_);
+    Collapse(limitTab_);
+    Show(zlineTab_);
+    if (zLineLimit_) zLineLimit_->ReselectSavedPreset();
+    SetLimitTabLabel(173);
+    return true;
+  }
+  if (Visible(nominalPage_)) {
+    SetFuseType(GetFuseType());
+    Show(typePage_);
+    Collapse(nominalPage_);
+    SetLimitTabLabel(137);
+    return true;
+  }
+  if (Visible(lenghtPage_)) {
+    Show(limitPage_);
+    Collapse(lenghtPage_);
+    SetLimitTabLabel(48);
+    return true;
+  }
+  if (Visible(areaPage_) && !(setL_ && setL_->IsChecked())) {
+    if (!layout_.fourWire) SetFuseType(GetFuseType());
+    Show(nominalPage_);
+    Collapse(areaPage_);
+    if (Ref<SetLimit> nominal = NominalControl(GetFuseType())) nominal->ReselectSavedPreset();
+    SetLimitTabLabel(175);
+    return true;
+  }
+  if (Visible(areaPage_)) {
+    SetFuseType(GetFuseType());
+    Show(lenghtPage_);
+    Collapse(areaPage_);
+    if (lengthLimit_) lengthLimit_->ReselectSavedPreset();
+    SetLimitTabLabel(177);
+    return true;
+  }
+  if (Visible(conductorPage_)) {
+    if (areaLimit_) areaLimit_->ReselectSavedPreset();
+    Show(areaPage_);
+    Collapse(conductorPage_);
+    SetLimitTabLabel(176);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace continuity

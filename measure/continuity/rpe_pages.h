@@ -1,0 +1,394 @@
+// The two earth-continuity pages: Rpe4WireUI (page 2, four wires at 25 A)
+// and Rpe2WireUI (page 1, two wires at 200 mA or 25 A with lead
+// compensation). Both derive from RpePage, which holds what the pages share:
+// the limit sub-pages with their controls (standard limit, Z line, length,
+// cross-section, seven nominal-current controls), the limit-type, fuse-type
+// and material buttons, the limit computations and the limit caption.
+//
+// The run of each page (start and stop routines, the board's result and
+// status codes, the verdict, the save) is in rpe_run.cc; it reaches the run
+// control through RegisterRunRoutines and the shell through the page's
+// PageHooks row (Hooks()).
+//
+// Threads. Load, tabs and buttons run on the UI thread; the run operations
+// also run on the key-poll thread (START, SAVE, EXIT), the board listener
+// (results and codes) and timer threads (no-answer check, time-out, page
+// refresh, the compensation completion). Element operations are safe from
+// any thread; the page's own numbers are atomics and its Setting records are
+// guarded by settingsMutex_.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/pages.h"
+#include "controls/result_box.h"
+#include "controls/set_limit.h"
+#include "controls/set_timer.h"
+#include "instrument/board_protocol.h"
+#include "platform/timers/timers.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+#include "measure/continuity/rpe_results.h"
+#include "store/settings.h"
+
+class Customer;
+class DateTime;
+class StatusIcon;
+
+namespace continuity {
+
+// What differs between the two pages' limit parts.
+struct RpePageLayout {
+  int pageId;
+  const char16_t* prefix;  // element names: u"Rpe4Wire" / u"Rpe2Wire"
+  int limitTypeSetting, fuseTypeSetting, materialSetting;
+  int lengthMenuId, areaMenuId, zLineMenuId;
+  std::array<int, 7> nominalMenuIds;  // by fuse type B, C, D, K, gG, gM, aM
+  bool fourWire;
+};
+
+class RpePage : public platform::ui::UserControl {
+ public:
+  explicit RpePage(const RpePageLayout& layout) : layout_(layout) {}
+
+  // ---- Limit controls ----
+  void SetLimitType(int type);
+  void SetFuseType(int type);
+  void ShowNominalCurrentControl();
+  void SetConductorMaterial(int material);
+  // Configures the seven nominal-current controls; a second call leaves each
+  // list as it was.
+  void InitLimitControls();
+
+  // ---- Limit computation ----
+  float ComputeConductorLimit();
+  float ComputeFuseLimit();
+  void ShowLimitText();
+
+  int GetLimitType() { return IntSetting(layout_.limitTypeSetting); }
+  int GetFuseType() { return IntSetting(layout_.fuseTypeSetting); }
+  int GetMaterial() { return IntSetting(layout_.materialSetting); }
+
+  // The value of a Setting record the page holds in memory; -1 without one.
+  int IntSetting(int id);
+  float FloatSetting(int id);
+
+  // ---- Shared run state ----
+  ResultBox* Box() const { return box_.get(); }
+  ValueField& Current() { return valueField_; }
+  platform::ui::Ref<StatusIcon> Icon() const { return statusIcon_; }
+  platform::ui::Ref<SetLimit> LimitControlOf(const char16_t* suffix) const;
+  platform::ui::Ref<SetLimit> ZLineControl() const { return zLineLimit_; }
+  platform::ui::Ref<SetLimit> LengthControl() const { return lengthLimit_; }
+  platform::ui::Ref<SetLimit> AreaControl() const { return areaLimit_; }
+  platform::ui::Ref<SetLimit> NominalControl(int fuseType) const;
+  platform::ui::Ref<platform::ui::RadioButton> MeasurementTab() const { return measurementTab_; }
+  platform::ui::Ref<platform::ui::RadioButton> LimitTab() const { return limitTab_; }
+  platform::ui::Ref<SetTimerButton> TimerButton() const { return timerButton_; }
+  platform::ui::Ref<UISetTimer> TimerEditor() const { return timerEditor_; }
+
+  // The page's limit control: the value the run judges against.
+  virtual platform::ui::Ref<SetLimit> LimitControl() = 0;
+  virtual void SetMeasureMode(int mode) = 0;
+  virtual int GetMeasureMode() = 0;
+
+  // The limit-type texts stored with a result.
+  std::u16string LimitTypeText();
+  // Texts and values of the limit parameters, as SaveResult collects them.
+  void CollectLimitParameters(Rpe4WireValues& v);
+
+ protected:
+  // Setting records: the page's parameters as the settings store holds them.
+  void ReadIntSetting(int id);
+  void ReadFloatSetting(int id);
+  void SetIntSettingValue(int id, int value);    // memory only
+  void SetFloatSettingValue(int id, float value);
+  void WriteIntSetting(int id);                   // skipped in the auto-test modes
+  void WriteFloatSetting(int id);
+
+  // Element look-up of the limit parts; false when a required one is missing.
+  bool BindLimitElements();
+  void BindLimitHandlers();
+  // Length, cross-section and Z-line controls (and their presets).
+  void ConfigureWizardControls();
+  // Load steps 2 to 4 of the limit controls: fuse type, nominal currents
+  // committed, material.
+  void ApplyStoredFuseAndMaterial();
+  // The page's own part of choosing SET Z or SET L: timed mode becomes manual.
+  virtual void ForceManualForComputedLimit() = 0;
+  // The text of the last wizard step's label (4-wire 178, 2-wire 305).
+  virtual int ConductorLabelTextId() const = 0;
+  // Shows the standard-limit control when STANDARD is chosen.
+  virtual void ShowStandardLimitControl() = 0;
+  void SetLimitTabLabel(int textId);
+
+  platform::HResult OnStandardClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnSetZClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnSetLClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnZLineNext(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnNominalNext(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLengthNext(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnAreaNext(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCopperClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnAluminiumClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  void OnFuseTypeClick(int type);
+
+  // The EXIT key's walk back through the limit sub-pages (steps shared by
+  // both pages); true when it acted.
+  bool ExitLimitWizard();
+
+  const RpePageLayout layout_;
+  std::mutex settingsMutex_;  // guards settings_
+  std::map<int, Setting> settings_;
+
+  ValueField valueField_;
+  platform::ui::Ref<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, imPage_, limitPage_,
+      limitSelectButtons_, zLinePage_, typePage_, nominalPage_, lenghtPage_, areaPage_, conductorPage_;
+  platform::ui::Ref<DateTime> dateTime_;
+  platform::ui::Ref<ResultBox> box_;
+  platform::ui::Ref<StatusIcon> statusIcon_;
+  platform::ui::Ref<platform::ui::TextBlock> unitbox_, timerBox_, currentText_, unitI_, autoLabel_, rpeParams_,
+      setZText_, setLText_, zlineText_;
+  platform::ui::Ref<platform::ui::ProgressBar> progress_;
+  platform::ui::Ref<platform::ui::Button> autoComplete_, zLineNext_, nominalNext_, lengthNext_, areaNext_;
+  platform::ui::Ref<platform::ui::RadioButton> measurementTab_, modeTab_, currentTab_, limitTab_, zlineTab_,
+      manualButton_, standardSelect_, setZ_, setL_, cuButton_, alButton_;
+  std::array<platform::ui::Ref<platform::ui::RadioButton>, 7> typeButtons_;
+  platform::ui::Ref<SetTimerButton> timerButton_;
+  platform::ui::Ref<UISetTimer> timerEditor_;
+  platform::ui::Ref<SetLimit> zLineLimit_, lengthLimit_, areaLimit_;
+  std::array<platform::ui::Ref<SetLimit>, 7> nominalLimits_;
+};
+
+// ---------------------------------------------------------------------------
+
+class Rpe4WireUI : public RpePage {
+ public:
+  static constexpr int kPageId = 2;
+  Rpe4WireUI();
+  ~Rpe4WireUI() override;
+
+  int InterfaceStubA() { return 1; }
+  int InterfaceStubB() { return 0; }
+
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+  static PageHooks Hooks();
+
+  // Parameters.
+  void SetMeasureMode(int mode) override;
+  int GetMeasureMode() override { return mode_.load(); }
+  void SetCurrentRange(int range);
+  int GetTimerValue();
+  int GetTimerButton();
+  int IsHighCurrentRange() { return 1; }
+  platform::ui::Ref<SetLimit> LimitControl() override { return limit_; }
+
+  // Page operations.
+  void SelectMeasurementTab();
+  void DisableTabs();
+  void EnableTabs();
+  void ResetMeasurementDisplay();
+  void ResetTimerProgress();
+  void AdvanceTimerProgress();
+  void ApplyTimerEditor();
+  bool OnExitKey();
+  void UpdateDateTime();
+  void ShowTimerSelector();
+  void OnTimer1041() {}
+  void OnTimer1042() {}
+  // The settings reload of a show after an auto-test step.
+  void ReloadSettings();
+  // Applies the limit of the limit type to the limit control.
+  void ApplyLimit();
+  bool CheckLimitBeforeStart();
+
+  // Run (rpe_run.cc).
+  std::string_view StartMessageMode0Range0() { return ">01S114::252\r\n"; }
+  std::string_view StartMessageMode0Range1() { return ">01S110::248\r\n"; }
+  std::string_view StartMessageMode1Range0() { return ">01S110::248\r\n"; }
+  std::string_view StartMessageMode1Range1() { return ">01S114::252\r\n"; }
+  void OnMeasurementStarted();
+  void ShowResultValue(float ohm);
+  void OnBoardMessage(const instrument::BoardMessage& message);
+  void OnMeasurementEnded();
+  void StopMeasurement();
+  bool SaveResult(const std::shared_ptr<Customer>& customer);
+
+  std::atomic<bool> TabsReenable{false};
+  std::atomic<bool> ReturnToStepList{false};
+
+ protected:
+  void ForceManualForComputedLimit() override;
+  int ConductorLabelTextId() const override { return 178; }
+  void ShowStandardLimitControl() override;
+
+ private:
+  void ApplyLimitsOfLoad();  // load steps 13 to 17
+  platform::HResult OnMeasurementTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnMeasurementTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeTabClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCurrentTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCurrentTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnManualClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnManualChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult On25AClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnTimerButtonClick(platform::ui::Element*, const platform::ui::EventArgs&);
+
+  std::atomic<int> mode_{0};
+  std::atomic<int> range_{1};
+  platform::ui::Ref<SetLimit> limit_;
+  platform::ui::Ref<platform::ui::RadioButton> current25A_, lenghtTab_, areaTab_, conductorTab_, typeTab_,
+      zLineTab4_, nominalTab_;
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, 10> headers_;
+};
+
+// ---------------------------------------------------------------------------
+
+class Rpe2WireUI : public RpePage {
+ public:
+  static constexpr int kPageId = 1;
+  Rpe2WireUI();
+  ~Rpe2WireUI() override;
+
+  int InterfaceStubA() { return 1; }
+  int InterfaceStubB() { return 1; }
+  int InterfaceStubC() { return 0; }
+  int InterfaceStubD() { return 0; }
+  int InterfaceStubE(int) { return 1; }
+  int InterfaceStubF(int) { return 1; }
+
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+  static PageHooks Hooks();
+
+  void SetMeasureMode(int mode) override;
+  int GetMeasureMode() override { return mode_.load(); }
+  int GetTimerValue();
+  int GetTimerButton();
+  void SetCurrentRange(int range);
+  int GetCurrentRange() { return range_.load(); }
+  void SetCompensationMode();
+  void RefreshLimit();
+  bool CheckLimitBeforeStart();
+  platform::ui::Ref<SetLimit> LimitControl() override;
+
+  void ShowResultValue(float ohm);
+  void AdvanceTimerProgress();
+  void ResetTimerProgress();
+  void ShowMeasurementTab();
+  void OnMeasurementStarted();
+  void SelectMeasurementTab();
+  void ResetMeasurementDisplay();
+  void DisableTabs();
+  void EnableTabs();
+  bool OnExitKey();
+  void OnTimer1041() {}
+  void OnTimer1042() {}
+  void ReloadSettings();
+
+  // Run and lead compensation (rpe_run.cc).
+  void OnBoardMessage(const instrument::BoardMessage& message);
+  void OnMeasurementEnded();
+  void ShowVerdict();
+  void FinishCompensation();
+  platform::HResult OnClearCompensationYes(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnClearCompensationNo(platform::ui::Element*, const platform::ui::EventArgs&);
+  void StopMeasurement();
+  bool SaveResult(const std::shared_ptr<Customer>& customer);
+  // START's answer to an ended compensation run before its completion.
+  void CancelCompensationResult();
+
+  std::atomic<float> CompensationValue{0.0f};
+  std::atomic<int> RememberedLimitType{2};
+  std::atomic<int> LastBoardCode{0};
+  std::atomic<bool> PendingCompensation{false};
+  std::atomic<bool> TabsReenable{false};
+  std::atomic<bool> ReturnToStepList{false};
+
+  // The compensation on/off and value SettingIDs of the current range.
+  int CompensationOnSetting() { return range_ == 1 ? 2 : 50; }
+  int CompensationValueSetting() { return range_ == 1 ? 5 : 51; }
+
+ protected:
+  void ForceManualForComputedLimit() override;
+  int ConductorLabelTextId() const override { return 305; }
+  void ShowStandardLimitControl() override;
+
+ private:
+  void ConfigureResultDisplay();
+  void ConfigureValueField();
+  void ShowCompensationOnCalTab();
+  void ColourCalTab(bool compensated);
+  void ShowCompensatedText();
+  void SetCalContent(std::u16string_view text, bool compensated);
+  // Code 19 or 20 raised by the page itself.
+  void RaiseCode(int code);
+
+  platform::HResult OnMeasurementTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnMeasurementTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeTabClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnManualClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnManualChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnTimerButtonClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCompTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCompTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCurrentTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCurrentTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult On200mAClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult On25AClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnRangeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+
+  std::atomic<int> mode_{0};
+  std::atomic<int> range_{0};
+  std::atomic<bool> compensatedDisplay_{false};
+  std::mutex timerMutex_;  // guards completionTimer_
+  platform::TimerId completionTimer_ = 0;
+  std::mutex limitMutex_;  // guards activeLimit_
+  platform::ui::Ref<SetLimit> activeLimit_, limit25A_, limit200mA_;
+  platform::ui::Ref<platform::ui::RadioButton> compTab_, inomTab_, range200mA_, range25A_;
+  platform::ui::Ref<platform::ui::Grid> compPage_;
+  platform::ui::Ref<platform::ui::TextBlock> leadsCompensatedText_;
+  friend void FinishCompensationTimer(Rpe2WireUI* page);
+};
+
+// The run routines and board handlers of the two functions (rpe_run.cc).
+bool StartRpe4Wire(Rpe4WireUI& page);
+bool StopRpe4Wire(Rpe4WireUI& page);
+bool StartRpe2Wire(Rpe2WireUI& page);
+bool StopRpe2Wire(Rpe2WireUI& page);
+void OnRpe4WireResult(Rpe4WireUI& page, const instrument::BoardMessage& message);
+void OnRpe2WireResult(Rpe2WireUI& page, const instrument::BoardMessage& message);
+void PassMessageToRpe4WirePage(Rpe4WireUI& page, instrument::BoardMessage& message);
+void PassMessageToRpe2WirePage(Rpe2WireUI& page, instrument::BoardMessage& message);
+// Registers the page's routines with run control (its page id).
+void RegisterRpe4WireRun(Rpe4WireUI& page);
+void RegisterRpe2WireRun(Rpe2WireUI& page);
+
+// The page texts in the current language, then the limit type and mode
+// captions again.
+void ApplyRpe4WireLanguage(Rpe4WireUI& page);
+void ApplyRpe2WireLanguage(Rpe2WireUI& page);
+
+// Writes the frame on the board link.
+void SendBoardFrame(std::string_view frame);
+
+}  // namespace continuity
+
+// The page classes under the names the program registers.
+using continuity::Rpe2WireUI;
+using continuity::Rpe4WireUI;

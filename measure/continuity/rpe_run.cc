@@ -1,0 +1,679 @@
+// One run of each RPE function as the pages see it: the start and stop
+// routines run control calls, the board's results and codes, the verdict,
+// the lead compensation of the 2-wire page and the save of a result.
+#include "app/app.h"
+#include "app/auto_run.h"
+#include "app/key_actions.h"
+#include "app/message_boxes.h"
+#include "app/page_switch.h"
+#include "app/sounds.h"
+#include "app/status_icon.h"
+#include "app/warning_message.h"
+#include "instrument/run_control.h"
+#include "measure/continuity/rpe_limits.h"
+#include "measure/continuity/rpe_pages.h"
+#include "measure/continuity/rpe_results.h"
+#include "platform/core/text.h"
+#include "store/language.h"
+#include "store/levels.h"
+#include "store/program_state.h"
+#include "store/text_elements.h"
+
+namespace continuity {
+
+using platform::ui::Ref;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr int kRpe4NoAnswerCode = 105;
+constexpr int kRpe2NoAnswerCode = 5;
+constexpr int kRpe4StopAck = 180;
+constexpr int kRpe2StopAck = 80;
+constexpr int kStopWaitMs = 200;
+constexpr float kCompensationCeiling = 5.0f;
+
+Ref<WarningMessage> Warning() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
+
+// The overlay without OK button, with the text, made visible; MessageShown
+// set.
+void ShowStayingMessage(int textId, bool warningHeader) {
+  if (Ref<WarningMessage> w = Warning()) {
+    w->HideOkButton();
+    if (warningHeader) w->SetWarningHeader();
+    w->SetText(GetText(textId));
+    w->SetVisibility(Visibility::Visible);
+  }
+  MessageShown = true;
+}
+
+void ShowAutoHideMessage(int textId) {
+  if (Ref<WarningMessage> w = Warning()) {
+    w->HideOkButton();
+    w->SetText(GetText(textId));
+    w->ShowWarningHeaderAutoHide();
+    w->SetVisibility(Visibility::Visible);
+  }
+  MessageShown = true;
+}
+
+void ShowFunctionMessage(int function, int kind, int textId) {
+  if (Ref<WarningMessage> w = Warning()) {
+    w->Show(function, kind, GetText(textId));
+    w->SetVisibility(Visibility::Visible);
+  }
+  MessageShown = true;
+}
+
+void ShowOkMessage(int textId, int code) {
+  if (auto ok = std::dynamic_pointer_cast<OKMeassage>(GetPage(kOkMessagePage))) {
+    ok->Configure(GetText(textId), u"", true, false, true, false, code);
+    MessageShown = true;
+    ok->SetVisibility(Visibility::Visible);
+  }
+}
+
+// The flags one run leaves behind are cleared when the next one starts, so
+// a late stop acknowledgement or stop request of the last run cannot end
+// this one.
+void ClearRunFlags() {
+  instrument::MeasurementRun& run = instrument::Run();
+  run.NoAnswerTicks = 0;
+  run.EndHandled = false;
+  run.StopAcknowledged = false;
+  run.StopUnanswered = false;
+}
+
+void HideWaitAndDanger(const Ref<StatusIcon>& icon) {
+  if (icon) icon->HideWaitAndDanger();
+}
+
+}  // namespace
+
+void SendBoardFrame(std::string_view frame) { ::BoardLink().SendText(frame); }
+
+// ---- RPE 4-wire -------------------------------------------------------------------
+
+bool StartRpe4Wire(Rpe4WireUI& page) {
+  ClearRunFlags();
+  if (instrument::RefusedByTimeLimit(page.GetMeasureMode(), page.IsHighCurrentRange() == 1, page.GetTimerValue())) {
+    return false;
+  }
+  if (!page.CheckLimitBeforeStart()) return false;
+  page.OnMeasurementStarted();
+  const int mode = page.GetMeasureMode();
+  const bool high = page.IsHighCurrentRange() == 1;
+  std::string_view frame = mode == 0 ? (high ? page.StartMessageMode0Range1() : page.StartMessageMode0Range0())
+                                     : (high ? page.StartMessageMode1Range1() : page.StartMessageMode1Range0());
+  SendBoardFrame(frame);
+  instrument::ArmNoAnswerCheck();
+  return true;
+}
+
+bool StopRpe4Wire(Rpe4WireUI& page) {
+  instrument::KillNoAnswerTimer();
+  if (page.GetMeasureMode() == 1 && instrument::DeferStop()) return true;
+  return instrument::StopHandshake(Rpe4WireUI::kPageId, frames::kRpe4End, kStopWaitMs, kRpe4NoAnswerCode);
+}
+
+void Rpe4WireUI::OnMeasurementStarted() {
+  if (AutoRunMode) ResetMeasurementDisplay();
+  if (mode_ == 0) instrument::StartTimeoutTimer(IsHighCurrentRange() ? 300 : 3600);
+  PlayButtonSound();
+  if (statusIcon_) statusIcon_->ShowPleaseWait();
+  if (limit_) {
+    if (GetLimitType() == kSetZ) limit_->SetValue(ComputeFuseLimit());
+    if (GetLimitType() == kSetL) limit_->SetValue(ComputeConductorLimit());
+  }
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  SelectMeasurementTab();
+  DisableTabs();
+  ResultSaved = false;
+}
+
+void Rpe4WireUI::ShowResultValue(float ohm) {
+  if (box_) box_->SetValue(ohm, false);
+}
+
+void OnRpe4WireResult(Rpe4WireUI& page, const instrument::BoardMessage& message) {
+  if (message.GetCode() == 100) page.ShowResultValue(message.GetFloatValue());
+  if (message.GetCode() == 101) page.Current().SetValue(message.GetFloatValue(), false);
+}
+
+void PassMessageToRpe4WirePage(Rpe4WireUI& page, instrument::BoardMessage& message) {
+  // The board's own "no answer" code ends a run once, like the one the
+  // no-answer check raises.
+  if (message.GetCode() == kRpe4NoAnswerCode && instrument::Run().EndHandled.exchange(true)) return;
+  page.OnBoardMessage(message);
+}
+
+void Rpe4WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
+  SelectMeasurementTab();
+  const bool running = instrument::Run().MeasurementRunning;
+  switch (message.GetCode()) {
+    case 100:
+    case 101:
+      ShowStayingMessage(182, false);
+      if (running) instrument::StartStopMeasurementThread();
+      break;
+    case 102:
+      HideWarning();
+      PlayButtonSound();
+      break;
+    case 103:
+      ShowFunctionMessage(2, 103, 198);
+      instrument::StartStopMeasurementThread();
+      break;
+    case 104:
+      ShowFunctionMessage(2, 104, 199);
+      instrument::StartStopMeasurementThread();
+      break;
+    case 105:
+      ShowStayingMessage(200, true);
+      instrument::StopMeasurement();
+      HideWaitAndDanger(statusIcon_);
+      break;
+    case 106:
+      HideWaitAndDanger(statusIcon_);
+      ShowAutoHideMessage(185);
+      instrument::StartStopMeasurementThread();
+      break;
+    case 107:
+      if (IntSetting(6) == 1) {
+        ResetTimerProgress();
+        instrument::StartTimeoutTimer(GetTimerValue());
+        instrument::StartPageRefresh();
+      }
+      break;
+    case kRpe4StopAck:
+      instrument::Run().StopAcknowledged = true;
+      break;
+    case 199:
+      ShowOkMessage(181, 2);
+      break;
+    default:
+      break;
+  }
+}
+
+void Rpe4WireUI::OnMeasurementEnded() {
+  EnableTabs();
+  HideWaitAndDanger(statusIcon_);
+  if (!box_ || !box_->HasValue()) {
+    PlayButtonSound();
+  } else if (box_->GetOutcome() == kOutcomeFail) {
+    if (statusIcon_) statusIcon_->ShowNotOk();
+  } else {
+    const float threshold = HighRangeCurrentThreshold(GetLimitType());
+    if (PassOutcome(valueField_.GetDisplayedValue(), threshold) == kOutcomePassLowCurrent) {
+      if (statusIcon_) statusIcon_->ShowOks();
+      box_->SetOutcomeFlag(kOutcomePassLowCurrent);
+    } else if (statusIcon_) {
+      statusIcon_->ShowOk();
+    }
+  }
+  if (AutoRunMode) {
+    DisableTabs();
+    ContinueAutoTest(10);
+  }
+}
+
+void Rpe4WireUI::StopMeasurement() {
+  SendBoardFrame(frames::kRpe4PageStop);
+  if (!AutoRunMode) {
+    if (box_) ResetMeasurementResult(*box_);
+    valueField_.Clear();
+  }
+  if (autoComplete_) autoComplete_->SetVisibility(Visibility::Collapsed);
+  if (autoLabel_) autoLabel_->SetVisibility(Visibility::Collapsed);
+}
+
+bool Rpe4WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
+  if (!box_ || !box_->HasValue()) return false;
+  Rpe4WireValues v;
+  CollectLimitParameters(v);
+  v.resultText = box_->GetResultText();
+  char16_t buf[64] = {};
+  v.limitText = limit_ ? limit_->GetValueText(buf, 64) : u"";
+  v.currentIMText = valueField_.GetValueText();
+  v.result = box_->GetDisplayedValue();
+  v.limit = limit_ ? limit_->GetValue() : 0.0f;
+  v.currentIM = valueField_.GetDisplayedValue();
+  v.mode = mode_;
+  v.timerValue = GetTimerValue();
+  auto record = std::make_unique<RPE4WIREResults>(v, customer);
+  record->SetOutcome(box_->GetOutcome());
+  auto job = std::make_unique<SaveJob>();
+  job->record = std::move(record);
+  job->action = Rpe4WireUI::kPageId;
+  StartSaveThread(std::move(job));
+  return true;
+}
+
+void RegisterRpe4WireRun(Rpe4WireUI& page) {
+  // Pages live as long as the program; the routines refer to the page.
+  Rpe4WireUI* p = &page;
+  instrument::RunRoutines routines;
+  routines.start = [p] { return StartRpe4Wire(*p); };
+  routines.stop = [p] { return StopRpe4Wire(*p); };
+  routines.onBoardMessage = [p](instrument::BoardMessage& m) { p->OnBoardMessage(m); };
+  routines.onMeasurementEnded = [p] { p->OnMeasurementEnded(); };
+  instrument::RegisterRunRoutines(Rpe4WireUI::kPageId, std::move(routines));
+}
+
+// ---- RPE 2-wire -------------------------------------------------------------------
+
+bool StartRpe2Wire(Rpe2WireUI& page) {
+  ClearRunFlags();
+  if (!page.PendingCompensation &&
+      instrument::RefusedByTimeLimit(page.GetMeasureMode(), page.GetCurrentRange() == 1, page.GetTimerValue())) {
+    return false;
+  }
+  if (!page.CheckLimitBeforeStart()) return false;
+  instrument::KillNoAnswerTimer();
+  const bool compensation = CompensationRequested;
+  page.OnMeasurementStarted();
+  if (!compensation) platform::Sleep(100);
+  SendBoardFrame(Rpe2WireStartFrame(page.GetMeasureMode(), page.GetCurrentRange(), compensation));
+  instrument::ArmNoAnswerCheck();
+  return true;
+}
+
+bool StopRpe2Wire(Rpe2WireUI& page) {
+  instrument::KillNoAnswerTimer();
+  // A compensation run, or START stopping one, ends at the first request.
+  if (page.GetMeasureMode() == 1 && !CompensationRequested && !CompensationStoppedByKey && instrument::DeferStop()) {
+    return true;
+  }
+  return instrument::StopHandshake(Rpe2WireUI::kPageId, frames::kRpe2End, kStopWaitMs, kRpe2NoAnswerCode);
+}
+
+void Rpe2WireUI::OnMeasurementStarted() {
+  if (AutoRunMode) ResetMeasurementDisplay();
+  if (mode_ == 0 && !CompensationRequested) instrument::StartTimeoutTimer(range_ == 1 ? 300 : 3600);
+  instrument::Run().SkipNextTimeout = false;
+  ResetTimerProgress();
+  instrument::StopBoardPolling();
+  PlayButtonSound();
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  ShowMeasurementTab();
+  DisableTabs();
+  if (timerBox_) timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
+  if (CompensationRequested) {
+    if (progress_) {
+      progress_->SetVisibility(Visibility::Visible);
+      progress_->SetMaximum(4);
+    }
+    if (timerBox_) {
+      timerBox_->SetVisibility(Visibility::Visible);
+      timerBox_->SetText(u"00:05");
+    }
+  }
+  if (statusIcon_) statusIcon_->ShowPleaseWait();
+  ResultSaved = false;
+}
+
+void Rpe2WireUI::ShowResultValue(float ohm) {
+  if (!box_) return;
+  const float maximum = range_ == 1 ? 20.0f : 200.0f;
+  if (CompensationRequested) {
+    box_->SetValue(ohm, false);
+    if (ohm > maximum) instrument::StartStopMeasurementThread();
+    if (ohm > kCompensationCeiling) {
+      box_->ShowFail();
+    } else {
+      box_->ShowPass();
+    }
+    return;
+  }
+  float v = ohm;
+  bool corrected = false;
+  if (range_ == 1 && IntSetting(2) == 1 && !PendingCompensation) {
+    v = ohm - FloatSetting(5);
+    corrected = true;
+  }
+  if (range_ == 0 && IntSetting(50) == 1 && !PendingCompensation) {
+    v = ohm - FloatSetting(51);
+    corrected = true;
+  }
+  bool beyondTolerance = false;
+  if (corrected && v < 0.0f) {
+    const float tolerance = range_ == 1 ? 0.005f : 0.05f;
+    beyondTolerance = -v > tolerance;
+    v = 0.0f;
+  }
+  if (beyondTolerance) {
+    instrument::StartStopMeasurementThread();
+    ShowAutoHideMessage(180);
+  }
+  box_->SetValue(v, false);
+  if (beyondTolerance) box_->ClearValueFlag();
+}
+
+void OnRpe2WireResult(Rpe2WireUI& page, const instrument::BoardMessage& message) {
+  if (message.GetCode() == 0) page.ShowResultValue(message.GetFloatValue());
+  if (message.GetCode() == 1) {
+    const float a = message.GetFloatValue();
+    page.Current().SetValue(page.GetCurrentRange() == 1 ? a : a * 1000.0f, false);
+  }
+}
+
+void PassMessageToRpe2WirePage(Rpe2WireUI& page, instrument::BoardMessage& message) {
+  if (message.GetCode() == kRpe2NoAnswerCode && instrument::Run().EndHandled.exchange(true)) return;
+  page.OnBoardMessage(message);
+}
+
+void Rpe2WireUI::RaiseCode(int code) {
+  instrument::BoardMessage m;
+  m.SetCode(code);
+  OnBoardMessage(m);
+}
+
+void Rpe2WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
+  const int code = message.GetCode();
+  LastBoardCode = code;
+  ShowMeasurementTab();
+  const bool running = instrument::Run().MeasurementRunning;
+  auto dropPrompt = [this] {
+    CompensationRequested = false;
+    PendingCompensation = false;
+  };
+  switch (code) {
+    case 0:
+    case 1:
+      dropPrompt();
+      ShowStayingMessage(182, false);
+      if (running) instrument::StartStopMeasurementThread();
+      break;
+    case 2:
+      dropPrompt();
+      HideWarning();
+      PlayButtonSound();
+      break;
+    case 3:
+      ShowFunctionMessage(1, 3, 184);
+      dropPrompt();
+      instrument::StartStopMeasurementThread();
+      break;
+    case 4:
+      ShowFunctionMessage(1, 4, 186);
+      dropPrompt();
+      instrument::StartStopMeasurementThread();
+      break;
+    case 5:
+      ShowStayingMessage(187, true);
+      instrument::StopMeasurement();
+      dropPrompt();
+      HideWaitAndDanger(statusIcon_);
+      break;
+    case 6:
+      HideWaitAndDanger(statusIcon_);
+      ShowAutoHideMessage(185);
+      dropPrompt();
+      // The board ended the timed run itself: the stop must not wait for a
+      // second request.
+      instrument::Run().StopRequested = true;
+      instrument::StartStopMeasurementThread();
+      break;
+    case 7:
+      if (CompensationRequested) {
+        instrument::StartTimeoutTimer(4);
+        instrument::StartPageRefresh();
+      } else if (mode_ == 1) {
+        ResetTimerProgress();
+        instrument::StartTimeoutTimer(GetTimerValue());
+        instrument::StartPageRefresh();
+      }
+      break;
+    case 18:
+      if (Ref<WarningMessage> w = Warning()) {
+        w->Show(1, 18, GetText(188));
+        w->SetVisibility(Visibility::Visible);
+      }
+      CompensationRequested = true;
+      PendingCompensation = true;
+      break;
+    case 19:
+      ShowAutoHideMessage(190);
+      break;
+    case 20: {
+      HideWaitAndDanger(statusIcon_);
+      if (auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage))) {
+        const std::u16string first = GetText(191);
+        const std::u16string second = GetText2(189);
+        box->Configure(platform::FormatW(u"%s %s", first.c_str(), second.c_str()), u"", true, true, true, false,
+                       YesNoMeassageBox::kOwnHandlersCode);
+        box->SetYesHandler(platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationYes));
+        box->SetNoHandler(platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationNo));
+        MessageShown = true;
+        box->SetVisibility(Visibility::Visible);
+      } else {
+        MessageShown = true;
+      }
+      PlayBadResultSound();
+      break;
+    }
+    case 21:
+      PlayBadResultSound();
+      ShowOkMessage(181, 1);
+      break;
+    case kRpe2StopAck:
+      instrument::Run().StopAcknowledged = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void FinishCompensationTimer(Rpe2WireUI* page) {
+  {
+    std::lock_guard<std::mutex> lock(page->timerMutex_);
+    page->completionTimer_ = 0;
+  }
+  page->FinishCompensation();
+}
+
+void Rpe2WireUI::OnMeasurementEnded() {
+  EnableTabs();
+  const bool compensation = CompensationRequested.load() || CompensationStoppedByKey.load();
+  if (!compensation) HideWaitAndDanger(statusIcon_);
+  if (CompensationStoppedByKey) {
+    CompensationStoppedByKey = false;
+    if (statusIcon_) {
+      statusIcon_->HideWaitAndDanger();
+      statusIcon_->HideVerdictIcons();
+    }
+    if (box_) ResetMeasurementResult(*box_);
+    valueField_.Clear();
+    PlayBadResultSound();
+    MessageShown = false;
+    PendingCompensation = false;
+    if (mode_ == 0) {
+      if (progress_) progress_->SetVisibility(Visibility::Collapsed);
+      if (timerBox_) timerBox_->SetVisibility(Visibility::Collapsed);
+    }
+    return;
+  }
+  if (!compensation) {
+    if (box_ && box_->HasValue()) {
+      ShowVerdict();
+    } else {
+      PlayButtonSound();
+    }
+    if (AutoRunMode) {
+      DisableTabs();
+      ContinueAutoTest(10);
+    }
+    return;
+  }
+  // The end of a lead compensation: the value waits for FinishCompensation.
+  CompensationResultPending = true;
+  instrument::Run().SkipNextTimeout = true;
+  PendingCompensation = false;
+  if (timerBox_) timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
+  if (mode_ == 0) {
+    if (progress_) progress_->SetVisibility(Visibility::Collapsed);
+    if (timerBox_) timerBox_->SetVisibility(Visibility::Collapsed);
+  }
+  const float v = box_ ? box_->GetDisplayedValue() : 0.0f;
+  const float m = range_ == 1 ? 20.0f : 200.0f;
+  std::uint32_t delay = 1000;
+  if (v > m) {
+    RaiseCode(20);
+    PlayDisabledSound();
+    delay = 2000;
+  } else if (v < m && v > kCompensationCeiling) {
+    RaiseCode(19);
+    PlayDisabledSound();
+    delay = 2000;
+  } else {
+    PlayButtonSound();
+  }
+  std::lock_guard<std::mutex> lock(timerMutex_);
+  if (completionTimer_) platform::TimeKillEvent(completionTimer_);
+  completionTimer_ = platform::TimeSetEvent(
+      delay, 10, [this](platform::TimerId) { FinishCompensationTimer(this); }, platform::TimerKind::OneShot);
+}
+
+void Rpe2WireUI::ShowVerdict() {
+  if (!box_) return;
+  if (box_->GetOutcome() == kOutcomeFail) {
+    if (statusIcon_) statusIcon_->ShowNotOk();
+    return;
+  }
+  const float threshold = range_ == 0 ? 200.0f : HighRangeCurrentThreshold(GetLimitType());
+  if (PassOutcome(valueField_.GetDisplayedValue(), threshold) == kOutcomePassLowCurrent) {
+    if (statusIcon_) statusIcon_->ShowOks();
+    box_->SetOutcomeFlag(kOutcomePassLowCurrent);
+  } else {
+    if (statusIcon_) statusIcon_->ShowOk();
+    box_->SetOutcomeFlag(kOutcomePass);
+  }
+}
+
+void Rpe2WireUI::FinishCompensation() {
+  CompensationResultPending = false;
+  const int last = LastBoardCode;
+  if (last != 19 && last != 20) HideWarning();
+  const float v = box_ ? box_->GetDisplayedValue() : 0.0f;
+  const float m = range_ == 1 ? 20.0f : 200.0f;
+  if (!(v < m)) {
+    CompensationRequested = false;
+    return;
+  }
+  const int onSetting = CompensationOnSetting();
+  const int valueSetting = CompensationValueSetting();
+  if (v <= kCompensationCeiling) {
+    CompensationValue = v;
+    SetIntSettingValue(onSetting, 1);
+    if (box_) box_->SetValue(0.0f, true);
+    if (statusIcon_) {
+      statusIcon_->HideWaitAndDanger();
+      statusIcon_->HideVerdictIcons();
+    }
+    const bool threeDecimals = range_ == 1 && v < 2.0f;
+    SetCalContent(platform::FormatW(threeDecimals ? u"%.3f \u03A9" : u"%.2f \u03A9", static_cast<double>(v)), true);
+    PlayButtonSound();
+    compensatedDisplay_ = true;
+    ShowCompensatedText();
+    if (range_ == 0) {
+      // The loop page measures with the same leads.
+      Setting loopValue = Setting::SettingFloat(68, v - FloatSetting(69));
+      Setting loopOn(66, 1);
+      UpdateFloatSetting(loopValue);
+      UpdateIntSetting(loopOn);
+    }
+  }
+  CompensationRequested = false;
+  // After a code 19 the stored compensation is written back unchanged.
+  if (v <= kCompensationCeiling) SetFloatSettingValue(valueSetting, CompensationValue);
+  WriteFloatSetting(valueSetting);
+  WriteIntSetting(onSetting);
+  if (box_) box_->ClearValueFlag();
+}
+
+void Rpe2WireUI::CancelCompensationResult() {
+  {
+    std::lock_guard<std::mutex> lock(timerMutex_);
+    if (completionTimer_) platform::TimeKillEvent(completionTimer_);
+    completionTimer_ = 0;
+  }
+  if (statusIcon_) statusIcon_->HideWaitAndDanger();
+  if (box_) ResetMeasurementResult(*box_);
+  valueField_.Clear();
+  PendingCompensation = false;
+  CompensationRequested = false;
+}
+
+platform::HResult Rpe2WireUI::OnClearCompensationYes(platform::ui::Element*, const platform::ui::EventArgs&) {
+  if (auto box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
+  compensatedDisplay_ = false;
+  ShowCompensatedText();
+  CompensationValue = 0.0f;
+  SetIntSettingValue(CompensationOnSetting(), 0);
+  SetFloatSettingValue(CompensationValueSetting(), 0.0f);
+  SetCalContent(range_ == 1 ? u"0.000 \u03A9" : u"0.00 \u03A9", false);
+  WriteFloatSetting(CompensationValueSetting());
+  WriteIntSetting(CompensationOnSetting());
+  MessageShown = false;
+  if (box_) box_->ClearValueFlag();
+  return platform::S_OK;
+}
+
+platform::HResult Rpe2WireUI::OnClearCompensationNo(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  if (auto box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
+  MessageShown = false;
+  if (box_) box_->ClearValueFlag();
+  return platform::S_OK;
+}
+
+void Rpe2WireUI::StopMeasurement() {
+  SendBoardFrame(frames::kRpe2PageStop);
+  if (!AutoRunMode) {
+    if (box_) ResetMeasurementResult(*box_);
+    valueField_.Clear();
+  }
+}
+
+bool Rpe2WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
+  if (!box_ || !box_->HasValue()) return false;
+  Rpe2WireValues v;
+  CollectLimitParameters(v);
+  const Ref<SetLimit> active = LimitControl();
+  v.resultText = box_->GetResultText();
+  char16_t buf[64] = {};
+  v.limitText = active ? active->GetValueText(buf, 64) : u"";
+  v.compensationValueText = compTab_ ? compTab_->Content() : u"";
+  v.currentIMText = valueField_.GetValueText();
+  v.currentText = currentTab_ ? currentTab_->Content() : u"";
+  v.result = box_->GetDisplayedValue();
+  v.compensation = IntSetting(CompensationOnSetting()) == 1 ? 1 : 0;
+  v.compensationValue = CompensationValue;
+  v.current = range_;
+  v.limit = active ? active->GetValue() : 0.0f;
+  v.currentIM = valueField_.GetDisplayedValue();
+  v.mode = mode_;
+  v.timerValue = GetTimerValue();
+  auto record = std::make_unique<RPE2WIREResults>(v, customer);
+  record->SetOutcome(box_->GetOutcome());
+  auto job = std::make_unique<SaveJob>();
+  job->record = std::move(record);
+  job->action = Rpe2WireUI::kPageId;
+  StartSaveThread(std::move(job));
+  return true;
+}
+
+void RegisterRpe2WireRun(Rpe2WireUI& page) {
+  Rpe2WireUI* p = &page;
+  instrument::RunRoutines routines;
+  routines.start = [p] { return StartRpe2Wire(*p); };
+  routines.stop = [p] { return StopRpe2Wire(*p); };
+  routines.onBoardMessage = [p](instrument::BoardMessage& m) { p->OnBoardMessage(m); };
+  routines.onMeasurementEnded = [p] { p->OnMeasurementEnded(); };
+  instrument::RegisterRunRoutines(Rpe2WireUI::kPageId, std::move(routines));
+}
+
+}  // namespace continuity
