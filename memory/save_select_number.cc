@@ -118,9 +118,12 @@ PageHooks SaveSelectNumber::Hooks() {
     SaveSelectNumber* p = self(page);
     if (p && p->Editing()) p->OnEnterKey();
   };
+  // Typed keys reach the keyboard only while the comment is being edited.
+  // Another class in the slot keeps the shell's default keyboard.
   hooks.nav.activeQwerty = [self](Page& page) -> Ref<QWERTY> {
     SaveSelectNumber* p = self(page);
-    return p && p->Editing() ? p->Keyboard() : nullptr;
+    if (!p) return page.FindName<QWERTY>(u"QWERTYKeyboard");
+    return p->Editing() ? p->Keyboard() : nullptr;
   };
   return hooks;
 }

@@ -491,10 +491,12 @@ PageHooks SelectLevelPage::LevelHooks() {
     SelectLevelPage* p = self(page);
     return p ? p->OnAddClick() : 1;
   };
-  // Typed keys reach the keyboard only while the add panel is open.
+  // Typed keys reach the keyboard only while the add panel is open. Another
+  // class in the slot keeps the shell's default keyboard.
   hooks.nav.activeQwerty = [self](Page& page) -> Ref<QWERTY> {
     SelectLevelPage* p = self(page);
-    return p && p->AddPanelOpen() ? p->Keyboard() : nullptr;
+    if (!p) return page.FindName<QWERTY>(u"QWERTYKeyboard");
+    return p->AddPanelOpen() ? p->Keyboard() : nullptr;
   };
   return hooks;
 }
