@@ -31,19 +31,6 @@ constexpr int kFixedRepeatMenu = 112048;
 
 bool AutoTestMode() { return AutoEditMode.load() || AutoRunMode.load(); }
 
-// Statements carry numbers only; they are formatted into the 200 bytes the
-// stored statements were sized for.
-std::string Sql(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Sql(const char* fmt, ...) {
-  char buf[200];
-  va_list args;
-  va_start(args, fmt);
-  std::string s = platform::FormatV(fmt, args);
-  va_end(args);
-  platform::FormatBounded(buf, sizeof buf, "%s", s.c_str());
-  return buf;
-}
-
 }  // namespace
 
 std::u16string UnitSuffix(int unitType) {
@@ -632,7 +619,9 @@ void SetLimit::OnPresetChecked(int k) {
 void SetLimit::LoadPresets() {
   Lock_ g(state_);
   for (int k = 0; k < 4; ++k) slots_[k] = 1.0f;
-  Statement st(ResultsDatabase(), Sql("SELECT LimitValue,ButtonID FROM StandardLimits WHERE MenuID = %d", menuId_));
+  Statement st(
+      ResultsDatabase(),
+      FormatStatement("SELECT LimitValue,ButtonID FROM StandardLimits WHERE MenuID = %d", menuId_));
   while (st.Step()) {
     const int button = st.ColumnInt(1);
     if (button >= 0 && button < kSlots) slots_[button] = static_cast<float>(st.ColumnDouble(0));
@@ -640,13 +629,15 @@ void SetLimit::LoadPresets() {
 }
 
 void SetLimit::SavePreset(float value, int k) {
-  const int n = SelectInt(
-      Sql("SELECT COUNT(*) FROM  StandardLimits WHERE MenuID = %d AND ButtonID = %d;", menuId_, k));
+  const int n = SelectInt(FormatStatement(
+      "SELECT COUNT(*) FROM  StandardLimits WHERE MenuID = %d AND ButtonID = %d;", menuId_, k));
   if (n < 1) {
-    ExecNarrowSql(Sql("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,0,0);", value, menuId_, k));
+    ExecNarrowSql(FormatStatement("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,0,0);", value,
+                                  menuId_, k));
   } else {
-    ExecNarrowSql(
-        Sql("UPDATE StandardLimits SET LimitValue = %f WHERE MenuID = %d AND ButtonID = %d;", value, menuId_, k));
+    ExecNarrowSql(FormatStatement(
+        "UPDATE StandardLimits SET LimitValue = %f WHERE MenuID = %d AND ButtonID = %d;", value,
+        menuId_, k));
   }
   slots_[k] = value;
 }
@@ -664,8 +655,12 @@ void SetLimit::SaveSelectedPreset(int k) {
   Lock_ g(state_);
   if (AutoTestMode()) return;
   BeginTransaction();
-  ExecNarrowSql(Sql("UPDATE StandardLimits SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1", menuId_));
-  ExecNarrowSql(Sql("UPDATE StandardLimits SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d", menuId_, k));
+  ExecNarrowSql(FormatStatement(
+      "UPDATE StandardLimits SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1",
+      menuId_));
+  ExecNarrowSql(FormatStatement(
+      "UPDATE StandardLimits SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d", menuId_,
+      k));
   EndTransaction();
 }
 
@@ -675,7 +670,8 @@ int SetLimit::LoadSelectedPreset() {
   if (AutoTestMode()) {
     index = checkedIndex_;
   } else {
-    index = SelectInt(Sql("SELECT ButtonID FROM StandardLimits WHERE MenuID = %d AND Last_Selected = 1", menuId_));
+    index = SelectInt(FormatStatement(
+        "SELECT ButtonID FROM StandardLimits WHERE MenuID = %d AND Last_Selected = 1", menuId_));
   }
   if (index >= 0 && index < 4) {
     selectedType_ = index;
@@ -699,7 +695,8 @@ void SetLimit::WritePresetDefaults(float p0, float p1, float p2, float p3, bool 
     ShowListValueOnValueButton(e->decimals, e->unitType);
   }
   if (onlyWhenNotFour) {
-    const int n = SelectInt(Sql("SELECT COUNT(*) FROM StandardLimits WHERE MenuID = %d", menuId_));
+    const int n = SelectInt(
+        FormatStatement("SELECT COUNT(*) FROM StandardLimits WHERE MenuID = %d", menuId_));
     if (n == 4) return;
   }
   slots_[0] = p0;

@@ -1,7 +1,6 @@
 #include "controls/set_timer.h"
 
 #include <cassert>
-#include <cstdarg>
 #include <memory>
 
 #include "controls/page_helpers.h"
@@ -27,18 +26,6 @@ constexpr int kHvTimedMode = 10;
 constexpr int kHvTimedRampMode = 17;
 
 bool AutoTestMode() { return AutoEditMode.load() || AutoRunMode.load(); }
-
-// Statements carry integers only, formatted into 200 bytes.
-std::string Sql(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Sql(const char* fmt, ...) {
-  char buf[200];
-  va_list args;
-  va_start(args, fmt);
-  std::string s = platform::FormatV(fmt, args);
-  va_end(args);
-  platform::FormatBounded(buf, sizeof buf, "%s", s.c_str());
-  return buf;
-}
 
 }  // namespace
 
@@ -118,7 +105,9 @@ void UISetTimer::LoadPresets() {
   Guard g(mutex_);
   if (AutoTestMode()) return;
   presets_.fill(1);
-  Statement st(ResultsDatabase(), Sql("SELECT TimerValue,ButtonID FROM StandardTimers WHERE MenuID = %d", menuId_));
+  Statement st(
+      ResultsDatabase(),
+      FormatStatement("SELECT TimerValue,ButtonID FROM StandardTimers WHERE MenuID = %d", menuId_));
   while (st.Step()) {
     const int button = st.ColumnInt(1);
     if (button >= 0 && button < kPresets) presets_[button] = static_cast<int>(st.ColumnDouble(0));
@@ -127,8 +116,8 @@ void UISetTimer::LoadPresets() {
 
 int UISetTimer::RememberedPreset() {
   if (AutoTestMode()) return selected_;
-  const int index =
-      SelectInt(Sql("SELECT ButtonID FROM StandardTimers WHERE MenuID = %d AND Last_Selected = 1", menuId_));
+  const int index = SelectInt(FormatStatement(
+      "SELECT ButtonID FROM StandardTimers WHERE MenuID = %d AND Last_Selected = 1", menuId_));
   if (index >= 0) selected_ = index;
   return index;
 }
@@ -137,8 +126,12 @@ void UISetTimer::Remember(int index) {
   selected_ = index;
   if (AutoTestMode()) return;
   BeginTransaction();
-  ExecNarrowSql(Sql("UPDATE StandardTimers SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1", menuId_));
-  ExecNarrowSql(Sql("UPDATE StandardTimers SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d", menuId_, index));
+  ExecNarrowSql(FormatStatement(
+      "UPDATE StandardTimers SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1",
+      menuId_));
+  ExecNarrowSql(FormatStatement(
+      "UPDATE StandardTimers SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d", menuId_,
+      index));
   EndTransaction();
 }
 
@@ -152,13 +145,15 @@ void UISetTimer::StorePresets() {
     if (value < 0) value = 0;
     if (value > kLongestStoredTime) value = kLongestStoredTime;
     if (store) {
-      const int n = SelectInt(
-          Sql("SELECT COUNT(*) FROM  StandardTimers WHERE MenuID = %d AND ButtonID = %d;", menuId_, i));
+      const int n = SelectInt(FormatStatement(
+          "SELECT COUNT(*) FROM  StandardTimers WHERE MenuID = %d AND ButtonID = %d;", menuId_, i));
       if (n >= 1) {
-        ExecNarrowSql(Sql("UPDATE StandardTimers SET TimerValue = %d WHERE MenuID = %d AND ButtonID = %d;", value,
-                          menuId_, i));
+        ExecNarrowSql(FormatStatement(
+            "UPDATE StandardTimers SET TimerValue = %d WHERE MenuID = %d AND ButtonID = %d;", value,
+            menuId_, i));
       } else {
-        ExecNarrowSql(Sql("INSERT INTO StandardTimers VALUES(NULL,%d,%d,%d,0,0);", value, menuId_, i));
+        ExecNarrowSql(FormatStatement("INSERT INTO StandardTimers VALUES(NULL,%d,%d,%d,0,0);",
+                                      value, menuId_, i));
       }
     }
     presets_[i] = value;
@@ -170,7 +165,9 @@ void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {
   Guard g(mutex_);
   const int remembered = RememberedPreset();
   if (remembered >= 0 && remembered < kPresets) seconds_ = presets_[remembered];
-  if (SelectInt(Sql("SELECT COUNT(*) FROM StandardTimers WHERE MenuID = %d", menuId_)) == 4) return;
+  if (SelectInt(
+          FormatStatement("SELECT COUNT(*) FROM StandardTimers WHERE MenuID = %d", menuId_)) == 4)
+    return;
   presets_ = {a, b, c, d};
   StorePresets();
   Remember(0);

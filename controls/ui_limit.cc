@@ -20,17 +20,6 @@ std::atomic<bool> LimitRepeatRunning{false};
 
 namespace {
 
-std::string Sql(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Sql(const char* fmt, ...) {
-  char buf[200];
-  va_list args;
-  va_start(args, fmt);
-  std::string s = platform::FormatV(fmt, args);
-  va_end(args);
-  platform::FormatBounded(buf, sizeof buf, "%s", s.c_str());
-  return buf;
-}
-
 void Show(const Ref<Element>& e, bool visible) {
   if (e) e->SetVisibility(visible ? Visibility::Visible : Visibility::Collapsed);
 }
@@ -39,7 +28,8 @@ void Show(const Ref<Element>& e, bool visible) {
 
 void InsertProtectedStandardLimit(int buttonId, int menuId, float value) {
   // As stored: five values for the table's six columns.
-  ExecNarrowSql(Sql("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,1);", value, menuId, buttonId));
+  ExecNarrowSql(FormatStatement("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,1);", value,
+                                menuId, buttonId));
 }
 
 UILimit::~UILimit() { KillTimers(); }
@@ -339,7 +329,9 @@ HResult UILimit::OnStd(Element*, const EventArgs&) {
 void UILimit::LoadPresets() {
   Guard g(mutex_);
   presets_.fill(kEmptySlot);
-  Statement st(ResultsDatabase(), Sql("SELECT LimitValue,ButtonID FROM StandardLimits WHERE MenuID = %d", menuId_));
+  Statement st(
+      ResultsDatabase(),
+      FormatStatement("SELECT LimitValue,ButtonID FROM StandardLimits WHERE MenuID = %d", menuId_));
   while (st.Step()) {
     const int button = st.ColumnInt(1);
     if (button >= 0 && button < kSlots) presets_[button] = static_cast<float>(st.ColumnDouble(0));
@@ -348,13 +340,15 @@ void UILimit::LoadPresets() {
 
 void UILimit::SavePreset(float value, int slot) {
   Guard g(mutex_);
-  const int n = SelectInt(
-      Sql("SELECT COUNT(*) FROM  StandardLimits WHERE MenuID = %d AND ButtonID = %d;", menuId_, slot));
+  const int n = SelectInt(FormatStatement(
+      "SELECT COUNT(*) FROM  StandardLimits WHERE MenuID = %d AND ButtonID = %d;", menuId_, slot));
   if (n < 1) {
-    ExecNarrowSql(Sql("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,0,0);", value, menuId_, slot));
+    ExecNarrowSql(FormatStatement("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,0,0);", value,
+                                  menuId_, slot));
   } else {
-    ExecNarrowSql(Sql("UPDATE StandardLimits SET LimitValue = %f WHERE MenuID = %d AND ButtonID = %d;", value,
-                      menuId_, slot));
+    ExecNarrowSql(FormatStatement(
+        "UPDATE StandardLimits SET LimitValue = %f WHERE MenuID = %d AND ButtonID = %d;", value,
+        menuId_, slot));
   }
   if (slot >= 0 && slot < kSlots) presets_[slot] = value;
   RefreshSlot(slot);
@@ -391,8 +385,9 @@ void UILimit::OnHoldTimer(platform::TimerId id, int slot, float value) {
     holdTimer_ = 0;
     if (!LimitKeyHeld) return;
     LimitKeyHeld = false;
-    const int protectedRows = SelectInt(
-        Sql("SELECT Count(*) FROM StandardLimits WHERE MenuID = %d AND ButtonID =%d AND Protected=1;", menuId_, slot));
+    const int protectedRows = SelectInt(FormatStatement(
+        "SELECT Count(*) FROM StandardLimits WHERE MenuID = %d AND ButtonID =%d AND Protected=1;",
+        menuId_, slot));
     if (protectedRows >= 1) {
       holdConsumed_ = true;
       refused = true;

@@ -11,17 +11,6 @@ constexpr char16_t kOhm = u'\u03A9';
 
 std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
 
-// The narrow templates format into 200 bytes, as the database helpers do.
-std::string Statement200(const char* fmt, ...) {
-  char buf[200];
-  va_list args;
-  va_start(args, fmt);
-  std::string s = platform::FormatV(fmt, args);
-  va_end(args);
-  platform::FormatBounded(buf, sizeof buf, "%s", s.c_str());
-  return buf;
-}
-
 }  // namespace
 
 // --- IntColumn ---------------------------------------------------------------------
@@ -39,8 +28,8 @@ IntColumn IntColumn::IntColumnForLoad(std::string_view table, std::string_view k
 }
 
 bool IntColumn::Save(int resultRowId) {
-  return ExecChanges(Statement200("UPDATE %s SET %s = %d WHERE %s = %d", table_.c_str(),
-                                  column_.c_str(), value_, "ID", resultRowId)) > 0;
+  return ExecChanges(FormatStatement("UPDATE %s SET %s = %d WHERE %s = %d", table_.c_str(),
+                                     column_.c_str(), value_, "ID", resultRowId)) > 0;
 }
 
 bool IntColumn::Load(int id) {
@@ -63,9 +52,9 @@ FloatColumn FloatColumn::FloatColumnForLoad(std::string_view table, std::string_
 }
 
 bool FloatColumn::Save(int resultRowId) {
-  return ExecChanges(Statement200("UPDATE %s SET %s = %f WHERE %s = %d", table_.c_str(),
-                                  column_.c_str(), static_cast<double>(value_), "ID",
-                                  resultRowId)) > 0;
+  return ExecChanges(FormatStatement("UPDATE %s SET %s = %f WHERE %s = %d", table_.c_str(),
+                                     column_.c_str(), static_cast<double>(value_), "ID",
+                                     resultRowId)) > 0;
 }
 
 bool FloatColumn::Load(int id) {
@@ -93,8 +82,8 @@ bool TextColumn::Save(int resultRowId) {
   // The PC application and the printer cannot show the ohm sign; stored texts
   // carry '_' in its place.
   if (!text_.empty() && text_.back() == kOhm) text_.back() = u'_';
-  return ExecChanges(Statement200("UPDATE %s SET %s = ? WHERE %s = %d", table_.c_str(),
-                                  column_.c_str(), "ID", resultRowId),
+  return ExecChanges(FormatStatement("UPDATE %s SET %s = ? WHERE %s = %d", table_.c_str(),
+                                     column_.c_str(), "ID", resultRowId),
                      {SqlArg(text_)}) > 0;
 }
 
@@ -118,8 +107,8 @@ ResultValue ResultValue::ResultValueForRow(int rowId, float value) {
 
 bool ResultValue::StoreInColumn(int rowId, std::string_view table, std::string_view column) {
   std::string t(table), c(column);
-  return ExecChanges(Statement200("UPDATE %s SET %s = %f WHERE ID = %d", t.c_str(), c.c_str(),
-                                  static_cast<double>(value_), rowId)) > 0;
+  return ExecChanges(FormatStatement("UPDATE %s SET %s = %f WHERE ID = %d", t.c_str(), c.c_str(),
+                                     static_cast<double>(value_), rowId)) > 0;
 }
 
 bool ResultValue::Store(int rowId, std::string_view table) {
@@ -154,8 +143,8 @@ bool ResultValue::Read() {
 }
 
 bool ResultValue::Delete() {
-  return ExecChanges(Statement200("DELETE FROM %s WHERE %s = %d", TableName(), IdColumnName(),
-                                  rowId_)) > 0;
+  return ExecChanges(FormatStatement("DELETE FROM %s WHERE %s = %d", TableName(), IdColumnName(),
+                                     rowId_)) > 0;
 }
 
 bool LimitValue::LoadByMeasurementId(std::string_view table, std::string_view column,

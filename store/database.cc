@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 
@@ -302,6 +303,16 @@ int GetCustomerBar(int customerId) {
   platform::FormatBounded(sql, sizeof sql, "SELECT bar FROM Customer WHERE Customer_ID = %d",
                           customerId);
   return SelectInt(sql);
+}
+
+std::string FormatStatement(const char* fmt, ...) {
+  char buf[200];
+  va_list args;
+  va_start(args, fmt);
+  std::string s = platform::FormatV(fmt, args);
+  va_end(args);
+  platform::FormatBounded(buf, sizeof buf, "%s", s.c_str());
+  return buf;
 }
 
 // --- Per-column templates ---------------------------------------------------------

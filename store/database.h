@@ -162,6 +162,11 @@ int ExecChanges(std::u16string_view sql, SqlArgs args = {});
 // The customer's bar flag (1: created from a scanned barcode); -1 when none.
 int GetCustomerBar(int customerId);
 
+// Formats a narrow statement into the 200 bytes the stored statements were
+// sized for; a longer text is cut there (and then fails to prepare). Only
+// identifiers and numbers go through the format.
+std::string FormatStatement(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // --- Per-column templates -----------------------------------------------------
 // table, column and key are the program's own identifier constants; the
 // statements are formatted into 200 bytes (300 for SelectIntTextWhere) and a
