@@ -1,0 +1,344 @@
+// The earth-continuity tests of the real Kalvor program, driven through the
+// panel with the board simulator on COM1: the frames on the line, the values
+// and verdicts on the screen, the sounds, the refusals of timed runs and the
+// lead compensation with the settings it writes.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/board/board_sim.h"
+#include "sim/board/scenario.h"
+#include "tests/system/kalvor_process.h"
+
+namespace system_test {
+namespace {
+
+class KalvorRpeTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override { LayOutDevice(root_); }
+  void TearDown() override {
+    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    board_.reset();
+  }
+
+  // The board answers with these rules first, then with its default ones.
+  void StartBoard(const std::string& rules = "") {
+    sim::board::Scenario scenario;
+    std::string error;
+    const std::string text = rules + "\n" + std::string(sim::board::DefaultScenarioText());
+    ASSERT_TRUE(sim::board::ParseScenario(text, &scenario, &error)) << error;
+    board_ = std::make_unique<sim::board::BoardSim>(std::move(scenario));
+    ASSERT_TRUE(board_->Start("COM1")) << "the board simulator could not make COM1";
+  }
+  // Started once its first page is up: the keys are live from then on.
+  void StartKalvor() {
+    kalvor_.Start("Kalvor");
+    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
+    ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000))
+        << "the first measurement page never came up";
+  }
+  void Start(const std::string& rules = "") {
+    StartBoard(rules);
+    StartKalvor();
+  }
+  // A first start makes the database; the statements then change it and the
+  // program starts again on it.
+  void StartWithDatabase(const std::vector<std::string>& statements, const std::string& rules = "") {
+    Start(rules);
+    ASSERT_EQ(kalvor_.Quit(), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db), SQLITE_OK);
+    for (const std::string& sql : statements) {
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    sqlite3_close(db);
+    kalvor_ = KalvorProcess(root_);
+    StartKalvor();
+  }
+
+  std::vector<std::string> Panel(const std::string& command) { return PanelClient(root_).Command(command); }
+  void Do(const std::string& command) {
+    auto lines = Panel(command);
+    ASSERT_FALSE(lines.empty()) << command << ": no answer";
+    ASSERT_EQ(lines.back(), "ok") << command;
+  }
+  // The `show` line of a shown element ("rezultat.textBlock", or a name as
+  // the last part of its path), or "" when it is not shown.
+  std::string Line(const std::string& path) {
+    std::string found;
+    for (const std::string& l : Panel("show")) {
+      const std::string p = l.substr(0, l.find(' '));
+      if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size() - 1, std::string::npos,
+                                                             "." + path) == 0)) {
+        found = l;
+      }
+    }
+    return found;
+  }
+  bool Shows(const std::string& path, const std::string& what) {
+    const std::string l = Line(path);
+    return !l.empty() && l.find(what) != std::string::npos;
+  }
+  void WaitShows(const std::string& path, const std::string& what, int ms = 15000) {
+    EXPECT_TRUE(testing_support::WaitFor([&] { return Shows(path, what); }, ms))
+        << path << " never showed " << what << "; it shows: " << Line(path);
+  }
+  // The message overlay shows the text (with or without its OK button).
+  bool MessageShows(const std::string& text) {
+    return Shows("MessageBox", "\"" + text + "\"") || Shows("MessageBox1", "\"" + text + "\"");
+  }
+  void WaitForMessage(const std::string& text, int ms = 15000) {
+    EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows(text); }, ms))
+        << "the message \"" << text << "\" never showed";
+  }
+  bool Received(const std::string& frame) { return board_->ReceivedBytes().find(frame) != std::string::npos; }
+  int CountReceived(const std::string& line) {
+    int n = 0;
+    for (const std::string& l : board_->Received()) n += l == line;
+    return n;
+  }
+  std::string Sounds() { return temp_.Read("dev/sound.log"); }
+  std::string Setting(int id) {
+    sqlite3* db = nullptr;
+    std::string value = "<none>";
+    if (sqlite3_open((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      const std::string sql = "SELECT SettingValue FROM Settings WHERE SettingID = " + std::to_string(id);
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+  }
+  void ShowRpe4Wire() {
+    Do("key FUNCTION");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("ButtonRpe4Wire").empty(); }, 5000))
+        << "the function menu never came up";
+    Do("click ButtonRpe4Wire");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 2; }, 5000))
+        << "the 4-wire page never came up";
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S199::009\r\n"); }, 5000))
+        << "showing page 2 never reset the board's display";
+  }
+  void WaitForRunEnd() {
+    EXPECT_TRUE(testing_support::WaitFor([&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; },
+                                         15000))
+        << "the run never ended (the tabs stayed disabled)";
+  }
+
+  std::unique_ptr<sim::board::BoardSim> board_;
+  KalvorProcess kalvor_{root_};
+};
+
+TEST_F(KalvorRpeTest, FourWireManualRunShowsItsValuesAndAVerdict) {
+  Start();
+  ShowRpe4Wire();
+  Do("key START");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S110::248\r\n"); }, 5000))
+      << "START never sent the manual 4-wire start frame";
+  WaitShows("rezultat.textBlock", "\"0.123\"");
+  WaitShows("RPE4WireIm", "\"24.8\"");
+  EXPECT_NE(Line("RPEMeasurement").find("disabled"), std::string::npos) << "the tabs stay enabled during a run";
+  EXPECT_TRUE(Shows("statusicon.PleaseWait", "Image"));
+
+  Do("key START");
+  WaitForRunEnd();
+  EXPECT_TRUE(Received(">01E100::233\r\n"));
+  WaitShows("statusicon.OK", "Image");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Sounds().find("rsult OK.wav") != std::string::npos; }, 5000))
+      << "the good-result sound never played; sound log:\n" << Sounds();
+  EXPECT_EQ(Line("statusicon.NOTOK"), "");
+}
+
+struct VerdictCase {
+  const char* name;
+  const char* resistance;
+  const char* current;
+  const char* icon;   // the status icon's image
+  const char* sound;  // the wave file it plays
+};
+
+class KalvorRpeVerdictTest : public KalvorRpeTest, public testing::WithParamInterface<VerdictCase> {};
+
+// The standard limit of a new device is 0.300 ohm; the current threshold of
+// the standard limit is 10 A.
+TEST_P(KalvorRpeVerdictTest, FourWireVerdictOnTheStatusIcon) {
+  const VerdictCase& c = GetParam();
+  Start(std::string("on >01S110::248\n  delay 50\n  reply >10K107::\n  delay 300\n  reply >10R100:") + c.resistance +
+        ":\n  delay 20\n  reply >10R101:" + c.current + ":\non >01R100::246\n  reply >10R100:" + c.resistance + ":\n");
+  ShowRpe4Wire();
+  Do("key START");
+  WaitShows("rezultat.textBlock", std::string("\"") + c.resistance + "\"");
+  WaitShows("RPE4WireIm", std::string("\"") + c.current + "\"");
+  Do("key START");
+  WaitForRunEnd();
+  WaitShows(std::string("statusicon.") + c.icon, "Image");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Sounds().find(c.sound) != std::string::npos; }, 5000))
+      << c.sound << " never played; sound log:\n" << Sounds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, KalvorRpeVerdictTest,
+                         testing::Values(VerdictCase{"Pass", "0.123", "24.8", "OK", "rsult OK.wav"},
+                                         VerdictCase{"PassLowCurrent", "0.123", "9.5", "OKS", "rsult OK.wav"},
+                                         VerdictCase{"Fail", "0.512", "24.8", "NOTOK", "result BAD.wav"}),
+                         [](const testing::TestParamInfo<VerdictCase>& i) { return i.param.name; });
+
+TEST_F(KalvorRpeTest, AnUnansweredEndIsRetriedThenReportedOnce) {
+  // The board never confirms the end frame.
+  Start("on >01E100::233\n  delay 1\n");
+  ShowRpe4Wire();
+  Do("key START");
+  WaitShows("rezultat.textBlock", "\"0.123\"");
+  Do("key START");
+  WaitForRunEnd();
+  EXPECT_EQ(CountReceived(">01E100::233"), 30) << "ten tries of three copies each";
+  WaitForMessage("No answer from the measurement board.");
+  // The shown value still gets its verdict.
+  WaitShows("statusicon.OK", "Image");
+}
+
+TEST_F(KalvorRpeTest, ABoardThatStopsAnsweringEndsTheRunWithoutAnEndFrame) {
+  // The start is confirmed, but no result ever comes.
+  Start("on >01S110::248\n  reply >10K107::\non >01R100::246\n  delay 1\n");
+  ShowRpe4Wire();
+  Do("key START");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S110::248\r\n"); }, 5000));
+  WaitForRunEnd();
+  WaitForMessage("No answer from the measurement board.");
+  EXPECT_FALSE(Received(">01E100::233\r\n")) << "a run the board gave up on sends no end frame";
+  EXPECT_EQ(Line("statusicon.OK"), "");
+  EXPECT_EQ(Line("statusicon.NOTOK"), "");
+}
+
+TEST_F(KalvorRpeTest, TimedRunAboveThreeHundredSecondsIsRefused) {
+  StartWithDatabase({"UPDATE Settings SET SettingValue = '1' WHERE SettingID = 6",
+                     "UPDATE StandardTimers SET TimerValue = 301 WHERE MenuID = 2"});
+  ShowRpe4Wire();
+  Do("key START");
+  WaitForMessage("Time above the limit for this current.");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return !MessageShows("Time above the limit for this current."); },
+                                       10000))
+      << "the refusal never hid itself";
+  EXPECT_FALSE(Received(">01S114::252\r\n")) << "a refused run sends nothing";
+  EXPECT_FALSE(Received(">01S110::248\r\n"));
+}
+
+TEST_F(KalvorRpeTest, TimedRunOfThreeHundredSecondsStartsAndCountsDown) {
+  StartWithDatabase({"UPDATE Settings SET SettingValue = '1' WHERE SettingID = 6",
+                     "UPDATE StandardTimers SET TimerValue = 300 WHERE MenuID = 2"});
+  ShowRpe4Wire();
+  Do("key START");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S114::252\r\n"); }, 5000))
+      << "the timed start frame was never sent";
+  // Code 107 starts the measuring time: the progress moves.
+  EXPECT_TRUE(testing_support::WaitFor(
+      [&] { return Line("progressBar").find("value 0 ") == std::string::npos && !Line("progressBar").empty(); },
+      10000))
+      << "the progress never moved: " << Line("progressBar");
+  Do("key START");
+  WaitForRunEnd();
+}
+
+// ---- RPE 2-wire ----------------------------------------------------------------
+
+TEST_F(KalvorRpeTest, TwoWireRunsInBothCurrentRanges) {
+  Start();
+  ASSERT_EQ(kalvor_.ShownPage(), 1) << "a new device starts on the 2-wire page";
+  Do("key START");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S000::246\r\n"); }, 5000))
+      << "the manual 200 mA start frame was never sent";
+  // Two decimals below 20 ohm at 200 mA.
+  WaitShows("rezultat.textBlock", "\"0.09\"");
+  WaitShows("RPE2WireIm", "\"150\"");
+  Do("key START");
+  WaitForRunEnd();
+  // 150 mA is below the 200 mA threshold.
+  WaitShows("statusicon.OKS", "Image");
+  EXPECT_TRUE(Received(">01E000::232\r\n"));
+
+  Do("click RPECurrent");
+  Do("click Rpe2Wire25A");
+  Do("click RPEMeasurement");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Setting(3) == "1"; }, 5000)) << "the range was never stored";
+  Do("key START");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S010::247\r\n"); }, 5000))
+      << "the manual 25 A start frame was never sent";
+  WaitShows("RPE2WireIm", "\"24.6\"");
+  Do("key START");
+  WaitForRunEnd();
+  WaitShows("statusicon.OK", "Image");
+}
+
+TEST_F(KalvorRpeTest, LeadCompensationIsAcceptedAndStored) {
+  Start();
+  Do("click RPECurrent");
+  Do("click Rpe2Wire25A");
+  Do("click RPEMeasurement");
+  Do("click RPEComp");
+  WaitForMessage("Short the test leads and press START.");
+  Do("key START");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S014::251\r\n"); }, 5000))
+      << "a compensation runs with the timed frame of its range";
+  // Four seconds of measuring, the end, then the completion a second later.
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Setting(2) == "1"; }, 20000))
+      << "the compensation was never switched on";
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Setting(5).rfind("0.085", 0) == 0; }, 5000))
+      << "SettingID 5 holds " << Setting(5);
+  WaitShows("RPEComp", "\"0.085 \xCE\xA9\"");
+}
+
+TEST_F(KalvorRpeTest, CompensationAboveFiveOhmIsDropped) {
+  Start("on >01S014::251\n  delay 50\n  reply >10K007::\n  delay 300\n  reply >10R000:5.5:\n"
+        "on >01R000::245\n  reply >10R000:5.5:\n");
+  Do("click RPECurrent");
+  Do("click Rpe2Wire25A");
+  Do("click RPEMeasurement");
+  Do("click RPEComp");
+  Do("key START");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01E000::232\r\n"); }, 15000))
+      << "the compensation run never ended";
+  WaitForMessage("Leads compensated.");  // code 19
+  // The completion runs 2 s after a refused value.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_EQ(Setting(2), "0") << "a compensation above 5 ohm is not switched on";
+  EXPECT_EQ(Setting(5).rfind("0.0", 0), 0u) << Setting(5);
+}
+
+class KalvorRpeClearCompensationTest : public KalvorRpeTest, public testing::WithParamInterface<bool> {};
+
+// Above the 25 A range the question 20 decides whether the stored
+// compensation is cleared.
+TEST_P(KalvorRpeClearCompensationTest, AnswerToCodeTwenty) {
+  const bool yes = GetParam();
+  StartWithDatabase({"UPDATE Settings SET SettingValue = '1' WHERE SettingID = 2",
+                     "UPDATE Settings SET SettingValue = '0.120000' WHERE SettingID = 5",
+                     "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 3"},
+                    "on >01S014::251\n  delay 50\n  reply >10K007::\n  delay 300\n  reply >10R000:25.0:\n"
+                    "on >01R000::245\n  reply >10R000:25.0:\n");
+  Do("click RPEComp");
+  Do("key START");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("MessageYes", ""); }, 20000))
+      << "the question never came";
+  Do(yes ? "click MessageYes" : "click MessageNo");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Setting(2) == (yes ? "0" : "1"); }, 5000))
+      << "SettingID 2 holds " << Setting(2);
+  if (yes) {
+    EXPECT_EQ(Setting(5).rfind("0.0", 0), 0u) << Setting(5);
+  } else {
+    EXPECT_EQ(Setting(5).rfind("0.12", 0), 0u) << Setting(5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(YesAndNo, KalvorRpeClearCompensationTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Yes" : "No"; });
+
+}  // namespace
+}  // namespace system_test
