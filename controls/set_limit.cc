@@ -29,8 +29,6 @@ constexpr int kRpe4WirePage = 2;
 // The one menu that repeats at a fixed 100 ms without a speed list.
 constexpr int kFixedRepeatMenu = 112048;
 
-bool AutoTestMode() { return AutoEditMode.load() || AutoRunMode.load(); }
-
 }  // namespace
 
 std::u16string UnitSuffix(int unitType) {

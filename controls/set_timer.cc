@@ -25,8 +25,6 @@ constexpr int kHvPage = 4;
 constexpr int kHvTimedMode = 10;
 constexpr int kHvTimedRampMode = 17;
 
-bool AutoTestMode() { return AutoEditMode.load() || AutoRunMode.load(); }
-
 }  // namespace
 
 std::u16string FormatMinutesSeconds(int seconds) {

@@ -14,6 +14,9 @@
 extern std::atomic<bool> AutoEditMode;
 // An auto test is being run (settings writers are then skipped).
 extern std::atomic<bool> AutoRunMode;
+// An auto test is being built, edited or run: the page settings, presets and
+// selections it changes are then not stored.
+inline bool AutoTestMode() { return AutoEditMode.load() || AutoRunMode.load(); }
 // The text being entered came from the barcode reader (a customer added now
 // gets bar = 1).
 extern std::atomic<bool> BarcodeEntry;

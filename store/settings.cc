@@ -58,8 +58,6 @@ bool ReadSettingRow(int settingId, Take take) {
   return found;
 }
 
-bool WritesSkipped() { return AutoEditMode.load() || AutoRunMode.load(); }
-
 std::string IntText(int v) { return platform::Format("%d", v); }
 std::string FloatText(float v) { return platform::Format("%f", static_cast<double>(v)); }
 
@@ -154,22 +152,22 @@ void SaveNarrowStringSetting(const Setting& s) { SaveValue(s.GetId(), NarrowOf(s
 void SaveStringSetting(const Setting& s) { SaveWideValue(s.GetId(), WideOf(s)); }
 
 void UpdateIntSetting(const Setting& s) {
-  if (WritesSkipped()) return;
+  if (AutoTestMode()) return;
   UpdateValue(s.GetId(), IntText(s.GetValue()));
 }
 
 void UpdateFloatSetting(const Setting& s) {
-  if (WritesSkipped()) return;
+  if (AutoTestMode()) return;
   UpdateValue(s.GetId(), FloatText(s.GetFloatValue()));
 }
 
 void UpdateNarrowStringSetting(const Setting& s) {
-  if (WritesSkipped()) return;
+  if (AutoTestMode()) return;
   UpdateValue(s.GetId(), NarrowOf(s));
 }
 
 void UpdateStringSetting(const Setting& s) {
-  if (WritesSkipped()) return;
+  if (AutoTestMode()) return;
   UpdateWideValue(s.GetId(), WideOf(s));
 }
 
