@@ -1,0 +1,375 @@
+// The two RPE pages loaded from their real layouts on a real database: the
+// limit controls, the settings the pages write, the reload on showing, the
+// EXIT walk, the deferred timed stop and the lead-compensation arithmetic.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/key_actions.h"
+#include "app/pages.h"
+#include "app/registration.h"
+#include "app/shell_state.h"
+#include "app/warning_message.h"
+#include "controls/page_helpers.h"
+#include "instrument/run_control.h"
+#include "measure/continuity/rpe_limits.h"
+#include "measure/continuity/rpe_pages.h"
+#include "platform/core/text.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+#include "store/database.h"
+#include "store/program_state.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/support/temp_root.h"
+
+namespace continuity {
+namespace {
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+
+class RpePagesTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    AutoEditMode = false;
+    AutoRunMode = false;
+    temp_.MakeDir("FlashDisk/Melkaris");
+    temp_.MakeDir("dev");
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+    ASSERT_EQ(platform::ui::XamlRuntimeInitialize(), platform::S_OK);
+    ASSERT_EQ(platform::ui::GetApplication(&app_), platform::S_OK);
+    ASSERT_EQ(app_->AddResourceModule(platform::ui::ProgramModule()), platform::S_OK);
+    ASSERT_EQ(app_->LoadResourceDictionary({2, platform::ui::ProgramModule(), u"SLWE_XAML", 100}), platform::S_OK)
+        << platform::ui::LastLoadError();
+    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+    instrument::SetRunShell(&TheRunShell());
+    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
+      Ref<UserControl> overlay;
+      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
+      SetPage(id, overlay);
+    }
+  }
+
+  void TearDown() override {
+    instrument::ResetRunControl();
+    SetPageControlState(1, {});
+    SetPageControlState(2, {});
+    four_.reset();
+    two_.reset();
+    ResetPageTable();
+    app_.reset();
+    platform::ui::XamlRuntimeUninitialize();
+    CloseResultsDatabase();
+    AutoEditMode = false;
+    AutoRunMode = false;
+    MessageShown = false;
+    CompensationRequested = false;
+  }
+
+  void LoadFourWire() {
+    Ref<UserControl> page;
+    ASSERT_EQ(CreateControl(u"Rpe4WireUI", &page), platform::S_OK)
+        << "the 4-wire page did not load: " << platform::ui::LastLoadError();
+    four_ = std::dynamic_pointer_cast<Rpe4WireUI>(page);
+    ASSERT_TRUE(four_);
+    SetPage(2, page);
+  }
+  void LoadTwoWire() {
+    Ref<UserControl> page;
+    ASSERT_EQ(CreateControl(u"Rpe2WireUI", &page), platform::S_OK)
+        << "the 2-wire page did not load: " << platform::ui::LastLoadError();
+    two_ = std::dynamic_pointer_cast<Rpe2WireUI>(page);
+    ASSERT_TRUE(two_);
+    SetPage(1, page);
+  }
+
+  // A user's click: a radio button is checked first.
+  static void Click(const Ref<platform::ui::ButtonBase>& button) {
+    ASSERT_TRUE(button);
+    if (auto radio = std::dynamic_pointer_cast<platform::ui::RadioButton>(button)) radio->SetIsChecked(true);
+    button->Click().Raise(button.get(), {});
+  }
+  template <class Page>
+  static void Click(Page& page, std::u16string_view name) {
+    Click(page.template FindName<platform::ui::ButtonBase>(name));
+  }
+  template <class Page>
+  static bool Visible(Page& page, std::u16string_view name) {
+    auto e = page.FindElement(name);
+    return e && e->IsVisible();
+  }
+
+  static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
+  static float StoredFloat(int id) { return GetFloatSetting(id)->GetFloatValue(); }
+  static void Store(int id, int value) { UpdateIntSetting(Setting(id, value)); }
+
+  // The values a list control offers: steps from its first value until the
+  // list wraps round to it.
+  static int ListLength(SetLimit& c) {
+    const float first = c.GetFirstListValue();
+    c.SetValue(first);
+    int n = 0;
+    do {
+      ++n;
+      c.StepUp();
+    } while (c.GetValue() != first && n < 200);
+    return n;
+  }
+
+  Ref<platform::ui::Application> app_;
+  Ref<Rpe4WireUI> four_;
+  Ref<Rpe2WireUI> two_;
+};
+
+TEST_F(RpePagesTest, FourWireLoadsWithTheFactorySettings) {
+  LoadFourWire();
+  EXPECT_EQ(four_->GetMeasureMode(), 0);
+  EXPECT_EQ(four_->GetLimitType(), kStandardLimit);
+  EXPECT_EQ(four_->IsHighCurrentRange(), 1);
+  EXPECT_TRUE(four_->TimerButton()->IsEnabled());
+  EXPECT_FLOAT_EQ(four_->LimitControl()->GetValue(), 0.3f) << "the first standard preset";
+  EXPECT_FALSE(four_->TabsReenable.load()) << "the tabs are re-enabled only once the page was shown";
+  EXPECT_EQ(Stored(7), 30);
+}
+
+TEST_F(RpePagesTest, LimitControlsTakeTheirMenusAndListsOnce) {
+  LoadFourWire();
+  LoadTwoWire();
+  struct Case {
+    RpePage* page;
+    const char16_t* control;
+    int menuId;
+  };
+  const Case cases[] = {
+      {four_.get(), u"RPE4WireLimit", 2},         {four_.get(), u"Rpe4WireLenghtLimit", 441010},
+      {four_.get(), u"Rpe4WireAreaLimit", 441011}, {four_.get(), u"Rpe4WireZLineLimit", 441012},
+      {four_.get(), u"Rpe4WireNominalCurrentgM", 441018}, {four_.get(), u"Rpe4WireNominalCurrentgG", 441019},
+      {two_.get(), u"RPE2Wire25ALimit", 1},       {two_.get(), u"RPE2Wire200mALimit", 331032},
+      {two_.get(), u"Rpe2WireLenghtLimit", 331021}, {two_.get(), u"Rpe2WireZLineLimit", 331023},
+      {two_.get(), u"Rpe2WireNominalCurrentB", 331025}, {two_.get(), u"Rpe2WireNominalCurrentaM", 331031},
+  };
+  for (const Case& c : cases) {
+    auto control = c.page->FindName<SetLimit>(c.control);
+    ASSERT_TRUE(control) << platform::WideToUtf8(c.control);
+    EXPECT_EQ(control->MenuId(), c.menuId) << platform::WideToUtf8(c.control);
+  }
+  // A reload sets the nominal-current controls up again; their lists stay.
+  four_->InitLimitControls();
+  four_->InitLimitControls();
+  two_->InitLimitControls();
+  EXPECT_EQ(ListLength(*four_->NominalControl(kFusegG)), 26);
+  EXPECT_EQ(ListLength(*two_->NominalControl(kFusegG)), 25);
+  EXPECT_EQ(ListLength(*four_->NominalControl(kFusegM)), 24);
+  EXPECT_EQ(ListLength(*four_->NominalControl(kFuseaM)), 23);
+  EXPECT_EQ(ListLength(*two_->NominalControl(kFuseaM)), 20);
+  EXPECT_EQ(ListLength(*four_->AreaControl()), 20);
+  EXPECT_FLOAT_EQ(two_->NominalControl(kFuseaM)->GetFirstListValue(), 6.0f);
+}
+
+TEST_F(RpePagesTest, FourWireSetZPathWritesItsSettingsAndExitWalksBack) {
+  LoadFourWire();
+  Click(*four_, u"RPELimit");
+  Click(*four_, u"EN60204SETZ");
+  EXPECT_EQ(Stored(56), kSetZ);
+  EXPECT_FALSE(four_->TimerButton()->IsEnabled());
+  EXPECT_TRUE(Visible(*four_, u"ZLinePage"));
+  Click(*four_, u"ZLineNext");
+  EXPECT_TRUE(Visible(*four_, u"TYPEPage"));
+  Click(*four_, u"Rpe4WireTypegG");
+  EXPECT_EQ(Stored(55), kFusegG);
+  EXPECT_TRUE(Visible(*four_, u"Rpe4WireNominalCurrentgG"));
+  EXPECT_FALSE(Visible(*four_, u"Rpe4WireNominalCurrentB")) << "one nominal-current control at a time";
+  Click(*four_, u"NominalCurrentNext");
+  EXPECT_TRUE(Visible(*four_, u"AreaPage"));
+
+  // EXIT on the SET Z cross-section page goes back to the nominal current,
+  // then to the fuse types, then to the Z line.
+  EXPECT_TRUE(four_->OnExitKey());
+  EXPECT_TRUE(Visible(*four_, u"NominalPage"));
+  EXPECT_TRUE(four_->OnExitKey());
+  EXPECT_TRUE(Visible(*four_, u"TYPEPage"));
+  EXPECT_TRUE(four_->OnExitKey());
+  EXPECT_TRUE(Visible(*four_, u"ZLinePage"));
+  EXPECT_TRUE(four_->OnExitKey());
+  EXPECT_TRUE(Visible(*four_, u"LimitPage"));
+  EXPECT_TRUE(Visible(*four_, u"RPELimit"));
+
+  Click(*four_, u"RPEMeasurement");
+  EXPECT_NE(four_->FindName<platform::ui::TextBlock>(u"RpeParams")->Text().find(u"LIMIT = "), std::u16string::npos);
+  EXPECT_FALSE(four_->OnExitKey()) << "EXIT on the measuring view leaves the page";
+}
+
+TEST_F(RpePagesTest, FourWireSetLPathAndMaterial) {
+  LoadFourWire();
+  Click(*four_, u"RPELimit");
+  Click(*four_, u"EN60204SETL");
+  EXPECT_EQ(Stored(56), kSetL);
+  Click(*four_, u"LengthNext");
+  EXPECT_TRUE(four_->OnExitKey()) << "EXIT on the SET L cross-section page";
+  EXPECT_TRUE(Visible(*four_, u"LenghtPage"));
+  Click(*four_, u"LengthNext");
+  Click(*four_, u"AreaNext");
+  EXPECT_TRUE(Visible(*four_, u"ConductorPage"));
+  Click(*four_, u"Rpe4WireAiConductor");
+  EXPECT_EQ(Stored(52), kAluminium);
+  EXPECT_TRUE(four_->MeasurementTab()->IsChecked());
+  // The computed limit is in the limit control.
+  EXPECT_EQ(four_->LimitControl()->GetValue(), four_->ComputeConductorLimit());
+}
+
+TEST_F(RpePagesTest, FourWireModeAndLimitAreStoredWhenTheirTabsAreLeft) {
+  LoadFourWire();
+  Click(*four_, u"RPEMode");
+  four_->SetMeasureMode(1);
+  EXPECT_EQ(Stored(6), 0) << "the mode is stored when its tab is left";
+  Click(*four_, u"RPEMeasurement");
+  EXPECT_EQ(Stored(6), 1);
+  EXPECT_EQ(Stored(7), 30);
+
+  Click(*four_, u"RPELimit");
+  four_->LimitControl()->SetValue(2.5f);
+  Click(*four_, u"RPEMeasurement");
+  EXPECT_FLOAT_EQ(StoredFloat(8), 2.5f);
+}
+
+TEST_F(RpePagesTest, AutoTestEditingChangesThePageButNotTheStore) {
+  LoadFourWire();
+  AutoEditMode = true;
+  Click(*four_, u"RPEMode");
+  four_->SetMeasureMode(1);
+  Click(*four_, u"RPEMeasurement");
+  Click(*four_, u"RPELimit");
+  Click(*four_, u"EN60204SETZ");
+  EXPECT_EQ(four_->GetLimitType(), kSetZ);
+  EXPECT_EQ(Stored(6), 0);
+  EXPECT_EQ(Stored(56), kStandardLimit);
+}
+
+TEST_F(RpePagesTest, AReloadFlagRereadsTheStoredSettingsOnShowing) {
+  LoadFourWire();
+  SetPageHooks(2, Rpe4WireUI::Hooks());
+  four_->SetMeasureMode(1);  // an auto-test step left the page timed
+  Store(6, 0);
+  PageReloadFlags[2] = 1;
+  ShowPage(2);
+  EXPECT_EQ(four_->GetMeasureMode(), 0);
+  EXPECT_EQ(PageReloadFlags[2].load(), 0);
+  EXPECT_TRUE(four_->TabsReenable.load());
+}
+
+TEST_F(RpePagesTest, TimedStopIsDeferredOnceUnlessAMessageIsShown) {
+  LoadFourWire();
+  four_->SetMeasureMode(1);
+  instrument::MeasurementRun& run = instrument::Run();
+  run.StopRequested = false;
+  run.EndHandled = true;  // no handshake in this test
+  EXPECT_TRUE(StopRpe4Wire(*four_)) << "the first request in timed mode lets the run go on";
+  EXPECT_FALSE(StopRpe4Wire(*four_)) << "the second one stops";
+  run.StopRequested = false;
+  MessageShown = true;
+  EXPECT_FALSE(StopRpe4Wire(*four_)) << "a shown message stops at once";
+  four_->SetMeasureMode(0);
+  run.StopRequested = false;
+  MessageShown = false;
+  EXPECT_FALSE(StopRpe4Wire(*four_)) << "a manual run stops at the first request";
+}
+
+TEST_F(RpePagesTest, AStaleStopAcknowledgementIsClearedAtTheStart) {
+  LoadFourWire();
+  instrument::Run().StopAcknowledged = true;
+  instrument::Run().EndHandled = true;
+  ASSERT_TRUE(StartRpe4Wire(*four_));
+  EXPECT_FALSE(instrument::Run().StopAcknowledged.load());
+  EXPECT_FALSE(instrument::Run().EndHandled.load());
+  instrument::KillNoAnswerTimer();
+  instrument::StopTimeoutTimer();
+}
+
+TEST_F(RpePagesTest, TwoWireRangeChoiceForcesAndRestoresTheLimitType) {
+  LoadTwoWire();
+  Click(*two_, u"RPECurrent");
+  Click(*two_, u"Rpe2Wire25A");
+  EXPECT_EQ(Stored(3), 1);
+  Click(*two_, u"RPELimit");
+  Click(*two_, u"EN60204SETZ");
+  EXPECT_EQ(Stored(59), kSetZ);
+  Click(*two_, u"RPEMeasurement");
+  Click(*two_, u"RPECurrent");
+  Click(*two_, u"Rpe2Wire02A");
+  EXPECT_EQ(Stored(59), kStandardLimit) << "200 mA always uses the standard limit";
+  EXPECT_TRUE(two_->TimerButton()->IsEnabled());
+  Click(*two_, u"Rpe2Wire25A");
+  EXPECT_EQ(two_->GetLimitType(), kSetZ) << "25 A restores the remembered type";
+  EXPECT_EQ(two_->GetMeasureMode(), 0);
+}
+
+TEST_F(RpePagesTest, TwoWireCalTabShowsTheStoredCompensation) {
+  Store(3, 1);
+  Store(2, 1);
+  UpdateFloatSetting(Setting::SettingFloat(5, 1.5f));
+  LoadTwoWire();
+  EXPECT_EQ(two_->FindName<platform::ui::RadioButton>(u"RPEComp")->Content(), u"1.500 \u03A9");
+  UpdateFloatSetting(Setting::SettingFloat(5, 2.5f));
+  two_.reset();
+  LoadTwoWire();
+  EXPECT_EQ(two_->FindName<platform::ui::RadioButton>(u"RPEComp")->Content(), u"2.50 \u03A9");
+  Store(2, 0);
+  two_.reset();
+  LoadTwoWire();
+  EXPECT_EQ(two_->FindName<platform::ui::RadioButton>(u"RPEComp")->Content(), u"0.000 \u03A9");
+}
+
+TEST_F(RpePagesTest, TwoWireSubtractsTheCompensationWithinItsTolerance) {
+  Store(3, 1);
+  Store(2, 1);
+  UpdateFloatSetting(Setting::SettingFloat(5, 0.120f));
+  LoadTwoWire();
+  two_->ShowResultValue(0.118f);  // -0.002: shown as 0, no error
+  EXPECT_TRUE(two_->Box()->HasValue());
+  EXPECT_FLOAT_EQ(two_->Box()->GetDisplayedValue(), 0.0f);
+  EXPECT_FALSE(MessageShown.load());
+  two_->ShowResultValue(0.110f);  // -0.010 is beyond 0.005
+  EXPECT_FALSE(two_->Box()->HasValue()) << "nothing to save after a value beyond the tolerance";
+  EXPECT_TRUE(MessageShown.load());
+}
+
+TEST_F(RpePagesTest, TwoWireLowRangeToleranceIsWider) {
+  Store(3, 0);
+  Store(50, 1);
+  UpdateFloatSetting(Setting::SettingFloat(51, 0.120f));
+  LoadTwoWire();
+  two_->ShowResultValue(0.110f);
+  EXPECT_TRUE(two_->Box()->HasValue());
+  EXPECT_FALSE(MessageShown.load());
+}
+
+TEST_F(RpePagesTest, AcceptedLowRangeCompensationAlsoReachesTheLoopPage) {
+  Store(3, 0);
+  UpdateFloatSetting(Setting::SettingFloat(69, 0.02f));
+  LoadTwoWire();
+  CompensationRequested = true;
+  two_->ShowResultValue(0.5f);
+  two_->FinishCompensation();
+  EXPECT_EQ(Stored(50), 1);
+  EXPECT_FLOAT_EQ(StoredFloat(51), 0.5f);
+  EXPECT_FLOAT_EQ(StoredFloat(68), 0.48f);
+  EXPECT_EQ(Stored(66), 1);
+  EXPECT_FALSE(two_->Box()->HasValue()) << "a compensation cannot be saved";
+  EXPECT_FALSE(CompensationRequested.load());
+}
+
+TEST_F(RpePagesTest, CompTabStaysDisabledInTheAutoTestModes) {
+  LoadTwoWire();
+  two_->TabsReenable = true;
+  AutoRunMode = true;
+  two_->DisableTabs();
+  two_->EnableTabs();
+  EXPECT_FALSE(two_->FindName<platform::ui::RadioButton>(u"RPEComp")->IsEnabled());
+  EXPECT_TRUE(two_->MeasurementTab()->IsEnabled());
+}
+
+}  // namespace
+}  // namespace continuity
