@@ -19,6 +19,8 @@
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 #include "store/database.h"
+#include "store/levels.h"
+#include "store/operators.h"
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
@@ -369,6 +371,35 @@ TEST_F(RpePagesTest, CompTabStaysDisabledInTheAutoTestModes) {
   two_->EnableTabs();
   EXPECT_FALSE(two_->FindName<platform::ui::RadioButton>(u"RPEComp")->IsEnabled());
   EXPECT_TRUE(two_->MeasurementTab()->IsEnabled());
+}
+
+// The SAVE path's end on the page: the shown result becomes an RPE4WIREResults
+// row with its Measurement row and blobs, stored by the save thread.
+TEST_F(RpePagesTest, FourWireSaveResultStoresTheShownResult) {
+  LoadFourWire();
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  std::shared_ptr<Customer> customer = LoadLastSavedCustomer();
+  ASSERT_TRUE(customer);
+  EXPECT_FALSE(four_->SaveResult(customer)) << "nothing to save before a value is shown";
+
+  four_->ShowResultValue(0.123f);
+  four_->Current().SetValue(9.5f, false);
+  four_->OnMeasurementEnded();
+  EXPECT_EQ(four_->Box()->GetOutcome(), kOutcomePassLowCurrent);
+  ASSERT_TRUE(four_->SaveResult(customer));
+  ASSERT_TRUE(testing_support::WaitFor(
+      [] { return SelectInt("SELECT COUNT(*) FROM RPE4WIREResults WHERE length(Result_TEXT) > 0") == 1; }, 20000))
+      << "the save thread never stored the result row";
+  ASSERT_TRUE(testing_support::WaitFor([] { return SelectInt("SELECT VISTORN_CODE FROM Measurement") == 121; }, 20000))
+      << "the header was never written";
+  EXPECT_EQ(SelectInt("SELECT Measurement_Type FROM Measurement"), 2);
+  EXPECT_EQ(SelectInt("SELECT MEAS_PASSED FROM Measurement"), 3);
+  EXPECT_EQ(SelectInt("SELECT Customer_ID FROM Measurement"), customer->GetId());
+  EXPECT_EQ(SelectInt("SELECT Limit_Type FROM RPE4WIREResults"), 2);
+  EXPECT_TRUE(testing_support::WaitFor(
+      [] { return SelectInt("SELECT length(MEASUREMENT_HEX) FROM Measurement") == 100; }, 20000));
 }
 
 }  // namespace
