@@ -1,7 +1,5 @@
 #include "app/message_boxes.h"
 
-#include <sqlite3.h>
-
 #include "store/levels.h"
 #include "tests/app/overlays_fixture.h"
 
@@ -12,19 +10,10 @@ using platform::ui::Delegate;
 using platform::ui::Element;
 using platform::ui::EventArgs;
 
-// Column 0 of every row of a query, joined by ','.
+// The rows of a one-column query, joined by ','.
 std::string Column(const std::string& sql) {
   std::string out;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(ResultsDatabase(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot prepare " << sql;
-    return out;
-  }
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    const unsigned char* t = sqlite3_column_text(st, 0);
-    out += (out.empty() ? "" : ",") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
-  }
-  sqlite3_finalize(st);
+  for (const auto& row : testing_support::Rows(sql)) out += (out.empty() ? "" : ",") + row;
   return out;
 }
 

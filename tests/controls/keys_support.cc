@@ -6,9 +6,9 @@
 #include "store/database.h"
 #include "store/language.h"
 #include "store/program_state.h"
-#include "store/schema.h"
-#include "store/settings.h"
 #include "tests/controls/keys_fixture.h"
+#include "tests/support/store_support.h"
+#include "tests/support/ui_support.h"
 
 namespace keys_test {
 
@@ -60,21 +60,7 @@ class KeysRoot : public UserControl {
 };
 
 // Texts the date page and the keypad show, recognisable as "T<id>".
-const int kTextIds[] = {26, 35, 36, 37, 260, 261, 284, 293, 324};
-
-void WriteLanguage(const std::string& file) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::string sql =
-      "PRAGMA encoding = \"UTF-16\"; CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, "
-      "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);";
-  for (int id : kTextIds) {
-    sql += "INSERT INTO TEXTS VALUES(" + std::to_string(id) + ", 'T" + std::to_string(id) +
-           "', NULL, NULL, NULL, NULL, NULL);";
-  }
-  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
-}
+const std::vector<int> kTextIds = {26, 35, 36, 37, 260, 261, 284, 293, 324};
 
 int Insert(const char* sql, std::u16string_view name, int parent) {
   sqlite3_stmt* st = nullptr;
@@ -115,18 +101,11 @@ void KeysTest::SetUp() {
   platform::ui::ClearInputLog();
   temp_.MakeDir("FlashDisk/Melkaris/Lang");
   temp_.MakeDir("dev");
-  ASSERT_TRUE(OpenResultsDatabase());
-  CreateOrUpgradeDatabase();
-  WriteLanguage(temp_ / "FlashDisk/Melkaris/Lang/ENGLISH.db");
-  SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
-  OpenLanguageDatabase();
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(root_, testing_support::IdTexts(kTextIds)));
 
   using namespace platform::ui;
-  ASSERT_EQ(XamlRuntimeInitialize(), platform::S_OK);
-  ASSERT_EQ(GetApplication(&app_), platform::S_OK);
-  ASSERT_EQ(app_->AddResourceModule(ProgramModule()), platform::S_OK);
-  ASSERT_EQ(app_->LoadResourceDictionary({2, ProgramModule(), u"SLWE_XAML", 100}), platform::S_OK)
-      << LastLoadError();
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
   ASSERT_EQ(RegisterUserControls(), platform::S_OK);
   AddResource(ResourceType::Xaml, kRootXaml, kRootXamlText, "KeysRoot.xaml");
   AddResource(ResourceType::Xaml, kEntryXaml, kEntryXamlText, "KeysEntryPage.xaml");
@@ -221,23 +200,7 @@ int KeysTest::AddDepartment(int locationId, std::u16string_view name) {
 }
 
 std::vector<std::string> KeysTest::Rows(const std::string& sql) {
-  std::vector<std::string> rows;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(ResultsDatabase(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot prepare: " << sql << ": " << sqlite3_errmsg(ResultsDatabase());
-    return rows;
-  }
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string row;
-    for (int i = 0; i < sqlite3_column_count(st); ++i) {
-      if (i) row += '|';
-      const unsigned char* t = sqlite3_column_text(st, i);
-      row += t ? reinterpret_cast<const char*>(t) : "NULL";
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(st);
-  return rows;
+  return testing_support::Rows(sql);
 }
 
 }  // namespace keys_test

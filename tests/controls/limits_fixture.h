@@ -34,7 +34,9 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/ui_support.h"
 
 namespace limits_test {
 
@@ -91,21 +93,19 @@ class RecordingHost : public ControlsHost {
 
 class LimitsTest : public testing_support::TempRootTest {
  protected:
+  // The texts the controls and helpers show.
+  inline static const testing_support::LanguageTexts kTexts = {
+      {120, "gG"},           {121, "B"},         {122, "C"},    {123, "D"},    {124, "K"},
+      {125, "gL"},           {128, "Cu"},        {129, "Al"},   {282, "PASS"}, {283, "FAIL"},
+      {308, "OUT OF RANGE"}, {309, "PROTECTED"}, {400, "LIMIT"}};
+
   void SetUp() override {
     AutoEditMode = false;
     AutoRunMode = false;
     std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
-    ASSERT_TRUE(OpenResultsDatabase());
-    CreateOrUpgradeDatabase();
-    WriteLanguage();
-    SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
-    OpenLanguageDatabase();
-    ASSERT_EQ(platform::ui::XamlRuntimeInitialize(), platform::S_OK);
-    ASSERT_EQ(platform::ui::GetApplication(&app_), platform::S_OK);
-    ASSERT_EQ(app_->AddResourceModule(platform::ui::ProgramModule()), platform::S_OK);
-    ASSERT_EQ(app_->LoadResourceDictionary(platform::ui::XamlSource{2, platform::ui::ProgramModule(), u"SLWE_XAML", 100}),
-              platform::S_OK)
-        << platform::ui::LastLoadError();
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(root_, kTexts));
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     Register<SetLimit>(u"SetLimit", SetLimit::kXamlId);
     Register<ResultBox>(u"ResultBox", ResultBox::kXamlId);
     Register<UILimit>(u"UILimit", UILimit::kXamlId);
@@ -140,39 +140,9 @@ class LimitsTest : public testing_support::TempRootTest {
     return std::dynamic_pointer_cast<T>(c);
   }
 
-  // The texts the controls and helpers show.
-  void WriteLanguage() {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/ENGLISH.db").c_str(), &db), SQLITE_OK);
-    const char* sql =
-        "PRAGMA encoding = \"UTF-16\";"
-        "CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);"
-        "INSERT INTO TEXTS (ID, TEXT1) VALUES (120, 'gG'), (121, 'B'), (122, 'C'), (123, 'D'), (124, 'K'),"
-        " (125, 'gL'), (128, 'Cu'), (129, 'Al'), (282, 'PASS'), (283, 'FAIL'), (308, 'OUT OF RANGE'),"
-        " (309, 'PROTECTED'), (400, 'LIMIT');";
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  }
-
   // Rows of a query on the program's connection, columns joined by '|'.
   static std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(ResultsDatabase(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << "cannot prepare: " << sql;
-      return rows;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i) row += '|';
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row += t ? reinterpret_cast<const char*>(t) : "NULL";
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    return rows;
+    return testing_support::Rows(sql);
   }
 
   static void Exec(const std::string& sql) {

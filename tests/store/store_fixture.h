@@ -15,6 +15,7 @@
 #include "store/language.h"
 #include "store/program_state.h"
 #include "store/schema.h"
+#include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 
 class StoreTest : public ::testing::Test {
@@ -42,33 +43,14 @@ class StoreTest : public ::testing::Test {
   }
 
   // Opens the database and runs the start-up schema step on it.
-  void StartDatabase() {
-    ASSERT_TRUE(OpenResultsDatabase());
-    CreateOrUpgradeDatabase();
-  }
+  void StartDatabase() { ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase()); }
 
   std::string DbFile() const { return root_ + "/FlashDisk/Melkaris/melkaris.db"; }
 
   // Rows of a query on the program's connection, each column as text
   // ("NULL" for a null), joined by '|'.
   static std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(ResultsDatabase(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << "cannot prepare: " << sql << ": " << sqlite3_errmsg(ResultsDatabase());
-      return rows;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i) row += '|';
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row += t ? reinterpret_cast<const char*>(t) : "NULL";
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    return rows;
+    return testing_support::Rows(sql);
   }
 
   static std::string One(const std::string& sql) {
@@ -76,31 +58,11 @@ class StoreTest : public ::testing::Test {
     return rows.empty() ? std::string("<no row>") : rows.back();
   }
 
-  // A language file under Lang\ with text 1 of each id (values bound), made
-  // the current language through SettingID 44.
+  // A language file under Lang\ with text 1 of each id, made the current
+  // language through SettingID 44.
   void UseLanguageTexts(const std::vector<std::pair<int, std::string>>& rows,
                         const std::string& file = "ENGLISH.db") {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/" + file).c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, TEXT3 "
-                               "TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO TEXTS (ID, TEXT1) VALUES (?, ?)", -1, &st, nullptr);
-    for (const auto& [id, text] : rows) {
-      sqlite3_bind_int(st, 1, id);
-      sqlite3_bind_text(st, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)",
-                  {"\\FlashDisk\\Melkaris\\Lang\\" + file});
-    OpenLanguageDatabase();
+    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(root_, rows, file));
   }
 
   std::optional<testing_support::TempRoot> temp_;

@@ -1,0 +1,101 @@
+// Set-up and read-back helpers for tests that run on the program's results
+// and language databases inside a temporary device root (see temp_root.h).
+// Called on the test's thread. They report through GoogleTest assertions;
+// wrap a call in ASSERT_NO_FATAL_FAILURE where later steps depend on it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/database.h"
+#include "store/language.h"
+#include "store/schema.h"
+
+namespace testing_support {
+
+// Language texts by id: TEXT1 of each row.
+using LanguageTexts = std::vector<std::pair<int, std::string>>;
+
+// Opens the results database at its device path under KALVOR_ROOT (its
+// folder must exist) and runs the start-up schema step on it, as the program
+// does on a new device.
+inline void StartResultsDatabase() {
+  ASSERT_TRUE(OpenResultsDatabase()) << "the results database could not be opened";
+  CreateOrUpgradeDatabase();
+}
+
+// "T<id>" for each id: texts a test can recognise on screen.
+inline LanguageTexts IdTexts(const std::vector<int>& ids) {
+  LanguageTexts texts;
+  for (int id : ids) texts.push_back({id, "T" + std::to_string(id)});
+  return texts;
+}
+
+// Writes a language file at a host path: a TEXTS table in UTF-16, as the
+// device's files are, with TEXT1 of each id and the other texts NULL.
+inline void WriteLanguageFile(const std::string& hostPath, const LanguageTexts& texts) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(hostPath.c_str(), &db), SQLITE_OK) << "cannot create " << hostPath;
+  const char* create =
+      "PRAGMA encoding = \"UTF-16\"; CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, "
+      "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT)";
+  if (sqlite3_exec(db, create, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot create the texts table in " << hostPath << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return;
+  }
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO TEXTS (ID, TEXT1) VALUES (?, ?)", -1, &st, nullptr);
+  for (const auto& [id, text] : texts) {
+    sqlite3_bind_int(st, 1, id);
+    sqlite3_bind_text(st, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << "text " << id << ": " << sqlite3_errmsg(db);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// Writes Lang\<file> under the device root at rootPath, makes it the
+// current language (SettingID 44) and opens it. The results database must be
+// open. The setting is written directly, so no flash flush is counted.
+inline void UseLanguage(const std::string& rootPath, const LanguageTexts& texts,
+                        const std::string& file = "ENGLISH.db") {
+  const std::string folder = rootPath + "/FlashDisk/Melkaris/Lang";
+  std::filesystem::create_directories(folder);
+  ASSERT_NO_FATAL_FAILURE(WriteLanguageFile(folder + "/" + file, texts));
+  ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)",
+                {"\\FlashDisk\\Melkaris\\Lang\\" + file});
+  OpenLanguageDatabase();
+}
+
+// Rows of a query on the program's connection, each column as text ("NULL"
+// for a null), joined by '|'.
+inline std::vector<std::string> Rows(const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(ResultsDatabase(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot prepare: " << sql << ": " << sqlite3_errmsg(ResultsDatabase());
+    return rows;
+  }
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      if (i) row += '|';
+      const unsigned char* t = sqlite3_column_text(st, i);
+      row += t ? reinterpret_cast<const char*>(t) : "NULL";
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(st);
+  return rows;
+}
+
+}  // namespace testing_support
