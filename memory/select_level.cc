@@ -128,7 +128,6 @@ void SelectLevelPage::SetCustomer(std::shared_ptr<Customer> customer) {
 void SelectLevelPage::InitView() {
   nameTextBox_->SetText(LevelCaption(level_));
   addPanelOpen_ = false;
-  addedSinceClose_ = false;
   SetHeader(kListHeaderTextId);
   indexAfterPress_ = -1;
 }

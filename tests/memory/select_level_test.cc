@@ -166,9 +166,11 @@ TEST_P(AddNameTest, AddsOrRefusesWithItsText) {
     const CustomerRow row = ReadCustomer(c.level == 1 ? name : "OLD");
     // A name "BLANK" is a name in its list, and no location on the save page.
     const std::string filed = name == "BLANK" ? "" : name;
-    if (c.level == 2) EXPECT_EQ(row.level2, filed);
-    if (c.level == 3) EXPECT_EQ(row.level3, filed);
-    if (c.level == 1) EXPECT_EQ(row.lastSave, 1);
+    if (c.level == 1) {
+      EXPECT_EQ(row.lastSave, 1);
+    } else {
+      EXPECT_EQ(c.level == 2 ? row.level2 : row.level3, filed);
+    }
     const std::u16string shown = c.level == 1 ? u"CustomerName" : c.level == 2 ? u"LocationName" : u"DepartmentName";
     EXPECT_EQ(Text(save_->FindElement(shown)), filed);
   } else {
