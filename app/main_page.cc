@@ -21,6 +21,7 @@ HResult MainPage::OnLoaded() {
 #include "app/app.h"
 #include "app/boot_screen.h"
 #include "app/hard_keys.h"
+#include "app/page_switch.h"
 #include "app/pages.h"
 #include "app/registration.h"
 #include "app/shell_state.h"
@@ -39,6 +40,7 @@ HResult MainPage::OnLoaded() {
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/language.h"
+#include "store/list_and_blink.h"
 #include "store/operators.h"
 #include "store/program_state.h"
 #include "store/schema.h"
@@ -154,6 +156,25 @@ int PrintExecRow(void* context, int columns, char** values, char** names) {
   return 0;
 }
 
+namespace {
+
+// Hands the lower layers the shell operations they call back: the key
+// actions' and dialogs' page switches, the export's disk and messages, and
+// the page and indicator access of the list test and the LED blink.
+void InstallShellServices() {
+  InstallPageSwitchActions();
+  InstallUsbDiskServices();
+  SetShellAccess({
+      [] { return CurrentPageId.load(); },
+      [](int id) { return GetPage(id); },
+      [] { return instrument::Run().MeasurementRunning.load(); },
+      [](int type) { SetIndicatorOn(type); },
+      [](int type) { SetIndicatorOff(type); },
+  });
+}
+
+}  // namespace
+
 HResult App::OnStartup() {
   Ref<platform::ui::VisualHost> host;
   HResult hr = GetVisualHost(&host);
@@ -161,6 +182,7 @@ HResult App::OnStartup() {
   if (platform::Succeeded(hr)) hr = host->GetRootElement(&root);
   if (platform::Failed(hr)) return hr;
 
+  InstallShellServices();
   ScanDevices();
   KeysIgnored = true;
   if (!IsCeddkHardware()) CreateHardKeys();
