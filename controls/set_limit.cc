@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "controls/page_helpers.h"
+#include "controls/presets.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
@@ -617,26 +618,13 @@ void SetLimit::OnPresetChecked(int k) {
 void SetLimit::LoadPresets() {
   Lock_ g(state_);
   for (int k = 0; k < 4; ++k) slots_[k] = 1.0f;
-  Statement st(
-      ResultsDatabase(),
-      FormatStatement("SELECT LimitValue,ButtonID FROM StandardLimits WHERE MenuID = %d", menuId_));
-  while (st.Step()) {
-    const int button = st.ColumnInt(1);
-    if (button >= 0 && button < kSlots) slots_[button] = static_cast<float>(st.ColumnDouble(0));
-  }
+  ReadPresets(PresetTable::Limits, menuId_, [this](int button, double value) {
+    if (button >= 0 && button < kSlots) slots_[button] = static_cast<float>(value);
+  });
 }
 
 void SetLimit::SavePreset(float value, int k) {
-  const int n = SelectInt(FormatStatement(
-      "SELECT COUNT(*) FROM  StandardLimits WHERE MenuID = %d AND ButtonID = %d;", menuId_, k));
-  if (n < 1) {
-    ExecNarrowSql(FormatStatement("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,0,0);", value,
-                                  menuId_, k));
-  } else {
-    ExecNarrowSql(FormatStatement(
-        "UPDATE StandardLimits SET LimitValue = %f WHERE MenuID = %d AND ButtonID = %d;", value,
-        menuId_, k));
-  }
+  StoreLimitPreset(menuId_, k, value);
   slots_[k] = value;
 }
 
@@ -652,14 +640,7 @@ void SetLimit::SavePresets() {
 void SetLimit::SaveSelectedPreset(int k) {
   Lock_ g(state_);
   if (AutoTestMode()) return;
-  BeginTransaction();
-  ExecNarrowSql(FormatStatement(
-      "UPDATE StandardLimits SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1",
-      menuId_));
-  ExecNarrowSql(FormatStatement(
-      "UPDATE StandardLimits SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d", menuId_,
-      k));
-  EndTransaction();
+  RememberPreset(PresetTable::Limits, menuId_, k);
 }
 
 int SetLimit::LoadSelectedPreset() {
@@ -668,8 +649,7 @@ int SetLimit::LoadSelectedPreset() {
   if (AutoTestMode()) {
     index = checkedIndex_;
   } else {
-    index = SelectInt(FormatStatement(
-        "SELECT ButtonID FROM StandardLimits WHERE MenuID = %d AND Last_Selected = 1", menuId_));
+    index = RememberedPreset(PresetTable::Limits, menuId_);
   }
   if (index >= 0 && index < 4) {
     selectedType_ = index;
@@ -693,9 +673,7 @@ void SetLimit::WritePresetDefaults(float p0, float p1, float p2, float p3, bool 
     ShowListValueOnValueButton(e->decimals, e->unitType);
   }
   if (onlyWhenNotFour) {
-    const int n = SelectInt(
-        FormatStatement("SELECT COUNT(*) FROM StandardLimits WHERE MenuID = %d", menuId_));
-    if (n == 4) return;
+    if (StoredPresetCount(PresetTable::Limits, menuId_) == 4) return;
   }
   slots_[0] = p0;
   slots_[1] = p1;

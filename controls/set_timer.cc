@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "controls/page_helpers.h"
+#include "controls/presets.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
@@ -103,19 +104,14 @@ void UISetTimer::LoadPresets() {
   Guard g(mutex_);
   if (AutoTestMode()) return;
   presets_.fill(1);
-  Statement st(
-      ResultsDatabase(),
-      FormatStatement("SELECT TimerValue,ButtonID FROM StandardTimers WHERE MenuID = %d", menuId_));
-  while (st.Step()) {
-    const int button = st.ColumnInt(1);
-    if (button >= 0 && button < kPresets) presets_[button] = static_cast<int>(st.ColumnDouble(0));
-  }
+  ReadPresets(PresetTable::Timers, menuId_, [this](int button, double value) {
+    if (button >= 0 && button < kPresets) presets_[button] = static_cast<int>(value);
+  });
 }
 
 int UISetTimer::RememberedPreset() {
   if (AutoTestMode()) return selected_;
-  const int index = SelectInt(FormatStatement(
-      "SELECT ButtonID FROM StandardTimers WHERE MenuID = %d AND Last_Selected = 1", menuId_));
+  const int index = ::RememberedPreset(PresetTable::Timers, menuId_);
   if (index >= 0) selected_ = index;
   return index;
 }
@@ -123,14 +119,7 @@ int UISetTimer::RememberedPreset() {
 void UISetTimer::Remember(int index) {
   selected_ = index;
   if (AutoTestMode()) return;
-  BeginTransaction();
-  ExecNarrowSql(FormatStatement(
-      "UPDATE StandardTimers SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1",
-      menuId_));
-  ExecNarrowSql(FormatStatement(
-      "UPDATE StandardTimers SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d", menuId_,
-      index));
-  EndTransaction();
+  RememberPreset(PresetTable::Timers, menuId_, index);
 }
 
 void UISetTimer::StorePresets() {
@@ -142,18 +131,7 @@ void UISetTimer::StorePresets() {
     int value = presets_[i];
     if (value < 0) value = 0;
     if (value > kLongestStoredTime) value = kLongestStoredTime;
-    if (store) {
-      const int n = SelectInt(FormatStatement(
-          "SELECT COUNT(*) FROM  StandardTimers WHERE MenuID = %d AND ButtonID = %d;", menuId_, i));
-      if (n >= 1) {
-        ExecNarrowSql(FormatStatement(
-            "UPDATE StandardTimers SET TimerValue = %d WHERE MenuID = %d AND ButtonID = %d;", value,
-            menuId_, i));
-      } else {
-        ExecNarrowSql(FormatStatement("INSERT INTO StandardTimers VALUES(NULL,%d,%d,%d,0,0);",
-                                      value, menuId_, i));
-      }
-    }
+    if (store) StoreTimerPreset(menuId_, i, value);
     presets_[i] = value;
   }
   if (store) EndTransaction();
@@ -163,9 +141,7 @@ void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {
   Guard g(mutex_);
   const int remembered = RememberedPreset();
   if (remembered >= 0 && remembered < kPresets) seconds_ = presets_[remembered];
-  if (SelectInt(
-          FormatStatement("SELECT COUNT(*) FROM StandardTimers WHERE MenuID = %d", menuId_)) == 4)
-    return;
+  if (StoredPresetCount(PresetTable::Timers, menuId_) == 4) return;
   presets_ = {a, b, c, d};
   StorePresets();
   Remember(0);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "controls/page_helpers.h"
+#include "controls/presets.h"
 #include "controls/set_limit.h"
 #include "platform/core/text.h"
 #include "store/database.h"
@@ -329,27 +330,14 @@ HResult UILimit::OnStd(Element*, const EventArgs&) {
 void UILimit::LoadPresets() {
   Guard g(mutex_);
   presets_.fill(kEmptySlot);
-  Statement st(
-      ResultsDatabase(),
-      FormatStatement("SELECT LimitValue,ButtonID FROM StandardLimits WHERE MenuID = %d", menuId_));
-  while (st.Step()) {
-    const int button = st.ColumnInt(1);
-    if (button >= 0 && button < kSlots) presets_[button] = static_cast<float>(st.ColumnDouble(0));
-  }
+  ReadPresets(PresetTable::Limits, menuId_, [this](int button, double value) {
+    if (button >= 0 && button < kSlots) presets_[button] = static_cast<float>(value);
+  });
 }
 
 void UILimit::SavePreset(float value, int slot) {
   Guard g(mutex_);
-  const int n = SelectInt(FormatStatement(
-      "SELECT COUNT(*) FROM  StandardLimits WHERE MenuID = %d AND ButtonID = %d;", menuId_, slot));
-  if (n < 1) {
-    ExecNarrowSql(FormatStatement("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,0,0);", value,
-                                  menuId_, slot));
-  } else {
-    ExecNarrowSql(FormatStatement(
-        "UPDATE StandardLimits SET LimitValue = %f WHERE MenuID = %d AND ButtonID = %d;", value,
-        menuId_, slot));
-  }
+  StoreLimitPreset(menuId_, slot, value);
   if (slot >= 0 && slot < kSlots) presets_[slot] = value;
   RefreshSlot(slot);
   value_ = value;

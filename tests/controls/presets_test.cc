@@ -1,0 +1,70 @@
+#include "controls/presets.h"
+
+#include <filesystem>
+#include <map>
+
+#include "tests/support/store_support.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using testing_support::Rows;
+
+class PresetsTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris");
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+  }
+  void TearDown() override { CloseResultsDatabase(); }
+
+  static std::map<int, double> Read(PresetTable table, int menuId) {
+    std::map<int, double> slots;
+    ReadPresets(table, menuId, [&](int button, double value) { slots[button] = value; });
+    return slots;
+  }
+};
+
+TEST_F(PresetsTest, LimitSlotsAreAddedOnceThenUpdated) {
+  constexpr int kMenu = 990001;
+  StoreLimitPreset(kMenu, 2, 1.5f);
+  StoreLimitPreset(kMenu, 2, 2.25f);
+  StoreLimitPreset(kMenu, 0, 10.0f);
+  EXPECT_EQ(Read(PresetTable::Limits, kMenu), (std::map<int, double>{{0, 10.0}, {2, 2.25}}));
+  EXPECT_EQ(StoredPresetCount(PresetTable::Limits, kMenu), 2);
+  EXPECT_EQ(Rows("SELECT LimitValue FROM StandardLimits WHERE MenuID = 990001 AND ButtonID = 2"),
+            std::vector<std::string>{"2.25"});
+  EXPECT_TRUE(Read(PresetTable::Timers, kMenu).empty()) << "a limit went into the timer table";
+}
+
+TEST_F(PresetsTest, TimerSlotsKeepWholeSeconds) {
+  constexpr int kMenu = 990002;
+  StoreTimerPreset(kMenu, 1, 90);
+  StoreTimerPreset(kMenu, 1, 120);
+  EXPECT_EQ(Read(PresetTable::Timers, kMenu), (std::map<int, double>{{1, 120.0}}));
+  EXPECT_EQ(StoredPresetCount(PresetTable::Timers, kMenu), 1);
+}
+
+TEST_F(PresetsTest, OnlyTheSlotRememberedLastIsMarked) {
+  for (PresetTable table : {PresetTable::Limits, PresetTable::Timers}) {
+    constexpr int kMenu = 990003;
+    SCOPED_TRACE(table == PresetTable::Limits ? "limits" : "timers");
+    for (int slot = 0; slot < 4; ++slot) {
+      if (table == PresetTable::Limits) {
+        StoreLimitPreset(kMenu, slot, static_cast<float>(slot));
+      } else {
+        StoreTimerPreset(kMenu, slot, slot);
+      }
+    }
+    EXPECT_EQ(RememberedPreset(table, kMenu), -1);
+    RememberPreset(table, kMenu, 3);
+    RememberPreset(table, kMenu, 1);
+    EXPECT_EQ(RememberedPreset(table, kMenu), 1);
+    const char* name = table == PresetTable::Limits ? "StandardLimits" : "StandardTimers";
+    EXPECT_EQ(Rows(std::string("SELECT ButtonID FROM ") + name +
+                   " WHERE MenuID = 990003 AND Last_Selected = 1"),
+              std::vector<std::string>{"1"});
+  }
+}
+
+}  // namespace
