@@ -10,6 +10,7 @@
 #include "app/sounds.h"
 #include "app/warning_message.h"
 #include "controls/set_timer.h"
+#include "platform/core/clock.h"
 #include "store/text_elements.h"
 
 using platform::ui::RadioButton;
@@ -78,6 +79,30 @@ void SetControlsHost(ControlsHost* host) { gHost.store(host); }
 ControlsHost& Controls() {
   ControlsHost* host = gHost.load();
   return host ? *host : gDefaultHost;
+}
+
+void RepeatWhileHeld(std::recursive_mutex& mutex, std::uint32_t delayMs,
+                     const std::function<bool()>& live, const std::function<bool()>& step,
+                     const std::function<int()>& nextInterval) {
+  platform::Sleep(delayMs);
+  {
+    std::lock_guard<std::recursive_mutex> g(mutex);
+    if (!live()) return;  // released before the repeat began
+  }
+  Controls().PlayButtonSound();
+  for (;;) {
+    int interval;
+    {
+      std::lock_guard<std::recursive_mutex> g(mutex);
+      if (!live()) return;
+      if (!step()) {
+        Controls().PlayDisabledSound();
+        return;
+      }
+      interval = nextInterval();
+    }
+    platform::Sleep(static_cast<std::uint32_t>(interval));
+  }
 }
 
 void UncheckRadioButton(const Ref<RadioButton>& button) {

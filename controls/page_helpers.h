@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string_view>
 
 #include "platform/ui/element.h"
@@ -64,6 +65,14 @@ class ControlsHost {
 // Installs the host (null: the defaults). Not owned; outlives its use.
 void SetControlsHost(ControlsHost* host);
 ControlsHost& Controls();
+
+// The repeat of a held arrow key, run on the key's own thread: after delayMs,
+// if the hold is still live, one click, then step() every nextInterval() ms
+// until the hold ends or step() refuses (then the refusal sound). live, step
+// and nextInterval run with mutex held; the sleeps do not hold it.
+void RepeatWhileHeld(std::recursive_mutex& mutex, std::uint32_t delayMs,
+                     const std::function<bool()>& live, const std::function<bool()>& step,
+                     const std::function<int()>& nextInterval);
 
 // Sets the button unchecked (its Unchecked event runs when it was checked).
 void UncheckRadioButton(const platform::ui::Ref<platform::ui::RadioButton>& button);

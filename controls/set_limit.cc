@@ -512,26 +512,9 @@ void SetLimit::Press(bool up) {
 }
 
 void SetLimit::HoldThread(bool up, std::uint64_t generation) {
-  auto live = [&] { return holding_ && holdGeneration_ == generation; };
-  platform::Sleep(kHoldDelayMs);
-  {
-    Lock_ g(state_);
-    if (!live()) return;  // released before the repeat began
-  }
-  Controls().PlayButtonSound();
-  for (;;) {
-    int interval;
-    {
-      Lock_ g(state_);
-      if (!live()) return;
-      if (!(up ? StepUp() : StepDown())) {
-        Controls().PlayDisabledSound();
-        return;
-      }
-      interval = NextHoldInterval();
-    }
-    platform::Sleep(static_cast<std::uint32_t>(interval));
-  }
+  RepeatWhileHeld(
+      state_, kHoldDelayMs, [&] { return holding_ && holdGeneration_ == generation; },
+      [&] { return up ? StepUp() : StepDown(); }, [&] { return NextHoldInterval(); });
 }
 
 int SetLimit::NextHoldInterval() {

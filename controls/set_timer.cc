@@ -290,28 +290,14 @@ void UISetTimer::ChooseSpeed() {
 }
 
 void UISetTimer::HoldThread(bool up, std::uint64_t generation) {
-  auto live = [&] { return holding_ && holdGeneration_ == generation; };
-  platform::Sleep(kHoldDelayMs);
-  {
-    Guard g(mutex_);
-    if (!live()) return;  // released before the repeat began
-  }
-  Controls().PlayButtonSound();
-  for (;;) {
-    int interval;
-    {
-      Guard g(mutex_);
-      if (!live()) return;
-      if (!(up ? StepUp() : StepDown())) {
-        Controls().PlayDisabledSound();
-        return;
-      }
-      ChooseSpeed();
-      ++repeatCount_;
-      interval = holdInterval_;
-    }
-    platform::Sleep(static_cast<std::uint32_t>(interval));
-  }
+  RepeatWhileHeld(
+      mutex_, kHoldDelayMs, [&] { return holding_ && holdGeneration_ == generation; },
+      [&] { return up ? StepUp() : StepDown(); },
+      [&] {
+        ChooseSpeed();
+        ++repeatCount_;
+        return holdInterval_;
+      });
 }
 
 HResult UISetTimer::OnIncrementPressed(Element*, const EventArgs&) {
