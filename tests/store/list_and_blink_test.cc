@@ -14,6 +14,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/resources.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/ui_support.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ class ListTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     StartDatabase();
-    ASSERT_EQ(ui::XamlRuntimeInitialize(), platform::S_OK);
-    ASSERT_EQ(ui::GetApplication(&app_), platform::S_OK);
-    ASSERT_EQ(app_->AddResourceModule(ui::ProgramModule()), platform::S_OK);
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartUiRuntime(&app_));
     ShellAccess access;
     access.currentPageId = [this] { return current_.load(); };
     access.getPage = [this](int id) { return pages_.count(id) ? pages_[id] : nullptr; };
@@ -43,17 +42,7 @@ class ListTest : public StoreTest {
   }
 
   ui::Ref<ui::UserControl> LoadPage(const std::string& body) {
-    std::string xaml =
-        "<UserControl xmlns=\"http://schemas.microsoft.com/winfx/2006/xaml/presentation\"\n"
-        "    xmlns:x=\"http://schemas.microsoft.com/winfx/2006/xaml\">\n<Grid>\n" +
-        body + "\n</Grid>\n</UserControl>\n";
-    ui::AddResource(ui::ResourceType::Xaml, kListXaml, xaml, "List.xaml");
-    auto page = std::make_shared<ui::UserControl>();
-    EXPECT_EQ(page->Attach(std::make_shared<ui::ControlBase>(u"List")), platform::S_OK);
-    EXPECT_EQ(app_->LoadXaml(ui::XamlSource{2, ui::ProgramModule(), u"SLWE_XAML", kListXaml}, *page),
-              platform::S_OK)
-        << ui::LastLoadError();
-    return page;
+    return testing_support::LoadPanelPage(*app_, kListXaml, "List", "Grid", body);
   }
 
   ui::Ref<ui::Application> app_;

@@ -9,6 +9,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/resources.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/ui_support.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ class PageTextsTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     StartDatabase();
-    ASSERT_EQ(ui::XamlRuntimeInitialize(), platform::S_OK);
-    ASSERT_EQ(ui::GetApplication(&app_), platform::S_OK);
-    ASSERT_EQ(app_->AddResourceModule(ui::ProgramModule()), platform::S_OK);
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartUiRuntime(&app_));
     UseLanguageTexts(NumberedTexts("T"));
   }
   void TearDown() override {
@@ -42,17 +41,7 @@ class PageTextsTest : public StoreTest {
 
   // A page whose XAML holds the given elements.
   ui::Ref<ui::UserControl> LoadPage(const std::string& body) {
-    std::string xaml =
-        "<UserControl xmlns=\"http://schemas.microsoft.com/winfx/2006/xaml/presentation\"\n"
-        "    xmlns:x=\"http://schemas.microsoft.com/winfx/2006/xaml\">\n"
-        "<StackPanel>\n" + body + "\n</StackPanel>\n</UserControl>\n";
-    ui::AddResource(ui::ResourceType::Xaml, kPageXaml, xaml, "Page.xaml");
-    auto page = std::make_shared<ui::UserControl>();
-    EXPECT_EQ(page->Attach(std::make_shared<ui::ControlBase>(u"Page")), platform::S_OK);
-    EXPECT_EQ(app_->LoadXaml(ui::XamlSource{2, ui::ProgramModule(), u"SLWE_XAML", kPageXaml}, *page),
-              platform::S_OK)
-        << ui::LastLoadError();
-    return page;
+    return testing_support::LoadPanelPage(*app_, kPageXaml, "Page", "StackPanel", body);
   }
 
   static std::string Element(TextSetter setter, const std::u16string& name) {
