@@ -67,7 +67,8 @@ struct KeyRules {
   using Test = std::function<bool(platform::ui::UserControl& page)>;
 
   // EXIT. Function pages (1-12, 50) and the HV page: false means "leave for
-  // the BootScreen"; other pages' result is not used.
+  // the BootScreen"; other pages' result is not used. The AUTO menu's handler
+  // also shows its header text again.
   Test exitKey;
   // The page has a result to save (its result box holds a value; the AUTO
   // menu: an instance can be saved).
