@@ -230,17 +230,7 @@ void CreateNewDatabase() {
   Run(kInsertAutoStepRow);
   Run(kCreateAutoTest);
 
-  WriteDefaultRpe2WireSettings();
-  WriteDefaultRpe4WireSettings();
-  WriteDefaultRcdSettings();
-  WriteDefaultRisoSettings();
-  WriteDefaultLoopSettings();
-  WriteDefaultUresSettings();
-  WriteDefaultHvSettings();
-  WriteDefaultPowerSettings();
-  WriteDefaultClampSettings();
-  WriteDefaultPhaseSettings();
-  WriteDefaultRaSettings();
+  WriteDefaultMeasurementPageSettings();
   WriteDefaultStartPageAndLevelNames();
   InsertDefaultOperator();
   WriteDefaultLanguage();

@@ -346,9 +346,7 @@ void WriteDefaultMeasurementCounter() {
 
 void WriteDefaultSoundSetting() { SaveInt(83, 1); }
 
-void WriteFactoryResetDefaults() {
-  SelectInt("DELETE FROM StandardLimits");
-  SelectInt("DELETE FROM StandardTimers");
+void WriteDefaultMeasurementPageSettings() {
   WriteDefaultRpe2WireSettings();
   WriteDefaultRpe4WireSettings();
   WriteDefaultRcdSettings();
@@ -360,6 +358,12 @@ void WriteFactoryResetDefaults() {
   WriteDefaultClampSettings();
   WriteDefaultPhaseSettings();
   WriteDefaultRaSettings();
+}
+
+void WriteFactoryResetDefaults() {
+  SelectInt("DELETE FROM StandardLimits");
+  SelectInt("DELETE FROM StandardTimers");
+  WriteDefaultMeasurementPageSettings();
   WriteDefaultSafetySetting();
   WriteDefaultVoltageSettings();
   WriteDefaultLeakSettings();

@@ -92,6 +92,9 @@ void WriteDefaultPowerSettings();
 void WriteDefaultClampSettings();
 void WriteDefaultPhaseSettings();
 void WriteDefaultRaSettings();
+// The eleven writers above, in their order: the measurement pages' settings
+// a new database and a factory reset both start from.
+void WriteDefaultMeasurementPageSettings();
 void WriteDefaultStartPageAndLevelNames();  // 33, 34, 35, 36
 void WriteDefaultLanguage();                // 44, 82
 void WriteDefaultSafetySetting();
