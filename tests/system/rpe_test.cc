@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fstream>
@@ -42,6 +43,18 @@ class KalvorRpeTest : public testing_support::TempRootTest {
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
     ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000))
         << "the first measurement page never came up";
+    // Sounds are allowed 2.5 s after the first page, announced with the
+    // good-result sound.
+    const std::size_t before = soundsAtStart_;
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > before; }, 15000))
+        << "sounds were never allowed";
+    soundsAtStart_ = CountSounds("rsult OK.wav");
+  }
+  std::size_t CountSounds(const std::string& file) {
+    const std::string log = Sounds();
+    std::size_t n = 0;
+    for (auto at = log.find(file); at != std::string::npos; at = log.find(file, at + 1)) ++n;
+    return n;
   }
   void Start(const std::string& rules = "") {
     StartBoard(rules);
@@ -103,7 +116,29 @@ class KalvorRpeTest : public testing_support::TempRootTest {
     for (const std::string& l : board_->Received()) n += l == line;
     return n;
   }
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
   std::string Sounds() { return temp_.Read("dev/sound.log"); }
+  // The first column of the first row of a query on the device's database.
+  std::string Query(const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out = "<no row>";
+    if (sqlite3_open_v2((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_busy_timeout(db, 2000);
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(st, 0);
+        out = text ? reinterpret_cast<const char*>(text) : "";
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+  }
   std::string Setting(int id) {
     sqlite3* db = nullptr;
     std::string value = "<none>";
@@ -119,14 +154,39 @@ class KalvorRpeTest : public testing_support::TempRootTest {
     return value;
   }
   void ShowRpe4Wire() {
-    Do("key FUNCTION");
-    ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("ButtonRpe4Wire").empty(); }, 5000))
-        << "the function menu never came up";
+    // A key pressed while start-up still settles can go unseen: the key
+    // again until the function menu is up.
+    bool menu = false;
+    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+      Do("key FUNCTION");
+      menu = testing_support::WaitFor([&] { return !Line("ButtonRpe4Wire").empty(); }, 3000);
+    }
+    ASSERT_TRUE(menu) << "the function menu never came up";
     Do("click ButtonRpe4Wire");
     ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 2; }, 5000))
         << "the 4-wire page never came up";
     ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S199::009\r\n"); }, 5000))
         << "showing page 2 never reset the board's display";
+  }
+  // A key pressed while the key poll still carries out an earlier action can
+  // go unseen: the key again until `done` holds.
+  bool PressUntil(const std::string& key, const std::function<bool()>& done, int waitMs = 4000) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Do("key " + key);
+      if (testing_support::WaitFor(done, waitMs)) return true;
+    }
+    return false;
+  }
+  // START until the board gets the start frame once more.
+  void StartRun(const std::string& frame) {
+    const int before = CountReceived(frame);
+    EXPECT_TRUE(PressUntil("START", [&] { return CountReceived(frame) > before; })) << "START never sent " << frame;
+  }
+  // START until the run has ended (the tabs are enabled again).
+  void StopRun() {
+    EXPECT_TRUE(PressUntil("START", [&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; },
+                           8000))
+        << "the run never ended";
   }
   void WaitForRunEnd() {
     EXPECT_TRUE(testing_support::WaitFor([&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; },
@@ -136,24 +196,22 @@ class KalvorRpeTest : public testing_support::TempRootTest {
 
   std::unique_ptr<sim::board::BoardSim> board_;
   KalvorProcess kalvor_{root_};
+  std::size_t soundsAtStart_ = 0;
 };
 
 TEST_F(KalvorRpeTest, FourWireManualRunShowsItsValuesAndAVerdict) {
   Start();
   ShowRpe4Wire();
-  Do("key START");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S110::248\r\n"); }, 5000))
-      << "START never sent the manual 4-wire start frame";
+  StartRun(">01S110::248");
   WaitShows("rezultat.textBlock", "\"0.123\"");
   WaitShows("RPE4WireIm", "\"24.8\"");
   EXPECT_NE(Line("RPEMeasurement").find("disabled"), std::string::npos) << "the tabs stay enabled during a run";
   EXPECT_TRUE(Shows("statusicon.PleaseWait", "Image"));
 
-  Do("key START");
-  WaitForRunEnd();
+  StopRun();
   EXPECT_TRUE(Received(">01E100::233\r\n"));
   WaitShows("statusicon.OK", "Image");
-  EXPECT_TRUE(testing_support::WaitFor([&] { return Sounds().find("rsult OK.wav") != std::string::npos; }, 5000))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > soundsAtStart_; }, 5000))
       << "the good-result sound never played; sound log:\n" << Sounds();
   EXPECT_EQ(Line("statusicon.NOTOK"), "");
 }
@@ -175,13 +233,13 @@ TEST_P(KalvorRpeVerdictTest, FourWireVerdictOnTheStatusIcon) {
   Start(std::string("on >01S110::248\n  delay 50\n  reply >10K107::\n  delay 300\n  reply >10R100:") + c.resistance +
         ":\n  delay 20\n  reply >10R101:" + c.current + ":\non >01R100::246\n  reply >10R100:" + c.resistance + ":\n");
   ShowRpe4Wire();
-  Do("key START");
+  StartRun(">01S110::248");
   WaitShows("rezultat.textBlock", std::string("\"") + c.resistance + "\"");
   WaitShows("RPE4WireIm", std::string("\"") + c.current + "\"");
-  Do("key START");
-  WaitForRunEnd();
+  StopRun();
   WaitShows(std::string("statusicon.") + c.icon, "Image");
-  EXPECT_TRUE(testing_support::WaitFor([&] { return Sounds().find(c.sound) != std::string::npos; }, 5000))
+  const std::size_t startSounds = std::string(c.sound) == "rsult OK.wav" ? soundsAtStart_ : 0;
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(c.sound) > startSounds; }, 5000))
       << c.sound << " never played; sound log:\n" << Sounds();
 }
 
@@ -195,10 +253,9 @@ TEST_F(KalvorRpeTest, AnUnansweredEndIsRetriedThenReportedOnce) {
   // The board never confirms the end frame.
   Start("on >01E100::233\n  delay 1\n");
   ShowRpe4Wire();
-  Do("key START");
+  StartRun(">01S110::248");
   WaitShows("rezultat.textBlock", "\"0.123\"");
-  Do("key START");
-  WaitForRunEnd();
+  StopRun();
   EXPECT_EQ(CountReceived(">01E100::233"), 30) << "ten tries of three copies each";
   WaitForMessage("No answer from the measurement board.");
   // The shown value still gets its verdict.
@@ -209,8 +266,7 @@ TEST_F(KalvorRpeTest, ABoardThatStopsAnsweringEndsTheRunWithoutAnEndFrame) {
   // The start is confirmed, but no result ever comes.
   Start("on >01S110::248\n  reply >10K107::\non >01R100::246\n  delay 1\n");
   ShowRpe4Wire();
-  Do("key START");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S110::248\r\n"); }, 5000));
+  StartRun(">01S110::248");
   WaitForRunEnd();
   WaitForMessage("No answer from the measurement board.");
   EXPECT_FALSE(Received(">01E100::233\r\n")) << "a run the board gave up on sends no end frame";
@@ -222,8 +278,8 @@ TEST_F(KalvorRpeTest, TimedRunAboveThreeHundredSecondsIsRefused) {
   StartWithDatabase({"UPDATE Settings SET SettingValue = '1' WHERE SettingID = 6",
                      "UPDATE StandardTimers SET TimerValue = 301 WHERE MenuID = 2"});
   ShowRpe4Wire();
-  Do("key START");
-  WaitForMessage("Time above the limit for this current.");
+  EXPECT_TRUE(PressUntil("START", [&] { return MessageShows("Time above the limit for this current."); }))
+      << "the refusal never showed";
   EXPECT_TRUE(testing_support::WaitFor([&] { return !MessageShows("Time above the limit for this current."); },
                                        10000))
       << "the refusal never hid itself";
@@ -235,16 +291,47 @@ TEST_F(KalvorRpeTest, TimedRunOfThreeHundredSecondsStartsAndCountsDown) {
   StartWithDatabase({"UPDATE Settings SET SettingValue = '1' WHERE SettingID = 6",
                      "UPDATE StandardTimers SET TimerValue = 300 WHERE MenuID = 2"});
   ShowRpe4Wire();
-  Do("key START");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S114::252\r\n"); }, 5000))
-      << "the timed start frame was never sent";
+  StartRun(">01S114::252");
   // Code 107 starts the measuring time: the progress moves.
   EXPECT_TRUE(testing_support::WaitFor(
       [&] { return Line("progressBar").find("value 0 ") == std::string::npos && !Line("progressBar").empty(); },
       10000))
       << "the progress never moved: " << Line("progressBar");
-  Do("key START");
-  WaitForRunEnd();
+  StopRun();
+}
+
+TEST_F(KalvorRpeTest, SaveThroughTheSavePageStoresTheRowUnderTheChosenLevels) {
+  StartWithDatabase({"UPDATE Customer SET last_save = 0",
+                     "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, 'HALL 3', 'PRESS 2', '', 0, 0, 1)",
+                     "INSERT INTO Location (Location_ID, Location_name, last_save, last_recall) VALUES(3, 'HALL 3', 1, 0)",
+                     "INSERT INTO Department (Department_ID, Department_name, last_save, last_recall) "
+                     "VALUES(5, 'PRESS 2', 1, 0)"});
+  ShowRpe4Wire();
+  StartRun(">01S110::248");
+  WaitShows("rezultat.textBlock", "\"0.123\"");
+  StopRun();
+  WaitShows("statusicon.OK", "Image");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return !MessageShows("No answer from the measurement board."); }, 5000));
+  ASSERT_TRUE(PressUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; })) << "SAVE never opened the save page";
+  EXPECT_TRUE(Shows("CustomerName", "\"ACME\""));
+  // The key poll misses a key pressed while it still carries out the last
+  // one (the switch to the save page): SAVE again until the save starts; a
+  // second save of one result is refused anyway.
+  bool stored = false;
+  for (int attempt = 0; attempt < 3 && !stored; ++attempt) {
+    Do("key SAVE");
+    stored = testing_support::WaitFor([&] { return Query("SELECT COUNT(*) FROM RPE4WIREResults") == "1"; }, 8000);
+  }
+  ASSERT_TRUE(stored) << "the result row was never stored; screen:\n" << Joined(Panel("show"));
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return Query("SELECT length(MEASUREMENT_HEX) FROM Measurement") == "100"; }, 20000))
+      << "the value blob was never stored";
+  EXPECT_EQ(Query("SELECT Customer_ID || '|' || Measurement_Type || '|' || Marker_2_Text || '|' || Marker_3_Text || "
+                  "'|' || VISTORN_CODE || '|' || MEAS_PASSED || '|' || length(SAFETY_HEADER) FROM Measurement"),
+            "7|2|HALL 3|PRESS 2|121|1|300");
+  EXPECT_EQ(Query("SELECT Result_TEXT || '|' || CurrentIM_TEXT || '|' || MODE || '|' || Limit_Type || '|' || "
+                  "(r.Measurement_ID = m.Measurement_ID) FROM RPE4WIREResults r, Measurement m"),
+            "0.123 _|24.8 A|0|2|1");
 }
 
 // ---- RPE 2-wire ----------------------------------------------------------------
@@ -252,14 +339,11 @@ TEST_F(KalvorRpeTest, TimedRunOfThreeHundredSecondsStartsAndCountsDown) {
 TEST_F(KalvorRpeTest, TwoWireRunsInBothCurrentRanges) {
   Start();
   ASSERT_EQ(kalvor_.ShownPage(), 1) << "a new device starts on the 2-wire page";
-  Do("key START");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S000::246\r\n"); }, 5000))
-      << "the manual 200 mA start frame was never sent";
+  StartRun(">01S000::246");
   // Two decimals below 20 ohm at 200 mA.
   WaitShows("rezultat.textBlock", "\"0.09\"");
   WaitShows("RPE2WireIm", "\"150\"");
-  Do("key START");
-  WaitForRunEnd();
+  StopRun();
   // 150 mA is below the 200 mA threshold.
   WaitShows("statusicon.OKS", "Image");
   EXPECT_TRUE(Received(">01E000::232\r\n"));
@@ -268,12 +352,9 @@ TEST_F(KalvorRpeTest, TwoWireRunsInBothCurrentRanges) {
   Do("click Rpe2Wire25A");
   Do("click RPEMeasurement");
   EXPECT_TRUE(testing_support::WaitFor([&] { return Setting(3) == "1"; }, 5000)) << "the range was never stored";
-  Do("key START");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S010::247\r\n"); }, 5000))
-      << "the manual 25 A start frame was never sent";
+  StartRun(">01S010::247");
   WaitShows("RPE2WireIm", "\"24.6\"");
-  Do("key START");
-  WaitForRunEnd();
+  StopRun();
   WaitShows("statusicon.OK", "Image");
 }
 
@@ -284,9 +365,7 @@ TEST_F(KalvorRpeTest, LeadCompensationIsAcceptedAndStored) {
   Do("click RPEMeasurement");
   Do("click RPEComp");
   WaitForMessage("Short the test leads and press START.");
-  Do("key START");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S014::251\r\n"); }, 5000))
-      << "a compensation runs with the timed frame of its range";
+  StartRun(">01S014::251");  // a compensation runs with the timed frame of its range
   // Four seconds of measuring, the end, then the completion a second later.
   EXPECT_TRUE(testing_support::WaitFor([&] { return Setting(2) == "1"; }, 20000))
       << "the compensation was never switched on";
@@ -302,7 +381,7 @@ TEST_F(KalvorRpeTest, CompensationAboveFiveOhmIsDropped) {
   Do("click Rpe2Wire25A");
   Do("click RPEMeasurement");
   Do("click RPEComp");
-  Do("key START");
+  StartRun(">01S014::251");
   ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01E000::232\r\n"); }, 15000))
       << "the compensation run never ended";
   WaitForMessage("Leads compensated.");  // code 19
@@ -324,7 +403,7 @@ TEST_P(KalvorRpeClearCompensationTest, AnswerToCodeTwenty) {
                     "on >01S014::251\n  delay 50\n  reply >10K007::\n  delay 300\n  reply >10R000:25.0:\n"
                     "on >01R000::245\n  reply >10R000:25.0:\n");
   Do("click RPEComp");
-  Do("key START");
+  StartRun(">01S014::251");
   ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("MessageYes", ""); }, 20000))
       << "the question never came";
   Do(yes ? "click MessageYes" : "click MessageNo");
