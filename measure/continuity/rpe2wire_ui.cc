@@ -258,10 +258,6 @@ HResult Rpe2WireUI::OnLoaded() {
     ShowStandardLimitControl();
     Collapse(range_ == 1 ? limit200mA_ : limit25A_);
   }
-  // The limit page opens with its type buttons; the range control shows when
-  // STANDARD is chosen.
-  Collapse(limit25A_);
-  Collapse(limit200mA_);
   RegisterRpeRecordSaves();
   RegisterRpe2WireRun(*this);
   return result;
