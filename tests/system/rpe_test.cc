@@ -358,6 +358,27 @@ TEST_F(KalvorRpeTest, TwoWireRunsInBothCurrentRanges) {
   WaitShows("statusicon.OK", "Image");
 }
 
+TEST_F(KalvorRpeTest, TwoWireSaveStoresItsRowWithTheRangeAndOutcome) {
+  StartWithDatabase({"UPDATE Customer SET last_save = 0",
+                     "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, '', '', '', 0, 0, 1)"});
+  StartRun(">01S000::246");
+  WaitShows("RPE2WireIm", "\"150\"");
+  StopRun();
+  WaitShows("statusicon.OKS", "Image");
+  ASSERT_TRUE(PressUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; })) << "SAVE never opened the save page";
+  ASSERT_TRUE(PressUntil("SAVE", [&] { return Query("SELECT COUNT(*) FROM RPE2WIREResults") == "1"; }, 8000))
+      << "the result row was never stored";
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return Query("SELECT length(MEASUREMENT_HEX) FROM Measurement") == "110"; }, 20000))
+      << "the 2-wire value blob was never stored";
+  EXPECT_EQ(Query("SELECT Customer_ID || '|' || Measurement_Type || '|' || VISTORN_CODE || '|' || MEAS_PASSED "
+                  "FROM Measurement"),
+            "7|1|3|3");
+  EXPECT_EQ(Query("SELECT Current || '|' || Compensation || '|' || Result_TEXT || '|' || CurrentIM_TEXT || '|' || "
+                  "Current_TEXT FROM RPE2WIREResults"),
+            "0|0|0.09 _|150 mA|200 mA");
+}
+
 TEST_F(KalvorRpeTest, LeadCompensationIsAcceptedAndStored) {
   Start();
   Do("click RPECurrent");
