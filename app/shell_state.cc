@@ -1,5 +1,6 @@
 #include "app/shell_state.h"
 
+#include "app/hard_keys.h"
 #include "app/pages.h"
 #include "app/ln_meas.h"
 #include "app/sounds.h"
@@ -20,6 +21,8 @@ bool ShellRunShell::AutoEditMode() { return ::AutoEditMode.load(); }
 void ShellRunShell::StartMeasurementPageTimer() { ::StartMeasurementPageTimer(); }
 void ShellRunShell::StopMeasurementPageTimer() { ::StopMeasurementPageTimer(); }
 void ShellRunShell::StepCurrentPageTimer() { ::StepCurrentPageTimer(); }
+void ShellRunShell::SetIndicatorOn(int type) { ::SetIndicatorOn(type); }
+void ShellRunShell::SetIndicatorOff(int type) { ::SetIndicatorOff(type); }
 
 bool ShellRunShell::MessageShown() { return ::MessageShown.load(); }
 

@@ -32,6 +32,8 @@ class ShellRunShell : public instrument::RunShell {
   void StartMeasurementPageTimer() override;
   void StopMeasurementPageTimer() override;
   void StepCurrentPageTimer() override;
+  void SetIndicatorOn(int type) override;
+  void SetIndicatorOff(int type) override;
   bool MessageShown() override;
   // On the WarningMessage page (52): OK button, text, header, shown, then
   // the auto-hide and MessageShown as asked.
