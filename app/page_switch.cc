@@ -484,4 +484,30 @@ void InstallPageSwitchActions() {
   clears.askClearAllMemory = [] { AskClearAllMemory(); };
   clears.showClearConfirmation = [](int code, const std::shared_ptr<Customer>& r) { ShowClearConfirmation(code, r); };
   SetClearMemoryActions(std::move(clears));
+
+  // The save thread's messages, sounds and return. The auto-test steps stay
+  // empty until the AUTO menu page exists.
+  SaveShell save;
+  save.showCounterWarning = [](std::u16string_view text) {
+    if (Ref<WarningMessage> w = Warning()) w->SetText(text);
+    ShowWarningPage();
+  };
+  save.showWarning = [](std::u16string_view text) { ShowWarning(text); };
+  save.showDatabaseDamaged = [](std::u16string_view text) {
+    if (Ref<WarningMessage> w = Warning()) {
+      w->HideOkButton();
+      w->SetWarningHeaderNoAutoHide();
+      w->SetText(text);
+    }
+    ShowWarningPage();
+  };
+  save.playSaveSound = [] { PlaySaveSound(); };
+  save.playDisabledSound = [] { PlayDisabledSound(); };
+  save.playButtonSound = [] { PlayButtonSound(); };
+  save.timeMeasured = [] { return instrument::Run().TimeoutElapsed.load(); };
+  save.returnToFunctionPage = [] {
+    HideWarning();
+    ReturnToFunctionPage(true);
+  };
+  SetSaveShell(std::move(save));
 }
