@@ -29,9 +29,7 @@ class BootScreenPanelTest : public testing_support::TempRootTest {
         << "the BootScreen was never shown; show:\n" << Joined(kalvor_.Show());
   }
   void TearDown() override {
-    if (!kalvor_.Exited()) {
-      EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
-    }
+    kalvor_.QuitExpectingZero();
     board_.Stop();
   }
 

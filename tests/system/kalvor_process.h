@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,11 +120,31 @@ class KalvorProcess {
   }
 
   std::vector<std::string> Show() { return PanelClient(root_).Command("show"); }
+
+  // A front-panel key pressed through the panel until `done` holds. The key
+  // poll samples nothing while it carries out an earlier key's action, so a
+  // press in that time goes unseen, as on the device.
+  bool PressKeyUntil(const std::string& key, const std::function<bool()>& done, int waitMs = 4000,
+                     int attempts = 3) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      auto answer = PanelClient(root_).Command("key " + key);
+      if (answer.empty() || answer.back() != "ok") return false;
+      if (testing_support::WaitFor(done, waitMs)) return true;
+    }
+    return false;
+  }
   // The id on the first line of `show`, or -1.
   int ShownPage() {
     auto lines = Show();
     if (lines.empty() || lines[0].rfind("page ", 0) != 0) return -1;
     return std::atoi(lines[0].c_str() + 5);
+  }
+
+  // The end of a test: a program still running is quit and must end with 0.
+  void QuitExpectingZero() {
+    if (!Exited()) {
+      EXPECT_EQ(Quit(), 0) << "Kalvor did not end with 0 on quit";
+    }
   }
 
   // Sends quit and waits for the exit code; -1 when it never ended.

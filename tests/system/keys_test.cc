@@ -36,7 +36,7 @@ class KalvorKeysTest : public testing_support::TempRootTest {
         << "the key poll never reported the Bluetooth link";
   }
   void TearDown() override {
-    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    kalvor_.QuitExpectingZero();
     board_.Stop();
   }
 

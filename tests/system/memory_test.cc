@@ -51,7 +51,7 @@ class MemoryPanelTest : public testing_support::TempRootTest {
     if (kalvor_.Show().size() <= 2) GTEST_SKIP() << "the program has no measurement page yet";
   }
   void TearDown() override {
-    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    kalvor_.QuitExpectingZero();
     board_.Stop();
   }
 
@@ -120,14 +120,13 @@ class MemoryPanelTest : public testing_support::TempRootTest {
     ASSERT_TRUE(testing_support::WaitFor([&] { return LineEndingIn("rezultat.textBlock").find("\"0.123\"") != std::string::npos; },
                                          15000))
         << "the run never showed its value";
-    ASSERT_EQ(Command("key START"), "ok");
-    ASSERT_TRUE(testing_support::WaitFor([&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; },
-                                         15000))
+    ASSERT_TRUE(kalvor_.PressKeyUntil(
+        "START", [&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; }, 8000))
         << "the run never ended";
     ASSERT_TRUE(WaitForNoMessage());
-    ASSERT_EQ(Command("key SAVE"), "ok");
-    ASSERT_TRUE(WaitForPage(13)) << "SAVE never opened the save page after a measurement; show:\n"
-                                 << Joined(kalvor_.Show()) << "debug log:\n" << Tail(temp_.Read("dev/debug.log"));
+    ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }))
+        << "SAVE never opened the save page after a measurement; show:\n"
+        << Joined(kalvor_.Show()) << "debug log:\n" << Tail(temp_.Read("dev/debug.log"));
   }
 
   // The first column of the first row of a query on the device's database.
@@ -159,19 +158,16 @@ TEST_F(MemoryPanelTest, SaveShowsWhereTheResultGoesStoresItOnceAndRefusesTheSeco
   EXPECT_EQ(Line("DepartmentName"), "DepartmentName Button enabled \"\" caption \"MACHINE\"");
   EXPECT_EQ(Line("MeasurementNOName").rfind("MeasurementNOName Button enabled \"007\"", 0), 0u) << Line("MeasurementNOName");
 
-  ASSERT_EQ(Command("key SAVE"), "ok");
-  ASSERT_TRUE(testing_support::WaitFor(
+  ASSERT_TRUE(kalvor_.PressKeyUntil(
+      "SAVE",
       [&] { return Query("SELECT COUNT(*) FROM Measurement WHERE Measurement_Counter = 7 AND Marker_2_Text = 'HALL'") == "1"; },
-      15000))
-      << "the measurement was never stored under HALL with number 7";
-  // The save thread hands the program back to the function page through the
-  // shell's save hooks; without them there is no way to a second SAVE here.
-  if (!WaitForPage(kMeasurementPage, 15000)) {
-    GTEST_SKIP() << "the save never returned to the measurement page (no save hooks installed in the program)";
-  }
+      8000))
+      << "the measurement was never stored under HALL with number 7; show:\n"
+      << Joined(kalvor_.Show()) << "debug log:\n" << Tail(temp_.Read("dev/debug.log"));
+  ASSERT_TRUE(WaitForPage(kMeasurementPage, 15000)) << "the save never returned to the measurement page";
   ASSERT_TRUE(WaitForNoMessage());
-  ASSERT_EQ(Command("key SAVE"), "ok");
-  EXPECT_TRUE(Shows("Result already saved.")) << "a second SAVE of the same result must say so";
+  EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return Shows("Result already saved."); }))
+      << "a second SAVE of the same result must say so";
   EXPECT_EQ(kalvor_.ShownPage(), kMeasurementPage);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement"), "1");
 }

@@ -22,7 +22,7 @@ class NavigationTest : public testing_support::TempRootTest {
   }
 
   void TearDown() override {
-    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    kalvor_.QuitExpectingZero();
     board_->Stop();
   }
 

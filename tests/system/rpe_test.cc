@@ -24,7 +24,7 @@ class KalvorRpeTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override { LayOutDevice(root_); }
   void TearDown() override {
-    if (!kalvor_.Exited()) EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
+    kalvor_.QuitExpectingZero();
     board_.reset();
   }
 
@@ -156,26 +156,16 @@ class KalvorRpeTest : public testing_support::TempRootTest {
   void ShowRpe4Wire() {
     // A key pressed while start-up still settles can go unseen: the key
     // again until the function menu is up.
-    bool menu = false;
-    for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
-      Do("key FUNCTION");
-      menu = testing_support::WaitFor([&] { return !Line("ButtonRpe4Wire").empty(); }, 3000);
-    }
-    ASSERT_TRUE(menu) << "the function menu never came up";
+    ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("ButtonRpe4Wire").empty(); }, 3000, 5))
+        << "the function menu never came up";
     Do("click ButtonRpe4Wire");
     ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 2; }, 5000))
         << "the 4-wire page never came up";
     ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S199::009\r\n"); }, 5000))
         << "showing page 2 never reset the board's display";
   }
-  // A key pressed while the key poll still carries out an earlier action can
-  // go unseen: the key again until `done` holds.
   bool PressUntil(const std::string& key, const std::function<bool()>& done, int waitMs = 4000) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Do("key " + key);
-      if (testing_support::WaitFor(done, waitMs)) return true;
-    }
-    return false;
+    return kalvor_.PressKeyUntil(key, done, waitMs);
   }
   // START until the board gets the start frame once more.
   void StartRun(const std::string& frame) {

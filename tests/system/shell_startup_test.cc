@@ -63,9 +63,7 @@ class KalvorStartTest : public testing_support::TempRootTest {
   }
 
   void TearDown() override {
-    if (!kalvor_.Exited()) {
-      EXPECT_EQ(kalvor_.Quit(), 0) << "Kalvor did not end with 0 on quit";
-    }
+    kalvor_.QuitExpectingZero();
     board_->Stop();
   }
 
@@ -313,9 +311,7 @@ class CeddkStartTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override { LayOutDevice(root_, "ceddk"); }
   void TearDown() override {
-    if (!kalvor_.Exited()) {
-      EXPECT_EQ(kalvor_.Quit(), 0);
-    }
+    kalvor_.QuitExpectingZero();
     board_.Stop();
   }
   sim::board::BoardSim board_;
