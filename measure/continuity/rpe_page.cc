@@ -520,6 +520,7 @@ bool RpePage::ExitLimitWizard() {
   if (Visible(areaPage_) && !(setL_ && setL_->IsChecked())) {
     if (!layout_.fourWire) SetFuseType(GetFuseType());
     Show(nominalPage_);
+    if (layout_.fourWire && lengthLimit_) lengthLimit_->ReselectSavedPreset();
     Collapse(areaPage_);
     if (Ref<SetLimit> nominal = NominalControl(GetFuseType())) nominal->ReselectSavedPreset();
     SetLimitTabLabel(175);

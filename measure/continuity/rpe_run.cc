@@ -291,7 +291,7 @@ bool StopRpe2Wire(Rpe2WireUI& page) {
 
 void Rpe2WireUI::OnMeasurementStarted() {
   if (AutoRunMode) ResetMeasurementDisplay();
-  if (mode_ == 0 && !CompensationRequested) instrument::StartTimeoutTimer(range_ == 1 ? 300 : 3600);
+  if (mode_ == 0) instrument::StartTimeoutTimer(range_ == 1 ? 300 : 3600);
   instrument::Run().SkipNextTimeout = false;
   ResetTimerProgress();
   instrument::StopBoardPolling();

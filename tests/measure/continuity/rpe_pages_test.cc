@@ -402,5 +402,45 @@ TEST_F(RpePagesTest, FourWireSaveResultStoresTheShownResult) {
       [] { return SelectInt("SELECT length(MEASUREMENT_HEX) FROM Measurement") == 100; }, 20000));
 }
 
+// EXIT on the SET Z cross-section page left an unsaved length edit in place,
+// which the next save then stored as the measurement's length.
+TEST_F(RpePagesTest, FourWireExitFromTheSetZSectionPageTakesBackTheSavedLength) {
+  LoadFourWire();
+  Click(*four_, u"RPELimit");
+  Click(*four_, u"EN60204SETZ");
+  Click(*four_, u"ZLineNext");
+  Click(*four_, u"Rpe4WireTypeB");
+  Click(*four_, u"NominalCurrentNext");
+  ASSERT_TRUE(Visible(*four_, u"AreaPage"));
+  auto length = four_->FindName<SetLimit>(u"Rpe4WireLenghtLimit");
+  ASSERT_TRUE(length);
+  const float saved = length->GetValue();
+  length->SetValue(saved + 5.0f);
+
+  EXPECT_TRUE(four_->OnExitKey());
+  EXPECT_TRUE(Visible(*four_, u"NominalPage"));
+  EXPECT_FLOAT_EQ(length->GetValue(), saved);
+}
+
+// A lead compensation in manual mode started without the run's time-out, so
+// a board that kept sending values but never code 7 was never stopped.
+TEST_F(RpePagesTest, TwoWireManualCompensationRunHasTheRunTimeout) {
+  struct Case {
+    int range;
+    int seconds;
+  };
+  for (const Case& c : {Case{1, 300}, Case{0, 3600}}) {
+    Store(3, c.range);
+    two_.reset();
+    LoadTwoWire();
+    ASSERT_EQ(two_->GetMeasureMode(), 0);
+    instrument::Run().TimeoutLimit = 0;
+    CompensationRequested = true;
+    two_->OnMeasurementStarted();
+    instrument::StopTimeoutTimer();
+    EXPECT_EQ(instrument::Run().TimeoutLimit.load(), c.seconds) << "range " << c.range;
+  }
+}
+
 }  // namespace
 }  // namespace continuity
