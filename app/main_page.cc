@@ -307,11 +307,19 @@ void ShowStartPage() {
       ShowPage(v);
     }
     SpeakerBySoundSetting();
-  } else {
+  }
+  // Read again: the board may report the fault while the first page is
+  // being shown, and it must still end on the BootScreen.
+  if (run.BoardStatusError) {
+    const Ref<UserControl> shown = CurrentPage();
     SetCurrentPage(kBootScreenPage);
-    if (auto boot = GetPage(kBootScreenPage)) boot->SetVisibility(Visibility::Visible);
+    const Ref<UserControl> boot = GetPage(kBootScreenPage);
+    if (boot) boot->SetVisibility(Visibility::Visible);
     StartBootClock();
-    ShowPage(kBootScreenPage);
+    ShowBootScreen();
+    // The navigator collapses only the page it took as current, which is
+    // the BootScreen by now: the first page would stay over it.
+    if (shown && shown != boot) shown->SetVisibility(Visibility::Collapsed);
     SpeakerBySoundSetting();
     SoundsAllowed = true;
     MessageShown = true;
@@ -326,7 +334,7 @@ void OnStartupWatchdog() {
   SetCurrentPage(kBootScreenPage);
   if (auto boot = GetPage(kBootScreenPage)) boot->SetVisibility(Visibility::Visible);
   StartBootClock();
-  ShowPage(kBootScreenPage);
+  ShowBootScreen();
   SoundsAllowed = true;
   SoundReady = true;
   MessageShown = true;

@@ -57,8 +57,8 @@ std::span<const int> PageCreationOrder();
 void CreatePages();
 // Chooses and shows the first page (SettingID 33), starts the Bluetooth
 // bring-up and the sound gates. A protective-earth fault the board reported
-// before it (BoardStatusError) shows the BootScreen instead, with the board's
-// warning in front.
+// before it or while the first page was shown (BoardStatusError) ends on the
+// BootScreen instead, with the board's warning in front.
 void ShowStartPage();
 // The start-up watchdog's callback (armed for 5 s; returns at once once the
 // start page was chosen).

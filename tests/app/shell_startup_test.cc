@@ -64,6 +64,21 @@ TEST_F(StartPageTest, FaultReportedBeforeTheChoiceShowsTheBootScreen) {
   EXPECT_TRUE(StartPageShown);
 }
 
+// The listener thread may set the fault while the first page is being shown;
+// the page's on-show hook stands in for it here.
+TEST_F(StartPageTest, FaultReportedWhileTheFirstPageIsShownStillGivesTheBootScreen) {
+  UpdateIntSettingAlways(Setting(33, 50));
+  PageHooks hooks;
+  hooks.show = [](UserControl&) { instrument::Run().BoardStatusError = true; };
+  SetPageHooks(50, hooks);
+  ShowStartPage();
+  EXPECT_EQ(CurrentPageId.load(), 0);
+  EXPECT_TRUE(GetPage(0)->IsVisible());
+  EXPECT_FALSE(GetPage(50)->IsVisible()) << "the first page stayed over the BootScreen";
+  EXPECT_TRUE(MessageShown) << "the board's warning stays in front";
+  EXPECT_TRUE(SoundsAllowed) << "the board's warning may sound";
+}
+
 TEST_F(StartPageTest, NoFaultShowsTheLastFunction) {
   UpdateIntSettingAlways(Setting(33, 50));
   ShowStartPage();
