@@ -6,7 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <sstream>
@@ -30,7 +29,9 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/ui_support.h"
 
 namespace hard_keys_test {
 
@@ -82,19 +83,10 @@ class KeyTest : public testing_support::TempRootTest {
   void SetUp() override {
     ResetFlags();
     temp_.MakeDir("FlashDisk/Melkaris/Sounds");
-    temp_.MakeDir("FlashDisk/Melkaris/Lang");
     temp_.MakeDir("dev");
-    ASSERT_TRUE(OpenResultsDatabase());
-    CreateOrUpgradeDatabase();
-    WriteLanguage();
-    SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
-    OpenLanguageDatabase();
-    ASSERT_EQ(platform::ui::XamlRuntimeInitialize(), platform::S_OK);
-    ASSERT_EQ(platform::ui::GetApplication(&app_), platform::S_OK);
-    ASSERT_EQ(app_->AddResourceModule(platform::ui::ProgramModule()), platform::S_OK);
-    ASSERT_EQ(app_->LoadResourceDictionary({2, platform::ui::ProgramModule(), u"SLWE_XAML", 100}),
-              platform::S_OK)
-        << platform::ui::LastLoadError();
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(root_, testing_support::IdTexts(kTextIds)));
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     platform::ui::AddResource(platform::ui::ResourceType::Xaml, kKeyPageXaml, kKeyPageXamlText, "KeyTestPage.xaml");
     ASSERT_EQ(app_->RegisterUserControl(kKeyPageId, u"KeyTestPage", platform::ui::kMelkarisNamespace,
                                         platform::ui::MakeCreate<KeyTestPage>(kKeyPageXaml)),
@@ -226,21 +218,6 @@ class KeyTest : public testing_support::TempRootTest {
   Ref<platform::ui::Application> app_;
   Ref<WarningMessage> warning_;
   std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
-
- private:
-  void WriteLanguage() const {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((temp_ / "FlashDisk/Melkaris/Lang/ENGLISH.db").c_str(), &db), SQLITE_OK);
-    std::string sql =
-        "PRAGMA encoding = \"UTF-16\"; CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, "
-        "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);";
-    for (int id : kTextIds) {
-      sql += "INSERT INTO TEXTS VALUES(" + std::to_string(id) + ", 'T" + std::to_string(id) +
-             "', NULL, NULL, NULL, NULL, NULL);";
-    }
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  }
 };
 
 }  // namespace hard_keys_test

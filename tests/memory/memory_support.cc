@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <chrono>
 #include <thread>
 
@@ -22,6 +20,8 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/memory/memory_fixture.h"
+#include "tests/support/store_support.h"
+#include "tests/support/ui_support.h"
 
 namespace memory_test {
 
@@ -55,24 +55,11 @@ class MemoryFunctionPage : public UserControl {
 };
 
 // Texts the tests recognise; the formatted ones carry their "%s".
-const std::pair<int, const char*> kTexts[] = {
+const testing_support::LanguageTexts kTexts = {
     {40, "Delete"},   {260, "T260"},   {261, "T261"},     {265, "LIST %s"}, {266, "ADD %s"},
     {277, "T277"},    {278, "T278"},   {284, "WARNING"},  {311, "NO %s"},   {317, "T317"},
     {318, "YES"},     {319, "NO"},     {324, "T324"},     {364, "AUTO TEST"},
 };
-
-void WriteLanguage(const std::string& file) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  std::string sql =
-      "PRAGMA encoding = \"UTF-16\"; CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, "
-      "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);";
-  for (const auto& [id, text] : kTexts) {
-    sql += "INSERT INTO TEXTS VALUES(" + std::to_string(id) + ", '" + text + "', NULL, NULL, NULL, NULL, NULL);";
-  }
-  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
-}
 
 void ResetFlags() {
   SetCeddkHardware(false);
@@ -107,22 +94,14 @@ Ref<T> MakePage(PageId id, std::u16string_view className, const Ref<platform::ui
 
 void MemoryTest::SetUp() {
   ResetFlags();
-  temp_.MakeDir("FlashDisk/Melkaris/Lang");
   temp_.MakeDir("FlashDisk/Melkaris/Sounds");
   temp_.MakeDir("dev");
-  ASSERT_TRUE(OpenResultsDatabase());
-  CreateOrUpgradeDatabase();
-  WriteLanguage(temp_ / "FlashDisk/Melkaris/Lang/ENGLISH.db");
-  SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
-  OpenLanguageDatabase();
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(root_, kTexts));
   LoadLevelCaptions();
 
   using namespace platform::ui;
-  ASSERT_EQ(XamlRuntimeInitialize(), platform::S_OK);
-  ASSERT_EQ(GetApplication(&app_), platform::S_OK);
-  ASSERT_EQ(app_->AddResourceModule(ProgramModule()), platform::S_OK);
-  ASSERT_EQ(app_->LoadResourceDictionary({2, ProgramModule(), u"SLWE_XAML", 100}), platform::S_OK)
-      << LastLoadError();
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
   ASSERT_EQ(RegisterUserControls(), platform::S_OK);
   AddResource(ResourceType::Xaml, kRootXaml, kRootXamlText, "MemoryRoot.xaml");
   AddResource(ResourceType::Xaml, kFunctionXaml, kFunctionXamlText, "MemoryFunctionPage.xaml");

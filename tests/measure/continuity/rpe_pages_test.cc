@@ -24,7 +24,9 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/ui_support.h"
 
 namespace continuity {
 namespace {
@@ -39,13 +41,8 @@ class RpePagesTest : public testing_support::TempRootTest {
     AutoRunMode = false;
     temp_.MakeDir("FlashDisk/Melkaris");
     temp_.MakeDir("dev");
-    ASSERT_TRUE(OpenResultsDatabase());
-    CreateOrUpgradeDatabase();
-    ASSERT_EQ(platform::ui::XamlRuntimeInitialize(), platform::S_OK);
-    ASSERT_EQ(platform::ui::GetApplication(&app_), platform::S_OK);
-    ASSERT_EQ(app_->AddResourceModule(platform::ui::ProgramModule()), platform::S_OK);
-    ASSERT_EQ(app_->LoadResourceDictionary({2, platform::ui::ProgramModule(), u"SLWE_XAML", 100}), platform::S_OK)
-        << platform::ui::LastLoadError();
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     instrument::SetRunShell(&TheRunShell());
     for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
