@@ -18,6 +18,7 @@ using platform::HResult;
 using platform::ui::Button;
 using platform::ui::Grid;
 using platform::ui::Ref;
+using platform::ui::ShowElement;
 using platform::ui::TextBlock;
 using platform::ui::Visibility;
 
@@ -36,19 +37,14 @@ ClearMemoryActions Actions() {
   return gActions;
 }
 
-template <class T>
-void SetShown(const Ref<T>& e, bool shown) {
-  if (e) e->SetVisibility(shown ? Visibility::Visible : Visibility::Collapsed);
-}
-
 // The icons of a question: warning or error; neither leaves them as they are.
 void SetIcons(const Ref<Grid>& warning, const Ref<Grid>& error, bool warningIcon, bool errorIcon) {
   if (warningIcon) {
-    SetShown(warning, true);
-    SetShown(error, false);
+    ShowElement(warning, true);
+    ShowElement(error, false);
   } else if (errorIcon) {
-    SetShown(warning, false);
-    SetShown(error, true);
+    ShowElement(warning, false);
+    ShowElement(error, true);
   }
 }
 
@@ -91,8 +87,8 @@ HResult YesNoMeassageBox::OnLoaded() {
   HResult hr = BindElements();
   if (yes_) yes_->Click().Add(platform::ui::Delegate::Bind(this, &YesNoMeassageBox::OnYes));
   if (no_) no_->Click().Add(platform::ui::Delegate::Bind(this, &YesNoMeassageBox::OnNo));
-  SetShown(error_, false);
-  SetShown(warning_, true);
+  ShowElement(error_, false);
+  ShowElement(warning_, true);
   std::lock_guard<std::mutex> lock(mutex_);
   yesHandler_ = {};
   return hr;
@@ -100,8 +96,8 @@ HResult YesNoMeassageBox::OnLoaded() {
 
 void YesNoMeassageBox::ConfigureWith(int yesTextId, int noTextId, std::u16string_view text, bool showYes,
                                      bool showNo, bool warningIcon, bool errorIcon, int confirmCode) {
-  SetShown(yes_, showYes);
-  SetShown(no_, showNo);
+  ShowElement(yes_, showYes);
+  ShowElement(no_, showNo);
   SetIcons(warning_, error_, warningIcon, errorIcon);
   SetButtonContentById(yes_, yesTextId);
   SetButtonContentById(no_, noTextId);
@@ -295,14 +291,14 @@ HResult OKMeassage::BindElements() {
 HResult OKMeassage::OnLoaded() {
   HResult hr = BindElements();
   if (yes_) yes_->Click().Add(platform::ui::Delegate::Bind(this, &OKMeassage::OnOk));
-  SetShown(error_, false);
-  SetShown(warning_, true);
+  ShowElement(error_, false);
+  ShowElement(warning_, true);
   return hr;
 }
 
 void OKMeassage::Configure(std::u16string_view text, std::u16string_view, bool showButton, bool,
                            bool warningIcon, bool errorIcon, int confirmCode) {
-  SetShown(yes_, showButton);
+  ShowElement(yes_, showButton);
   SetIcons(warning_, error_, warningIcon, errorIcon);
   if (messageText_) messageText_->SetText(text);
   confirmCode_.store(confirmCode);

@@ -7,15 +7,8 @@
 namespace {
 
 using platform::ui::Image;
-using platform::ui::Ref;
+using platform::ui::ShowElement;
 using platform::ui::Visibility;
-
-void Show(const Ref<Image>& e) {
-  if (e) e->SetVisibility(Visibility::Visible);
-}
-void Collapse(const Ref<Image>& e) {
-  if (e) e->SetVisibility(Visibility::Collapsed);
-}
 
 }  // namespace
 
@@ -33,8 +26,8 @@ platform::HResult StatusIcon::BindElements() {
 
 platform::HResult StatusIcon::OnLoaded() {
   platform::HResult hr = BindElements();
-  Collapse(warning_);
-  Collapse(pleaseWait_);
+  ShowElement(warning_, false);
+  ShowElement(pleaseWait_, false);
   return hr;
 }
 
@@ -42,42 +35,42 @@ bool StatusIcon::VerdictSoundWanted() { return !IsReviewPage(CurrentPageId.load(
 
 void StatusIcon::ShowOk() {
   SetVisibility(Visibility::Visible);
-  Collapse(notOk_);
-  Show(ok_);
+  ShowElement(notOk_, false);
+  ShowElement(ok_, true);
   if (VerdictSoundWanted()) PlayGoodResultSound();
 }
 
 void StatusIcon::ShowNotOk() {
   SetVisibility(Visibility::Visible);
-  Collapse(ok_);
-  Show(notOk_);
+  ShowElement(ok_, false);
+  ShowElement(notOk_, true);
   if (VerdictSoundWanted()) PlayBadResultSound();
 }
 
 void StatusIcon::ShowOks() {
   SetVisibility(Visibility::Visible);
-  Show(oks_);
+  ShowElement(oks_, true);
   if (VerdictSoundWanted()) PlayGoodResultSound();
 }
 
 void StatusIcon::ShowPleaseWait() {
   SetVisibility(Visibility::Visible);
-  Show(pleaseWait_);
+  ShowElement(pleaseWait_, true);
 }
 
 void StatusIcon::ShowDanger() {
   SetVisibility(Visibility::Visible);
-  Show(danger_);
+  ShowElement(danger_, true);
 }
 
 void StatusIcon::HideWaitAndDanger() {
-  Collapse(pleaseWait_);
-  Collapse(danger_);
+  ShowElement(pleaseWait_, false);
+  ShowElement(danger_, false);
 }
 
 void StatusIcon::HideVerdictIcons() {
-  Collapse(oks_);
-  Collapse(notOk_);
-  Collapse(notOks_);
-  Collapse(ok_);
+  ShowElement(oks_, false);
+  ShowElement(notOk_, false);
+  ShowElement(notOks_, false);
+  ShowElement(ok_, false);
 }

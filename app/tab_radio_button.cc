@@ -1,14 +1,5 @@
 #include "app/tab_radio_button.h"
 
-namespace {
-
-template <class T>
-void SetShown(const platform::ui::Ref<T>& e, bool shown) {
-  if (e) e->SetVisibility(shown ? platform::ui::Visibility::Visible : platform::ui::Visibility::Collapsed);
-}
-
-}  // namespace
-
 platform::HResult TabRadioButton::BindElements() {
   layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
   tab_ = FindName<platform::ui::RadioButton>(u"RadioButtonTab");
@@ -31,11 +22,11 @@ platform::HResult TabRadioButton::OnLoaded() {
 }
 
 void TabRadioButton::ShowState(bool checked) {
-  SetShown(checkedImg_, checked);
-  SetShown(modeNameChecked_, checked);
-  SetShown(uncheckedImg_, !checked);
-  SetShown(modeName_, !checked);
-  SetShown(modeValue_, !checked);
+  platform::ui::ShowElement(checkedImg_, checked);
+  platform::ui::ShowElement(modeNameChecked_, checked);
+  platform::ui::ShowElement(uncheckedImg_, !checked);
+  platform::ui::ShowElement(modeName_, !checked);
+  platform::ui::ShowElement(modeValue_, !checked);
 }
 
 platform::HResult TabRadioButton::OnChecked(platform::ui::Element*, const platform::ui::EventArgs&) {

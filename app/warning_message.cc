@@ -18,7 +18,7 @@ namespace {
 using platform::HResult;
 using platform::ui::Button;
 using platform::ui::Grid;
-using platform::ui::Ref;
+using platform::ui::ShowElement;
 using platform::ui::TextBlock;
 using platform::ui::Thickness;
 using platform::ui::Visibility;
@@ -41,15 +41,6 @@ bool IsListedMessage(int type, int kind) {
   };
   return std::any_of(std::begin(kListed), std::end(kListed),
                      [&](const Pair& p) { return p.type == type && p.kind == kind; });
-}
-
-template <class T>
-void MakeVisible(const Ref<T>& e) {
-  if (e) e->SetVisibility(Visibility::Visible);
-}
-template <class T>
-void Collapse(const Ref<T>& e) {
-  if (e) e->SetVisibility(Visibility::Collapsed);
 }
 
 }  // namespace
@@ -110,7 +101,7 @@ void WarningMessage::Show(int type, int kind, std::u16string_view text) {
   if (compensation) KeepShown.store(true);
   SetHeaderByKind(kind);
   MessageShown.store(true);
-  Collapse(warningOk_);
+  ShowElement(warningOk_, false);
   if (!IsListedMessage(type, kind)) return;
   SetText(text);
   if (compensation) {
@@ -161,8 +152,8 @@ void WarningMessage::SetHeaderByKind(int kind) {
 }
 
 void WarningMessage::ShowWarningHeader() {
-  Collapse(error_);
-  MakeVisible(warning_);
+  ShowElement(error_, false);
+  ShowElement(warning_, true);
   if (headerText_) headerText_->SetText(GetText2(kHeaderTextId));
 }
 
@@ -182,22 +173,22 @@ void WarningMessage::SetWarningHeaderNoAutoHide() {
   if (headerText_) headerText_->SetText(GetText2(kHeaderTextId));
 }
 
-void WarningMessage::HideOkButton() { Collapse(warningOk_); }
+void WarningMessage::HideOkButton() { ShowElement(warningOk_, false); }
 
 void WarningMessage::RefreshOkButton() {
-  MakeVisible(warningOk_);
-  Collapse(warningOk_);
+  ShowElement(warningOk_, true);
+  ShowElement(warningOk_, false);
 }
 
 void WarningMessage::ShowOkButton() {
   if (messageBox1_ && messageBox_) messageBox1_->SetText(messageBox_->Text());
-  MakeVisible(warningOk_);
-  MakeVisible(withOk_);
-  Collapse(noOk_);
+  ShowElement(warningOk_, true);
+  ShowElement(withOk_, true);
+  ShowElement(noOk_, false);
 }
 
 void WarningMessage::ShowCodeMessage(int code, const platform::ui::Delegate& /*callback*/) {
-  Collapse(warningOk_);
+  ShowElement(warningOk_, false);
   if (code == 1000) {
     SetText(GetText(kCode1000TextId));
   } else if (code == 1001) {
@@ -248,27 +239,27 @@ HResult WarningMessage::OnOk(platform::ui::Element*, const platform::ui::EventAr
   SetVisibility(Visibility::Collapsed);
   MessageShown.store(false);
   if (TakeStartAfterOk()) instrument::StartMeasurement();
-  Collapse(withOk_);
-  MakeVisible(noOk_);
-  MakeVisible(smallGrid_);
-  Collapse(fullGrid_);
+  ShowElement(withOk_, false);
+  ShowElement(noOk_, true);
+  ShowElement(smallGrid_, true);
+  ShowElement(fullGrid_, false);
   return platform::S_OK;
 }
 
 void WarningMessage::ShowFullHeader() {
-  Collapse(errorFull_);
-  MakeVisible(warningFull_);
+  ShowElement(errorFull_, false);
+  ShowElement(warningFull_, true);
   if (headerTextFull_) headerTextFull_->SetText(GetText2(kHeaderTextId));
 }
 
 void WarningMessage::ShowFullOkButton() {
   if (messageBox1Full_ && messageBoxFull_) messageBox1Full_->SetText(messageBoxFull_->Text());
-  MakeVisible(warningOkFull_);
-  MakeVisible(withOkFull_);
-  Collapse(noOkFull_);
+  ShowElement(warningOkFull_, true);
+  ShowElement(withOkFull_, true);
+  ShowElement(noOkFull_, false);
 }
 
 void WarningMessage::ShowFullLayout() {
-  Collapse(smallGrid_);
-  MakeVisible(fullGrid_);
+  ShowElement(smallGrid_, false);
+  ShowElement(fullGrid_, true);
 }

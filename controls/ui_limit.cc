@@ -14,18 +14,10 @@ using platform::ui::Delegate;
 using platform::ui::Element;
 using platform::ui::EventArgs;
 using platform::ui::Ref;
-using platform::ui::Visibility;
+using platform::ui::ShowElement;
 
 std::atomic<bool> LimitKeyHeld{false};
 std::atomic<bool> LimitRepeatRunning{false};
-
-namespace {
-
-void Show(const Ref<Element>& e, bool visible) {
-  if (e) e->SetVisibility(visible ? Visibility::Visible : Visibility::Collapsed);
-}
-
-}  // namespace
 
 void InsertProtectedStandardLimit(int buttonId, int menuId, float value) {
   // As stored: five values for the table's six columns.
@@ -176,11 +168,11 @@ void UILimit::SetLinkedRadioButton(const Ref<platform::ui::RadioButton>& button)
 
 void UILimit::ShowStdButtons() {
   Guard g(mutex_);
-  Show(std_, true);
-  Show(plusLeft_, true);
-  Show(plusRight_, true);
-  Show(minusLeft_, false);
-  Show(minusRight_, false);
+  ShowElement(std_, true);
+  ShowElement(plusLeft_, true);
+  ShowElement(plusRight_, true);
+  ShowElement(minusLeft_, false);
+  ShowElement(minusRight_, false);
 }
 
 void UILimit::ShowEntryMode() {
@@ -190,8 +182,8 @@ void UILimit::ShowEntryMode() {
   limitValue_->SelectAll();
   toggle_->SetContent(u"BACK");
   for (int i = 0; i < 10; ++i) digits_[i]->SetContent(std::u16string(1, static_cast<char16_t>(u'0' + i)));
-  Show(limitSelection_, false);
-  Show(keyboardGrid_, true);
+  ShowElement(limitSelection_, false);
+  ShowElement(keyboardGrid_, true);
 }
 
 void UILimit::SetValue(float value) {
@@ -249,11 +241,11 @@ void UILimit::RefreshSlot(int slot) {
 
 void UILimit::GoToSelectionMode() {
   mode_ = 1;
-  Show(leftArrow_, false);
+  ShowElement(leftArrow_, false);
   for (int n = 0; n < kButtons; ++n) RefreshSlot(n);
   toggle_->SetContent(u"SET");
-  Show(keyboardGrid_, false);
-  Show(limitSelection_, true);
+  ShowElement(keyboardGrid_, false);
+  ShowElement(limitSelection_, true);
 }
 
 // ---- Entry mode ------------------------------------------------------------------------
@@ -300,10 +292,10 @@ HResult UILimit::OnToggle(Element*, const EventArgs&) {
       mode_ = 0;
       limitValue_->Focus();
       limitValue_->SelectAll();
-      Show(leftArrow_, true);
+      ShowElement(leftArrow_, true);
       toggle_->SetContent(u"BACK");
-      Show(limitSelection_, false);
-      Show(keyboardGrid_, true);
+      ShowElement(limitSelection_, false);
+      ShowElement(keyboardGrid_, true);
     }
   }
   if (refused) Controls().ShowCodeMessage(kRangeCode);

@@ -17,6 +17,7 @@ using platform::HResult;
 using platform::ui::Button;
 using platform::ui::Delegate;
 using platform::ui::Ref;
+using platform::ui::ShowElement;
 using platform::ui::Visibility;
 
 namespace {
@@ -25,10 +26,6 @@ constexpr char16_t kBlank[] = u"BLANK";
 // The yes/no page's codes for the two deletes.
 constexpr int kDeleteLocationCode = 15;
 constexpr int kDeleteDepartmentCode = 16;
-
-void Show(const Ref<platform::ui::Element>& e, bool shown) {
-  if (e) e->SetVisibility(shown ? Visibility::Visible : Visibility::Collapsed);
-}
 
 // The keyboard back to its letters with an empty text.
 void ResetLetters(QWERTY& keyboard) {
@@ -186,7 +183,7 @@ void SelectLevelPage::FillList() {
 
   if (level_ != 1) {
     const int count = level_ == 2 ? CountLocations() : CountDepartments();
-    Show(deleteButton_, count > 0);
+    ShowElement(deleteButton_, count > 0);
   }
 }
 
@@ -194,8 +191,8 @@ void SelectLevelPage::OnAddNewClick() {
   PlayButtonSound();
   addPanelOpen_ = true;
   SetHeader(kAddHeaderTextId);
-  Show(addPanel_, true);
-  Show(levelNamesGrid_, false);
+  ShowElement(addPanel_, true);
+  ShowElement(levelNamesGrid_, false);
   cursor_->Start();
   nameTextBox_->SetContent(u"");
   keyboard_->Clear();
@@ -208,8 +205,8 @@ void SelectLevelPage::OnAddNewClick() {
 }
 
 void SelectLevelPage::CloseAddPanel() {
-  Show(addPanel_, false);
-  Show(levelNamesGrid_, true);
+  ShowElement(addPanel_, false);
+  ShowElement(levelNamesGrid_, true);
   SetHeader(kListHeaderTextId);
   cursor_->Stop();
 }
@@ -388,7 +385,7 @@ HResult SelectLevelPage::OnDeleteYes(platform::ui::Element*, const platform::ui:
 HResult SelectLevelPage::OnDeleteNo(platform::ui::Element*, const platform::ui::EventArgs&) {
   MessageShown = false;
   PlayButtonSound();
-  Show(GetPage(kYesNoMessagePage), false);
+  ShowElement(GetPage(kYesNoMessagePage), false);
   return platform::S_OK;
 }
 

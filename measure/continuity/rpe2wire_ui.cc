@@ -24,10 +24,11 @@ namespace continuity {
 using platform::HResult;
 using platform::ui::Delegate;
 using platform::ui::Element;
+using platform::ui::EnableElement;
 using platform::ui::EventArgs;
 using platform::ui::RadioButton;
 using platform::ui::Ref;
-using platform::ui::Visibility;
+using platform::ui::ShowElement;
 
 namespace {
 
@@ -36,16 +37,6 @@ constexpr RpePageLayout kLayout2{1, u"Rpe2Wire", 59, 58, 57, 331021, 331022, 331
 constexpr int kModeSetting = 0, kStepTimeSetting = 1, kComp25ASetting = 2, kRangeSetting = 3,
               kLimitSetting = 4, kCompValue25ASetting = 5, kComp200mASetting = 50, kCompValue200mASetting = 51,
               kLoopOffsetSetting = 69;
-
-void Show(const Ref<Element>& e) {
-  if (e) e->SetVisibility(Visibility::Visible);
-}
-void Collapse(const Ref<Element>& e) {
-  if (e) e->SetVisibility(Visibility::Collapsed);
-}
-void Enable(const Ref<Element>& e, bool on) {
-  if (e) e->SetIsEnabled(on);
-}
 
 Rpe2WireUI* AsPage(platform::ui::UserControl& page) { return dynamic_cast<Rpe2WireUI*>(&page); }
 
@@ -256,7 +247,7 @@ HResult Rpe2WireUI::OnLoaded() {
     SetRadioButtonContentById(limitTab_, 179);
   } else {
     ShowStandardLimitControl();
-    Collapse(range_ == 1 ? limit200mA_ : limit25A_);
+    ShowElement(range_ == 1 ? limit200mA_ : limit25A_, false);
   }
   RegisterRpeRecordSaves();
   RegisterRpe2WireRun(*this);
@@ -349,8 +340,8 @@ void Rpe2WireUI::SetCurrentRange(int range) {
 }
 
 void Rpe2WireUI::SetCompensationMode() {
-  Show(currentTab_);
-  Collapse(imPage_);
+  ShowElement(currentTab_, true);
+  ShowElement(imPage_, false);
   WriteIntSetting(kRangeSetting);
   ShowCompensationOnCalTab();
 }
@@ -410,8 +401,8 @@ void Rpe2WireUI::ForceManualForComputedLimit() {
 
 void Rpe2WireUI::ShowStandardLimitControl() {
   const Ref<SetLimit> active = LimitControl();
-  Show(active);
-  Collapse(active == limit25A_ ? limit200mA_ : limit25A_);
+  ShowElement(active, true);
+  ShowElement(active == limit25A_ ? limit200mA_ : limit25A_, false);
   if (active) {
     active->ReselectSavedPreset();
     active->Refresh();
@@ -447,13 +438,13 @@ void Rpe2WireUI::ResetMeasurementDisplay() {
 }
 
 void Rpe2WireUI::DisableTabs() {
-  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, compTab_, currentTab_, limitTab_}) Enable(tab, false);
+  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, compTab_, currentTab_, limitTab_}) EnableElement(tab, false);
 }
 
 void Rpe2WireUI::EnableTabs() {
   if (!TabsReenable) return;
-  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_}) Enable(tab, true);
-  Enable(compTab_, !AutoEditMode && !AutoRunMode);
+  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_}) EnableElement(tab, true);
+  EnableElement(compTab_, !AutoEditMode && !AutoRunMode);
 }
 
 bool Rpe2WireUI::OnExitKey() {
@@ -461,8 +452,8 @@ bool Rpe2WireUI::OnExitKey() {
   const bool measuring = measurementTab_ && measurementTab_->IsChecked();
   if (active && active->IsVisible() && !measuring) {
     if (range_ == 1) {
-      Show(limitSelectButtons_);
-      Collapse(active);
+      ShowElement(limitSelectButtons_, true);
+      ShowElement(active, false);
     } else {
       ShowMeasurementTab();
     }
@@ -486,8 +477,8 @@ bool Rpe2WireUI::OnExitKey() {
   if (AutoRunMode) {
     TabsReenable = true;
     EnableTabs();
-    Collapse(autoComplete_);
-    Collapse(autoLabel_);
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, false);
     if (!instrument::Run().MeasurementRunning) {
       StopMeasurement();
       ShowPage(kAutoMenuPage);
@@ -498,8 +489,8 @@ bool Rpe2WireUI::OnExitKey() {
     StopMeasurement();
     TabsReenable = true;
     EnableTabs();
-    Collapse(autoComplete_);
-    Collapse(autoLabel_);
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, false);
     ShowPage(ReturnToStepList ? 45 : kAutoMenuPage);
     return true;
   }
@@ -510,7 +501,7 @@ bool Rpe2WireUI::OnExitKey() {
 
 HResult Rpe2WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
-  Show(measurementPage_);
+  ShowElement(measurementPage_, true);
   if (timerButton_) {
     if (timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
     if (mode_ == 1) {
@@ -535,7 +526,7 @@ HResult Rpe2WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
 HResult Rpe2WireUI::OnMeasurementTabUnchecked(Element*, const EventArgs&) {
   if (box_) ResetMeasurementResult(*box_);
   valueField_.Clear();
-  Collapse(measurementPage_);
+  ShowElement(measurementPage_, false);
   return platform::S_OK;
 }
 
@@ -546,7 +537,7 @@ HResult Rpe2WireUI::OnModeTabClick(Element*, const EventArgs&) {
 
 HResult Rpe2WireUI::OnModeTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
-  Show(modePage_);
+  ShowElement(modePage_, true);
   if (timerEditor_) timerEditor_->LoadPresets();
   if (mode_ == 0) {
     if (manualButton_) manualButton_->SetIsChecked(true);
@@ -557,7 +548,7 @@ HResult Rpe2WireUI::OnModeTabChecked(Element*, const EventArgs&) {
 }
 
 HResult Rpe2WireUI::OnModeTabUnchecked(Element*, const EventArgs&) {
-  Collapse(modePage_);
+  ShowElement(modePage_, false);
   SetModeButtonCaption(mode_, modeTab_);
   SetIntSettingValue(kModeSetting, mode_);
   WriteIntSetting(kModeSetting);
@@ -593,14 +584,14 @@ HResult Rpe2WireUI::OnCompTabChecked(Element*, const EventArgs&) {
 
 HResult Rpe2WireUI::OnCompTabUnchecked(Element*, const EventArgs&) {
   compensatedDisplay_ = false;
-  Collapse(compPage_);
+  ShowElement(compPage_, false);
   return platform::S_OK;
 }
 
 HResult Rpe2WireUI::OnCurrentTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
-  Collapse(currentTab_);
-  Show(imPage_);
+  ShowElement(currentTab_, false);
+  ShowElement(imPage_, true);
   const Ref<RadioButton> button = range_ == 1 ? range25A_ : range200mA_;
   if (button) button->SetIsChecked(true);
   return platform::S_OK;
@@ -642,35 +633,35 @@ HResult Rpe2WireUI::OnRangeChecked(Element*, const EventArgs&) {
 HResult Rpe2WireUI::OnLimitTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
   if (range_ == 0) {
-    Collapse(limitSelectButtons_);
-    Show(LimitControl());
+    ShowElement(limitSelectButtons_, false);
+    ShowElement(LimitControl(), true);
   } else {
-    Collapse(limit25A_);
-    Collapse(limit200mA_);
+    ShowElement(limit25A_, false);
+    ShowElement(limit200mA_, false);
     switch (GetLimitType()) {
       case kSetZ: if (setZ_) setZ_->SetIsChecked(true); break;
       case kSetL: if (setL_) setL_->SetIsChecked(true); break;
       default: if (standardSelect_) standardSelect_->SetIsChecked(true); break;
     }
   }
-  Show(limitPage_);
+  ShowElement(limitPage_, true);
   return platform::S_OK;
 }
 
 HResult Rpe2WireUI::OnLimitTabUnchecked(Element*, const EventArgs&) {
   SetRadioButtonTextById(limitTab_, 48);
-  Show(limitTab_);
-  Collapse(zlineTab_);
-  Collapse(limitPage_);
+  ShowElement(limitTab_, true);
+  ShowElement(zlineTab_, false);
+  ShowElement(limitPage_, false);
   const Ref<SetLimit> active = LimitControl();
   if (active) {
     SetFloatSettingValue(kLimitSetting, active->GetValue());
     WriteFloatSetting(kLimitSetting);
     if (range_ == 0 || GetLimitType() == kStandardLimit) active->Refresh();
   }
-  Show(limitSelectButtons_);
+  ShowElement(limitSelectButtons_, true);
   for (const auto& page : {areaPage_, conductorPage_, typePage_, nominalPage_, zLinePage_, lenghtPage_}) {
-    Collapse(page);
+    ShowElement(page, false);
   }
   const int type = GetLimitType();
   if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);

@@ -17,10 +17,11 @@ namespace continuity {
 using platform::HResult;
 using platform::ui::Delegate;
 using platform::ui::Element;
+using platform::ui::EnableElement;
 using platform::ui::EventArgs;
 using platform::ui::RadioButton;
 using platform::ui::Ref;
-using platform::ui::Visibility;
+using platform::ui::ShowElement;
 
 namespace {
 
@@ -28,16 +29,6 @@ constexpr RpePageLayout kLayout4{2, u"Rpe4Wire", 56, 55, 52, 441010, 441011, 441
                                  {441014, 441015, 441016, 441017, 441019, 441018, 441020}, true};
 constexpr int kModeSetting = 6, kTimeSetting = 7, kLimitSetting = 8;
 constexpr int kMenuId = 2;
-
-void Show(const Ref<Element>& e) {
-  if (e) e->SetVisibility(Visibility::Visible);
-}
-void Collapse(const Ref<Element>& e) {
-  if (e) e->SetVisibility(Visibility::Collapsed);
-}
-void Enable(const Ref<Element>& e, bool on) {
-  if (e) e->SetIsEnabled(on);
-}
 
 Rpe4WireUI* AsPage(platform::ui::UserControl& page) { return dynamic_cast<Rpe4WireUI*>(&page); }
 
@@ -168,11 +159,11 @@ HResult Rpe4WireUI::OnLoaded() {
     limit_->SetDefaultPresets(0.3f, 1.0f, 5.0f, 10.0f);
   }
   for (const Ref<RadioButton>& tab : {limitTab_, lenghtTab_, areaTab_, conductorTab_, nominalTab_, typeTab_}) {
-    Collapse(tab);
+    ShowElement(tab, false);
   }
   ConfigureWizardControls();
   SetMeasureMode(mode_);
-  Show(limitTab_);
+  ShowElement(limitTab_, true);
   ApplyLimitsOfLoad();
 
   PageControlState state;
@@ -198,10 +189,10 @@ void Rpe4WireUI::ApplyLimitsOfLoad() {
   if (box_) box_->LinkStatusIcon(statusIcon_);
   ShowLimitText();
   if (limit_) {
-    Show(limit_);
+    ShowElement(limit_, true);
     limit_->ReselectSavedPreset();
     limit_->Refresh();
-    Collapse(limit_);
+    ShowElement(limit_, false);
   }
   if (timerEditor_) timerEditor_->SelectSavedPreset();
   if (timerButton_) timerButton_->ApplyEditorValue();
@@ -249,7 +240,7 @@ void Rpe4WireUI::ReloadSettings() {
       timerButton_->ShowTimerBox();
     }
   }
-  Show(limitTab_);
+  ShowElement(limitTab_, true);
   ApplyLimitsOfLoad();
 }
 
@@ -261,7 +252,7 @@ void Rpe4WireUI::SetMeasureMode(int mode) {
   SetModeButtonCaption(mode, modeTab_);
   for (const Ref<RadioButton>& tab :
        {limitTab_, lenghtTab_, areaTab_, conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
-    Collapse(tab);
+    ShowElement(tab, false);
   }
   if (mode == 0 || mode == 1) {
     if (timerButton_) {
@@ -271,7 +262,7 @@ void Rpe4WireUI::SetMeasureMode(int mode) {
         timerButton_->ShowTimerBox();
       }
     }
-    Show(limitTab_);
+    ShowElement(limitTab_, true);
   }
 }
 
@@ -289,7 +280,7 @@ void Rpe4WireUI::ForceManualForComputedLimit() {
 }
 
 void Rpe4WireUI::ShowStandardLimitControl() {
-  Show(limit_);
+  ShowElement(limit_, true);
   if (limit_) limit_->ReselectSavedPreset();
 }
 
@@ -302,7 +293,7 @@ void Rpe4WireUI::SelectMeasurementTab() {
 void Rpe4WireUI::DisableTabs() {
   for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_, lenghtTab_, areaTab_,
                                       conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
-    Enable(tab, false);
+    EnableElement(tab, false);
   }
 }
 
@@ -310,7 +301,7 @@ void Rpe4WireUI::EnableTabs() {
   if (!TabsReenable) return;
   for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_, lenghtTab_, areaTab_,
                                       conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
-    Enable(tab, true);
+    EnableElement(tab, true);
   }
 }
 
@@ -343,15 +334,15 @@ void Rpe4WireUI::UpdateDateTime() {
 void Rpe4WireUI::ShowTimerSelector() {
   // Nothing arms window timer 1036; the selector is reachable through the
   // timer button itself.
-  Collapse(manualButton_);
-  Collapse(timerButton_);
-  Show(timerEditor_);
+  ShowElement(manualButton_, false);
+  ShowElement(timerButton_, false);
+  ShowElement(timerEditor_, true);
 }
 
 bool Rpe4WireUI::OnExitKey() {
   if (limit_ && limit_->IsVisible()) {
-    Show(limitSelectButtons_);
-    Collapse(limit_);
+    ShowElement(limitSelectButtons_, true);
+    ShowElement(limit_, false);
     return true;
   }
   if (ExitLimitWizard()) return true;
@@ -366,8 +357,8 @@ bool Rpe4WireUI::OnExitKey() {
   if (AutoRunMode) {
     TabsReenable = true;
     EnableTabs();
-    Collapse(autoComplete_);
-    Collapse(autoLabel_);
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, false);
     if (!instrument::Run().MeasurementRunning) {
       StopMeasurement();
       ShowPage(kAutoMenuPage);
@@ -378,8 +369,8 @@ bool Rpe4WireUI::OnExitKey() {
     StopMeasurement();
     TabsReenable = true;
     EnableTabs();
-    Collapse(autoComplete_);
-    Collapse(autoLabel_);
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, false);
     ShowPage(ReturnToStepList ? 45 : kAutoMenuPage);
     return true;
   }
@@ -404,7 +395,7 @@ HResult Rpe4WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
   if (box_) ResetMeasurementResult(*box_);
   valueField_.Clear();
   if (progress_) progress_->SetValue(0);
-  Show(measurementPage_);
+  ShowElement(measurementPage_, true);
   ApplyLimit();
   if (GetLimitType() == kSetZ) CheckLimitBeforeStart();
   ShowLimitText();
@@ -412,7 +403,7 @@ HResult Rpe4WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
 }
 
 HResult Rpe4WireUI::OnMeasurementTabUnchecked(Element*, const EventArgs&) {
-  Collapse(measurementPage_);
+  ShowElement(measurementPage_, false);
   if (box_) ResetMeasurementResult(*box_);
   valueField_.Clear();
   return platform::S_OK;
@@ -430,12 +421,12 @@ HResult Rpe4WireUI::OnModeTabChecked(Element*, const EventArgs&) {
   } else if (timerButton_) {
     timerButton_->CheckActive();
   }
-  Show(modePage_);
+  ShowElement(modePage_, true);
   return platform::S_OK;
 }
 
 HResult Rpe4WireUI::OnModeTabUnchecked(Element*, const EventArgs&) {
-  Collapse(modePage_);
+  ShowElement(modePage_, false);
   SetModeButtonCaption(mode_, modeTab_);
   SetIntSettingValue(kModeSetting, mode_);
   WriteIntSetting(kModeSetting);
@@ -444,19 +435,19 @@ HResult Rpe4WireUI::OnModeTabUnchecked(Element*, const EventArgs&) {
 }
 
 HResult Rpe4WireUI::OnCurrentTabChecked(Element*, const EventArgs&) {
-  Show(imPage_);
+  ShowElement(imPage_, true);
   if (current25A_) current25A_->SetIsChecked(true);
   return platform::S_OK;
 }
 
 HResult Rpe4WireUI::OnCurrentTabUnchecked(Element*, const EventArgs&) {
-  Collapse(imPage_);
+  ShowElement(imPage_, false);
   return platform::S_OK;
 }
 
 HResult Rpe4WireUI::OnLimitTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
-  Show(limitPage_);
+  ShowElement(limitPage_, true);
   switch (GetLimitType()) {
     case kSetZ: if (setZ_) setZ_->SetIsChecked(true); break;
     case kSetL: if (setL_) setL_->SetIsChecked(true); break;
@@ -466,19 +457,19 @@ HResult Rpe4WireUI::OnLimitTabChecked(Element*, const EventArgs&) {
 }
 
 HResult Rpe4WireUI::OnLimitTabUnchecked(Element*, const EventArgs&) {
-  Collapse(zlineTab_);
-  Show(limitTab_);
+  ShowElement(zlineTab_, false);
+  ShowElement(limitTab_, true);
   SetRadioButtonTextById(limitTab_, 48);
-  Collapse(limitPage_);
+  ShowElement(limitPage_, false);
   if (limit_) {
     limit_->Refresh();
     SetFloatSettingValue(kLimitSetting, limit_->GetValue());
     WriteFloatSetting(kLimitSetting);
   }
-  Collapse(limit_);
-  Show(limitSelectButtons_);
+  ShowElement(limit_, false);
+  ShowElement(limitSelectButtons_, true);
   for (const auto& page : {areaPage_, conductorPage_, typePage_, nominalPage_, zLinePage_, lenghtPage_}) {
-    Collapse(page);
+    ShowElement(page, false);
   }
   const int type = GetLimitType();
   if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);

@@ -20,7 +20,7 @@ using platform::ui::Delegate;
 using platform::ui::Element;
 using platform::ui::EventArgs;
 using platform::ui::Ref;
-using platform::ui::Visibility;
+using platform::ui::ShowElement;
 
 namespace {
 
@@ -55,12 +55,6 @@ const std::vector<float>& NominalList(int fuseType, bool fourWire) {
 
 int ListDecimals(float v) { return (v == 0.5f || v == 1.6f || v == 1.5f || v == 2.5f) ? 1 : 0; }
 
-void Show(const Ref<Element>& e) {
-  if (e) e->SetVisibility(Visibility::Visible);
-}
-void Collapse(const Ref<Element>& e) {
-  if (e) e->SetVisibility(Visibility::Collapsed);
-}
 bool Visible(const Ref<Element>& e) { return e && e->IsVisible(); }
 void Check(const Ref<platform::ui::RadioButton>& b) {
   if (b) b->SetIsChecked(true);
@@ -275,9 +269,9 @@ void RpePage::SetLimitType(int type) {
   SetIntSettingValue(layout_.limitTypeSetting, type);
   WriteIntSetting(layout_.limitTypeSetting);
   if (type == kSetZ || type == kSetL) {
-    Show(rpeParams_);
+    ShowElement(rpeParams_, true);
   } else {
-    Collapse(rpeParams_);
+    ShowElement(rpeParams_, false);
   }
   if (type == kSetZ) Check(setZ_);
   if (type == kSetL) Check(setL_);
@@ -293,9 +287,9 @@ void RpePage::SetFuseType(int type) {
 }
 
 void RpePage::ShowNominalCurrentControl() {
-  for (const Ref<SetLimit>& c : nominalLimits_) Collapse(c);
+  for (const Ref<SetLimit>& c : nominalLimits_) ShowElement(c, false);
   const int type = IntSetting(layout_.fuseTypeSetting);
-  if (type >= 0 && type <= 6) Show(nominalLimits_[type]);
+  if (type >= 0 && type <= 6) ShowElement(nominalLimits_[type], true);
 }
 
 void RpePage::SetConductorMaterial(int material) {
@@ -390,7 +384,7 @@ void RpePage::SetLimitTabLabel(int textId) {
 HResult RpePage::OnStandardClick(Element*, const EventArgs&) {
   PlayButtonSound();
   SetLimitType(kStandardLimit);
-  Collapse(limitSelectButtons_);
+  ShowElement(limitSelectButtons_, false);
   ShowStandardLimitControl();
   if (timerButton_) timerButton_->SetIsEnabled(true);
   return platform::S_OK;
@@ -399,11 +393,11 @@ HResult RpePage::OnStandardClick(Element*, const EventArgs&) {
 HResult RpePage::OnSetZClick(Element*, const EventArgs&) {
   PlayButtonSound();
   SetLimitType(kSetZ);
-  Show(zLinePage_);
-  Collapse(limitPage_);
+  ShowElement(zLinePage_, true);
+  ShowElement(limitPage_, false);
   if (zLineLimit_) zLineLimit_->ReselectSavedPreset();
-  Show(zlineTab_);
-  Collapse(limitTab_);
+  ShowElement(zlineTab_, true);
+  ShowElement(limitTab_, false);
   if (timerButton_) timerButton_->SetIsEnabled(false);
   ForceManualForComputedLimit();
   return platform::S_OK;
@@ -412,8 +406,8 @@ HResult RpePage::OnSetZClick(Element*, const EventArgs&) {
 HResult RpePage::OnSetLClick(Element*, const EventArgs&) {
   PlayButtonSound();
   SetLimitType(kSetL);
-  Show(lenghtPage_);
-  Collapse(limitPage_);
+  ShowElement(lenghtPage_, true);
+  ShowElement(limitPage_, false);
   if (lengthLimit_) lengthLimit_->ReselectSavedPreset();
   SetLimitTabLabel(177);
   if (timerButton_) timerButton_->SetIsEnabled(false);
@@ -424,10 +418,10 @@ HResult RpePage::OnSetLClick(Element*, const EventArgs&) {
 HResult RpePage::OnZLineNext(Element*, const EventArgs&) {
   PlayButtonSound();
   SetFuseType(GetFuseType());
-  Show(typePage_);
-  Collapse(zLinePage_);
-  Show(limitTab_);
-  Collapse(zlineTab_);
+  ShowElement(typePage_, true);
+  ShowElement(zLinePage_, false);
+  ShowElement(limitTab_, true);
+  ShowElement(zlineTab_, false);
   SetLimitTabLabel(137);
   return platform::S_OK;
 }
@@ -435,16 +429,16 @@ HResult RpePage::OnZLineNext(Element*, const EventArgs&) {
 void RpePage::OnFuseTypeClick(int type) {
   PlayButtonSound();
   SetFuseType(type);
-  Show(nominalPage_);
-  Collapse(typePage_);
+  ShowElement(nominalPage_, true);
+  ShowElement(typePage_, false);
   SetLimitTabLabel(175);
   if (nominalLimits_[type]) nominalLimits_[type]->ReselectSavedPreset();
 }
 
 HResult RpePage::OnNominalNext(Element*, const EventArgs&) {
   PlayButtonSound();
-  Show(areaPage_);
-  Collapse(nominalPage_);
+  ShowElement(areaPage_, true);
+  ShowElement(nominalPage_, false);
   if (areaLimit_) areaLimit_->ReselectSavedPreset();
   SetLimitTabLabel(176);
   return platform::S_OK;
@@ -452,8 +446,8 @@ HResult RpePage::OnNominalNext(Element*, const EventArgs&) {
 
 HResult RpePage::OnLengthNext(Element*, const EventArgs&) {
   PlayButtonSound();
-  Show(areaPage_);
-  Collapse(lenghtPage_);
+  ShowElement(areaPage_, true);
+  ShowElement(lenghtPage_, false);
   if (areaLimit_) areaLimit_->ReselectSavedPreset();
   SetLimitTabLabel(176);
   return platform::S_OK;
@@ -467,8 +461,8 @@ HResult RpePage::OnAreaNext(Element*, const EventArgs&) {
   }
   SetLimitTabLabel(ConductorLabelTextId());
   SetConductorMaterial(GetMaterial());
-  Show(conductorPage_);
-  Collapse(areaPage_);
+  ShowElement(conductorPage_, true);
+  ShowElement(areaPage_, false);
   return platform::S_OK;
 }
 
@@ -488,56 +482,56 @@ HResult RpePage::OnAluminiumClick(Element*, const EventArgs&) {
 
 bool RpePage::ExitLimitWizard() {
   if (Visible(zLinePage_)) {
-    Show(limitPage_);
-    Collapse(zLinePage_);
-    Show(limitTab_);
-    Collapse(zlineTab_);
+    ShowElement(limitPage_, true);
+    ShowElement(zLinePage_, false);
+    ShowElement(limitTab_, true);
+    ShowElement(zlineTab_, false);
     SetLimitTabLabel(48);
     return true;
   }
   if (Visible(typePage_)) {
-    Show(zLinePage_);
-    Collapse(typePage_);
-    Collapse(limitTab_);
-    Show(zlineTab_);
+    ShowElement(zLinePage_, true);
+    ShowElement(typePage_, false);
+    ShowElement(limitTab_, false);
+    ShowElement(zlineTab_, true);
     if (zLineLimit_) zLineLimit_->ReselectSavedPreset();
     SetLimitTabLabel(173);
     return true;
   }
   if (Visible(nominalPage_)) {
     SetFuseType(GetFuseType());
-    Show(typePage_);
-    Collapse(nominalPage_);
+    ShowElement(typePage_, true);
+    ShowElement(nominalPage_, false);
     SetLimitTabLabel(137);
     return true;
   }
   if (Visible(lenghtPage_)) {
-    Show(limitPage_);
-    Collapse(lenghtPage_);
+    ShowElement(limitPage_, true);
+    ShowElement(lenghtPage_, false);
     SetLimitTabLabel(48);
     return true;
   }
   if (Visible(areaPage_) && !(setL_ && setL_->IsChecked())) {
     if (!layout_.fourWire) SetFuseType(GetFuseType());
-    Show(nominalPage_);
+    ShowElement(nominalPage_, true);
     if (layout_.fourWire && lengthLimit_) lengthLimit_->ReselectSavedPreset();
-    Collapse(areaPage_);
+    ShowElement(areaPage_, false);
     if (Ref<SetLimit> nominal = NominalControl(GetFuseType())) nominal->ReselectSavedPreset();
     SetLimitTabLabel(175);
     return true;
   }
   if (Visible(areaPage_)) {
     SetFuseType(GetFuseType());
-    Show(lenghtPage_);
-    Collapse(areaPage_);
+    ShowElement(lenghtPage_, true);
+    ShowElement(areaPage_, false);
     if (lengthLimit_) lengthLimit_->ReselectSavedPreset();
     SetLimitTabLabel(177);
     return true;
   }
   if (Visible(conductorPage_)) {
     if (areaLimit_) areaLimit_->ReselectSavedPreset();
-    Show(areaPage_);
-    Collapse(conductorPage_);
+    ShowElement(areaPage_, true);
+    ShowElement(conductorPage_, false);
     SetLimitTabLabel(176);
     return true;
   }

@@ -260,6 +260,17 @@ class Element : public Object {
   EventSource pointerPressed_, pointerReleased_;
 };
 
+// Visible when shown, else Collapsed. A null element (a name the layout
+// does not have) is left alone. Safe from any thread.
+inline void ShowElement(const Ref<Element>& e, bool shown) {
+  if (e) e->SetVisibility(shown ? Visibility::Visible : Visibility::Collapsed);
+}
+// Enables or disables the element; a null element is left alone. Safe from
+// any thread.
+inline void EnableElement(const Ref<Element>& e, bool enabled) {
+  if (e) e->SetIsEnabled(enabled);
+}
+
 // Grid, StackPanel and Canvas: any number of children, drawn in order (the
 // last on top).
 class Panel : public Element {
