@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/date_time.h"
 #include "app/pages.h"
 #include "platform/ui/ui.h"
 
@@ -40,8 +41,17 @@ void StopMeasurementPageTimer() { platform::ui::KillTimer(HostWindow(), g_pageTi
 void OnMeasurementPageTimer() { StopMeasurementPageTimer(); }
 
 void ShowCurrentPageDateTime() {
-  if (!IsFunctionPage(CurrentPageId.load())) return;
-  RunShownPageHook(&PageHooks::dateTime);
+  const PageId id = CurrentPageId.load();
+  if (!IsFunctionPage(id)) return;
+  if (GetPageHooks(id).dateTime) {
+    RunShownPageHook(&PageHooks::dateTime);
+    return;
+  }
+  // A page without a refresher of its own shows the time in its DateTime
+  // control.
+  if (auto page = GetPage(id)) {
+    if (auto clock = page->FindName<DateTime>(u"DateTime")) clock->ShowNow();
+  }
 }
 
 void StepCurrentPageTimer() {

@@ -36,7 +36,8 @@ void StopMeasurementPageTimer();
 // WM_TIMER 1032.
 void OnMeasurementPageTimer();
 // WM_TIMER 1035: the shown function page (1-12, 50) refreshes its date and
-// time; other pages nothing.
+// time: through its own refresher when its row has one, else its DateTime
+// control shows the time now. Other pages nothing.
 void ShowCurrentPageDateTime();
 // One step of the measuring-time progress of the shown page (1 to 5 only).
 void StepCurrentPageTimer();

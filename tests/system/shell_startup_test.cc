@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "platform/registry/registry.h"
@@ -286,6 +287,29 @@ TEST_F(KalvorStartTest, SoundDatabaseShowsNoWarning) {
   for (const auto& l : lines) {
     EXPECT_EQ(l.find("The database"), std::string::npos) << l;
   }
+}
+
+// The date-and-time timer keeps the first page's clock going: its time text
+// reads as a time and moves on.
+TEST_F(KalvorStartTest, FunctionPageClockRuns) {
+  StartWithBoard();
+  ASSERT_EQ(kalvor_.ShownPage(), 1);
+  auto timeShown = [&] {
+    for (const auto& l : kalvor_.Show()) {
+      if (l.find(".TimeText ") != std::string::npos) return l.substr(l.find('"'));
+    }
+    return std::string();
+  };
+  auto isTime = [](const std::string& t) {
+    return t.size() == 10 && t[3] == ':' && t[6] == ':' && std::isdigit(static_cast<unsigned char>(t[1])) &&
+           std::isdigit(static_cast<unsigned char>(t[8]));
+  };
+  std::string first;
+  ASSERT_TRUE(testing_support::WaitFor([&] { return isTime(first = timeShown()); }, 3000))
+      << "page 1 never showed the time; its time text: " << first;
+  std::string later;
+  EXPECT_TRUE(testing_support::WaitFor([&] { return (later = timeShown()) != first; }, 3000))
+      << "page 1's clock stood still at " << first;
 }
 
 // The board reports the protective-earth fault in its answer to the
