@@ -21,6 +21,7 @@
 #include "controls/qwerty.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
+#include "tests/support/shell_host.h"
 #include "tests/support/temp_root.h"
 
 namespace nav_test {
@@ -59,7 +60,9 @@ class NavTest : public testing_support::TempRootTest {
   // Handles every message queued now, on this (the UI) thread.
   void Pump() { host_->PumpMessages(); }
   // Pumps until pred holds or timeoutMs of real time pass.
-  bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+  bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    return testing_support::PumpUntil(*host_, pred, timeoutMs);
+  }
   // A key message with its scan code, through the host's queue.
   void Key(std::uint32_t msg, int scanCode);
   // Key-down and key-up of each code, then the 5 ms typing delay.

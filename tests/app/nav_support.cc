@@ -22,6 +22,7 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/app/nav_fixture.h"
+#include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/ui_support.h"
 
@@ -31,14 +32,7 @@ namespace {
 
 constexpr std::uint16_t kRootXaml = 270;
 constexpr std::uint16_t kPageXaml = 271;
-constexpr platform::ui::ClassId kRootId{0x4E4156ull, 1};
 constexpr platform::ui::ClassId kPageId{0x4E4156ull, 2};
-
-constexpr char kRootXamlText[] = R"(<UserControl x:Class="Melkaris.NavRoot"
-    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
-    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml">
-  <Grid x:Name="HostGrid" Background="#FF000000"/>
-</UserControl>)";
 
 // Every name the navigation looks up on some page.
 constexpr char kPageXamlText[] = R"(<UserControl x:Class="Melkaris.NavPage"
@@ -71,11 +65,6 @@ constexpr char kPageXamlText[] = R"(<UserControl x:Class="Melkaris.NavPage"
           VerticalAlignment="Top"/>
   </Grid>
 </UserControl>)";
-
-class NavRoot : public UserControl {
- public:
-  platform::HResult OnLoaded() { return platform::S_OK; }
-};
 
 // Texts recognisable as "T<id>"; the two formatted ones carry their "%s".
 const testing_support::LanguageTexts kTexts = {
@@ -135,23 +124,11 @@ void NavTest::SetUp() {
   using namespace platform::ui;
   ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
   ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-  AddResource(ResourceType::Xaml, kRootXaml, kRootXamlText, "NavRoot.xaml");
   AddResource(ResourceType::Xaml, kPageXaml, kPageXamlText, "NavPage.xaml");
-  ASSERT_EQ(app_->RegisterUserControl(kRootId, u"NavRoot", kMelkarisNamespace, MakeCreate<NavRoot>(kRootXaml)),
-            platform::S_OK);
   ASSERT_EQ(app_->RegisterUserControl(kPageId, u"NavPage", kMelkarisNamespace, MakeCreate<NavPage>(kPageXaml)),
             platform::S_OK);
 
-  Ref<UserControl> root;
-  ASSERT_EQ(app_->CreateUserControl(kRootId, &root), platform::S_OK) << LastLoadError();
-  HostParameters params;
-  params.hook = &HostWindowProc;
-  params.allowMultipleThreads = true;
-  ASSERT_EQ(app_->CreateHost(params, root, &host_), platform::S_OK);
-  SetHostWindow(host_->ContainerWindow());
-  hostGrid_ = root->FindName<Grid>(u"HostGrid");
-  ASSERT_TRUE(hostGrid_);
-  SetPageHost(hostGrid_);
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartShellHost(*app_, kRootXaml, "NavRoot", &host_, &hostGrid_));
 
   Ref<UserControl> c;
   ASSERT_EQ(CreateControl(u"WarningMessage", &c), platform::S_OK) << LastLoadError();
@@ -267,15 +244,6 @@ void NavTest::RecordRules(PageId id, const std::function<void(PageHooks&)>& adju
   SetPageHooks(id, hooks);
 }
 
-bool NavTest::PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
-  return testing_support::WaitFor(
-      [&] {
-        host_->PumpMessages();
-        return pred();
-      },
-      timeoutMs);
-}
-
 void NavTest::Key(std::uint32_t msg, int scanCode) {
   platform::ui::PostMessage(host_->ContainerWindow(), msg, 0, static_cast<std::intptr_t>(scanCode) << 16);
   Pump();
@@ -292,31 +260,11 @@ void NavTest::Scan(std::initializer_list<int> codes) {
 }
 
 std::vector<std::string> NavTest::Sounds() {
-  static const std::pair<const char*, const char*> kLines[] = {
+  static const testing_support::SoundLines kLines = {
       {"BeepEnabled_\r", "click"}, {"BeepDisabled_\r", "disabled"}, {"BeepGoodResult_\r", "good"},
       {"BeepSave_\r", "save"},     {"PlayError_\r", "error"},
   };
-  const std::string log = DebugLog();
-  std::vector<std::string> out;
-  std::size_t at = debugSeen_;
-  for (;;) {
-    std::size_t best = std::string::npos;
-    const char* name = nullptr;
-    std::size_t length = 0;
-    for (auto [line, n] : kLines) {
-      std::size_t f = log.find(line, at);
-      if (f < best) {
-        best = f;
-        name = n;
-        length = std::char_traits<char>::length(line);
-      }
-    }
-    if (best == std::string::npos) break;
-    out.push_back(name);
-    at = best + length;
-  }
-  debugSeen_ = log.size();
-  return out;
+  return testing_support::SoundsSince(DebugLog(), &debugSeen_, kLines);
 }
 
 void NavTest::Exec(const std::string& sql) {

@@ -23,6 +23,7 @@
 #include "memory/select_level.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
+#include "tests/support/shell_host.h"
 #include "tests/support/temp_root.h"
 
 namespace memory_test {
@@ -46,7 +47,9 @@ class MemoryTest : public testing_support::TempRootTest {
   // Handles every message queued now, on this (the UI) thread.
   void Pump() { host_->PumpMessages(); }
   // Pumps until pred holds or timeoutMs of real time pass.
-  bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+  bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    return testing_support::PumpUntil(*host_, pred, timeoutMs);
+  }
   // A user's click on a shown element, handled to its end.
   bool Click(const Ref<platform::ui::Element>& element);
   // A click on row i of the page's list, and its delayed half (20 ms later,

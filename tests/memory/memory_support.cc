@@ -20,6 +20,7 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/memory/memory_fixture.h"
+#include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/ui_support.h"
 
@@ -29,15 +30,8 @@ namespace {
 
 constexpr std::uint16_t kRootXaml = 280;
 constexpr std::uint16_t kFunctionXaml = 281;
-constexpr platform::ui::ClassId kRootId{0x4D454D4Full, 1};
 constexpr platform::ui::ClassId kFunctionId{0x4D454D4Full, 2};
 constexpr PageId kFunctionPage = 1;
-
-constexpr char kRootXamlText[] = R"(<UserControl x:Class="Melkaris.MemoryRoot"
-    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
-    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml">
-  <Grid x:Name="HostGrid" Background="#FF000000"/>
-</UserControl>)";
 
 constexpr char kFunctionXamlText[] = R"(<UserControl x:Class="Melkaris.MemoryFunctionPage"
     xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
@@ -45,10 +39,6 @@ constexpr char kFunctionXamlText[] = R"(<UserControl x:Class="Melkaris.MemoryFun
   <Grid x:Name="LayoutRoot" Background="#FF000000"/>
 </UserControl>)";
 
-class MemoryRoot : public UserControl {
- public:
-  platform::HResult OnLoaded() { return platform::S_OK; }
-};
 class MemoryFunctionPage : public UserControl {
  public:
   platform::HResult OnLoaded() { return platform::S_OK; }
@@ -103,24 +93,12 @@ void MemoryTest::SetUp() {
   using namespace platform::ui;
   ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
   ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-  AddResource(ResourceType::Xaml, kRootXaml, kRootXamlText, "MemoryRoot.xaml");
   AddResource(ResourceType::Xaml, kFunctionXaml, kFunctionXamlText, "MemoryFunctionPage.xaml");
-  ASSERT_EQ(app_->RegisterUserControl(kRootId, u"MemoryRoot", kMelkarisNamespace, MakeCreate<MemoryRoot>(kRootXaml)),
-            platform::S_OK);
   ASSERT_EQ(app_->RegisterUserControl(kFunctionId, u"MemoryFunctionPage", kMelkarisNamespace,
                                       MakeCreate<MemoryFunctionPage>(kFunctionXaml)),
             platform::S_OK);
 
-  Ref<UserControl> root;
-  ASSERT_EQ(app_->CreateUserControl(kRootId, &root), platform::S_OK) << LastLoadError();
-  HostParameters params;
-  params.hook = &HostWindowProc;
-  params.allowMultipleThreads = true;
-  ASSERT_EQ(app_->CreateHost(params, root, &host_), platform::S_OK);
-  SetHostWindow(host_->ContainerWindow());
-  hostGrid_ = root->FindName<Grid>(u"HostGrid");
-  ASSERT_TRUE(hostGrid_);
-  SetPageHost(hostGrid_);
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartShellHost(*app_, kRootXaml, "MemoryRoot", &host_, &hostGrid_));
 
   ASSERT_EQ(app_->CreateUserControl(kFunctionId, &function_), platform::S_OK);
   function_->SetVisibility(Visibility::Collapsed);
@@ -179,15 +157,6 @@ void MemoryTest::TearDown() {
   CloseResultsDatabase();
 }
 
-bool MemoryTest::PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
-  return testing_support::WaitFor(
-      [&] {
-        host_->PumpMessages();
-        return pred();
-      },
-      timeoutMs);
-}
-
 bool MemoryTest::Click(const Ref<platform::ui::Element>& element) {
   if (!host_->PostClick(element)) return false;
   Pump();
@@ -232,30 +201,10 @@ void MemoryTest::Scan(std::initializer_list<int> codes) {
 }
 
 std::vector<std::string> MemoryTest::Sounds() {
-  static const std::pair<const char*, const char*> kLines[] = {
+  static const testing_support::SoundLines kLines = {
       {"BeepEnabled_\r", "click"}, {"BeepDisabled_\r", "disabled"}, {"BeepSave_\r", "save"}, {"PlayError_\r", "error"},
   };
-  const std::string log = temp_.Read("dev/debug.log");
-  std::vector<std::string> out;
-  std::size_t at = debugSeen_;
-  for (;;) {
-    std::size_t best = std::string::npos;
-    const char* name = nullptr;
-    std::size_t length = 0;
-    for (auto [line, n] : kLines) {
-      std::size_t f = log.find(line, at);
-      if (f < best) {
-        best = f;
-        name = n;
-        length = std::char_traits<char>::length(line);
-      }
-    }
-    if (best == std::string::npos) break;
-    out.push_back(name);
-    at = best + length;
-  }
-  debugSeen_ = log.size();
-  return out;
+  return testing_support::SoundsSince(temp_.Read("dev/debug.log"), &debugSeen_, kLines);
 }
 
 std::vector<std::string> MemoryTest::Rows(const platform::ui::ListBox& list) {
