@@ -11,6 +11,7 @@
 #include "app/warning_message.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
+#include "measure/continuity/rpe_hooks.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
 #include "platform/core/clock.h"
@@ -677,24 +678,7 @@ void ApplyRpe2WireLanguage(Rpe2WireUI& page) {
 }
 
 PageHooks Rpe2WireUI::Hooks() {
-  PageHooks hooks;
-  hooks.enter = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) {
-      if (p->Box()) ResetMeasurementResult(*p->Box());
-      p->Current().Clear();
-      p->TabsReenable = true;
-      p->EnableTabs();
-    }
-  };
-  hooks.reload = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->ReloadSettings();
-  };
-  hooks.show = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->ResetMeasurementDisplay();
-  };
-  hooks.advanceTimer = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->AdvanceTimerProgress();
-  };
+  PageHooks hooks = SharedRpeHooks<Rpe2WireUI>();
   hooks.texts = [](platform::ui::UserControl& c) {
     if (auto* p = AsPage(c)) ApplyRpe2WireLanguage(*p);
   };
@@ -704,40 +688,12 @@ PageHooks Rpe2WireUI::Hooks() {
   hooks.boardIntermediate = [](platform::ui::UserControl& c, instrument::BoardMessage& message) {
     if (auto* p = AsPage(c)) PassMessageToRpe2WirePage(*p, message);
   };
-  hooks.keys.exitKey = [](platform::ui::UserControl& c) {
-    auto* p = AsPage(c);
-    return p && p->OnExitKey();
-  };
-  hooks.keys.hasResult = [](platform::ui::UserControl& c) {
-    auto* p = AsPage(c);
-    return p && p->Box() && p->Box()->HasValue();
-  };
   hooks.keys.pendingCompensation = [](platform::ui::UserControl& c) {
     auto* p = AsPage(c);
     return p && p->PendingCompensation.load();
   };
   hooks.keys.acceptCompensation = [](platform::ui::UserControl& c) {
     if (auto* p = AsPage(c)) p->CancelCompensationResult();
-  };
-  hooks.keys.selectMeasurementTab = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->SelectMeasurementTab();
-  };
-  hooks.nav.selectMeasurementTab = hooks.keys.selectMeasurementTab;
-  hooks.nav.saveResult = [](platform::ui::UserControl& c, const std::shared_ptr<Customer>& customer) {
-    auto* p = AsPage(c);
-    return p && p->SaveResult(customer) ? 1 : 0;
-  };
-  hooks.nav.resetDisplay = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) {
-      if (p->Box()) ResetMeasurementResult(*p->Box());
-      p->Current().Clear();
-    }
-  };
-  hooks.nav.stopMeasurement = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->StopMeasurement();
-  };
-  hooks.nav.enableAfterStep = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->EnableTabs();
   };
   return hooks;
 }

@@ -6,6 +6,7 @@
 #include "app/status_icon.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
+#include "measure/continuity/rpe_hooks.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
 #include "store/page_texts.h"
@@ -507,26 +508,9 @@ void ApplyRpe4WireLanguage(Rpe4WireUI& page) {
 }
 
 PageHooks Rpe4WireUI::Hooks() {
-  PageHooks hooks;
-  hooks.enter = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) {
-      if (p->Box()) ResetMeasurementResult(*p->Box());
-      p->Current().Clear();
-      p->TabsReenable = true;
-      p->EnableTabs();
-    }
-  };
-  hooks.reload = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->ReloadSettings();
-  };
-  hooks.show = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->ResetMeasurementDisplay();
-  };
+  PageHooks hooks = SharedRpeHooks<Rpe4WireUI>();
   hooks.dateTime = [](platform::ui::UserControl& c) {
     if (auto* p = AsPage(c)) p->UpdateDateTime();
-  };
-  hooks.advanceTimer = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->AdvanceTimerProgress();
   };
   hooks.texts = [](platform::ui::UserControl& c) {
     if (auto* p = AsPage(c)) ApplyRpe4WireLanguage(*p);
@@ -536,34 +520,6 @@ PageHooks Rpe4WireUI::Hooks() {
   };
   hooks.boardIntermediate = [](platform::ui::UserControl& c, instrument::BoardMessage& message) {
     if (auto* p = AsPage(c)) PassMessageToRpe4WirePage(*p, message);
-  };
-  hooks.keys.exitKey = [](platform::ui::UserControl& c) {
-    auto* p = AsPage(c);
-    return p && p->OnExitKey();
-  };
-  hooks.keys.hasResult = [](platform::ui::UserControl& c) {
-    auto* p = AsPage(c);
-    return p && p->Box() && p->Box()->HasValue();
-  };
-  hooks.keys.selectMeasurementTab = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->SelectMeasurementTab();
-  };
-  hooks.nav.selectMeasurementTab = hooks.keys.selectMeasurementTab;
-  hooks.nav.saveResult = [](platform::ui::UserControl& c, const std::shared_ptr<Customer>& customer) {
-    auto* p = AsPage(c);
-    return p && p->SaveResult(customer) ? 1 : 0;
-  };
-  hooks.nav.resetDisplay = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) {
-      if (p->Box()) ResetMeasurementResult(*p->Box());
-      p->Current().Clear();
-    }
-  };
-  hooks.nav.stopMeasurement = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->StopMeasurement();
-  };
-  hooks.nav.enableAfterStep = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->EnableTabs();
   };
   return hooks;
 }
