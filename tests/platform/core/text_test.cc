@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/comma_locale.h"
+
 namespace platform {
 namespace {
 
@@ -94,49 +96,7 @@ TEST(Format, BoundedFormsCutAndAlwaysTerminate) {
   EXPECT_EQ(std::u16string(wide), u"Riso=12");
 }
 
-// Switches the process and the calling thread to a comma-decimal locale for
-// the test's lifetime. Compiles one with localedef when none is installed.
-class CommaLocale {
- public:
-  CommaLocale() {
-    loc_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (!loc_ && std::system("command -v localedef >/dev/null 2>&1") == 0) {
-      dir_ = (std::filesystem::temp_directory_path() / "kalvor-locale-XXXXXX").string();
-      if (mkdtemp(dir_.data())) {
-        std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_ + "/de_DE.UTF-8' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0) {
-          setenv("LOCPATH", dir_.c_str(), 1);
-          loc_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-        }
-      }
-    }
-    if (loc_) {
-      old_ = uselocale(loc_);
-      char* global = setlocale(LC_ALL, nullptr);
-      oldGlobal_ = global ? global : "C";
-      setlocale(LC_ALL, "de_DE.UTF-8");
-    }
-  }
-  ~CommaLocale() {
-    if (loc_) {
-      setlocale(LC_ALL, oldGlobal_.c_str());
-      uselocale(old_);
-      freelocale(loc_);
-    }
-    if (!dir_.empty()) {
-      unsetenv("LOCPATH");
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
-    }
-  }
-  bool ok() const { return loc_ != nullptr; }
-
- private:
-  locale_t loc_ = nullptr;
-  locale_t old_ = nullptr;
-  std::string oldGlobal_;
-  std::string dir_;
-};
+using testing_support::CommaLocale;
 
 TEST(Format, NumbersKeepTheDecimalPointInACommaLocale) {
   CommaLocale comma;
