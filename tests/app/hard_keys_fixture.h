@@ -38,6 +38,7 @@ namespace hard_keys_test {
 using platform::ui::Ref;
 using platform::ui::UserControl;
 using platform::ui::Visibility;
+using testing_support::Count;
 
 constexpr std::uint16_t kKeyPageXaml = 241;
 constexpr platform::ui::ClassId kKeyPageId{0x484B455953504147ull /* "HKEYSPAG" */, 1};
@@ -204,11 +205,6 @@ class KeyTest : public testing_support::TempRootTest {
     return out;
   }
   std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
-  static std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-  }
   // The warning overlay's text when it is shown, else "".
   std::string WarningShown() const {
     if (!warning_ || !warning_->IsVisible()) return "";

@@ -34,6 +34,7 @@ namespace overlays_test {
 using platform::ui::Ref;
 using platform::ui::UserControl;
 using platform::ui::Visibility;
+using testing_support::Count;
 
 // Language texts the tests can recognise: "T<id>".
 inline const std::vector<int> kTextIds = {56, 284, 308, 309, 318, 319, 326, 396};
@@ -118,11 +119,6 @@ class OverlayTest : public testing_support::TempRootTest {
     return plays;
   }
   std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
-  static std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-  }
 
   static std::string Utf8(std::u16string_view s) { return platform::WideToUtf8(s); }
   static bool Visible(const Ref<platform::ui::Element>& e) { return e && e->IsVisible(); }

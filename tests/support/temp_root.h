@@ -75,6 +75,14 @@ class TempRootTest : public ::testing::Test {
   const std::string root_ = temp_.path();
 };
 
+// How often `what` (not empty) stands in `text`, matches not overlapping:
+// e.g. a debug line in the device's dev/debug.log.
+inline std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 // Polls pred every 10 ms for at most timeoutMs of real time.
 inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

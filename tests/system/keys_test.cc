@@ -15,6 +15,8 @@
 namespace system_test {
 namespace {
 
+using testing_support::Count;
+
 struct GpioWrite {
   long long ms;
   int pin;
@@ -60,11 +62,6 @@ class KalvorKeysTest : public testing_support::TempRootTest {
     return out;
   }
   std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
-  static std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-  }
   // Sets a pin as a test fixture or a person at the device would.
   void SetPin(int pin, int level) const {
     int fd = ::open((root_ + "/dev/gpio").c_str(), O_WRONLY);

@@ -12,6 +12,8 @@
 namespace system_test {
 namespace {
 
+using testing_support::Count;
+
 class NavigationTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
@@ -27,11 +29,6 @@ class NavigationTest : public testing_support::TempRootTest {
   }
 
   std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
-  static std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-  }
   // Waits until the debug log holds `what` at least `n` times.
   bool WaitForDebug(const std::string& what, std::size_t n, int timeoutMs = 10000) {
     return testing_support::WaitFor([&] { return Count(DebugLog(), what) >= n; }, timeoutMs);
