@@ -18,6 +18,7 @@
 #include "store/levels.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/system/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -130,22 +131,7 @@ class MemoryPanelTest : public testing_support::TempRootTest {
   }
 
   // The first column of the first row of a query on the device's database.
-  std::string Query(const std::string& sql) {
-    sqlite3* db = nullptr;
-    const std::string path = root_ + "/FlashDisk/Melkaris/melkaris.db";
-    std::string out = "<no row>";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_busy_timeout(db, 2000);
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(st, 0);
-        out = text ? reinterpret_cast<const char*>(text) : "";
-      }
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-  }
+  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
 
   sim::board::BoardSim board_;
   KalvorProcess kalvor_{root_};

@@ -15,6 +15,7 @@
 
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
+#include "tests/system/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -123,22 +124,7 @@ class KalvorRpeTest : public testing_support::TempRootTest {
   }
   std::string Sounds() { return temp_.Read("dev/sound.log"); }
   // The first column of the first row of a query on the device's database.
-  std::string Query(const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string out = "<no row>";
-    if (sqlite3_open_v2((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-      sqlite3_busy_timeout(db, 2000);
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(st, 0);
-        out = text ? reinterpret_cast<const char*>(text) : "";
-      }
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-  }
+  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
   std::string Setting(int id) {
     sqlite3* db = nullptr;
     std::string value = "<none>";
