@@ -53,7 +53,7 @@ TEST_F(BootScreenTest, FunctionButtonsOpenTheirPageAndEndAnAutoTest) {
     EXPECT_EQ(CurrentPageId.load(), page);
     EXPECT_FALSE(AutoRunMode);
     EXPECT_FALSE(AutoEditMode);
-    EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\r"), clicksBefore + 1);
+    EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\r"), clicksBefore + 1) << DebugLog();
   }
 }
 
