@@ -84,14 +84,7 @@ Clock& TheClock() {
   return *clock;
 }
 
-std::uint64_t RawMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-std::uint64_t RealNow() { return RawMs() + TheClock().realOffset.load(); }
+std::uint64_t RealNow() { return HostMonotonicMs() + TheClock().realOffset.load(); }
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -436,6 +429,13 @@ void UnregisterThread(ThreadRecord* record) {
 
 }  // namespace detail
 
+std::uint64_t HostMonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
 std::uint64_t MonotonicMs() {
   Clock& c = TheClock();
   return c.isVirtual.load() ? c.now.load() : RealNow();
@@ -531,7 +531,7 @@ VirtualClock::~VirtualClock() {
   std::unique_lock<std::mutex> lock(c.mu);
   if (--c.installs > 0) return;
   std::uint64_t reached = c.now.load();
-  std::uint64_t raw = RawMs();
+  std::uint64_t raw = HostMonotonicMs();
   if (raw + c.realOffset.load() < reached) c.realOffset.store(reached - raw);
   for (ThreadRecord* r : c.threads) r->busy = false;
   c.busy = 0;

@@ -21,6 +21,10 @@ constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
 std::uint32_t GetTickCount();
 // The same clock as a 64-bit count that never wraps.
 std::uint64_t MonotonicMs();
+// The host's CLOCK_MONOTONIC in ms, never the virtual clock: for waits on a
+// descriptor, which the virtual clock cannot wake, and for times that other
+// processes compare. Its origin differs from MonotonicMs'.
+std::uint64_t HostMonotonicMs();
 
 void Sleep(std::uint32_t ms);
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,18 +12,13 @@
 #include <set>
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/core/root.h"
 
 namespace platform {
 namespace {
 
 constexpr std::uint32_t kPins = 256;
-
-std::uint64_t MonotonicMsNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 // Opens dev/gpio, creating it with every pin high when missing. The new bank
 // is written whole under a private name and then linked into place, so
@@ -66,7 +60,7 @@ bool WriteLevel(std::uint32_t pin, int level) {
   bool ok = ::pwrite(fd, &value, 1, pin) == 1;
   ::close(fd);
   char line[64];
-  std::snprintf(line, sizeof line, "%llu %u %d\n", static_cast<unsigned long long>(MonotonicMsNow()), pin,
+  std::snprintf(line, sizeof line, "%llu %u %d\n", static_cast<unsigned long long>(HostMonotonicMs()), pin,
                 value);
   Log(line);
   return ok;
@@ -84,7 +78,7 @@ int ReadLevel(std::uint32_t pin) {
 
 void LogDirection(std::uint32_t pin, bool output) {
   char line[64];
-  std::snprintf(line, sizeof line, "%llu %u dir %s\n", static_cast<unsigned long long>(MonotonicMsNow()), pin,
+  std::snprintf(line, sizeof line, "%llu %u dir %s\n", static_cast<unsigned long long>(HostMonotonicMs()), pin,
                 output ? "out" : "in");
   Log(line);
 }

@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/core/debug.h"
 #include "platform/core/result.h"
 #include "platform/core/root.h"
@@ -33,12 +33,6 @@ constexpr std::size_t kQueueLimit = 64 * 1024;
 // Slice for waits that have no descriptor to be woken through (writes, reads
 // without a listener): they look at the stop and abort flags this often.
 constexpr int kSliceMs = 50;
-
-std::uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 struct BaudEntry {
   std::uint32_t baud;
@@ -566,7 +560,7 @@ std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got) {
   if (s->fd < 0) return impl_->lastError = ERROR_INVALID_HANDLE;
 
   // How long this read may wait, from the port's read time-outs.
-  const std::uint64_t start = NowMs();
+  const std::uint64_t start = HostMonotonicMs();
   bool waitAll = true;          // wait for all n bytes (else: for the first)
   std::uint64_t deadline = 0;   // 0: no overall limit
   std::uint32_t interval = 0;   // 0: no limit between bytes
@@ -593,7 +587,7 @@ std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got) {
       std::size_t take = std::min(n - out.size(), s->queue.size());
       out.append(s->queue, 0, take);
       s->queue.erase(0, take);
-      lastByte = NowMs();
+      lastByte = HostMonotonicMs();
     }
     if (out.size() >= n) break;
     if (!waitAll && !out.empty()) break;
@@ -605,7 +599,7 @@ std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got) {
       if (s->rxAbort != rxAbort) result = kErrorOperationAborted;
       break;
     }
-    std::uint64_t now = NowMs();
+    std::uint64_t now = HostMonotonicMs();
     std::uint64_t until = now + kSliceMs;
     if (deadline != 0) {
       if (now >= deadline) break;

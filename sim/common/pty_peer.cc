@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,21 +12,16 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/core/root.h"
 
 namespace sim {
 namespace {
 
-std::uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-std::uint64_t DeadlineAfter(int timeoutMs) { return NowMs() + static_cast<std::uint64_t>(std::max(timeoutMs, 0)); }
+std::uint64_t DeadlineAfter(int timeoutMs) { return platform::HostMonotonicMs() + static_cast<std::uint64_t>(std::max(timeoutMs, 0)); }
 
 int RemainingMs(std::uint64_t deadlineMs) {
-  std::uint64_t now = NowMs();
+  std::uint64_t now = platform::HostMonotonicMs();
   if (now >= deadlineMs) return 0;
   return static_cast<int>(std::min<std::uint64_t>(deadlineMs - now, 1000000));
 }

@@ -77,7 +77,7 @@ class PtyPeer {
 
  private:
   // Moves bytes from the controlling side into buffered_, waiting until
-  // deadlineMs (a CLOCK_MONOTONIC ms value) for at least one. False on
+  // deadlineMs (a platform::HostMonotonicMs value) for at least one. False on
   // time-out or error.
   bool Fill(std::uint64_t deadlineMs);
   std::size_t TakeBuffered(void* buffer, std::size_t n);
