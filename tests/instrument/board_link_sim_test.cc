@@ -10,8 +10,6 @@
 #include "instrument/serial_link.h"
 #include "link_fixture.h"
 #include "recording_hooks.h"
-#include "sim/board/board_sim.h"
-#include "sim/board/scenario.h"
 
 namespace instrument {
 namespace {
@@ -19,39 +17,13 @@ namespace {
 using testing::RecordingHooks;
 using testing::WaitFor;
 
-class BoardLinkSimTest : public testing::DeviceRootTest {
+class BoardLinkSimTest : public testing::BoardSimTest {
  protected:
-  void TearDown() override {
-    link_.Close();
-    if (sim_) sim_->Stop();
-    DeviceRootTest::TearDown();
-  }
-
   void StartBoard(const char* scenarioText) {
-    sim::board::Scenario scenario = sim::board::DefaultScenario();
-    std::string error;
-    if (scenarioText) {
-      ASSERT_TRUE(sim::board::ParseScenario(scenarioText, &scenario, &error)) << error;
-    }
-    sim_ = std::make_unique<sim::board::BoardSim>(scenario);
-    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
-    link_.SetReceiver(std::make_shared<BoardReceiver>(hooks_));
-    ASSERT_EQ(link_.Open("COM1:"), 0u);
-    ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
-    ASSERT_EQ(link_.SetHandshaking(0), 0u);
-    ASSERT_EQ(link_.SetEventCharacter(13, false), 0u);
-    ASSERT_EQ(link_.SetEventMask(platform::SerialPort::EV_RXFLAG), 0u);
-  }
-
-  std::size_t TimesReceived(const std::string& line) {
-    std::size_t n = 0;
-    for (const std::string& l : sim_->Received()) n += (l == line);
-    return n;
+    BoardSimTest::StartBoard(scenarioText, std::make_shared<BoardReceiver>(hooks_));
   }
 
   std::shared_ptr<RecordingHooks> hooks_ = std::make_shared<RecordingHooks>();
-  std::unique_ptr<sim::board::BoardSim> sim_;
-  SerialLink link_;
 };
 
 TEST_F(BoardLinkSimTest, GreetingBringsTheStartUpStateToTheACodeHandler) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "instrument/serial_link.h"
+#include "sim/board/board_sim.h"
+#include "sim/board/scenario.h"
 #include "sim/common/pty_peer.h"
 #include "tests/support/temp_root.h"
 
@@ -32,6 +36,44 @@ class DeviceRootTest : public testing_support::TempRootTest {
       ASSERT_EQ(link.SetEventMask(platform::SerialPort::EV_RXFLAG), 0u);
     }
   }
+};
+
+// The board simulator on COM1 and a board link to it, opened as the program
+// opens it, for tests that run frames through the real link.
+class BoardSimTest : public DeviceRootTest {
+ protected:
+  void TearDown() override {
+    link_.Close();
+    if (sim_) sim_->Stop();
+    DeviceRootTest::TearDown();
+  }
+
+  // Starts the simulator with the default scenario plus `scenarioText` (none
+  // when null) and opens the link with `receiver` listening.
+  void StartBoard(const char* scenarioText, std::shared_ptr<LinkReceiver> receiver) {
+    sim::board::Scenario scenario = sim::board::DefaultScenario();
+    std::string error;
+    if (scenarioText) {
+      ASSERT_TRUE(sim::board::ParseScenario(scenarioText, &scenario, &error)) << error;
+    }
+    sim_ = std::make_unique<sim::board::BoardSim>(scenario);
+    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
+    link_.SetReceiver(std::move(receiver));
+    ASSERT_EQ(link_.Open("COM1:"), 0u);
+    ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
+    ASSERT_EQ(link_.SetHandshaking(0), 0u);
+    ASSERT_EQ(link_.SetEventCharacter(13, false), 0u);
+    ASSERT_EQ(link_.SetEventMask(platform::SerialPort::EV_RXFLAG), 0u);
+  }
+
+  // How often the simulator has received exactly this line.
+  std::size_t TimesReceived(const std::string& line) {
+    const auto lines = sim_->Received();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+  }
+
+  std::unique_ptr<sim::board::BoardSim> sim_;
+  SerialLink link_;
 };
 
 // Collects what a link receives, block by block.

@@ -17,8 +17,6 @@
 #include "link_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
-#include "sim/board/board_sim.h"
-#include "sim/board/scenario.h"
 
 namespace instrument {
 namespace {
@@ -79,18 +77,16 @@ class TestShell : public RunShell {
   Calls calls_;
 };
 
-class RunControlTest : public testing::DeviceRootTest {
+class RunControlTest : public testing::BoardSimTest {
  protected:
   void SetUp() override {
-    DeviceRootTest::SetUp();
+    BoardSimTest::SetUp();
     ResetRunControl();
     SetRunShell(&shell_);
   }
   void TearDown() override {
     ResetRunControl();
-    link_.Close();
-    if (sim_) sim_->Stop();
-    DeviceRootTest::TearDown();
+    BoardSimTest::TearDown();
   }
 
   // Routines that log their calls; `start` and `stop` give the results.
@@ -109,32 +105,13 @@ class RunControlTest : public testing::DeviceRootTest {
     RegisterRunRoutines(page, std::move(r));
   }
 
-  // The board simulator on COM1 and the board link wired as the program
-  // wires it, with `hooks` receiving.
+  // The board link wired as the program wires it, with `hooks` receiving.
   void StartBoard(const char* scenarioText, std::shared_ptr<BoardDispatchHooks> hooks) {
-    sim::board::Scenario scenario = sim::board::DefaultScenario();
-    std::string error;
-    if (scenarioText) {
-      ASSERT_TRUE(sim::board::ParseScenario(scenarioText, &scenario, &error)) << error;
-    }
-    sim_ = std::make_unique<sim::board::BoardSim>(scenario);
-    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
-    link_.SetReceiver(std::make_shared<BoardReceiver>(std::move(hooks)));
-    ASSERT_EQ(link_.Open("COM1:"), 0u);
-    ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
-    ASSERT_EQ(link_.SetEventCharacter(13, false), 0u);
-    ASSERT_EQ(link_.SetEventMask(platform::SerialPort::EV_RXFLAG), 0u);
+    BoardSimTest::StartBoard(scenarioText, std::make_shared<BoardReceiver>(std::move(hooks)));
     SetBoardLink(&link_);
   }
 
-  std::size_t TimesReceived(const std::string& line) {
-    const auto lines = sim_->Received();
-    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-  }
-
   TestShell shell_;
-  std::unique_ptr<sim::board::BoardSim> sim_;
-  SerialLink link_;
 };
 
 TEST_F(RunControlTest, StartMeasurementRunsTheShownPagesStepsInOrder) {
