@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,26 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
+#include "tests/support/temp_root.h"
+
 extern char** environ;
 
 namespace {
 
 using namespace platform;
 
-std::uint64_t MonotonicNowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return pred();
-}
+using testing_support::WaitFor;
 
 struct LogLine {
   std::uint64_t ms;
@@ -46,19 +35,10 @@ struct LogLine {
   std::string what;  // "0", "1", "dir out", "dir in"
 };
 
-class GpioTest : public ::testing::Test {
+class GpioTest : public testing_support::TempRootTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kalvor-gpio-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
-    unsetenv("KALVOR_GPIO_DRIVER");
-  }
-  void TearDown() override {
-    unsetenv("KALVOR_GPIO_DRIVER");
-    std::filesystem::remove_all(root_);
-  }
+  void SetUp() override { unsetenv("KALVOR_GPIO_DRIVER"); }
+  void TearDown() override { unsetenv("KALVOR_GPIO_DRIVER"); }
 
   std::vector<LogLine> Log() {
     std::vector<LogLine> lines;
@@ -107,7 +87,6 @@ class GpioTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string root_;
 };
 
 TEST_F(GpioTest, NewBankHasEveryPinHigh) {
@@ -165,9 +144,9 @@ TEST_F(GpioTest, TwoProcessesSeeEachOthersLevels) {
 
 TEST_F(GpioTest, ToolHoldsAPinForItsTimeAndTheLogShowsThePulse) {
   ASSERT_TRUE(SetPinLevel(47, 1));
-  std::uint64_t start = MonotonicNowMs();
+  std::uint64_t start = HostMonotonicMs();
   ASSERT_EQ(RunTool({"hold", "47", "0", "100"}), 0) << "kalvor-gpio did not run";
-  std::uint64_t end = MonotonicNowMs();
+  std::uint64_t end = HostMonotonicMs();
   EXPECT_EQ(GetPinLevel(47), 1) << "the pin was not restored after the pulse";
 
   auto log = Log();

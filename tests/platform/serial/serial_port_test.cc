@@ -24,20 +24,13 @@
 
 #include "platform/core/result.h"
 #include "sim/common/pty_peer.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
 using platform::SerialPort;
 
-// Waits for pred up to ms; false when it never came true.
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
+using testing_support::WaitFor;
 
 std::string AllByteValues(int rounds) {
   std::string s;
@@ -97,20 +90,13 @@ class RecordingPort : public SerialPort {
   std::vector<Wake> wakes_;
 };
 
-class SerialPortTest : public ::testing::Test {
+class SerialPortTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kalvor-serial-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
     std::string error;
     ASSERT_TRUE(peer_.Open("COM1", &error)) << error;
   }
-  void TearDown() override {
-    peer_.Close();
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { peer_.Close(); }
 
   // Reads from the port until `n` bytes came or the deadline passed.
   std::string ReadPort(SerialPort& port, std::size_t n, int ms = 3000) {
@@ -134,7 +120,6 @@ class SerialPortTest : public ::testing::Test {
     return t;
   }
 
-  std::string root_;
   sim::PtyPeer peer_;
 };
 
