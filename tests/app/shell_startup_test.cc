@@ -1,10 +1,9 @@
 // The choice of the first page at start-up: the last function, the auto-test
 // menu with and without stored tests, and a protective-earth fault that the
 // board reported before the choice.
-#include <thread>
-
 #include "app/sounds.h"
 #include "app/warning_message.h"
+#include "platform/core/clock.h"
 #include "tests/app/shell_fixture.h"
 
 namespace shell_test {
@@ -22,13 +21,15 @@ class StartPageTest : public ShellTest {
   void TearDown() override {
     // The start-up's sound gates fire 2.5 s after the choice; let them go off
     // here rather than in a later test.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    clock_.Advance(2700);
     instrument::Run().BoardStatusError = false;
     SoundsAllowed = false;
     SoundReady = false;
     MessageShown = false;
     ShellTest::TearDown();
   }
+
+  platform::VirtualClock clock_;
 };
 
 TEST_F(StartPageTest, AutoMenuWithoutStoredTestsGivesTheBootScreen) {
@@ -84,6 +85,7 @@ TEST_F(StartPageTest, NoFaultShowsTheLastFunction) {
   ShowStartPage();
   EXPECT_EQ(CurrentPageId.load(), 50);
   EXPECT_FALSE(SoundsAllowed) << "sounds wait 2.5 s after the first page";
+  clock_.Advance(2500);
   EXPECT_TRUE(testing_support::WaitFor([] { return SoundsAllowed.load(); }, 5000))
       << "sounds were never allowed after the start page";
 }
