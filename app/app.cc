@@ -6,11 +6,12 @@
 #include <string>
 
 #include "app/main_page.h"
-#include "app/pages.h"
+#include "shell/board_link.h"
+#include "shell/host_window.h"
+#include "shell/pages.h"
 #include "app/registration.h"
-#include "app/shell_state.h"
-#include "app/window_timers.h"
-#include "instrument/board_dispatch.h"
+#include "shell/shell_state.h"
+#include "shell/window_timers.h"
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "platform/fs/files.h"
@@ -156,22 +157,6 @@ HResult App::CreateHost(const WindowParameters& params) {
     g_visualHost = host;
   }
   return hr;
-}
-
-instrument::SerialLink& BoardLink() {
-  static instrument::SerialLink* link = new instrument::SerialLink;
-  return *link;
-}
-
-void OpenBoardLink() {
-  instrument::SerialLink& link = BoardLink();
-  link.SetReceiver(std::make_shared<instrument::BoardReceiver>(TheDispatchHooks()));
-  link.Open("COM1:");
-  link.SetLine(115200, 8, 0, 0);
-  link.SetHandshaking(platform::SerialPort::kHandshakeOff);
-  link.SetEventMask(platform::SerialPort::EV_RXFLAG);
-  link.SetEventCharacter(13, false);
-  instrument::SetBoardLink(&link);
 }
 
 bool ClearUsbHighSpeed() {

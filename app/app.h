@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <string>
 
-#include "instrument/serial_link.h"
 #include "platform/ui/ui.h"
 
 // Window parameters of the host window.
@@ -67,18 +66,6 @@ platform::HResult GetVisualHost(platform::ui::Ref<platform::ui::VisualHost>* out
 // What the panel's `show` lists: the shown page's id, the shown page and
 // the visible overlays (topmost last).
 platform::ui::PanelScreen PanelScreenNow();
-
-// The hook of the host window (host_window.cc): devices, window timers, keys
-// and click sounds. Returns whether the message is handled.
-bool HostWindowProc(void* context, platform::ui::WindowHandle hwnd, std::uint32_t msg,
-                    std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t* result);
-
-// The measurement board's serial link ("COM1:"), program-wide; created by
-// WinMain and never deleted.
-instrument::SerialLink& BoardLink();
-
-// Opens and sets up the board link and installs the board receiver.
-void OpenBoardLink();
 
 // The USB high-speed registry check of the Q57 hardware: when any of the
 // three "HighSpeed" values is set, all three are written 0, the board link

@@ -19,16 +19,18 @@ HResult MainPage::OnLoaded() {
 #include <cstdio>
 
 #include "app/app.h"
-#include "app/boot_screen.h"
-#include "app/hard_keys.h"
-#include "app/page_switch.h"
-#include "app/pages.h"
+#include "shell/boot_screen.h"
+#include "shell/board_link.h"
+#include "shell/brushes.h"
+#include "shell/hard_keys.h"
+#include "shell/page_switch.h"
+#include "shell/pages.h"
 #include "app/registration.h"
-#include "app/shell_state.h"
-#include "app/sounds.h"
-#include "app/usb_disks.h"
-#include "app/warning_message.h"
-#include "app/window_timers.h"
+#include "shell/shell_state.h"
+#include "shell/sounds.h"
+#include "shell/usb_disks.h"
+#include "shell/warning_message.h"
+#include "shell/window_timers.h"
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -49,14 +51,6 @@ HResult MainPage::OnLoaded() {
 using platform::ui::Ref;
 using platform::ui::UserControl;
 using platform::ui::Visibility;
-
-Ref<platform::ui::SolidColorBrush> BrushRed;
-Ref<platform::ui::SolidColorBrush> BrushGreen;
-Ref<platform::ui::SolidColorBrush> BrushOrange;
-Ref<platform::ui::SolidColorBrush> BrushBlack;
-Ref<platform::ui::SolidColorBrush> BrushWhite;
-Ref<platform::ui::SolidColorBrush> BrushOrangeList;
-Ref<platform::ui::SolidColorBrush> BrushPaleBlue;
 
 namespace {
 
@@ -118,20 +112,6 @@ std::span<const int> PageCreationOrder() { return kCreationOrder; }
 void EnableSpeaker() { SetSpeaker(true); }
 void DisableSpeaker() { SetSpeaker(false); }
 
-bool CreateSharedBrushes() {
-  Ref<platform::ui::Application> app;
-  if (platform::Failed(platform::ui::GetApplication(&app))) return true;
-  const std::pair<Ref<platform::ui::SolidColorBrush>*, std::uint32_t> table[] = {
-      {&BrushRed, 0xFFFF0000}, {&BrushGreen, 0xFF00FF00},      {&BrushOrange, 0xFFD25A32},
-      {&BrushBlack, 0xFF000000}, {&BrushWhite, 0xFFFFFFFF}, {&BrushOrangeList, 0xFFD25A32},
-      {&BrushPaleBlue, 0xFFF0F8FF},
-  };
-  for (const auto& [brush, argb] : table) {
-    app->CreateBrush(argb, brush);
-    if (*brush) (*brush)->SetColor(argb);
-  }
-  return true;
-}
 
 void KillProcessByName(std::u16string_view name) { platform::KillProcessByName(name); }
 
@@ -160,13 +140,11 @@ namespace {
 
 // Hands the lower layers the shell operations they call back: the key
 // actions' and dialogs' page switches, the export's disk and messages, and
-// the page and indicator access of the list test and the LED blink.
+// the run and indicator access of the LED blink.
 void InstallShellServices() {
   InstallPageSwitchActions();
   InstallUsbDiskServices();
   SetShellAccess({
-      [] { return CurrentPageId.load(); },
-      [](int id) { return GetPage(id); },
       [] { return instrument::Run().MeasurementRunning.load(); },
       [](int type) { SetIndicatorOn(type); },
       [](int type) { SetIndicatorOff(type); },

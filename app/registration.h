@@ -24,7 +24,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 

@@ -1,7 +1,7 @@
 #include "controls/keyboard.h"
 
-#include "app/pages.h"
-#include "app/warning_message.h"
+#include "shell/pages.h"
+#include "shell/warning_message.h"
 #include "store/language.h"
 #include "store/save_measurement.h"
 #include "store/settings.h"

@@ -5,13 +5,13 @@
 #include <memory>
 #include <mutex>
 
-#include "app/hard_keys.h"
-#include "app/pages.h"
-#include "app/sounds.h"
-#include "app/warning_message.h"
+#include "shell/hard_keys.h"
+#include "shell/pages.h"
+#include "shell/sounds.h"
+#include "shell/warning_message.h"
 #include "controls/set_timer.h"
 #include "platform/core/clock.h"
-#include "store/text_elements.h"
+#include "shell/text_elements.h"
 
 using platform::ui::RadioButton;
 using platform::ui::Ref;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/sounds.h"
+#include "shell/sounds.h"
 #include "platform/ui/host.h"
 
 using platform::HResult;

@@ -30,22 +30,20 @@
 
 #include "platform/core/result.h"
 #include "platform/timers/timers.h"
+#include "shell/typed_keys.h"
 #include "platform/ui/application.h"
 #include "store/levels.h"
 
 // The search of EnableAutoComplete.
 enum AutoCompleteKind { kAutoCompleteCustomer = 1, kAutoCompleteLocation = 2, kAutoCompleteDepartment = 3 };
 
-// Font size of a target box that holds text: NaN leaves the size to the box
-// (the size its XAML gave). The barcode routing sets it after an add.
-inline constexpr float kEntryFontSize = std::numeric_limits<float>::quiet_NaN();
 // Font size of an empty target box.
 inline constexpr float kEmptyEntryFontSize = 12.0f;
 
 // How long the letters panel's back key must be held to clear the entry.
 inline constexpr std::uint32_t kHoldToClearMs = 1100;
 
-class QWERTY : public platform::ui::UserControl {
+class QWERTY : public platform::ui::UserControl, public TypedKeyTarget {
  public:
   static constexpr int kBufferSize = 31;  // 30 characters and a terminator
   static constexpr int kMaxText = kBufferSize - 1;
@@ -73,12 +71,12 @@ class QWERTY : public platform::ui::UserControl {
   // when the text before the caret is empty.
   void TypeSpace();
   // Types one character (a key, SPACE, the shell's key routing).
-  void OnKey(char16_t c);
+  void OnKey(char16_t c) override;
   // One back step; plays no sound of its own.
-  void OnBackspace();
+  void OnBackspace() override;
   // Move the caret one character across the split (either mode).
-  void MoveCaretLeft();
-  void MoveCaretRight();
+  void MoveCaretLeft() override;
+  void MoveCaretRight() override;
 
   // Key123 caption back to "123", both halves and the text block emptied;
   // the box is left alone.
@@ -86,7 +84,7 @@ class QWERTY : public platform::ui::UserControl {
   // Both halves, the text block and the box emptied; box font size 12.
   void ClearTarget();
   // Reloads the halves from the box and the text block; font-size rule.
-  void SyncFromTarget();
+  void SyncFromTarget() override;
   // Takes the box's text as the text before the caret, caret at its end,
   // font-size rule, letters panel shown.
   void Open();

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "app/main_page.h"
-#include "app/status_icon.h"
+#include "shell/brushes.h"
+#include "shell/status_icon.h"
 #include "controls/page_helpers.h"
 #include "controls/set_limit.h"
 #include "platform/core/text.h"

@@ -1,14 +1,14 @@
 #include "controls/set_date_time.h"
 
-#include "app/pages.h"
-#include "app/sounds.h"
-#include "app/warning_message.h"
+#include "shell/pages.h"
+#include "shell/sounds.h"
+#include "shell/warning_message.h"
 #include "controls/navigation_button.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
 #include "platform/ui/host.h"
 #include "store/language.h"
-#include "store/text_elements.h"
+#include "shell/text_elements.h"
 
 using platform::HResult;
 using namespace platform::ui;
@@ -141,6 +141,16 @@ PageHooks SetDateTime::Hooks() {
   PageHooks hooks;
   hooks.texts = [](UserControl& page) {
     if (auto* dateTime = dynamic_cast<SetDateTime*>(&page)) ApplySetDateTimeLanguage(*dateTime);
+  };
+  hooks.keys.exitKey = [](UserControl& page) {
+    if (auto* dateTime = dynamic_cast<SetDateTime*>(&page)) dateTime->OnBack();
+    return true;
+  };
+  hooks.nav.prepareShow = [](UserControl& page) {
+    if (auto* dateTime = dynamic_cast<SetDateTime*>(&page)) dateTime->ShowCurrentDateTime();
+  };
+  hooks.nav.externalKey = [](UserControl& page, int scanCode, std::optional<char16_t> typed) {
+    if (auto* dateTime = dynamic_cast<SetDateTime*>(&page)) dateTime->OnExternalKey(scanCode, typed);
   };
   return hooks;
 }

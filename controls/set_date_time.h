@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "platform/core/clock.h"
 #include "platform/core/result.h"
 #include "platform/ui/application.h"

@@ -11,7 +11,7 @@
 #include "platform/core/thread.h"
 #include "store/database.h"
 #include "store/program_state.h"
-#include "store/text_elements.h"
+#include "shell/text_elements.h"
 
 using platform::HResult;
 using platform::ui::Button;
@@ -72,15 +72,6 @@ std::u16string FormatDecimals(double value, int decimals) {
   static const char16_t* const kFormats[] = {u"%.0f", u"%.1f", u"%.2f", u"%.3f", u"%.4f", u"%.5f"};
   if (decimals < 0 || decimals > 5) return u"";
   return platform::FormatW(kFormats[decimals], value);
-}
-
-void ApplyServiceLimits() {
-  BeginTransaction();
-  ExecNarrowSql("UPDATE StandardLimits SET LimitValue = 250.0 WHERE ID = 141 ");
-  ExecNarrowSql("UPDATE StandardLimits SET LimitValue = 2500.0 WHERE ID = 142 ");
-  ExecNarrowSql("UPDATE StandardLimits SET LimitValue = 800.0 WHERE ID = 143 ");
-  ExecNarrowSql("UPDATE StandardLimits SET LimitValue = 5100.0 WHERE ID = 144 ");
-  EndTransaction();
 }
 
 // ---- Set-up ------------------------------------------------------------------

@@ -43,10 +43,6 @@ double RoundToDecimals(double x, int n);
 // other decimals.
 std::u16string FormatDecimals(double value, int decimals);
 
-// Service mode: rewrites the LimitValue of StandardLimits rows 141-144 in one
-// transaction.
-void ApplyServiceLimits();
-
 class SetLimit : public platform::ui::UserControl {
  public:
   static constexpr std::uint16_t kXamlId = 117;

@@ -1,7 +1,7 @@
 #include "memory/save_customer_menu.h"
 
-#include "app/page_switch.h"
-#include "app/sounds.h"
+#include "shell/page_switch.h"
+#include "shell/sounds.h"
 #include "platform/core/text.h"
 #include "store/language.h"
 #include "store/levels.h"

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "platform/core/result.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"

@@ -1,8 +1,8 @@
 #include "memory/save_select_number.h"
 
-#include "app/cursor.h"
-#include "app/page_switch.h"
-#include "app/sounds.h"
+#include "shell/cursor.h"
+#include "shell/page_switch.h"
+#include "shell/sounds.h"
 #include "controls/keyboard.h"
 #include "controls/navigation_button.h"
 #include "controls/qwerty.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "platform/core/result.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"

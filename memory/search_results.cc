@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/page_switch.h"
-#include "app/pages.h"
+#include "shell/page_switch.h"
+#include "shell/pages.h"
 #include "store/levels.h"
 
 using platform::HResult;

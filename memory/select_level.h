@@ -32,7 +32,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "controls/keyboard.h"
 #include "platform/core/result.h"
 #include "platform/timers/timers.h"

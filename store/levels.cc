@@ -8,7 +8,6 @@
 #include "store/save_measurement.h"
 #include "store/settings.h"
 
-namespace ui = platform::ui;
 
 namespace {
 
@@ -91,24 +90,7 @@ std::unique_ptr<Department> ReadDepartment(std::string_view sql, SqlArgs args, b
 // --- Elements and names -----------------------------------------------------------------
 
 void SetElementText(const ElementRef& element, std::u16string_view text) {
-  if (!element) return;
-  switch (element->GetKind()) {
-    case ui::Kind::TextBlock:
-      static_cast<ui::TextBlock&>(*element).SetText(text);
-      break;
-    case ui::Kind::TextBox:
-      static_cast<ui::TextBox&>(*element).SetText(text);
-      break;
-    case ui::Kind::Button:
-    case ui::Kind::RadioButton:
-      static_cast<ui::ButtonBase&>(*element).SetContent(text);
-      break;
-    case ui::Kind::ListBoxItem:
-      static_cast<ui::ListBoxItem&>(*element).SetContent(text);
-      break;
-    default:
-      break;
-  }
+  if (element) element->ShowText(text);
 }
 
 bool IsValidMemoryName(std::u16string_view name) {

@@ -6,8 +6,9 @@
 // Records are created by the loaders and owned by the caller (unique_ptr); a
 // Customer owns its level-2, level-3 and current Location records, a Location
 // its current Department. Parent links are plain pointers to the owner.
-// Element references are counted references to page elements, which show a
-// record's name (ShowName).
+// Element references are counted references to where a page shows a
+// record's name (ShowName): a NameView, which the shell makes from a page
+// element, so the store itself knows nothing of the UI.
 //
 // Threads: the memory pages call these on the UI thread; the save thread reads
 // a customer's texts and counters. Records are not shared between threads
@@ -23,13 +24,19 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/element.h"
 
 class SaveMeasurement;
 class Location;
 class Department;
 
-using ElementRef = platform::ui::Ref<platform::ui::Element>;
+// A place that shows a name; the shell's ElementNameView (text_elements.h)
+// wraps a page element. Safe from any thread.
+class NameView {
+ public:
+  virtual ~NameView() = default;
+  virtual void ShowText(std::u16string_view text) = 0;
+};
+using ElementRef = std::shared_ptr<NameView>;
 
 constexpr int kNameDone = 0;
 constexpr int kNameEmpty = 1;
@@ -44,8 +51,7 @@ constexpr std::size_t kCommentTextMax = 59;
 // The built-in customer "auto", under which auto-test steps are stored.
 constexpr int kAutoCustomerId = -1;
 
-// Shows a text in a page element: a text block's or text box's text, a
-// button's or list item's content. Nothing for an empty reference.
+// Shows a text in the view; nothing for an empty reference.
 void SetElementText(const ElementRef& element, std::u16string_view text);
 
 // True when the name holds none of '/', ':' and '?'.

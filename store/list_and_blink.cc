@@ -8,7 +8,6 @@
 #include "platform/timers/timers.h"
 #include "store/database.h"
 
-namespace ui = platform::ui;
 
 namespace {
 
@@ -72,14 +71,6 @@ void BlinkTick(platform::TimerId) {
   ++g_ticks;
 }
 
-// Whether the list element shows: `collapsedMeansList` for the name-entry
-// panel that hides the list, else the list itself.
-bool ListShown(const ui::UserControl& page, const char16_t* element, bool collapsedMeansList) {
-  auto e = page.FindElement(element);
-  if (!e) return false;
-  return e->IsVisible() != collapsedMeansList;
-}
-
 }  // namespace
 
 void SetShellAccess(ShellAccess access) {
@@ -87,23 +78,14 @@ void SetShellAccess(ShellAccess access) {
   g_access = std::move(access);
 }
 
-bool IsLongListShown() {
-  ShellAccess access = Access();
-  if (!access.currentPageId || !access.getPage) return false;
-  int id = access.currentPageId();
-  const char* table = nullptr;
-  switch (id) {
-    case 14: table = "Customer"; break;
-    case 15: table = "Location"; break;
-    case 16: table = "Department"; break;
-    case 34: table = "Operator"; break;
-    default: return false;
+int StoredNameCount(NameList list) {
+  switch (list) {
+    case NameList::kCustomers: return SelectInt("SELECT COUNT(*) FROM Customer");
+    case NameList::kLocations: return SelectInt("SELECT COUNT(*) FROM Location");
+    case NameList::kDepartments: return SelectInt("SELECT COUNT(*) FROM Department");
+    case NameList::kOperators: return SelectInt("SELECT COUNT(*) FROM Operator");
   }
-  auto page = access.getPage(id);
-  if (!page) return false;
-  bool shown = id == 34 ? ListShown(*page, u"NamesList", false)
-                        : ListShown(*page, u"AddNewCustomer", true);
-  return shown && SelectInt(std::string("SELECT COUNT(*) FROM ") + table) > 4;
+  return 0;
 }
 
 void StartLedBlink() {

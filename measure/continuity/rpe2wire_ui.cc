@@ -2,13 +2,13 @@
 // tab, tabs, EXIT and its PageHooks row.
 #include <climits>
 
-#include "app/date_time.h"
-#include "app/key_actions.h"
-#include "app/main_page.h"
-#include "app/page_switch.h"
-#include "app/sounds.h"
-#include "app/status_icon.h"
-#include "app/warning_message.h"
+#include "shell/date_time.h"
+#include "shell/key_actions.h"
+#include "shell/brushes.h"
+#include "shell/page_switch.h"
+#include "shell/sounds.h"
+#include "shell/status_icon.h"
+#include "shell/warning_message.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_hooks.h"
@@ -16,9 +16,9 @@
 #include "measure/continuity/rpe_pages.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
-#include "store/page_texts.h"
+#include "shell/page_texts.h"
 #include "store/program_state.h"
-#include "store/text_elements.h"
+#include "shell/text_elements.h"
 
 namespace continuity {
 

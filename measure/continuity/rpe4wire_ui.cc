@@ -1,17 +1,17 @@
 // The RPE 4-wire page: elements, settings, tabs, EXIT and its PageHooks row.
 #include <climits>
 
-#include "app/date_time.h"
-#include "app/sounds.h"
-#include "app/status_icon.h"
+#include "shell/date_time.h"
+#include "shell/sounds.h"
+#include "shell/status_icon.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_hooks.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
-#include "store/page_texts.h"
+#include "shell/page_texts.h"
 #include "store/program_state.h"
-#include "store/text_elements.h"
+#include "shell/text_elements.h"
 
 namespace continuity {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "controls/result_box.h"
 #include "platform/ui/ui.h"
 

@@ -2,16 +2,16 @@
 // buttons, computations and caption.
 #include <climits>
 
-#include "app/date_time.h"
-#include "app/sounds.h"
-#include "app/status_icon.h"
+#include "shell/date_time.h"
+#include "shell/sounds.h"
+#include "shell/status_icon.h"
 #include "controls/page_helpers.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
 #include "platform/core/text.h"
 #include "store/language.h"
 #include "store/program_state.h"
-#include "store/text_elements.h"
+#include "shell/text_elements.h"
 
 namespace continuity {
 

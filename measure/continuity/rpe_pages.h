@@ -26,7 +26,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "controls/result_box.h"
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"

@@ -1,14 +1,14 @@
 // One run of each RPE function as the pages see it: the start and stop
 // routines run control calls, the board's results and codes, the verdict,
 // the lead compensation of the 2-wire page and the save of a result.
-#include "app/app.h"
-#include "app/auto_run.h"
-#include "app/key_actions.h"
-#include "app/message_boxes.h"
-#include "app/page_switch.h"
-#include "app/sounds.h"
-#include "app/status_icon.h"
-#include "app/warning_message.h"
+#include "shell/board_link.h"
+#include "shell/auto_run.h"
+#include "shell/key_actions.h"
+#include "shell/message_boxes.h"
+#include "shell/page_switch.h"
+#include "shell/sounds.h"
+#include "shell/status_icon.h"
+#include "shell/warning_message.h"
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
@@ -17,7 +17,7 @@
 #include "store/language.h"
 #include "store/levels.h"
 #include "store/program_state.h"
-#include "store/text_elements.h"
+#include "shell/text_elements.h"
 
 namespace continuity {
 

@@ -1,6 +1,6 @@
 // AUTO-run stepping: the AUTO pages' openers with their refusals, and the
 // hand-back after each measurement of a run.
-#include "app/auto_run.h"
+#include "shell/auto_run.h"
 #include "store/program_state.h"
 #include "tests/app/nav_fixture.h"
 

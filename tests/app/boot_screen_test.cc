@@ -1,4 +1,4 @@
-#include "app/boot_screen.h"
+#include "shell/boot_screen.h"
 
 #include "tests/app/overlays_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/cursor.h"
+#include "shell/cursor.h"
 
 #include "tests/app/overlays_fixture.h"
 #include "tests/app/small_controls_fixture.h"

@@ -1,6 +1,6 @@
-#include "app/date_time.h"
+#include "shell/date_time.h"
 
-#include "app/ln_meas.h"
+#include "shell/ln_meas.h"
 #include "tests/app/overlays_fixture.h"
 
 namespace overlays_test {

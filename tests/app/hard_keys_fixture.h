@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/hard_keys.h"
-#include "app/key_actions.h"
-#include "app/message_boxes.h"
-#include "app/pages.h"
+#include "shell/hard_keys.h"
+#include "shell/key_actions.h"
+#include "shell/message_boxes.h"
+#include "shell/pages.h"
 #include "app/registration.h"
-#include "app/shell_state.h"
-#include "app/sounds.h"
-#include "app/warning_message.h"
+#include "shell/shell_state.h"
+#include "shell/sounds.h"
+#include "shell/warning_message.h"
 #include "instrument/run_control.h"
 #include "platform/core/text.h"
 #include "platform/ui/control_class.h"

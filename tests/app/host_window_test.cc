@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "app/host_window.h"
-#include "app/page_switch.h"
-#include "app/shell_state.h"
-#include "app/usb_disks.h"
-#include "app/window_timers.h"
+#include "shell/host_window.h"
+#include "shell/page_switch.h"
+#include "shell/shell_state.h"
+#include "shell/usb_disks.h"
+#include "shell/window_timers.h"
 #include "store/database.h"
 #include "tests/app/nav_fixture.h"
 

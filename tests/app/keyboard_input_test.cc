@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/keyboard_input.h"
+#include "shell/keyboard_input.h"
 #include "app/registration.h"
 #include "controls/set_date_time.h"
 #include "store/language.h"

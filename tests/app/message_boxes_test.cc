@@ -1,4 +1,4 @@
-#include "app/message_boxes.h"
+#include "shell/message_boxes.h"
 
 #include "store/levels.h"
 #include "tests/app/overlays_fixture.h"

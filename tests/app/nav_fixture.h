@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/message_boxes.h"
-#include "app/pages.h"
-#include "app/warning_message.h"
+#include "shell/message_boxes.h"
+#include "shell/pages.h"
+#include "shell/warning_message.h"
 #include "controls/qwerty.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"

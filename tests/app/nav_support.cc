@@ -5,15 +5,15 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/host_window.h"
-#include "app/key_actions.h"
-#include "app/keyboard_input.h"
-#include "app/page_switch.h"
+#include "shell/host_window.h"
+#include "shell/key_actions.h"
+#include "shell/keyboard_input.h"
+#include "shell/page_switch.h"
 #include "app/registration.h"
-#include "app/shell_state.h"
-#include "app/sounds.h"
-#include "app/usb_disks.h"
-#include "app/window_timers.h"
+#include "shell/shell_state.h"
+#include "shell/sounds.h"
+#include "shell/usb_disks.h"
+#include "shell/window_timers.h"
 #include "instrument/run_control.h"
 #include "store/database.h"
 #include "store/language.h"
@@ -143,10 +143,7 @@ void NavTest::SetUp() {
     SetPage(id, overlay);
   }
 
-  ShellAccess access;
-  access.currentPageId = [] { return CurrentPageId.load(); };
-  access.getPage = [](int id) { return GetPage(id); };
-  SetShellAccess(access);
+  SetShellAccess({});
   debugSeen_ = 0;
 }
 

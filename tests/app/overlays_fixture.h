@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "app/registration.h"
-#include "app/sounds.h"
-#include "app/warning_message.h"
+#include "shell/sounds.h"
+#include "shell/warning_message.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/control_class.h"

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "shell/host_window.h"
 #include "app/main_page.h"
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "app/registration.h"
-#include "app/shell_state.h"
-#include "app/window_timers.h"
+#include "shell/shell_state.h"
+#include "shell/window_timers.h"
 #include "instrument/run_control.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"

@@ -3,8 +3,8 @@
 // cannot be made.
 #include <set>
 
-#include "app/status_icon.h"
-#include "app/warning_message.h"
+#include "shell/status_icon.h"
+#include "shell/warning_message.h"
 #include "platform/core/text.h"
 #include "platform/core/clock.h"
 #include "platform/core/root.h"

@@ -1,8 +1,8 @@
 // The choice of the first page at start-up: the last function, the auto-test
 // menu with and without stored tests, and a protective-earth fault that the
 // board reported before the choice.
-#include "app/sounds.h"
-#include "app/warning_message.h"
+#include "shell/sounds.h"
+#include "shell/warning_message.h"
 #include "platform/core/clock.h"
 #include "tests/app/shell_fixture.h"
 

@@ -1,8 +1,8 @@
 // LNMeas, Printer and TabRadioButton: the small controls with little more
 // than their layout.
-#include "app/ln_meas.h"
-#include "app/printer.h"
-#include "app/tab_radio_button.h"
+#include "shell/ln_meas.h"
+#include "shell/printer.h"
+#include "shell/tab_radio_button.h"
 #include "tests/app/overlays_fixture.h"
 #include "tests/app/small_controls_fixture.h"
 

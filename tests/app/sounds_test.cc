@@ -1,4 +1,4 @@
-#include "app/sounds.h"
+#include "shell/sounds.h"
 
 #include <functional>
 

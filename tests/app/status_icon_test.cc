@@ -1,4 +1,4 @@
-#include "app/status_icon.h"
+#include "shell/status_icon.h"
 
 #include <functional>
 #include <map>

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "app/usb_disks.h"
+#include "shell/usb_disks.h"
 #include "instrument/run_control.h"
 #include "platform/fs/devices.h"
 #include "store/export.h"

@@ -1,8 +1,8 @@
-#include "app/warning_message.h"
+#include "shell/warning_message.h"
 
 #include <atomic>
 
-#include "app/status_icon.h"
+#include "shell/status_icon.h"
 #include "instrument/run_control.h"
 #include "tests/app/overlays_fixture.h"
 

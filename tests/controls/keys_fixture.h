@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/pages.h"
+#include "shell/pages.h"
 #include "app/registration.h"
-#include "app/sounds.h"
-#include "app/warning_message.h"
+#include "shell/sounds.h"
+#include "shell/warning_message.h"
 #include "controls/keyboard.h"
 #include "controls/navigation_button.h"
 #include "controls/qwerty.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/registration.h"
-#include "app/status_icon.h"
+#include "shell/status_icon.h"
 #include "controls/page_helpers.h"
 #include "controls/result_box.h"
 #include "controls/set_limit.h"

@@ -3,9 +3,9 @@
 // overlay of page 52, the shown page.
 #include <fstream>
 
-#include "app/pages.h"
-#include "app/sounds.h"
-#include "app/warning_message.h"
+#include "shell/pages.h"
+#include "shell/sounds.h"
+#include "shell/warning_message.h"
 #include "tests/controls/limits_fixture.h"
 
 namespace limits_test {

@@ -2,7 +2,7 @@
 // clock (the device clock stands still unless a test moves it): keypad
 // sequences, the arrows of its navigation button, SET against the platform
 // clock, the warning, EXIT and the keys of an external keyboard.
-#include "app/keyboard_input.h"
+#include "shell/keyboard_input.h"
 #include "platform/core/clock.h"
 #include "platform/ui/host.h"
 #include "tests/controls/keys_fixture.h"

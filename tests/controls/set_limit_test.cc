@@ -3,6 +3,7 @@
 // button's events, and the unit and rounding helpers.
 #include <climits>
 
+#include "store/standard_limits.h"
 #include "tests/controls/limits_fixture.h"
 
 namespace limits_test {

@@ -1,7 +1,7 @@
 // The comment page (22): it opens on the customer's comment, stores what is
 // typed exactly as typed, and EXIT keeps the comment.
-#include "app/key_actions.h"
-#include "app/page_switch.h"
+#include "shell/key_actions.h"
+#include "shell/page_switch.h"
 #include "controls/qwerty.h"
 #include "memory/search_results.h"
 #include "app/registration.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/message_boxes.h"
-#include "app/pages.h"
-#include "app/warning_message.h"
+#include "shell/message_boxes.h"
+#include "shell/pages.h"
+#include "shell/warning_message.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/select_level.h"

@@ -1,7 +1,7 @@
 // The save page (13): what Refresh shows and cleans up, its buttons, and the
 // way from a function page through SAVE to a stored measurement.
-#include "app/key_actions.h"
-#include "app/page_switch.h"
+#include "shell/key_actions.h"
+#include "shell/page_switch.h"
 #include "store/database.h"
 #include "store/levels.h"
 #include "store/program_state.h"

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/key_actions.h"
-#include "app/keyboard_input.h"
-#include "app/page_switch.h"
+#include "shell/key_actions.h"
+#include "shell/keyboard_input.h"
+#include "shell/page_switch.h"
 #include "controls/qwerty.h"
 #include "store/database.h"
 #include "store/levels.h"

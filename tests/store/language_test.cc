@@ -1,54 +1,11 @@
 // Language texts from fixture language databases.
 #include <thread>
 
-#include "platform/ui/element.h"
 #include "store/language.h"
 #include "store/settings.h"
-#include "store/text_elements.h"
-#include "tests/store/store_fixture.h"
+#include "tests/store/language_fixture.h"
 
 namespace {
-
-namespace ui = platform::ui;
-
-class LanguageTest : public StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    StartDatabase();
-    LanguageIndex = 0;
-    WriteLanguage("ENGLISH.db", {
-        {"1", "'Save'", "NULL", "NULL", "NULL", "NULL", "NULL"},
-        {"2", "'Line one' || char(13)", "'two' || char(13)", "'three'", "'four'", "'five'", "'six'"},
-        {"3", "'One line'", "''", "''", "''", "''", "''"},
-        {"4", "'100% sure %s %d'", "NULL", "NULL", "NULL", "NULL", "NULL"},
-        {"5", "'" + std::string(130, 'L') + "'", "NULL", "NULL", "NULL", "NULL", "NULL"},
-        {"6", "'Accept'", "NULL", "NULL", "NULL", "NULL", "NULL"},
-    });
-    WriteLanguage("GERMAN.db", {{"1", "'Speichern'", "NULL", "NULL", "NULL", "NULL", "NULL"}});
-  }
-
-  // A language database as the device gets it: table TEXTS, UTF-16.
-  void WriteLanguage(const std::string& file, const std::vector<std::vector<std::string>>& rows) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/" + file).c_str(), &db), SQLITE_OK);
-    std::string sql =
-        "PRAGMA encoding = \"UTF-16\"; CREATE TABLE TEXTS (ID INTEGER, TEXT1 TEXT, TEXT2 TEXT, "
-        "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT);";
-    for (const auto& r : rows) {
-      sql += "INSERT INTO TEXTS VALUES(" + r[0];
-      for (std::size_t i = 1; i < r.size(); ++i) sql += ", " + r[i];
-      sql += ");";
-    }
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  }
-
-  static void SelectLanguage(const char* devicePath) {
-    SaveNarrowStringSetting(Setting::SettingNarrowText(44, devicePath));
-    OpenLanguageDatabase();
-  }
-};
 
 TEST_F(LanguageTest, GetTextReadsTheCurrentLanguageWithoutCarriageReturns) {
   SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db");
@@ -136,47 +93,6 @@ TEST_F(LanguageTest, MissingFileOrSettingGivesEmptyTexts) {
   EXPECT_EQ(std::u16string(GetText2(1)), u"");
 }
 
-TEST_F(LanguageTest, ElementSettersPutTheTextsIntoElements) {
-  SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db");
-  auto button = std::make_shared<ui::Button>();
-  auto radio = std::make_shared<ui::RadioButton>();
-  SetButtonTextById(button, 1);
-  SetButtonContentById(button, 6);
-  SetRadioButtonTextById(radio, 6);
-  SetRadioButtonContentById(radio, 1);
-  EXPECT_EQ(button->Text(), u"Save");
-  EXPECT_EQ(button->Content(), u"Accept");
-  EXPECT_EQ(radio->Text(), u"Accept");
-  EXPECT_EQ(radio->Content(), u"Save");
-
-  auto block = std::make_shared<ui::TextBlock>();
-  for (int i = 0; i < 7; ++i) {
-    auto run = std::make_shared<ui::Run>();
-    run->SetText(u"r" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
-    ASSERT_EQ(block->AddInline(run), platform::S_OK);
-  }
-  auto runs = [&] {
-    std::vector<std::u16string> texts;
-    for (std::size_t i = 0; i < block->InlineCount(); ++i) texts.push_back(block->InlineAt(i)->Text());
-    return texts;
-  };
-  SetTextBlockLinesById(block, 2);
-  EXPECT_EQ(runs(), (std::vector<std::u16string>{u"Line one", u"two", u"three", u"four", u"five",
-                                                 u"six", u"r6"}));
-  // A one-line text blanks runs 1 and 2 and leaves runs 3 to 5.
-  SetTextBlockLinesById(block, 3);
-  EXPECT_EQ(runs(), (std::vector<std::u16string>{u"One line", u"", u"", u"four", u"five", u"six",
-                                                 u"r6"}));
-  // An empty text 1 leaves run 0.
-  SetTextBlockLinesById(block, 999);
-  EXPECT_EQ(runs()[0], u"One line");
-
-  auto twoRuns = std::make_shared<ui::TextBlock>();
-  twoRuns->AddInline(std::make_shared<ui::Run>());
-  twoRuns->AddInline(std::make_shared<ui::Run>());
-  SetTextBlockLinesById(twoRuns, 2);
-  EXPECT_EQ(twoRuns->Text(), u"Line onetwo");
-}
 
 }  // namespace
 

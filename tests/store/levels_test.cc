@@ -1,6 +1,5 @@
 // The memory levels: customers with their marks, navigation and search, and
 // the flat Location and Department lists.
-#include "platform/ui/element.h"
 #include "store/levels.h"
 #include "store/program_state.h"
 #include "store/settings.h"
@@ -8,7 +7,16 @@
 
 namespace {
 
-namespace ui = platform::ui;
+// A name view that keeps the last text shown, as a page element would.
+class TextView : public NameView {
+ public:
+  void ShowText(std::u16string_view text) override { text_ = text; }
+  void SetText(std::u16string_view text) { text_ = text; }
+  const std::u16string& Text() const { return text_; }
+
+ private:
+  std::u16string text_;
+};
 
 class LevelsTest : public StoreTest {
  protected:
@@ -77,7 +85,7 @@ TEST_F(LevelsTest, RenameChecksTheNameAndStoresIt) {
 TEST_F(LevelsTest, NavigationIncludesTheBuiltInCustomerAndShowsTheName) {
   AddCustomer(u"One");
   AddCustomer(u"Two");
-  auto nameBlock = std::make_shared<ui::TextBlock>();
+  auto nameBlock = std::make_shared<TextView>();
   auto one = Customer::CustomerWithElements(1, u"One", nameBlock);
 
   auto prev = one->LoadPrevious();
@@ -268,7 +276,7 @@ TEST_F(LevelsTest, LocationsAndDepartmentsAreFlatNameLists) {
   EXPECT_EQ(CountDepartments(), 2);
 
   Customer owner;
-  auto element = std::make_shared<ui::TextBlock>();
+  auto element = std::make_shared<TextView>();
   auto first = Location::LocationWithName(1, u"Hall/1", &owner, element);
   auto next = first->LoadNext();
   ASSERT_NE(next, nullptr);
@@ -348,18 +356,18 @@ TEST_F(LevelsTest, ActivateWithLevelsShowsCustomerAndLocation) {
   Department press;
   press.Add(u"Press");
   std::array<ElementRef, 5> elements;
-  for (auto& e : elements) e = std::make_shared<ui::TextBlock>();
-  static_cast<ui::TextBlock&>(*elements[2]).SetText(u"untouched");
+  for (auto& e : elements) e = std::make_shared<TextView>();
+  static_cast<TextView&>(*elements[2]).SetText(u"untouched");
   Customer::CustomerWithElements(-1, u"auto", nullptr)->MarkLastSaved();
 
   auto c = ActivateCustomerWithLevels(Customer::CustomerWithElements(id, u"ACME", elements));
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(static_cast<ui::TextBlock&>(*elements[0]).Text(), u"ACME");
+  EXPECT_EQ(static_cast<TextView&>(*elements[0]).Text(), u"ACME");
   EXPECT_EQ(Marks("last_save"), "1");
   ASSERT_NE(c->GetCurrentLocation(), nullptr);
-  EXPECT_EQ(static_cast<ui::TextBlock&>(*elements[1]).Text(), u"Hall");
+  EXPECT_EQ(static_cast<TextView&>(*elements[1]).Text(), u"Hall");
   EXPECT_FALSE(c->GetCurrentLocation()->HasCurrentDepartment());
-  EXPECT_EQ(static_cast<ui::TextBlock&>(*elements[2]).Text(), u"untouched");
+  EXPECT_EQ(static_cast<TextView&>(*elements[2]).Text(), u"untouched");
   EXPECT_EQ(ActivateCustomerWithLevels(nullptr), nullptr);
 }
 

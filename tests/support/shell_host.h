@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/pages.h"
-#include "app/window_timers.h"
+#include "shell/host_window.h"
+#include "shell/pages.h"
+#include "shell/window_timers.h"
 #include "platform/ui/ui.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/key_actions.h"
-#include "app/pages.h"
+#include "shell/key_actions.h"
+#include "shell/pages.h"
 #include "app/registration.h"
-#include "app/shell_state.h"
-#include "app/warning_message.h"
+#include "shell/shell_state.h"
+#include "shell/warning_message.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_limits.h"

@@ -1,0 +1,130 @@
+#include "shell/auto_run.h"
+
+#include "shell/pages.h"
+#include "shell/warning_message.h"
+#include "platform/core/clock.h"
+#include "store/database.h"
+#include "store/program_state.h"
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using platform::ui::Visibility;
+
+std::atomic<std::uint32_t> AutoStepDelay{0};
+
+namespace {
+
+constexpr PageId kAutoCreateNamePage = 42;
+constexpr PageId kAutoSelectStepPage = 45;
+constexpr PageId kProgramListPage = 46;
+constexpr std::uint32_t kBeforeAdvanceMs = 2;
+
+NavigationRules Nav(PageId id) { return GetPageHooks(id).nav; }
+
+void Do(const NavigationRules::Action& action, PageId id) {
+  Ref<UserControl> page = GetPage(id);
+  if (action && page) action(*page);
+}
+
+void SetNameMode(int mode) {
+  NavigationRules nav = Nav(kAutoCreateNamePage);
+  Ref<UserControl> page = GetPage(kAutoCreateNamePage);
+  if (nav.setMode && page) nav.setMode(*page, mode);
+}
+
+}  // namespace
+
+void OpenAutoMenu() {
+  Ref<UserControl> page = GetPage(kAutoMenuPage);
+  PageHooks hooks = GetPageHooks(kAutoMenuPage);
+  bool ready = true;
+  if (page && hooks.nav.prepareChecked) {
+    ready = hooks.nav.prepareChecked(*page);
+  } else if (page && hooks.prepareShow) {
+    hooks.prepareShow(*page);
+  }
+  if (ready) {
+    ShowPage(kAutoMenuPage);
+    return;
+  }
+  AutoRunMode = false;
+  AutoEditMode = false;
+}
+
+void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId) {
+  NavigationRules nav = Nav(kAutoMenuPage);
+  Ref<UserControl> page = GetPage(kAutoMenuPage);
+  if (nav.startInstance && page) nav.startInstance(*page, test, measurementId);
+  ShowPage(kAutoMenuPage);
+}
+
+void ShowAutoCreateNameForComment(int measurementId) {
+  NavigationRules nav = Nav(kAutoCreateNamePage);
+  Ref<UserControl> page = GetPage(kAutoCreateNamePage);
+  if (nav.setMeasurementId && page) nav.setMeasurementId(*page, measurementId);
+  SetNameMode(kNameModeComment);
+  ShowPage(kAutoCreateNamePage);
+}
+
+void ShowAutoCreateNameForInstance(const std::shared_ptr<AutoTest>& test) {
+  NavigationRules nav = Nav(kAutoCreateNamePage);
+  Ref<UserControl> page = GetPage(kAutoCreateNamePage);
+  if (nav.setAutoTest && page) nav.setAutoTest(*page, test);
+  SetNameMode(kNameModeInstance);
+  ShowPage(kAutoCreateNamePage);
+}
+
+void ShowAutoCreateNameForNewTest() {
+  SetNameMode(kNameModeNewTest);
+  ShowPage(kAutoCreateNamePage);
+}
+
+void ShowAutoCreateNameForEdit() {
+  NavigationRules nav = Nav(kAutoCreateNamePage);
+  Ref<UserControl> page = GetPage(kAutoCreateNamePage);
+  if (nav.setMode && page && nav.setMode(*page, kNameModeEdit)) ShowPage(kAutoCreateNamePage);
+}
+
+void ShowAutoSelectStep(const std::shared_ptr<AutoTest>& test) {
+  NavigationRules nav = Nav(kAutoSelectStepPage);
+  Ref<UserControl> page = GetPage(kAutoSelectStepPage);
+  if (nav.setAutoTest && page) nav.setAutoTest(*page, test);
+  ShowPage(kAutoSelectStepPage);
+}
+
+void ReturnToAutoSelectStep() {
+  Do(Nav(kAutoSelectStepPage).addChosenStep, kAutoSelectStepPage);
+  ShowPage(kAutoSelectStepPage);
+}
+
+void ShowAutoMenuLastEdited() {
+  Do(Nav(kAutoMenuPage).showLastEdited, kAutoMenuPage);
+  ShowPage(kAutoMenuPage);
+}
+
+void ShowProgramListEdit() {
+  if (SelectInt("SELECT COUNT(*) FROM AUTOTest;") > 0) {
+    Do(Nav(kProgramListPage).showForEdit, kProgramListPage);
+    ShowPage(kProgramListPage);
+    return;
+  }
+  auto w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  if (!w) return;
+  w->SetText(u"NO AUTO TESTS");
+  w->StartAutoHide();
+  w->SetVisibility(Visibility::Visible);
+  MessageShown = true;
+}
+
+void ContinueAutoTest(std::uint32_t delayMs) {
+  AutoStepDelay = delayMs;
+  platform::Sleep(kBeforeAdvanceMs);
+  AdvanceAutoTest();
+}
+
+void AdvanceAutoTest() {
+  Do(Nav(kAutoMenuPage).saveStepResult, kAutoMenuPage);
+  platform::Sleep(AutoStepDelay.load());
+  const int page = CurrentPageId.load();
+  if ((page >= 1 && page <= 12) || page == kVisualInspectionPage) Do(Nav(page).enableAfterStep, page);
+}

@@ -1,0 +1,104 @@
+#include "shell/boot_screen.h"
+
+#include "shell/auto_run.h"
+#include "shell/pages.h"
+#include "shell/sounds.h"
+#include "store/program_state.h"
+
+namespace {
+
+using platform::HResult;
+using platform::ui::Button;
+using platform::ui::Delegate;
+using platform::ui::Visibility;
+
+constexpr int kLeakPage = 11;
+
+}  // namespace
+
+HResult BootScreen::BindElements() {
+  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
+  page1_ = FindName<platform::ui::Grid>(u"Page1");
+  page2_ = FindName<platform::ui::Grid>(u"Page2");
+  bool all = layoutRoot_ != nullptr;
+  for (auto& f : functions_) {
+    f.button = FindName<Button>(f.name);
+    all = all && f.button;
+  }
+  for (auto [ref, name] : {std::pair{&leak_, u"ButtonILeak"}, {&leak1_, u"ButtonILeak1"}, {&toPage2_, u"GoToScren_2"},
+                           {&toPage1_, u"GoToScren_1"}, {&zz_, u"zz"}, {&autoFast_, u"ButtonAUTO_FAST"},
+                           {&autoStd_, u"BootonAUTO_STD"}}) {
+    *ref = FindName<Button>(name);
+    all = all && *ref;
+  }
+  leak1Label_ = FindName<platform::ui::TextBlock>(u"BOOTLEAK1");
+  visualLabel_ = FindName<platform::ui::TextBlock>(u"BOOTVISUAL");
+  all = all && leak1Label_ && visualLabel_;
+  return all ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult BootScreen::OnLoaded() {
+  HResult hr = BindElements();
+  const Delegate leak = Delegate::Bind(this, &BootScreen::OnLeakButton);
+  const Delegate toggle = Delegate::Bind(this, &BootScreen::OnPageToggle);
+  if (leak_) leak_->Click().Add(leak);
+  if (leak1_) leak1_->Click().Add(leak);
+  if (toPage2_) toPage2_->Click().Add(toggle);
+  if (toPage1_) toPage1_->Click().Add(toggle);
+  if (leak_) leak_->SetVisibility(Visibility::Collapsed);
+  if (toPage2_) toPage2_->SetVisibility(Visibility::Visible);
+  for (auto& f : functions_) {
+    if (!f.button) continue;
+    const int page = f.page;
+    f.button->Click().Add(Delegate::Make(f.button.get(), [this, page](platform::ui::Element*,
+                                                                      const platform::ui::EventArgs&) {
+      return OnFunctionButton(page);
+    }));
+  }
+  if (autoStd_) autoStd_->Click().Add(Delegate::Bind(this, &BootScreen::OnAutoTestButton));
+  if (autoFast_) autoFast_->Click().Add(Delegate::Bind(this, &BootScreen::OnAutoFastButton));
+  return hr;
+}
+
+HResult BootScreen::OnPageToggle(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  if (!page1_ || !page2_) return platform::S_OK;
+  const bool showPage1 = !page1_->IsVisible();
+  page1_->SetVisibility(showPage1 ? Visibility::Visible : Visibility::Collapsed);
+  page2_->SetVisibility(showPage1 ? Visibility::Collapsed : Visibility::Visible);
+  return platform::S_OK;
+}
+
+void BootScreen::StartClockTimer() {
+  platform::ui::Ref<platform::ui::Application> app;
+  platform::ui::Ref<platform::ui::VisualHost> host;
+  if (platform::Failed(platform::ui::GetApplication(&app)) || platform::Failed(app->GetVisualHost(&host)) || !host) {
+    return;
+  }
+  hostWindow_.store(host->ContainerWindow());
+  clockTimerId_.store(platform::ui::SetTimer(host->ContainerWindow(), kClockTimerId, kClockTimerPeriodMs));
+}
+
+HResult BootScreen::OnFunctionButton(int page) {
+  PlayButtonSound();
+  AutoRunMode.store(false);
+  AutoEditMode.store(false);
+  ShowPage(page);
+  return platform::S_OK;
+}
+
+HResult BootScreen::OnLeakButton(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  ShowPage(kLeakPage);
+  return platform::S_OK;
+}
+
+HResult BootScreen::OnAutoTestButton(platform::ui::Element*, const platform::ui::EventArgs&) {
+  AutoRunMode.store(true);
+  AutoEditMode.store(false);
+  PlayButtonSound();
+  OpenAutoMenu();
+  return platform::S_OK;
+}
+
+HResult BootScreen::OnAutoFastButton(platform::ui::Element*, const platform::ui::EventArgs&) { return platform::S_OK; }

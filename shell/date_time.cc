@@ -1,0 +1,30 @@
+#include "shell/date_time.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+
+platform::HResult DateTime::BindElements() {
+  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
+  dateText_ = FindName<platform::ui::TextBlock>(u"DateTimeText");
+  timeText_ = FindName<platform::ui::TextBlock>(u"TimeText");
+  return layoutRoot_ && dateText_ && timeText_ ? platform::S_OK : platform::E_FAIL;
+}
+
+platform::HResult DateTime::OnLoaded() {
+  platform::HResult hr = BindElements();
+  platform::ui::Ref<platform::ui::Application> app;
+  platform::ui::Ref<platform::ui::VisualHost> host;
+  if (platform::Succeeded(platform::ui::GetApplication(&app)) &&
+      platform::Succeeded(app->GetVisualHost(&host)) && host) {
+    const platform::ui::WindowHandle window = host->ContainerWindow();
+    hostWindow_.store(window);
+    timerId_.store(platform::ui::SetTimer(window, kTimerId, kTimerPeriodMs));
+  }
+  return hr;
+}
+
+void DateTime::ShowNow() {
+  const platform::SystemTime t = platform::GetLocalTime();
+  if (dateText_) dateText_->SetText(platform::FormatW(u"%02d.%02d.%04d", t.day, t.month, t.year));
+  if (timeText_) timeText_->SetText(platform::FormatW(u"%02d:%02d:%02d", t.hour, t.minute, t.second));
+}

@@ -1,0 +1,336 @@
+#include "shell/keyboard_input.h"
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "shell/pages.h"
+#include "shell/sounds.h"
+#include "shell/window_timers.h"
+#include "shell/typed_keys.h"
+#include "platform/core/clock.h"
+#include "platform/core/debug.h"
+#include "platform/core/text.h"
+#include "platform/core/thread.h"
+#include "store/language.h"
+#include "store/program_state.h"
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+
+std::atomic<bool> ShiftDown{false};
+std::atomic<bool> BarcodeCollecting{false};
+
+namespace {
+
+// The page's own on-screen keyboard, the element every typing page names
+// "QWERTYKeyboard".
+std::shared_ptr<TypedKeyTarget> PageKeyboard(UserControl& page) {
+  return std::dynamic_pointer_cast<TypedKeyTarget>(page.FindName<UserControl>(u"QWERTYKeyboard"));
+}
+
+constexpr int kHvPage = 4;
+constexpr PageId kSelectCustomerPage = 14;
+constexpr PageId kSelectLocationPage = 15;
+constexpr PageId kSelectDepartmentPage = 16;
+constexpr PageId kRecallSelectCustomerPage = 18;
+constexpr PageId kSaveCommentPage = 22;
+constexpr PageId kChangeLevelnamePage = 28;
+constexpr PageId kSelectOperatorPage = 34;
+constexpr PageId kSetDateTimePage = 35;
+constexpr PageId kAutoCreateNamePage = 42;
+constexpr PageId kAutoSelectStepPage = 45;
+constexpr int kGermanLanguage = 2;
+
+struct KeyEntry {
+  std::uint16_t code;
+  char16_t character;
+};
+
+// A lookup takes the first entry of a code: the later duplicates are never
+// found (3D '&' in both, 4E '-' and 49 '.' at the end of the English table).
+constexpr std::array<KeyEntry, 44> kEnglishLayout{{
+    {0x1C, u'A'}, {0x32, u'B'}, {0x21, u'C'}, {0x23, u'D'}, {0x24, u'E'}, {0x2B, u'F'}, {0x34, u'G'},
+    {0x33, u'H'}, {0x43, u'I'}, {0x3B, u'J'}, {0x42, u'K'}, {0x4B, u'L'}, {0x3A, u'M'}, {0x31, u'N'},
+    {0x44, u'O'}, {0x4D, u'P'}, {0x15, u'Q'}, {0x2D, u'R'}, {0x1B, u'S'}, {0x2C, u'T'}, {0x3C, u'U'},
+    {0x2A, u'V'}, {0x1D, u'W'}, {0x22, u'X'}, {0x35, u'Y'}, {0x1A, u'Z'}, {0x45, u'0'}, {0x16, u'1'},
+    {0x1E, u'2'}, {0x26, u'3'}, {0x25, u'4'}, {0x2E, u'5'}, {0x36, u'6'}, {0x3D, u'7'}, {0x3E, u'8'},
+    {0x46, u'9'}, {0x4C, u':'}, {0x4A, u'/'}, {0x49, u'.'}, {0x3D, u'&'}, {0x4E, u'-'}, {0x29, u' '},
+    {0x4E, u'-'}, {0x49, u'.'},
+}};
+
+constexpr std::array<KeyEntry, 44> kGermanLayout{{
+    {0x1C, u'A'}, {0x32, u'B'},    {0x21, u'C'},    {0x23, u'D'},   {0x24, u'E'}, {0x2B, u'F'}, {0x34, u'G'},
+    {0x33, u'H'}, {0x43, u'I'},    {0x3B, u'J'},    {0x42, u'K'},   {0x4B, u'L'}, {0x3A, u'M'}, {0x31, u'N'},
+    {0x44, u'O'}, {0x4D, u'P'},    {0x15, u'Q'},    {0x2D, u'R'},   {0x1B, u'S'}, {0x2C, u'T'}, {0x3C, u'U'},
+    {0x2A, u'V'}, {0x1D, u'W'},    {0x22, u'X'},    {0x35, u'Z'},   {0x1A, u'Y'}, {0x45, u'0'}, {0x16, u'1'},
+    {0x1E, u'2'}, {0x26, u'3'},    {0x25, u'4'},    {0x2E, u'5'},   {0x36, u'6'}, {0x3D, u'7'}, {0x3E, u'8'},
+    {0x46, u'9'}, {0x4A, u'-'},    {0x49, u'.'},    {0x3D, u'&'},   {0x4E, u'?'}, {0x29, u' '}, {0x54, u'\u00DC'},
+    {0x4C, u'\u00D6'}, {0x52, u'\u00C4'},
+}};
+
+char16_t Shifted(char16_t c, bool german) {
+  if (german) {
+    if (c == u'7') return u'/';
+    if (c == u'6') return u'&';
+    if (c == u'.') return u':';
+  } else {
+    if (c == u'/') return u'?';
+    if (c == u'7') return u'&';
+  }
+  return c;
+}
+
+// Touched on the UI thread only.
+std::array<char, kBarcodeBufferSize> gBarcode{};
+std::size_t gBarcodeIndex = 0;
+
+bool IsSelectPage(int page) { return page >= kSelectCustomerPage && page <= kSelectDepartmentPage; }
+
+NavigationRules Nav(PageId id) { return GetPageHooks(id).nav; }
+
+void Do(const NavigationRules::Action& action, const Ref<UserControl>& page) {
+  if (action && page) action(*page);
+}
+
+void CollectBarcodeKey(int code) {
+  if (code == kScanLeftShift || code == kScanRightShift) {
+    ShiftDown = true;
+    return;
+  }
+  // The last byte stays the terminator.
+  if (gBarcodeIndex >= kBarcodeBufferSize - 1) return;
+  // A code the table lacks stays as its own byte value.
+  const std::optional<char16_t> c = TranslateBarcodeScanCode(code);
+  gBarcode[gBarcodeIndex++] = static_cast<char>(c ? static_cast<unsigned char>(*c) : code);
+}
+
+void EndBarcode() {
+  BarcodeCollecting = false;
+  const std::string text(gBarcode.data(), gBarcodeIndex);
+  OnBarcodeText(platform::AnsiToWide(text));
+  gBarcodeIndex = 0;
+  gBarcode.fill(0);
+}
+
+// The page button that takes the focus after a typed key.
+std::u16string_view FocusButton(int page) {
+  switch (page) {
+    case kSelectCustomerPage:
+    case kSelectLocationPage:
+    case kSelectDepartmentPage:
+      return u"AddCustomer";
+    case kSaveCommentPage:
+      return u"SpaceButton";
+    case kRecallSelectCustomerPage:
+    case kChangeLevelnamePage:
+    case kAutoCreateNamePage:
+      return u"Enter";
+    case kSelectOperatorPage:
+      return u"AddOperator";
+    default:
+      return {};
+  }
+}
+
+void FocusStep(int page) {
+  std::u16string_view name = FocusButton(page);
+  if (name.empty()) return;
+  if (Ref<UserControl> p = GetPage(page)) platform::ui::Focus(p->FindElement(name));
+}
+
+// Characters waiting for their 5 ms: each worker takes the oldest, so keys
+// that come faster than the delay still land in the order they were typed.
+std::mutex gTypedMutex;
+std::deque<char16_t> gTyped;  // guarded by gTypedMutex
+
+// The character is fixed now; it lands on the UI thread, in the keyboard
+// that is active then.
+void TypeLater(char16_t c) {
+  {
+    std::lock_guard<std::mutex> g(gTypedMutex);
+    gTyped.push_back(c);
+  }
+  platform::StartThread([] {
+    platform::Sleep(kTypedKeyDelayMs);
+    std::lock_guard<std::mutex> g(gTypedMutex);
+    if (gTyped.empty()) return;
+    const char16_t next = gTyped.front();
+    gTyped.pop_front();
+    // Posted under the lock, so the next worker's character queues behind.
+    if (!platform::ui::PostMessage(HostWindow(), kTypeCharacterMessage, next, 0)) TypeCharacter(next);
+  });
+}
+
+void EnterKey(int page) {
+  Ref<UserControl> p = GetPage(page);
+  NavigationRules nav = Nav(page);
+  if (page >= 1 && page <= 12) {
+    if (AutoEditMode) Do(nav.completeAutoStep, p);
+    return;
+  }
+  Do(nav.enterKey, p);
+}
+
+}  // namespace
+
+std::optional<char16_t> TranslateKey(int scanCode, bool shift, bool germanLayout) {
+  const auto& table = germanLayout ? kGermanLayout : kEnglishLayout;
+  for (const KeyEntry& e : table) {
+    if (e.code == scanCode) return shift ? Shifted(e.character, germanLayout) : e.character;
+  }
+  return std::nullopt;
+}
+
+std::optional<char16_t> TranslateScanCode(int scanCode) {
+  return TranslateKey(scanCode, ShiftDown.load(), LanguageIndex.load() == kGermanLanguage);
+}
+
+std::optional<char16_t> TranslateBarcodeScanCode(int scanCode) {
+  return TranslateKey(scanCode, ShiftDown.load(), false);
+}
+
+void OnKeyDown(int c) {
+  if (IsSelectPage(CurrentPageId.load())) {
+    if (c == kScanBarcodeEnd && BarcodeCollecting) EndBarcode();
+    if (BarcodeCollecting) CollectBarcodeKey(c);
+  }
+  if (c == kScanBarcodeStart) {
+    BarcodeCollecting = true;
+    platform::DebugOutA("START BARCODE\r");
+  }
+  if (!BarcodeCollecting) {
+    if (c == kScanLeftShift || c == kScanRightShift) ShiftDown = true;
+    DispatchKeyboardKey(c, ShiftDown.load());
+  }
+  if (c == kScanBarcodeEnd && BarcodeCollecting) BarcodeCollecting = false;
+}
+
+void OnKeyUp(int c) {
+  if (c == kScanLeftShift || c == kScanRightShift) ShiftDown = false;
+}
+
+void DispatchKeyboardKey(int c, bool shift) {
+  const int page = CurrentPageId.load();
+  const std::optional<char16_t> ch = TranslateKey(c, shift, LanguageIndex.load() == kGermanLanguage);
+  Ref<UserControl> p = GetPage(page);
+  NavigationRules nav = Nav(page);
+
+  if (page == kHvPage && p) {
+    if (ch && *ch >= u'0' && *ch <= u'9' && nav.passwordDigit) nav.passwordDigit(*p, *ch);
+    if (c == kScanEnter) Do(nav.passwordEnter, p);
+    if (c == kScanBackspace) Do(nav.passwordBackspace, p);
+  }
+  if (page == kSetDateTimePage) {
+    if (p && nav.externalKey) nav.externalKey(*p, c, ch);
+    return;
+  }
+  if (c == kScanUp) {
+    if (page == kAutoMenuPage) Do(nav.selectPrevious, p);
+    return;
+  }
+  if (c == kScanDown) {
+    if (page == kAutoMenuPage) Do(nav.selectNext, p);
+    return;
+  }
+
+  std::shared_ptr<TypedKeyTarget> k = GetActiveQwerty();
+  const bool enterToPage = c == kScanEnter && ((page >= 1 && page <= 12) || page == kAutoSelectStepPage);
+  if (!k && !enterToPage) {
+    PlayDisabledSound();
+    return;
+  }
+  switch (c) {
+    case kScanRight:
+      if (page != kRecallSelectCustomerPage) k->MoveCaretRight();
+      return;
+    case kScanLeft:
+      if (page != kRecallSelectCustomerPage) k->MoveCaretLeft();
+      return;
+    case kScanEnter:
+      EnterKey(page);
+      return;
+    case kScanBackspace:
+      PlayButtonSound();
+      k->OnBackspace();
+      FocusStep(page);
+      return;
+    default:
+      if (ch) TypeLater(*ch);
+      FocusStep(page);
+      return;
+  }
+}
+
+void OnBarcodeText(std::u16string_view text) {
+  const int page = CurrentPageId.load();
+  if (!IsSelectPage(page)) return;
+  Ref<UserControl> p = GetPage(page);
+  if (!p) return;
+  auto panel = p->FindElement(u"AddNewCustomer");
+  if (!panel || !panel->IsVisible()) return;
+
+  const std::u16string name(text.substr(0, page == kSelectCustomerPage ? kBarcodeCustomerLength : kBarcodeLevelLength));
+  PlayButtonSound();
+  static constexpr std::u16string_view kDebugPrefix[] = {u"barcode dobil podatke ..  ", u"barcode dobil podatke -... ",
+                                                         u"barcode dobil podatke --.... "};
+  platform::DebugOut(std::u16string(kDebugPrefix[page - kSelectCustomerPage]) + name + u"\r");
+
+  // The scanned name replaces whatever was typed.
+  auto box = p->FindName<platform::ui::TextBox>(u"TNameTextBox");
+  if (box) box->SetText(name);
+  if (auto after = p->FindName<platform::ui::TextBlock>(u"OstanekTexta")) after->SetText(u"");
+  if (auto k = PageKeyboard(*p)) k->SyncFromTarget();
+
+  NavigationRules nav = Nav(page);
+  int added = -1;
+  BarcodeEntry = true;
+  if (nav.addClick) added = nav.addClick(*p);
+  BarcodeEntry = false;
+  if (added == 0 && box) box->SetFontSize(kEntryFontSize);
+}
+
+std::shared_ptr<TypedKeyTarget> GetActiveQwerty() {
+  const int page = CurrentPageId.load();
+  switch (page) {
+    case kSelectCustomerPage:
+    case kSelectLocationPage:
+    case kSelectDepartmentPage:
+    case kSaveCommentPage:
+    case kChangeLevelnamePage:
+    case kSelectOperatorPage:
+    case kVisualInspectionPage:
+    case kRecallSelectCustomerPage:
+    case kAutoCreateNamePage:
+    case kAutoMenuPage:
+      break;
+    default:
+      return nullptr;
+  }
+  Ref<UserControl> p = GetPage(page);
+  if (!p) return nullptr;
+  NavigationRules nav = Nav(page);
+  if (nav.activeQwerty) return nav.activeQwerty(*p);
+  // Pages 18, 42 and 49 take keys only while their keyboard is up: their
+  // row says when.
+  if (page == kRecallSelectCustomerPage || page == kAutoCreateNamePage || page == kAutoMenuPage) return nullptr;
+  return PageKeyboard(*p);
+}
+
+void TypeCharacter(char16_t c) {
+  if (std::shared_ptr<TypedKeyTarget> k = GetActiveQwerty()) k->OnKey(c);
+}
+
+std::string BarcodeBufferText() { return std::string(gBarcode.data(), gBarcodeIndex); }
+
+void ResetKeyboardInput() {
+  {
+    std::lock_guard<std::mutex> g(gTypedMutex);
+    gTyped.clear();
+  }
+  ShiftDown = false;
+  BarcodeCollecting = false;
+  gBarcodeIndex = 0;
+  gBarcode.fill(0);
+}

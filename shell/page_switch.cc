@@ -1,0 +1,495 @@
+#include "shell/page_switch.h"
+
+#include <memory>
+
+#include "shell/key_actions.h"
+#include "shell/message_boxes.h"
+#include "shell/pages.h"
+#include "shell/shell_state.h"
+#include "shell/sounds.h"
+#include "shell/usb_disks.h"
+#include "shell/warning_message.h"
+#include "instrument/board_protocol.h"
+#include "instrument/run_control.h"
+#include "store/language.h"
+#include "store/levels.h"
+#include "shell/text_elements.h"
+#include "store/program_state.h"
+#include "store/save_measurement.h"
+#include "store/settings.h"
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using platform::ui::Visibility;
+
+std::atomic<int> RememberedFunction{0};
+
+namespace {
+
+constexpr PageId kRecallMenuPage = 17;
+constexpr PageId kRecallSelectCustomerPage = 18;
+constexpr PageId kSelectCustomerPage = 14;
+constexpr PageId kSelectLocationPage = 15;
+constexpr PageId kSelectDepartmentPage = 16;
+constexpr PageId kSaveCommentPage = 22;
+constexpr PageId kClearConfirmationPage = 23;
+constexpr PageId kMemoryMenuPage = 25;
+constexpr PageId kSetupMenuPage = 26;
+constexpr PageId kChangeLevelnamePage = 28;
+constexpr PageId kMemoryInfoPage = 29;
+constexpr PageId kClearLevel1Page = 31;
+constexpr PageId kSelectOperatorPage = 34;
+constexpr PageId kSetDateTimePage = 35;
+constexpr PageId kSelectLangPage = 36;
+constexpr PageId kTesterInfoPage = 37;
+constexpr PageId kSelectProbeModePage = 39;
+constexpr PageId kContactVoltagePage = 40;
+constexpr PageId kNominalVoltagePage = 41;
+constexpr PageId kAutoSelectStepPage = 45;
+constexpr PageId kRecallLongListPage = 48;
+
+constexpr int kRisoPage = 3;
+constexpr int kHvPage = 4;
+constexpr int kUresPage = 7;
+constexpr int kRaPage = 10;
+constexpr int kRisoSaveCode = 403;
+constexpr int kBurnMode = 9;
+constexpr int kLastFunctionSettingId = 33;
+constexpr int kClearAllCode = 1009;
+// The HV page's preset test voltages in the service mode.
+
+bool IsMeasurementPage(int id) { return id >= 1 && id <= 12; }
+
+NavigationRules Nav(PageId id) { return GetPageHooks(id).nav; }
+
+void Do(const NavigationRules::Action& action, PageId id) {
+  Ref<UserControl> page = GetPage(id);
+  if (action && page) action(*page);
+}
+
+void Collapse(PageId id, std::u16string_view name) {
+  if (Ref<UserControl> page = GetPage(id)) {
+    if (auto e = page->FindElement(name)) e->SetVisibility(Visibility::Collapsed);
+  }
+}
+
+Ref<WarningMessage> Warning() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
+
+void ShowCustomerPage(PageId id, const std::shared_ptr<Customer>& customer) {
+  ShowPage(id);
+  NavigationRules nav = Nav(id);
+  Ref<UserControl> page = GetPage(id);
+  if (nav.setCustomer && page) nav.setCustomer(*page, customer);
+}
+
+void PrepareAndShow(PageId id) {
+  Do(Nav(id).prepareShow, id);
+  ShowPage(id);
+}
+
+void ShowThenComplete(PageId id) {
+  ShowPage(id);
+  Do(Nav(id).afterShow, id);
+}
+
+// What the function menu stops of the function it leaves, beside the page's
+// own stop.
+struct StopRow {
+  int function;
+  bool pageStop;
+  bool runControlStop;
+  bool clearSupply;
+  bool clearPolling;
+  bool selectTab;
+};
+constexpr StopRow kStopRows[] = {
+    {1, true, false, false, false, true},  {2, true, false, false, false, true},
+    {3, true, false, false, false, true},  {4, true, false, false, false, false},
+    {6, false, true, false, false, true},  {7, true, true, false, false, true},
+    {8, true, false, true, false, true},   {9, true, false, true, false, true},
+    {10, true, false, true, false, true},  {12, true, false, true, true, true},
+    {45, true, false, false, false, false}, {49, true, false, false, false, false},
+};
+
+void StopFunction(int function) {
+  for (const StopRow& row : kStopRows) {
+    if (row.function != function) continue;
+    // The auto-test pages are stopped through the AUTO menu's OnHide.
+    const PageId page = function == kAutoSelectStepPage ? kAutoMenuPage : function;
+    if (row.pageStop) Do(Nav(page).stopMeasurement, page);
+    if (row.runControlStop) instrument::StopMeasurement();
+    if (row.clearSupply) {
+      SupplyOk = false;
+      SupplyFault = false;
+    }
+    if (row.clearPolling) instrument::Run().PollingStarted = false;
+    if (row.selectTab) SelectShownPageMeasurementTab();
+    return;
+  }
+}
+
+// MENU's reset of the function page it leaves behind.
+void ResetFunctionDisplay(int function) {
+  if (!IsMeasurementPage(function)) return;
+  Do(Nav(function).resetDisplay, function);
+  if (function == kHvPage) {
+    HvProbeConfirmed = false;
+    IgnoreNextStartRelease = false;
+    Do(Nav(kHvPage).killReadyTimer, kHvPage);
+  }
+}
+
+// The text an element shows: a text block's or text box's text, a button's
+// content.
+std::u16string ElementText(const Ref<platform::ui::Element>& e) {
+  if (auto block = std::dynamic_pointer_cast<platform::ui::TextBlock>(e)) return block->Text();
+  if (auto box = std::dynamic_pointer_cast<platform::ui::TextBox>(e)) return box->Text();
+  if (auto button = std::dynamic_pointer_cast<platform::ui::ButtonBase>(e)) return button->Content();
+  return {};
+}
+
+// A language text of its own: the overlay reads texts into the same
+// per-thread buffers while it shows one.
+std::u16string Text(int textId) { return GetText2(textId); }
+
+std::u16string Caption1Text(int textId) { return FormatTextArgument(Text(textId), LevelCaption(1)); }
+
+}  // namespace
+
+// ---- Simple switches ---------------------------------------------------------
+
+void ShowTesterInfo() { ShowPage(kTesterInfoPage); }
+void ShowSetupMenu() { ShowPage(kSetupMenuPage); }
+void ShowSelectProbeMode() { ShowPage(kSelectProbeModePage); }
+void ShowSoundMenu() { PrepareAndShow(kSoundMenuPage); }
+void ShowSelectOperator() { ShowThenComplete(kSelectOperatorPage); }
+
+void ShowSetDateTime() {
+  Do(Nav(kSetDateTimePage).prepareShow, kSetDateTimePage);
+  ShowPage(kSetDateTimePage);
+}
+
+void ShowSelectLang() { PrepareAndShow(kSelectLangPage); }
+void ShowNominalVoltage() { PrepareAndShow(kNominalVoltagePage); }
+void ShowContactVoltage() { PrepareAndShow(kContactVoltagePage); }
+
+void ShowChangeLevelname(int level, std::u16string_view caption) {
+  NavigationRules nav = Nav(kChangeLevelnamePage);
+  Ref<UserControl> page = GetPage(kChangeLevelnamePage);
+  if (nav.setLevel && page) nav.setLevel(*page, caption, level);
+  ShowPage(kChangeLevelnamePage);
+}
+
+void ShowMemoryMenu() { ShowPage(kMemoryMenuPage); }
+void ShowMemoryInfo() { ShowThenComplete(kMemoryInfoPage); }
+
+void ShowSelectCustomer(const std::shared_ptr<Customer>& customer) {
+  ShowCustomerPage(kSelectCustomerPage, customer);
+  if (!customer) Do(Nav(kSelectCustomerPage).openAddPanel, kSelectCustomerPage);
+}
+
+void ShowSelectLocation(const std::shared_ptr<Customer>& customer) {
+  ShowCustomerPage(kSelectLocationPage, customer);
+  if (CountLocations() == 0) Do(Nav(kSelectLocationPage).openAddPanel, kSelectLocationPage);
+}
+
+void ShowSelectDepartment(const std::shared_ptr<Customer>& customer) {
+  ShowCustomerPage(kSelectDepartmentPage, customer);
+  NavigationRules nav = Nav(kSelectDepartmentPage);
+  if (CountDepartments() == 0) {
+    Do(nav.openAddPanel, kSelectDepartmentPage);
+  } else if (!customer || !customer->GetLevel3()) {
+    Do(nav.loadLastSaved, kSelectDepartmentPage);
+  }
+}
+
+void ShowSaveComment(const std::shared_ptr<Customer>& customer) { ShowCustomerPage(kSaveCommentPage, customer); }
+
+void ShowRecallSelectCustomer(const std::shared_ptr<Customer>& customer) {
+  ShowCustomerPage(kRecallSelectCustomerPage, customer);
+}
+
+void RefreshSaveCustomerMenu() { Do(Nav(kSaveCustomerMenuPage).refresh, kSaveCustomerMenuPage); }
+
+void RefreshRecallMenu() {
+  SharedPortUse = 2;
+  Do(Nav(kRecallMenuPage).refresh, kRecallMenuPage);
+}
+
+void ShowClearLevel1(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page, record); }
+void ShowClearLevel2(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page + 1, record); }
+void ShowClearLevel3(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page + 2, record); }
+
+void ShowClearConfirmation(int confirmCode, const std::shared_ptr<Customer>& record) {
+  if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
+  ShowPage(kClearConfirmationPage);
+  NavigationRules nav = Nav(kClearConfirmationPage);
+  Ref<UserControl> page = GetPage(kClearConfirmationPage);
+  if (nav.setClearMode && page) nav.setClearMode(*page, confirmCode, record);
+}
+
+void RequestClearAllMemory() { ShowClearConfirmation(kClearAllCode, nullptr); }
+void AskClearAllMemory() { ShowClearConfirmation(kClearAllCode, nullptr); }
+
+void ShowClearRequest(int confirmCode, const std::shared_ptr<Customer>& record, int clearMode) {
+  auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  if (!box) return;
+  box->SetClearRequest(confirmCode, record, clearMode);
+  box->SetVisibility(Visibility::Visible);
+}
+
+void RecallMenuNavigationSound() {
+  if (CurrentPageId.load() == kRecallLongListPage) PlayButtonSound();
+}
+
+// ---- Message wrappers --------------------------------------------------------
+
+void ShowWarning(std::u16string_view text) {
+  Ref<WarningMessage> w = Warning();
+  if (!w) return;
+  w->HideOkButton();
+  w->SetText(text);
+  ShowWarningPage();
+  w->StartAutoHide();
+}
+
+void ShowWarningNarrow(std::string_view text) {
+  Ref<WarningMessage> w = Warning();
+  if (!w) return;
+  w->HideOkButton();
+  w->SetTextNarrow(text);
+  ShowWarningPage();
+  w->StartAutoHide();
+}
+
+void ShowWarningPage() {
+  if (Ref<UserControl> w = GetPage(kWarningMessagePage)) w->SetVisibility(Visibility::Visible);
+  MessageShown = true;
+}
+
+void HideWarning() {
+  MessageShown = false;
+  if (Ref<UserControl> w = GetPage(kWarningMessagePage)) w->SetVisibility(Visibility::Collapsed);
+}
+
+// ---- Controller --------------------------------------------------------------
+
+void ShowSavePage() {
+  RisoErrorShown = false;
+  const int current = CurrentPageId.load();
+  if (IsMeasurementPage(current) || current == kAutoMenuPage || current == kVisualInspectionPage) {
+    RememberedFunction = current;
+  }
+  if (current == kRisoPage) {
+    PageHooks riso = GetPageHooks(kRisoPage);
+    Ref<UserControl> page = GetPage(kRisoPage);
+    if (riso.boardResult && page) {
+      instrument::BoardMessage message;
+      message.SetCode(kRisoSaveCode);
+      riso.boardResult(*page, message);
+    }
+  }
+  if (RememberedFunction.load() == kHvPage) {
+    instrument::Run().SkipNextTimeout = false;
+    HvProbeConfirmed = false;
+    IgnoreNextStartRelease = false;
+    Collapse(kHvPage, u"ReadyText");
+    Do(Nav(kHvPage).killReadyTimer, kHvPage);
+  }
+  NavigationRules save = Nav(kSaveCustomerMenuPage);
+  Do(save.prepareShow, kSaveCustomerMenuPage);
+  Do(save.refresh, kSaveCustomerMenuPage);
+  ShowPage(kSaveCustomerMenuPage);
+}
+
+int SaveFromSaveMenu() {
+  if (ResultSaved) {
+    ShowWarning(Text(kResultAlreadySavedTextId));
+    return 0;
+  }
+  std::shared_ptr<Customer> customer = LoadLastSavedCustomer();
+  if (!customer) {
+    ShowWarning(Caption1Text(kNoCustomerTextId));
+    return 0;
+  }
+  std::u16string level2;
+  if (Ref<UserControl> savePage = GetPage(kSaveCustomerMenuPage)) {
+    level2 = ElementText(savePage->FindElement(u"LocationName"));
+  }
+  if (GetMarker2Id(level2, customer->GetId()) == -1) {
+    ShowWarning(Caption1Text(kNoMarkerNumberTextId));
+    return 0;
+  }
+
+  Ref<WarningMessage> w = Warning();
+  const int function = RememberedFunction.load();
+  int result = 0;
+  if (function == kHvPage) {
+    PageHooks hv = GetPageHooks(kHvPage);
+    Ref<UserControl> page = GetPage(kHvPage);
+    if (hv.keys.mode && page && hv.keys.mode(*page) == kBurnMode) {
+      if (w) {
+        w->Show(WarningMessage::kShellMessageType, WarningMessage::kShellMessageKind,
+                Text(kBurnResultNotSavedTextId));
+        w->SetVisibility(Visibility::Visible);
+      }
+      return 0;
+    }
+  }
+  if (IsMeasurementPage(function) || function == kAutoMenuPage || function == kVisualInspectionPage) {
+    NavigationRules nav = Nav(function);
+    Ref<UserControl> page = GetPage(function);
+    if (nav.saveResult && page) result = nav.saveResult(*page, customer);
+  }
+  if (result == 1) {
+    ResultSaved = true;
+    if (w) {
+      w->SetText(Text(kSavingTextId));
+      w->SetVisibility(Visibility::Visible);
+    }
+    MessageShown = true;
+  } else if (w) {
+    w->Show(WarningMessage::kShellMessageType, WarningMessage::kShellMessageKind, Text(kNothingSavedTextId));
+    w->SetVisibility(Visibility::Visible);
+  }
+  return result;
+}
+
+void ShowRecallPage() {
+  SharedPortUse = 2;
+  RisoErrorShown = false;
+  if (CountStoredMeasurements() == 0) {
+    if (Ref<WarningMessage> w = Warning()) {
+      w->ShowWarningHeaderAutoHide();
+      w->HideOkButton();
+      w->SetText(Text(kNothingSavedTextId));
+      w->SetVisibility(Visibility::Visible);
+      MessageShown = true;
+      w->StartAutoHide();
+    }
+    return;
+  }
+  const int current = CurrentPageId.load();
+  if (current != kRecallSelectCustomerPage) PlayButtonSound();
+  if ((current >= 0 && current <= 12) || current == kAutoMenuPage) RememberedFunction = current;
+
+  NavigationRules nav = Nav(kRecallMenuPage);
+  Do(nav.prepareShow, kRecallMenuPage);
+  if (Ref<UserControl> page = GetPage(kRecallMenuPage)) {
+    SetElementText(page->FindElement(u"CustomerName"), LevelCaption(1));
+    SetElementText(page->FindElement(u"LocationName"), LevelCaption(2));
+    SetElementText(page->FindElement(u"DepartmentName"), LevelCaption(3));
+  }
+  Do(nav.refresh, kRecallMenuPage);
+  ShowPage(kRecallMenuPage);
+}
+
+void ReturnToFunctionPage(bool afterSave) {
+  ReturningToFunctionPage = true;
+  const int function = RememberedFunction.load();
+  if (function == kAutoMenuPage && !afterSave) {
+    PlayButtonSound();
+    ShowPage(kAutoMenuPage);
+  } else {
+    ShowPage(function);
+  }
+  ReturningToFunctionPage = false;
+}
+
+void ReturnToFunctionOrBootScreen() {
+  ReturningToFunctionPage = true;
+  const int function = RememberedFunction.load();
+  ShowPage(IsMeasurementPage(function) ? function : kBootScreenPage);
+  ReturningToFunctionPage = false;
+}
+
+void ShowMainMenu() {
+  AutoEditMode = false;
+  AutoRunMode = false;
+  const int current = CurrentPageId.load();
+  if (current == kMainMenuPage) return;
+  RisoErrorShown = false;
+  if (IsMeasurementPage(current)) RememberedFunction = current;
+
+  const int function = RememberedFunction.load();
+  ResetFunctionDisplay(function);
+  if (function != 1 && function != kUresPage) instrument::Run().SkipNextTimeout = false;
+
+  if (current == kRaPage) {
+    Do(Nav(kRaPage).stopMeasurement, kRaPage);
+    SupplyOk = false;
+    SupplyFault = false;
+    SelectShownPageMeasurementTab();
+  }
+  ShowPage(kMainMenuPage);
+}
+
+void ShowBootScreen() {
+  bool modeCleared = false;
+  if (AutoEditMode.exchange(false)) modeCleared = true;
+  if (AutoRunMode.exchange(false)) modeCleared = true;
+  if (CurrentPageId.load() != kBootScreenPage) {
+    const int function = modeCleared ? CurrentPageId.load() : GetIntSetting(kLastFunctionSettingId)->GetValue();
+    StopFunction(function);
+  }
+  ShowPage(kBootScreenPage);
+}
+
+void SelectShownPageMeasurementTab() {
+  const int current = CurrentPageId.load();
+  if (!((current >= 1 && current <= 6) || current == 9 || current == 10)) return;
+  PageHooks hooks = GetPageHooks(current);
+  Ref<UserControl> page = GetPage(current);
+  if (!page) return;
+  if (hooks.nav.selectMeasurementTab) {
+    hooks.nav.selectMeasurementTab(*page);
+  } else if (hooks.keys.selectMeasurementTab) {
+    hooks.keys.selectMeasurementTab(*page);
+  }
+}
+
+void InstallPageSwitchActions() {
+  PageSwitchActions actions;
+  actions.showSavePage = [] { ShowSavePage(); };
+  actions.saveFromSaveMenu = [] { SaveFromSaveMenu(); };
+  actions.showRecallPage = [] { ShowRecallPage(); };
+  actions.returnToFunctionPage = [](bool afterSave) { ReturnToFunctionPage(afterSave); };
+  actions.showMainMenu = [] { ShowMainMenu(); };
+  actions.showBootScreen = [] { ShowBootScreen(); };
+  actions.showSetupMenu = [] { ShowSetupMenu(); };
+  SetPageSwitchActions(std::move(actions));
+
+  ClearMemoryActions clears;
+  clears.showClearLevel1 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel1(r); };
+  clears.showClearLevel2 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel2(r); };
+  clears.showClearLevel3 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel3(r); };
+  clears.askClearAllMemory = [] { AskClearAllMemory(); };
+  clears.showClearConfirmation = [](int code, const std::shared_ptr<Customer>& r) { ShowClearConfirmation(code, r); };
+  SetClearMemoryActions(std::move(clears));
+
+  // The save thread's messages, sounds and return. The auto-test steps stay
+  // empty until the AUTO menu page exists.
+  SaveShell save;
+  save.showCounterWarning = [](std::u16string_view text) {
+    if (Ref<WarningMessage> w = Warning()) w->SetText(text);
+    ShowWarningPage();
+  };
+  save.showWarning = [](std::u16string_view text) { ShowWarning(text); };
+  save.showDatabaseDamaged = [](std::u16string_view text) {
+    if (Ref<WarningMessage> w = Warning()) {
+      w->HideOkButton();
+      w->SetWarningHeaderNoAutoHide();
+      w->SetText(text);
+    }
+    ShowWarningPage();
+  };
+  save.playSaveSound = [] { PlaySaveSound(); };
+  save.playDisabledSound = [] { PlayDisabledSound(); };
+  save.playButtonSound = [] { PlayButtonSound(); };
+  save.timeMeasured = [] { return instrument::Run().TimeoutElapsed.load(); };
+  save.returnToFunctionPage = [] {
+    HideWarning();
+    ReturnToFunctionPage(true);
+  };
+  SetSaveShell(std::move(save));
+}

@@ -1,0 +1,122 @@
+// The shell's page switches: the controller of the measurement function the
+// user works on. It remembers the function page when the user leaves it for
+// the save, recall or menu pages, returns to it afterwards, stops a running
+// function before the function menu is shown, and starts the storing of a
+// result from the save page. Each switch prepares its target page and then
+// shows it with ShowPage.
+//
+// What a particular page does in these switches (its save routine, its stop,
+// the reset of its display, its customer set-up, its Enter key ...) comes
+// with that page: its class fills the `nav` member of the PageHooks row it
+// supplies (pages.h, registration.h). A page not built yet has no row; the
+// switches then do the shell's part alone.
+//
+// Threads: every operation runs on its caller's thread: the UI thread (touch
+// handlers, window timers), the key-poll thread (front-panel keys) or the
+// save thread (ReturnToFunctionPage(true)). Flags are atomic; page switches
+// are serialised by ShowPage.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/navigation_rules.h"
+#include "platform/ui/ui.h"
+
+class Customer;
+
+// The function page the save, recall and menu pages return to: 1 to 12, 50,
+// 49 (the AUTO menu), or 0 (the BootScreen). Starts at 0.
+extern std::atomic<int> RememberedFunction;
+
+// ---- Simple switches ---------------------------------------------------------
+
+void ShowTesterInfo();        // 37
+void ShowSetupMenu();         // 26
+void ShowSelectProbeMode();   // 39
+void ShowSoundMenu();         // 43, after its state is shown
+void ShowSelectOperator();    // 34, its list filled afterwards
+void ShowSetDateTime();       // 35, with the clock's date and time
+void ShowSelectLang();        // 36
+void ShowNominalVoltage();    // 41
+void ShowContactVoltage();    // 40
+// 28 for level 1-3 with its current caption.
+void ShowChangeLevelname(int level, std::u16string_view caption);
+void ShowMemoryMenu();  // 25
+void ShowMemoryInfo();  // 29, its counts shown afterwards
+
+// The save page's select pages, each shown first and then prepared for the
+// customer (null: page 14 opens its add panel).
+void ShowSelectCustomer(const std::shared_ptr<Customer>& customer);
+void ShowSelectLocation(const std::shared_ptr<Customer>& customer);
+void ShowSelectDepartment(const std::shared_ptr<Customer>& customer);
+void ShowSaveComment(const std::shared_ptr<Customer>& customer);
+void ShowRecallSelectCustomer(const std::shared_ptr<Customer>& customer);
+// No switch: the save page (13) and the recall menu (17) refresh.
+void RefreshSaveCustomerMenu();
+void RefreshRecallMenu();  // also SharedPortUse = 2
+// 31, 32, 33 for the record.
+void ShowClearLevel1(const std::shared_ptr<Customer>& record);
+void ShowClearLevel2(const std::shared_ptr<Customer>& record);
+void ShowClearLevel3(const std::shared_ptr<Customer>& record);
+// 23 with the code (31, 32, 33 or 1009); the YesNoMeassageBox collapsed first.
+void ShowClearConfirmation(int confirmCode, const std::shared_ptr<Customer>& record);
+void RequestClearAllMemory();
+void AskClearAllMemory();
+// The YesNoMeassageBox (53) with the clear request, made visible.
+void ShowClearRequest(int confirmCode, const std::shared_ptr<Customer>& record, int clearMode);
+// The button sound on the recall menu's long list (48) only.
+void RecallMenuNavigationSound();
+
+// ---- Message wrappers --------------------------------------------------------
+
+// OK hidden, the text, the box shown and its 2 s auto-hide started.
+void ShowWarning(std::u16string_view text);
+void ShowWarningNarrow(std::string_view text);
+// Page 52 visible, MessageShown set.
+void ShowWarningPage();
+// MessageShown cleared, page 52 collapsed.
+void HideWarning();
+
+// ---- Controller --------------------------------------------------------------
+
+// Text ids of the controller's messages.
+inline constexpr int kResultAlreadySavedTextId = 278;
+inline constexpr int kNoCustomerTextId = 311;        // formatted with the level-1 caption
+inline constexpr int kNoMarkerNumberTextId = 407;    // formatted with the level-1 caption
+inline constexpr int kBurnResultNotSavedTextId = 312;
+inline constexpr int kNothingSavedTextId = 277;      // also: RECALL with nothing stored
+inline constexpr int kSavingTextId = 317;
+
+// SAVE from a function page (and the select pages' EXIT and ADD): the page
+// is remembered, its own leave steps run, the save page (13) is shown.
+void ShowSavePage();
+// SAVE on the save page: the refusals (278, 311, 407, 312) or the function
+// page's save routine with the last-saved customer; text 317 while the save
+// runs, 277 when nothing was saved. Returns the save routine's result.
+int SaveFromSaveMenu();
+// RECALL (and the recall pages' EXIT and SEARCH): text 277 when nothing is
+// stored; else the recall menu (17) with its single-measurement list.
+void ShowRecallPage();
+// Back to the remembered function page (EXIT on page 13 with false; the save
+// thread with true), keeping the shown result.
+void ReturnToFunctionPage(bool afterSave);
+// The recall menu's EXIT: the remembered function page 1-12, else the
+// BootScreen.
+void ReturnToFunctionOrBootScreen();
+// MENU: the AUTO modes cleared; the function page's display reset; the main
+// menu (24).
+void ShowMainMenu();
+// The function menu: the AUTO modes cleared, the left function stopped, the
+// BootScreen (0).
+void ShowBootScreen();
+// The shown page's SelectMeasurementTab (1 to 6, 9 and 10).
+void SelectShownPageMeasurementTab();
+
+// Installs the controller into the front-panel key actions and the
+// confirmation dialogs' clear-memory switches. Start-up calls it once; safe
+// to call again.
+void InstallPageSwitchActions();

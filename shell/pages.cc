@@ -1,0 +1,302 @@
+#include "shell/pages.h"
+
+#include <mutex>
+
+#include "shell/shell_state.h"
+#include "shell/usb_disks.h"
+#include "shell/window_timers.h"
+#include "instrument/run_control.h"
+#include "platform/gpio/gpio.h"
+#include "store/database.h"
+#include "shell/page_texts.h"
+#include "store/program_state.h"
+#include "store/settings.h"
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using platform::ui::Visibility;
+
+std::atomic<int> CurrentPageId{0};
+std::atomic<int> CurrentFunction{0};
+std::array<std::atomic<int>, kPageSlots> PageReloadFlags{};
+std::atomic<bool> ReturningToFunctionPage{false};
+
+namespace {
+
+struct PageTableState {
+  std::mutex mutex;  // guards the fields below
+  std::array<Ref<UserControl>, kPageSlots> slots;
+  std::array<PageHooks, kPageSlots> hooks;
+  Ref<UserControl> current;
+  Ref<platform::ui::Grid> host;
+  PanelOutputs outputs;
+};
+
+PageTableState& State() {
+  static PageTableState* s = new PageTableState;
+  return *s;
+}
+
+// One page switch at a time; a hook may switch again from inside a switch.
+std::recursive_mutex& PageSwitchLock() {
+  static std::recursive_mutex* m = new std::recursive_mutex;
+  return *m;
+}
+
+bool ValidId(PageId id) { return id >= 0 && id < kPageSlots; }
+
+// The shell's part of the on-show actions of a measurement page.
+struct FunctionPage {
+  PageId id;
+  bool startsPageTimer;
+  bool setsRunEnded;
+  bool clearsRunning;
+  bool clearsSkipTimeoutOnEntry;
+};
+constexpr FunctionPage kFunctionPages[] = {
+    {1, true, true, false, false},   {2, true, true, false, true},    {3, true, true, false, true},
+    {4, false, false, false, true},  {5, false, false, false, true},  {6, true, false, true, true},
+    {7, true, false, true, false},   {8, false, false, false, true},  {9, true, false, true, true},
+    {10, true, false, true, true},   {11, false, false, true, true},  {12, true, false, true, true},
+    {50, false, false, true, false},
+};
+
+const FunctionPage* FindFunctionPage(PageId id) {
+  for (const FunctionPage& f : kFunctionPages) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+
+void RunHook(const PageHooks::Hook& hook, const Ref<UserControl>& page) {
+  if (hook && page) hook(*page);
+}
+
+void Collapse(const Ref<UserControl>& page, std::u16string_view name) {
+  if (!page) return;
+  if (auto e = page->FindElement(name)) e->SetVisibility(Visibility::Collapsed);
+}
+
+}  // namespace
+
+bool IsFunctionPage(PageId id) { return (id >= 1 && id <= 12) || id == kVisualInspectionPage; }
+
+void SetPageHooks(PageId id, PageHooks hooks) {
+  if (!ValidId(id)) return;
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.hooks[id] = std::move(hooks);
+}
+
+PageHooks GetPageHooks(PageId id) {
+  if (!ValidId(id)) return {};
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  return s.hooks[id];
+}
+
+void SetPage(PageId id, Ref<UserControl> control) {
+  if (!ValidId(id)) return;
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.slots[id] = std::move(control);
+}
+
+Ref<UserControl> GetPage(PageId id) {
+  if (!ValidId(id)) return {};
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  return s.slots[id];
+}
+
+bool IsPageSlotFilled(PageId id) { return GetPage(id) != nullptr; }
+
+Ref<UserControl> CurrentPage() {
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  return s.current;
+}
+
+void SetCurrentPage(PageId id) {
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.current = ValidId(id) ? s.slots[id] : nullptr;
+}
+
+void SetPageHost(Ref<platform::ui::Grid> hostGrid) {
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.host = std::move(hostGrid);
+}
+
+Ref<platform::ui::Grid> PageHost() {
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  return s.host;
+}
+
+void SetPanelOutputs(PanelOutputs outputs) {
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.outputs = std::move(outputs);
+}
+
+namespace {
+
+PanelOutputs CurrentOutputs() {
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  return s.outputs;
+}
+
+void DrivePin(std::uint32_t pin, bool level) {
+  if (IsCeddkHardware()) return;
+  platform::SetPinLevel(pin, level ? 1 : 0);
+}
+
+}  // namespace
+
+void SetOutput69(bool level) {
+  PanelOutputs o = CurrentOutputs();
+  if (o.setOutput69) {
+    o.setOutput69(level);
+  } else {
+    DrivePin(69, level);
+  }
+}
+
+void SetOutput55(bool level) {
+  PanelOutputs o = CurrentOutputs();
+  if (o.setOutput55) {
+    o.setOutput55(level);
+  } else {
+    DrivePin(55, level);
+  }
+}
+
+void SetSpeaker(bool on) {
+  PanelOutputs o = CurrentOutputs();
+  if (o.setSpeaker) {
+    o.setSpeaker(on);
+  } else {
+    DrivePin(45, on);
+  }
+}
+
+void ShowPage(PageId id) {
+  if (!ValidId(id)) return;
+  std::lock_guard<std::recursive_mutex> switching(PageSwitchLock());
+  instrument::MeasurementRun& run = instrument::Run();
+  const PageId old = CurrentPageId.load();
+  const Ref<UserControl> page = GetPage(id);
+  const Ref<UserControl> oldPage = GetPage(old);
+  const PageHooks hooks = GetPageHooks(id);
+  const bool returning = ReturningToFunctionPage.load();
+  const FunctionPage* function = FindFunctionPage(id);
+
+  // 1. The HV page is entered with its outputs idle.
+  if (id == 4) {
+    SetOutput69(true);
+    SetOutput55(false);
+  }
+  // 2. Leaving hooks.
+  if (old == 4) {
+    Collapse(oldPage, u"EnterPasswordGrid");
+    SetOutput69(false);
+    SetOutput55(false);
+  }
+  RunHook(GetPageHooks(old).leave, oldPage);
+  // 3. Steps that run in every case.
+  RunHook(hooks.always, page);
+
+  // 4. Entry hooks and the reload of parameters an auto test replaced.
+  if (!returning && function) {
+    if (id == 9) SharedPortUse = 1;
+    RunHook(hooks.enter, page);
+    Collapse(page, u"MeasurementAUTOLabel");
+    if (function->clearsSkipTimeoutOnEntry) run.SkipNextTimeout = false;
+    // The loop page shares its port with the printer: look for what is
+    // plugged in now.
+    if (id == 9) ScanDevices();
+    if (!AutoRunMode && !AutoEditMode && PageReloadFlags[id].load() == 1) {
+      PageReloadFlags[id] = 0;
+      RunHook(hooks.reload, page);
+      Collapse(page, u"AUTOComplete");
+    }
+    RunHook(hooks.afterReload, page);
+  }
+
+  // 5. The page becomes the shown one; the one before is collapsed.
+  Ref<UserControl> before = CurrentPage();
+  {
+    PageTableState& s = State();
+    std::lock_guard<std::mutex> g(s.mutex);
+    s.current = page;
+  }
+  if (page) page->SetVisibility(Visibility::Visible);
+  if (before && before != page) before->SetVisibility(Visibility::Collapsed);
+
+  // 6. A page switch ends the measurement-page timer.
+  run.RunEnded = false;
+  StopMeasurementPageTimer();
+  if (old == 9) SharedPortUse = 0;
+
+  // 7. Fresh layout of the page grid.
+  if (Ref<platform::ui::Grid> host = PageHost()) host->UpdateLayout();
+
+  // 8.
+  CurrentPageId = id;
+
+  // 9. A return keeps the shown result and the function.
+  if (returning && old != kMainMenuPage) {
+    if (id == 7 && page) {
+      if (auto unit = page->FindName<platform::ui::TextBlock>(u"uresUnit")) unit->SetText(u"V");
+    }
+    return;
+  }
+
+  // 10. On-show actions.
+  if (function) {
+    CurrentFunction = id;
+    SaveLastFunction(id);
+    if (id == kVisualInspectionPage) SaveLastFunction(id);
+    if (id == 9) SharedPortUse = 1;
+    RunHook(hooks.show, page);
+    if (function->clearsRunning) run.MeasurementRunning = false;
+    if (function->startsPageTimer) StartMeasurementPageTimer();
+    if (function->setsRunEnded) run.RunEnded = true;
+  } else {
+    if (id == kAutoMenuPage && AutoRunMode) SaveLastFunction(kAutoMenuPage);
+    RunHook(hooks.show, page);
+  }
+  InvalidateHostWindow();
+}
+
+void ApplyLanguage() {
+  static constexpr PageId kOrder[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
+                                      6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
+                                      13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
+  for (PageId id : kOrder) {
+    // The table's captions first, then what the page does besides them.
+    const Ref<UserControl> page = GetPage(id);
+    if (page) ApplyPageTexts(id, *page);
+    RunHook(GetPageHooks(id).texts, page);
+  }
+}
+
+void ResetPageTable() {
+  std::lock_guard<std::recursive_mutex> switching(PageSwitchLock());
+  PageTableState& s = State();
+  {
+    std::lock_guard<std::mutex> g(s.mutex);
+    for (auto& slot : s.slots) slot.reset();
+    for (auto& h : s.hooks) h = PageHooks{};
+    s.current.reset();
+    s.host.reset();
+    s.outputs = PanelOutputs{};
+  }
+  CurrentPageId = 0;
+  CurrentFunction = 0;
+  for (auto& f : PageReloadFlags) f = 0;
+  ReturningToFunctionPage = false;
+}

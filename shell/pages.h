@@ -1,0 +1,127 @@
+// The page table and the page navigator.
+//
+// Every page is a user control created once at start-up and kept in one of
+// 61 slots (PageId 0 to 60) for the life of the program; ShowPage is the one
+// place that switches the shown page. Ids 1 to 12 and 50 are also the
+// measurement functions; 52 to 55 hold the overlays and the printer control,
+// which their own operations show, never ShowPage.
+//
+// What a particular page does when it is entered, left, reloaded or shown
+// lives with that page: its class supplies a PageHooks row (see
+// registration.h, the class's static `Hooks()`), or a test installs one with
+// SetPageHooks. The navigator runs the rows in its fixed order; the parts
+// that are the shell's own (current function, last function, the
+// measurement-page timer, the run flags, the high-voltage outputs, the AUTO
+// labels) it does itself.
+//
+// Threads: ShowPage runs on the UI thread, the key-poll thread and the save
+// thread. Switches are serialised by the page-switch lock, taken outside the
+// UI runtime's lock; a hook may call ShowPage again (the lock is recursive).
+// Everything else here is safe from any thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+#include "shell/key_actions.h"
+#include "shell/navigation_rules.h"
+#include "instrument/board_protocol.h"
+#include "platform/ui/ui.h"
+
+using PageId = int;
+
+inline constexpr int kPageSlots = 61;
+inline constexpr PageId kBootScreenPage = 0;
+inline constexpr PageId kSaveCustomerMenuPage = 13;
+inline constexpr PageId kMainMenuPage = 24;
+inline constexpr PageId kLevelNamesPage = 27;
+inline constexpr PageId kSoundMenuPage = 43;
+inline constexpr PageId kAutoMenuPage = 49;
+inline constexpr PageId kVisualInspectionPage = 50;
+inline constexpr PageId kWarningMessagePage = 52;
+inline constexpr PageId kYesNoMessagePage = 53;
+inline constexpr PageId kPrinterPage = 54;
+inline constexpr PageId kOkMessagePage = 55;
+
+// Ids 1 to 12 and 50.
+bool IsFunctionPage(PageId id);
+
+// The id of the shown page. Written only by ShowPage.
+extern std::atomic<int> CurrentPageId;
+// The measurement function whose page was shown last (1 to 12, 50; 0 before
+// the first). Written only by ShowPage.
+extern std::atomic<int> CurrentFunction;
+// Per page id: 1 when an auto-test step replaced the page's parameters and
+// the next show outside an auto test must read them again.
+extern std::array<std::atomic<int>, kPageSlots> PageReloadFlags;
+// Set around ShowPage by the return-to-function operations: the shown result
+// stays (no entry hooks, and no on-show actions unless coming from the main
+// menu).
+extern std::atomic<bool> ReturningToFunctionPage;
+
+// What one page adds to the navigator. Every member may be empty; each gets
+// the page's control (of the page's own class).
+struct PageHooks {
+  using Hook = std::function<void(platform::ui::UserControl& page)>;
+  Hook leave;        // the page is left for another
+  Hook always;       // the page is being shown, in every case (also on a return)
+  Hook enter;        // entry hooks, before any reload (not on a return)
+  Hook reload;       // read the parameters from the settings again
+  Hook afterReload;  // entry, after the reload step, reload or not
+  Hook show;         // the page's own on-show actions
+  Hook dateTime;     // window timer 1035 while the page is shown
+  Hook advanceTimer;  // one step of the measuring-time progress (pages 1-5)
+  Hook keyboardTimer;  // window timer 1045 while the page is shown
+  Hook texts;          // the page's texts in the current language
+  Hook prepareShow;    // prepares the page before start-up shows it
+  std::function<void(platform::ui::UserControl& page, instrument::BoardMessage message)> boardResult;
+  std::function<void(platform::ui::UserControl& page, instrument::BoardMessage& message)> boardIntermediate;
+  KeyRules keys;  // what the front-panel keys do on this page (key_actions.h)
+  NavigationRules nav;  // the page's part of the page switches, AUTO steps and typed keys (navigation_rules.h)
+};
+// Installs (replaces) the row of a page id; an empty row removes it.
+void SetPageHooks(PageId id, PageHooks hooks);
+PageHooks GetPageHooks(PageId id);
+
+// Stores a reference in slot id (the one held before is released). Ids outside
+// 0..60 are ignored.
+void SetPage(PageId id, platform::ui::Ref<platform::ui::UserControl> control);
+// A new reference to the control in slot id; empty for an empty slot.
+platform::ui::Ref<platform::ui::UserControl> GetPage(PageId id);
+bool IsPageSlotFilled(PageId id);
+// The control of the shown page (empty when its slot is empty).
+platform::ui::Ref<platform::ui::UserControl> CurrentPage();
+// Start-up: the shown page becomes page id without a switch.
+void SetCurrentPage(PageId id);
+
+// The grid that holds the pages; ShowPage lays it out after a switch. Set by
+// start-up; empty in tests that build no host.
+void SetPageHost(platform::ui::Ref<platform::ui::Grid> hostGrid);
+platform::ui::Ref<platform::ui::Grid> PageHost();
+
+// Shows page id (0 to 50). Never refuses, defers or reports; an empty slot
+// still becomes the current page id, with nothing visible.
+void ShowPage(PageId id);
+
+// The outputs the shell drives: the high-voltage state outputs (69 and 55
+// on the Q57 hardware; the navigator puts them idle when page 4 is shown and
+// low when it is left) and the speaker (45). Without an installed set the
+// Q57 pins are written directly and the CEDDK hardware's left alone; the
+// front-panel key object installs its own once it exists.
+struct PanelOutputs {
+  std::function<void(bool)> setOutput69;
+  std::function<void(bool)> setOutput55;
+  std::function<void(bool)> setSpeaker;
+};
+void SetPanelOutputs(PanelOutputs outputs);
+void SetOutput69(bool level);
+void SetOutput55(bool level);
+void SetSpeaker(bool on);
+
+// Every page gets its texts in the current language, in the program's fixed
+// page order.
+void ApplyLanguage();
+
+// Empties the table, the rows and the ids (tests).
+void ResetPageTable();

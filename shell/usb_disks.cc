@@ -1,0 +1,274 @@
+#include "shell/usb_disks.h"
+
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+#include "shell/board_link.h"
+#include "shell/host_window.h"
+#include "shell/message_boxes.h"
+#include "shell/pages.h"
+#include "shell/page_switch.h"
+#include "shell/shell_state.h"
+#include "shell/sounds.h"
+#include "shell/warning_message.h"
+#include "store/standard_limits.h"
+#include "instrument/run_control.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/fs/devices.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/proc/process.h"
+#include "store/database.h"
+#include "store/export.h"
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using platform::ui::Visibility;
+
+std::atomic<bool> ServiceMode{false};
+std::atomic<bool> UsbCalibMode{false};
+
+namespace {
+
+constexpr int kRcdPage = 8;
+constexpr std::uint32_t kDiskSettleMs = 1000;
+constexpr std::uint32_t kBeforeUpdaterStartMs = 200;
+constexpr std::uint32_t kBeforeExitMs = 2000;
+constexpr std::uint32_t kUpdateExitCode = 1;
+
+struct DeviceState {
+  std::mutex mutex;  // guards the fields below
+  std::shared_ptr<UsbDisk> slots[2];
+  std::shared_ptr<instrument::SerialLink> printer;
+};
+
+DeviceState& Devices() {
+  static DeviceState* s = new DeviceState;
+  return *s;
+}
+
+Ref<WarningMessage> Warning() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
+
+void ShowModeMessage(std::u16string_view text) {
+  Ref<WarningMessage> w = Warning();
+  if (!w) return;
+  w->SetText(text);
+  w->SetVisibility(Visibility::Visible);
+  w->ShowWarningHeaderAutoHide();
+  w->RefreshOkButton();
+}
+
+void UpdateRcdModeButtons() {
+  NavigationRules nav = GetPageHooks(kRcdPage).nav;
+  Ref<UserControl> page = GetPage(kRcdPage);
+  if (nav.updateModeButtons && page) nav.updateModeButtons(*page);
+}
+
+bool MarkerOpens(std::u16string_view name) {
+  return platform::OpenFile(MarkerFolder() + std::u16string(name), "r") != nullptr;
+}
+
+// The service marker, else the calibration marker.
+void CheckModeMarkers(bool updateRcdPage) {
+  if (MarkerOpens(u"service.a")) {
+    ApplyServiceLimits();
+    PlaySaveSound();
+    ServiceMode = true;
+    ShowModeMessage(u"SERVICE MODE ENABLED");
+    if (updateRcdPage) UpdateRcdModeButtons();
+  } else if (MarkerOpens(u"usbcalib.a")) {
+    UsbCalibMode = true;
+    ShowModeMessage(u"USB CALIB ENABLED");
+  }
+}
+
+// The Updater marks an installed package with "YES"; "DONE" is the older
+// word. Either means the package on the disk is already installed.
+bool IsUpdateDone(const std::string& word) { return word == "DONE" || word == "YES"; }
+
+void OfferUpdate(const std::string& version) {
+  auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  if (!box) return;
+  static const int kYesKey = 0, kNoKey = 0;
+  box->SetYesHandler(platform::ui::Delegate::Make(&kYesKey, &StartUpdater));
+  box->SetNoHandler(platform::ui::Delegate::Make(&kNoKey, &OnUpdateDeclined));
+  box->Configure(u"DO YOU WANT TO UPDATE", u"TO VERSION " + platform::AnsiToWide(version), true, true, false,
+                 true, YesNoMeassageBox::kUpdateOfferCode);
+  box->SetVisibility(Visibility::Visible);
+}
+
+// A regular file, not a link, that the root holds.
+bool IsRegularFileInRoot(std::u16string_view devicePath) {
+  std::optional<std::string> host = platform::MapPath(devicePath);
+  if (!host) return false;
+  std::error_code ec;
+  return std::filesystem::symlink_status(*host, ec).type() == std::filesystem::file_type::regular;
+}
+
+}  // namespace
+
+UsbDisk::~UsbDisk() {
+  if (!silent_) PlayDisabledSound();
+}
+
+void UsbDisk::SetNames(std::string_view folderName, std::u16string_view deviceName) {
+  folderName_ = std::string(folderName.substr(0, kMaxName));
+  deviceName_ = std::u16string(deviceName.substr(0, kMaxName));
+}
+
+char UsbDisk::GetLastLabelChar() const { return folderName_.empty() ? '\0' : folderName_.back(); }
+
+std::shared_ptr<UsbDisk> UsbDiskSlot(int slot) {
+  if (slot != 1 && slot != 2) return nullptr;
+  DeviceState& s = Devices();
+  std::lock_guard<std::mutex> g(s.mutex);
+  return s.slots[slot - 1];
+}
+
+void SetUsbDiskSlot(int slot, std::shared_ptr<UsbDisk> disk, bool silently) {
+  if (slot != 1 && slot != 2) return;
+  std::shared_ptr<UsbDisk> old;
+  {
+    DeviceState& s = Devices();
+    std::lock_guard<std::mutex> g(s.mutex);
+    old = std::exchange(s.slots[slot - 1], std::move(disk));
+  }
+  if (old && silently) old->Silence();
+  // `old` goes here, outside the lock: its removal sound may take a while.
+}
+
+std::shared_ptr<instrument::SerialLink> PrinterLink() {
+  DeviceState& s = Devices();
+  std::lock_guard<std::mutex> g(s.mutex);
+  return s.printer;
+}
+
+void SetPrinterLink(std::shared_ptr<instrument::SerialLink> link) {
+  DeviceState& s = Devices();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.printer = std::move(link);
+}
+
+void RemovePrinterLink() {
+  std::shared_ptr<instrument::SerialLink> link;
+  {
+    DeviceState& s = Devices();
+    std::lock_guard<std::mutex> g(s.mutex);
+    link = std::move(s.printer);
+  }
+  if (!link) return;
+  link->Purge();
+  link->Close();
+}
+
+std::u16string MarkerFolder() { return IsCeddkHardware() ? u"\\Hard Disk\\" : u"\\USB HD\\"; }
+
+std::shared_ptr<UsbDisk> CheckUsbDisk(std::shared_ptr<UsbDisk> record, std::string_view folderName,
+                                      std::u16string_view deviceName) {
+  if (!record) return record;
+  record->SetNames(folderName, deviceName);
+  PlayButtonSound();
+  platform::Sleep(kDiskSettleMs);
+
+  platform::FilePtr update = platform::OpenFile(MarkerFolder() + u"UPDATE\\UPDATE.A", "r");
+  // While a measurement runs the first word is not looked at, so it becomes
+  // the version: a finished package is offered again then.
+  if (update && !instrument::Run().MeasurementRunning.load()) {
+    if (IsUpdateDone(platform::ReadWord(update.get()))) update.reset();
+  }
+  if (update) {
+    const std::string version = platform::ReadWord(update.get());
+    update.reset();
+    OfferUpdate(version);
+    return record;
+  }
+  CheckModeMarkers(true);
+  return record;
+}
+
+void ScanDevices() {
+  const bool ceddk = IsCeddkHardware();
+  for (const std::u16string& name : platform::EnumerateDevices()) {
+    if (name == u"DSK3:" || name == u"DSK4:") {
+      auto disk = CheckUsbDisk(std::make_shared<UsbDisk>(), "Hard Disk", name);
+      SetUsbDiskSlot(name == u"DSK3:" ? 1 : 2, std::move(disk), true);
+    } else if (!ceddk && (name == u"LPT1:" || name == u"LPT2:")) {
+      SetPrinterLink(std::make_shared<instrument::SerialLink>());
+    } else if (ceddk && name == u"COM0:") {
+      // The shared port carries what the user last chose it for.
+      if (SharedPortUse.load() == 1) {
+        PlayGoodResultSound();
+        OnLoopAdapterArrival();
+      } else if (SharedPortUse.load() == 2) {
+        SetPrinterLink(std::make_shared<instrument::SerialLink>());
+      }
+    }
+  }
+}
+
+bool InstallAndStartUpdater() {
+  const bool ceddk = IsCeddkHardware();
+  const std::u16string source = MarkerFolder() + (ceddk ? u"UPDATE\\updater.a" : u"UPDATE\\updaterQ57.a");
+  const std::u16string target = ceddk ? u"\\Mounted_Volume\\Updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe";
+  const std::u16string program = ceddk ? u"\\Mounted_Volume\\updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe";
+  // A link or a folder in the package could bring in a file from elsewhere.
+  const bool copied = IsRegularFileInRoot(source) && platform::CopyFile(source, target, true);
+  platform::Sleep(kBeforeUpdaterStartMs);
+  platform::StartProcess(program, u"");
+  return copied;
+}
+
+platform::HResult StartUpdater(platform::ui::Element* sender, const platform::ui::EventArgs& args) {
+  (void)sender;
+  (void)args;
+  // The updater's board flasher needs COM1.
+  BoardLink().Close();
+  InstallAndStartUpdater();
+  platform::Sleep(kBeforeExitMs);
+  platform::ExitProcess(kUpdateExitCode);
+}
+
+platform::HResult OnUpdateDeclined(platform::ui::Element* sender, const platform::ui::EventArgs& args) {
+  (void)sender;
+  (void)args;
+  if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
+  CheckModeMarkers(false);
+  return platform::S_OK;
+}
+
+std::string AttachedUsbDiskFolder() {
+  for (int slot : {1, 2}) {
+    if (auto disk = UsbDiskSlot(slot)) return disk->GetFolderName();
+  }
+  return {};
+}
+
+void InstallUsbDiskServices() {
+  ExportShell shell;
+  shell.showNothingStored = [](std::u16string_view text) {
+    Ref<WarningMessage> w = Warning();
+    if (!w) return;
+    w->ShowWarningHeaderAutoHide();
+    w->HideOkButton();
+    w->SetText(text);
+    w->SetVisibility(Visibility::Visible);
+    MessageShown = true;
+    w->StartAutoHide();
+  };
+  shell.usbDiskFolder = &AttachedUsbDiskFolder;
+  shell.finishExport = [] {
+    HideWarning();
+    PlayButtonSound();
+  };
+  SetExportShell(std::move(shell));
+}
+
+void ResetUsbDisks() {
+  SetUsbDiskSlot(1, nullptr, true);
+  SetUsbDiskSlot(2, nullptr, true);
+  SetPrinterLink(nullptr);
+  ServiceMode = false;
+  UsbCalibMode = false;
+}

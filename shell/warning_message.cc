@@ -1,0 +1,265 @@
+#include "shell/warning_message.h"
+
+#include <algorithm>
+
+#include "shell/pages.h"
+#include "shell/sounds.h"
+#include "instrument/run_control.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/core/thread.h"
+#include "store/language.h"
+
+std::atomic<bool> MessageShown{false};
+std::atomic<bool> CompensationRequested{false};
+
+namespace {
+
+using platform::HResult;
+using platform::ui::Button;
+using platform::ui::Grid;
+using platform::ui::ShowElement;
+using platform::ui::TextBlock;
+using platform::ui::Thickness;
+using platform::ui::Visibility;
+
+constexpr int kDateTimePage = 35;
+
+std::atomic<RestoreSelectionHook> gRestoreSelection{nullptr};
+
+// The (type, kind) pairs whose text the box shows.
+bool IsListedMessage(int type, int kind) {
+  struct Pair {
+    int type;
+    int kind;
+  };
+  static constexpr Pair kListed[] = {
+      {1, 0},     {1, 1},     {1, 3},     {1, 4},     {1, 5},     {1, 18},    {2, 100},   {2, 101},
+      {2, 103},   {2, 104},   {2, 105},   {3, 400},   {3, 401},   {3, 402},   {3, 499},   {5, 800},
+      {5, 801},   {5, 802},   {7, 699},   {8, 299},   {9, 598},   {10, 599},  {12, 303},  {12, 304},
+      {12, 305},  {12, 306},  {12, 399},  {13, 1522},
+  };
+  return std::any_of(std::begin(kListed), std::end(kListed),
+                     [&](const Pair& p) { return p.type == type && p.kind == kind; });
+}
+
+}  // namespace
+
+void SetRestoreSelectionHook(RestoreSelectionHook hook) { gRestoreSelection.store(hook); }
+
+HResult WarningMessage::BindElements() {
+  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
+  smallGrid_ = FindName<Grid>(u"SmallWarningGrid");
+  noOk_ = FindName<Grid>(u"NoOk");
+  messageBox_ = FindName<TextBlock>(u"MessageBox");
+  withOk_ = FindName<Grid>(u"WithOk");
+  messageBox1_ = FindName<TextBlock>(u"MessageBox1");
+  warningOk_ = FindName<Button>(u"WarningOK");
+  warning_ = FindName<Grid>(u"Warning");
+  error_ = FindName<Grid>(u"Error");
+  headerText_ = FindName<TextBlock>(u"HeaderText");
+  fullGrid_ = FindName<Grid>(u"FullWarningGrid");
+  noOkFull_ = FindName<Grid>(u"NoOkFull");
+  messageBoxFull_ = FindName<TextBlock>(u"MessageBoxFull");
+  withOkFull_ = FindName<Grid>(u"WithOkFull");
+  messageBox1Full_ = FindName<TextBlock>(u"MessageBox1Full");
+  warningOkFull_ = FindName<Button>(u"WarningOKFull");
+  warningFull_ = FindName<Grid>(u"WarningFull");
+  errorFull_ = FindName<Grid>(u"ErrorFull");
+  headerTextFull_ = FindName<TextBlock>(u"HeaderTextFull");
+  const bool all = layoutRoot_ && smallGrid_ && noOk_ && messageBox_ && withOk_ && messageBox1_ &&
+                   warningOk_ && warning_ && error_ && headerText_ && fullGrid_ && noOkFull_ &&
+                   messageBoxFull_ && withOkFull_ && messageBox1Full_ && warningOkFull_ &&
+                   warningFull_ && errorFull_ && headerTextFull_;
+  return all ? platform::S_OK : platform::E_FAIL;
+}
+
+HResult WarningMessage::OnLoaded() {
+  HResult hr = BindElements();
+  const auto ok = platform::ui::Delegate::Bind(this, &WarningMessage::OnOk);
+  if (warningOk_) warningOk_->Click().Add(ok);
+  if (warningOkFull_) warningOkFull_->Click().Add(ok);
+  StartAfterOk.store(-1);
+  KeepShown.store(false);
+  return hr;
+}
+
+void WarningMessage::MarkMessageEvent() {
+  std::lock_guard<std::mutex> lock(messageMutex_);
+  lastMessageEventMs_ = std::max(lastMessageEventMs_, platform::MonotonicMs());
+}
+
+bool WarningMessage::TakeStartAfterOk() {
+  int expected = kStartMeasurementAfterOk;
+  return StartAfterOk.compare_exchange_strong(expected, -1);
+}
+
+void WarningMessage::Show(int type, int kind, std::u16string_view text) {
+  const bool compensation = type == 1 && kind == 18;
+  // Set before the header starts the auto-hide, so that its thread always
+  // finds it.
+  if (compensation) KeepShown.store(true);
+  SetHeaderByKind(kind);
+  MessageShown.store(true);
+  ShowElement(warningOk_, false);
+  if (!IsListedMessage(type, kind)) return;
+  SetText(text);
+  if (compensation) {
+    MessageShown.store(false);
+    CompensationRequested.store(true);
+  }
+}
+
+void WarningMessage::SetText(std::u16string_view text) {
+  MarkMessageEvent();
+  PlayErrorSound();
+  if (!messageBox_) return;
+  messageBox_->SetText(text);
+  if (warningOk_ && warningOk_->IsVisible()) {
+    const auto breaks = std::count(text.begin(), text.end(), u'\n');
+    if (breaks == 0) {
+      messageBox_->SetMargin(Thickness{0, 20, 0, 32});
+    } else if (breaks == 1) {
+      messageBox_->SetMargin(Thickness{0, 0, 0, 24});
+    } else {
+      messageBox_->SetMargin(Thickness{0, 0, 0, 0});
+    }
+  } else {
+    messageBox_->SetMargin(Thickness{0, 0, 0, 0});
+  }
+}
+
+void WarningMessage::SetTextNarrow(std::string_view text) {
+  // The device converts into a 40-character buffer and gets nothing back
+  // when the text does not fit with its terminator.
+  std::u16string wide = platform::AnsiToWide(text);
+  if (wide.size() >= kNarrowBufferSize) wide.clear();
+  SetText(wide);
+}
+
+void WarningMessage::SetFullText(std::u16string_view text) {
+  MarkMessageEvent();
+  PlayErrorSound();
+  if (messageBoxFull_) messageBoxFull_->SetText(text);
+}
+
+void WarningMessage::SetHeaderByKind(int kind) {
+  if (kind == 0 || kind == 1) {
+    SetWarningHeader();
+  } else {
+    ShowWarningHeaderAutoHide();
+  }
+}
+
+void WarningMessage::ShowWarningHeader() {
+  ShowElement(error_, false);
+  ShowElement(warning_, true);
+  if (headerText_) headerText_->SetText(GetText2(kHeaderTextId));
+}
+
+void WarningMessage::ShowWarningHeaderAutoHide() {
+  ShowWarningHeader();
+  StartAutoHide();
+}
+
+void WarningMessage::SetWarningHeader() {
+  ShowWarningHeaderAutoHide();
+  if (headerText_) headerText_->SetText(GetText2(kHeaderTextId));
+  StartAutoHide();
+}
+
+void WarningMessage::SetWarningHeaderNoAutoHide() {
+  ShowWarningHeader();
+  if (headerText_) headerText_->SetText(GetText2(kHeaderTextId));
+}
+
+void WarningMessage::HideOkButton() { ShowElement(warningOk_, false); }
+
+void WarningMessage::RefreshOkButton() {
+  ShowElement(warningOk_, true);
+  ShowElement(warningOk_, false);
+}
+
+void WarningMessage::ShowOkButton() {
+  if (messageBox1_ && messageBox_) messageBox1_->SetText(messageBox_->Text());
+  ShowElement(warningOk_, true);
+  ShowElement(withOk_, true);
+  ShowElement(noOk_, false);
+}
+
+void WarningMessage::ShowCodeMessage(int code, const platform::ui::Delegate& /*callback*/) {
+  ShowElement(warningOk_, false);
+  if (code == 1000) {
+    SetText(GetText(kCode1000TextId));
+  } else if (code == 1001) {
+    SetText(GetText(kCode1001TextId));
+  }
+}
+
+void WarningMessage::SetOkHandler(const platform::ui::Delegate& handler) {
+  for (const auto& button : {warningOk_, warningOkFull_}) {
+    if (!button) continue;
+    button->Click().Remove(handler);
+    if (handler) button->Click().Add(handler);
+  }
+}
+
+void WarningMessage::StartAutoHide() {
+  MarkMessageEvent();
+  const std::uint64_t startMs = platform::MonotonicMs();
+  auto self = std::static_pointer_cast<WarningMessage>(shared_from_this());
+  // As on the device, a thread that cannot start is not reported.
+  platform::StartThread([self, startMs] { self->AutoHide(startMs); });
+}
+
+void WarningMessage::AutoHide(std::uint64_t startMs) {
+  if (KeepShown.exchange(false)) return;
+  platform::Sleep(kAutoHideMs);
+  std::uint64_t decidedMs = 0;
+  {
+    std::lock_guard<std::mutex> lock(messageMutex_);
+    if (lastMessageEventMs_ > startMs + kSameMessageWindowMs) return;  // a later message is up
+    decidedMs = lastMessageEventMs_;
+    PlayButtonSound();
+    SetVisibility(Visibility::Collapsed);
+  }
+  if (TakeStartAfterOk()) instrument::StartMeasurement();
+  if (CurrentPageId.load() == kDateTimePage) {
+    if (auto hook = gRestoreSelection.load()) {
+      if (auto page = GetPage(kDateTimePage)) hook(*page);
+    }
+  }
+  std::lock_guard<std::mutex> lock(messageMutex_);
+  // A message prepared while the measurement started keeps its flag.
+  if (lastMessageEventMs_ == decidedMs) MessageShown.store(false);
+}
+
+HResult WarningMessage::OnOk(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  SetVisibility(Visibility::Collapsed);
+  MessageShown.store(false);
+  if (TakeStartAfterOk()) instrument::StartMeasurement();
+  ShowElement(withOk_, false);
+  ShowElement(noOk_, true);
+  ShowElement(smallGrid_, true);
+  ShowElement(fullGrid_, false);
+  return platform::S_OK;
+}
+
+void WarningMessage::ShowFullHeader() {
+  ShowElement(errorFull_, false);
+  ShowElement(warningFull_, true);
+  if (headerTextFull_) headerTextFull_->SetText(GetText2(kHeaderTextId));
+}
+
+void WarningMessage::ShowFullOkButton() {
+  if (messageBox1Full_ && messageBoxFull_) messageBox1Full_->SetText(messageBoxFull_->Text());
+  ShowElement(warningOkFull_, true);
+  ShowElement(withOkFull_, true);
+  ShowElement(noOkFull_, false);
+}
+
+void WarningMessage::ShowFullLayout() {
+  ShowElement(smallGrid_, false);
+  ShowElement(fullGrid_, true);
+}

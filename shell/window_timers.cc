@@ -1,0 +1,88 @@
+#include "shell/window_timers.h"
+
+#include <atomic>
+
+#include "shell/date_time.h"
+#include "shell/pages.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+std::atomic<platform::ui::WindowHandle> g_hostWindow{0};
+std::atomic<std::uintptr_t> g_pageTimerId{0};
+
+void RunShownPageHook(PageHooks::Hook PageHooks::*member) {
+  const PageId id = CurrentPageId.load();
+  PageHooks hooks = GetPageHooks(id);
+  const PageHooks::Hook& hook = hooks.*member;
+  if (!hook) return;
+  if (auto page = GetPage(id)) hook(*page);
+}
+
+}  // namespace
+
+platform::ui::WindowHandle HostWindow() { return g_hostWindow.load(); }
+void SetHostWindow(platform::ui::WindowHandle hwnd) { g_hostWindow = hwnd; }
+
+void InvalidateHostWindow() {
+  platform::ui::Ref<platform::ui::Application> app;
+  if (platform::Failed(platform::ui::GetApplication(&app))) return;
+  platform::ui::Ref<platform::ui::VisualHost> host;
+  if (platform::Failed(app->GetVisualHost(&host)) || !host) return;
+  host->InvalidateRect();
+}
+
+void StartMeasurementPageTimer() {
+  g_pageTimerId = platform::ui::SetTimer(HostWindow(), kMeasurementPageTimerId, kMeasurementPageTimerMs);
+}
+
+void StopMeasurementPageTimer() { platform::ui::KillTimer(HostWindow(), g_pageTimerId.load()); }
+
+void OnMeasurementPageTimer() { StopMeasurementPageTimer(); }
+
+void ShowCurrentPageDateTime() {
+  const PageId id = CurrentPageId.load();
+  if (!IsFunctionPage(id)) return;
+  if (GetPageHooks(id).dateTime) {
+    RunShownPageHook(&PageHooks::dateTime);
+    return;
+  }
+  // A page without a refresher of its own shows the time in its DateTime
+  // control.
+  if (auto page = GetPage(id)) {
+    if (auto clock = page->FindName<DateTime>(u"DateTime")) clock->ShowNow();
+  }
+}
+
+void StepCurrentPageTimer() {
+  const PageId id = CurrentPageId.load();
+  if (id < 1 || id > 5) return;
+  RunShownPageHook(&PageHooks::advanceTimer);
+}
+
+void OnKeyboardTapTimer() {
+  switch (CurrentPageId.load()) {
+    case 18: case 19: case 20: case 31: case 32: case 33:
+      RunShownPageHook(&PageHooks::keyboardTimer);
+      break;
+    default:
+      break;
+  }
+}
+
+bool OnWindowTimer(std::uintptr_t id) {
+  switch (id) {
+    case kMeasurementPageTimerId:
+      OnMeasurementPageTimer();
+      break;
+    case kDateTimeTimerId:
+      ShowCurrentPageDateTime();
+      break;
+    case kKeyboardTapTimerId:
+      OnKeyboardTapTimer();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
