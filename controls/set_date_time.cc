@@ -137,23 +137,7 @@ void SetDateTime::ApplyLanguage() {
 
 void ApplySetDateTimeLanguage(SetDateTime& page) { page.ApplyLanguage(); }
 
-PageHooks SetDateTime::Hooks() {
-  PageHooks hooks;
-  hooks.texts = [](UserControl& page) {
-    if (auto* dateTime = dynamic_cast<SetDateTime*>(&page)) ApplySetDateTimeLanguage(*dateTime);
-  };
-  hooks.keys.exitKey = [](UserControl& page) {
-    if (auto* dateTime = dynamic_cast<SetDateTime*>(&page)) dateTime->OnBack();
-    return true;
-  };
-  hooks.nav.prepareShow = [](UserControl& page) {
-    if (auto* dateTime = dynamic_cast<SetDateTime*>(&page)) dateTime->ShowCurrentDateTime();
-  };
-  hooks.nav.externalKey = [](UserControl& page, int scanCode, std::optional<char16_t> typed) {
-    if (auto* dateTime = dynamic_cast<SetDateTime*>(&page)) dateTime->OnExternalKey(scanCode, typed);
-  };
-  return hooks;
-}
+void SetDateTime::ApplyPageLanguage() { ApplySetDateTimeLanguage(*this); }
 
 // --- Element helpers -----------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "platform/core/clock.h"
 #include "platform/core/result.h"
 #include "platform/ui/application.h"
@@ -39,14 +40,21 @@ bool DigitAllowed(bool dateBox, int p, char16_t c);
 platform::SystemTime Parse(std::u16string_view date, std::u16string_view time);
 }  // namespace datetime_caret
 
-class SetDateTime : public platform::ui::UserControl {
+class SetDateTime : public ShellPage {
  public:
   static constexpr int kActiveTime = 0;
   static constexpr int kActiveDate = 1;
   static constexpr int kCaretFirstTimeDigit = 10;
 
   // The page's row for the navigator: its texts in the current language.
-  static PageHooks Hooks();
+  static PageHooks Hooks() { return ShellPageHooks<SetDateTime>(); }
+  void ApplyPageLanguage() override;
+  bool OnExitKeyPressed() override {
+    OnBack();
+    return true;
+  }
+  void PrepareSwitchShow() override { ShowCurrentDateTime(); }
+  void OnExternalKeyTyped(int scanCode, std::optional<char16_t> typed) override { OnExternalKey(scanCode, typed); }
 
   // Init-after-load: BindElements, then the handlers of every element found,
   // and hit testing off on both boxes and both captions.

@@ -176,13 +176,3 @@ HResult SaveCustomerMenu::OnCommentClick(platform::ui::Element*, const platform:
   return platform::S_OK;
 }
 
-PageHooks SaveCustomerMenu::Hooks() {
-  PageHooks hooks;
-  hooks.nav.prepareShow = [](platform::ui::UserControl& page) {
-    if (auto* menu = dynamic_cast<SaveCustomerMenu*>(&page)) menu->ShowLevelNames();
-  };
-  hooks.nav.refresh = [](platform::ui::UserControl& page) {
-    if (auto* menu = dynamic_cast<SaveCustomerMenu*>(&page)) menu->Refresh();
-  };
-  return hooks;
-}

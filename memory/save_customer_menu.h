@@ -23,6 +23,7 @@
 #include <string>
 
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "platform/core/result.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
@@ -44,7 +45,7 @@ struct HeldAutoTest {
 using HeldAutoTestSource = std::function<std::optional<HeldAutoTest>()>;
 void SetHeldAutoTestSource(HeldAutoTestSource source);
 
-class SaveCustomerMenu : public platform::ui::UserControl {
+class SaveCustomerMenu : public ShellPage {
  public:
   // Text ids.
   static constexpr int kNoSelectionTextId = 311;   // formatted with a level caption
@@ -65,7 +66,9 @@ class SaveCustomerMenu : public platform::ui::UserControl {
 
   // The page's row in the shell's tables: ShowLevelNames before the switch,
   // Refresh as the page's refresh.
-  static PageHooks Hooks();
+  static PageHooks Hooks() { return ShellPageHooks<SaveCustomerMenu>(); }
+  void PrepareSwitchShow() override { ShowLevelNames(); }
+  void RefreshPage() override { Refresh(); }
 
   platform::HResult OnCustomerClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnLocationClick(platform::ui::Element*, const platform::ui::EventArgs&);

@@ -103,27 +103,16 @@ HResult SaveSelectNumber::OnCaretRight(platform::ui::Element*, const platform::u
   return platform::S_OK;
 }
 
-PageHooks SaveSelectNumber::Hooks() {
-  using Page = platform::ui::UserControl;
-  auto self = [](Page& page) { return dynamic_cast<SaveSelectNumber*>(&page); };
-  PageHooks hooks;
-  hooks.keys.exitKey = [self](Page& page) {
-    if (SaveSelectNumber* p = self(page)) p->OnExitKey();
-    return true;
-  };
-  hooks.nav.setCustomer = [self](Page& page, const std::shared_ptr<Customer>& customer) {
-    if (SaveSelectNumber* p = self(page)) p->SetCustomer(customer);
-  };
-  hooks.nav.enterKey = [self](Page& page) {
-    SaveSelectNumber* p = self(page);
-    if (p && p->Editing()) p->OnEnterKey();
-  };
-  // Typed keys reach the keyboard only while the comment is being edited.
-  // Another class in the slot keeps the shell's default keyboard.
-  hooks.nav.activeQwerty = [self](Page& page) -> Ref<QWERTY> {
-    SaveSelectNumber* p = self(page);
-    if (!p) return page.FindName<QWERTY>(u"QWERTYKeyboard");
-    return p->Editing() ? p->Keyboard() : nullptr;
-  };
-  return hooks;
+bool SaveSelectNumber::OnExitKeyPressed() {
+  OnExitKey();
+  return true;
+}
+
+void SaveSelectNumber::OnEnterKeyTyped() {
+  if (Editing()) OnEnterKey();
+}
+
+std::shared_ptr<TypedKeyTarget> SaveSelectNumber::ActiveKeyboard() {
+  if (!Editing()) return nullptr;
+  return Keyboard();
 }

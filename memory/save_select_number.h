@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "platform/core/result.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
@@ -23,7 +24,7 @@ class QWERTY;
 class Cursor;
 class NavigationButton;
 
-class SaveSelectNumber : public platform::ui::UserControl {
+class SaveSelectNumber : public ShellPage {
  public:
   // The keyboard's maximum length: at most 30 characters.
   static constexpr int kCommentMaxLength = 31;
@@ -47,7 +48,12 @@ class SaveSelectNumber : public platform::ui::UserControl {
   platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_; }
 
   // The page's row: SetCustomer, Enter and typed keys while editing, EXIT.
-  static PageHooks Hooks();
+  static PageHooks Hooks() { return ShellPageHooks<SaveSelectNumber>(); }
+  bool OnExitKeyPressed() override;
+  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override { SetCustomer(customer); }
+  void OnEnterKeyTyped() override;
+  // Typed keys reach the keyboard only while the comment is being edited.
+  std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
 
  private:
   platform::HResult OnSpaceClick(platform::ui::Element*, const platform::ui::EventArgs&);

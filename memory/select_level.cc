@@ -462,37 +462,21 @@ HResult SelectLevelPage::OnCaretRight(platform::ui::Element*, const platform::ui
   return platform::S_OK;
 }
 
-PageHooks SelectLevelPage::LevelHooks() {
-  using Page = platform::ui::UserControl;
-  auto self = [](Page& page) { return dynamic_cast<SelectLevelPage*>(&page); };
-  PageHooks hooks;
-  hooks.keys.exitKey = [self](Page& page) {
-    if (SelectLevelPage* p = self(page)) p->OnExitKey();
-    return true;
-  };
-  hooks.nav.setCustomer = [self](Page& page, const std::shared_ptr<Customer>& customer) {
-    if (SelectLevelPage* p = self(page)) {
-      p->SetCustomer(customer);
-      p->InitView();
-    }
-  };
-  hooks.nav.openAddPanel = [self](Page& page) {
-    if (SelectLevelPage* p = self(page)) p->OnAddNewClick();
-  };
-  hooks.nav.enterKey = [self](Page& page) {
-    SelectLevelPage* p = self(page);
-    if (p && p->AddPanelOpen()) p->OnEnterKey();
-  };
-  hooks.nav.addClick = [self](Page& page) {
-    SelectLevelPage* p = self(page);
-    return p ? p->OnAddClick() : 1;
-  };
-  // Typed keys reach the keyboard only while the add panel is open. Another
-  // class in the slot keeps the shell's default keyboard.
-  hooks.nav.activeQwerty = [self](Page& page) -> Ref<QWERTY> {
-    SelectLevelPage* p = self(page);
-    if (!p) return page.FindName<QWERTY>(u"QWERTYKeyboard");
-    return p->AddPanelOpen() ? p->Keyboard() : nullptr;
-  };
-  return hooks;
+bool SelectLevelPage::OnExitKeyPressed() {
+  OnExitKey();
+  return true;
+}
+
+void SelectLevelPage::OpenForCustomer(const std::shared_ptr<Customer>& customer) {
+  SetCustomer(customer);
+  InitView();
+}
+
+void SelectLevelPage::OnEnterKeyTyped() {
+  if (AddPanelOpen()) OnEnterKey();
+}
+
+std::shared_ptr<TypedKeyTarget> SelectLevelPage::ActiveKeyboard() {
+  if (!AddPanelOpen()) return nullptr;
+  return Keyboard();
 }

@@ -33,6 +33,7 @@
 #include <string>
 
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "controls/keyboard.h"
 #include "platform/core/result.h"
 #include "platform/timers/timers.h"
@@ -45,7 +46,7 @@ class Cursor;
 class NavigationButton;
 
 // The part the three pages share; `level` (1, 2, 3) selects every difference.
-class SelectLevelPage : public platform::ui::UserControl, public KeyboardEnterTarget {
+class SelectLevelPage : public ShellPage, public KeyboardEnterTarget {
  public:
   // Text ids.
   static constexpr int kDeleteQuestionTextId = 40;
@@ -107,10 +108,15 @@ class SelectLevelPage : public platform::ui::UserControl, public KeyboardEnterTa
   platform::ui::Ref<platform::ui::ListBox> List() const { return list_; }
   int RememberedIndex() const { return rememberedIndex_.load(); }
 
- protected:
   // The page's row in the shell's tables (setCustomer = SetCustomer and
   // InitView, the add panel, Enter, the barcode's add, the keyboard and EXIT).
-  static PageHooks LevelHooks();
+  bool OnExitKeyPressed() override;
+  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
+  void OpenAddPanel() override { OnAddNewClick(); }
+  void OnEnterKeyTyped() override;
+  int AddScannedName() override { return OnAddClick(); }
+  // Typed keys reach the keyboard only while the add panel is open.
+  std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
 
  private:
   platform::HResult OnAddNewButton(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -167,17 +173,17 @@ class SelectLevelPage : public platform::ui::UserControl, public KeyboardEnterTa
 class SelectCustomer : public SelectLevelPage {
  public:
   SelectCustomer() : SelectLevelPage(1) {}
-  static PageHooks Hooks() { return LevelHooks(); }
+  static PageHooks Hooks() { return ShellPageHooks<SelectCustomer>(); }
 };
 
 class SelectLocation : public SelectLevelPage {
  public:
   SelectLocation() : SelectLevelPage(2) {}
-  static PageHooks Hooks() { return LevelHooks(); }
+  static PageHooks Hooks() { return ShellPageHooks<SelectLocation>(); }
 };
 
 class SelectDepartment : public SelectLevelPage {
  public:
   SelectDepartment() : SelectLevelPage(3) {}
-  static PageHooks Hooks() { return LevelHooks(); }
+  static PageHooks Hooks() { return ShellPageHooks<SelectDepartment>(); }
 };

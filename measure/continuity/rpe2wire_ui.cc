@@ -11,7 +11,6 @@
 #include "shell/warning_message.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
-#include "measure/continuity/rpe_hooks.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
 #include "platform/core/clock.h"
@@ -39,8 +38,6 @@ constexpr int kModeSetting = 0, kStepTimeSetting = 1, kComp25ASetting = 2, kRang
               kLimitSetting = 4, kCompValue25ASetting = 5, kComp200mASetting = 50, kCompValue200mASetting = 51,
               kLoopOffsetSetting = 69;
 
-Rpe2WireUI* AsPage(platform::ui::UserControl& page) { return dynamic_cast<Rpe2WireUI*>(&page); }
-
 Ref<platform::ui::SolidColorBrush> Brush(std::uint32_t argb) {
   Ref<platform::ui::SolidColorBrush> shared = argb == 0xFFFF0000 ? BrushRed : BrushBlack;
   if (shared) return shared;
@@ -52,7 +49,7 @@ Ref<platform::ui::SolidColorBrush> Brush(std::uint32_t argb) {
 
 }  // namespace
 
-Rpe2WireUI::Rpe2WireUI() : RpePage(kLayout2) {}
+Rpe2WireUI::Rpe2WireUI() : RpeMeasurementPage(kLayout2) {}
 
 Rpe2WireUI::~Rpe2WireUI() {
   std::lock_guard<std::mutex> lock(timerMutex_);
@@ -251,7 +248,7 @@ HResult Rpe2WireUI::OnLoaded() {
     ShowElement(range_ == 1 ? limit200mA_ : limit25A_, false);
   }
   RegisterRpeRecordSaves();
-  RegisterRpe2WireRun(*this);
+  RegisterMeasurementRun(kPageId, *this);
   return result;
 }
 
@@ -677,25 +674,8 @@ void ApplyRpe2WireLanguage(Rpe2WireUI& page) {
   page.SetMeasureMode(page.IntSetting(0));
 }
 
-PageHooks Rpe2WireUI::Hooks() {
-  PageHooks hooks = SharedRpeHooks<Rpe2WireUI>();
-  hooks.texts = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) ApplyRpe2WireLanguage(*p);
-  };
-  hooks.boardResult = [](platform::ui::UserControl& c, instrument::BoardMessage message) {
-    if (auto* p = AsPage(c)) OnRpe2WireResult(*p, message);
-  };
-  hooks.boardIntermediate = [](platform::ui::UserControl& c, instrument::BoardMessage& message) {
-    if (auto* p = AsPage(c)) PassMessageToRpe2WirePage(*p, message);
-  };
-  hooks.keys.pendingCompensation = [](platform::ui::UserControl& c) {
-    auto* p = AsPage(c);
-    return p && p->PendingCompensation.load();
-  };
-  hooks.keys.acceptCompensation = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->CancelCompensationResult();
-  };
-  return hooks;
-}
+void Rpe2WireUI::ApplyPageLanguage() { ApplyRpe2WireLanguage(*this); }
+void Rpe2WireUI::OnBoardResult(instrument::BoardMessage message) { OnRpe2WireResult(*this, message); }
+void Rpe2WireUI::OnBoardIntermediate(instrument::BoardMessage& message) { PassMessageToRpe2WirePage(*this, message); }
 
 }  // namespace continuity

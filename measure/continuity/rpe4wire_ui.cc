@@ -6,7 +6,6 @@
 #include "shell/status_icon.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
-#include "measure/continuity/rpe_hooks.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
 #include "shell/page_texts.h"
@@ -31,11 +30,9 @@ constexpr RpePageLayout kLayout4{2, u"Rpe4Wire", 56, 55, 52, 441010, 441011, 441
 constexpr int kModeSetting = 6, kTimeSetting = 7, kLimitSetting = 8;
 constexpr int kMenuId = 2;
 
-Rpe4WireUI* AsPage(platform::ui::UserControl& page) { return dynamic_cast<Rpe4WireUI*>(&page); }
-
 }  // namespace
 
-Rpe4WireUI::Rpe4WireUI() : RpePage(kLayout4) {}
+Rpe4WireUI::Rpe4WireUI() : RpeMeasurementPage(kLayout4) {}
 
 Rpe4WireUI::~Rpe4WireUI() = default;
 
@@ -174,7 +171,7 @@ HResult Rpe4WireUI::OnLoaded() {
   };
   SetPageControlState(kPageId, std::move(state));
   RegisterRpeRecordSaves();
-  RegisterRpe4WireRun(*this);
+  RegisterMeasurementRun(kPageId, *this);
   return result;
 }
 
@@ -507,21 +504,8 @@ void ApplyRpe4WireLanguage(Rpe4WireUI& page) {
   page.SetMeasureMode(page.IntSetting(6));
 }
 
-PageHooks Rpe4WireUI::Hooks() {
-  PageHooks hooks = SharedRpeHooks<Rpe4WireUI>();
-  hooks.dateTime = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) p->UpdateDateTime();
-  };
-  hooks.texts = [](platform::ui::UserControl& c) {
-    if (auto* p = AsPage(c)) ApplyRpe4WireLanguage(*p);
-  };
-  hooks.boardResult = [](platform::ui::UserControl& c, instrument::BoardMessage message) {
-    if (auto* p = AsPage(c)) OnRpe4WireResult(*p, message);
-  };
-  hooks.boardIntermediate = [](platform::ui::UserControl& c, instrument::BoardMessage& message) {
-    if (auto* p = AsPage(c)) PassMessageToRpe4WirePage(*p, message);
-  };
-  return hooks;
-}
+void Rpe4WireUI::ApplyPageLanguage() { ApplyRpe4WireLanguage(*this); }
+void Rpe4WireUI::OnBoardResult(instrument::BoardMessage message) { OnRpe4WireResult(*this, message); }
+void Rpe4WireUI::OnBoardIntermediate(instrument::BoardMessage& message) { PassMessageToRpe4WirePage(*this, message); }
 
 }  // namespace continuity

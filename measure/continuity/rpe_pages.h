@@ -27,6 +27,7 @@
 #include <string>
 
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "controls/result_box.h"
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
@@ -53,7 +54,7 @@ struct RpePageLayout {
   bool fourWire;
 };
 
-class RpePage : public platform::ui::UserControl {
+class RpePage : public MeasurementPage {
  public:
   explicit RpePage(const RpePageLayout& layout) : layout_(layout) {}
 
@@ -168,7 +169,46 @@ class RpePage : public platform::ui::UserControl {
 
 // ---------------------------------------------------------------------------
 
-class Rpe4WireUI : public RpePage {
+// What the two pages share of the page interface: entering, reloading and
+// showing the page, the timer bar, EXIT, the measurement tab, the save, the
+// stop and run control's message and end routines. Each page adds its own
+// texts, board results, start and stop, and extra rules.
+template <class Page>
+class RpeMeasurementPage : public RpePage {
+ public:
+  using RpePage::RpePage;
+
+  void OnPageEntered() override {
+    ClearResult();
+    Self().TabsReenable = true;
+    Self().EnableTabs();
+  }
+  void ReloadParameters() override { Self().ReloadSettings(); }
+  void OnPageShown() override { Self().ResetMeasurementDisplay(); }
+  void OnTimerProgressStep() override { Self().AdvanceTimerProgress(); }
+  bool OnExitKeyPressed() override { return Self().OnExitKey(); }
+  bool HasResultToSave() override { return Box() && Box()->HasValue(); }
+  void OnSelectMeasurementTab() override { Self().SelectMeasurementTab(); }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override {
+    return Self().SaveResult(customer) ? 1 : 0;
+  }
+  void ResetResultDisplay() override { ClearResult(); }
+  void StopPageMeasurement() override { Self().StopMeasurement(); }
+  void EnableAfterAutoStep() override { Self().EnableTabs(); }
+  void OnRunMessage(instrument::BoardMessage& message) override { Self().OnBoardMessage(message); }
+  void OnRunEnded() override { Self().OnMeasurementEnded(); }
+
+ private:
+  Page& Self() { return static_cast<Page&>(*this); }
+  void ClearResult() {
+    if (Box()) ResetMeasurementResult(*Box());
+    Current().Clear();
+  }
+};
+
+// ---------------------------------------------------------------------------
+
+class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
  public:
   static constexpr int kPageId = 2;
   Rpe4WireUI();
@@ -179,7 +219,15 @@ class Rpe4WireUI : public RpePage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks();
+  static PageHooks Hooks() { return MeasurementPageHooks<Rpe4WireUI>(); }
+
+  // The page interface's own members of this page.
+  void ApplyPageLanguage() override;
+  void OnBoardResult(instrument::BoardMessage message) override;
+  void OnBoardIntermediate(instrument::BoardMessage& message) override;
+  void OnDateTimeTimer() override { UpdateDateTime(); }
+  bool StartRun() override;
+  bool StopRun() override;
 
   // Parameters.
   void SetMeasureMode(int mode) override;
@@ -255,7 +303,7 @@ class Rpe4WireUI : public RpePage {
 
 // ---------------------------------------------------------------------------
 
-class Rpe2WireUI : public RpePage {
+class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
  public:
   static constexpr int kPageId = 1;
   Rpe2WireUI();
@@ -270,7 +318,16 @@ class Rpe2WireUI : public RpePage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks();
+  static PageHooks Hooks() { return MeasurementPageHooks<Rpe2WireUI>(); }
+
+  // The page interface's own members of this page.
+  void ApplyPageLanguage() override;
+  void OnBoardResult(instrument::BoardMessage message) override;
+  void OnBoardIntermediate(instrument::BoardMessage& message) override;
+  bool CompensationPending() override { return PendingCompensation.load(); }
+  void AcceptCompensationResult() override { CancelCompensationResult(); }
+  bool StartRun() override;
+  bool StopRun() override;
 
   void SetMeasureMode(int mode) override;
   int GetMeasureMode() override { return mode_.load(); }
@@ -376,8 +433,6 @@ void OnRpe2WireResult(Rpe2WireUI& page, const instrument::BoardMessage& message)
 void PassMessageToRpe4WirePage(Rpe4WireUI& page, instrument::BoardMessage& message);
 void PassMessageToRpe2WirePage(Rpe2WireUI& page, instrument::BoardMessage& message);
 // Registers the page's routines with run control (its page id).
-void RegisterRpe4WireRun(Rpe4WireUI& page);
-void RegisterRpe2WireRun(Rpe2WireUI& page);
 
 // The page texts in the current language, then the limit type and mode
 // captions again.

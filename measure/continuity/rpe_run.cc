@@ -256,16 +256,8 @@ bool Rpe4WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   return HandToSaveThread(std::move(record), Rpe4WireUI::kPageId);
 }
 
-void RegisterRpe4WireRun(Rpe4WireUI& page) {
-  // Pages live as long as the program; the routines refer to the page.
-  Rpe4WireUI* p = &page;
-  instrument::RunRoutines routines;
-  routines.start = [p] { return StartRpe4Wire(*p); };
-  routines.stop = [p] { return StopRpe4Wire(*p); };
-  routines.onBoardMessage = [p](instrument::BoardMessage& m) { p->OnBoardMessage(m); };
-  routines.onMeasurementEnded = [p] { p->OnMeasurementEnded(); };
-  instrument::RegisterRunRoutines(Rpe4WireUI::kPageId, std::move(routines));
-}
+bool Rpe4WireUI::StartRun() { return StartRpe4Wire(*this); }
+bool Rpe4WireUI::StopRun() { return StopRpe4Wire(*this); }
 
 // ---- RPE 2-wire -------------------------------------------------------------------
 
@@ -667,14 +659,7 @@ bool Rpe2WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   return HandToSaveThread(std::move(record), Rpe2WireUI::kPageId);
 }
 
-void RegisterRpe2WireRun(Rpe2WireUI& page) {
-  Rpe2WireUI* p = &page;
-  instrument::RunRoutines routines;
-  routines.start = [p] { return StartRpe2Wire(*p); };
-  routines.stop = [p] { return StopRpe2Wire(*p); };
-  routines.onBoardMessage = [p](instrument::BoardMessage& m) { p->OnBoardMessage(m); };
-  routines.onMeasurementEnded = [p] { p->OnMeasurementEnded(); };
-  instrument::RegisterRunRoutines(Rpe2WireUI::kPageId, std::move(routines));
-}
+bool Rpe2WireUI::StartRun() { return StartRpe2Wire(*this); }
+bool Rpe2WireUI::StopRun() { return StopRpe2Wire(*this); }
 
 }  // namespace continuity
