@@ -1,4 +1,5 @@
 #include "controls/page_helpers.h"
+#include "shell/page_ids.h"
 
 #include <atomic>
 #include <map>
@@ -22,8 +23,6 @@ std::atomic<ControlsHost*> gHost{nullptr};
 std::mutex gStatesMutex;
 std::map<int, PageControlState> gStates;  // guarded by gStatesMutex
 
-constexpr int kHvPage = 4;
-constexpr int kLeakagePage = 11;
 }  // namespace
 
 void SetPageControlState(int pageId, PageControlState state) {

@@ -1,4 +1,5 @@
 #include "controls/result_box.h"
+#include "shell/page_ids.h"
 
 #include <cassert>
 #include <cmath>
@@ -19,8 +20,6 @@ using platform::ui::Visibility;
 
 namespace {
 
-constexpr int kPowerPage = 5;
-constexpr int kLeakagePage = 11;
 
 // The shared brushes, or brushes of the same colours before start-up made
 // them (pages and tests that run without the start-up).

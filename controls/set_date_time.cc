@@ -1,4 +1,5 @@
 #include "controls/set_date_time.h"
+#include "shell/page_ids.h"
 
 #include "shell/pages.h"
 #include "shell/sounds.h"
@@ -15,7 +16,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr PageId kSetupMenuPage = 26;
 constexpr int kRefusedTextId = 293;
 constexpr std::uint32_t kRestoreFocusDelayMs = 5;
 

@@ -1,4 +1,5 @@
 #include "controls/set_limit.h"
+#include "shell/page_ids.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,10 +24,6 @@ using platform::ui::Ref;
 
 namespace {
 
-constexpr int kLeakagePage = 11;
-constexpr int kHvPage = 4;
-constexpr int kRpe2WirePage = 1;
-constexpr int kRpe4WirePage = 2;
 // The one menu that repeats at a fixed 100 ms without a speed list.
 constexpr int kFixedRepeatMenu = 112048;
 

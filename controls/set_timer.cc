@@ -1,4 +1,5 @@
 #include "controls/set_timer.h"
+#include "shell/page_ids.h"
 
 #include <cassert>
 #include <memory>
@@ -22,7 +23,6 @@ using platform::ui::Visibility;
 
 namespace {
 
-constexpr int kHvPage = 4;
 constexpr int kHvTimedMode = 10;
 constexpr int kHvTimedRampMode = 17;
 

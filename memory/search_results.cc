@@ -1,4 +1,5 @@
 #include "memory/search_results.h"
+#include "shell/page_ids.h"
 
 #include <string>
 
@@ -11,7 +12,6 @@ using platform::ui::Button;
 using platform::ui::Visibility;
 
 namespace {
-constexpr PageId kRecallMenuPage = 17;
 }
 
 HResult SearchResults::OnLoaded() {

@@ -1,4 +1,5 @@
 #include "shell/auto_run.h"
+#include "shell/page_ids.h"
 
 #include "shell/pages.h"
 #include "shell/warning_message.h"
@@ -14,9 +15,6 @@ std::atomic<std::uint32_t> AutoStepDelay{0};
 
 namespace {
 
-constexpr PageId kAutoCreateNamePage = 42;
-constexpr PageId kAutoSelectStepPage = 45;
-constexpr PageId kProgramListPage = 46;
 constexpr std::uint32_t kBeforeAdvanceMs = 2;
 
 NavigationRules Nav(PageId id) { return GetPageHooks(id).nav; }

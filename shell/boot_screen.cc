@@ -1,4 +1,5 @@
 #include "shell/boot_screen.h"
+#include "shell/page_ids.h"
 
 #include "shell/auto_run.h"
 #include "shell/pages.h"
@@ -12,7 +13,6 @@ using platform::ui::Button;
 using platform::ui::Delegate;
 using platform::ui::Visibility;
 
-constexpr int kLeakPage = 11;
 
 }  // namespace
 
@@ -89,7 +89,7 @@ HResult BootScreen::OnFunctionButton(int page) {
 
 HResult BootScreen::OnLeakButton(platform::ui::Element*, const platform::ui::EventArgs&) {
   PlayButtonSound();
-  ShowPage(kLeakPage);
+  ShowPage(kLeakagePage);
   return platform::S_OK;
 }
 

@@ -1,4 +1,5 @@
 #include "shell/host_window.h"
+#include "shell/page_ids.h"
 
 #include <cstring>
 #include <memory>
@@ -21,8 +22,6 @@ using platform::ui::UserControl;
 
 namespace {
 
-constexpr PageId kRecallMenuPage = 17;
-constexpr int kRcdPage = 8;
 
 // Click-sound zones: the scroll area of the long lists, and the recall menu's.
 constexpr int kZoneLeft = 404;

@@ -1,4 +1,5 @@
 #include "shell/key_actions.h"
+#include "shell/page_ids.h"
 
 #include <memory>
 #include <mutex>
@@ -41,19 +42,6 @@ std::atomic<bool> HvStartSettled{false};
 
 namespace {
 
-constexpr int kHvPage = instrument::kHvFlash;
-constexpr int kRpe2WirePage = instrument::kRpe2Wire;
-constexpr int kLoopPage = instrument::kZline;
-constexpr int kRcdPage = instrument::kRcd;
-constexpr int kPhasePage = instrument::kPhase;
-constexpr int kUresPage = instrument::kUres;
-constexpr int kRecallMenuPage = 17;
-constexpr int kRecallCustomerPage = 18;
-constexpr int kSetDateTimePage = 35;
-constexpr int kSetupProbePage = 39;
-constexpr int kNameEntryPage = 42;
-constexpr int kViewerPage = 47;
-constexpr int kSetupMenuPage = 26;
 
 constexpr int kBurnMode = 9;
 constexpr int kRcdAutoMode = 5;
@@ -134,7 +122,7 @@ bool CompensationMessageUp() {
 }
 
 void LeaveNameEntryPage() {
-  PageRules p = RulesOf(kNameEntryPage);
+  PageRules p = RulesOf(kAutoCreateNamePage);
   Do(p.rules.leaveByKey, p.page);
 }
 
@@ -181,8 +169,7 @@ int HvStart() {
   PageRules hv = RulesOf(kHvPage);
   const KeyRules& r = hv.rules;
   if (!HvUnlocked) {
-    Ref<platform::ui::Element> pad = hv.page ? hv.page->FindElement(u"EnterPasswordGrid") : nullptr;
-    if (!pad || !pad->IsVisible()) {
+    if (!Test(r.passwordPadShown, hv.page)) {
       PlayButtonSound();
       Do(r.openPasswordPad, hv.page);
     } else {
@@ -202,9 +189,6 @@ int HvStart() {
     instrument::SetStopAllowed(false);
     MessageShown = true;
     Do(r.showProbeChoice, hv.page);
-    if (hv.page) {
-      if (auto probes = hv.page->FindElement(u"correctProbes")) probes->SetVisibility(Visibility::Visible);
-    }
     if (SecondStartFlag) {
       StartHvWarningSound();
       HvProbeChoicePending = true;
@@ -245,9 +229,8 @@ int HvStart() {
 
 void HvExit() {
   PageRules hv = RulesOf(kHvPage);
-  Ref<platform::ui::Element> pad = hv.page ? hv.page->FindElement(u"EnterPasswordGrid") : nullptr;
-  if (pad && pad->IsVisible()) {
-    pad->SetVisibility(Visibility::Collapsed);
+  if (Test(hv.rules.passwordPadShown, hv.page)) {
+    Do(hv.rules.closePasswordPad, hv.page);
     PlayButtonSound();
     return;
   }
@@ -432,7 +415,7 @@ int ExitKeyPressed() {
   if (HvProbeChoicePending) return 0;
   const int page = Page();
   PageRules p = RulesOf(page);
-  if (page == kRecallCustomerPage) {
+  if (page == kRecallSelectCustomerPage) {
     PlayButtonSound();
     Test(p.rules.exitKey, p.page);
     return 0;
@@ -455,7 +438,7 @@ int ExitKeyPressed() {
     Test(p.rules.exitKey, p.page);
   } else if (page == kSaveCustomerMenuPage) {
     if (auto back = Switches().returnToFunctionPage) back(false);
-  } else if (page == kSetupProbePage) {
+  } else if (page == kSelectProbeModePage) {
     ShowSetupMenu();
   } else if (page == kSetDateTimePage) {
     Test(p.rules.exitKey, p.page);
@@ -471,8 +454,8 @@ void RecallKeyPressed() {
   SharedPortUse = 2;
   if (HvProbeChoicePending) return;
   const int page = Page();
-  if (page == kNameEntryPage) LeaveNameEntryPage();
-  if (HardKeys::IsKeyLockedOnPage(page) || page == kRecallCustomerPage) return Refused();
+  if (page == kAutoCreateNamePage) LeaveNameEntryPage();
+  if (HardKeys::IsKeyLockedOnPage(page) || page == kRecallSelectCustomerPage) return Refused();
   if (CompensationMessageUp()) return Refused();
   if (Running()) return RunningRefusal(page);
   StopLedBlink();
@@ -492,7 +475,7 @@ void FunctionKeyPressed() {
   const int page = Page();
   if (HardKeys::IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();
-  if (page == kNameEntryPage) LeaveNameEntryPage();
+  if (page == kAutoCreateNamePage) LeaveNameEntryPage();
   if (MessageShown) return Refused();
   if (Running()) return RunningRefusal(page);
   if (page == kBootScreenPage) {
@@ -511,7 +494,7 @@ void MenuKeyPressed() {
   const int page = Page();
   if (HardKeys::IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();
-  if (page == kNameEntryPage) LeaveNameEntryPage();
+  if (page == kAutoCreateNamePage) LeaveNameEntryPage();
   if (Running()) return RunningRefusal(page);
   StopLedBlink();
   if (MessageShown) return Refused();

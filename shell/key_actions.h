@@ -96,10 +96,12 @@ struct KeyRules {
   Action leaveByKey;
 
   // HV flash page (4).
+  Test passwordPadShown;   // the password pad (EnterPasswordGrid) is up
+  Action closePasswordPad;
   Action openPasswordPad;
   Action selectMeasurementTab;
   Action resetTimerProgress;  // progress, value field and result box cleared
-  Action showProbeChoice;     // tabs disabled, the probe choice shown
+  Action showProbeChoice;     // tabs disabled, the probe choice (correctProbes) shown
   Test testVoltageAtLeast1000V;
   Action startHvFlash;            // the HV start routine
   Action hvWarningSoundTimeout;   // 10 s after the second START's warning sound

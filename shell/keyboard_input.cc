@@ -1,4 +1,5 @@
 #include "shell/keyboard_input.h"
+#include "shell/page_ids.h"
 
 #include <array>
 #include <cstring>
@@ -30,17 +31,6 @@ std::shared_ptr<TypedKeyTarget> PageKeyboard(UserControl& page) {
   return std::dynamic_pointer_cast<TypedKeyTarget>(page.FindName<UserControl>(u"QWERTYKeyboard"));
 }
 
-constexpr int kHvPage = 4;
-constexpr PageId kSelectCustomerPage = 14;
-constexpr PageId kSelectLocationPage = 15;
-constexpr PageId kSelectDepartmentPage = 16;
-constexpr PageId kRecallSelectCustomerPage = 18;
-constexpr PageId kSaveCommentPage = 22;
-constexpr PageId kChangeLevelnamePage = 28;
-constexpr PageId kSelectOperatorPage = 34;
-constexpr PageId kSetDateTimePage = 35;
-constexpr PageId kAutoCreateNamePage = 42;
-constexpr PageId kAutoSelectStepPage = 45;
 constexpr int kGermanLanguage = 2;
 
 struct KeyEntry {

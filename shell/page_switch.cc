@@ -1,4 +1,5 @@
 #include "shell/page_switch.h"
+#include "shell/page_ids.h"
 
 #include <memory>
 
@@ -26,32 +27,7 @@ std::atomic<int> RememberedFunction{0};
 
 namespace {
 
-constexpr PageId kRecallMenuPage = 17;
-constexpr PageId kRecallSelectCustomerPage = 18;
-constexpr PageId kSelectCustomerPage = 14;
-constexpr PageId kSelectLocationPage = 15;
-constexpr PageId kSelectDepartmentPage = 16;
-constexpr PageId kSaveCommentPage = 22;
-constexpr PageId kClearConfirmationPage = 23;
-constexpr PageId kMemoryMenuPage = 25;
-constexpr PageId kSetupMenuPage = 26;
-constexpr PageId kChangeLevelnamePage = 28;
-constexpr PageId kMemoryInfoPage = 29;
-constexpr PageId kClearLevel1Page = 31;
-constexpr PageId kSelectOperatorPage = 34;
-constexpr PageId kSetDateTimePage = 35;
-constexpr PageId kSelectLangPage = 36;
-constexpr PageId kTesterInfoPage = 37;
-constexpr PageId kSelectProbeModePage = 39;
-constexpr PageId kContactVoltagePage = 40;
-constexpr PageId kNominalVoltagePage = 41;
-constexpr PageId kAutoSelectStepPage = 45;
-constexpr PageId kRecallLongListPage = 48;
 
-constexpr int kRisoPage = 3;
-constexpr int kHvPage = 4;
-constexpr int kUresPage = 7;
-constexpr int kRaPage = 10;
 constexpr int kRisoSaveCode = 403;
 constexpr int kBurnMode = 9;
 constexpr int kLastFunctionSettingId = 33;

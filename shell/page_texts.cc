@@ -1,4 +1,5 @@
 #include "shell/page_texts.h"
+#include "shell/page_ids.h"
 
 #include "store/language.h"
 #include "store/program_state.h"
@@ -9,7 +10,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr int kSelectCustomerPage = 14;
 constexpr int kSelectCustomerHeaderText = 266;
 
 }  // namespace

@@ -46,19 +46,28 @@ std::recursive_mutex& PageSwitchLock() {
 bool ValidId(PageId id) { return id >= 0 && id < kPageSlots; }
 
 // The shell's part of the on-show actions of a measurement page.
+// What the navigator itself does for each function page.
 struct FunctionPage {
   PageId id;
   bool startsPageTimer;
   bool setsRunEnded;
   bool clearsRunning;
   bool clearsSkipTimeoutOnEntry;
+  // The HV state outputs: idle (69 high, 55 low) while the page is shown,
+  // both low once it is left.
+  bool drivesHvOutputs;
+  // The page uses the port it shares with the printer (SharedPortUse 1 while
+  // shown) and looks for what is plugged in when entered.
+  bool sharesPrinterPort;
 };
 constexpr FunctionPage kFunctionPages[] = {
-    {1, true, true, false, false},   {2, true, true, false, true},    {3, true, true, false, true},
-    {4, false, false, false, true},  {5, false, false, false, true},  {6, true, false, true, true},
-    {7, true, false, true, false},   {8, false, false, false, true},  {9, true, false, true, true},
-    {10, true, false, true, true},   {11, false, false, true, true},  {12, true, false, true, true},
-    {50, false, false, true, false},
+    {1, true, true, false, false, false, false},   {2, true, true, false, true, false, false},
+    {3, true, true, false, true, false, false},    {4, false, false, false, true, true, false},
+    {5, false, false, false, true, false, false},  {6, true, false, true, true, false, false},
+    {7, true, false, true, false, false, false},   {8, false, false, false, true, false, false},
+    {9, true, false, true, true, false, true},     {10, true, false, true, true, false, false},
+    {11, false, false, true, true, false, false},  {12, true, false, true, true, false, false},
+    {50, false, false, true, false, false, false},
 };
 
 const FunctionPage* FindFunctionPage(PageId id) {
@@ -193,15 +202,16 @@ void ShowPage(PageId id) {
   const PageHooks hooks = GetPageHooks(id);
   const bool returning = ReturningToFunctionPage.load();
   const FunctionPage* function = FindFunctionPage(id);
+  const FunctionPage* oldFunction = FindFunctionPage(old);
+  const bool sharesPort = function && function->sharesPrinterPort;
 
   // 1. The HV page is entered with its outputs idle.
-  if (id == 4) {
+  if (function && function->drivesHvOutputs) {
     SetOutput69(true);
     SetOutput55(false);
   }
   // 2. Leaving hooks.
-  if (old == 4) {
-    Collapse(oldPage, u"EnterPasswordGrid");
+  if (oldFunction && oldFunction->drivesHvOutputs) {
     SetOutput69(false);
     SetOutput55(false);
   }
@@ -211,13 +221,13 @@ void ShowPage(PageId id) {
 
   // 4. Entry hooks and the reload of parameters an auto test replaced.
   if (!returning && function) {
-    if (id == 9) SharedPortUse = 1;
+    if (sharesPort) SharedPortUse = 1;
     RunHook(hooks.enter, page);
     Collapse(page, u"MeasurementAUTOLabel");
     if (function->clearsSkipTimeoutOnEntry) run.SkipNextTimeout = false;
     // The loop page shares its port with the printer: look for what is
     // plugged in now.
-    if (id == 9) ScanDevices();
+    if (sharesPort) ScanDevices();
     if (!AutoRunMode && !AutoEditMode && PageReloadFlags[id].load() == 1) {
       PageReloadFlags[id] = 0;
       RunHook(hooks.reload, page);
@@ -239,7 +249,7 @@ void ShowPage(PageId id) {
   // 6. A page switch ends the measurement-page timer.
   run.RunEnded = false;
   StopMeasurementPageTimer();
-  if (old == 9) SharedPortUse = 0;
+  if (oldFunction && oldFunction->sharesPrinterPort) SharedPortUse = 0;
 
   // 7. Fresh layout of the page grid.
   if (Ref<platform::ui::Grid> host = PageHost()) host->UpdateLayout();
@@ -249,9 +259,7 @@ void ShowPage(PageId id) {
 
   // 9. A return keeps the shown result and the function.
   if (returning && old != kMainMenuPage) {
-    if (id == 7 && page) {
-      if (auto unit = page->FindName<platform::ui::TextBlock>(u"uresUnit")) unit->SetText(u"V");
-    }
+    RunHook(hooks.returned, page);
     return;
   }
 
@@ -260,7 +268,7 @@ void ShowPage(PageId id) {
     CurrentFunction = id;
     SaveLastFunction(id);
     if (id == kVisualInspectionPage) SaveLastFunction(id);
-    if (id == 9) SharedPortUse = 1;
+    if (sharesPort) SharedPortUse = 1;
     RunHook(hooks.show, page);
     if (function->clearsRunning) run.MeasurementRunning = false;
     if (function->startsPageTimer) StartMeasurementPageTimer();

@@ -25,24 +25,10 @@
 #include <functional>
 
 #include "shell/key_actions.h"
+#include "shell/page_ids.h"
 #include "shell/navigation_rules.h"
 #include "instrument/board_protocol.h"
 #include "platform/ui/ui.h"
-
-using PageId = int;
-
-inline constexpr int kPageSlots = 61;
-inline constexpr PageId kBootScreenPage = 0;
-inline constexpr PageId kSaveCustomerMenuPage = 13;
-inline constexpr PageId kMainMenuPage = 24;
-inline constexpr PageId kLevelNamesPage = 27;
-inline constexpr PageId kSoundMenuPage = 43;
-inline constexpr PageId kAutoMenuPage = 49;
-inline constexpr PageId kVisualInspectionPage = 50;
-inline constexpr PageId kWarningMessagePage = 52;
-inline constexpr PageId kYesNoMessagePage = 53;
-inline constexpr PageId kPrinterPage = 54;
-inline constexpr PageId kOkMessagePage = 55;
 
 // Ids 1 to 12 and 50.
 bool IsFunctionPage(PageId id);
@@ -64,12 +50,13 @@ extern std::atomic<bool> ReturningToFunctionPage;
 // the page's control (of the page's own class).
 struct PageHooks {
   using Hook = std::function<void(platform::ui::UserControl& page)>;
-  Hook leave;        // the page is left for another
+  Hook leave;        // the page is left for another (the HV page collapses its password pad)
   Hook always;       // the page is being shown, in every case (also on a return)
   Hook enter;        // entry hooks, before any reload (not on a return)
   Hook reload;       // read the parameters from the settings again
   Hook afterReload;  // entry, after the reload step, reload or not
   Hook show;         // the page's own on-show actions
+  Hook returned;     // a return to the page that keeps its result (the residual-voltage page shows "V")
   Hook dateTime;     // window timer 1035 while the page is shown
   Hook advanceTimer;  // one step of the measuring-time progress (pages 1-5)
   Hook keyboardTimer;  // window timer 1045 while the page is shown

@@ -35,6 +35,7 @@ class ShellPage : public platform::ui::UserControl {
   virtual void ReloadParameters() {}
   virtual void OnPageEnteredAfterReload() {}
   virtual void OnPageShown() {}  // the page's own on-show actions
+  virtual void OnPageReturned() {}  // a return that keeps the shown result
   virtual void OnDateTimeTimer() {}
   virtual void OnTimerProgressStep() {}
   virtual void OnKeyboardTimer() {}
@@ -128,6 +129,7 @@ void FillPageRows(PageHooks& hooks) {
   KALVOR_PAGE_SLOT(hooks.reload, ReloadParameters)
   KALVOR_PAGE_SLOT(hooks.afterReload, OnPageEnteredAfterReload)
   KALVOR_PAGE_SLOT(hooks.show, OnPageShown)
+  KALVOR_PAGE_SLOT(hooks.returned, OnPageReturned)
   KALVOR_PAGE_SLOT(hooks.dateTime, OnDateTimeTimer)
   KALVOR_PAGE_SLOT(hooks.advanceTimer, OnTimerProgressStep)
   KALVOR_PAGE_SLOT(hooks.keyboardTimer, OnKeyboardTimer)

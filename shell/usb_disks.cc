@@ -1,4 +1,5 @@
 #include "shell/usb_disks.h"
+#include "shell/page_ids.h"
 
 #include <filesystem>
 #include <mutex>
@@ -32,7 +33,6 @@ std::atomic<bool> UsbCalibMode{false};
 
 namespace {
 
-constexpr int kRcdPage = 8;
 constexpr std::uint32_t kDiskSettleMs = 1000;
 constexpr std::uint32_t kBeforeUpdaterStartMs = 200;
 constexpr std::uint32_t kBeforeExitMs = 2000;

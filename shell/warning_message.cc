@@ -1,4 +1,5 @@
 #include "shell/warning_message.h"
+#include "shell/page_ids.h"
 
 #include <algorithm>
 
@@ -23,7 +24,6 @@ using platform::ui::TextBlock;
 using platform::ui::Thickness;
 using platform::ui::Visibility;
 
-constexpr int kDateTimePage = 35;
 
 std::atomic<RestoreSelectionHook> gRestoreSelection{nullptr};
 
@@ -224,9 +224,9 @@ void WarningMessage::AutoHide(std::uint64_t startMs) {
     SetVisibility(Visibility::Collapsed);
   }
   if (TakeStartAfterOk()) instrument::StartMeasurement();
-  if (CurrentPageId.load() == kDateTimePage) {
+  if (CurrentPageId.load() == kSetDateTimePage) {
     if (auto hook = gRestoreSelection.load()) {
-      if (auto page = GetPage(kDateTimePage)) hook(*page);
+      if (auto page = GetPage(kSetDateTimePage)) hook(*page);
     }
   }
   std::lock_guard<std::mutex> lock(messageMutex_);

@@ -210,7 +210,7 @@ class RpeMeasurementPage : public RpePage {
 
 class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
  public:
-  static constexpr int kPageId = 2;
+  static constexpr PageId kPageId = kRpe4WirePage;
   Rpe4WireUI();
   ~Rpe4WireUI() override;
 
@@ -305,7 +305,7 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
 
 class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
  public:
-  static constexpr int kPageId = 1;
+  static constexpr PageId kPageId = kRpe2WirePage;
   Rpe2WireUI();
   ~Rpe2WireUI() override;
 

@@ -75,13 +75,22 @@ class KeyActionTest : public KeyTest {
     r.recallKey = rec("recallKey");
     r.functionKey = rec("functionKey");
     r.leaveByKey = rec("leaveByKey");
+    // The HV stand-in keeps its pad and probe choice in elements, as the
+    // HV page does.
+    r.passwordPadShown = [](UserControl& page) { return page.FindElement(u"EnterPasswordGrid")->IsVisible(); };
+    r.closePasswordPad = [](UserControl& page) {
+      page.FindElement(u"EnterPasswordGrid")->SetVisibility(Visibility::Collapsed);
+    };
     r.openPasswordPad = [calls, n](UserControl& page) {
       calls->Add("openPasswordPad" + n);
       page.FindElement(u"EnterPasswordGrid")->SetVisibility(Visibility::Visible);
     };
     r.selectMeasurementTab = rec("selectMeasurementTab");
     r.resetTimerProgress = rec("resetTimerProgress");
-    r.showProbeChoice = rec("showProbeChoice");
+    r.showProbeChoice = [calls, n](UserControl& page) {
+      calls->Add("showProbeChoice" + n);
+      if (auto probes = page.FindElement(u"correctProbes")) probes->SetVisibility(Visibility::Visible);
+    };
     r.testVoltageAtLeast1000V = [state](UserControl&) { return state->atLeast1000V; };
     r.startHvFlash = rec("startHvFlash");
     r.hvWarningSoundTimeout = rec("hvWarningSoundTimeout");

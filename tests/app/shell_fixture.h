@@ -138,6 +138,7 @@ class ShellTest : public testing_support::TempRootTest {
     h.reload = rec("reload");
     h.afterReload = rec("afterReload");
     h.show = rec("show");
+    h.returned = rec("returned");
     h.dateTime = rec("dateTime");
     h.advanceTimer = rec("advanceTimer");
     h.keyboardTimer = rec("keyboardTimer");

@@ -121,14 +121,26 @@ TEST_F(ShowPageTest, ReturnFromTheMainMenuRunsTheOnShowActions) {
   EXPECT_EQ(log_->Count("1:show"), 1);
 }
 
-TEST_F(ShowPageTest, ReturnToTheResidualVoltagePageShowsVolts) {
-  auto page = AddPage(7);
+TEST_F(ShowPageTest, ReturnRunsOnlyThePagesReturnStep) {
+  AddPage(7);
   AddPage(13);
   ShowPage(13);
+  RecordHooks(7);
+  log_->calls.clear();
   ReturningToFunctionPage = true;
   ShowPage(7);
   ReturningToFunctionPage = false;
-  EXPECT_EQ(page->FindName<platform::ui::TextBlock>(u"uresUnit")->Text(), u"V");
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"7:always", "7:returned"}));
+
+  // From the main menu it is an ordinary show, without the return step.
+  AddPage(24);
+  ShowPage(24);
+  log_->calls.clear();
+  ReturningToFunctionPage = true;
+  ShowPage(7);
+  ReturningToFunctionPage = false;
+  EXPECT_EQ(log_->Count("7:returned"), 0);
+  EXPECT_EQ(log_->Count("7:show"), 1);
 }
 
 TEST_F(ShowPageTest, EntryCollapsesTheAutoLabel) {
@@ -183,7 +195,7 @@ TEST_F(ShowPageTest, AutoMenuStoresNothingInRunMode) {
 }
 
 TEST_F(ShowPageTest, HvOutputsIdleOnEnteringPageFourAndLowOnLeaving) {
-  auto hv = AddPage(4);
+  AddPage(4);
   AddPage(1);
   platform::SetPinLevel(69, 0);
   platform::SetPinLevel(55, 1);
@@ -195,7 +207,6 @@ TEST_F(ShowPageTest, HvOutputsIdleOnEnteringPageFourAndLowOnLeaving) {
   ShowPage(1);
   EXPECT_EQ(platform::GetPinLevel(69), 0);
   EXPECT_EQ(platform::GetPinLevel(55), 0);
-  EXPECT_FALSE(hv->FindElement(u"EnterPasswordGrid")->IsVisible());
 }
 
 TEST_F(ShowPageTest, CeddkHardwareLeavesTheHvPinsAlone) {

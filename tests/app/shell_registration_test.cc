@@ -39,7 +39,9 @@ TEST_F(RegistrationTest, CatalogueGivesEachClassItsOwnResourceAndPage) {
     EXPECT_TRUE(xamlIds.insert(info.xamlId).second);
     EXPECT_GE(info.xamlId, 101);
     EXPECT_LE(info.xamlId, 181);
-    if (info.pageId >= 0) EXPECT_TRUE(pageIds.insert(info.pageId).second) << info.pageId;
+    if (info.pageId >= 0) {
+      EXPECT_TRUE(pageIds.insert(info.pageId).second) << info.pageId;
+    }
   }
   EXPECT_EQ(names.size(), 75u);
   // Pages 0 to 50 and the overlays 52 to 55; 51 stays empty.
