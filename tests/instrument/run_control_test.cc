@@ -125,13 +125,26 @@ TEST_F(RunControlTest, StartMeasurementRunsTheShownPagesStepsInOrder) {
   };
   const Case cases[] = {
       {kRpe2Wire, true, false, {"start", "StartMeasurementPageTimer", "SetIndicatorOff 1"}, true, false},
+      {kRpe2Wire, false, false, {"start"}, false, true},
+      {kRpe4Wire, true, false, {"start", "StartMeasurementPageTimer", "SetIndicatorOff 1"}, true, false},
       {kRpe4Wire, false, false, {"start"}, false, true},
       {kRiso, true, false, {"StartMeasurementPageTimer", "SetIndicatorOff 1", "start"}, true, false},
+      {kRiso, false, false, {"StartMeasurementPageTimer", "SetIndicatorOff 1", "start"}, true, false},
       {kHvFlash, true, false, {}, true, false},
+      {kPower, true, false, {"start"}, true, false},
+      {kPower, false, false, {"start"}, true, false},
+      {kClamp, true, false, {"start", "StartMeasurementPageTimer"}, true, false},
+      {kUres, true, false, {"start", "StartMeasurementPageTimer", "SetIndicatorOff 1"}, true, false},
       {kUres, true, true, {"StartMeasurementPageTimer", "SetIndicatorOff 1"}, true, false},
+      {kRcd, true, false, {"start", "StartMeasurementPageTimer", "SetIndicatorOff 1"}, true, false},
+      {kZline, true, false, {"start", "StartMeasurementPageTimer", "SetIndicatorOff 1"}, true, false},
+      {kZline, true, true, {"start", "StartMeasurementPageTimer", "SetIndicatorOff 1"}, true, false},
       {kRa, true, false, {"PlayButtonSound", "start", "SetIndicatorOff 1"}, true, false},
       {kLeak, true, false, {"start", "StartMeasurementPageTimer"}, true, false},
+      {kPhase, true, false, {"start"}, true, false},
       {kVisualInspection, true, false, {}, true, false},
+      {0, true, false, {}, true, false},
+      {37, true, false, {}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("page " + std::to_string(c.page));
@@ -164,8 +177,50 @@ TEST_F(RunControlTest, AutoTestPausesBeforeTheStart) {
   EXPECT_EQ(clock.Now(), again);
 }
 
+TEST_F(RunControlTest, AutoTestPausesBeforeTheStartRoutineOfEveryFunctionButHvAndRcd) {
+  platform::VirtualClock clock;
+  const struct {
+    int page;
+    std::uint64_t pauseMs;
+  } cases[] = {
+      {kRpe2Wire, 400}, {kRpe4Wire, 400}, {kRiso, 400}, {kHvFlash, 0},  {kPower, 400},
+      {kClamp, 400},    {kUres, 400},     {kRcd, 0},    {kZline, 400},  {kRa, 400},
+      {kLeak, 400},     {kPhase, 400},    {kVisualInspection, 0},        {0, 0},
+  };
+  shell_.autoRun = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page));
+    std::uint64_t before = clock.Now();
+    std::uint64_t atStart = 0;
+    RunRoutines r;
+    r.start = [&] {
+      atStart = clock.Now();
+      return true;
+    };
+    RegisterRunRoutines(c.page, std::move(r));
+    shell_.page = c.page;
+    StartMeasurement();
+    EXPECT_EQ(clock.Now() - before, c.pauseMs);
+    if (atStart != 0) EXPECT_EQ(atStart - before, c.pauseMs) << "the pause did not come before the start routine";
+  }
+}
+
 TEST_F(RunControlTest, CompletedStopEndsTheRunAndSwitchesPollingByFunction) {
-  for (int page : {kRpe2Wire, kRcd, kClamp}) {
+  const struct {
+    int page;
+    bool routine;      // the page's stop routine is called
+    bool runEnded;     // late results must not start polling again
+    bool pollingKept;  // the page stops polling itself
+  } cases[] = {
+      {kRpe2Wire, true, true, false}, {kRpe4Wire, true, true, false}, {kRiso, true, true, false},
+      {kHvFlash, true, false, false}, {kPower, true, false, false},   {kClamp, true, false, false},
+      {kUres, true, false, true},     {kRcd, true, false, true},      {kZline, true, false, true},
+      {kRa, true, false, true},       {kLeak, true, false, false},    {kPhase, true, false, false},
+      {kVisualInspection, true, false, false},                        {0, false, false, false},
+      {37, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const int page = c.page;
     SCOPED_TRACE("page " + std::to_string(page));
     Register(page, true);
     shell_.page = page;
@@ -176,14 +231,15 @@ TEST_F(RunControlTest, CompletedStopEndsTheRunAndSwitchesPollingByFunction) {
     shell_.TakeCalls();
 
     StopMeasurement();
-    EXPECT_EQ(shell_.TakeCalls(),
-              (Calls{"stop", "StepCurrentPageTimer", "SetIndicatorOn 1", "SetIndicatorOff 2"}));
+    Calls expected = {"StepCurrentPageTimer", "SetIndicatorOn 1", "SetIndicatorOff 2"};
+    if (c.routine) expected.insert(expected.begin(), "stop");
+    EXPECT_EQ(shell_.TakeCalls(), expected);
     EXPECT_FALSE(instrument::Run().MeasurementRunning);
     EXPECT_FALSE(StopAllowed());
     EXPECT_FALSE(instrument::Run().PollingStarted);
     EXPECT_FALSE(instrument::Run().Indicator2On);
-    EXPECT_EQ(instrument::Run().RunEnded.load(), page == kRpe2Wire);
-    EXPECT_EQ(instrument::Run().BoardPollingOn.load(), page == kRcd) << "the RCD page stops polling itself";
+    EXPECT_EQ(instrument::Run().RunEnded.load(), c.runEnded);
+    EXPECT_EQ(instrument::Run().BoardPollingOn.load(), c.pollingKept) << "polling was switched by the wrong side";
 
     StopMeasurement();
     EXPECT_EQ(shell_.TakeCalls(), Calls{}) << "a second stop found a run to stop";
@@ -213,6 +269,22 @@ TEST_F(RunControlTest, DeferringRoutineStopsAtTheSecondRequestOrAtOnceWithAMessa
   shell_.messageShown = true;
   StopMeasurement();
   EXPECT_FALSE(instrument::Run().MeasurementRunning) << "a STOP under a shown message was deferred";
+}
+
+TEST_F(RunControlTest, StopThatKeepsTheRunGoingClearsPollingStartedOnlyForThePhaseRotation) {
+  for (int page : {kPhase, kZline, kVisualInspection}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    Register(page, true, [] { return true; });
+    shell_.page = page;
+    StartMeasurement();
+    instrument::Run().PollingStarted = true;
+    shell_.TakeCalls();
+    StopMeasurement();
+    EXPECT_TRUE(instrument::Run().MeasurementRunning);
+    EXPECT_TRUE(StopAllowed()) << "a run that goes on cannot be stopped again";
+    EXPECT_EQ(instrument::Run().PollingStarted.load(), page != kPhase);
+    EXPECT_EQ(shell_.TakeCalls(), Calls{}) << "a run that goes on was wound down";
+  }
 }
 
 TEST_F(RunControlTest, ConcurrentStopsRunTheStopRoutineOnce) {
