@@ -3,6 +3,7 @@
 #include <cmath>
 #include <climits>
 
+#include "instrument/function_rows.h"
 #include "platform/core/clock.h"
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
@@ -10,24 +11,16 @@
 namespace instrument {
 namespace {
 
-// Pages by id (the measurement pages' ids equal their function numbers).
-constexpr int kPowerPage = 5;
-constexpr int kRisoPage = 3;
+// A result with this code never starts polling.
+constexpr int kNoPollingCode = 403;
 
-// Result handlers during a run that record the run's start time first.
-bool StartTimeBeforeResult(int page) {
-  switch (page) {
-    case 1: case 2: case 4: case 5: case 6: case 8: case 9: case 11: case 12:
-      return true;
-    default:
-      return false;
-  }
+// Whether this result, the first of a run, starts board polling on the
+// page of `row` (the run state is tested by the caller).
+bool StartsPolling(const FunctionRow& row, const BoardMessage& message) {
+  const int code = message.GetCode();
+  return message.IsResult() && code != kNoPollingCode && row.firstResultStartsPolling &&
+         (row.pollingStartCode < 0 || code == row.pollingStartCode);
 }
-
-bool HasResultHandler(int page) { return page >= 1 && page <= 12; }
-
-// Pages whose own routines start polling (or never poll on a first result).
-bool PollingStartedByPage(int page) { return page >= 7 && page <= 10; }
 
 }  // namespace
 
@@ -117,10 +110,8 @@ bool BoardReceiver::HandleText(SerialLink& link, std::string_view text) {
     }
     if (message.IsAckLetter()) hooks_.StopMeasurementPageTimer();
 
-    const int page = hooks_.ShownPage();
-    if (message.GetCode() != 403 && !PollingStartedByPage(page) && message.IsResult() &&
-        !hooks_.PollingStarted() && !hooks_.RunEnded() && hooks_.MeasurementRunning() &&
-        (page != kPowerPage || message.GetCode() == 805)) {
+    if (StartsPolling(FunctionRowFor(hooks_.ShownPage()), message) && !hooks_.PollingStarted() &&
+        !hooks_.RunEnded() && hooks_.MeasurementRunning()) {
       hooks_.SetPollingStarted();
       hooks_.StartBoardPolling();
     }
@@ -145,55 +136,36 @@ void BoardReceiver::PassIntermediates(std::vector<BoardMessage>& records, std::s
     BoardMessage& message = records[i];
     if (!message.IsValid() || !message.IsIntermediate()) continue;
     const int page = hooks_.ShownPage();
+    const FunctionRow& row = FunctionRowFor(page);
+    if (!row.takesIntermediates) continue;
     const int code = message.GetCode();
-    switch (page) {
-      case 1:
-      case 2:
-        // The end code reaches the page once per run, whichever of the board,
-        // the stop handshake or the no-answer check reports it first.
-        if (code == (page == 1 ? 5 : 105)) {
-          if (hooks_.EndHandled()) break;
-          hooks_.SetEndHandled();
-        }
-        hooks_.PassIntermediate(page, message);
-        break;
-      case kRisoPage:
-        if (code == 406) hooks_.SetStartTime();
-        hooks_.PassIntermediate(page, message);
-        break;
-      case 6:
-        break;  // the clamp page takes no intermediate messages
-      default:
-        if (HasResultHandler(page)) hooks_.PassIntermediate(page, message);
-        break;
+    // The end code reaches the page once per run, whichever of the board,
+    // the stop handshake or the no-answer check reports it first.
+    if (row.endCodeOncePerRun && code == row.endCode) {
+      if (hooks_.EndHandled()) continue;
+      hooks_.SetEndHandled();
     }
+    if (code == row.intermediateStartTimeCode) hooks_.SetStartTime();
+    if (code == row.stopAckCode) hooks_.AcknowledgeStop();
+    hooks_.PassIntermediate(page, message);
   }
 }
 
 void BoardReceiver::HandOn(const BoardMessage& message) {
   const int page = hooks_.ShownPage();
+  const FunctionRow& row = FunctionRowFor(page);
   if (hooks_.MeasurementRunning() && message.IsResult()) {
     hooks_.ClearResultSaved();
-    if (!HasResultHandler(page)) return;
-    if (StartTimeBeforeResult(page)) hooks_.SetStartTime();
+    if (!row.takesResults) return;
+    if (row.startTimeBeforeResult) hooks_.SetStartTime();
     hooks_.HandResult(page, message);
-    if (page == kRisoPage && message.GetCode() == 402) hooks_.MarkRisoResultSeen();
+    if (message.GetCode() == row.resultSeenCode) hooks_.MarkRisoResultSeen();
     return;
   }
-  switch (page) {
-    case 7: case 8: case 10:
-      if (message.IsResult()) hooks_.HandResult(page, message);
-      break;
-    case 9:
-      hooks_.HandResult(page, message);
-      break;
-    case 12:
-      hooks_.SetStartTime();
-      hooks_.HandResult(page, message);
-      break;
-    default:
-      break;
-  }
+  if (row.idle == IdleMessages::None) return;
+  if (row.idle == IdleMessages::Results && !message.IsResult()) return;
+  if (row.idleStartTime) hooks_.SetStartTime();
+  hooks_.HandResult(page, message);
 }
 
 }  // namespace instrument

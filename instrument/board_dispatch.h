@@ -17,8 +17,12 @@
 //    D01 the V part) and the message goes on;
 //  - the first K message ends the block: it and every later K message of the
 //    block are passed to the shown page, the other messages are dropped;
-//  - the first R result of a run starts board polling (not for code 403, not
-//    on pages 7 to 10, on page 5 only with code 805);
+//  - what a page takes is its function's row (function_rows.h): whether the
+//    first R result of a run starts board polling (never for code 403),
+//    whether results record the start time first, which intermediate codes
+//    are special (an end code once per run, a code that records the start
+//    time, the stop confirmation), and which messages it takes outside a
+//    run; a page without a row takes nothing;
 //  - results during a run go to the shown page's result handler, other
 //    messages only where that page takes them.
 #pragma once
@@ -83,6 +87,8 @@ class BoardDispatchHooks {
   virtual bool EndHandled() { return false; }
   virtual void SetEndHandled() {}
   virtual void ClearAnswerPending() {}
+  // The board confirmed the stop frame (StopAcknowledged := 1).
+  virtual void AcknowledgeStop() {}
   virtual void ClearResultSaved() {}
   // RisoResultSeen := 1 and, when set, RisoStopPending := 0.
   virtual void MarkRisoResultSeen() {}

@@ -147,16 +147,6 @@ void WriteBoard(std::string_view frame) {
   if (SerialLink* link = g_boardLink.load()) link->SendText(frame);
 }
 
-// The end code each handshake function's page takes for a missing answer.
-int EndCodeFor(int function) {
-  switch (function) {
-    case kRpe2Wire: return 5;
-    case kRpe4Wire: return 105;
-    case kHvFlash: return 701;
-    default: return -1;
-  }
-}
-
 void HandEndCode(const RunRoutines& routines, int code) {
   BoardMessage message;
   message.SetCode(code);
@@ -164,11 +154,41 @@ void HandEndCode(const RunRoutines& routines, int code) {
   if (routines.onMeasurementEnded) routines.onMeasurementEnded();
 }
 
-bool IsAdapterMode(int zlineMode) { return zlineMode >= 11 && zlineMode <= 13; }
-
 void AutoPause() {
   if (Shell().AutoRunMode()) platform::Sleep(kAutoStartPauseMs);
 }
+
+void StartEffects(const FunctionRow& row) {
+  if (row.pageTimer) Shell().StartMeasurementPageTimer();
+  if (row.indicatorOff) Shell().SetIndicatorOff(1);
+}
+
+// Runs the start routine with the row's steps around it; false when the
+// routine refused and the row lets that end the run.
+bool RunStartSteps(const FunctionRow& row, const RunRoutines& routines) {
+  RunShell& shell = Shell();
+  if (row.buttonSound) shell.PlayButtonSound();
+  if (row.autoPause) AutoPause();
+  if (row.startTimeAtStart) SetStartTime();
+  if (row.effectsBeforeStart) StartEffects(row);
+  bool started = true;
+  if ((row.startWhileEditing || !shell.AutoEditMode()) && routines.start) started = routines.start();
+  if (!started && row.refusalEndsRun) return false;
+  if (!row.effectsBeforeStart) StartEffects(row);
+  return true;
+}
+
+// Polls with the page modes given, in place of the shown pages'.
+class GivenModes : public RunShell {
+ public:
+  GivenModes(int zlineMode, int leakMode) : zlineMode_(zlineMode), leakMode_(leakMode) {}
+  int ZlineMode() override { return zlineMode_; }
+  int LeakMode() override { return leakMode_; }
+
+ private:
+  const int zlineMode_;
+  const int leakMode_;
+};
 
 }  // namespace
 
@@ -244,66 +264,12 @@ void StartMeasurement() {
   run.StartTimeTaken = false;
 
   const int page = shell.CurrentPageId();
-  const RunRoutines routines = RoutinesFor(page);
-  auto start = [&] { return routines.start ? routines.start() : true; };
-  switch (page) {
-    case kRpe2Wire:
-    case kRpe4Wire:
-      AutoPause();
-      if (start()) {
-        shell.StartMeasurementPageTimer();
-        shell.SetIndicatorOff(1);
-      } else {
-        run.MeasurementRunning = false;
-        SetStopAllowed(false);
-        run.RunEnded = true;
-      }
-      break;
-    case kRiso:
-      AutoPause();
-      shell.StartMeasurementPageTimer();
-      shell.SetIndicatorOff(1);
-      start();
-      break;
-    case kHvFlash:  // the START key action starts the HV test itself
-      break;
-    case kPower:
-    case kPhase:
-      AutoPause();
-      start();
-      break;
-    case kClamp:
-    case kLeak:
-      AutoPause();
-      start();
-      shell.StartMeasurementPageTimer();
-      break;
-    case kUres:
-      AutoPause();
-      if (!shell.AutoEditMode()) start();
-      shell.StartMeasurementPageTimer();
-      shell.SetIndicatorOff(1);
-      break;
-    case kRcd:
-      start();
-      shell.StartMeasurementPageTimer();
-      shell.SetIndicatorOff(1);
-      break;
-    case kZline:
-      AutoPause();
-      start();
-      shell.StartMeasurementPageTimer();
-      shell.SetIndicatorOff(1);
-      break;
-    case kRa:
-      shell.PlayButtonSound();
-      AutoPause();
-      SetStartTime();
-      start();
-      shell.SetIndicatorOff(1);
-      break;
-    default:
-      break;
+  const FunctionRow& row = FunctionRowFor(page);
+  if (!row.startRoutine) return;
+  if (!RunStartSteps(row, RoutinesFor(page))) {
+    run.MeasurementRunning = false;
+    SetStopAllowed(false);
+    run.RunEnded = true;
   }
 }
 
@@ -319,30 +285,22 @@ void StopMeasurement() {
 
   RunShell& shell = Shell();
   const int page = shell.CurrentPageId();
+  const FunctionRow& row = FunctionRowFor(page);
   bool goesOn = false;
-  switch (page) {
-    case kRpe2Wire: case kRpe4Wire: case kRiso: case kHvFlash: case kPower: case kClamp:
-    case kUres: case kRcd: case kZline: case kRa: case kLeak: case kPhase:
-    case kVisualInspection: {
-      const RunRoutines routines = RoutinesFor(page);
-      goesOn = routines.stop ? routines.stop() : false;
-      if (page == kPhase) run.PollingStarted = false;
-      break;
-    }
-    default:
-      break;
+  if (row.stopRoutine) {
+    const RunRoutines routines = RoutinesFor(page);
+    goesOn = routines.stop ? routines.stop() : false;
   }
+  if (row.clearPollingAfterStop) run.PollingStarted = false;
   if (goesOn) {
     SetStopAllowed(true);
     return;
   }
 
-  if (page == kRpe2Wire || page == kRpe4Wire || page == kRiso) run.RunEnded = true;
+  if (row.stopEndsRun) run.RunEnded = true;
   run.MeasurementRunning = false;
   run.StartTimeTaken = false;
-  // The residual-voltage, RCD, loop and earth-resistance pages stop polling
-  // themselves.
-  if (page < kUres || page > kRa) StopBoardPolling();
+  if (!row.pageStopsPolling) StopBoardPolling();
   shell.StepCurrentPageTimer();
   run.PollingStarted = false;
   shell.SetIndicatorOn(1);
@@ -399,31 +357,16 @@ bool OnBoardPollTimer() {
 }
 
 std::string_view PollFrame(int function, bool running, int zlineMode, int leakMode) {
-  switch (function) {
-    case kRpe2Wire: return ">01R000::245\r\n";
-    case kRpe4Wire: return ">01R100::246\r\n";
-    case kRiso: return ">01R400::249\r\n";
-    case kHvFlash: return running ? ">01R700::252\r\n" : "";
-    case kPower: return ">01R800::253\r\n";
-    case kClamp: return ">01R900::254\r\n";
-    case kUres: return ">01R600::251\r\n";
-    case kRcd: return ">01R200::247\r\n";
-    case kZline: return IsAdapterMode(zlineMode) ? "" : ">01R500::250\r\n";
-    case kRa: return ">01R500::250\r\n";
-    case kLeak: return leakMode == 16 ? ">01R800::253\r\n" : ">01R900::254\r\n";
-    case kPhase: return ">01R300::248\r\n";
-    default: return "";
-  }
+  GivenModes modes(zlineMode, leakMode);
+  return PollFrameOf(FunctionRowFor(function), running, modes);
 }
 
 void PollBoard() {
   platform::Sleep(kPollPauseMs);
   RunShell& shell = Shell();
   if (shell.AutoEditMode()) return;
-  const int function = shell.CurrentFunction();
-  const int zlineMode = function == kZline ? shell.ZlineMode() : 0;
-  const int leakMode = function == kLeak ? shell.LeakMode() : 0;
-  const std::string_view frame = PollFrame(function, Run().MeasurementRunning, zlineMode, leakMode);
+  const FunctionRow& row = FunctionRowFor(shell.CurrentFunction());
+  const std::string_view frame = PollFrameOf(row, Run().MeasurementRunning, shell);
   if (!frame.empty()) WriteBoard(frame);
 }
 
@@ -477,7 +420,7 @@ bool OnNoAnswerTimer() {
   MeasurementRun& run = Run();
   if (run.AnswerPending && run.NoAnswerTicks > 0 && !run.EndHandled) {
     const int function = Shell().CurrentFunction();
-    const int code = EndCodeFor(function);
+    const int code = FunctionRowFor(function).endCode;
     run.EndHandled = true;
     if (code >= 0) HandEndCode(RoutinesFor(function), code);
   }
@@ -691,6 +634,7 @@ bool RunDispatchHooks::RunEnded() { return Run().RunEnded; }
 bool RunDispatchHooks::EndHandled() { return Run().EndHandled; }
 void RunDispatchHooks::SetEndHandled() { Run().EndHandled = true; }
 void RunDispatchHooks::ClearAnswerPending() { Run().AnswerPending = false; }
+void RunDispatchHooks::AcknowledgeStop() { Run().StopAcknowledged = true; }
 void RunDispatchHooks::MarkRisoResultSeen() {
   Run().RisoResultSeen = true;
   Run().RisoStopPending = false;

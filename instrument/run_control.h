@@ -13,10 +13,11 @@
 // through RunShell, installed once by the program (tests install their own).
 // Each measurement function's own routines (start, stop, the page's message
 // handler and end routine) arrive with its page through RegisterRunRoutines,
-// keyed by page id (= MeasurementType). StartMeasurement and StopMeasurement
-// choose by CurrentPageId; PollBoard and the no-answer check by
-// CurrentFunction. Both ids belong to the shell; run control never changes
-// them.
+// keyed by page id (= MeasurementType). What else differs per function (read
+// request, end codes, the steps around a start and a stop) is the function's
+// row (function_rows.h). StartMeasurement and StopMeasurement choose by
+// CurrentPageId; PollBoard and the no-answer check by CurrentFunction. Both
+// ids belong to the shell; run control never changes them.
 //
 // Threads. StartMeasurement: UI or key-poll thread. StopMeasurement: any
 // thread (UI, key poll, board listener, timer threads, stop threads); exactly
@@ -33,29 +34,13 @@
 
 #include "instrument/board_dispatch.h"
 #include "instrument/board_protocol.h"
+#include "instrument/function_rows.h"
 #include "instrument/serial_link.h"
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
 #include "platform/timers/timers.h"
 
 namespace instrument {
-
-// Page ids of the measurement functions (the MeasurementType numbers).
-enum Function : int {
-  kRpe2Wire = 1,
-  kRpe4Wire = 2,
-  kRiso = 3,
-  kHvFlash = 4,
-  kPower = 5,
-  kClamp = 6,
-  kUres = 7,
-  kRcd = 8,
-  kZline = 9,
-  kRa = 10,
-  kLeak = 11,
-  kPhase = 12,
-  kVisualInspection = 50,
-};
 
 // Text ids shown by run control.
 inline constexpr int kBoardErrorTextId = 245;
@@ -190,8 +175,9 @@ void SetBoardLink(SerialLink* link);
 // The routines of one measurement function, registered by its page. Each may
 // be empty.
 struct RunRoutines {
-  // True when started; false refuses the start (only RPE 2-wire and 4-wire
-  // refuse; for the others the result is ignored).
+  // True when started; false refuses the start where the function's row
+  // lets a refusal end the run (RPE 2-wire and 4-wire), and is ignored
+  // elsewhere.
   std::function<bool()> start;
   // True: the run goes on; false: stopped.
   std::function<bool()> stop;
@@ -295,6 +281,7 @@ class RunDispatchHooks : public BoardDispatchHooks {
   bool EndHandled() override;
   void SetEndHandled() override;
   void ClearAnswerPending() override;
+  void AcknowledgeStop() override;
   void MarkRisoResultSeen() override;
   void StartBoardPolling() override;
   void SetStartTime() override;

@@ -51,6 +51,7 @@ class RecordingHooks : public BoardDispatchHooks {
     state_.endHandled = true;
   }
   void ClearAnswerPending() override { Log("ClearAnswerPending"); }
+  void AcknowledgeStop() override { Log("AcknowledgeStop"); }
   void ClearResultSaved() override { Log("ClearResultSaved"); }
   void MarkRisoResultSeen() override { Log("MarkRisoResultSeen"); }
   void StartBoardPolling() override { Log("StartBoardPolling"); }

@@ -201,7 +201,9 @@ TEST_F(RunControlTest, AutoTestPausesBeforeTheStartRoutineOfEveryFunctionButHvAn
     shell_.page = c.page;
     StartMeasurement();
     EXPECT_EQ(clock.Now() - before, c.pauseMs);
-    if (atStart != 0) EXPECT_EQ(atStart - before, c.pauseMs) << "the pause did not come before the start routine";
+    if (atStart != 0) {
+      EXPECT_EQ(atStart - before, c.pauseMs) << "the pause did not come before the start routine";
+    }
   }
 }
 
