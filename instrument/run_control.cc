@@ -110,15 +110,6 @@ TimerChain& NoAnswerChain() {
   return chain;
 }
 
-std::mutex& TextMutex() {  // guards the stop frame and the three times
-  static std::mutex m;
-  return m;
-}
-std::string g_stopFrame;
-platform::SystemTime g_runStartTime;
-platform::SystemTime g_runStopTime;
-platform::SystemTime g_hvPageStartTime;
-
 std::atomic<RunShell*> g_shell{nullptr};
 std::atomic<SerialLink*> g_boardLink{nullptr};
 
@@ -197,6 +188,21 @@ MeasurementRun& Run() {
   return run;
 }
 
+void MeasurementRun::Reset() {
+  for (std::atomic<bool>* flag :
+       {&MeasurementRunning, &BoardPollingOn, &StopRequested, &RunEnded, &PollingStarted, &AnswerPending,
+        &EndHandled, &StopAcknowledged, &StopUnanswered, &TimeoutReached, &RunTimedOut, &SkipNextTimeout,
+        &StartTimeTaken, &StartTimeValid, &Indicator2On, &RisoResultSeen, &RisoStopPending, &ReducedVariant,
+        &RcdTypeBUnavailable, &BoardStatusError}) {
+    *flag = false;
+  }
+  StopAllowed = false;
+  for (std::atomic<int>* count : {&NoAnswerTicks, &StopWait, &TimeoutLimit, &TimeoutElapsed}) *count = 0;
+  std::lock_guard<std::mutex> lock(timesMutex);
+  StopFrame.clear();
+  RunStartTime = RunStopTime = HvPageStartTime = platform::SystemTime{};
+}
+
 platform::CriticalSection& RunControlLock() {
   static platform::CriticalSection lock;
   return lock;
@@ -213,26 +219,31 @@ void SetStopAllowed(bool allowed) {
 }
 
 void SetStopFrame(std::string_view frame) {
-  std::lock_guard<std::mutex> lock(TextMutex());
-  g_stopFrame = frame;
+  MeasurementRun& run = Run();
+  std::lock_guard<std::mutex> lock(run.timesMutex);
+  run.StopFrame = frame;
 }
 
 std::string StopFrame() {
-  std::lock_guard<std::mutex> lock(TextMutex());
-  return g_stopFrame;
+  MeasurementRun& run = Run();
+  std::lock_guard<std::mutex> lock(run.timesMutex);
+  return run.StopFrame;
 }
 
 platform::SystemTime RunStartTime() {
-  std::lock_guard<std::mutex> lock(TextMutex());
-  return g_runStartTime;
+  MeasurementRun& run = Run();
+  std::lock_guard<std::mutex> lock(run.timesMutex);
+  return run.RunStartTime;
 }
 platform::SystemTime RunStopTime() {
-  std::lock_guard<std::mutex> lock(TextMutex());
-  return g_runStopTime;
+  MeasurementRun& run = Run();
+  std::lock_guard<std::mutex> lock(run.timesMutex);
+  return run.RunStopTime;
 }
 platform::SystemTime HvPageStartTime() {
-  std::lock_guard<std::mutex> lock(TextMutex());
-  return g_hvPageStartTime;
+  MeasurementRun& run = Run();
+  std::lock_guard<std::mutex> lock(run.timesMutex);
+  return run.HvPageStartTime;
 }
 
 void SetRunShell(RunShell* shell) { g_shell.store(shell); }
@@ -546,30 +557,33 @@ void OnBoardACode(BoardMessage message) {
 }
 
 void SetStartTime() {
-  std::lock_guard<std::mutex> lock(TextMutex());
-  if (Run().StartTimeTaken) return;
-  g_runStartTime = platform::GetLocalTime();
-  Run().StartTimeTaken = true;
-  Run().StartTimeValid = true;
+  MeasurementRun& run = Run();
+  std::lock_guard<std::mutex> lock(run.timesMutex);
+  if (run.StartTimeTaken) return;
+  run.RunStartTime = platform::GetLocalTime();
+  run.StartTimeTaken = true;
+  run.StartTimeValid = true;
 }
 
 void SetStopTime() {
-  if (!Run().StartTimeTaken) {
+  MeasurementRun& run = Run();
+  if (!run.StartTimeTaken) {
     platform::DebugOutA(
         "---->>SetStartTime was not called. FAIL!!!! It's OK if function is not realy started!");
   }
   platform::SystemTime t = platform::GetLocalTime();
   {
-    std::lock_guard<std::mutex> lock(TextMutex());
-    g_runStopTime = t;
+    std::lock_guard<std::mutex> lock(run.timesMutex);
+    run.RunStopTime = t;
   }
   platform::DebugOutA(platform::Format("---->>SetStopTime %d:%d:%d  \r", t.minute, t.second, t.milliseconds));
 }
 
 void SetHvPageStartTime() {
   platform::SystemTime t = platform::GetLocalTime();
-  std::lock_guard<std::mutex> lock(TextMutex());
-  g_hvPageStartTime = t;
+  MeasurementRun& run = Run();
+  std::lock_guard<std::mutex> lock(run.timesMutex);
+  run.HvPageStartTime = t;
 }
 
 bool TimeDifference(platform::SystemTime* out, const platform::SystemTime& later,
@@ -607,23 +621,8 @@ void ResetRunControl() {
   }
   g_shell.store(nullptr);
   g_boardLink.store(nullptr);
-  MeasurementRun& run = Run();
-  SetStopAllowed(false);
-  for (std::atomic<bool>* flag :
-       {&run.MeasurementRunning, &run.BoardPollingOn, &run.StopRequested, &run.RunEnded, &run.PollingStarted,
-        &run.AnswerPending, &run.EndHandled, &run.StopAcknowledged, &run.StopUnanswered, &run.TimeoutReached,
-        &run.RunTimedOut, &run.SkipNextTimeout, &run.StartTimeTaken, &run.StartTimeValid, &run.Indicator2On,
-        &run.RisoResultSeen, &run.RisoStopPending, &run.ReducedVariant, &run.RcdTypeBUnavailable,
-        &run.BoardStatusError}) {
-    *flag = false;
-  }
-  run.NoAnswerTicks = 0;
-  run.StopWait = 0;
-  run.TimeoutLimit = 0;
-  run.TimeoutElapsed = 0;
-  std::lock_guard<std::mutex> lock(TextMutex());
-  g_stopFrame.clear();
-  g_runStartTime = g_runStopTime = g_hvPageStartTime = platform::SystemTime{};
+  std::lock_guard<platform::CriticalSection> lock(RunControlLock());
+  Run().Reset();
 }
 
 int RunDispatchHooks::ShownPage() { return Shell().CurrentPageId(); }

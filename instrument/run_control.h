@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -93,7 +94,19 @@ struct MeasurementRun {
   std::atomic<bool> RcdTypeBUnavailable{false};
   std::atomic<bool> BoardStatusError{false};
 
-  // Texts and times: use the accessors below (guarded by the run's own mutex).
+  // The stop frame and the run's times are not atomic: they are read and
+  // written under `timesMutex`, through StopFrame(), SetStopFrame(),
+  // RunStartTime() and the other accessors below.
+  std::mutex timesMutex;
+  std::string StopFrame;  // the frame RepeatStop sends
+  platform::SystemTime RunStartTime;
+  platform::SystemTime RunStopTime;
+  platform::SystemTime HvPageStartTime;
+
+  // Back to the state at program start: every flag clear, every count 0,
+  // no stop frame, no times. StopAllowed too, so the caller holds
+  // RunControlLock; nothing else may write the run meanwhile.
+  void Reset();
 };
 
 MeasurementRun& Run();

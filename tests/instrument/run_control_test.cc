@@ -672,5 +672,29 @@ TEST_F(RunControlTest, StartTimeIsTakenOncePerRunAndTheDifferenceIsTheRunsLength
             std::string::npos);
 }
 
+TEST_F(RunControlTest, ResetLeavesTheRunAsAtProgramStart) {
+  Register(kRpe2Wire, true);
+  shell_.page = kRpe2Wire;
+  StartMeasurement();
+  SetStartTime();
+  SetHvPageStartTime();
+  SetStopFrame(">01E000::232\r\n");
+  instrument::Run().NoAnswerTicks = 7;
+  instrument::Run().StopRequested = true;
+  instrument::Run().ReducedVariant = true;
+  ResetRunControl();
+
+  const MeasurementRun& run = instrument::Run();
+  EXPECT_FALSE(run.MeasurementRunning);
+  EXPECT_FALSE(StopAllowed());
+  EXPECT_FALSE(run.StopRequested);
+  EXPECT_FALSE(run.ReducedVariant);
+  EXPECT_FALSE(run.StartTimeTaken);
+  EXPECT_EQ(run.NoAnswerTicks.load(), 0);
+  EXPECT_EQ(StopFrame(), "");
+  EXPECT_EQ(RunStartTime().year, 0) << "the last run's start time survived the reset";
+  EXPECT_EQ(HvPageStartTime().year, 0);
+}
+
 }  // namespace
 }  // namespace instrument
