@@ -368,7 +368,9 @@ TEST_F(BoardDispatchTest, NakResendsTheLastTextTwiceThenEndsTheRun) {
     EXPECT_EQ(receiver_->board.NakCounter(), resend);
   }
   Feed(">10N110::000\r\n");
-  EXPECT_EQ(peer_.ReadSome(64, 200), "") << "a third resend went out";
+  // The dispatch is done with the refusal: a resend would come before this.
+  link_.SendText("sentinel\r\n");
+  EXPECT_EQ(peer_.ReadUntil('\n', 5000), "sentinel\r\n") << "a third resend went out";
   EXPECT_EQ(hooks_->Calls(), (std::vector<std::string>{"ShowBoardErrorAndStop"}));
   EXPECT_EQ(receiver_->board.NakCounter(), 0);
 }
@@ -387,6 +389,8 @@ TEST_F(BoardDispatchTest, ValidMessageClearsTheNakCount) {
   // Without a run the board's refusals end nothing once the resends are used.
   for (int i = 0; i < 3; ++i) Feed(">10N000::000\r\n");
   EXPECT_EQ(peer_.ReadExactly(28, 5000), ">01R000::245\r\n>01R000::245\r\n");
+  link_.SendText("sentinel\r\n");
+  EXPECT_EQ(peer_.ReadUntil('\n', 5000), "sentinel\r\n") << "a third resend went out";
   for (const std::string& call : hooks_->Calls()) EXPECT_NE(call, "ShowBoardErrorAndStop");
 }
 

@@ -61,7 +61,12 @@ TEST_F(BoardLinkSimTest, BoardThatKeepsRefusingEndsTheRunWithTheBoardError) {
 
   ASSERT_TRUE(WaitFor([&] { return !hooks_->Calls().empty(); })) << "the run was never ended";
   EXPECT_EQ(hooks_->Calls(), (std::vector<std::string>{"ShowBoardErrorAndStop"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  // A board line after the refusals: once the dispatch has taken it, it is
+  // done with the third refusal, and the link's sentinel then follows
+  // anything that refusal sent.
+  ASSERT_TRUE(sim_->Send(BuildBoardFrame(">10R100:1:")));
+  ASSERT_TRUE(WaitFor([&] { return hooks_->Calls().size() == 2; })) << "the board's line after the refusals never arrived";
+  WaitForEarlierFrames();
   EXPECT_EQ(TimesReceived(">01S110::248"), 3u) << "the frame went out other than once and twice again";
 }
 

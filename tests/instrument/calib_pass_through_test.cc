@@ -145,8 +145,12 @@ TEST_F(CalibPassThroughTest, OutsideCalibrationEachLinkKeepsItsOwnTraffic) {
   ASSERT_TRUE(sim_->Send(BuildBoardFrame(">10R500:0.125:")));
   ASSERT_TRUE(WaitFor([&] { return log_.Entries().size() == 2; })) << "the board's result never reached the page";
   EXPECT_EQ(log_.Entries(), (std::vector<std::string>{"adapter \x06" "CAL 1\n", "page 9 code 500"}));
-  EXPECT_EQ(sim_->ReceivedBytes(), "") << "adapter bytes reached the board";
-  EXPECT_EQ(pc_.ReadSome(64, 100), "") << "board bytes reached the adapter's port";
+  // Sentinels on both lines: what either link wrote before has arrived.
+  board_.SendText("sentinel\r\n");
+  ASSERT_TRUE(sim_->WaitForLine("sentinel", 5000)) << "the board's sentinel never arrived";
+  EXPECT_EQ(sim_->ReceivedBytes(), "sentinel\r\n") << "adapter bytes reached the board";
+  adapter_.SendText("sentinel\n");
+  EXPECT_EQ(pc_.ReadUntil('\n', 5000), "sentinel\n") << "board bytes reached the adapter's port";
 }
 
 }  // namespace

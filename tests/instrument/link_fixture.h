@@ -66,6 +66,15 @@ class BoardSimTest : public DeviceRootTest {
     ASSERT_EQ(link_.SetEventMask(platform::SerialPort::EV_RXFLAG), 0u);
   }
 
+  // Writes a line the simulator does not answer and waits until it has
+  // arrived. Writes on the link are ordered, so every frame written before
+  // has arrived too, and a count taken afterwards is final.
+  void WaitForEarlierFrames() {
+    const std::string sentinel = "sentinel " + std::to_string(++sentinels_);
+    link_.SendText(sentinel + "\r\n");
+    ASSERT_TRUE(sim_->WaitForLine(sentinel, 5000)) << "the sentinel line never reached the simulator";
+  }
+
   // How often the simulator has received exactly this line.
   std::size_t TimesReceived(const std::string& line) {
     const auto lines = sim_->Received();
@@ -74,6 +83,7 @@ class BoardSimTest : public DeviceRootTest {
 
   std::unique_ptr<sim::board::BoardSim> sim_;
   SerialLink link_;
+  int sentinels_ = 0;
 };
 
 // Collects what a link receives, block by block.
@@ -82,7 +92,7 @@ class CollectingReceiver : public LinkReceiver {
   bool OnBlock(SerialLink&, const std::uint8_t* block, std::size_t n) override {
     std::lock_guard<std::mutex> lock(mutex_);
     bytes_.append(reinterpret_cast<const char*>(block), n);
-    ++blocks_;
+    if (blocks_++ == 0) first_.assign(reinterpret_cast<const char*>(block), n);
     return true;
   }
   std::string Bytes() {
@@ -93,10 +103,15 @@ class CollectingReceiver : public LinkReceiver {
     std::lock_guard<std::mutex> lock(mutex_);
     return blocks_;
   }
+  std::string FirstBlock() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return first_;
+  }
 
  private:
   std::mutex mutex_;
   std::string bytes_;
+  std::string first_;
   int blocks_ = 0;
 };
 

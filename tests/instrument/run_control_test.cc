@@ -359,6 +359,7 @@ TEST_F(RunControlTest, PollTimerWritesTheReadRequestEvery500MsWhilePollingIsOn) 
   StartBoardPollTimer();
 
   clock.Advance(1200);
+  WaitForEarlierFrames();
   EXPECT_EQ(TimesReceived(">01R000::245"), 0u) << "a request went out with polling off";
 
   // A tick that polls writes after its 100 ms pause and re-arms after that:
@@ -377,7 +378,8 @@ TEST_F(RunControlTest, PollTimerWritesTheReadRequestEvery500MsWhilePollingIsOn) 
   shell_.autoEdit = false;
   StopBoardPolling();
   clock.Advance(2000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The clock has settled: every tick due has written what it writes.
+  WaitForEarlierFrames();
   EXPECT_EQ(TimesReceived(">01R400::249"), 1u) << "a request went out while editing or with polling off";
   EXPECT_EQ(TimesReceived(">01R000::245"), 2u);
 }
@@ -509,8 +511,8 @@ TEST_F(RunControlTest, UnansweredStopGivesUpAfterTenAttemptsAndEndsThePage) {
   // Once the end is handled, a second stop sends nothing and ends nothing.
   EXPECT_FALSE(StopHandshake(kRpe2Wire, ">01E000::232\r\n", 200, 5));
   EXPECT_EQ(shell_.TakeCalls(), Calls{});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(TimesReceived(">01E000::232"), 30u);
+  WaitForEarlierFrames();
+  EXPECT_EQ(TimesReceived(">01E000::232"), 30u) << "a stop whose end was handled sent its frames again";
 }
 
 // The page's message handler confirms the stop on the board's K answer.
@@ -529,7 +531,7 @@ TEST_F(RunControlTest, ConfirmedStopEndsAfterTheFirstAttempt) {
   EXPECT_FALSE(StopHandshake(kHvFlash, ">01E799::001\r\n", 300, 701));
   EXPECT_EQ(shell_.TakeCalls(), Calls{"OnMeasurementEnded"});
   EXPECT_TRUE(WaitFor([&] { return TimesReceived(">01E799::001") == 3; })) << "the first attempt's frames never arrived";
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  WaitForEarlierFrames();
   EXPECT_EQ(TimesReceived(">01E799::001"), 3u) << "the board's confirmation did not end the attempts";
   EXPECT_EQ(StopFrame(), ">01E799::001\r\n");
   EXPECT_EQ(instrument::Run().StopWait.load(), 300);

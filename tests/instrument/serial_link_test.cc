@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -24,13 +28,25 @@ class CountingLink : public SerialLink {
  public:
   ~CountingLink() override { Close(); }
   std::atomic<int> events{0};
+  std::atomic<int> handled{0};
 
  protected:
   void OnEvent(std::uint32_t event, std::uint32_t errors) override {
     ++events;
     SerialLink::OnEvent(event, errors);
+    ++handled;
   }
 };
+
+// Bytes the peer wrote that no reader has taken off the line yet.
+int WaitingOnTheLine(const sim::PtyPeer& peer) {
+  const int fd = ::open(peer.TerminalPath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int n = -1;
+  if (::ioctl(fd, FIONREAD, &n) != 0) n = -1;
+  ::close(fd);
+  return n;
+}
 
 TEST_F(SerialLinkTest, LongTextIsSentWholeButKeptAs255Characters) {
   sim::PtyPeer peer;
@@ -53,10 +69,9 @@ TEST_F(SerialLinkTest, ZeroByteEndsATextButNotAFrame) {
   EXPECT_EQ(link.SendText("ab\0cd"sv), 0u);
   EXPECT_EQ(link.LastSentText(), "ab");
   EXPECT_EQ(link.WriteBytes("\x10\0\x20", 3), 0u);
-  EXPECT_EQ(link.SendText("X"), 0u);
+  EXPECT_EQ(link.SendText("X\n"), 0u);
 
-  EXPECT_EQ(peer.ReadExactly(6, 5000), "ab\x10\0\x20X"s) << "the peer never received the six bytes";
-  EXPECT_EQ(peer.ReadSome(16, 100), "") << "bytes after the zero byte of a text were sent";
+  EXPECT_EQ(peer.ReadUntil('\n', 5000), "ab\x10\0\x20X\n"s) << "bytes after the zero byte of a text were sent";
 }
 
 TEST_F(SerialLinkTest, ReadFillsWhatIsNotReceivedWithFiller) {
@@ -123,7 +138,11 @@ TEST_F(SerialLinkTest, ClosedLinkDoesNothingAndReturns6) {
     EXPECT_EQ(link->GetEventMask(), -1);
     EXPECT_EQ(link->Close(), 0u);
   }
-  EXPECT_EQ(peer.ReadSome(64, 100), "") << "a closed link wrote to the line";
+  // A link opened now writes after anything the closed ones wrote.
+  SerialLink open;
+  ASSERT_EQ(open.Open("COM1:"), 0u);
+  ASSERT_EQ(open.SendText("sentinel\n"), 0u);
+  EXPECT_EQ(peer.ReadUntil('\n', 5000), "sentinel\n") << "a closed link wrote to the line";
 }
 
 TEST_F(SerialLinkTest, MissingDeviceLeavesTheLinkClosed) {
@@ -143,15 +162,21 @@ TEST_F(SerialLinkTest, ListenerWakesOncePerCarriageReturn) {
   link.SetReceiver(receiver);
   OpenLine(peer, link, "COM1");
 
+  // Once the listener has taken "ab" off the line, a wake for it would come
+  // before any wake for the CR written after, and hand "ab" on alone.
   ASSERT_TRUE(peer.Write("ab"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(link.events.load(), 0) << "the listener woke without a CR";
-
+  ASSERT_TRUE(WaitFor([&] { return WaitingOnTheLine(peer) == 0; })) << "the listener never took the bytes off the line";
   ASSERT_TRUE(peer.Write("c\rd\re\r"));
   ASSERT_TRUE(WaitFor([&] { return link.events.load() >= 3; })) << "the listener never woke three times";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(link.events.load(), 3);
-  EXPECT_EQ(receiver->Bytes(), "abc\rd\re\r");
+  // A sentinel line: the wakes the earlier bytes cause all come before its
+  // own.
+  ASSERT_TRUE(peer.Write("f\r"));
+  ASSERT_TRUE(WaitFor([&] {
+    return receiver->Bytes().size() == 10 && link.events.load() >= 4 && link.handled.load() == link.events.load();
+  })) << "the sentinel line never woke the listener";
+  EXPECT_EQ(receiver->FirstBlock().substr(0, 4), "abc\r") << "the listener woke without a CR";
+  EXPECT_EQ(link.events.load(), 4) << "the listener woke more than once per CR";
+  EXPECT_EQ(receiver->Bytes(), "abc\rd\re\rf\r");
 }
 
 TEST_F(SerialLinkTest, ReopensAtAnotherBaudRate) {
