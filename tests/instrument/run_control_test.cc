@@ -537,6 +537,17 @@ TEST_F(RunControlTest, ConfirmedStopEndsAfterTheFirstAttempt) {
   EXPECT_EQ(instrument::Run().StopWait.load(), 300);
 }
 
+TEST_F(RunControlTest, BoardsStopConfirmationReachesTheHandshakeThroughTheDispatch) {
+  StartBoard("on >01E000::232\n  reply >10K080::\n", std::make_shared<RunDispatchHooks>());
+  Register(kRpe2Wire, true);
+  shell_.page = kRpe2Wire;
+  instrument::Run().MeasurementRunning = true;
+  EXPECT_FALSE(StopHandshake(kRpe2Wire, ">01E000::232\r\n", 200, 5));
+  EXPECT_EQ(shell_.TakeCalls(), Calls{"OnMeasurementEnded"}) << "the confirmed stop did not end the page";
+  WaitForEarlierFrames();
+  EXPECT_EQ(TimesReceived(">01E000::232"), 3u) << "the board's confirmation did not end the attempts";
+}
+
 TEST_F(RunControlTest, TimeLimitRefusesOnlyLongTimedRunsAtTheHighRange) {
   struct Case {
     int mode;
