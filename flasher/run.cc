@@ -94,6 +94,10 @@ struct DriverGuard {
 
 int Run(FlasherJob& job, int argc, const char* const* argv) {
   const FlasherBuild& b = *job.build;
+  // Names for dev/gpio.log, so that a run reads as its line sequence.
+  platform::NameGpioPin(b.selectPin, "TARGET-SELECT");
+  platform::NameGpioPin(b.bootPin, "BOOT-SELECT");
+  platform::NameGpioPin(b.resetPin, "RESET");
   if (b.gpio == GpioAccess::Q57Library) {
     platform::InitGPIOLib();
     platform::SetPinAltFn(b.selectPin, -1, 1);

@@ -1,6 +1,7 @@
 #include "shell/hard_keys.h"
 
 #include <mutex>
+#include <utility>
 
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"
@@ -53,6 +54,35 @@ constexpr std::pair<Key, std::uint32_t> kReadOrder[] = {
     {Key::Start2, q57_pin::kStart2}, {Key::Save2, q57_pin::kSave2},
 };
 
+// The roles of the Q57 pins, by name in dev/gpio.log.
+constexpr std::pair<std::uint32_t, const char*> kQ57PinNames[] = {
+    {q57_pin::kExit, "EXIT"},
+    {q57_pin::kMenu, "MENU"},
+    {q57_pin::kRecall, "RECALL"},
+    {q57_pin::kFunction, "FUNCTION"},
+    {q57_pin::kSave, "SAVE"},
+    {q57_pin::kStart, "START"},
+    {q57_pin::kSafetyInput, "HV-SAFETY"},
+    {q57_pin::kStart2, "START2"},
+    {q57_pin::kSave2, "SAVE2"},
+    {q57_pin::kBluetoothLink, "BT-LINK"},
+    {q57_pin::kSpeaker, "SPEAKER"},
+    {q57_pin::kBoardReset, "BOARD-RESET"},
+    {q57_pin::kBluetoothReset, "BT-RESET"},
+    {q57_pin::kStatusLed, "STATUS-LED"},
+    {q57_pin::kHvRunning, "HV-RUNNING"},
+    {q57_pin::kHvIdle, "HV-IDLE"},
+    {q57_pin::kBoardSelect, "BOARD-SELECT"},
+    {q57_pin::kIndicator2, "INDICATOR2"},
+};
+
+// The CEDDK pins these operations drive or read.
+constexpr std::pair<std::uint32_t, const char*> kCeddkPinNames[] = {
+    {ceddk_pin::kSpeaker, "SPEAKER"},       {ceddk_pin::kSafetyInput, "HV-SAFETY"},
+    {ceddk_pin::kIndicator0, "INDICATOR0"}, {ceddk_pin::kIndicator1, "INDICATOR1"},
+    {ceddk_pin::kIndicator2, "INDICATOR2"},
+};
+
 void DriveCeddk(platform::GpioHandle h, std::uint32_t pin, bool level) {
   if (level) {
     platform::GpioDriveHigh(h, pin);
@@ -92,6 +122,7 @@ void ArmHvSafetyTimer();
 }  // namespace
 
 HardKeys::HardKeys() {
+  for (const auto& [pin, name] : kQ57PinNames) platform::NameGpioPin(pin, name);
   platform::InitGPIOLib();
   platform::DebugOutA("INIT HARDKEYS\n");
   for (std::uint32_t pin : kInputs) platform::SetPinAltFn(pin, -1, 0);
@@ -218,6 +249,9 @@ bool HardKeys::IsKeyLockedOnPage(int pageId) {
 void HardKeys::SetCeddkHandles(platform::GpioHandle gpio, platform::GpioHandle indicator) {
   gCeddkGpio = gpio;
   gCeddkIndicators = indicator;
+  if (gpio != platform::kInvalidGpio) {
+    for (const auto& [pin, name] : kCeddkPinNames) platform::NameGpioPin(pin, name);
+  }
 }
 
 HardKeys* TheHardKeys() { return gHardKeys.load(); }

@@ -25,6 +25,11 @@ std::uint64_t MonotonicMs();
 // descriptor, which the virtual clock cannot wake, and for times that other
 // processes compare. Its origin differs from MonotonicMs'.
 std::uint64_t HostMonotonicMs();
+// The time that starts every line of the device's logs (dev/debug.log,
+// dev/gpio.log, dev/sound.log): HostMonotonicMs, so that the three logs and
+// those of other processes on the machine line up on one clock, also while a
+// test runs the virtual clock.
+inline std::uint64_t LogTimeMs() { return HostMonotonicMs(); }
 
 void Sleep(std::uint32_t ms);
 

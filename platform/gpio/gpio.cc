@@ -44,12 +44,25 @@ int OpenBank() {
 }
 
 // One append per line keeps lines whole between processes.
-void Log(const char* line) {
+void Log(const std::string& line) {
   std::string path = DevPath("gpio.log");
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  [[maybe_unused]] ssize_t r = ::write(fd, line, std::strlen(line));
+  [[maybe_unused]] ssize_t r = ::write(fd, line.data(), line.size());
   ::close(fd);
+}
+
+std::mutex gNamesMutex;
+std::string gNames[kPins];  // guarded by gNamesMutex
+
+// "<ms> <pin> [<name> ]" of a log line.
+std::string LineHead(std::uint32_t pin) {
+  char head[48];
+  std::snprintf(head, sizeof head, "%llu %u ", static_cast<unsigned long long>(LogTimeMs()), pin);
+  std::string line = head;
+  std::lock_guard<std::mutex> lock(gNamesMutex);
+  if (!gNames[pin].empty()) line += gNames[pin] + " ";
+  return line;
 }
 
 bool WriteLevel(std::uint32_t pin, int level) {
@@ -59,10 +72,7 @@ bool WriteLevel(std::uint32_t pin, int level) {
   char value = level ? 1 : 0;
   bool ok = ::pwrite(fd, &value, 1, pin) == 1;
   ::close(fd);
-  char line[64];
-  std::snprintf(line, sizeof line, "%llu %u %d\n", static_cast<unsigned long long>(HostMonotonicMs()), pin,
-                value);
-  Log(line);
+  Log(LineHead(pin) + (value ? "1\n" : "0\n"));
   return ok;
 }
 
@@ -77,10 +87,7 @@ int ReadLevel(std::uint32_t pin) {
 }
 
 void LogDirection(std::uint32_t pin, bool output) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%llu %u dir %s\n", static_cast<unsigned long long>(HostMonotonicMs()), pin,
-                output ? "out" : "in");
-  Log(line);
+  Log(LineHead(pin) + (output ? "dir out\n" : "dir in\n"));
 }
 
 std::mutex gHandlesMutex;
@@ -94,6 +101,16 @@ bool IsOpenHandle(GpioHandle h) {
 }
 
 }  // namespace
+
+void NameGpioPin(std::uint32_t pin, std::string_view name) {
+  if (pin >= kPins) return;
+  std::string word(name);
+  for (char& c : word) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = '-';
+  }
+  std::lock_guard<std::mutex> lock(gNamesMutex);
+  gNames[pin] = std::move(word);
+}
 
 bool InitGPIOLib() {
   int fd = OpenBank();

@@ -1,17 +1,31 @@
 // GPIO pins of the two hardware configurations, on one shared pin bank:
 // $KALVOR_ROOT/dev/gpio holds 256 bytes, byte N the level (0 or 1) of pin N,
 // shared between processes and created with every byte 1 when missing. Every
-// level write and direction set-up is appended to dev/gpio.log as
-// "<monotonic ms> <pin> <level>" (directions as "<ms> <pin> dir <in|out>").
-// Safe from any thread; results are those the callers expect and never abort.
-// The log's time is CLOCK_MONOTONIC in ms (the real clock even under a test's
-// virtual clock), so tests in other processes can compare it. Pins 256 and up
-// do nothing; the Q57 calls then return false (reads 0).
+// level write and direction set-up is appended to dev/gpio.log, one line
+// each:
+//
+//   <ms> <pin> [<name> ]<level>       e.g. "81234567 29 START 0"
+//   <ms> <pin> [<name> ]dir <in|out>  e.g. "81234501 67 STATUS-LED dir out"
+//
+// <ms> is LogTimeMs (clock.h), the host's monotonic clock that also starts
+// the lines of dev/debug.log and dev/sound.log (the real clock even under a
+// test's virtual clock), so tests in other processes can compare it. The name
+// is the one this process gave the pin (NameGpioPin), left out for a pin
+// without one. Safe from any thread; results are those the callers expect and
+// never abort. Pins 256 and up do nothing; the Q57 calls then return false
+// (reads 0).
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
+
+// Gives a pin its role in this process's log lines ("START", "STATUS-LED").
+// A name is one word: blanks become '-'; an empty name takes the name away.
+// The last name given wins. Names are the process's own: the level and the
+// bank are not touched.
+void NameGpioPin(std::uint32_t pin, std::string_view name);
 
 // Q57 module library.
 bool InitGPIOLib();

@@ -57,7 +57,7 @@ std::optional<std::uint64_t> WaveLengthMs(const std::string& b) {
 
 bool PlayAsync(const DevicePath& path, std::uint32_t flags) {
   char head[48];
-  std::snprintf(head, sizeof head, "%" PRIu64 " play 0x%08" PRIX32 " ", MonotonicMs(), flags);
+  std::snprintf(head, sizeof head, "%" PRIu64 " play 0x%08" PRIX32 " ", LogTimeMs(), flags);
   Log(head + path.Utf8() + "\n");
   auto bytes = ReadFile(path);
   auto length = bytes ? WaveLengthMs(*bytes) : std::nullopt;
@@ -73,7 +73,7 @@ bool PlayAsync(const DevicePath& path, std::uint32_t flags) {
 
 void StopSound() {
   char line[48];
-  std::snprintf(line, sizeof line, "%" PRIu64 " stop\n", MonotonicMs());
+  std::snprintf(line, sizeof line, "%" PRIu64 " stop\n", LogTimeMs());
   Log(line);
   std::lock_guard<std::mutex> lock(gMutex);
   gSounding.reset();
@@ -88,7 +88,7 @@ std::optional<std::u16string> SoundingNow() {
 void SetWaveVolume(std::uint32_t volume) {
   gVolume.store(volume);
   char line[48];
-  std::snprintf(line, sizeof line, "%" PRIu64 " volume 0x%08" PRIX32 "\n", MonotonicMs(), volume);
+  std::snprintf(line, sizeof line, "%" PRIu64 " volume 0x%08" PRIX32 "\n", LogTimeMs(), volume);
   Log(line);
 }
 

@@ -8,6 +8,8 @@
 //   <monotonic ms> volume 0x<volume, 8 hex digits>
 //
 // The path is last, so names with blanks ("rsult OK.wav") need no quoting.
+// <monotonic ms> is LogTimeMs (clock.h), the clock of dev/debug.log and
+// dev/gpio.log as well (the real clock even under a test's virtual clock).
 // Every play is logged, also that of a missing file, which then plays
 // nothing and reports nothing.
 //

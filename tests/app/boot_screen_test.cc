@@ -48,12 +48,12 @@ TEST_F(BootScreenTest, FunctionButtonsOpenTheirPageAndEndAnAutoTest) {
     SCOPED_TRACE(Utf8(name));
     AutoRunMode = true;
     AutoEditMode = true;
-    const auto clicksBefore = Count(DebugLog(), "BeepEnabled_\r");
+    const auto clicksBefore = Count(DebugLog(), "BeepEnabled_\n");
     Click(name);
     EXPECT_EQ(CurrentPageId.load(), page);
     EXPECT_FALSE(AutoRunMode);
     EXPECT_FALSE(AutoEditMode);
-    EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\r"), clicksBefore + 1) << DebugLog();
+    EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\n"), clicksBefore + 1) << DebugLog();
   }
 }
 
@@ -76,7 +76,7 @@ TEST_F(BootScreenTest, AutoButtonsSetTheRunModeOrDoNothing) {
   Click(u"BootonAUTO_STD");
   EXPECT_TRUE(AutoRunMode);
   EXPECT_FALSE(AutoEditMode);
-  EXPECT_EQ(DebugLog(), "BeepEnabled_\r");
+  EXPECT_EQ(DebugLog(), "BeepEnabled_\n");
   EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage) << "the auto-test menu was not opened";
 }
 
@@ -90,7 +90,7 @@ TEST_F(BootScreenTest, TwoTogglesReturnToThePanelShownBefore) {
   // The FUNCTION key toggles the same way.
   boot_->OnPageToggle(nullptr, {});
   EXPECT_TRUE(PanelShown(u"Page2"));
-  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\r"), 3u);
+  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\n"), 3u);
 }
 
 TEST_F(BootScreenTest, ClockTimerRunsAtTenMillisecondsOnceAHostExists) {

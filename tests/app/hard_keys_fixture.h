@@ -183,10 +183,10 @@ class KeyTest : public testing_support::TempRootTest {
   // sound when the gates let it through; that pair counts as one "error".
   std::vector<std::string> Sounds() const {
     static const std::pair<const char*, const char*> kLines[] = {
-        {"PlayError_\rBeepBadResult_\r", "error"}, {"BeepEnabled_\r", "click"},
-        {"BeepDisabled_\r", "refused"},             {"PlayError_\r", "error"},
-        {"BeepBadResult_\r", "bad"},   {"BeepGoodResult_\r", "good"},  {"BeepSave_\r", "save"},
-        {"HVBEEPStart_\r", "hv"},
+        {"PlayError_\nBeepBadResult_\n", "error"}, {"BeepEnabled_\n", "click"},
+        {"BeepDisabled_\n", "refused"},             {"PlayError_\n", "error"},
+        {"BeepBadResult_\n", "bad"},   {"BeepGoodResult_\n", "good"},  {"BeepSave_\n", "save"},
+        {"HVBEEPStart_\n", "hv"},
     };
     const std::string log = DebugLog();
     std::vector<std::string> out;
@@ -204,7 +204,7 @@ class KeyTest : public testing_support::TempRootTest {
     }
     return out;
   }
-  std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
+  std::string DebugLog() const { return testing_support::WithoutTimes(temp_.Read("dev/debug.log")); }
   // The warning overlay's text when it is shown, else "".
   std::string WarningShown() const {
     if (!warning_ || !warning_->IsVisible()) return "";

@@ -34,12 +34,9 @@ class HardKeysTest : public KeyTest {
   static void Pin(std::uint32_t pin, int level) { platform::SetPinLevel(pin, level); }
   static int Level(std::uint32_t pin) { return platform::GetPinLevel(pin); }
 
-  // dev/gpio.log without its time stamps ("19 dir in", "127 0").
+  // dev/gpio.log without its time stamps ("19 EXIT dir in", "127 BOARD-SELECT 0").
   std::vector<std::string> GpioLog() const {
-    std::vector<std::string> lines;
-    std::istringstream in(temp_.Read("dev/gpio.log"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
-    return lines;
+    return testing_support::LinesWithoutTimes(temp_.Read("dev/gpio.log"));
   }
 
   KeyRules RecordPasswordPad() {
@@ -59,11 +56,15 @@ TEST_F(HardKeysTest, ConstructorSetsUpThePinsAndPulsesTheBoardReset) {
   Construct();
   std::vector<std::string> log = GpioLog();
   log.erase(log.begin(), log.begin() + static_cast<long>(before));
+  // Each pin with a role carries its name.
   const std::vector<std::string> expected = {
-      "19 dir in",  "21 dir in",  "23 dir in",  "25 dir in",  "27 dir in",   "29 dir in",  "31 dir in",
-      "37 dir in",  "49 dir in",  "51 dir in",  "53 dir in",  "65 dir in",   "85 dir in",  "89 dir in",
-      "45 dir out", "67 dir out", "63 dir out", "47 dir out", "127 dir out", "55 dir out", "69 dir out",
-      "133 dir out", "127 0",     "47 1",       "47 0"};
+      "19 EXIT dir in",          "21 MENU dir in",         "23 RECALL dir in",       "25 FUNCTION dir in",
+      "27 SAVE dir in",          "29 START dir in",        "31 dir in",              "37 dir in",
+      "49 HV-SAFETY dir in",     "51 START2 dir in",       "53 SAVE2 dir in",        "65 BT-LINK dir in",
+      "85 dir in",               "89 dir in",              "45 SPEAKER dir out",     "67 STATUS-LED dir out",
+      "63 BT-RESET dir out",     "47 BOARD-RESET dir out", "127 BOARD-SELECT dir out", "55 HV-RUNNING dir out",
+      "69 HV-IDLE dir out",      "133 INDICATOR2 dir out", "127 BOARD-SELECT 0",     "47 BOARD-RESET 1",
+      "47 BOARD-RESET 0"};
   ASSERT_GE(log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<long>(expected.size())), expected);
   EXPECT_GE(clock_.Now() - start, 2 * HardKeys::kResetPulseMs) << "the reset pulse lacks its 100 ms waits";

@@ -183,8 +183,8 @@ TEST_F(KeyboardInputTest, BarcodeOnTheCustomerPageAddsACustomer) {
   EXPECT_TRUE(log_->Has("14:addClick AB barcode")) << "the scanned name was not added as a barcode";
   EXPECT_FALSE(BarcodeEntry);
   EXPECT_FALSE(BarcodeCollecting);
-  EXPECT_NE(DebugLog().find("START BARCODE\r"), std::string::npos);
-  EXPECT_NE(DebugLog().find("barcode dobil podatke ..  AB\r"), std::string::npos);
+  EXPECT_NE(DebugLog().find("START BARCODE\n"), std::string::npos);
+  EXPECT_NE(DebugLog().find("barcode dobil podatke ..  AB\n"), std::string::npos);
   EXPECT_EQ(Sounds().front(), "click");
 }
 

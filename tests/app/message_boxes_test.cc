@@ -147,7 +147,7 @@ TEST_F(MessageBoxesTest, ClearAllLeavesTheAutoCustomerAutoTestsAndSettingsButThe
   EXPECT_FALSE(box_->IsVisible());
   EXPECT_FALSE(MessageShown);
   // One click for the clear itself, none for the press.
-  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\r"), 1u);
+  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\n"), 1u);
 }
 
 TEST_F(MessageBoxesTest, LevelClearsDeleteTheirItemAndShowTheirClearPage) {

@@ -71,7 +71,7 @@ class NavTest : public testing_support::TempRootTest {
   // The sounds asked for since the last call, by their debug lines:
   // "click", "disabled", "good", "save", "error".
   std::vector<std::string> Sounds();
-  std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
+  std::string DebugLog() const { return testing_support::WithoutTimes(temp_.Read("dev/debug.log")); }
 
   // Rows of the results database.
   static void Exec(const std::string& sql);

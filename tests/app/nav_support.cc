@@ -258,8 +258,8 @@ void NavTest::Scan(std::initializer_list<int> codes) {
 
 std::vector<std::string> NavTest::Sounds() {
   static const testing_support::SoundLines kLines = {
-      {"BeepEnabled_\r", "click"}, {"BeepDisabled_\r", "disabled"}, {"BeepGoodResult_\r", "good"},
-      {"BeepSave_\r", "save"},     {"PlayError_\r", "error"},
+      {"BeepEnabled_\n", "click"}, {"BeepDisabled_\n", "disabled"}, {"BeepGoodResult_\n", "good"},
+      {"BeepSave_\n", "save"},     {"PlayError_\n", "error"},
   };
   return testing_support::SoundsSince(DebugLog(), &debugSeen_, kLines);
 }

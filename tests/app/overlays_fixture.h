@@ -118,7 +118,7 @@ class OverlayTest : public testing_support::TempRootTest {
     }
     return plays;
   }
-  std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
+  std::string DebugLog() const { return testing_support::WithoutTimes(temp_.Read("dev/debug.log")); }
 
   static std::string Utf8(std::u16string_view s) { return platform::WideToUtf8(s); }
   static bool Visible(const Ref<platform::ui::Element>& e) { return e && e->IsVisible(); }

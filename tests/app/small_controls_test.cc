@@ -40,7 +40,7 @@ TEST_F(SmallControlsTest, PrinterClickOnlyClicksAndIsNotImplemented) {
   button->Click().Raise(button.get(), {});
   ASSERT_EQ(Plays().size(), 1u);
   EXPECT_EQ(Plays()[0], "play 0x00020001 \\FlashDisk\\Melkaris\\Sounds\\buttonenabled.wav");
-  EXPECT_EQ(DebugLog(), "BeepEnabled_\r");
+  EXPECT_EQ(DebugLog(), "BeepEnabled_\n");
   EXPECT_EQ(printer->OnPrintClick(button.get(), {}), static_cast<platform::HResult>(0x80004001u));
 }
 

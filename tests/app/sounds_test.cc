@@ -22,11 +22,11 @@ struct SoundCase {
 
 const std::vector<SoundCase>& SoundCases() {
   static const std::vector<SoundCase> cases = {
-      {"button", PlayButtonSound, "BeepEnabled_\r", "buttonenabled.wav"},
-      {"disabled", PlayDisabledSound, "BeepDisabled_\r", "enabledbeep.wav"},
-      {"good", PlayGoodResultSound, "BeepGoodResult_\r", "rsult OK.wav"},
-      {"bad", PlayBadResultSound, "BeepBadResult_\r", "result BAD.wav"},
-      {"save", PlaySaveSound, "BeepSave_\r", "rsult OK.wav"},
+      {"button", PlayButtonSound, "BeepEnabled_\n", "buttonenabled.wav"},
+      {"disabled", PlayDisabledSound, "BeepDisabled_\n", "enabledbeep.wav"},
+      {"good", PlayGoodResultSound, "BeepGoodResult_\n", "rsult OK.wav"},
+      {"bad", PlayBadResultSound, "BeepBadResult_\n", "result BAD.wav"},
+      {"save", PlaySaveSound, "BeepSave_\n", "rsult OK.wav"},
   };
   return cases;
 }
@@ -54,7 +54,7 @@ TEST_F(SoundsTest, NothingPlaysBeforeSoundsAreAllowedButEveryDebugLineIsWritten)
     expected += c.debugLine;
   }
   PlayErrorSound();
-  expected += "PlayError_\r";
+  expected += "PlayError_\n";
   EXPECT_TRUE(Plays().empty());
   EXPECT_EQ(DebugLog(), expected);
   EXPECT_TRUE(SoundReady) << "a silent sound must not arm the gap";
@@ -69,7 +69,7 @@ TEST_F(SoundsTest, ASecondSoundWithinTheGapIsSilentAndOneAfterItIsHeard) {
   clock_.Advance(150);
   PlayButtonSound();
   EXPECT_EQ(Plays().size(), 2u) << "a click 250 ms after the first must be heard";
-  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\r"), 3u);
+  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\n"), 3u);
 }
 
 TEST_F(SoundsTest, ErrorSoundPlaysTheBadResultFileWithBothDebugLines) {
@@ -77,7 +77,7 @@ TEST_F(SoundsTest, ErrorSoundPlaysTheBadResultFileWithBothDebugLines) {
   PlayErrorSound();
   ASSERT_EQ(Plays().size(), 1u);
   EXPECT_EQ(Plays()[0], "play 0x00020001 \\FlashDisk\\Melkaris\\Sounds\\result BAD.wav");
-  EXPECT_EQ(DebugLog(), "PlayError_\rBeepBadResult_\r");
+  EXPECT_EQ(DebugLog(), "PlayError_\nBeepBadResult_\n");
   clock_.Advance(200);
   EXPECT_TRUE(SoundReady);
 }
@@ -98,7 +98,7 @@ TEST_F(SoundsTest, HvWarningLoopsSilencesClicksAndEndsWithAVerdictSound) {
   PlayBadResultSound();
   ASSERT_EQ(Plays().size(), 2u);
   EXPECT_EQ(Plays()[1], "play 0x00020001 \\FlashDisk\\Melkaris\\Sounds\\result BAD.wav");
-  EXPECT_EQ(DebugLog(), "HVBEEPStart_\rBeepEnabled_\rBeepDisabled_\rBeepBadResult_\r");
+  EXPECT_EQ(DebugLog(), "HVBEEPStart_\nBeepEnabled_\nBeepDisabled_\nBeepBadResult_\n");
 }
 
 TEST_F(SoundsTest, ASecondStartRestartsTheLoopAndOneStopEndsItAndFreesTheClicks) {
@@ -113,7 +113,7 @@ TEST_F(SoundsTest, ASecondStartRestartsTheLoopAndOneStopEndsItAndFreesTheClicks)
   AllowSounds();
   PlayButtonSound();
   EXPECT_EQ(Plays().back(), "play 0x00020001 \\FlashDisk\\Melkaris\\Sounds\\buttonenabled.wav");
-  EXPECT_EQ(DebugLog(), "HVBEEPStart_\rHVBEEPStart_\rHVBEEPStop_\rBeepEnabled_\r");
+  EXPECT_EQ(DebugLog(), "HVBEEPStart_\nHVBEEPStart_\nHVBEEPStop_\nBeepEnabled_\n");
 }
 
 TEST_F(SoundsTest, TheShippedFilesAreRealWaveFiles) {
@@ -147,7 +147,7 @@ TEST_F(SoundsTest, TheCeddkHardwarePlaysFromItsVolumeAndTracesOnlyClicksAndRefus
     EXPECT_EQ(Plays().back(), "play 0x00020001 \\Mounted_Volume\\Sounds\\" + file);
     clock_.Advance(200);
   }
-  EXPECT_EQ(DebugLog(), "BeepEnabled_\rBeepDisabled_\r");
+  EXPECT_EQ(DebugLog(), "BeepEnabled_\nBeepDisabled_\n");
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(WarningMessageTest, KindsZeroAndOneStartTheAutoHideTwiceAndBothEndTheMess
   EXPECT_FALSE(box_->IsVisible());
   // Both hiders click; the second falls in the gap of the first and is only
   // traced.
-  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\r"), 2u);
+  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\n"), 2u);
 }
 
 TEST_F(WarningMessageTest, MessagesThatStay) {

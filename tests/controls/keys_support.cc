@@ -168,12 +168,12 @@ void KeysTest::Click(const Ref<platform::ui::Element>& e) {
 }
 
 std::vector<std::string> KeysTest::Sounds() {
-  std::string log = temp_.Read("dev/debug.log");
+  std::string log = testing_support::WithoutTimes(temp_.Read("dev/debug.log"));
   std::vector<std::string> out;
   std::size_t at = debugSeen_;
   while (true) {
-    std::size_t click = log.find("BeepEnabled_\r", at);
-    std::size_t refuse = log.find("BeepDisabled_\r", at);
+    std::size_t click = log.find("BeepEnabled_\n", at);
+    std::size_t refuse = log.find("BeepDisabled_\n", at);
     if (click == std::string::npos && refuse == std::string::npos) break;
     if (refuse == std::string::npos || (click != std::string::npos && click < refuse)) {
       out.push_back("click");

@@ -87,20 +87,12 @@ class FlasherFixture : public ::testing::Test {
   // The writes of dev/gpio.log as "pin=level" and "pin out", in order.
   std::vector<std::string> GpioWrites(std::vector<std::uint64_t>* times = nullptr) {
     std::ifstream log(platform::DevPath("gpio.log"));
+    std::string text(std::istreambuf_iterator<char>(log), {});
     std::vector<std::string> out;
-    std::string line;
-    while (std::getline(log, line)) {
-      std::istringstream in(line);
-      std::uint64_t ms = 0;
-      std::string pin, what, dir;
-      in >> ms >> pin >> what;
-      if (what == "dir") {
-        in >> dir;
-        out.push_back(pin + " " + dir);
-      } else {
-        out.push_back(pin + "=" + what);
-      }
-      if (times) times->push_back(ms);
+    for (const auto& l : testing_support::ParseGpioLog(text)) {
+      const std::string pin = std::to_string(l.pin);
+      out.push_back(l.what.rfind("dir ", 0) == 0 ? pin + " " + l.what.substr(4) : pin + "=" + l.what);
+      if (times) times->push_back(l.ms);
     }
     return out;
   }

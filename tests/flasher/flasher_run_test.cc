@@ -312,6 +312,23 @@ TEST_F(FlasherRun, TooFewWordsEndAfterThePulseWithSelectSet) {
   EXPECT_EQ(GpioWrites(), (std::vector<std::string>{"127 out", "43 out", "47 out", "47=1", "47=0", "47=0", "127=1"}));
 }
 
+TEST_F(FlasherRun, TheGpioLogNamesTheThreeLines) {
+  for (const FlasherBuild* build : {&kDravikQ57, &kDravikCeddk}) {
+    std::filesystem::remove(platform::DevPath("gpio.log"));
+    EXPECT_EQ(Run(*build, {"com1", "230400", "12000"}), 1);
+    std::ifstream log(platform::DevPath("gpio.log"));
+    const auto lines = testing_support::ParseGpioLog(std::string(std::istreambuf_iterator<char>(log), {}));
+    ASSERT_FALSE(lines.empty()) << build->programName << " wrote no line";
+    for (const auto& l : lines) {
+      const char* name = l.pin == build->selectPin ? "TARGET-SELECT"
+                         : l.pin == build->bootPin ? "BOOT-SELECT"
+                         : l.pin == build->resetPin ? "RESET"
+                                                    : "";
+      EXPECT_EQ(l.name, name) << build->programName << ", pin " << l.pin << " " << l.what;
+    }
+  }
+}
+
 // The writes of one detect-only run, pin by pin, for each build.
 TEST_F(FlasherRun, ControlLineSequences) {
   struct Case {

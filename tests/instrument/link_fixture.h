@@ -21,7 +21,7 @@ using testing_support::WaitFor;
 
 class DeviceRootTest : public testing_support::TempRootTest {
  protected:
-  std::string DebugLog() const { return ReadFile(root_ + "/dev/debug.log"); }
+  std::string DebugLog() const { return testing_support::WithoutTimes(ReadFile(root_ + "/dev/debug.log")); }
 
   // Opens a peer as dev/<name> and the link on "<name>:" set up as the board
   // link is: 115200 8N1, no handshaking, and (with eventChar) mask 2.

@@ -405,9 +405,9 @@ TEST_F(RunControlTest, TimeOutStopsTheRunFromItsOwnThreadAtTheLimit) {
   EXPECT_TRUE(instrument::Run().RunTimedOut);
   EXPECT_TRUE(instrument::Run().TimeoutReached);
   const std::string log = DebugLog();
-  EXPECT_NE(log.find("InitTimeoutTimer( 3 s)  \r"), std::string::npos);
-  EXPECT_NE(log.find("---->>TimerTimeOut naprozimo se enkrat 2  \r"), std::string::npos);
-  EXPECT_NE(log.find("---->>TimerTimeOut naprozimo se enkrat 3  \r"), std::string::npos);
+  EXPECT_NE(log.find("InitTimeoutTimer( 3 s)  \n"), std::string::npos);
+  EXPECT_NE(log.find("---->>TimerTimeOut naprozimo se enkrat 2  \n"), std::string::npos);
+  EXPECT_NE(log.find("---->>TimerTimeOut naprozimo se enkrat 3  \n"), std::string::npos);
 
   StartMeasurement();
   EXPECT_FALSE(instrument::Run().RunTimedOut) << "the start kept the last run's time-out";
@@ -673,7 +673,7 @@ TEST_F(RunControlTest, StartTimeIsTakenOncePerRunAndTheDifferenceIsTheRunsLength
   untouched.hour = 7;
   EXPECT_FALSE(TimeDifference(&untouched, RunStartTime(), RunStopTime())) << "a negative difference converted";
   EXPECT_EQ(untouched.hour, 7);
-  EXPECT_NE(DebugLog().find("---->>timediff 1:5:432 \r"), std::string::npos);
+  EXPECT_NE(DebugLog().find("---->>timediff 1:5:432 \n"), std::string::npos);
 
   StopMeasurement();
   EXPECT_FALSE(instrument::Run().StartTimeTaken);

@@ -309,9 +309,9 @@ TEST_F(SerialLinkTest, TrafficIsEchoedToTheDebugOutput) {
   OpenLine(peer, link, "COM1");
   link.SendText(">01SA00::007\r\n");
   ASSERT_TRUE(peer.Write(">10RA03:1:000\r"));
-  ASSERT_TRUE(WaitFor([&] { return DebugLog().find("PREJETO:>10RA03:1:000\r") != std::string::npos; }))
+  ASSERT_TRUE(WaitFor([&] { return DebugLog().find("PREJETO:>10RA03:1:000\n") != std::string::npos; }))
       << "the received line never reached the debug output";
-  EXPECT_NE(DebugLog().find(">01SA00::007\r\n"), std::string::npos);
+  EXPECT_NE(DebugLog().find(">01SA00::007\n"), std::string::npos);
 }
 
 TEST(ReceiveKind, ChosenByPortName) {

@@ -202,9 +202,9 @@ void MemoryTest::Scan(std::initializer_list<int> codes) {
 
 std::vector<std::string> MemoryTest::Sounds() {
   static const testing_support::SoundLines kLines = {
-      {"BeepEnabled_\r", "click"}, {"BeepDisabled_\r", "disabled"}, {"BeepSave_\r", "save"}, {"PlayError_\r", "error"},
+      {"BeepEnabled_\n", "click"}, {"BeepDisabled_\n", "disabled"}, {"BeepSave_\n", "save"}, {"PlayError_\n", "error"},
   };
-  return testing_support::SoundsSince(temp_.Read("dev/debug.log"), &debugSeen_, kLines);
+  return testing_support::SoundsSince(testing_support::WithoutTimes(temp_.Read("dev/debug.log")), &debugSeen_, kLines);
 }
 
 std::vector<std::string> MemoryTest::Rows(const platform::ui::ListBox& list) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/device_logs.h"
+
 namespace testing_support {
 
 class TempRoot {

@@ -112,9 +112,9 @@ TEST_F(BootScreenPanelTest, AutoFastDoesNothingAndAutoStdOpensTheAutoTestMenu) {
   const std::string debugLog = root_ + "/dev/debug.log";
   ASSERT_EQ(Command("click GoToScren_2"), "ok");
   const auto clicks = [&] {
-    const std::string log = ReadFile(debugLog);
+    const std::string log = testing_support::WithoutTimes(ReadFile(debugLog));
     std::size_t n = 0;
-    for (auto at = log.find("BeepEnabled_\r"); at != std::string::npos; at = log.find("BeepEnabled_\r", at + 1)) ++n;
+    for (auto at = log.find("BeepEnabled_\n"); at != std::string::npos; at = log.find("BeepEnabled_\n", at + 1)) ++n;
     return n;
   };
   const std::size_t before = clicks();

@@ -17,11 +17,7 @@ namespace {
 
 using testing_support::Count;
 
-struct GpioWrite {
-  long long ms;
-  int pin;
-  std::string what;  // "0", "1", "dir in", "dir out"
-};
+using GpioWrite = testing_support::GpioLogLine;
 
 class KalvorKeysTest : public testing_support::TempRootTest {
  protected:
@@ -42,26 +38,15 @@ class KalvorKeysTest : public testing_support::TempRootTest {
     board_.Stop();
   }
 
-  std::vector<GpioWrite> GpioLog() const {
-    std::vector<GpioWrite> out;
-    std::istringstream in(temp_.Read("dev/gpio.log"));
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream fields(line);
-      GpioWrite w;
-      fields >> w.ms >> w.pin;
-      std::getline(fields >> std::ws, w.what);
-      out.push_back(w);
-    }
-    return out;
-  }
-  std::vector<GpioWrite> WritesOf(int pin) const {
+  std::vector<GpioWrite> GpioLog() const { return testing_support::ParseGpioLog(temp_.Read("dev/gpio.log")); }
+  std::vector<GpioWrite> WritesOf(unsigned pin) const {
     std::vector<GpioWrite> out;
     for (const GpioWrite& w : GpioLog()) {
       if (w.pin == pin && w.what.rfind("dir", 0) != 0) out.push_back(w);
     }
     return out;
   }
-  std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
+  std::string DebugLog() const { return testing_support::WithoutTimes(temp_.Read("dev/debug.log")); }
   // Sets a pin as a test fixture or a person at the device would.
   void SetPin(int pin, int level) const {
     int fd = ::open((root_ + "/dev/gpio").c_str(), O_WRONLY);
@@ -83,13 +68,18 @@ TEST_F(KalvorKeysTest, StartUpSetsUpTheKeyPinsAndPulsesTheBoardReset) {
 
   std::vector<std::string> directions;
   for (const GpioWrite& w : GpioLog()) {
-    if (w.what.rfind("dir", 0) == 0) directions.push_back(std::to_string(w.pin) + " " + w.what);
+    if (w.what.rfind("dir", 0) == 0) {
+      directions.push_back(std::to_string(w.pin) + (w.name.empty() ? "" : " " + w.name) + " " + w.what);
+    }
   }
+  // Set-up as the log shows it, each pin with a role by its name.
   const std::vector<std::string> expected = {
-      "19 dir in",  "21 dir in",  "23 dir in",  "25 dir in",  "27 dir in",   "29 dir in",  "31 dir in",
-      "37 dir in",  "49 dir in",  "51 dir in",  "53 dir in",  "65 dir in",   "85 dir in",  "89 dir in",
-      "45 dir out", "67 dir out", "63 dir out", "47 dir out", "127 dir out", "55 dir out", "69 dir out",
-      "133 dir out"};
+      "19 EXIT dir in",          "21 MENU dir in",         "23 RECALL dir in",       "25 FUNCTION dir in",
+      "27 SAVE dir in",          "29 START dir in",        "31 dir in",              "37 dir in",
+      "49 HV-SAFETY dir in",     "51 START2 dir in",       "53 SAVE2 dir in",        "65 BT-LINK dir in",
+      "85 dir in",               "89 dir in",              "45 SPEAKER dir out",     "67 STATUS-LED dir out",
+      "63 BT-RESET dir out",     "47 BOARD-RESET dir out", "127 BOARD-SELECT dir out", "55 HV-RUNNING dir out",
+      "69 HV-IDLE dir out",      "133 INDICATOR2 dir out"};
   ASSERT_GE(directions.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(directions.begin(), directions.begin() + static_cast<long>(expected.size())),
             expected);
@@ -143,12 +133,12 @@ TEST_F(KalvorKeysTest, PanelKeysDriveTheKeyActions) {
   ASSERT_EQ(Key("EXIT").back(), "ok");
   EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 0; }, 5000))
       << "EXIT on the main menu never showed the BootScreen";
-  EXPECT_NE(DebugLog().find("EXIT KEY PRESSED\nBeepDisabled_\r"), std::string::npos);
+  EXPECT_NE(DebugLog().find("EXIT KEY PRESSED\nBeepDisabled_\n"), std::string::npos);
 
   // The second SAVE input on the BootScreen: refused, nothing opens.
-  const std::size_t refusals = Count(DebugLog(), "BeepDisabled_\r");
+  const std::size_t refusals = Count(DebugLog(), "BeepDisabled_\n");
   ASSERT_EQ(Key("SAVE2").back(), "ok");
-  EXPECT_TRUE(testing_support::WaitFor([&] { return Count(DebugLog(), "BeepDisabled_\r") > refusals; }, 5000))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Count(DebugLog(), "BeepDisabled_\n") > refusals; }, 5000))
       << "SAVE2 on the BootScreen was not refused";
   EXPECT_EQ(kalvor_.ShownPage(), 0);
 }

@@ -28,7 +28,7 @@ class NavigationTest : public testing_support::TempRootTest {
     board_->Stop();
   }
 
-  std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
+  std::string DebugLog() const { return testing_support::WithoutTimes(temp_.Read("dev/debug.log")); }
   // Waits until the debug log holds `what` at least `n` times.
   bool WaitForDebug(const std::string& what, std::size_t n, int timeoutMs = 10000) {
     return testing_support::WaitFor([&] { return Count(DebugLog(), what) >= n; }, timeoutMs);
@@ -56,32 +56,32 @@ TEST_F(NavigationTest, ServiceDiskSwitchesTheModeAndItsRemovalReturnsToTheBootSc
   std::filesystem::remove(temp_ / "dev/DSK3");
   EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 0; }, 15000))
       << "removing the disk in the service mode did not return to the BootScreen";
-  EXPECT_TRUE(WaitForDebug("BeepDisabled_\r", 1)) << "the removal made no sound";
+  EXPECT_TRUE(WaitForDebug("BeepDisabled_\n", 1)) << "the removal made no sound";
 }
 
 TEST_F(NavigationTest, KeyboardAndAdapterArrivalsPlayTheGoodSound) {
-  const std::size_t good = Count(DebugLog(), "BeepGoodResult_\r");
+  const std::size_t good = Count(DebugLog(), "BeepGoodResult_\n");
   temp_.Write("dev/KBD1", "");
-  EXPECT_TRUE(WaitForDebug("BeepGoodResult_\r", good + 1)) << "the keyboard's arrival never sounded";
+  EXPECT_TRUE(WaitForDebug("BeepGoodResult_\n", good + 1)) << "the keyboard's arrival never sounded";
   temp_.Write("dev/COM6", "");
-  EXPECT_TRUE(WaitForDebug("BeepGoodResult_\r", good + 2)) << "the adapter port's arrival never sounded";
+  EXPECT_TRUE(WaitForDebug("BeepGoodResult_\n", good + 2)) << "the adapter port's arrival never sounded";
 }
 
 TEST_F(NavigationTest, ScannedKeysAreRoutedOrSwallowed) {
-  const std::size_t refused = Count(DebugLog(), "BeepDisabled_\r");
+  const std::size_t refused = Count(DebugLog(), "BeepDisabled_\n");
   // The start page takes no typed letters.
   ASSERT_EQ(Panel("scan 0x1C").back(), "ok");
-  EXPECT_TRUE(WaitForDebug("BeepDisabled_\r", refused + 1)) << "a letter on a page without keyboard was not refused";
+  EXPECT_TRUE(WaitForDebug("BeepDisabled_\n", refused + 1)) << "a letter on a page without keyboard was not refused";
 
   // A barcode outside the select pages is swallowed, start and end included.
   ASSERT_EQ(Panel("scan 65 0x1C 0x32 85").back(), "ok");
-  EXPECT_NE(DebugLog().find("START BARCODE\r"), std::string::npos);
+  EXPECT_NE(DebugLog().find("START BARCODE\n"), std::string::npos);
   ASSERT_EQ(Panel("show").back(), "ok");
-  EXPECT_EQ(Count(DebugLog(), "BeepDisabled_\r"), refused + 1) << "a swallowed scan made a sound";
+  EXPECT_EQ(Count(DebugLog(), "BeepDisabled_\n"), refused + 1) << "a swallowed scan made a sound";
 
   // Afterwards keys are routed again.
   ASSERT_EQ(Panel("scan 0x1C").back(), "ok");
-  EXPECT_TRUE(WaitForDebug("BeepDisabled_\r", refused + 2));
+  EXPECT_TRUE(WaitForDebug("BeepDisabled_\n", refused + 2));
 }
 
 TEST_F(NavigationTest, AcceptedUpdateStartsTheUpdaterAndEndsWithCode1) {

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/core/root.h"
+#include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
 namespace platform {
@@ -16,13 +18,46 @@ namespace {
 
 using DebugLog = testing_support::TempRootTest;
 
-TEST_F(DebugLog, AppendsTextVerbatimWithoutAddingLineEnds) {
+TEST(DebugLines, EveryLineStartsWithItsTimeAndEndsInOneLineFeed) {
+  const struct {
+    const char* text;
+    bool atLineStart;
+    const char* lines;
+  } kCases[] = {
+      {"BeepEnabled_\r", true, "42 BeepEnabled_\n"},
+      {"EXIT KEY PRESSED\n", true, "42 EXIT KEY PRESSED\n"},
+      {"SaveThread \r\n", true, "42 SaveThread \n"},
+      {"currCounter: 5 \n\r", true, "42 currCounter: 5 \n"},
+      {"a\rb\r\nc\n\nd", true, "42 a\n42 b\n42 c\n42 \n42 d"},
+      {"\r\n\r\n", true, "42 \n42 \n"},
+      {"PREJETO:", true, "42 PREJETO:"},
+      {">10RA03:1:000\r", false, ">10RA03:1:000\n"},
+      {"failed.", false, "failed."},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(FormatDebugLines(c.text, c.atLineStart, 42), c.lines) << c.text;
+  }
+}
+
+TEST_F(DebugLog, KeepsTheTextAndOpenLinesWithTimesOnTheLogClock) {
+  const std::uint64_t before = LogTimeMs();
   DebugOut(u"BeepEnabled_\r");
   DebugOut(u"PREJETO:");
   DebugOutA("ab\n");
   DebugOut(u"\u03a9 \u20ac\r\n");
-  EXPECT_EQ(ReadFile(root_ + "/dev/debug.log"),
-            "BeepEnabled_\rPREJETO:ab\n\xce\xa9 \xe2\x82\xac\r\n");
+  const std::uint64_t after = LogTimeMs();
+  const std::string log = ReadFile(root_ + "/dev/debug.log");
+  EXPECT_EQ(testing_support::WithoutTimes(log), "BeepEnabled_\nPREJETO:ab\n\xce\xa9 \xe2\x82\xac\n");
+  EXPECT_EQ(log.find('\r'), std::string::npos) << "a carriage return reached the log";
+  std::istringstream lines(log);
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n) {
+    std::uint64_t ms = 0;
+    ASSERT_TRUE(std::istringstream(line) >> ms) << "a line without a time: " << line;
+    EXPECT_GE(ms, before);
+    EXPECT_LE(ms, after);
+  }
+  EXPECT_EQ(n, 3);
 }
 
 TEST_F(DebugLog, EachCallStaysWholeWhenProcessesWriteAtOnce) {
@@ -30,9 +65,11 @@ TEST_F(DebugLog, EachCallStaysWholeWhenProcessesWriteAtOnce) {
   constexpr int kLines = 300;
   const std::string filler(200, '.');
   pid_t children[kWriters];
+  testing_support::ChildGuard guards[kWriters];
   for (int w = 0; w < kWriters; ++w) {
     children[w] = fork();
     ASSERT_GE(children[w], 0);
+    guards[w].Adopt(children[w]);
     if (children[w] == 0) {
       for (int i = 0; i < kLines; ++i) {
         DebugOutA("writer " + std::to_string(w) + " line " + std::to_string(i) + " " + filler + "\n");
@@ -40,9 +77,10 @@ TEST_F(DebugLog, EachCallStaysWholeWhenProcessesWriteAtOnce) {
       _exit(0);
     }
   }
-  for (pid_t pid : children) {
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = children[w];
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(guards[w].Wait(&status), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   std::istringstream log(ReadFile(root_ + "/dev/debug.log"));
@@ -50,6 +88,7 @@ TEST_F(DebugLog, EachCallStaysWholeWhenProcessesWriteAtOnce) {
   std::string line;
   while (std::getline(log, line)) {
     ASSERT_EQ(line.substr(line.size() - filler.size()), filler) << "torn line: " << line;
+    ASSERT_NE(line.find(" writer "), std::string::npos) << "a line without its time: " << line;
     seen.insert(line);
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kLines));
@@ -62,11 +101,10 @@ TEST_F(DebugLog, DevPathCreatesTheDevFolderUnderTheRoot) {
 }
 
 TEST(DeviceRoot, DefaultsToDeviceUnderTheWorkingDirectory) {
-  unsetenv("KALVOR_ROOT");
+  testing_support::ScopedEnv root("KALVOR_ROOT", std::nullopt);
   EXPECT_EQ(DeviceRoot(), std::filesystem::current_path().string() + "/device");
-  setenv("KALVOR_ROOT", "rel/root/", 1);
+  root.Set("rel/root/");
   EXPECT_EQ(DeviceRoot(), std::filesystem::current_path().string() + "/rel/root");
-  unsetenv("KALVOR_ROOT");
 }
 
 }  // namespace

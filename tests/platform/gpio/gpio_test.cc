@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
 extern char** environ;
@@ -29,30 +30,15 @@ using namespace platform;
 
 using testing_support::WaitFor;
 
-struct LogLine {
-  std::uint64_t ms;
-  unsigned pin;
-  std::string what;  // "0", "1", "dir out", "dir in"
-};
+using LogLine = testing_support::GpioLogLine;
 
 class GpioTest : public testing_support::TempRootTest {
  protected:
-  void SetUp() override { unsetenv("KALVOR_GPIO_DRIVER"); }
-  void TearDown() override { unsetenv("KALVOR_GPIO_DRIVER"); }
+  // Each test starts with the driver that opens, and leaves the variable as
+  // it found it.
+  testing_support::ScopedEnv driver_{"KALVOR_GPIO_DRIVER", std::nullopt};
 
-  std::vector<LogLine> Log() {
-    std::vector<LogLine> lines;
-    std::ifstream in(root_ + "/dev/gpio.log");
-    std::string text;
-    while (std::getline(in, text)) {
-      std::istringstream words(text);
-      LogLine l{};
-      words >> l.ms >> l.pin;
-      std::getline(words >> std::ws, l.what);
-      lines.push_back(l);
-    }
-    return lines;
-  }
+  std::vector<LogLine> Log() { return testing_support::ParseGpioLog(ReadFile(root_ + "/dev/gpio.log")); }
 
   std::string Bank() {
     std::ifstream in(root_ + "/dev/gpio", std::ios::binary);
@@ -124,10 +110,33 @@ TEST_F(GpioTest, BothInterfacesShareTheBankAndTheLog) {
   EXPECT_EQ(Bank().size(), 256u);
 }
 
+TEST_F(GpioTest, ANamedPinCarriesItsNameInTheLog) {
+  ASSERT_TRUE(InitGPIOLib());
+  NameGpioPin(201, "STATUS LED");
+  EXPECT_TRUE(SetPinAltFn(201, -1, 1));
+  EXPECT_TRUE(SetPinLevel(201, 0));
+  EXPECT_TRUE(SetPinLevel(202, 1));
+  NameGpioPin(201, "");
+  EXPECT_TRUE(SetPinLevel(201, 1));
+  NameGpioPin(300, "OUTSIDE");  // outside the bank: ignored
+
+  std::istringstream text(ReadFile(root_ + "/dev/gpio.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  EXPECT_EQ(lines, (std::vector<std::string>{"201 STATUS-LED dir out", "201 STATUS-LED 0", "202 1", "201 1"}));
+  auto log = Log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1].name, "STATUS-LED");
+  EXPECT_EQ(log[1].what, "0");
+  EXPECT_EQ(log[2].name, "");
+  EXPECT_EQ(log[2].what, "1");
+}
+
 TEST_F(GpioTest, TwoProcessesSeeEachOthersLevels) {
   ASSERT_TRUE(InitGPIOLib());
   pid_t child = fork();
   ASSERT_GE(child, 0);
+  testing_support::ChildGuard guard(child);
   if (child == 0) {
     // The key press, then wait for the program's answer on another pin.
     SetPinLevel(19, 0);
@@ -137,7 +146,7 @@ TEST_F(GpioTest, TwoProcessesSeeEachOthersLevels) {
   EXPECT_TRUE(WaitFor([] { return GetPinLevel(19) == 0; }, 5000)) << "the other process's level never showed here";
   SetPinLevel(45, 0);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(guard.Wait(&status), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "this process's level never showed in the other";
 }
