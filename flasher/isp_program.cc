@@ -192,10 +192,16 @@ struct Run {
     return 0;
   }
 
+  int Handshake();
+  void FitImageToPart();
+  int CopyToFlash(std::uint32_t k, std::uint64_t at, std::uint32_t length, std::uint64_t sectorSize);
+  int WriteSector(std::uint32_t k, std::uint64_t start, std::uint64_t sectorSize);
+  int ProgramSectors();
   int Execute();
 };
 
-int Run::Execute() {
+// Synchronised, crystal given, unlocked, and the boot loader's version read.
+int Run::Handshake() {
   if (int rc = Synchronise()) return rc;
 
   SendIspText(job, "Synchronized\r\n");
@@ -209,12 +215,14 @@ int Run::Execute() {
 
   SendIspText(job, "K\r\n");
   if (!StartsWith(Receive(4, 5000), "K\n")) return kIspNoVersion;
+  return 0;
+}
 
-  if (int rc = Identify()) return rc;
+// The vector checksum patched into the image, the RAM buffer of the part's
+// family, and an image that lies wholly in RAM made one sector of the RAM
+// left above the buffer.
+void Run::FitImageToPart() {
   LpcPartRecord& part = job.part;
-  if (part.family < 1 || part.family > 7) return kExitBadInput;
-  bankSuffix = part.family == 1 || part.family == 3;
-
   if (!job.detectOnly) {
     // Too short for a vector table: the missing words read as erased flash.
     if (job.imageLength < 32) {
@@ -235,13 +243,67 @@ int Run::Execute() {
     part.sectorSizes = job.ramImageSector;
     part.sectorTableEntries = 1;
   }
+}
 
-  if (job.detectOnly) return 0;
-
-  if (part.family == 7) {
-    if (int rc = SetIspXonXoff(job, false)) return rc;
+// Bytes one copy command moves for a piece of `length` bytes of a sector.
+std::uint32_t CopySize(std::uint32_t length, std::uint64_t sectorSize, std::uint32_t maxCopySize) {
+  std::uint32_t copy;
+  if (length < 512) {
+    copy = 512;
+  } else if (sectorSize < 1024) {
+    copy = 1024;
+  } else if (sectorSize < 4096) {
+    copy = 4096;
+  } else {
+    copy = 8192;
   }
+  return std::min(copy, maxCopySize);
+}
 
+// Copies the RAM buffer to flash at image offset `at` of sector k, and
+// compares it when asked to verify.
+int Run::CopyToFlash(std::uint32_t k, std::uint64_t at, std::uint32_t length, std::uint64_t sectorSize) {
+  if (!Command(Range('P', k, k))) return kIspCopyPrepareRefused + ReturnCodeOf(answer);
+  const std::uint32_t copy = CopySize(length, sectorSize, job.part.maxCopySize);
+  const std::string c = "C " + Dec(job.imageBase + at) + " " + Dec(ramBuffer) + " " + Dec(copy) + "\r\n";
+  if (!Command(c)) return kIspCopyRefused + ReturnCodeOf(answer);
+  if (!job.verify) return 0;
+  std::string m;
+  if (at >= 64) {
+    m = "M " + Dec(at) + " " + Dec(ramBuffer) + " " + Dec(copy) + "\r\n";
+  } else {
+    // The vector table was patched on its way in; its 64 bytes are never
+    // compared.
+    const std::uint64_t d = 64 - at;
+    m = "M 64 " + Dec(ramBuffer + d) + " " + Dec(copy - d) + "\r\n";
+  }
+  if (!Command(m)) return kIspCopyRefused + ReturnCodeOf(answer);
+  return 0;
+}
+
+// Sector k, from image offset `start`, in pieces the RAM buffer holds.
+int Run::WriteSector(std::uint32_t k, std::uint64_t start, std::uint64_t sectorSize) {
+  const LpcPartRecord& part = job.part;
+  for (std::uint64_t P = 0; P < sectorSize;) {
+    const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(sectorSize - P, part.maxCopySize));
+    std::uint32_t L = piece;
+    if (part.family != 7 && L % kUuGroupBytes != 0) L += kUuGroupBytes - L % kUuGroupBytes;
+
+    if (!Command("W " + Dec(ramBuffer) + " " + Dec(L) + "\r\n")) return kIspWriteRefused + ReturnCodeOf(answer);
+    int rc = part.family == 7 ? SendRaw(start + P, L) : SendUuencoded(start + P, L);
+    if (rc) return rc;
+    if (forFlash) {
+      if (int copyRc = CopyToFlash(k, start + P, L, sectorSize)) return copyRc;
+    }
+    P += piece;
+  }
+  return 0;
+}
+
+// Erases, then writes every non-blank sector from sector 1 on and sector 0
+// last.
+int Run::ProgramSectors() {
+  const LpcPartRecord& part = job.part;
   const std::uint32_t* sizes = part.sectorSizes;
   std::uint32_t k = 0;
   std::uint64_t S = 0;
@@ -267,57 +329,35 @@ int Run::Execute() {
 
     bool blank = true;
     for (std::uint64_t i = 0; i < sectorSize && blank; ++i) blank = job.image[S + i] == 0xFF;
-
-    for (std::uint64_t P = 0; !blank && P < sectorSize;) {
-      const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(sectorSize - P, part.maxCopySize));
-      std::uint32_t L = piece;
-      if (part.family != 7 && L % kUuGroupBytes != 0) L += kUuGroupBytes - L % kUuGroupBytes;
-
-      if (!Command("W " + Dec(ramBuffer) + " " + Dec(L) + "\r\n")) return kIspWriteRefused + ReturnCodeOf(answer);
-      int rc = part.family == 7 ? SendRaw(S + P, L) : SendUuencoded(S + P, L);
-      if (rc) return rc;
-
-      if (forFlash) {
-        if (!Command(Range('P', k, k))) return kIspCopyPrepareRefused + ReturnCodeOf(answer);
-        std::uint32_t copy;
-        if (L < 512) {
-          copy = 512;
-        } else if (sectorSize < 1024) {
-          copy = 1024;
-        } else if (sectorSize < 4096) {
-          copy = 4096;
-        } else {
-          copy = 8192;
-        }
-        copy = std::min(copy, part.maxCopySize);
-        const std::string c = "C " + Dec(job.imageBase + S + P) + " " + Dec(ramBuffer) + " " + Dec(copy) + "\r\n";
-        if (!Command(c)) return kIspCopyRefused + ReturnCodeOf(answer);
-        if (job.verify) {
-          std::string m;
-          if (S + P >= 64) {
-            m = "M " + Dec(S + P) + " " + Dec(ramBuffer) + " " + Dec(copy) + "\r\n";
-          } else {
-            // The vector table was patched on its way in; its 64 bytes are
-            // never compared.
-            const std::uint64_t d = 64 - S - P;
-            m = "M 64 " + Dec(ramBuffer + d) + " " + Dec(copy - d) + "\r\n";
-          }
-          if (!Command(m)) return kIspCopyRefused + ReturnCodeOf(answer);
-        }
-      }
-      P += piece;
+    if (!blank) {
+      if (int rc = WriteSector(k, S, sectorSize)) return rc;
     }
 
     if (S + sectorSize >= job.imageLength && k != 0) {
       k = 0;
       S = 0;
     } else if (k == 0) {
-      break;
+      return 0;
     } else {
       S += sizes[k];
       ++k;
     }
   }
+}
+
+int Run::Execute() {
+  if (int rc = Handshake()) return rc;
+  if (int rc = Identify()) return rc;
+  if (job.part.family < 1 || job.part.family > 7) return kExitBadInput;
+  bankSuffix = job.part.family == 1 || job.part.family == 3;
+
+  FitImageToPart();
+  if (job.detectOnly) return 0;
+
+  if (job.part.family == 7) {
+    if (int rc = SetIspXonXoff(job, false)) return rc;
+  }
+  if (int rc = ProgramSectors()) return rc;
   return Finish();
 }
 

@@ -134,12 +134,172 @@ std::u16string StringArg(std::u16string*, const void* p, bool wideArg, int preci
   return s;
 }
 
-// The printf family of the device, for both character types. `wideOut`
-// decides what plain %s and %c take: the output's own character type.
-// Numeric conversions go to snprintf under the "C" locale.
+// One conversion of a format: "%" flags width precision length conv. The
+// '*' width and precision are taken from the arguments as it is read.
+struct Conversion {
+  std::string flags;
+  int width = -1;
+  int precision = -1;
+  std::string length;  // h hh l ll L z j t q; the device's I64 reads as ll
+  bool forceWide = false;  // the device's w modifier
+  bool Left() const { return flags.find('-') != std::string::npos; }
+  bool LongLong() const { return length == "ll" || length == "q"; }
+  // "%" flags width precision, to which snprintf's length and conv are added.
+  std::string PrintfHead() const {
+    std::string spec = "%" + flags;
+    if (width >= 0) spec += std::to_string(width);
+    if (precision >= 0) spec += "." + std::to_string(precision);
+    return spec;
+  }
+};
+
+template <typename Ch>
+int ReadNumber(const Ch*& p) {
+  int n = 0;
+  while (*p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0');
+  return n;
+}
+
+// Reads flags, width, precision and length after a '%'; leaves p on the
+// conversion character.
+template <typename Ch>
+Conversion ReadConversion(const Ch*& p, va_list* ap) {
+  Conversion c;
+  while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') c.flags.push_back(static_cast<char>(*p++));
+  if (*p == '*') {
+    c.width = va_arg(*ap, int);
+    if (c.width < 0) {
+      c.flags.push_back('-');
+      c.width = -c.width;
+    }
+    ++p;
+  } else if (*p >= '0' && *p <= '9') {
+    c.width = ReadNumber(p);
+  }
+  if (*p == '.') {
+    ++p;
+    if (*p == '*') {
+      c.precision = va_arg(*ap, int);
+      ++p;
+    } else {
+      c.precision = ReadNumber(p);
+    }
+  }
+  for (;;) {
+    if (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'z' || *p == 'j' || *p == 't' || *p == 'q') {
+      c.length.push_back(static_cast<char>(*p++));
+    } else if (*p == 'w') {
+      c.forceWide = true;
+      ++p;
+    } else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+      c.length = "ll";
+      p += 3;
+    } else {
+      return c;
+    }
+  }
+}
+
+// The length modifier snprintf is given for an integer; others are dropped.
+std::string IntegerLength(const Conversion& c) {
+  if (c.LongLong()) return "ll";
+  for (const char* known : {"l", "z", "j", "t", "hh", "h"}) {
+    if (c.length == known) return known;
+  }
+  return "";
+}
+
+// d i u x X o: the argument's size follows the length modifier.
+template <typename Str>
+void AppendInteger(Str& out, const Conversion& c, char conv, va_list* ap) {
+  std::string spec = c.PrintfHead() + IntegerLength(c);
+  spec.push_back(conv);
+  if (c.LongLong()) {
+    Append(out, Printf(spec, va_arg(*ap, long long)));
+  } else if (c.length == "l") {
+    Append(out, Printf(spec, va_arg(*ap, long)));
+  } else if (c.length == "z") {
+    Append(out, Printf(spec, va_arg(*ap, std::size_t)));
+  } else if (c.length == "j") {
+    Append(out, Printf(spec, va_arg(*ap, intmax_t)));
+  } else if (c.length == "t") {
+    Append(out, Printf(spec, va_arg(*ap, ptrdiff_t)));
+  } else {
+    Append(out, Printf(spec, va_arg(*ap, int)));
+  }
+}
+
+// f F e E g G a A.
+template <typename Str>
+void AppendFloat(Str& out, const Conversion& c, char conv, va_list* ap) {
+  std::string spec = c.PrintfHead();
+  if (c.length == "L") {
+    spec += "L";
+    spec.push_back(conv);
+    Append(out, Printf(spec, va_arg(*ap, long double)));
+  } else {
+    spec.push_back(conv);
+    Append(out, Printf(spec, va_arg(*ap, double)));
+  }
+}
+
+// Whether a %c/%C or %s/%S argument is wide: the w, l and h modifiers decide,
+// else the lower-case conversion takes the output's own character type.
+bool WideArgument(const Conversion& c, bool lowerCase, bool wideOut) {
+  if (c.forceWide || c.length == "l") return true;
+  if (c.length == "h") return false;
+  return lowerCase == wideOut;
+}
+
+// %c and %C, both passed as int.
+template <typename Str>
+void AppendChar(Str& out, const Conversion& c, bool lowerCase, va_list* ap) {
+  constexpr bool wideOut = sizeof(typename Str::value_type) == 2;
+  const bool wideArg = WideArgument(c, lowerCase, wideOut);
+  int v = va_arg(*ap, int);
+  char16_t unit = wideArg ? static_cast<char16_t>(v) : UnitFromAnsi(static_cast<unsigned char>(v));
+  Str one;
+  if constexpr (wideOut) {
+    one.push_back(unit);
+  } else {
+    one.push_back(wideArg ? AnsiFromUnit(unit) : static_cast<char>(v));
+  }
+  AppendPadded(out, one, c.width, c.Left());
+}
+
+// %s and %S.
+template <typename Str>
+void AppendString(Str& out, const Conversion& c, bool lowerCase, va_list* ap) {
+  constexpr bool wideOut = sizeof(typename Str::value_type) == 2;
+  const void* arg = va_arg(*ap, const void*);
+  AppendPadded(out, StringArg(static_cast<Str*>(nullptr), arg, WideArgument(c, lowerCase, wideOut), c.precision),
+               c.width, c.Left());
+}
+
+// Writes one read conversion; false for an unknown conversion character,
+// which consumes no argument.
+template <typename Str>
+bool AppendConversion(Str& out, const Conversion& c, char conv, va_list* ap) {
+  switch (conv) {
+    case '%': out.push_back('%'); return true;
+    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': AppendInteger(out, c, conv, ap); return true;
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+      AppendFloat(out, c, conv, ap);
+      return true;
+    case 'c': case 'C': AppendChar(out, c, conv == 'c', ap); return true;
+    case 's': case 'S': AppendString(out, c, conv == 's', ap); return true;
+    case 'p': Append(out, Printf(c.PrintfHead() + "p", va_arg(*ap, void*))); return true;
+    // Writing through an argument pointer is never wanted; consume it.
+    case 'n': (void)va_arg(*ap, void*); return true;
+    default: return false;
+  }
+}
+
+// The printf family of the device, for both character types. Plain %s and %c
+// take the output's own character type. Numeric conversions go to snprintf
+// under the "C" locale.
 template <typename Ch, typename Str>
 Str FormatImpl(const Ch* fmt, va_list args) {
-  constexpr bool wideOut = sizeof(Ch) == 2;
   Str out;
   if (!fmt) return out;
   CLocaleScope cLocale;
@@ -151,152 +311,17 @@ Str FormatImpl(const Ch* fmt, va_list args) {
       continue;
     }
     const Ch* start = p++;
-    std::string flags;
-    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') {
-      flags.push_back(static_cast<char>(*p++));
-    }
-    int width = -1;
-    if (*p == '*') {
-      width = va_arg(ap, int);
-      if (width < 0) {
-        flags.push_back('-');
-        width = -width;
-      }
-      ++p;
-    } else if (*p >= '0' && *p <= '9') {
-      width = 0;
-      while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
-    }
-    int precision = -1;
-    if (*p == '.') {
-      ++p;
-      precision = 0;
-      if (*p == '*') {
-        precision = va_arg(ap, int);
-        ++p;
-      } else {
-        while (*p >= '0' && *p <= '9') precision = precision * 10 + (*p++ - '0');
-      }
-    }
-    // Length modifiers: h hh l ll L z j t, and the device's w (wide) and I64.
-    std::string length;
-    bool forceWide = false;
-    for (;;) {
-      if (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'z' || *p == 'j' || *p == 't' ||
-          *p == 'q') {
-        length.push_back(static_cast<char>(*p++));
-      } else if (*p == 'w') {
-        forceWide = true;
-        ++p;
-      } else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-        length = "ll";
-        p += 3;
-      } else {
-        break;
-      }
-    }
+    const Conversion c = ReadConversion(p, &ap);
     const Ch conv = *p;
     if (!conv) {
       // A lone '%' at the end is written as it stands.
-      for (const Ch* q = start; q < p; ++q) out.push_back(*q);
+      out.append(start, p);
       break;
     }
     ++p;
-    const bool left = flags.find('-') != std::string::npos;
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
-    switch (conv) {
-      case '%':
-        out.push_back('%');
-        break;
-      case 'd':
-      case 'i':
-      case 'u':
-      case 'x':
-      case 'X':
-      case 'o': {
-        spec += (length == "ll" || length == "q") ? "ll"
-                : length == "l"                   ? "l"
-                : length == "z"                   ? "z"
-                : length == "j"                   ? "j"
-                : length == "t"                   ? "t"
-                : length == "hh"                  ? "hh"
-                : length == "h"                   ? "h"
-                                                  : "";
-        spec.push_back(static_cast<char>(conv));
-        if (length == "ll" || length == "q") {
-          Append(out, Printf(spec, va_arg(ap, long long)));
-        } else if (length == "l") {
-          Append(out, Printf(spec, va_arg(ap, long)));
-        } else if (length == "z") {
-          Append(out, Printf(spec, va_arg(ap, std::size_t)));
-        } else if (length == "j") {
-          Append(out, Printf(spec, va_arg(ap, intmax_t)));
-        } else if (length == "t") {
-          Append(out, Printf(spec, va_arg(ap, ptrdiff_t)));
-        } else {
-          Append(out, Printf(spec, va_arg(ap, int)));
-        }
-        break;
-      }
-      case 'f':
-      case 'F':
-      case 'e':
-      case 'E':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A': {
-        if (length == "L") {
-          spec += "L";
-          spec.push_back(static_cast<char>(conv));
-          Append(out, Printf(spec, va_arg(ap, long double)));
-        } else {
-          spec.push_back(static_cast<char>(conv));
-          Append(out, Printf(spec, va_arg(ap, double)));
-        }
-        break;
-      }
-      case 'c':
-      case 'C': {
-        // %c is the output's own character type, %C the other one; both are
-        // passed as int.
-        const bool wideArg =
-            forceWide || length == "l" ? true : length == "h" ? false : (conv == 'c') == wideOut;
-        int v = va_arg(ap, int);
-        char16_t unit = wideArg ? static_cast<char16_t>(v) : UnitFromAnsi(static_cast<unsigned char>(v));
-        Str one;
-        if constexpr (wideOut) {
-          one.push_back(unit);
-        } else {
-          one.push_back(wideArg ? AnsiFromUnit(unit) : static_cast<char>(v));
-        }
-        AppendPadded(out, one, width, left);
-        break;
-      }
-      case 's':
-      case 'S': {
-        const bool wideArg =
-            forceWide || length == "l" ? true : length == "h" ? false : (conv == 's') == wideOut;
-        const void* arg = va_arg(ap, const void*);
-        AppendPadded(out, StringArg(static_cast<Str*>(nullptr), arg, wideArg, precision), width, left);
-        break;
-      }
-      case 'p': {
-        spec += "p";
-        Append(out, Printf(spec, va_arg(ap, void*)));
-        break;
-      }
-      case 'n':
-        // Writing through an argument pointer is never wanted; consume it.
-        (void)va_arg(ap, void*);
-        break;
-      default:
-        // Unknown conversion: written as it stands, no argument consumed.
-        for (const Ch* q = start; q < p; ++q) out.push_back(*q);
-        break;
-    }
+    const bool known = conv < 0x80 && AppendConversion(out, c, static_cast<char>(conv), &ap);
+    // An unknown conversion is written as it stands.
+    if (!known) out.append(start, p);
   }
   va_end(ap);
   return out;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -293,112 +295,146 @@ std::uint8_t* IspChip::Memory(std::uint32_t address, std::uint32_t n, bool* isFl
   return nullptr;
 }
 
-int IspChip::Execute(const std::vector<std::string>& args, std::string& extra) {
-  const std::string& cmd = args[0];
-  std::vector<std::uint32_t> n(args.size(), 0);
-  auto numbers = [&](std::size_t count) {
-    if (args.size() != count + 1) return false;
-    for (std::size_t i = 1; i <= count; ++i) {
-      if (!ParseNumber(args[i], &n[i])) return false;
-    }
-    return true;
-  };
+namespace {
 
-  if (cmd == "U") {
-    if (!numbers(1)) return kParamError;
-    if (n[1] != 23130) return kInvalidCode;
-    unlocked_ = true;
-    return kCmdSuccess;
+// The `count` decimal arguments after the command word into n[1..count];
+// false unless there are exactly that many and each is a number.
+bool Numbers(const std::vector<std::string>& args, std::size_t count, std::vector<std::uint32_t>* n) {
+  if (args.size() != count + 1) return false;
+  n->assign(args.size(), 0);
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (!ParseNumber(args[i], &(*n)[i])) return false;
   }
-  if (cmd == "K") {
-    extra = "2\r\n13\r\n";
-    return kCmdSuccess;
-  }
-  if (cmd == "J") {
-    extra = std::to_string(model_.id1) + "\r\n";
-    if (model_.id2) extra += std::to_string(*model_.id2) + "\r\n";
-    return kCmdSuccess;
-  }
-  if (cmd == "P" || cmd == "E") {
-    std::uint32_t first = 0, last = 0;
-    int rc = kCmdSuccess;
-    if (!SectorRange(args, &first, &last, &rc)) return rc;
-    if (cmd == "P") {
-      for (std::uint32_t k = first; k <= last; ++k) prepared_[k] = true;
-      return kCmdSuccess;
-    }
-    if (!unlocked_) return kCmdLocked;
-    for (std::uint32_t k = first; k <= last; ++k) {
-      if (!prepared_[k]) return kSectorNotPrepared;
-    }
-    std::uint32_t start = 0;
-    for (std::uint32_t k = 0; k <= last; ++k) {
-      if (k >= first) std::fill(flash_.begin() + start, flash_.begin() + start + model_.sectorSizes[k], 0xFF);
-      start += model_.sectorSizes[k];
-    }
-    std::fill(prepared_.begin(), prepared_.end(), false);
-    return kCmdSuccess;
-  }
-  if (cmd == "W") {
-    if (!numbers(2)) return kParamError;
-    if (!unlocked_) return kCmdLocked;
-    if (n[1] % 4 != 0) return kAddrError;
-    if (n[2] % 4 != 0 || n[2] == 0) return kCountError;
-    bool isFlash = false;
-    if (!Memory(n[1], n[2], &isFlash) || isFlash) return kAddrError;
-    writeAt_ = n[1];
-    writeLeft_ = n[2];
-    block_.clear();
-    blockLines_ = 0;
-    awaitChecksum_ = false;
-    state_ = model_.rawData ? State::RawData : State::UuData;
-    return kCmdSuccess;
-  }
-  if (cmd == "C") {
-    if (!numbers(3)) return kParamError;
-    if (!unlocked_) return kCmdLocked;
-    const std::uint32_t count = n[3];
-    if (count != 256 && count != 512 && count != 1024 && count != 4096 && count != 8192) return kCountError;
-    bool isFlash = false;
-    std::uint8_t* dst = Memory(n[1], count, &isFlash);
-    if (!dst || !isFlash || n[1] % 256 != 0) return kDstAddrError;
-    std::uint8_t* src = Memory(n[2], count, &isFlash);
-    if (!src || isFlash) return kSrcAddrError;
-    const auto offset = static_cast<std::uint32_t>(dst - flash_.data());
-    for (std::uint32_t k = SectorOf(offset); k <= SectorOf(offset + count - 1); ++k) {
-      if (!prepared_[k]) return kSectorNotPrepared;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) dst[i] &= src[i];
-    std::fill(prepared_.begin(), prepared_.end(), false);
-    return kCmdSuccess;
-  }
-  if (cmd == "M") {
-    if (!numbers(3)) return kParamError;
-    if (n[1] % 4 != 0 || n[2] % 4 != 0 || n[3] % 4 != 0) return kAddrError;
-    bool isFlash = false;
-    std::uint8_t* a = Memory(n[1], n[3], &isFlash);
-    std::uint8_t* b = Memory(n[2], n[3], &isFlash);
-    if (!a || !b) return kAddrError;
-    for (std::uint32_t i = 0; i < n[3]; ++i) {
-      if (a[i] != b[i]) {
-        extra = std::to_string(i) + "\r\n";
-        return kCompareError;
-      }
-    }
-    return kCmdSuccess;
-  }
-  if (cmd == "S") {
-    if (!model_.bankNumbers) return kInvalidCommand;
-    if (!numbers(1) || n[1] != 0) return kParamError;
-    return kCmdSuccess;
-  }
-  if (cmd == "G") {
-    if (args.size() != 3 || !ParseNumber(args[1], &n[1]) || (args[2] != "T" && args[2] != "A")) return kParamError;
-    if (!unlocked_) return kCmdLocked;
-    goCommand_ = args[0] + " " + args[1] + " " + args[2];
-    return kCmdSuccess;
+  return true;
+}
+
+}  // namespace
+
+int IspChip::Execute(const std::vector<std::string>& args, std::string& extra) {
+  using Handler = int (IspChip::*)(const std::vector<std::string>&, std::string&);
+  static constexpr std::pair<std::string_view, Handler> kCommands[] = {
+      {"U", &IspChip::Unlock},      {"K", &IspChip::ReadBootCode}, {"J", &IspChip::ReadPartId},
+      {"P", &IspChip::Prepare},     {"E", &IspChip::Erase},        {"W", &IspChip::WriteToRam},
+      {"C", &IspChip::CopyToFlash}, {"M", &IspChip::Compare},      {"S", &IspChip::SelectBank},
+      {"G", &IspChip::Go},
+  };
+  for (const auto& [name, handler] : kCommands) {
+    if (args[0] == name) return (this->*handler)(args, extra);
   }
   return kInvalidCommand;
+}
+
+int IspChip::Unlock(const std::vector<std::string>& args, std::string&) {
+  std::vector<std::uint32_t> n;
+  if (!Numbers(args, 1, &n)) return kParamError;
+  if (n[1] != 23130) return kInvalidCode;
+  unlocked_ = true;
+  return kCmdSuccess;
+}
+
+int IspChip::ReadBootCode(const std::vector<std::string>&, std::string& extra) {
+  extra = "2\r\n13\r\n";
+  return kCmdSuccess;
+}
+
+int IspChip::ReadPartId(const std::vector<std::string>&, std::string& extra) {
+  extra = std::to_string(model_.id1) + "\r\n";
+  if (model_.id2) extra += std::to_string(*model_.id2) + "\r\n";
+  return kCmdSuccess;
+}
+
+int IspChip::Prepare(const std::vector<std::string>& args, std::string&) {
+  std::uint32_t first = 0, last = 0;
+  int rc = kCmdSuccess;
+  if (!SectorRange(args, &first, &last, &rc)) return rc;
+  for (std::uint32_t k = first; k <= last; ++k) prepared_[k] = true;
+  return kCmdSuccess;
+}
+
+int IspChip::Erase(const std::vector<std::string>& args, std::string&) {
+  std::uint32_t first = 0, last = 0;
+  int rc = kCmdSuccess;
+  if (!SectorRange(args, &first, &last, &rc)) return rc;
+  if (!unlocked_) return kCmdLocked;
+  for (std::uint32_t k = first; k <= last; ++k) {
+    if (!prepared_[k]) return kSectorNotPrepared;
+  }
+  std::uint32_t start = 0;
+  for (std::uint32_t k = 0; k <= last; ++k) {
+    if (k >= first) std::fill(flash_.begin() + start, flash_.begin() + start + model_.sectorSizes[k], 0xFF);
+    start += model_.sectorSizes[k];
+  }
+  std::fill(prepared_.begin(), prepared_.end(), false);
+  return kCmdSuccess;
+}
+
+int IspChip::WriteToRam(const std::vector<std::string>& args, std::string&) {
+  std::vector<std::uint32_t> n;
+  if (!Numbers(args, 2, &n)) return kParamError;
+  if (!unlocked_) return kCmdLocked;
+  if (n[1] % 4 != 0) return kAddrError;
+  if (n[2] % 4 != 0 || n[2] == 0) return kCountError;
+  bool isFlash = false;
+  if (!Memory(n[1], n[2], &isFlash) || isFlash) return kAddrError;
+  writeAt_ = n[1];
+  writeLeft_ = n[2];
+  block_.clear();
+  blockLines_ = 0;
+  awaitChecksum_ = false;
+  state_ = model_.rawData ? State::RawData : State::UuData;
+  return kCmdSuccess;
+}
+
+int IspChip::CopyToFlash(const std::vector<std::string>& args, std::string&) {
+  std::vector<std::uint32_t> n;
+  if (!Numbers(args, 3, &n)) return kParamError;
+  if (!unlocked_) return kCmdLocked;
+  const std::uint32_t count = n[3];
+  if (count != 256 && count != 512 && count != 1024 && count != 4096 && count != 8192) return kCountError;
+  bool isFlash = false;
+  std::uint8_t* dst = Memory(n[1], count, &isFlash);
+  if (!dst || !isFlash || n[1] % 256 != 0) return kDstAddrError;
+  std::uint8_t* src = Memory(n[2], count, &isFlash);
+  if (!src || isFlash) return kSrcAddrError;
+  const auto offset = static_cast<std::uint32_t>(dst - flash_.data());
+  for (std::uint32_t k = SectorOf(offset); k <= SectorOf(offset + count - 1); ++k) {
+    if (!prepared_[k]) return kSectorNotPrepared;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) dst[i] &= src[i];
+  std::fill(prepared_.begin(), prepared_.end(), false);
+  return kCmdSuccess;
+}
+
+int IspChip::Compare(const std::vector<std::string>& args, std::string& extra) {
+  std::vector<std::uint32_t> n;
+  if (!Numbers(args, 3, &n)) return kParamError;
+  if (n[1] % 4 != 0 || n[2] % 4 != 0 || n[3] % 4 != 0) return kAddrError;
+  bool isFlash = false;
+  std::uint8_t* a = Memory(n[1], n[3], &isFlash);
+  std::uint8_t* b = Memory(n[2], n[3], &isFlash);
+  if (!a || !b) return kAddrError;
+  for (std::uint32_t i = 0; i < n[3]; ++i) {
+    if (a[i] != b[i]) {
+      extra = std::to_string(i) + "\r\n";
+      return kCompareError;
+    }
+  }
+  return kCmdSuccess;
+}
+
+int IspChip::SelectBank(const std::vector<std::string>& args, std::string&) {
+  if (!model_.bankNumbers) return kInvalidCommand;
+  std::vector<std::uint32_t> n;
+  if (!Numbers(args, 1, &n) || n[1] != 0) return kParamError;
+  return kCmdSuccess;
+}
+
+int IspChip::Go(const std::vector<std::string>& args, std::string&) {
+  std::uint32_t address = 0;
+  if (args.size() != 3 || !ParseNumber(args[1], &address) || (args[2] != "T" && args[2] != "A")) return kParamError;
+  if (!unlocked_) return kCmdLocked;
+  goCommand_ = args[0] + " " + args[1] + " " + args[2];
+  return kCmdSuccess;
 }
 
 }  // namespace sim

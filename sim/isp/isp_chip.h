@@ -101,7 +101,19 @@ class IspChip {
   void Byte(std::uint8_t b, std::string& out);
   void Line(const std::string& line, std::string& out);
   void UuLine(const std::string& line, std::string& out);
+  // One command line split into words: the return code, and in `extra` the
+  // lines that follow it. One handler per command word.
   int Execute(const std::vector<std::string>& args, std::string& extra);
+  int Unlock(const std::vector<std::string>& args, std::string& extra);
+  int ReadBootCode(const std::vector<std::string>& args, std::string& extra);
+  int ReadPartId(const std::vector<std::string>& args, std::string& extra);
+  int Prepare(const std::vector<std::string>& args, std::string& extra);
+  int Erase(const std::vector<std::string>& args, std::string& extra);
+  int WriteToRam(const std::vector<std::string>& args, std::string& extra);
+  int CopyToFlash(const std::vector<std::string>& args, std::string& extra);
+  int Compare(const std::vector<std::string>& args, std::string& extra);
+  int SelectBank(const std::vector<std::string>& args, std::string& extra);
+  int Go(const std::vector<std::string>& args, std::string& extra);
   bool SectorRange(const std::vector<std::string>& args, std::uint32_t* first, std::uint32_t* last, int* rc) const;
   // Memory at an address: flash (or its shadow at 0) or RAM; null when
   // [address, address + n) is not wholly in one of them.
