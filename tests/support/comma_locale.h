@@ -9,7 +9,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "tests/support/scoped_state.h"
 
 namespace testing_support {
 
@@ -24,7 +27,7 @@ class CommaLocale {
       if (mkdtemp(dir_.data())) {
         std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_ + "/de_DE.UTF-8' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) == 0) {
-          setenv("LOCPATH", dir_.c_str(), 1);
+          locPath_.emplace("LOCPATH", dir_);
           loc_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
         }
       }
@@ -42,8 +45,8 @@ class CommaLocale {
       uselocale(old_);
       freelocale(loc_);
     }
+    locPath_.reset();  // LOCPATH as it was before
     if (!dir_.empty()) {
-      unsetenv("LOCPATH");
       std::error_code ec;
       std::filesystem::remove_all(dir_, ec);
     }
@@ -55,6 +58,7 @@ class CommaLocale {
   locale_t old_ = nullptr;
   std::string oldGlobal_;
   std::string dir_;
+  std::optional<ScopedEnv> locPath_;  // set while the compiled locale is in use
 };
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/thread.h"
+#include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
 namespace platform {
@@ -86,6 +87,7 @@ TEST_F(DeviceClock, SetTimeIsSeenByAnotherProcessOfTheRoot) {
   ASSERT_EQ(pipe(pipeFds), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
+  testing_support::ChildGuard guard(child);
   if (child == 0) {
     SystemTime t = GetLocalTime();
     std::string s = Show(t);
@@ -97,7 +99,7 @@ TEST_F(DeviceClock, SetTimeIsSeenByAnotherProcessOfTheRoot) {
   ssize_t n = read(pipeFds[0], buf, sizeof buf - 1);
   close(pipeFds[0]);
   int status = 0;
-  waitpid(child, &status, 0);
+  guard.Wait(&status);
   ASSERT_GT(n, 0) << "the second process reported no time";
   // Same minute; 07.03.2031 is a Friday.
   EXPECT_EQ(std::string(buf).substr(0, 16), "07.03.2031 08:30");
@@ -195,13 +197,15 @@ TEST(VirtualClockTest, ThreadsQueuedOnAnEventDoNotHoldUpAdvance) {
       gate.Set();
     }));
   }
-  auto realStart = std::chrono::steady_clock::now();
+  // Advance says on stderr when it gives up waiting for a thread that made
+  // no progress: the sign that it waited out the stall limit.
+  testing::internal::CaptureStderr();
   clock.Advance(kThreads * 100);
-  auto waited = std::chrono::steady_clock::now() - realStart;
+  const std::string stalls = testing::internal::GetCapturedStderr();
   std::lock_guard<std::mutex> g(m);
   EXPECT_EQ(done, (std::vector<std::uint64_t>{100, 200, 300, 400}));
-  EXPECT_LT(waited, std::chrono::seconds(4))
-      << "Advance waited for threads that were back in their wait for the event";
+  EXPECT_EQ(stalls.find("no longer waiting"), std::string::npos)
+      << "Advance waited for threads that were back in their wait for the event: " << stalls;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,8 +86,15 @@ TEST(DeviceWatcher, ReportsArrivalAndRemovalWhileRunning) {
 
   watcher.Stop();
   EXPECT_FALSE(watcher.Running());
+  // A second watcher's notices of two later changes follow any notice the
+  // stopped one could still have given for the first.
+  Recorder later;
+  platform::DeviceWatcher sentinel;
+  ASSERT_TRUE(sentinel.Start([&later](bool a, std::u16string n) { later(a, std::move(n)); }));
   root.Write("dev/DSK4", "");
-  usleep(400 * 1000);
+  root.Write("dev/DSK5", "");
+  ASSERT_TRUE(WaitFor([&] { return later.Events().size() >= 2; }, 3000))
+      << "the second watcher never reported DSK4 and DSK5";
   EXPECT_EQ(rec.Events().size(), 4u) << "a stopped watcher still reported a change";
 }
 
@@ -98,10 +106,18 @@ TEST(DeviceWatcher, StopFromInsideTheCallbackDoesNotDeadlock) {
     ++calls;
     watcher.Stop();
   }));
+  // A second watcher sees the same changes and one more after them.
+  Recorder later;
+  platform::DeviceWatcher sentinel;
+  ASSERT_TRUE(sentinel.Start([&later](bool a, std::u16string n) { later(a, std::move(n)); }));
   root.Write("dev/DSK3", "");
   root.Write("dev/DSK4", "");
   ASSERT_TRUE(WaitFor([&] { return calls.load() >= 1; }, 3000)) << "the callback never ran";
-  usleep(300 * 1000);
+  ASSERT_TRUE(WaitFor([&] { return later.Events().size() >= 2; }, 3000))
+      << "the second watcher never reported DSK3 and DSK4";
+  root.Write("dev/DSK5", "");
+  ASSERT_TRUE(WaitFor([&] { return later.Events().size() >= 3; }, 3000))
+      << "the second watcher never reported DSK5";
   EXPECT_EQ(calls.load(), 1) << "callbacks went on after Stop from inside one";
   EXPECT_FALSE(watcher.Running());
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -171,6 +172,17 @@ TEST(KillProcessByName, EndsOnlyExactNamesInsideTheRoot) {
   std::thread waiter([&] {
     platform::StartProcessAndWait(u"\\FlashDisk\\Melkaris\\Updater.exe", u"in.txt 0 30000", &killedCode);
   });
+  // A failed check ends whatever still runs inside the root and joins the
+  // waiter, rather than leaving 30 s programs behind.
+  struct EndInside {
+    std::thread& waiter;
+    ~EndInside() {
+      platform::KillProcessByName(u"Updater.exe");
+      platform::KillProcessByName(u"updater.exe");
+      if (waiter.joinable()) waiter.join();
+    }
+  } endInside{waiter};
+  testing_support::ChildGuard outsideGuard;
   pid_t lower = -1;
   ASSERT_EQ(platform::StartProcess(u"\\FlashDisk\\Melkaris\\updater.exe", u"lower.txt 0 30000", &lower),
             platform::ERROR_SUCCESS);
@@ -180,6 +192,7 @@ TEST(KillProcessByName, EndsOnlyExactNamesInsideTheRoot) {
   char* argv[] = {outsideExe.data(), outFile.data(), const_cast<char*>("0"), const_cast<char*>("30000"), nullptr};
   pid_t outside = -1;
   ASSERT_EQ(posix_spawn(&outside, outsideExe.c_str(), nullptr, nullptr, argv, environ), 0);
+  outsideGuard.Adopt(outside);
 
   ASSERT_TRUE(WaitFor([&] {
     return std::filesystem::exists(root / "in.txt") && std::filesystem::exists(root / "lower.txt") &&
@@ -199,7 +212,7 @@ TEST(KillProcessByName, EndsOnlyExactNamesInsideTheRoot) {
   EXPECT_TRUE(WaitFor([&] { return !Exists(lower); })) << "updater.exe was never ended and reaped";
   kill(outside, SIGKILL);
   int status = 0;
-  waitpid(outside, &status, 0);
+  outsideGuard.Wait(&status);
 }
 
 }  // namespace

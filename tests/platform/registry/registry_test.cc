@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -118,9 +119,11 @@ TEST(Registry, ConcurrentWriterProcessesLoseNothing) {
   ASSERT_EQ(key.Create(u"Test\\Shared"), platform::ERROR_SUCCESS);
   constexpr int kPerWriter = 60;
   pid_t writers[2];
+  testing_support::ChildGuard guards[2];
   for (int w = 0; w < 2; ++w) {
     writers[w] = fork();
     ASSERT_GE(writers[w], 0);
+    guards[w].Adopt(writers[w]);
     if (writers[w] == 0) {
       RegistryKey k;
       int failures = k.Open(u"Test\\Shared", RegistryKey::Access::Write) != platform::ERROR_SUCCESS;
@@ -132,9 +135,9 @@ TEST(Registry, ConcurrentWriterProcessesLoseNothing) {
       _exit(failures == 0 ? 0 : 1);
     }
   }
-  for (pid_t pid : writers) {
+  for (int w = 0; w < 2; ++w) {
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(guards[w].Wait(&status), writers[w]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer process failed a write";
   }
   RegistryKey reader;

@@ -24,6 +24,7 @@
 
 #include "platform/core/result.h"
 #include "sim/common/pty_peer.h"
+#include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -159,12 +160,13 @@ TEST_F(SerialPortTest, SecondOpenIsRefused) {
   // thread runs here, so the child may use the port class freely.
   pid_t child = fork();
   ASSERT_GE(child, 0);
+  testing_support::ChildGuard guard(child);
   if (child == 0) {
     SerialPort p;
     _exit(static_cast<int>(p.Open("COM1:", 0, 0, false)));
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(guard.Wait(&status), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 32) << "another process opened a port that is held";
 
@@ -479,10 +481,20 @@ TEST_F(SerialPortTest, WritesFromSeveralThreadsDoNotInterleave) {
   }
 }
 
-double ProcessCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+// True when no thread of this process but the caller is running or ready
+// to run: each is asleep in a wait (state S, or D in the kernel).
+bool OnlyThisThreadRuns() {
+  const std::string self = std::to_string(static_cast<long>(::gettid()));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) continue;  // the thread just ended
+    const char state = stat[close + 2];
+    if (state == 'R') return false;
+  }
+  return true;
 }
 
 TEST_F(SerialPortTest, PeerGoneFailsReadsAndWritesWithoutSpinning) {
@@ -500,11 +512,9 @@ TEST_F(SerialPortTest, PeerGoneFailsReadsAndWritesWithoutSpinning) {
   EXPECT_NE(port.Read(buf, sizeof buf, &got), 0u);
   EXPECT_EQ(got, 0u);
 
-  // A listener that spun on the hung-up line would burn a whole core here.
-  double before = ProcessCpuMs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  double used = ProcessCpuMs() - before;
-  EXPECT_LT(used, 150.0) << "the listener spins on a hung-up line";
+  // A listener that spun on the hung-up line would never be seen asleep.
+  // (The CPU it uses there is a figure of bench/platform.)
+  EXPECT_TRUE(WaitFor(OnlyThisThreadRuns)) << "the listener spins on a hung-up line";
   EXPECT_EQ(port.Close(), 0u);
 }
 

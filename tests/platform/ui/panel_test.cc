@@ -14,6 +14,7 @@
 
 #include "platform/core/root.h"
 #include "tests/platform/ui/ui_test_fixture.h"
+#include "tests/support/scoped_state.h"
 
 extern char** environ;
 
@@ -55,15 +56,14 @@ class PanelClient {
 
 class PanelProcessTest : public testing_support::TempRootTest {
  protected:
-  void SetUp() override {
-    signal(SIGPIPE, SIG_DFL);  // a send must never raise it
-  }
   void TearDown() override {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
   }
+  // The default SIGPIPE ends the test if a send ever raises it.
+  testing_support::ScopedSignal sigpipe_{SIGPIPE, SIG_DFL};
   void Start() {
     const char* bin = std::getenv("KALVOR_BIN");
     ASSERT_NE(bin, nullptr);

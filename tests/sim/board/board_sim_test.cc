@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -17,7 +17,9 @@
 
 #include "instrument/board_protocol.h"
 #include "instrument/serial_link.h"
+#include "platform/core/clock.h"
 #include "sim/board/scenario.h"
+#include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
 namespace sim::board {
@@ -105,7 +107,8 @@ once >01R600::*
   ASSERT_EQ(s.rules[0].actions.size(), 2u);
   EXPECT_EQ(s.rules[0].actions[0].kind, Action::Kind::Delay);
   EXPECT_EQ(s.rules[0].actions[0].ms, 250u);
-  EXPECT_EQ(s.rules[0].actions[1].bytes, instrument::BuildBoardFrame(">10K600:1:"));
+  // 62+49+48+75+54+48+48+58+49+58 = 549; 549 % 256 = 37.
+  EXPECT_EQ(s.rules[0].actions[1].bytes, ">10K600:1:037\r\n");
   EXPECT_TRUE(s.rules[1].once);
   ASSERT_EQ(s.rules[1].actions.size(), 2u);
   EXPECT_EQ(s.rules[1].actions[1].bytes, "\x15\0x"s);
@@ -204,8 +207,8 @@ TEST_F(BoardSimTest, DefaultScenarioAnswersTheGreetingWithTheStartUpState) {
   EXPECT_FLOAT_EQ(messages[5].GetFloatValue(), 0.0f);  // full variant
   // The board's own checksums are right, though the system never checks them.
   const std::string bytes = received_->Bytes();
-  const std::string first = bytes.substr(0, bytes.find("\r\n") + 2);
-  EXPECT_EQ(first, instrument::BuildBoardFrame(first.substr(0, first.size() - 5)));
+  // 62+49+48+82+65+48+48+58 + 50+51+48+46+48+58 = 761; 761 % 256 = 249.
+  EXPECT_EQ(bytes.substr(0, bytes.find("\r\n") + 2), ">10RA00:230.0:249\r\n");
 
   EXPECT_EQ(sim.Received(), (std::vector<std::string>{">01SA00::007"}));
 }
@@ -232,33 +235,55 @@ TEST_F(BoardSimTest, ScenarioDelaysTheAnswerAndIgnoresUnknownLines) {
                             "on >01S600::252\n delay 300\n reply >10R600:12.5:\n",
                             &s, &error))
       << error;
+  // The delays run on the virtual clock, which moves only when this test
+  // advances it: an answer cannot come before its delay has been advanced.
+  platform::VirtualClock clock;
   BoardSim sim(s);
   ASSERT_TRUE(sim.Start());
   OpenBoardLink();  // a port starts empty, so the start line waits for the link
-  ASSERT_TRUE(WaitFor([&] { return received_->LineCount() >= 1; })) << "the start line never arrived";
+  const std::uint64_t started = clock.Now();
+  ASSERT_TRUE(WaitFor([&] {
+    clock.Advance(10);
+    return received_->LineCount() >= 1;
+  })) << "the start line never arrived";
+  EXPECT_GE(clock.Now() - started, 200u) << "the start line came before its delay";
 
   link_.SendText(">01R000::245\r\n");
   ASSERT_TRUE(sim.WaitForLine(">01R000::245", 5000)) << "the simulator never saw the unknown line";
-  const auto sent = std::chrono::steady_clock::now();
+  const std::uint64_t sent = clock.Now();
   link_.SendText(">01S600::252\r\n");
-  ASSERT_TRUE(WaitFor([&] { return received_->LineCount() >= 2; })) << "the delayed answer never arrived";
-  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(290));
-  EXPECT_EQ(received_->Bytes(), ">10E099::250\r\n" + instrument::BuildBoardFrame(">10R600:12.5:"));
+  ASSERT_TRUE(WaitFor([&] {
+    clock.Advance(10);
+    return received_->LineCount() >= 2;
+  })) << "the delayed answer never arrived";
+  EXPECT_GE(clock.Now() - sent, 300u) << "the answer came before its delay";
+  // The reply's checksum: 62+49+48+82+54+48+48+58 + 49+50+46+53+58 = 705;
+  // 705 % 256 = 193.
+  EXPECT_EQ(received_->Bytes(), ">10E099::250\r\n>10R600:12.5:193\r\n");
 }
 
 TEST_F(BoardSimTest, StopCutsADelayShortAndRemovesTheLine) {
   Scenario s;
   std::string error;
   ASSERT_TRUE(ParseScenario("on *\n delay 60000\n send late\n", &s, &error));
+  platform::VirtualClock clock;
   BoardSim sim(s);
   ASSERT_TRUE(sim.Start());
   const std::string link = sim.LinkPath();
   OpenBoardLink();
   link_.SendText("go\r\n");
   ASSERT_TRUE(sim.WaitForLine("go", 5000));
-  const auto before = std::chrono::steady_clock::now();
-  sim.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5)) << "Stop waited for the delay";
+  // On the virtual clock the minute's delay never runs out by itself, so
+  // Stop returns only by cutting it short.
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    sim.Stop();
+    stopped = true;
+  });
+  const bool cut = WaitFor([&] { return stopped.load(); });
+  if (!cut) clock.Advance(60000);  // lets a Stop that waits for the delay end
+  stopper.join();
+  EXPECT_TRUE(cut) << "Stop waited for the delay";
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
   EXPECT_EQ(received_->Bytes(), "");
 }
@@ -276,6 +301,7 @@ TEST_F(BoardSimTest, ProgramAnswersTheGreetingAndEndsOnSigterm) {
 
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
+  testing_support::ChildGuard guard(pid);  // a failed check never leaves board-sim running
   if (pid == 0) {
     execl(program.c_str(), "board-sim", "--scenario", scenarioPath.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -285,11 +311,12 @@ TEST_F(BoardSimTest, ProgramAnswersTheGreetingAndEndsOnSigterm) {
   OpenBoardLink();
   link_.SendText(std::string(instrument::kBoardSelectAFrame));
   EXPECT_TRUE(WaitFor([&] { return received_->LineCount() >= 1; })) << "board-sim never answered the greeting";
-  EXPECT_EQ(received_->Bytes(), instrument::BuildBoardFrame(">10RA03:1:"));
+  // 62+49+48+82+65+48+51+58+49+58 = 570; 570 % 256 = 58.
+  EXPECT_EQ(received_->Bytes(), ">10RA03:1:058\r\n");
 
   kill(pid, SIGTERM);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(guard.Wait(&status), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "board-sim did not exit by itself";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(devLink)));
