@@ -9,9 +9,11 @@
 // here is never held by the child as well.
 //
 // Exit codes are 32 bits on the device and 8 bits on Linux. ExitProcess keeps
-// 0-255 as they are and maps any other code to a non-zero status (its lowest
-// non-zero byte: -1 gives 255, 4097 gives 1, 4352 gives 17), and leaves the
-// full code in $KALVOR_ROOT/dev/exit/<pid> for the parent. A platform parent
+// 0-255 as they are and maps any other code to a non-zero status that keeps
+// the flasher's kinds of failure apart (ExitStatusFor: -1 gives 255, 4097 to
+// 4127 give 193 to 223, 4352 to 6399 give 224 to 231, one per refused step
+// (207 + (code >> 8)), anything else 232 to 254), and leaves the full code in
+// $KALVOR_ROOT/dev/exit/<pid> for the parent. A platform parent
 // (StartProcessAndWait, the reaper of StartProcess, CollectExitCode) reads and
 // deletes that file and so sees the full code. A process ended by
 // KillProcessByName reads as exit code 9.
