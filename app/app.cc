@@ -92,9 +92,11 @@ platform::ui::PanelScreen PanelScreenNow() {
 void App::StartPanel() {
   Ref<platform::ui::VisualHost> host;
   if (platform::Failed(GetVisualHost(&host))) return;
-  platform::ui::StartPanel(host,
-                           IsCeddkHardware() ? platform::ui::PanelKeys::Ceddk() : platform::ui::PanelKeys::Q57(),
-                           &PanelScreenNow);
+  const platform::ui::PanelKeys keys =
+      IsCeddkHardware() ? platform::ui::PanelKeys::Ceddk() : platform::ui::PanelKeys::Q57();
+  platform::ui::StartPanel(host, keys, &PanelScreenNow);
+  // Where a display exists the screen is shown in a window as well.
+  if (platform::ui::ScreenWindowWanted()) platform::ui::StartScreenWindow(host, keys);
 }
 
 HResult App::Run() {

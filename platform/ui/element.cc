@@ -1,6 +1,7 @@
 #include "platform/ui/element.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "platform/core/debug.h"
@@ -13,6 +14,13 @@ std::recursive_mutex& UiLock() {
   static std::recursive_mutex lock;
   return lock;
 }
+
+namespace {
+std::atomic<std::uint64_t> gChanges{0};
+}  // namespace
+
+std::uint64_t ScreenChanges() { return gChanges.load(std::memory_order_acquire); }
+void NoteScreenChange() { gChanges.fetch_add(1, std::memory_order_acq_rel); }
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -87,7 +95,7 @@ std::uint32_t SolidColorBrush::Color() const {
   return argb_;
 }
 void SolidColorBrush::SetColor(std::uint32_t argb) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   argb_ = argb;
 }
 
@@ -96,7 +104,7 @@ std::u16string Run::Text() const {
   return text_;
 }
 void Run::SetText(std::u16string_view text) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   text_ = text;
 }
 double Run::FontSize() const {
@@ -104,7 +112,7 @@ double Run::FontSize() const {
   return fontSize_;
 }
 void Run::SetFontSize(double size) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   fontSize_ = size;
 }
 Ref<SolidColorBrush> Run::Foreground() const {
@@ -112,7 +120,7 @@ Ref<SolidColorBrush> Run::Foreground() const {
   return foreground_;
 }
 void Run::SetForeground(Ref<SolidColorBrush> brush) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   foreground_ = std::move(brush);
 }
 
@@ -125,7 +133,7 @@ void Run::SetForeground(Ref<SolidColorBrush> brush) {
   }
 #define SETTER(Type, Cls, Fn, field) \
   void Cls::Fn(Type v) {             \
-    UiGuard g(UiLock());             \
+    ChangeGuard g;                   \
     field = v;                       \
   }
 
@@ -134,7 +142,7 @@ std::u16string Element::Name() const {
   return name_;
 }
 void Element::SetName(std::u16string_view name) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   name_ = name;
 }
 GETTER(Visibility, Element, GetVisibility, visibility_)
@@ -153,20 +161,20 @@ SETTER(VerticalAlignment, Element, SetVerticalAlignment, vAlign_)
 GETTER(Rect, Element, Bounds, bounds_)
 
 void Element::SetMargin(const Thickness& m) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   margin_ = m;
 }
 
 static void DropFocusIfInside(Element* e);
 
 void Element::SetVisibility(Visibility v) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   visibility_ = v;
   if (v == Visibility::Collapsed) DropFocusIfInside(this);
 }
 
 void Element::SetIsEnabled(bool enabled) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   enabled_ = enabled;
   if (!enabled) DropFocusIfInside(this);
 }
@@ -198,7 +206,7 @@ std::u16string Element::Tag() const {
   return tag_;
 }
 void Element::SetTag(std::u16string_view tag) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   tag_ = tag;
 }
 
@@ -232,7 +240,7 @@ std::string Element::Look(const std::string& property) const {
 
 HResult Element::AttachChild(const Ref<Element>& child, std::size_t index) {
   if (!child) return E_INVALIDARG;
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (!child->parent_.expired()) return E_FAIL;
   for (Element* e = this; e;) {
     if (e == child.get()) return E_FAIL;
@@ -246,14 +254,14 @@ HResult Element::AttachChild(const Ref<Element>& child, std::size_t index) {
 }
 
 void Element::DetachChild(std::size_t index) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (index >= children_.size()) return;
   children_[index]->parent_.reset();
   children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Element::DetachAllChildren() {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   for (auto& c : children_) c->parent_.reset();
   children_.clear();
 }
@@ -261,16 +269,16 @@ void Element::DetachAllChildren() {
 // ---- panels and single-child containers
 
 HResult Panel::AddChild(const Ref<Element>& child) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   return AttachChild(child, children_.size());
 }
 HResult Panel::InsertChild(std::size_t index, const Ref<Element>& child) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (index > children_.size()) return E_INVALIDARG;
   return AttachChild(child, index);
 }
 HResult Panel::RemoveChild(const Ref<Element>& child) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   auto it = std::find(children_.begin(), children_.end(), child);
   if (it == children_.end()) return E_FAIL;
   DetachChild(static_cast<std::size_t>(it - children_.begin()));
@@ -289,11 +297,11 @@ std::vector<GridLength> Grid::ColumnDefinitions() const {
   return columns_;
 }
 void Grid::SetRowDefinitions(std::vector<GridLength> rows) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   rows_ = std::move(rows);
 }
 void Grid::SetColumnDefinitions(std::vector<GridLength> columns) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   columns_ = std::move(columns);
 }
 GETTER(Orientation, StackPanel, GetOrientation, orientation_)
@@ -320,7 +328,7 @@ Ref<SolidColorBrush> Rectangle::Fill() const {
   return fill_;
 }
 void Rectangle::SetFill(Ref<SolidColorBrush> brush) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   fill_ = std::move(brush);
 }
 
@@ -335,7 +343,7 @@ std::u16string TextBlock::Text() const {
 
 void TextBlock::SetText(std::u16string_view text) {
   auto run = std::make_shared<Run>();
-  UiGuard g(UiLock());
+  ChangeGuard g;
   for (auto& r : runs_) r->block_.reset();
   runs_.clear();
   run->text_ = text;
@@ -348,7 +356,7 @@ Ref<SolidColorBrush> TextBlock::Foreground() const {
   return foreground_;
 }
 void TextBlock::SetForeground(Ref<SolidColorBrush> brush) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   foreground_ = std::move(brush);
 }
 GETTER(double, TextBlock, FontSize, fontSize_)
@@ -363,13 +371,13 @@ Ref<Run> TextBlock::InlineAt(std::size_t index) const {
   return index < runs_.size() ? runs_[index] : nullptr;
 }
 void TextBlock::ClearInlines() {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   for (auto& r : runs_) r->block_.reset();
   runs_.clear();
 }
 HResult TextBlock::AddInline(const Ref<Run>& run) {
   if (!run) return E_INVALIDARG;
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (!run->block_.expired()) return E_FAIL;
   run->block_ = std::static_pointer_cast<TextBlock>(shared_from_this());
   runs_.push_back(run);
@@ -402,7 +410,7 @@ static void DropFocusIfInside(Element* e) {
 
 bool Focus(const Ref<Element>& element) {
   if (!element || !Focusable(element->GetKind())) return false;
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (!element->IsShown() || !element->IsEffectivelyEnabled()) return false;
   FocusSlot() = element;
   return true;
@@ -420,14 +428,14 @@ std::u16string TextBox::Text() const {
   return text_;
 }
 void TextBox::SetText(std::u16string_view text) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   text_ = text;
   selStart_ = 0;
   selLength_ = 0;
 }
 GETTER(double, TextBox, FontSize, fontSize_)
 void TextBox::SetFontSize(double size) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   fontSize_ = std::isnan(size) ? xamlFontSize_ : size;
 }
 Ref<SolidColorBrush> TextBox::Foreground() const {
@@ -435,7 +443,7 @@ Ref<SolidColorBrush> TextBox::Foreground() const {
   return foreground_;
 }
 void TextBox::SetForeground(Ref<SolidColorBrush> brush) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   foreground_ = std::move(brush);
 }
 bool TextBox::Focus() { return ui::Focus(std::static_pointer_cast<Element>(shared_from_this())); }
@@ -444,7 +452,7 @@ bool TextBox::HasFocus() const {
   return FocusSlot().lock().get() == this;
 }
 void TextBox::Select(int start, int length) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   const int n = static_cast<int>(text_.size());
   start = std::clamp(start, 0, n);
   length = std::clamp(length, 0, n - start);
@@ -452,7 +460,7 @@ void TextBox::Select(int start, int length) {
   selLength_ = length;
 }
 void TextBox::SelectAll() {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   selStart_ = 0;
   selLength_ = static_cast<int>(text_.size());
 }
@@ -460,13 +468,13 @@ GETTER(int, TextBox, SelectionStart, selStart_)
 GETTER(int, TextBox, SelectionLength, selLength_)
 
 void TextBox::TypeCharacter(char16_t c) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   text_.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), 1, c);
   selStart_ += 1;
   selLength_ = 0;
 }
 void TextBox::Backspace() {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (selLength_ > 0) {
     text_.erase(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_));
   } else if (selStart_ > 0) {
@@ -476,12 +484,12 @@ void TextBox::Backspace() {
   selLength_ = 0;
 }
 void TextBox::MoveLeft() {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (selLength_ == 0 && selStart_ > 0) selStart_ -= 1;
   selLength_ = 0;
 }
 void TextBox::MoveRight() {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (selLength_ > 0) {
     selStart_ += selLength_;
   } else if (selStart_ < static_cast<int>(text_.size())) {
@@ -516,13 +524,13 @@ std::u16string ButtonBase::Content() const {
   return content_;
 }
 void ButtonBase::SetContent(std::u16string_view text) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   DetachAllChildren();
   content_ = text;
 }
 Ref<Element> ButtonBase::ContentElement() const { return VisualChild(0); }
 HResult ButtonBase::SetContentElement(const Ref<Element>& element) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   content_.clear();
   return SetSingleChild(*this, children_, element);
 }
@@ -531,7 +539,7 @@ std::u16string ButtonBase::Text() const {
   return text_;
 }
 void ButtonBase::SetText(std::u16string_view text) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   text_ = text;
 }
 Ref<SolidColorBrush> ButtonBase::Foreground() const {
@@ -539,7 +547,7 @@ Ref<SolidColorBrush> ButtonBase::Foreground() const {
   return foreground_;
 }
 void ButtonBase::SetForeground(Ref<SolidColorBrush> brush) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   foreground_ = std::move(brush);
 }
 GETTER(double, ButtonBase, FontSize, fontSize_)
@@ -555,7 +563,7 @@ std::u16string RadioButton::GroupName() const {
   return group_;
 }
 void RadioButton::SetGroupName(std::u16string_view group) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   group_ = group;
 }
 
@@ -587,7 +595,7 @@ void RadioButton::SetIsChecked(bool checked) {
   std::vector<Ref<RadioButton>> unchecked;
   auto self = std::static_pointer_cast<RadioButton>(shared_from_this());
   {
-    UiGuard g(UiLock());
+    ChangeGuard g;
     if (isChecked_ == checked) return;
     isChecked_ = checked;
     if (checked) {
@@ -622,17 +630,17 @@ GETTER(double, ProgressBar, Value, value_)
 GETTER(double, ProgressBar, Minimum, min_)
 GETTER(double, ProgressBar, Maximum, max_)
 void ProgressBar::SetValue(double v) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   value_ = std::clamp(v, min_, std::max(min_, max_));
 }
 void ProgressBar::SetMinimum(double v) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   min_ = v;
   if (max_ < min_) max_ = min_;
   value_ = std::clamp(value_, min_, max_);
 }
 void ProgressBar::SetMaximum(double v) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   max_ = std::max(v, min_);
   value_ = std::clamp(value_, min_, max_);
 }
@@ -645,13 +653,13 @@ std::u16string ListBoxItem::ContentText() const {
   return content_;
 }
 void ListBoxItem::SetContent(std::u16string_view text) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   DetachAllChildren();
   content_ = text;
 }
 Ref<Element> ListBoxItem::ContentElement() const { return VisualChild(0); }
 HResult ListBoxItem::SetContentElement(const Ref<Element>& element) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   content_.clear();
   return SetSingleChild(*this, children_, element);
 }
@@ -667,20 +675,20 @@ Ref<ListBoxItem> ListBox::ItemAt(std::size_t index) const {
 }
 HResult ListBox::InsertItem(std::size_t index, const Ref<ListBoxItem>& item) {
   if (!item) return E_INVALIDARG;
-  UiGuard g(UiLock());
+  ChangeGuard g;
   if (index > children_.size()) return E_INVALIDARG;
   HResult hr = AttachChild(item, index);
   if (Succeeded(hr) && selected_ >= static_cast<int>(index)) selected_ += 1;
   return hr;
 }
 HResult ListBox::AddItem(const Ref<ListBoxItem>& item) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   return InsertItem(children_.size(), item);
 }
 void ListBox::ClearItems() {
   bool changed;
   {
-    UiGuard g(UiLock());
+    ChangeGuard g;
     DetachAllChildren();
     changed = selected_ != -1;
     selected_ = -1;
@@ -691,7 +699,7 @@ void ListBox::ClearItems() {
 GETTER(int, ListBox, SelectedIndex, selected_)
 void ListBox::SetSelectedIndex(int index) {
   {
-    UiGuard g(UiLock());
+    ChangeGuard g;
     if (index < 0 || index >= static_cast<int>(children_.size())) index = -1;
     if (index == selected_) return;
     selected_ = index;
@@ -703,7 +711,7 @@ Ref<ListBoxItem> ListBox::SelectedItem() const {
   return selected_ < 0 ? nullptr : std::static_pointer_cast<ListBoxItem>(children_[static_cast<std::size_t>(selected_)]);
 }
 void ListBox::ScrollIntoView(const Ref<ListBoxItem>& item) {
-  UiGuard g(UiLock());
+  ChangeGuard g;
   auto it = std::find(children_.begin(), children_.end(), std::static_pointer_cast<Element>(item));
   if (it != children_.end()) firstVisible_ = static_cast<int>(it - children_.begin());
 }
@@ -712,7 +720,7 @@ GETTER(int, ListBox, FirstVisibleIndex, firstVisible_)
 void Internal::SelectByTouch(ListBox& list, const Ref<ListBoxItem>& item) {
   int index = -1;
   {
-    UiGuard g(UiLock());
+    ChangeGuard g;
     auto& ch = list.children_;
     auto it = std::find(ch.begin(), ch.end(), std::static_pointer_cast<Element>(item));
     if (it != ch.end()) index = static_cast<int>(it - ch.begin());

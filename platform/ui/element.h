@@ -256,6 +256,7 @@ class Element : public Object {
   std::weak_ptr<UserControl> owner_;
   std::vector<Ref<Element>> children_;
   std::map<std::string, std::string> looks_;
+  std::map<std::string, Ref<SolidColorBrush>> lookBrushes_;  // the brushes of the looks that are brushes
   Rect bounds_;
   EventSource pointerPressed_, pointerReleased_;
 };

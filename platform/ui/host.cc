@@ -158,7 +158,10 @@ void HostState::TouchDown(int x, int y, const Ref<Element>& target) {
     }
     // A disabled element takes no touch.
     if (!(input ? input : leaf)->IsEffectivelyEnabled()) return;
-    if (auto b = std::dynamic_pointer_cast<ButtonBase>(input)) Internal::Pressed(*b) = true;
+    if (auto b = std::dynamic_pointer_cast<ButtonBase>(input)) {
+      Internal::Pressed(*b) = true;
+      NoteScreenChange();
+    }
   }
   const EventArgs args{x, y};
   for (auto& e : chain) e->PointerPressed().Raise(e.get(), args);
@@ -195,7 +198,10 @@ void HostState::TouchUp(int x, int y, const Ref<Element>& target) {
       Layout();
       inside = cap->Bounds().Contains(x, y);
     }
-    if (button) Internal::Pressed(*button) = false;
+    if (button) {
+      Internal::Pressed(*button) = false;
+      NoteScreenChange();
+    }
   }
   if (button && inside && button->IsEffectivelyEnabled()) {
     if (auto radio = std::dynamic_pointer_cast<RadioButton>(button)) {
@@ -322,13 +328,15 @@ static std::intptr_t Position(int x, int y) {
 }
 
 void VisualHost::PostTap(int x, int y) {
-  Message down;
-  down.msg = WM_LBUTTONDOWN;
-  down.lParam = Position(x, y);
-  Message up = down;
-  up.msg = WM_LBUTTONUP;
-  state_->Post(std::move(down));
-  state_->Post(std::move(up));
+  PostTouch(x, y, true);
+  PostTouch(x, y, false);
+}
+
+void VisualHost::PostTouch(int x, int y, bool down) {
+  Message m;
+  m.msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+  m.lParam = Position(x, y);
+  state_->Post(std::move(m));
 }
 
 bool VisualHost::CentreOf(const Ref<Element>& element, int* x, int* y) const {
@@ -412,6 +420,8 @@ void HostState::StopServices() {
   if (devices) devices->Stop();
   if (stopPanel) stopPanel();
   stopPanel = nullptr;
+  if (stopWindow) stopWindow();
+  stopWindow = nullptr;
 }
 
 // ---- window operations

@@ -109,6 +109,9 @@ class VisualHost {
   // A tap at a screen position: WM_LBUTTONDOWN then WM_LBUTTONUP; the
   // runtime hit-tests the position.
   void PostTap(int x, int y);
+  // One half of a touch at a screen position: WM_LBUTTONDOWN (down) or
+  // WM_LBUTTONUP, hit-tested as a tap is.
+  void PostTouch(int x, int y, bool down);
   // A user's click on one element: WM_LBUTTONDOWN at its centre (through
   // the hook), pointer-down, then on release Click (a radio button is checked
   // first) and pointer-up. false when the element is not shown or not

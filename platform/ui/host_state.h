@@ -60,6 +60,7 @@ struct HostState {
 
   std::unique_ptr<DeviceWatcher> devices;
   std::function<void()> stopPanel;  // set by the panel server
+  std::function<void()> stopWindow;  // set by the screen window
 
   void Post(Message m);
   bool TakeOne(std::uint64_t deadline, Message* out);

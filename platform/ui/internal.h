@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/draw/canvas.h"
 #include "platform/ui/application.h"
 #include "platform/ui/element.h"
 #include "platform/ui/host.h"
@@ -14,6 +15,16 @@ namespace platform::ui {
 std::recursive_mutex& UiLock();
 using UiGuard = std::lock_guard<std::recursive_mutex>;
 
+// Every change that can alter the picture counts one; the renderer draws
+// again when the count moved since its last picture. Any thread.
+std::uint64_t ScreenChanges();
+void NoteScreenChange();
+// The runtime lock for an operation that changes what is shown.
+struct ChangeGuard {
+  ChangeGuard() : guard(UiLock()) { NoteScreenChange(); }
+  UiGuard guard;
+};
+
 // Access to the elements' guarded fields for the loader, layout and host.
 // Every function expects the runtime lock held.
 struct Internal {
@@ -22,6 +33,7 @@ struct Internal {
   static std::weak_ptr<Element>& Parent(Element& e) { return e.parent_; }
   static std::weak_ptr<UserControl>& Owner(Element& e) { return e.owner_; }
   static std::map<std::string, std::string>& Looks(Element& e) { return e.looks_; }
+  static std::map<std::string, Ref<SolidColorBrush>>& LookBrushes(Element& e) { return e.lookBrushes_; }
   static Rect& Bounds(Element& e) { return e.bounds_; }
   static int& Row(Element& e) { return e.row_; }
   static int& Column(Element& e) { return e.column_; }
@@ -55,6 +67,17 @@ struct Internal {
   static void SelectByTouch(ListBox& list, const Ref<ListBoxItem>& item);
 };
 
+// Looks read for the layout and the drawing. Lock held.
+Thickness LookThickness(Element& e, const char* name);
+double LookNumber(Element& e, const char* name, double fallback);
+bool IsBold(Element& e);  // FontWeight SemiBold and heavier
+// Where an element's children go inside its rectangle: border and padding.
+Thickness ContentInset(Element& e);
+// Whether children are drawn clipped to the element (all but a canvas).
+bool ClipsChildren(const Element& e);
+// The children in drawing order, bottom first (Canvas.ZIndex, then order).
+std::vector<Ref<Element>> DrawOrder(Element& e);
+
 // Lays out the tree of `root` on the screen rectangle. Lock held.
 void LayoutTree(Element& root, const Rect& screen);
 // The element a touch at (x, y) lands on: the topmost shown element that
@@ -65,6 +88,9 @@ Ref<Element> HitTest(const Ref<Element>& root, double x, double y);
 Ref<VisualHost> CurrentHost();
 // Layout of the live host's tree, if any. Lock held.
 void LayoutCurrentHost();
+
+// The style texts are drawn in: DejaVu Sans of this size and weight.
+draw::TextStyle TextStyleFor(double fontSize, bool bold);
 
 // Sets the load error of this thread.
 void SetLoadError(std::string text);

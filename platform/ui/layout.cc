@@ -1,10 +1,16 @@
-// A minimal layout: enough to give every element a screen rectangle for hit
-// testing, taps and the position of a panel click. Sizes of text are
-// estimates; nothing is drawn.
+// The layout: gives every element its screen rectangle. The renderer draws
+// in these rectangles and the hit test looks in them, so what a touch
+// reaches is what is seen at that point. Texts are measured in the font they
+// are drawn in.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
+#include "platform/core/text.h"
+#include "platform/draw/canvas.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/parsers.h"
 
 namespace platform::ui {
 
@@ -14,6 +20,18 @@ struct Size {
   double w = 0, h = 0;
 };
 
+// The caption line of a button is drawn this much smaller than its value.
+constexpr double kCaptionScale = 0.75;
+
+Rect Inset(const Rect& r, const Thickness& t) {
+  return {r.x + t.left, r.y + t.top, std::max(0.0, r.width - t.left - t.right),
+          std::max(0.0, r.height - t.top - t.bottom)};
+}
+
+// The slot of a button's content: the content's own size, placed by the
+// button's content alignment (centred unless the XAML says otherwise).
+Rect ContentSlot(Element& button, Element& content, const Rect& inner);
+
 double FontOf(const Element& e) {
   switch (e.GetKind()) {
     case Kind::TextBlock: return static_cast<const TextBlock&>(e).FontSize();
@@ -22,6 +40,27 @@ double FontOf(const Element& e) {
     case Kind::RadioButton: return static_cast<const ButtonBase&>(e).FontSize();
     default: return 14.666;
   }
+}
+
+// The size of one line of text in the font it is drawn in. Measured sizes are
+// kept (guarded by the runtime lock): a page's texts repeat between layouts.
+Size MeasureLine(const std::u16string& text, double fontSize, bool bold) {
+  static draw::Canvas* scratch = new draw::Canvas(1, 1);
+  static std::map<std::tuple<std::u16string, double, bool>, Size> cache;
+  auto key = std::make_tuple(text, fontSize, bold);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() > 4096) cache.clear();
+  draw::TextStyle style = TextStyleFor(fontSize, bold);
+  // An empty text still takes a line's height.
+  draw::TextSize m = scratch->MeasureText(text.empty() ? " " : WideToUtf8(text), style);
+  Size out{text.empty() ? 0.0 : m.width, m.height};
+  cache[key] = out;
+  return out;
+}
+
+Size TextSizeOf(Element& e) {
+  return MeasureLine(DisplayText(e), FontOf(e), IsBold(e));
 }
 
 Size Desired(Element& e);
@@ -37,11 +76,12 @@ Size Desired(Element& e) {
   Size content;
   auto& ch = Internal::Children(e);
   switch (e.GetKind()) {
-    case Kind::TextBlock:
+    case Kind::TextBlock: content = TextSizeOf(e); break;
     case Kind::TextBox: {
-      double f = FontOf(e);
-      double len = static_cast<double>(DisplayText(e).size());
-      content = {len * f * 0.55 + (e.GetKind() == Kind::TextBox ? 8 : 0), f * 1.33};
+      content = TextSizeOf(e);
+      Thickness in = ContentInset(e);
+      content.w += 8 + in.left + in.right;
+      content.h += in.top + in.bottom;
       break;
     }
     case Kind::Button:
@@ -49,11 +89,16 @@ Size Desired(Element& e) {
       if (!ch.empty()) {
         content = WithMargin(*ch.front());
       } else {
-        double f = FontOf(e);
-        content = {static_cast<double>(DisplayText(e).size()) * f * 0.55, f * 1.33};
+        content = TextSizeOf(e);
+        std::u16string caption = static_cast<ButtonBase&>(e).Text();
+        if (!caption.empty()) {
+          Size c = MeasureLine(caption, FontOf(e) * kCaptionScale, false);
+          content = {std::max(content.w, c.w), content.h + c.h};
+        }
       }
-      content.w += 16;
-      content.h += 8;
+      Thickness in = ContentInset(e);
+      content.w += 16 + in.left + in.right;
+      content.h += 8 + in.top + in.bottom;
       break;
     }
     case Kind::StackPanel: {
@@ -81,13 +126,17 @@ Size Desired(Element& e) {
     case Kind::Image:
     case Kind::Rectangle:
     case Kind::ProgressBar: break;
-    default:
+    default: {
       for (auto& c : ch) {
         Size s = WithMargin(*c);
         content.w = std::max(content.w, s.w);
         content.h = std::max(content.h, s.h);
       }
+      Thickness in = ContentInset(e);
+      content.w += in.left + in.right;
+      content.h += in.top + in.bottom;
       break;
+    }
   }
   double w = Internal::W(e), h = Internal::H(e);
   Size out{std::isnan(w) ? content.w : w, std::isnan(h) ? content.h : h};
@@ -213,9 +262,15 @@ void Arrange(Element& e, const Rect& slot) {
       }
       break;
     }
-    default:
-      for (auto& c : ch) Arrange(*c, b);
+    case Kind::Button:
+    case Kind::RadioButton:
+      for (auto& c : ch) Arrange(*c, ContentSlot(e, *c, Inset(b, ContentInset(e))));
       break;
+    default: {
+      const Rect inner = Inset(b, ContentInset(e));
+      for (auto& c : ch) Arrange(*c, inner);
+      break;
+    }
   }
 }
 
@@ -237,15 +292,98 @@ bool TakesTouches(const Element& e) {
 
 Ref<Element> Hit(const Ref<Element>& e, double x, double y) {
   if (Internal::Vis(*e) != Visibility::Visible || !Internal::HitTest(*e)) return nullptr;
-  auto& ch = Internal::Children(*e);
-  for (auto it = ch.rbegin(); it != ch.rend(); ++it) {
+  // Children are drawn clipped to their parent (a canvas excepted): a point
+  // outside the parent shows none of them.
+  if (ClipsChildren(*e) && !Internal::Bounds(*e).Contains(x, y)) return nullptr;
+  auto order = DrawOrder(*e);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
     if (auto h = Hit(*it, x, y)) return h;
   }
   if (TakesTouches(*e) && Internal::Bounds(*e).Contains(x, y)) return e;
   return nullptr;
 }
 
+Rect ContentSlot(Element& button, Element& content, const Rect& inner) {
+  auto& looks = Internal::Looks(button);
+  auto look = [&](const char* name) {
+    auto it = looks.find(name);
+    return it == looks.end() ? std::string("Center") : it->second;
+  };
+  const Size s = WithMargin(content);
+  Rect slot = inner;
+  const std::string ha = look("HorizontalContentAlignment");
+  if (ha != "Stretch") {
+    slot.width = std::min(s.w, inner.width);
+    if (ha == "Center") slot.x += (inner.width - slot.width) / 2;
+    if (ha == "Right") slot.x += inner.width - slot.width;
+  }
+  const std::string va = look("VerticalContentAlignment");
+  if (va != "Stretch") {
+    slot.height = std::min(s.h, inner.height);
+    if (va == "Center") slot.y += (inner.height - slot.height) / 2;
+    if (va == "Bottom") slot.y += inner.height - slot.height;
+  }
+  return slot;
+}
+
 }  // namespace
+
+Thickness LookThickness(Element& e, const char* name) {
+  auto& looks = Internal::Looks(e);
+  auto it = looks.find(name);
+  Thickness t;
+  if (it != looks.end()) xaml::ParseThickness(it->second, &t);
+  return t;
+}
+
+double LookNumber(Element& e, const char* name, double fallback) {
+  auto& looks = Internal::Looks(e);
+  auto it = looks.find(name);
+  double v;
+  if (it == looks.end() || !xaml::ParseDouble(it->second, &v)) return fallback;
+  return v;
+}
+
+bool IsBold(Element& e) {
+  auto& looks = Internal::Looks(e);
+  auto it = looks.find("FontWeight");
+  if (it == looks.end()) return false;
+  const std::string& w = it->second;
+  return w == "SemiBold" || w == "Bold" || w == "ExtraBold" || w == "Black";
+}
+
+draw::TextStyle TextStyleFor(double fontSize, bool bold) {
+  draw::TextStyle style;
+  style.size = fontSize;
+  style.bold = bold;
+  return style;
+}
+
+Thickness ContentInset(Element& e) {
+  switch (e.GetKind()) {
+    case Kind::Border:
+    case Kind::Button:
+    case Kind::RadioButton:
+    case Kind::TextBox:
+    case Kind::ListBox:
+    case Kind::ScrollViewer: {
+      Thickness b = LookThickness(e, "BorderThickness"), p = LookThickness(e, "Padding");
+      return {b.left + p.left, b.top + p.top, b.right + p.right, b.bottom + p.bottom};
+    }
+    case Kind::ListBoxItem: return LookThickness(e, "Padding");
+    default: return {};
+  }
+}
+
+bool ClipsChildren(const Element& e) { return e.GetKind() != Kind::Canvas; }
+
+std::vector<Ref<Element>> DrawOrder(Element& e) {
+  std::vector<Ref<Element>> order = Internal::Children(e);
+  std::stable_sort(order.begin(), order.end(), [](const Ref<Element>& a, const Ref<Element>& b) {
+    return LookNumber(*a, "Canvas.ZIndex", 0) < LookNumber(*b, "Canvas.ZIndex", 0);
+  });
+  return order;
+}
 
 void LayoutTree(Element& root, const Rect& screen) { Arrange(root, screen); }
 

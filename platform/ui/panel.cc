@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -24,6 +26,7 @@
 #include "platform/gpio/gpio.h"
 #include "platform/ui/host_state.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/render.h"
 
 namespace platform::ui {
 
@@ -263,96 +266,153 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
 
   PanelScreen Screen(const Ref<VisualHost>& h) { return source ? source() : WholeTree(h); }
 
+  // One command of the panel: its word, its arguments for `help`, what it
+  // does, and the function that answers it (empty: answered already).
+  using Answer = std::string (PanelServer::*)(const Ref<VisualHost>&, const std::string& word,
+                                             const std::vector<std::string>& args, int fd);
+  struct Command {
+    const char* word;
+    const char* args;
+    const char* what;
+    Answer answer;
+  };
+  static const std::vector<Command>& Commands();
+
   // The answer to one command line; empty when it was sent already.
   std::string Execute(const std::string& raw, int fd) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream in(line);
-    std::string cmd;
-    in >> cmd;
+    std::string word;
+    in >> word;
     std::vector<std::string> args;
     for (std::string a; in >> a;) args.push_back(a);
-    if (cmd.empty()) return "error: empty command\n";
-    Ref<VisualHost> h = host.lock();
-    if (!h) return "error: the window is gone\n";
-    const std::string unanswered = "error: the program did not handle the command\n";
+    if (word.empty()) return "error: empty command\n";
+    // Command words take any letter case, as key names do.
+    const std::string cmd = Lower(word);
+    for (const Command& c : Commands()) {
+      if (cmd != c.word) continue;
+      Ref<VisualHost> h = host.lock();
+      if (!h) return "error: the window is gone\n";
+      return (this->*c.answer)(h, cmd, args, fd);
+    }
+    return "error: unknown command '" + word + "'\n";
+  }
 
-    if (cmd == "show") {
-      if (!args.empty()) return "error: show takes no arguments\n";
-      std::string out;
-      if (!OnUi(h, [this, h] { return DescribeScreen(Screen(h)); }, &out)) return unanswered;
-      return out + "ok\n";
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+
+  static constexpr const char* kUnanswered = "error: the program did not handle the command\n";
+
+  std::string Help(const Ref<VisualHost>&, const std::string&, const std::vector<std::string>& args, int) {
+    if (!args.empty()) return "error: help takes no arguments\n";
+    std::string out;
+    for (const Command& c : Commands()) {
+      std::string head = std::string(c.word) + (*c.args ? " " : "") + c.args;
+      head.resize(std::max<std::size_t>(head.size() + 2, 18), ' ');
+      out += head + c.what + "\n";
     }
-    if (cmd == "click" || cmd == "press" || cmd == "release") {
-      if (args.size() != 1) return "error: " + cmd + " takes one element name\n";
-      std::string why;
-      std::string name = args[0];
-      if (!OnUi(h,
-                [&] {
-                  std::string err;
-                  Ref<Element> e = FindScreenElement(Screen(h), name, &err);
-                  if (!e) return "error: " + err;
-                  bool posted = cmd == "click" ? h->PostClick(e) : cmd == "press" ? h->PostPress(e) : h->PostRelease(e);
-                  return posted ? std::string() : "error: " + name + " takes no touch";
-                },
-                &why)) {
-        return unanswered;
-      }
-      if (!why.empty()) return why + "\n";
-      if (!OnUi(h, nullptr, nullptr)) return unanswered;
-      return "ok\n";
+    return out + "ok\n";
+  }
+
+  std::string Show(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int) {
+    if (!args.empty()) return "error: show takes no arguments\n";
+    std::string out;
+    if (!OnUi(h, [this, h] { return DescribeScreen(Screen(h)); }, &out)) return kUnanswered;
+    return out + "ok\n";
+  }
+
+  std::string Touch(const Ref<VisualHost>& h, const std::string& cmd, const std::vector<std::string>& args, int) {
+    if (args.size() != 1) return "error: " + cmd + " takes one element name\n";
+    std::string why;
+    const std::string& name = args[0];
+    const bool posted = OnUi(h,
+                             [&] {
+                               std::string err;
+                               Ref<Element> e = FindScreenElement(Screen(h), name, &err);
+                               if (!e) return "error: " + err;
+                               bool ok = cmd == "click"   ? h->PostClick(e)
+                                         : cmd == "press" ? h->PostPress(e)
+                                                          : h->PostRelease(e);
+                               return ok ? std::string() : "error: " + name + " takes no touch";
+                             },
+                             &why);
+    if (!posted) return kUnanswered;
+    if (!why.empty()) return why + "\n";
+    return OnUi(h, nullptr, nullptr) ? "ok\n" : kUnanswered;
+  }
+
+  std::string Tap(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int) {
+    int x = 0, y = 0;
+    if (args.size() != 2 || !ParseNumber(args[0], &x) || !ParseNumber(args[1], &y) || x < 0 || y < 0 ||
+        x >= kScreenWidth || y >= kScreenHeight) {
+      return "error: tap takes X and Y on the 480 x 272 screen\n";
     }
-    if (cmd == "tap") {
-      int x = 0, y = 0;
-      if (args.size() != 2 || !ParseNumber(args[0], &x) || !ParseNumber(args[1], &y) || x < 0 || y < 0 ||
-          x >= kScreenWidth || y >= kScreenHeight) {
-        return "error: tap takes X and Y on the 480 x 272 screen\n";
-      }
-      h->PostTap(x, y);
-      return OnUi(h, nullptr, nullptr) ? "ok\n" : unanswered;
+    h->PostTap(x, y);
+    return OnUi(h, nullptr, nullptr) ? "ok\n" : kUnanswered;
+  }
+
+  std::string Scan(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int) {
+    if (args.empty()) return "error: scan takes one or more make codes\n";
+    std::vector<int> codes;
+    for (auto& a : args) {
+      int c;
+      if (!ParseNumber(a, &c) || c < 0 || c > 255) return "error: bad make code '" + a + "'\n";
+      codes.push_back(c);
     }
-    if (cmd == "scan") {
-      if (args.empty()) return "error: scan takes one or more make codes\n";
-      std::vector<int> codes;
-      for (auto& a : args) {
-        int c;
-        if (!ParseNumber(a, &c) || c < 0 || c > 255) return "error: bad make code '" + a + "'\n";
-        codes.push_back(c);
-      }
-      for (int c : codes) {
-        PostMessage(h->ContainerWindow(), WM_KEYDOWN, 0, static_cast<std::intptr_t>(c) << 16);
-        PostMessage(h->ContainerWindow(), WM_KEYUP, 0, static_cast<std::intptr_t>(c) << 16);
-      }
-      return OnUi(h, nullptr, nullptr) ? "ok\n" : unanswered;
+    for (int c : codes) {
+      PostMessage(h->ContainerWindow(), WM_KEYDOWN, 0, static_cast<std::intptr_t>(c) << 16);
+      PostMessage(h->ContainerWindow(), WM_KEYUP, 0, static_cast<std::intptr_t>(c) << 16);
     }
-    if (cmd == "key") {
-      if (args.size() != 1) return "error: key takes one key name\n";
-      std::uint32_t pin;
-      if (!KeyPin(args[0], &pin)) {
-        return "error: unknown key '" + args[0] + "' (EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2)\n";
-      }
-      // Held longer than the key poll's 15 ms period, so the poll sees it.
-      if (!SetPinLevel(pin, 0)) return "error: cannot drive GPIO pin " + std::to_string(pin) + "\n";
-      Sleep(100);
-      SetPinLevel(pin, 1);
-      return "ok\n";
+    return OnUi(h, nullptr, nullptr) ? "ok\n" : kUnanswered;
+  }
+
+  std::string Key(const Ref<VisualHost>&, const std::string&, const std::vector<std::string>& args, int) {
+    if (args.size() != 1) return "error: key takes one key name\n";
+    std::uint32_t pin;
+    if (!KeyPin(args[0], &pin)) {
+      return "error: unknown key '" + args[0] + "' (EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2)\n";
     }
-    if (cmd == "quit") {
-      if (!args.empty()) return "error: quit takes no arguments\n";
-      // Answered from the UI thread before the window closes: once the loop
-      // has ended the program may exit at once.
-      std::shared_ptr<HostState> st = h->state();
-      if (!OnUi(h, [st, fd] {
-            SendAll(fd, "ok\n");
-            st->closeCode = 0;
-            st->closed = true;
-            return std::string();
-          }, nullptr)) {
-        return unanswered;
-      }
-      return std::string();
+    // Held longer than the key poll's 15 ms period, so the poll sees it.
+    if (!SetPinLevel(pin, 0)) return "error: cannot drive GPIO pin " + std::to_string(pin) + "\n";
+    Sleep(100);
+    SetPinLevel(pin, 1);
+    return "ok\n";
+  }
+
+  std::string Snap(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int) {
+    if (args.size() != 1) return "error: snap takes one file name\n";
+    std::string why;
+    const std::string path = args[0];
+    if (!OnUi(h,
+              [&] {
+                std::string err;
+                return Succeeded(SnapScreen(*h, path, &err)) ? std::string() : "error: " + err;
+              },
+              &why)) {
+      return kUnanswered;
     }
-    return "error: unknown command '" + cmd + "'\n";
+    return why.empty() ? "ok\n" : why + "\n";
+  }
+
+  std::string Quit(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int fd) {
+    if (!args.empty()) return "error: quit takes no arguments\n";
+    // Answered from the UI thread before the window closes: once the loop
+    // has ended the program may exit at once.
+    std::shared_ptr<HostState> st = h->state();
+    if (!OnUi(h,
+              [st, fd] {
+                SendAll(fd, "ok\n");
+                st->closeCode = 0;
+                st->closed = true;
+                return std::string();
+              },
+              nullptr)) {
+      return kUnanswered;
+    }
+    return std::string();
   }
 
   static bool ParseNumber(const std::string& s, int* out) {
@@ -381,6 +441,22 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
     return false;
   }
 };
+
+const std::vector<PanelServer::Command>& PanelServer::Commands() {
+  static const std::vector<Command> table = {
+      {"help", "", "lists the commands", &PanelServer::Help},
+      {"show", "", "lists the shown page's elements", &PanelServer::Show},
+      {"click", "NAME", "a touch on the element: pressed, then released", &PanelServer::Touch},
+      {"press", "NAME", "the first half of a click: the element held down", &PanelServer::Touch},
+      {"release", "NAME", "the second half of a click", &PanelServer::Touch},
+      {"tap", "X Y", "a touch at a point of the 480 x 272 screen", &PanelServer::Tap},
+      {"key", "NAME", "a front-panel key: EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2", &PanelServer::Key},
+      {"scan", "CODE...", "keyboard make codes (PS/2 set 2, decimal or 0x hex)", &PanelServer::Scan},
+      {"snap", "FILE", "writes the screen as a 480 x 272 PNG file", &PanelServer::Snap},
+      {"quit", "", "closes the program's window", &PanelServer::Quit},
+  };
+  return table;
+}
 
 }  // namespace
 

@@ -1,15 +1,19 @@
 // kalvor-panel: a console on the running program's panel socket. Sends each
 // line read from standard input and prints the answer up to its "ok" or
-// "error: ..." line. With arguments, sends them as one command and exits
-// with 0 for "ok", 1 for an error.
+// "error: ..." line; ends after `quit` is answered. With arguments, sends them
+// as one command and exits with 0 for "ok", 1 for an error. A file name given
+// to `snap` is taken from the console's folder.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "platform/core/root.h"
@@ -49,9 +53,53 @@ int ReadAnswer(int fd, std::string& pending) {
   }
 }
 
+const char kUsage[] =
+    "usage: kalvor-panel [COMMAND [ARGUMENT...]]\n"
+    "\n"
+    "A console on the running program's panel socket ($KALVOR_ROOT/dev/panel).\n"
+    "Without arguments, reads commands line by line and prints each answer;\n"
+    "`quit` closes the program and ends the console. With arguments, sends them\n"
+    "as one command and exits with 0 for \"ok\", 1 for an error, 2 when the\n"
+    "program cannot be reached.\n"
+    "\n"
+    "Commands (any letter case; `help` asks the program for this list):\n"
+    "  show                 the shown page's elements\n"
+    "  click|press|release NAME   a touch on an element\n"
+    "  tap X Y              a touch at a point of the 480 x 272 screen\n"
+    "  key NAME             EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2\n"
+    "  scan CODE...         keyboard make codes\n"
+    "  snap FILE            the screen as a PNG file\n"
+    "  quit                 closes the program\n"
+    "See platform/ui/PANEL.md.\n";
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The words of a line; `snap FILE` with a relative file name gets the
+// console's folder, since the program runs in another.
+std::string Prepare(const std::string& line, bool* quit) {
+  std::istringstream in(line);
+  std::string word, file, extra;
+  in >> word;
+  *quit = Lower(word) == "quit";
+  if (Lower(word) != "snap" || !(in >> file) || (in >> extra) || file.front() == '/') return line;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return line;
+  return word + " " + std::string(cwd) + "/" + file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+  }
   std::string path = platform::DevPath("panel");
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -69,7 +117,8 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     std::string command;
     for (int i = 1; i < argc; ++i) command += (i > 1 ? " " : "") + std::string(argv[i]);
-    if (!SendLine(fd, command)) return 2;
+    bool quit = false;
+    if (!SendLine(fd, Prepare(command, &quit))) return 2;
     int r = ReadAnswer(fd, pending);
     return r < 0 ? 2 : r;
   }
@@ -79,10 +128,13 @@ int main(int argc, char** argv) {
     if (interactive) std::cout << "panel> " << std::flush;
     if (!std::getline(std::cin, line)) break;
     if (line.empty()) continue;
-    if (!SendLine(fd, line) || ReadAnswer(fd, pending) < 0) {
+    bool quit = false;
+    const int answer = SendLine(fd, Prepare(line, &quit)) ? ReadAnswer(fd, pending) : -1;
+    if (answer < 0) {
       std::cerr << "kalvor-panel: the program closed the panel\n";
       return 2;
     }
+    if (quit && answer == 0) break;
   }
   ::close(fd);
   return 0;

@@ -6,4 +6,6 @@
 #include "platform/ui/element.h"
 #include "platform/ui/host.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/render.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/screen_window.h"

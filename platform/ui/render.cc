@@ -1,0 +1,373 @@
+#include "platform/ui/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/core/text.h"
+#include "platform/ui/host_state.h"
+#include "platform/ui/internal.h"
+#include "platform/ui/resources.h"
+
+namespace platform::ui {
+
+namespace {
+
+using draw::Box;
+using draw::Canvas;
+using draw::Colour;
+
+// What text inherits from the controls around it (a user control's or a
+// list's Foreground, FontSize, FontWeight).
+struct Inherited {
+  std::uint32_t foreground = 0xFF000000u;
+  double fontSize = 14.666;
+  bool bold = false;
+};
+
+// Looks of a pressed, checked and unchecked button.
+constexpr double kPressedDarken = 0.4;
+constexpr double kCheckedLighten = 0.35;
+constexpr double kDisabledOpacity = 0.45;
+constexpr std::uint32_t kButtonBackground = 0xFFDDDDDDu;
+constexpr std::uint32_t kUncheckedFrame = 0xFF969696u;
+constexpr std::uint32_t kSelectedRow = 0xFF3C64B4u;
+constexpr std::uint32_t kSelection = 0xFF3399FFu;
+constexpr std::uint32_t kProgressBackground = 0xFF404040u;
+constexpr std::uint32_t kProgressForeground = 0xFF00C040u;
+constexpr std::uint32_t kTextBoxBackground = 0xFFFFFFFFu;
+constexpr std::uint32_t kPlaceholder = 0xFFFF00FFu;
+
+Box ToBox(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+Colour Mix(Colour c, Colour with, double amount) {
+  return {c.r + (with.r - c.r) * amount, c.g + (with.g - c.g) * amount, c.b + (with.b - c.b) * amount, c.a};
+}
+
+// A brush look's colour; `found` tells whether the element has it.
+bool LookBrush(Element& e, const char* name, std::uint32_t* argb) {
+  auto& brushes = Internal::LookBrushes(e);
+  auto it = brushes.find(name);
+  if (it == brushes.end() || !it->second) return false;
+  *argb = it->second->Color();
+  return true;
+}
+
+std::uint32_t LookBrushOr(Element& e, const char* name, std::uint32_t fallback) {
+  std::uint32_t c;
+  return LookBrush(e, name, &c) ? c : fallback;
+}
+
+std::string LookText(Element& e, const char* name, const char* fallback) {
+  auto& looks = Internal::Looks(e);
+  auto it = looks.find(name);
+  return it == looks.end() ? fallback : it->second;
+}
+
+draw::Align AlignOf(const std::string& a) {
+  if (a == "Center") return draw::Align::Center;
+  if (a == "Right") return draw::Align::Right;
+  return draw::Align::Left;
+}
+
+Inherited InheritFrom(Element& e, Inherited in) {
+  switch (e.GetKind()) {
+    case Kind::UserControl:
+    case Kind::ListBox:
+    case Kind::ListBoxItem:
+      in.foreground = LookBrushOr(e, "Foreground", in.foreground);
+      in.fontSize = LookNumber(e, "FontSize", in.fontSize);
+      if (Internal::Looks(e).count("FontWeight")) in.bold = IsBold(e);
+      break;
+    default: break;
+  }
+  return in;
+}
+
+// ---- images by resource id
+
+struct CachedPicture {
+  const char* bytes = nullptr;
+  std::unique_ptr<draw::Picture> picture;
+};
+
+const draw::Picture* PictureFor(int id) {
+  static std::map<int, CachedPicture> cache;  // guarded by the runtime lock
+  auto data = FindResource(ProgramModule(), ResourceType::Image, static_cast<std::uint16_t>(id));
+  if (!data) return nullptr;
+  CachedPicture& c = cache[id];
+  if (c.bytes != data->bytes.data()) {
+    c.bytes = data->bytes.data();
+    c.picture = draw::Picture::FromPng(data->bytes);
+  }
+  return c.picture.get();
+}
+
+// An image without a file: a frame with the id in it, never an error.
+void Placeholder(Canvas& canvas, const Box& b, int id) {
+  const Colour c = Colour::Argb(kPlaceholder);
+  canvas.StrokeRect(b, c, 2);
+  canvas.Line(b.x, b.y, b.x + b.width, b.y + b.height, c, 1);
+  draw::TextStyle style = TextStyleFor(std::clamp(b.height / 3, 8.0, 14.0), true);
+  style.colour = c;
+  style.align = draw::Align::Center;
+  style.valign = draw::VAlign::Center;
+  canvas.Text(b, std::to_string(id), style);
+}
+
+draw::Stretch StretchOf(const std::string& s) {
+  if (s == "None") return draw::Stretch::None;
+  if (s == "Fill") return draw::Stretch::Fill;
+  if (s == "UniformToFill") return draw::Stretch::UniformToFill;
+  return draw::Stretch::Uniform;
+}
+
+// ---- the elements
+
+class Painter {
+ public:
+  explicit Painter(Canvas& canvas) : canvas_(canvas) {}
+  void Element(ui::Element& e, const Inherited& in);
+
+ private:
+  void Own(ui::Element& e, const Inherited& in);
+  void Panel(ui::Element& e);
+  void Border(ui::Element& e);
+  void Shape(ui::Rectangle& r);
+  void Text(ui::TextBlock& t, const Inherited& in);
+  void Box(ui::TextBox& t, const Inherited& in);
+  void Button(ui::ButtonBase& b, const Inherited& in);
+  void Picture(ui::Image& i);
+  void Progress(ui::ProgressBar& p);
+  void Item(ui::ListBoxItem& item, const Inherited& in);
+
+  Canvas& canvas_;
+};
+
+void Painter::Element(ui::Element& e, const Inherited& parent) {
+  if (Internal::Vis(e) != Visibility::Visible) return;
+  const Rect& r = Internal::Bounds(e);
+  double opacity = std::clamp(LookNumber(e, "Opacity", 1.0), 0.0, 1.0);
+  if (!Internal::Enabled(e) && e.GetKind() != Kind::UserControl) opacity *= kDisabledOpacity;
+  if (opacity <= 0) return;
+  const bool faded = opacity < 1;
+  if (faded) canvas_.PushOpacity(opacity);
+  const Inherited in = InheritFrom(e, parent);
+  Own(e, in);
+  const bool clip = ClipsChildren(e);
+  if (clip) canvas_.PushClip(ToBox(r));
+  for (auto& c : DrawOrder(e)) Element(*c, in);
+  if (clip) canvas_.PopClip();
+  if (faded) canvas_.PopOpacity();
+}
+
+void Painter::Own(ui::Element& e, const Inherited& in) {
+  switch (e.GetKind()) {
+    case Kind::Grid:
+    case Kind::StackPanel:
+    case Kind::Canvas:
+    case Kind::ScrollViewer:
+    case Kind::UserControl:
+    case Kind::ListBox: Panel(e); break;
+    case Kind::Border: Border(e); break;
+    case Kind::Rectangle: Shape(static_cast<ui::Rectangle&>(e)); break;
+    case Kind::TextBlock: Text(static_cast<ui::TextBlock&>(e), in); break;
+    case Kind::TextBox: Box(static_cast<ui::TextBox&>(e), in); break;
+    case Kind::Button:
+    case Kind::RadioButton: Button(static_cast<ui::ButtonBase&>(e), in); break;
+    case Kind::Image: Picture(static_cast<ui::Image&>(e)); break;
+    case Kind::ProgressBar: Progress(static_cast<ui::ProgressBar&>(e)); break;
+    case Kind::ListBoxItem: Item(static_cast<ui::ListBoxItem&>(e), in); break;
+    default: break;
+  }
+}
+
+void Painter::Panel(ui::Element& e) {
+  std::uint32_t bg;
+  if (LookBrush(e, "Background", &bg)) canvas_.FillRect(ToBox(Internal::Bounds(e)), Colour::Argb(bg));
+  Thickness t = LookThickness(e, "BorderThickness");
+  std::uint32_t frame;
+  if (t.left > 0 && LookBrush(e, "BorderBrush", &frame)) {
+    canvas_.StrokeRect(ToBox(Internal::Bounds(e)), Colour::Argb(frame), t.left);
+  }
+}
+
+void Painter::Border(ui::Element& e) {
+  const draw::Box b = ToBox(Internal::Bounds(e));
+  const double radius = LookThickness(e, "CornerRadius").left;
+  std::uint32_t bg, frame;
+  if (LookBrush(e, "Background", &bg)) canvas_.FillRect(b, Colour::Argb(bg), radius);
+  Thickness t = LookThickness(e, "BorderThickness");
+  if (t.left > 0 && LookBrush(e, "BorderBrush", &frame)) canvas_.StrokeRect(b, Colour::Argb(frame), t.left, radius);
+}
+
+void Painter::Shape(ui::Rectangle& r) {
+  const draw::Box b = ToBox(Internal::Bounds(r));
+  const double radius = LookNumber(r, "RadiusX", 0);
+  if (auto fill = r.Fill()) canvas_.FillRect(b, Colour::Argb(fill->Color()), radius);
+  std::uint32_t stroke;
+  if (LookBrush(r, "Stroke", &stroke)) {
+    canvas_.StrokeRect(b, Colour::Argb(stroke), LookNumber(r, "StrokeThickness", 1), radius);
+  }
+}
+
+void Painter::Text(ui::TextBlock& t, const Inherited& in) {
+  const std::u16string text = t.Text();
+  if (text.empty()) return;
+  draw::TextStyle style = TextStyleFor(t.FontSize(), Internal::Looks(t).count("FontWeight") ? IsBold(t) : in.bold);
+  auto fg = t.Foreground();
+  // A run's own colour and size stand for the block's when it gives them.
+  if (t.InlineCount() > 0) {
+    if (auto run = t.InlineAt(0)) {
+      if (auto rf = run->Foreground()) fg = rf;
+      if (!std::isnan(run->FontSize())) style.size = run->FontSize();
+    }
+  }
+  style.colour = Colour::Argb(fg ? fg->Color() : in.foreground);
+  style.align = AlignOf(LookText(t, "TextAlignment", "Left"));
+  style.wrap = LookText(t, "TextWrapping", "NoWrap") != "NoWrap";
+  style.ellipsis = LookText(t, "TextTrimming", "None") != "None";
+  canvas_.Text(ToBox(Internal::Bounds(t)), WideToUtf8(text), style);
+}
+
+void Painter::Box(ui::TextBox& t, const Inherited& in) {
+  const Rect& r = Internal::Bounds(t);
+  canvas_.FillRect(ToBox(r), Colour::Argb(LookBrushOr(t, "Background", kTextBoxBackground)));
+  Thickness bt = LookThickness(t, "BorderThickness");
+  std::uint32_t frame;
+  if (bt.left > 0 && LookBrush(t, "BorderBrush", &frame)) canvas_.StrokeRect(ToBox(r), Colour::Argb(frame), bt.left);
+  Thickness inset = ContentInset(t);
+  const draw::Box inner{r.x + inset.left + 2, r.y + inset.top, std::max(0.0, r.width - inset.left - inset.right - 4),
+                        std::max(0.0, r.height - inset.top - inset.bottom)};
+  draw::TextStyle style = TextStyleFor(t.FontSize(), Internal::Looks(t).count("FontWeight") ? IsBold(t) : in.bold);
+  auto fg = t.Foreground();
+  style.colour = Colour::Argb(fg ? fg->Color() : in.foreground);
+  style.valign = draw::VAlign::Center;
+  const std::string text = WideToUtf8(t.Text());
+  const std::u16string wide = t.Text();
+  const int start = t.SelectionStart(), length = t.SelectionLength();
+  const double lineH = canvas_.MeasureText(" ", style).height;
+  const double top = inner.y + (inner.height - lineH) / 2;
+  auto xAt = [&](int index) {
+    return inner.x + (index <= 0 ? 0 : canvas_.MeasureText(WideToUtf8(wide.substr(0, index)), style).width);
+  };
+  if (length > 0) {
+    const double x0 = xAt(start), x1 = xAt(start + length);
+    canvas_.FillRect({x0, top, x1 - x0, lineH}, Colour::Argb(kSelection));
+  }
+  canvas_.Text(inner, text, style);
+  if (FocusedElement().get() == &t) {
+    const double x = std::min(xAt(start), inner.x + inner.width - 1);
+    canvas_.Line(x + 0.5, top, x + 0.5, top + lineH, style.colour, 1.5);
+  }
+}
+
+void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
+  const draw::Box box = ToBox(Internal::Bounds(b));
+  Colour bg = Colour::Argb(LookBrushOr(b, "Background", kButtonBackground));
+  auto fgBrush = b.Foreground();
+  const Colour fg = Colour::Argb(fgBrush ? fgBrush->Color() : in.foreground);
+  const bool radio = b.GetKind() == Kind::RadioButton;
+  const bool checked = radio && static_cast<ui::RadioButton&>(b).IsChecked();
+  if (checked) bg = Mix(bg, {1, 1, 1, 1}, kCheckedLighten);
+  if (Internal::Pressed(b)) bg = Mix(bg, {0, 0, 0, 1}, kPressedDarken);
+  canvas_.FillRect(box, bg);
+  Thickness t = LookThickness(b, "BorderThickness");
+  std::uint32_t frame;
+  if (checked) {
+    // A checked button wears a frame in its text colour, thick enough to
+    // tell it from its unchecked neighbours at a glance.
+    canvas_.StrokeRect(box, fg, 3);
+  } else if (t.left > 0 && LookBrush(b, "BorderBrush", &frame)) {
+    canvas_.StrokeRect(box, Colour::Argb(frame), t.left);
+  } else if (radio) {
+    canvas_.StrokeRect(box, Colour::Argb(kUncheckedFrame), 1);
+  }
+  if (!Internal::Children(b).empty()) return;  // the content element draws itself
+  Thickness inset = ContentInset(b);
+  const draw::Box inner{box.x + inset.left + 2, box.y + inset.top, std::max(0.0, box.width - inset.left - inset.right - 4),
+                        std::max(0.0, box.height - inset.top - inset.bottom)};
+  draw::TextStyle style = TextStyleFor(b.FontSize(), Internal::Looks(b).count("FontWeight") ? IsBold(b) : in.bold);
+  style.colour = fg;
+  style.align = AlignOf(LookText(b, "HorizontalContentAlignment", "Center"));
+  style.valign = draw::VAlign::Center;
+  style.ellipsis = true;
+  const std::u16string caption = b.Text();
+  const std::string value = WideToUtf8(b.Content());
+  if (caption.empty()) {
+    canvas_.Text(inner, value, style);
+    return;
+  }
+  // Caption above, value below.
+  draw::TextStyle small = style;
+  small.size = style.size * 0.75;
+  const draw::Box upper{inner.x, inner.y, inner.width, inner.height / 2};
+  const draw::Box lower{inner.x, inner.y + inner.height / 2, inner.width, inner.height / 2};
+  canvas_.Text(upper, WideToUtf8(caption), small);
+  canvas_.Text(lower, value, style);
+}
+
+void Painter::Picture(ui::Image& i) {
+  const draw::Box b = ToBox(Internal::Bounds(i));
+  const int id = i.SourceId();
+  if (id == 0) return;
+  if (const draw::Picture* p = PictureFor(id)) {
+    canvas_.Image(b, *p, StretchOf(LookText(i, "Stretch", "Uniform")));
+  } else {
+    Placeholder(canvas_, b, id);
+  }
+}
+
+void Painter::Progress(ui::ProgressBar& p) {
+  const draw::Box b = ToBox(Internal::Bounds(p));
+  canvas_.FillRect(b, Colour::Argb(LookBrushOr(p, "Background", kProgressBackground)));
+  const double span = p.Maximum() - p.Minimum();
+  const double part = span > 0 ? std::clamp((p.Value() - p.Minimum()) / span, 0.0, 1.0) : 0;
+  canvas_.FillRect({b.x, b.y, b.width * part, b.height}, Colour::Argb(LookBrushOr(p, "Foreground", kProgressForeground)));
+  std::uint32_t frame;
+  if (LookBrush(p, "BorderBrush", &frame)) canvas_.StrokeRect(b, Colour::Argb(frame), 1);
+}
+
+void Painter::Item(ui::ListBoxItem& item, const Inherited& in) {
+  const Rect& r = Internal::Bounds(item);
+  std::uint32_t bg;
+  if (item.IsSelected()) {
+    canvas_.FillRect(ToBox(r), Colour::Argb(kSelectedRow));
+  } else if (LookBrush(item, "Background", &bg)) {
+    canvas_.FillRect(ToBox(r), Colour::Argb(bg));
+  }
+  if (!Internal::Children(item).empty()) return;
+  Thickness pad = LookThickness(item, "Padding");
+  draw::TextStyle style = TextStyleFor(in.fontSize, in.bold);
+  style.colour = Colour::Argb(in.foreground);
+  style.valign = draw::VAlign::Center;
+  style.ellipsis = true;
+  canvas_.Text({r.x + pad.left, r.y + pad.top, std::max(0.0, r.width - pad.left - pad.right),
+                std::max(0.0, r.height - pad.top - pad.bottom)},
+               WideToUtf8(item.ContentText()), style);
+}
+
+}  // namespace
+
+void DrawTree(const Ref<Element>& root, draw::Canvas& canvas) {
+  canvas.Clear({0, 0, 0, 1});
+  if (!root) return;
+  UiGuard g(UiLock());
+  LayoutTree(*root, Rect{0, 0, static_cast<double>(canvas.Width()), static_cast<double>(canvas.Height())});
+  Painter(canvas).Element(*root, Inherited{});
+}
+
+void DrawScreen(VisualHost& host, draw::Canvas& canvas) { DrawTree(host.RootElement(), canvas); }
+
+HResult SnapScreen(VisualHost& host, const std::string& path, std::string* why) {
+  const HostParameters& p = host.Parameters();
+  draw::Canvas canvas(p.width > 0 ? p.width : kScreenWidth, p.height > 0 ? p.height : kScreenHeight);
+  DrawScreen(host, canvas);
+  return canvas.WritePng(path, why) ? S_OK : E_FAIL;
+}
+
+std::uint64_t ScreenChangeCount() { return ScreenChanges(); }
+
+}  // namespace platform::ui
