@@ -42,18 +42,20 @@ double FontOf(const Element& e) {
   }
 }
 
-// The size of one line of text in the font it is drawn in. Measured sizes are
-// kept (guarded by the runtime lock): a page's texts repeat between layouts.
-Size MeasureLine(const std::u16string& text, double fontSize, bool bold) {
+// The size of a text in the font it is drawn in: one line, or wrapped to
+// `wrapWidth` when that is not negative. Measured sizes are kept (guarded by
+// the runtime lock): a page's texts repeat between layouts.
+Size MeasureLine(const std::u16string& text, double fontSize, bool bold, double wrapWidth = -1) {
   static draw::Canvas* scratch = new draw::Canvas(1, 1);
-  static std::map<std::tuple<std::u16string, double, bool>, Size> cache;
-  auto key = std::make_tuple(text, fontSize, bold);
+  static std::map<std::tuple<std::u16string, double, bool, double>, Size> cache;
+  auto key = std::make_tuple(text, fontSize, bold, wrapWidth);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   if (cache.size() > 4096) cache.clear();
   draw::TextStyle style = TextStyleFor(fontSize, bold);
+  style.wrap = wrapWidth >= 0;
   // An empty text still takes a line's height.
-  draw::TextSize m = scratch->MeasureText(text.empty() ? " " : WideToUtf8(text), style);
+  draw::TextSize m = scratch->MeasureText(text.empty() ? " " : WideToUtf8(text), style, wrapWidth);
   Size out{text.empty() ? 0.0 : m.width, m.height};
   cache[key] = out;
   return out;
@@ -61,6 +63,18 @@ Size MeasureLine(const std::u16string& text, double fontSize, bool bold) {
 
 Size TextSizeOf(Element& e) {
   return MeasureLine(DisplayText(e), FontOf(e), IsBold(e));
+}
+
+bool Wraps(Element& e) {
+  if (e.GetKind() != Kind::TextBlock) return false;
+  auto& looks = Internal::Looks(e);
+  auto it = looks.find("TextWrapping");
+  return it != looks.end() && it->second != "NoWrap";
+}
+
+// A wrapping text block's size when it has `width` to fill.
+Size WrappedSize(Element& e, double width) {
+  return MeasureLine(DisplayText(e), FontOf(e), IsBold(e), std::max(1.0, width));
 }
 
 Size Desired(Element& e);
@@ -207,6 +221,11 @@ void Arrange(Element& e, const Rect& slot) {
              std::max(0.0, slot.height - m.top - m.bottom)};
   Size d = Desired(e);
   double w = Internal::W(e), h = Internal::H(e);
+  if (Wraps(e)) {
+    // A wrapping text takes the lines its width leaves it.
+    const double width = std::isnan(w) ? inner.width : w;
+    if (d.w > width) d = WrappedSize(e, width);
+  }
   HorizontalAlignment ha = Internal::HA(e);
   VerticalAlignment va = Internal::VA(e);
   double bw = !std::isnan(w) ? w : (ha == HorizontalAlignment::Stretch ? inner.width : std::min(d.w, inner.width));
@@ -309,7 +328,15 @@ Rect ContentSlot(Element& button, Element& content, const Rect& inner) {
     auto it = looks.find(name);
     return it == looks.end() ? std::string("Center") : it->second;
   };
-  const Size s = WithMargin(content);
+  Size s = WithMargin(content);
+  if (Wraps(content)) {
+    const Thickness& m = Internal::Margin(content);
+    const double room = std::max(0.0, inner.width - m.left - m.right);
+    if (s.w - m.left - m.right > room) {
+      Size wrapped = WrappedSize(content, room);
+      s = {wrapped.w + m.left + m.right, wrapped.h + m.top + m.bottom};
+    }
+  }
   Rect slot = inner;
   const std::string ha = look("HorizontalContentAlignment");
   if (ha != "Stretch") {

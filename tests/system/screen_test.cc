@@ -1,0 +1,260 @@
+// The screen of the real Kalvor as a picture: `snap` writes what the pages'
+// XAML lays out, element by element at the places the XAML gives (a table of
+// boxes and what each must show), and the window on a display shows the
+// same screen and takes touches (under Xvfb, clicked with xdotool).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/draw/canvas.h"
+#include "sim/board/board_sim.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/system/kalvor_process.h"
+
+namespace system_test {
+namespace {
+
+using platform::draw::Box;
+using platform::draw::Canvas;
+
+constexpr std::uint32_t kBlack = 0x000000, kPanelBlue = 0x1E3C78;
+
+// What one box of the screen must show.
+struct Expect {
+  const char* what;
+  Box box;
+  enum { Fill, NotFill, Ink, NoInk } kind;
+  std::uint32_t colour;  // Fill/NotFill: the colour; Ink/NoInk: the background
+};
+
+int InkIn(Canvas& c, const Box& b, std::uint32_t background) {
+  int n = 0;
+  for (int y = int(b.y); y < int(b.y + b.height); ++y) {
+    for (int x = int(b.x); x < int(b.x + b.width); ++x) n += c.Pixel(x, y) != background;
+  }
+  return n;
+}
+
+void Check(Canvas& c, const Expect& e) {
+  SCOPED_TRACE(e.what);
+  const int area = int(e.box.width) * int(e.box.height);
+  const int ink = InkIn(c, e.box, e.colour);
+  switch (e.kind) {
+    case Expect::Fill: EXPECT_EQ(ink, 0) << "pixels of another colour than " << std::hex << e.colour; break;
+    case Expect::NotFill: EXPECT_EQ(ink, area) << "pixels still of colour " << std::hex << e.colour; break;
+    case Expect::Ink: EXPECT_GT(ink, 20) << "no text drawn in the box"; break;
+    case Expect::NoInk: EXPECT_EQ(ink, 0) << "something drawn in the box"; break;
+  }
+}
+
+class ScreenTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override { LayOutDevice(root_); }
+  void TearDown() override {
+    kalvor_.QuitExpectingZero();
+    board_.Stop();
+  }
+  void Start(const std::vector<std::string>& env = {"KALVOR_WINDOW=0"}) {
+    ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
+    kalvor_.Start("Kalvor", env);
+    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
+  }
+  bool Shows(const std::string& prefix) {
+    for (const std::string& l : kalvor_.Show()) {
+      if (l.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  std::unique_ptr<Canvas> Snap(const std::string& name) {
+    const std::string path = root_ + "/" + name + ".png";
+    auto answer = PanelClient(root_).Command("snap " + path);
+    EXPECT_FALSE(answer.empty());
+    if (answer.empty() || answer.back() != "ok") {
+      ADD_FAILURE() << "snap failed: " << (answer.empty() ? "no answer" : answer.back());
+      return nullptr;
+    }
+    auto canvas = Canvas::ReadPng(path);
+    EXPECT_TRUE(canvas) << "snap wrote no PNG at " << path;
+    if (canvas) {
+      EXPECT_EQ(canvas->Width(), 480);
+      EXPECT_EQ(canvas->Height(), 272);
+    }
+    return canvas;
+  }
+
+  sim::board::BoardSim board_;
+  KalvorProcess kalvor_{root_};
+};
+
+// The tab row of the 2-wire page: Margin x,216, 96 x 52 each.
+Box Tab(int column) { return {double(96 * column) + 4, 220, 88, 4}; }
+
+TEST_F(ScreenTest, PagesShowTheirElementsWhereTheXamlPutsThem) {
+  struct Page {
+    const char* name;
+    std::function<void()> reach;
+    std::vector<Expect> expect;
+  };
+  const std::vector<Page> pages = {
+      {"rpe-2wire",
+       [&] {
+         ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMeasurement RadioButton enabled checked"); },
+                                              30000))
+             << "the 2-wire page never came up";
+       },
+       {
+           {"the page's black ground", {440, 150, 30, 40}, Expect::Fill, kBlack},
+           {"header", {8, 2, 150, 26}, Expect::Ink, kBlack},
+           {"the checked tab is lit", Tab(0), Expect::NotFill, kPanelBlue},
+           {"an unchecked tab has its blue", Tab(1), Expect::Fill, kPanelBlue},
+           {"its caption and value", {97, 226, 94, 38}, Expect::Ink, kPanelBlue},
+           {"LEADS NOT COMPENSATED", {10, 146, 300, 22}, Expect::Ink, kBlack},
+           {"the collapsed parameters line", {10, 172, 460, 22}, Expect::NoInk, kBlack},
+           {"the collapsed AUTO label", {180, 4, 90, 22}, Expect::NoInk, kBlack},
+       }},
+      {"rpe-2wire-result",
+       [&] {
+         ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return Shows("RPEMode RadioButton disabled"); }, 4000))
+             << "START never started a run";
+       },
+       {
+           {"the run's value in the result box", {30, 45, 180, 55}, Expect::Ink, 0x202830},
+           {"a disabled tab is faded", Tab(1), Expect::NotFill, kPanelBlue},
+       }},
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    ASSERT_NO_FATAL_FAILURE(page.reach());
+    // A run's value arrives a little after the run starts.
+    auto canvas = Snap(page.name);
+    ASSERT_TRUE(canvas);
+    if (std::string(page.name) == "rpe-2wire-result") {
+      ASSERT_TRUE(testing_support::WaitFor(
+          [&] {
+            canvas = Snap(page.name);
+            return canvas && InkIn(*canvas, {30, 45, 180, 55}, 0x202830) > 20;
+          },
+          15000))
+          << "no value was ever drawn in the result box";
+    }
+    for (const Expect& e : page.expect) Check(*canvas, e);
+  }
+}
+
+TEST_F(ScreenTest, TheBootScreenShowsItsHeaderAndFunctionButtons) {
+  // The last function 49 without a stored auto test: start-up shows the
+  // BootScreen.
+  ASSERT_TRUE(OpenResultsDatabase());
+  CreateOrUpgradeDatabase();
+  UpdateIntSettingAlways(Setting(33, 49));
+  CloseResultsDatabase();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 0; }, 20000)) << "no BootScreen";
+  auto canvas = Snap("boot");
+  ASSERT_TRUE(canvas);
+  const Expect expect[] = {
+      {"the blue header band", {360, 2, 110, 30}, Expect::Fill, kPanelBlue},
+      {"FUNCTIONS", {120, 0, 240, 36}, Expect::Ink, kPanelBlue},
+      {"the second line of a wrapped label", {4, 76, 112, 28}, Expect::Ink, kPanelBlue},
+      {"the RPE 2W button's blue", {4 + 3, 40 + 3, 106, 4}, Expect::Fill, kPanelBlue},
+      {"RPE 2W", {4, 40, 112, 68}, Expect::Ink, kPanelBlue},
+      {"between the buttons", {117, 45, 5, 60}, Expect::Fill, kBlack},
+  };
+  for (const Expect& e : expect) Check(*canvas, e);
+}
+
+// An X server of its own for the window test: Xvfb on a free display.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[16] = {};
+    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n > 0) display_ = ":" + std::to_string(std::atoi(buf));
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+bool OnPath(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST_F(ScreenTest, AClickInTheWindowChecksTheTabAndThePictureChanges) {
+  for (const char* tool : {"xvfb-run", "Xvfb", "xdotool"}) {
+    ASSERT_TRUE(OnPath(tool)) << tool << " is missing: scripts/setup installs xvfb and xdotool";
+  }
+  Xvfb x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  ASSERT_NO_FATAL_FAILURE(Start({"DISPLAY=" + x.Display()}));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMeasurement RadioButton enabled checked"); }, 30000))
+      << "the 2-wire page never came up";
+  const std::string env = "DISPLAY=" + x.Display() + " ";
+  std::string window;
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] {
+        window = Output(env + "xdotool search --name Kalvor 2>/dev/null | head -n 1");
+        return !window.empty();
+      },
+      10000))
+      << "no window named Kalvor on the display; log:\n" << kalvor_.Log();
+  window.erase(window.find_last_not_of("\n") + 1);
+  const std::string geometry = Output(env + "xdotool getwindowgeometry " + window);
+  EXPECT_NE(geometry.find("480x272"), std::string::npos) << geometry;
+  auto before = Snap("window-before");
+  ASSERT_TRUE(before);
+
+  // The MODE tab: 96..192 x 216..268.
+  ASSERT_EQ(std::system((env + "xdotool mousemove --window " + window + " 140 240 click 1").c_str()), 0);
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMode RadioButton enabled checked"); }, 10000))
+      << "a click on the MODE tab in the window never checked it";
+  auto after = Snap("window-after");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(InkIn(*before, Tab(1), kPanelBlue), 0) << "the MODE tab was lit before the click";
+  EXPECT_GT(InkIn(*after, Tab(1), kPanelBlue), 0) << "the MODE tab looks the same after the click";
+  // The program ends before its X server does.
+  kalvor_.QuitExpectingZero();
+}
+
+}  // namespace
+}  // namespace system_test
