@@ -18,6 +18,35 @@ struct LookDef {
   std::vector<std::string> values;  // for Enum
 };
 
+// The attached properties of a grid's and a canvas's children.
+void AddAttached(KindInfo& k) {
+  auto& p = k.props;
+  auto intProp = [](int& (*field)(Element&), int min) {
+    return [field, min](Loader&, Element& e, const std::string& v, std::string& why) {
+      int i;
+      if (!ParseInt(v, &i) || i < min) return why = "invalid number '" + v + "'", false;
+      UiGuard g(UiLock());
+      field(e) = i;
+      return true;
+    };
+  };
+  p["Grid.Row"] = intProp(&Internal::Row, 0);
+  p["Grid.Column"] = intProp(&Internal::Column, 0);
+  p["Grid.RowSpan"] = intProp(&Internal::RowSpan, 1);
+  p["Grid.ColumnSpan"] = intProp(&Internal::ColumnSpan, 1);
+  auto canvasProp = [](double& (*field)(Element&)) {
+    return [field](Loader&, Element& e, const std::string& v, std::string& why) {
+      double d;
+      if (!ParseDouble(v, &d)) return why = "invalid number '" + v + "'", false;
+      UiGuard g(UiLock());
+      field(e) = d;
+      return true;
+    };
+  };
+  p["Canvas.Left"] = canvasProp(&Internal::CanvasLeft);
+  p["Canvas.Top"] = canvasProp(&Internal::CanvasTop);
+}
+
 // Common properties of every element.
 void AddCommon(KindInfo& k) {
   auto& p = k.props;
@@ -83,30 +112,7 @@ void AddCommon(KindInfo& k) {
     e.SetTag(Utf8ToWide(v));
     return true;
   };
-  auto intProp = [](int& (*field)(Element&), int min) {
-    return [field, min](Loader&, Element& e, const std::string& v, std::string& why) {
-      int i;
-      if (!ParseInt(v, &i) || i < min) return why = "invalid number '" + v + "'", false;
-      UiGuard g(UiLock());
-      field(e) = i;
-      return true;
-    };
-  };
-  p["Grid.Row"] = intProp(&Internal::Row, 0);
-  p["Grid.Column"] = intProp(&Internal::Column, 0);
-  p["Grid.RowSpan"] = intProp(&Internal::RowSpan, 1);
-  p["Grid.ColumnSpan"] = intProp(&Internal::ColumnSpan, 1);
-  auto canvasProp = [](double& (*field)(Element&)) {
-    return [field](Loader&, Element& e, const std::string& v, std::string& why) {
-      double d;
-      if (!ParseDouble(v, &d)) return why = "invalid number '" + v + "'", false;
-      UiGuard g(UiLock());
-      field(e) = d;
-      return true;
-    };
-  };
-  p["Canvas.Left"] = canvasProp(&Internal::CanvasLeft);
-  p["Canvas.Top"] = canvasProp(&Internal::CanvasTop);
+  AddAttached(k);
   k.events.insert("MouseLeftButtonDown");
   k.events.insert("MouseLeftButtonUp");
 }

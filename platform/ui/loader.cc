@@ -114,6 +114,24 @@ bool Loader::ApplyAttributes(const pugi::xml_node& node, const Prefixes& prefixe
   return true;
 }
 
+bool Loader::ResourceKey(const pugi::xml_node& r, const Prefixes& prefixes, std::string* key) {
+  for (auto a : r.attributes()) {
+    std::string n = a.name();
+    if (n.rfind("xmlns", 0) == 0) continue;
+    std::string ans, local;
+    if (n.find(':') != std::string::npos) {
+      if (!Resolve(r, prefixes, n, &ans, &local)) return false;
+      if (ans == kXamlNs && local == "Key") {
+        *key = a.value();
+        continue;
+      }
+      if (ans == kDesignerNs) continue;
+      return Fail(r, n, "unknown attribute");
+    }
+  }
+  return true;
+}
+
 bool Loader::LoadResources(const pugi::xml_node& holder, const Prefixes& inherited, ResourceMap& into) {
   for (auto r : holder.children()) {
     if (r.type() == pugi::node_pcdata) {
@@ -126,20 +144,7 @@ bool Loader::LoadResources(const pugi::xml_node& holder, const Prefixes& inherit
     std::string ns, tag;
     if (!Resolve(r, prefixes, r.name(), &ns, &tag)) return false;
     std::string key;
-    for (auto a : r.attributes()) {
-      std::string n = a.name();
-      if (n.rfind("xmlns", 0) == 0) continue;
-      std::string ans, local;
-      if (n.find(':') != std::string::npos) {
-        if (!Resolve(r, prefixes, n, &ans, &local)) return false;
-        if (ans == kXamlNs && local == "Key") {
-          key = a.value();
-          continue;
-        }
-        if (ans == kDesignerNs) continue;
-        return Fail(r, n, "unknown attribute");
-      }
-    }
+    if (!ResourceKey(r, prefixes, &key)) return false;
     if (key.empty()) return Fail(r, "x:Key", "resource without x:Key");
     if (into.styles.count(key) || into.brushes.count(key)) return Fail(r, "x:Key", "duplicate key '" + key + "'");
     if (IsPresentation(ns) && tag == "SolidColorBrush") {
@@ -154,55 +159,60 @@ bool Loader::LoadResources(const pugi::xml_node& holder, const Prefixes& inherit
       continue;
     }
     if (!IsPresentation(ns) || tag != "Style") return Fail(r, "", "unknown resource kind");
-    auto style = std::make_shared<Style>();
-    std::string target = r.attribute("TargetType").value();
-    const KindInfo* info = nullptr;
-    if (target == "UserControl") {
-      info = &UserControlInfo();
-    } else {
-      auto it = Registry().find(target);
-      if (it == Registry().end()) return Fail(r, "TargetType", "unknown TargetType '" + target + "'");
-      info = &it->second;
-    }
-    style->target = info->kind;
-    for (auto a : r.attributes()) {
-      std::string n = a.name();
-      if (n.find(':') != std::string::npos || n.rfind("xmlns", 0) == 0 || n == "TargetType") continue;
-      if (n == "BasedOn") {
-        auto bk = StaticResourceKey(a.value());
-        std::shared_ptr<const Style> base;
-        if (bk) {
-          auto it = into.styles.find(*bk);
-          base = it != into.styles.end() ? it->second : FindStyle(*bk);
-        }
-        if (!base) return Fail(r, n, std::string("unknown style key in '") + a.value() + "'");
-        if (base->target != style->target) return Fail(r, n, "based on a style of another kind");
-        style->basedOn = base;
-        continue;
-      }
-      return Fail(r, n, "unknown property");
-    }
-    for (auto s : r.children()) {
-      if (s.type() != pugi::node_element) continue;
-      if (std::string(s.name()) != "Setter") return Fail(s, "", "unknown element in a style");
-      std::string prop = s.attribute("Property").value();
-      std::string value = s.attribute("Value").value();
-      for (auto a : s.attributes()) {
-        std::string n = a.name();
-        if (n != "Property" && n != "Value") return Fail(s, n, "unknown property");
-      }
-      if (!s.attribute("Value")) return Fail(s, "Value", "setter without a value");
-      auto it = info->props.find(prop);
-      if (it == info->props.end()) return Fail(s, "Property", "unknown property '" + prop + "' for " + target);
-      // Validate the value now on a scratch element, so a bad style fails
-      // the file that defines it.
-      Ref<Element> scratch = info->make ? info->make() : std::make_shared<UserControl>();
-      std::string why;
-      if (!it->second(*this, *scratch, value, why)) return Fail(s, prop, why);
-      style->setters.emplace_back(prop, value);
-    }
-    into.styles[key] = std::move(style);
+    if (!LoadStyle(r, key, into)) return false;
   }
+  return true;
+}
+
+bool Loader::LoadStyle(const pugi::xml_node& r, const std::string& key, ResourceMap& into) {
+  auto style = std::make_shared<Style>();
+  std::string target = r.attribute("TargetType").value();
+  const KindInfo* info = nullptr;
+  if (target == "UserControl") {
+    info = &UserControlInfo();
+  } else {
+    auto it = Registry().find(target);
+    if (it == Registry().end()) return Fail(r, "TargetType", "unknown TargetType '" + target + "'");
+    info = &it->second;
+  }
+  style->target = info->kind;
+  for (auto a : r.attributes()) {
+    std::string n = a.name();
+    if (n.find(':') != std::string::npos || n.rfind("xmlns", 0) == 0 || n == "TargetType") continue;
+    if (n == "BasedOn") {
+      auto bk = StaticResourceKey(a.value());
+      std::shared_ptr<const Style> base;
+      if (bk) {
+        auto it = into.styles.find(*bk);
+        base = it != into.styles.end() ? it->second : FindStyle(*bk);
+      }
+      if (!base) return Fail(r, n, std::string("unknown style key in '") + a.value() + "'");
+      if (base->target != style->target) return Fail(r, n, "based on a style of another kind");
+      style->basedOn = base;
+      continue;
+    }
+    return Fail(r, n, "unknown property");
+  }
+  for (auto s : r.children()) {
+    if (s.type() != pugi::node_element) continue;
+    if (std::string(s.name()) != "Setter") return Fail(s, "", "unknown element in a style");
+    std::string prop = s.attribute("Property").value();
+    std::string value = s.attribute("Value").value();
+    for (auto a : s.attributes()) {
+      std::string n = a.name();
+      if (n != "Property" && n != "Value") return Fail(s, n, "unknown property");
+    }
+    if (!s.attribute("Value")) return Fail(s, "Value", "setter without a value");
+    auto it = info->props.find(prop);
+    if (it == info->props.end()) return Fail(s, "Property", "unknown property '" + prop + "' for " + target);
+    // Validate the value now on a scratch element, so a bad style fails
+    // the file that defines it.
+    Ref<Element> scratch = info->make ? info->make() : std::make_shared<UserControl>();
+    std::string why;
+    if (!it->second(*this, *scratch, value, why)) return Fail(s, prop, why);
+    style->setters.emplace_back(prop, value);
+  }
+  into.styles[key] = std::move(style);
   return true;
 }
 
@@ -233,6 +243,59 @@ bool Loader::AddContentChild(const pugi::xml_node& child, const KindInfo& info, 
   }
 }
 
+bool Loader::PropertyElement(const pugi::xml_node& child, const std::string& tag, const Prefixes& prefixes,
+                             const KindInfo& info, const Ref<Element>& e) {
+  const std::string cname = child.name();
+  const auto dot = cname.find('.');
+  std::string owner = cname.substr(0, dot);
+  std::string prop = cname.substr(dot + 1);
+  std::string ownerLocal = owner.substr(owner.find(':') == std::string::npos ? 0 : owner.find(':') + 1);
+  std::string tagLocal = tag.substr(tag.find(':') == std::string::npos ? 0 : tag.find(':') + 1);
+  if (prop == "Resources") {
+    if (!local_) return Fail(child, cname, "resources not allowed here");
+    if (!LoadResources(child, prefixes, *local_)) return false;
+    return true;
+  }
+  if (ownerLocal != tagLocal) return Fail(child, cname, "property element of another kind");
+  if (info.kind == Kind::Grid && (prop == "RowDefinitions" || prop == "ColumnDefinitions")) {
+    std::vector<GridLength> defs;
+    const std::string def = prop == "RowDefinitions" ? "RowDefinition" : "ColumnDefinition";
+    const std::string attr = prop == "RowDefinitions" ? "Height" : "Width";
+    for (auto d : child.children()) {
+      if (d.type() != pugi::node_element) continue;
+      if (def != d.name()) return Fail(d, "", "want " + def);
+      GridLength len;
+      for (auto a : d.attributes()) {
+        std::string an = a.name();
+        if (an != attr && an != "MinHeight" && an != "MinWidth" && an != "MaxHeight" && an != "MaxWidth") {
+          return Fail(d, an, "unknown property");
+        }
+        if (an == attr && !ParseGridLength(a.value(), &len)) {
+          return Fail(d, an, std::string("invalid grid length '") + a.value() + "'");
+        }
+      }
+      defs.push_back(len);
+    }
+    auto& g = static_cast<Grid&>(*e);
+    prop == "RowDefinitions" ? g.SetRowDefinitions(defs) : g.SetColumnDefinitions(defs);
+    return true;
+  }
+  if (prop == "Content" && (info.content == ContentModel::Button || info.content == ContentModel::Item)) {
+    for (auto c : child.children()) {
+      if (c.type() != pugi::node_element) continue;
+      auto built = Build(c, prefixes);
+      if (!built) return false;
+      if (!AddContentChild(c, info, e, built)) return false;
+    }
+    return true;
+  }
+  if (prop == "Inlines" && info.content == ContentModel::Inlines) {
+    if (!Content(child, prefixes, info, e)) return false;
+    return true;
+  }
+  return Fail(child, cname, "unknown property element");
+}
+
 bool Loader::Content(const pugi::xml_node& node, const Prefixes& prefixes, const KindInfo& info,
                      const Ref<Element>& e) {
   const std::string tag = node.name();
@@ -255,55 +318,9 @@ bool Loader::Content(const pugi::xml_node& node, const Prefixes& prefixes, const
     if (child.type() != pugi::node_element) continue;
     std::string cname = child.name();
     // Property elements: <Owner.Property>.
-    auto dot = cname.find('.');
-    if (dot != std::string::npos) {
-      std::string owner = cname.substr(0, dot);
-      std::string prop = cname.substr(dot + 1);
-      std::string ownerLocal = owner.substr(owner.find(':') == std::string::npos ? 0 : owner.find(':') + 1);
-      std::string tagLocal = tag.substr(tag.find(':') == std::string::npos ? 0 : tag.find(':') + 1);
-      if (prop == "Resources") {
-        if (!local_) return Fail(child, cname, "resources not allowed here");
-        if (!LoadResources(child, prefixes, *local_)) return false;
-        continue;
-      }
-      if (ownerLocal != tagLocal) return Fail(child, cname, "property element of another kind");
-      if (info.kind == Kind::Grid && (prop == "RowDefinitions" || prop == "ColumnDefinitions")) {
-        std::vector<GridLength> defs;
-        const std::string def = prop == "RowDefinitions" ? "RowDefinition" : "ColumnDefinition";
-        const std::string attr = prop == "RowDefinitions" ? "Height" : "Width";
-        for (auto d : child.children()) {
-          if (d.type() != pugi::node_element) continue;
-          if (def != d.name()) return Fail(d, "", "want " + def);
-          GridLength len;
-          for (auto a : d.attributes()) {
-            std::string an = a.name();
-            if (an != attr && an != "MinHeight" && an != "MinWidth" && an != "MaxHeight" && an != "MaxWidth") {
-              return Fail(d, an, "unknown property");
-            }
-            if (an == attr && !ParseGridLength(a.value(), &len)) {
-              return Fail(d, an, std::string("invalid grid length '") + a.value() + "'");
-            }
-          }
-          defs.push_back(len);
-        }
-        auto& g = static_cast<Grid&>(*e);
-        prop == "RowDefinitions" ? g.SetRowDefinitions(defs) : g.SetColumnDefinitions(defs);
-        continue;
-      }
-      if (prop == "Content" && (info.content == ContentModel::Button || info.content == ContentModel::Item)) {
-        for (auto c : child.children()) {
-          if (c.type() != pugi::node_element) continue;
-          auto built = Build(c, prefixes);
-          if (!built) return false;
-          if (!AddContentChild(c, info, e, built)) return false;
-        }
-        continue;
-      }
-      if (prop == "Inlines" && info.content == ContentModel::Inlines) {
-        if (!Content(child, prefixes, info, e)) return false;
-        continue;
-      }
-      return Fail(child, cname, "unknown property element");
+    if (cname.find('.') != std::string::npos) {
+      if (!PropertyElement(child, tag, prefixes, info, e)) return false;
+      continue;
     }
     if (info.content == ContentModel::Inlines) {
       if (cname != "Run") return Fail(child, "", "a text block holds Run elements only");

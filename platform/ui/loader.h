@@ -93,6 +93,12 @@ class Loader {
   bool ApplyStyleSetters(const pugi::xml_node& node, const KindInfo& info, Element& e, const Style& s);
   bool Record(const pugi::xml_node& node, const std::string& name, const Ref<Element>& e);
   bool LoadResources(const pugi::xml_node& node, const Prefixes& prefixes, ResourceMap& into);
+  // The x:Key of a resource (empty when none).
+  bool ResourceKey(const pugi::xml_node& r, const Prefixes& prefixes, std::string* key);
+  bool LoadStyle(const pugi::xml_node& r, const std::string& key, ResourceMap& into);
+  // <Owner.Property> inside an element: resources, grid definitions, content.
+  bool PropertyElement(const pugi::xml_node& child, const std::string& tag, const Prefixes& prefixes,
+                       const KindInfo& info, const Ref<Element>& e);
   bool Content(const pugi::xml_node& node, const Prefixes& prefixes, const KindInfo& info, const Ref<Element>& e);
   bool AddContentChild(const pugi::xml_node& child, const KindInfo& info, const Ref<Element>& e,
                        const Ref<Element>& c);
