@@ -443,7 +443,9 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
 };
 
 const std::vector<PanelServer::Command>& PanelServer::Commands() {
-  static const std::vector<Command> table = {
+  // Never destroyed: a client's thread may still look a command up while the
+  // program exits.
+  static const std::vector<Command>& table = *new std::vector<Command>{
       {"help", "", "lists the commands", &PanelServer::Help},
       {"show", "", "lists the shown page's elements", &PanelServer::Show},
       {"click", "NAME", "a touch on the element: pressed, then released", &PanelServer::Touch},

@@ -93,6 +93,7 @@ class PanelProcessTest : public testing_support::TempRootTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
+    if (WIFSIGNALED(status)) ADD_FAILURE() << "the host ended by signal " << WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   pid_t pid_ = -1;
