@@ -29,6 +29,7 @@ HResult MainPage::OnLoaded() {
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
 #include "shell/usb_disks.h"
+#include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "shell/window_timers.h"
 #include "instrument/run_control.h"
@@ -77,8 +78,6 @@ std::u16string_view PageClass(int pageId) {
   }
   return {};
 }
-
-Ref<WarningMessage> WarningPage() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
 
 void OneShot(std::uint32_t ms, void (*callback)()) {
   platform::TimeSetEvent(ms, kTimerResolutionMs, [callback](platform::TimerId) { callback(); },
@@ -232,14 +231,8 @@ void CreatePages() {
   OneShot(kWatchdogMs, &OnStartupWatchdog);
   ShowStartPage();
 
-  Ref<WarningMessage> warning = WarningPage();
-  if (DatabaseRestoreFailed && warning) {
-    warning->HideOkButton();
-    warning->SetWarningHeaderNoAutoHide();
-    warning->SetText(GetText(329));
-    warning->SetVisibility(Visibility::Visible);
-    MessageShown = true;
-  }
+  Ref<WarningMessage> warning = WarningOverlay();
+  if (DatabaseRestoreFailed && warning) ShowStayingWarning(329, StayingHeader::Steady);
   if (NoDatabaseBackup && warning) {
     ShowFullWarningHeader(*warning);
     warning->SetFullText(GetText(328));
@@ -277,8 +270,8 @@ void ShowStartPage() {
     if (v == kAutoMenuPage) {
       AutoRunMode = true;
       AutoEditMode = false;
-      PageHooks hooks = GetPageHooks(kAutoMenuPage);
-      if (auto page = GetPage(kAutoMenuPage); page && hooks.prepareShow) hooks.prepareShow(*page);
+      const auto hooks = GetPageHooks(kAutoMenuPage);
+      if (auto page = GetPage(kAutoMenuPage); page && hooks->prepareShow) hooks->prepareShow(*page);
       ShowPage(kAutoMenuPage);
       platform::Sleep(kAutoMenuSettleMs);
     } else {
@@ -317,7 +310,7 @@ void OnStartupWatchdog() {
   SoundReady = true;
   MessageShown = true;
   platform::Sleep(200);
-  if (Ref<WarningMessage> warning = WarningPage()) {
+  if (Ref<WarningMessage> warning = WarningOverlay()) {
     warning->HideOkButton();
     warning->SetVisibility(Visibility::Visible);
     EnableSpeaker();
@@ -336,7 +329,7 @@ void OnSoundsAllowedTimer() {
 int PeAlarmThread(void* unused) {
   (void)unused;
   platform::Sleep(200);
-  if (Ref<WarningMessage> warning = WarningPage()) {
+  if (Ref<WarningMessage> warning = WarningOverlay()) {
     warning->HideOkButton();
     EnableSpeaker();
     warning->SetText(u"PE DISCONNECTED!\nTURN OFF NOW!");

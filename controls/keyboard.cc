@@ -1,6 +1,7 @@
 #include "controls/keyboard.h"
 
 #include "shell/pages.h"
+#include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "store/language.h"
 #include "store/save_measurement.h"
@@ -299,7 +300,7 @@ void Keyboard::OnEnter() {
 }
 
 void Keyboard::ShowAddResult(int result) {
-  auto warning = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  auto warning = WarningOverlay();
   if (!warning) return;
   warning->SetText(GetText(AddResultTextId(result)));
   warning->ShowOkButton();

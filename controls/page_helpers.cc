@@ -9,6 +9,7 @@
 #include "shell/hard_keys.h"
 #include "shell/pages.h"
 #include "shell/sounds.h"
+#include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "controls/set_timer.h"
 #include "platform/core/clock.h"
@@ -65,7 +66,7 @@ void ControlsHost::PlayButtonSound() { ::PlayButtonSound(); }
 void ControlsHost::PlayDisabledSound() { ::PlayDisabledSound(); }
 
 void ControlsHost::ShowCodeMessage(int code) {
-  auto message = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  auto message = WarningOverlay();
   if (!message) return;
   message->ShowCodeMessage(code, {});
   message->SetVisibility(platform::ui::Visibility::Visible);

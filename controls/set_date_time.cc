@@ -3,6 +3,7 @@
 
 #include "shell/pages.h"
 #include "shell/sounds.h"
+#include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "controls/navigation_button.h"
 #include "platform/core/text.h"
@@ -287,7 +288,7 @@ void SetDateTime::OnSet() {
     ShowSetupMenu();
     return;
   }
-  auto warning = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  auto warning = WarningOverlay();
   if (!warning) return;
   warning->ShowWarningHeaderAutoHide();
   warning->RefreshOkButton();

@@ -621,6 +621,10 @@ void ResetRunControl() {
   }
   g_shell.store(nullptr);
   g_boardLink.store(nullptr);
+  ResetRunState();
+}
+
+void ResetRunState() {
   std::lock_guard<platform::CriticalSection> lock(RunControlLock());
   Run().Reset();
 }

@@ -280,6 +280,10 @@ const platform::SystemTime& CopySystemTime(const platform::SystemTime& source, p
 // state, the routines and the installed shell and link. For shutdown and
 // tests; not from a stop thread.
 void ResetRunControl();
+// The run's flags and counters alone (Run(), StopAllowed) back to their
+// start: no timer, thread, routine or installed shell is touched. Part of
+// ResetRunControl.
+void ResetRunState();
 
 // The dispatch's calls that are run control's own, over the real run state;
 // the shell's and the pages' calls (results, K passes, firmware, calibration

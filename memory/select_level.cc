@@ -4,6 +4,7 @@
 #include "shell/message_boxes.h"
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
+#include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "controls/navigation_button.h"
 #include "controls/qwerty.h"
@@ -271,7 +272,7 @@ void SelectLevelPage::ShowAddRefusal(int result) {
   const int textId = result == kNameExists        ? kNameExistsTextId
                      : result == kNameBadCharacter ? kBadCharacterTextId
                                                    : kEmptyNameTextId;
-  auto warning = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  auto warning = WarningOverlay();
   MessageShown = true;
   if (!warning) return;
   warning->SetText(GetText2(textId));
@@ -341,15 +342,12 @@ void SelectLevelPage::OnDeleteClick() {
     deleteName_ = name;
   }
   const std::u16string question = std::u16string(GetText2(kDeleteQuestionTextId)) + u" " + name + u"?";
-  MessageShown = true;
-  auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
-  if (box) {
-    box->SetYesHandler(Delegate::Bind(this, &SelectLevelPage::OnDeleteYes));
-    box->SetNoHandler(Delegate::Bind(this, &SelectLevelPage::OnDeleteNo));
-    box->Configure(question, u"", true, true, false, false,
-                   level_ == 2 ? kDeleteLocationCode : kDeleteDepartmentCode);
-    box->SetVisibility(Visibility::Visible);
-  }
+  YesNoQuestion ask;
+  ask.text = question;
+  ask.confirmCode = level_ == 2 ? kDeleteLocationCode : kDeleteDepartmentCode;
+  ask.yes = Delegate::Bind(this, &SelectLevelPage::OnDeleteYes);
+  ask.no = Delegate::Bind(this, &SelectLevelPage::OnDeleteNo);
+  AskYesNo(ask);
   PlayButtonSound();
 }
 

@@ -2,6 +2,7 @@
 #include "shell/page_ids.h"
 
 #include "shell/pages.h"
+#include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "platform/core/clock.h"
 #include "store/database.h"
@@ -17,7 +18,11 @@ namespace {
 
 constexpr std::uint32_t kBeforeAdvanceMs = 2;
 
-NavigationRules Nav(PageId id) { return GetPageHooks(id).nav; }
+// The page's navigation rules, shared with its row (no copy).
+std::shared_ptr<const NavigationRules> Nav(PageId id) {
+  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
+  return {row, &row->nav};
+}
 
 void Do(const NavigationRules::Action& action, PageId id) {
   Ref<UserControl> page = GetPage(id);
@@ -25,21 +30,21 @@ void Do(const NavigationRules::Action& action, PageId id) {
 }
 
 void SetNameMode(int mode) {
-  NavigationRules nav = Nav(kAutoCreateNamePage);
+  const auto nav = Nav(kAutoCreateNamePage);
   Ref<UserControl> page = GetPage(kAutoCreateNamePage);
-  if (nav.setMode && page) nav.setMode(*page, mode);
+  if (nav->setMode && page) nav->setMode(*page, mode);
 }
 
 }  // namespace
 
 void OpenAutoMenu() {
   Ref<UserControl> page = GetPage(kAutoMenuPage);
-  PageHooks hooks = GetPageHooks(kAutoMenuPage);
+  const auto hooks = GetPageHooks(kAutoMenuPage);
   bool ready = true;
-  if (page && hooks.nav.prepareChecked) {
-    ready = hooks.nav.prepareChecked(*page);
-  } else if (page && hooks.prepareShow) {
-    hooks.prepareShow(*page);
+  if (page && hooks->nav.prepareChecked) {
+    ready = hooks->nav.prepareChecked(*page);
+  } else if (page && hooks->prepareShow) {
+    hooks->prepareShow(*page);
   }
   if (ready) {
     ShowPage(kAutoMenuPage);
@@ -50,24 +55,24 @@ void OpenAutoMenu() {
 }
 
 void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId) {
-  NavigationRules nav = Nav(kAutoMenuPage);
+  const auto nav = Nav(kAutoMenuPage);
   Ref<UserControl> page = GetPage(kAutoMenuPage);
-  if (nav.startInstance && page) nav.startInstance(*page, test, measurementId);
+  if (nav->startInstance && page) nav->startInstance(*page, test, measurementId);
   ShowPage(kAutoMenuPage);
 }
 
 void ShowAutoCreateNameForComment(int measurementId) {
-  NavigationRules nav = Nav(kAutoCreateNamePage);
+  const auto nav = Nav(kAutoCreateNamePage);
   Ref<UserControl> page = GetPage(kAutoCreateNamePage);
-  if (nav.setMeasurementId && page) nav.setMeasurementId(*page, measurementId);
+  if (nav->setMeasurementId && page) nav->setMeasurementId(*page, measurementId);
   SetNameMode(kNameModeComment);
   ShowPage(kAutoCreateNamePage);
 }
 
 void ShowAutoCreateNameForInstance(const std::shared_ptr<AutoTest>& test) {
-  NavigationRules nav = Nav(kAutoCreateNamePage);
+  const auto nav = Nav(kAutoCreateNamePage);
   Ref<UserControl> page = GetPage(kAutoCreateNamePage);
-  if (nav.setAutoTest && page) nav.setAutoTest(*page, test);
+  if (nav->setAutoTest && page) nav->setAutoTest(*page, test);
   SetNameMode(kNameModeInstance);
   ShowPage(kAutoCreateNamePage);
 }
@@ -78,35 +83,35 @@ void ShowAutoCreateNameForNewTest() {
 }
 
 void ShowAutoCreateNameForEdit() {
-  NavigationRules nav = Nav(kAutoCreateNamePage);
+  const auto nav = Nav(kAutoCreateNamePage);
   Ref<UserControl> page = GetPage(kAutoCreateNamePage);
-  if (nav.setMode && page && nav.setMode(*page, kNameModeEdit)) ShowPage(kAutoCreateNamePage);
+  if (nav->setMode && page && nav->setMode(*page, kNameModeEdit)) ShowPage(kAutoCreateNamePage);
 }
 
 void ShowAutoSelectStep(const std::shared_ptr<AutoTest>& test) {
-  NavigationRules nav = Nav(kAutoSelectStepPage);
+  const auto nav = Nav(kAutoSelectStepPage);
   Ref<UserControl> page = GetPage(kAutoSelectStepPage);
-  if (nav.setAutoTest && page) nav.setAutoTest(*page, test);
+  if (nav->setAutoTest && page) nav->setAutoTest(*page, test);
   ShowPage(kAutoSelectStepPage);
 }
 
 void ReturnToAutoSelectStep() {
-  Do(Nav(kAutoSelectStepPage).addChosenStep, kAutoSelectStepPage);
+  Do(Nav(kAutoSelectStepPage)->addChosenStep, kAutoSelectStepPage);
   ShowPage(kAutoSelectStepPage);
 }
 
 void ShowAutoMenuLastEdited() {
-  Do(Nav(kAutoMenuPage).showLastEdited, kAutoMenuPage);
+  Do(Nav(kAutoMenuPage)->showLastEdited, kAutoMenuPage);
   ShowPage(kAutoMenuPage);
 }
 
 void ShowProgramListEdit() {
   if (SelectInt("SELECT COUNT(*) FROM AUTOTest;") > 0) {
-    Do(Nav(kProgramListPage).showForEdit, kProgramListPage);
+    Do(Nav(kProgramListPage)->showForEdit, kProgramListPage);
     ShowPage(kProgramListPage);
     return;
   }
-  auto w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  Ref<WarningMessage> w = WarningOverlay();
   if (!w) return;
   w->SetText(u"NO AUTO TESTS");
   w->StartAutoHide();
@@ -121,8 +126,8 @@ void ContinueAutoTest(std::uint32_t delayMs) {
 }
 
 void AdvanceAutoTest() {
-  Do(Nav(kAutoMenuPage).saveStepResult, kAutoMenuPage);
+  Do(Nav(kAutoMenuPage)->saveStepResult, kAutoMenuPage);
   platform::Sleep(AutoStepDelay.load());
   const int page = CurrentPageId.load();
-  if ((page >= 1 && page <= 12) || page == kVisualInspectionPage) Do(Nav(page).enableAfterStep, page);
+  if ((page >= 1 && page <= 12) || page == kVisualInspectionPage) Do(Nav(page)->enableAfterStep, page);
 }

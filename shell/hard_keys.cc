@@ -101,7 +101,8 @@ bool HvTestRunning() {
 bool HvSafetyApplies() {
   if (GetIntSetting(kSafetySettingId)->GetValue() != 1) return false;
   auto page = GetPage(instrument::kHvFlash);
-  KeyRules rules = GetPageHooks(instrument::kHvFlash).keys;
+  const auto row = GetPageHooks(instrument::kHvFlash);
+  const KeyRules& rules = row->keys;
   return page && rules.testVoltageAtLeast1000V && rules.testVoltageAtLeast1000V(*page);
 }
 
@@ -314,11 +315,11 @@ void OnHvSafetyTimer() {
   if (!HvTestRunning() || MessageShown.load() || IgnoreNextStartRelease.load()) return;
   if (HardKeys::CheckSafetyInput(0, 0, 0)) return;
   instrument::StopMeasurement();
-  PageHooks hooks = GetPageHooks(instrument::kHvFlash);
+  const auto hooks = GetPageHooks(instrument::kHvFlash);
   auto page = GetPage(instrument::kHvFlash);
-  if (hooks.boardResult && page) {
+  if (hooks->boardResult && page) {
     instrument::BoardMessage message;
     message.SetCode(kHvSafetyStopCode);
-    hooks.boardResult(*page, message);
+    hooks->boardResult(*page, message);
   }
 }

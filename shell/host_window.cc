@@ -68,7 +68,8 @@ void OnDiskRemoval(std::u16string_view name) {
   SetUsbDiskSlot(slot, nullptr);
   if (ServiceMode) ShowBootScreen();
   ServiceMode = false;
-  NavigationRules nav = GetPageHooks(kRcdPage).nav;
+  const auto row = GetPageHooks(kRcdPage);
+  const NavigationRules& nav = row->nav;
   Ref<UserControl> rcd = GetPage(kRcdPage);
   if (nav.updateModeButtons && rcd) nav.updateModeButtons(*rcd);
 }

@@ -6,6 +6,7 @@
 
 #include "shell/hard_keys.h"
 #include "shell/message_boxes.h"
+#include "shell/messages.h"
 #include "shell/pages.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
@@ -25,20 +26,6 @@
 using platform::ui::Ref;
 using platform::ui::UserControl;
 using platform::ui::Visibility;
-
-std::atomic<bool> HvProbeChoicePending{false};
-std::atomic<bool> SecondStartFlag{false};
-std::atomic<bool> SoundWasOn{false};
-std::atomic<bool> HvProbeConfirmed{false};
-std::atomic<bool> CompensationStoppedByKey{false};
-std::atomic<bool> ResultSaved{false};
-std::atomic<bool> RisoErrorShown{false};
-std::atomic<bool> SupplyOk{false};
-std::atomic<bool> SupplyFault{false};
-std::atomic<bool> RcdWaitsForStart{false};
-std::atomic<bool> CompensationResultPending{false};
-std::atomic<bool> ForcedStop{false};
-std::atomic<bool> HvStartSettled{false};
 
 namespace {
 
@@ -70,27 +57,9 @@ void Call(const std::function<void()>& f) {
   if (f) f();
 }
 
-void ShowMainMenu() {
-  PageSwitchActions s = Switches();
-  if (s.showMainMenu) return s.showMainMenu();
-  AutoEditMode = false;
-  AutoRunMode = false;
-  if (CurrentPageId.load() != kMainMenuPage) ShowPage(kMainMenuPage);
-}
-
-void ShowBootScreen() {
-  PageSwitchActions s = Switches();
-  if (s.showBootScreen) return s.showBootScreen();
-  AutoEditMode = false;
-  AutoRunMode = false;
-  ShowPage(kBootScreenPage);
-}
-
-void ShowSetupMenu() {
-  PageSwitchActions s = Switches();
-  if (s.showSetupMenu) return s.showSetupMenu();
-  ShowPage(kSetupMenuPage);
-}
+void ShowMainMenu() { Call(Switches().showMainMenu); }
+void ShowBootScreen() { Call(Switches().showBootScreen); }
+void ShowSetupMenu() { Call(Switches().showSetupMenu); }
 
 int Page() { return CurrentPageId.load(); }
 bool Running() { return instrument::Run().MeasurementRunning.load(); }
@@ -101,12 +70,17 @@ void RunningRefusal(int page) {
   if (page != kHvPage) PlayDisabledSound();
 }
 
-// A page's rules with its control; `ok` when both exist.
+// A page's rules (shared with its row, not copied) with its control.
 struct PageRules {
   Ref<UserControl> page;
-  KeyRules rules;
+  std::shared_ptr<const PageHooks> row;
+  const KeyRules& rules;
 };
-PageRules RulesOf(int id) { return {GetPage(id), GetPageHooks(id).keys}; }
+PageRules RulesOf(int id) {
+  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
+  const KeyRules& rules = row->keys;
+  return {GetPage(id), std::move(row), rules};
+}
 
 void Do(const KeyRules::Action& action, const Ref<UserControl>& page) {
   if (action && page) action(*page);
@@ -124,36 +98,6 @@ bool CompensationMessageUp() {
 void LeaveNameEntryPage() {
   PageRules p = RulesOf(kAutoCreateNamePage);
   Do(p.rules.leaveByKey, p.page);
-}
-
-Ref<WarningMessage> Warning() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
-
-void ShowWarningPage(const Ref<WarningMessage>& w) {
-  w->SetVisibility(Visibility::Visible);
-  MessageShown = true;
-}
-
-// The plain warning: OK hidden, the text, shown, hidden again after 2 s.
-void ShowWarning(int textId) {
-  Ref<WarningMessage> w = Warning();
-  if (!w) return;
-  w->HideOkButton();
-  w->SetText(GetText(textId));
-  ShowWarningPage(w);
-  w->StartAutoHide();
-}
-
-// The shell's own message (type 13, kind 1522) made visible.
-void ShowShellMessage(int textId) {
-  Ref<WarningMessage> w = Warning();
-  if (!w) return;
-  w->Show(WarningMessage::kShellMessageType, WarningMessage::kShellMessageKind, GetText(textId));
-  w->SetVisibility(Visibility::Visible);
-}
-
-void HideWarning() {
-  MessageShown = false;
-  if (Ref<WarningMessage> w = Warning()) w->SetVisibility(Visibility::Collapsed);
 }
 
 // START with the run stopped by the key itself.
@@ -210,7 +154,7 @@ int HvStart() {
     Test(r.exitKey, hv.page);
     HardKeys::SetOutput69(true);
     HardKeys::SetOutput55(false);
-    if (Ref<WarningMessage> w = Warning()) {
+    if (Ref<WarningMessage> w = WarningOverlay()) {
       w->RefreshOkButton();
       w->SetText(GetText(kSafetyOpenTextId));
       w->SetVisibility(Visibility::Visible);
@@ -335,13 +279,7 @@ int StartKeyPressed() {
   }
   if (IsSupplyPage(page) && !SupplyOk) {
     Refused();
-    if (Ref<WarningMessage> w = Warning()) {
-      w->ShowWarningHeaderAutoHide();
-      w->HideOkButton();
-      w->SetText(GetText(SupplyFault ? kSupplyFaultTextId : kNoSupplyTextId));
-      w->SetVisibility(Visibility::Visible);
-    }
-    MessageShown = true;
+    ShowHeaderWarning(SupplyFault ? kSupplyFaultTextId : kNoSupplyTextId);
     if (page == kLoopPage) Do(p.rules.prepareDisplay, p.page);
     return 0;
   }

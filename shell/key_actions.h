@@ -14,8 +14,9 @@
 // row; the actions then skip its own step and keep the shell's part.
 //
 // The page switches of the shell (save, recall, main menu, BootScreen ...)
-// are reached through PageSwitchActions, which the page-switch work installs
-// at start-up; until then the plain switches below are used.
+// are reached through PageSwitchActions, which start-up installs from
+// page_switch.h (InstallPageSwitchActions); a test installs its own, or the
+// program's with some replaced, through the same call.
 #pragma once
 
 #include <atomic>
@@ -23,40 +24,9 @@
 #include <functional>
 
 #include "platform/ui/ui.h"
+#include "shell/program_flags.h"
 
-// ---- Flags -----------------------------------------------------------------
-
-// The probe choice raised by the second START input is open: every key
-// action ends silently when it reaches this test. The HV page's probe
-// answers clear it.
-extern std::atomic<bool> HvProbeChoicePending;
-// The START action came from the second START input.
-extern std::atomic<bool> SecondStartFlag;
-// The sound was already on when the second START input was pressed.
-extern std::atomic<bool> SoundWasOn;
-// The probe was confirmed on the HV page: the next START there starts the test.
-extern std::atomic<bool> HvProbeConfirmed;
-// START stopped a lead compensation run (read and cleared by the RPE 2-wire
-// page).
-extern std::atomic<bool> CompensationStoppedByKey;
-// The shown result has already been stored (set by the save page's store
-// action; cleared by the pages when a run starts).
-extern std::atomic<bool> ResultSaved;
-// An insulation board error is shown; START is refused (insulation page).
-extern std::atomic<bool> RisoErrorShown;
-// The board reported a valid supply / the supply fault (RCD, loop, earth
-// resistance and phase pages).
-extern std::atomic<bool> SupplyOk;
-extern std::atomic<bool> SupplyFault;
-// The RCD page shows its code-201 message, which START answers by stopping.
-extern std::atomic<bool> RcdWaitsForStart;
-// A lead compensation run has ended and waits for START (RPE 2-wire page).
-extern std::atomic<bool> CompensationResultPending;
-// The START key is stopping a running measurement (read by the stop routines).
-extern std::atomic<bool> ForcedStop;
-// 100 ms have passed since the HV start frame was written (set by the HV
-// start routine's timer).
-extern std::atomic<bool> HvStartSettled;
+// The flags the actions read and write live in program_flags.h.
 
 // ---- Per-page rules ----------------------------------------------------------
 
@@ -109,18 +79,18 @@ struct KeyRules {
 
 // ---- Page switches ---------------------------------------------------------
 
-// The shell's page-switch operations the keys use. An empty member falls back
-// to the plain switch noted.
+// The shell's page-switch operations the keys use. An empty member does
+// nothing.
 struct PageSwitchActions {
-  std::function<void()> showSavePage;         // default: nothing
-  std::function<void()> saveFromSaveMenu;     // default: nothing
-  std::function<void()> showRecallPage;       // default: nothing
-  std::function<void(bool afterSave)> returnToFunctionPage;  // default: nothing
-  std::function<void()> showMainMenu;   // default: AUTO modes cleared, page 24
-  std::function<void()> showBootScreen;  // default: AUTO modes cleared, page 0
-  std::function<void()> showSetupMenu;   // default: page 26
+  std::function<void()> showSavePage;
+  std::function<void()> saveFromSaveMenu;
+  std::function<void()> showRecallPage;
+  std::function<void(bool afterSave)> returnToFunctionPage;
+  std::function<void()> showMainMenu;
+  std::function<void()> showBootScreen;
+  std::function<void()> showSetupMenu;
 };
-// Safe from any thread; an empty set restores the defaults.
+// Safe from any thread; an empty set leaves the keys without switches.
 void SetPageSwitchActions(PageSwitchActions actions);
 
 // ---- Key actions -------------------------------------------------------------

@@ -78,7 +78,11 @@ std::size_t gBarcodeIndex = 0;
 
 bool IsSelectPage(int page) { return page >= kSelectCustomerPage && page <= kSelectDepartmentPage; }
 
-NavigationRules Nav(PageId id) { return GetPageHooks(id).nav; }
+// The page's navigation rules, shared with its row (no copy).
+std::shared_ptr<const NavigationRules> Nav(PageId id) {
+  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
+  return {row, &row->nav};
+}
 
 void Do(const NavigationRules::Action& action, const Ref<UserControl>& page) {
   if (action && page) action(*page);
@@ -153,14 +157,23 @@ void TypeLater(char16_t c) {
   });
 }
 
+}  // namespace
+
+std::size_t PendingTypedKeys() {
+  std::lock_guard<std::mutex> g(gTypedMutex);
+  return gTyped.size();
+}
+
+namespace {
+
 void EnterKey(int page) {
   Ref<UserControl> p = GetPage(page);
-  NavigationRules nav = Nav(page);
+  const auto nav = Nav(page);
   if (page >= 1 && page <= 12) {
-    if (AutoEditMode) Do(nav.completeAutoStep, p);
+    if (AutoEditMode) Do(nav->completeAutoStep, p);
     return;
   }
-  Do(nav.enterKey, p);
+  Do(nav->enterKey, p);
 }
 
 }  // namespace
@@ -205,23 +218,23 @@ void DispatchKeyboardKey(int c, bool shift) {
   const int page = CurrentPageId.load();
   const std::optional<char16_t> ch = TranslateKey(c, shift, LanguageIndex.load() == kGermanLanguage);
   Ref<UserControl> p = GetPage(page);
-  NavigationRules nav = Nav(page);
+  const auto nav = Nav(page);
 
   if (page == kHvPage && p) {
-    if (ch && *ch >= u'0' && *ch <= u'9' && nav.passwordDigit) nav.passwordDigit(*p, *ch);
-    if (c == kScanEnter) Do(nav.passwordEnter, p);
-    if (c == kScanBackspace) Do(nav.passwordBackspace, p);
+    if (ch && *ch >= u'0' && *ch <= u'9' && nav->passwordDigit) nav->passwordDigit(*p, *ch);
+    if (c == kScanEnter) Do(nav->passwordEnter, p);
+    if (c == kScanBackspace) Do(nav->passwordBackspace, p);
   }
   if (page == kSetDateTimePage) {
-    if (p && nav.externalKey) nav.externalKey(*p, c, ch);
+    if (p && nav->externalKey) nav->externalKey(*p, c, ch);
     return;
   }
   if (c == kScanUp) {
-    if (page == kAutoMenuPage) Do(nav.selectPrevious, p);
+    if (page == kAutoMenuPage) Do(nav->selectPrevious, p);
     return;
   }
   if (c == kScanDown) {
-    if (page == kAutoMenuPage) Do(nav.selectNext, p);
+    if (page == kAutoMenuPage) Do(nav->selectNext, p);
     return;
   }
 
@@ -273,10 +286,10 @@ void OnBarcodeText(std::u16string_view text) {
   if (auto after = p->FindName<platform::ui::TextBlock>(u"OstanekTexta")) after->SetText(u"");
   if (auto k = PageKeyboard(*p)) k->SyncFromTarget();
 
-  NavigationRules nav = Nav(page);
+  const auto nav = Nav(page);
   int added = -1;
   BarcodeEntry = true;
-  if (nav.addClick) added = nav.addClick(*p);
+  if (nav->addClick) added = nav->addClick(*p);
   BarcodeEntry = false;
   if (added == 0 && box) box->SetFontSize(kEntryFontSize);
 }
@@ -300,8 +313,8 @@ std::shared_ptr<TypedKeyTarget> GetActiveQwerty() {
   }
   Ref<UserControl> p = GetPage(page);
   if (!p) return nullptr;
-  NavigationRules nav = Nav(page);
-  if (nav.activeQwerty) return nav.activeQwerty(*p);
+  const auto nav = Nav(page);
+  if (nav->activeQwerty) return nav->activeQwerty(*p);
   // Pages 18, 42 and 49 take keys only while their keyboard is up: their
   // row says when.
   if (page == kRecallSelectCustomerPage || page == kAutoCreateNamePage || page == kAutoMenuPage) return nullptr;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,6 +87,8 @@ void OnBarcodeText(std::u16string_view text);
 
 // The on-screen keyboard that takes typed keys on the shown page, or empty.
 std::shared_ptr<TypedKeyTarget> GetActiveQwerty();
+// Characters typed whose worker has not yet handed them to the UI thread.
+std::size_t PendingTypedKeys();
 
 // The typed character reaches the then active keyboard (UI thread).
 void TypeCharacter(char16_t c);

@@ -10,7 +10,6 @@
 #include "store/settings.h"
 #include "shell/text_elements.h"
 
-std::atomic<bool> IgnoreNextStartRelease{false};
 
 namespace {
 

@@ -23,12 +23,10 @@
 
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "shell/program_flags.h"
 
 class Customer;
 
-// The next START release on the HV page is swallowed (cleared when a page's
-// own YES handler takes the answer).
-extern std::atomic<bool> IgnoreNextStartRelease;
 
 // The page switches that follow a level delete, supplied by the page-switch
 // actions at start-up. An unset entry does nothing.

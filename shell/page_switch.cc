@@ -36,7 +36,11 @@ constexpr int kClearAllCode = 1009;
 
 bool IsMeasurementPage(int id) { return id >= 1 && id <= 12; }
 
-NavigationRules Nav(PageId id) { return GetPageHooks(id).nav; }
+// The page's navigation rules, shared with its row (no copy).
+std::shared_ptr<const NavigationRules> Nav(PageId id) {
+  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
+  return {row, &row->nav};
+}
 
 void Do(const NavigationRules::Action& action, PageId id) {
   Ref<UserControl> page = GetPage(id);
@@ -49,23 +53,21 @@ void Collapse(PageId id, std::u16string_view name) {
   }
 }
 
-Ref<WarningMessage> Warning() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
-
 void ShowCustomerPage(PageId id, const std::shared_ptr<Customer>& customer) {
   ShowPage(id);
-  NavigationRules nav = Nav(id);
+  const auto nav = Nav(id);
   Ref<UserControl> page = GetPage(id);
-  if (nav.setCustomer && page) nav.setCustomer(*page, customer);
+  if (nav->setCustomer && page) nav->setCustomer(*page, customer);
 }
 
 void PrepareAndShow(PageId id) {
-  Do(Nav(id).prepareShow, id);
+  Do(Nav(id)->prepareShow, id);
   ShowPage(id);
 }
 
 void ShowThenComplete(PageId id) {
   ShowPage(id);
-  Do(Nav(id).afterShow, id);
+  Do(Nav(id)->afterShow, id);
 }
 
 // What the function menu stops of the function it leaves, beside the page's
@@ -92,7 +94,7 @@ void StopFunction(int function) {
     if (row.function != function) continue;
     // The auto-test pages are stopped through the AUTO menu's OnHide.
     const PageId page = function == kAutoSelectStepPage ? kAutoMenuPage : function;
-    if (row.pageStop) Do(Nav(page).stopMeasurement, page);
+    if (row.pageStop) Do(Nav(page)->stopMeasurement, page);
     if (row.runControlStop) instrument::StopMeasurement();
     if (row.clearSupply) {
       SupplyOk = false;
@@ -107,11 +109,11 @@ void StopFunction(int function) {
 // MENU's reset of the function page it leaves behind.
 void ResetFunctionDisplay(int function) {
   if (!IsMeasurementPage(function)) return;
-  Do(Nav(function).resetDisplay, function);
+  Do(Nav(function)->resetDisplay, function);
   if (function == kHvPage) {
     HvProbeConfirmed = false;
     IgnoreNextStartRelease = false;
-    Do(Nav(kHvPage).killReadyTimer, kHvPage);
+    Do(Nav(kHvPage)->killReadyTimer, kHvPage);
   }
 }
 
@@ -141,7 +143,7 @@ void ShowSoundMenu() { PrepareAndShow(kSoundMenuPage); }
 void ShowSelectOperator() { ShowThenComplete(kSelectOperatorPage); }
 
 void ShowSetDateTime() {
-  Do(Nav(kSetDateTimePage).prepareShow, kSetDateTimePage);
+  Do(Nav(kSetDateTimePage)->prepareShow, kSetDateTimePage);
   ShowPage(kSetDateTimePage);
 }
 
@@ -150,9 +152,9 @@ void ShowNominalVoltage() { PrepareAndShow(kNominalVoltagePage); }
 void ShowContactVoltage() { PrepareAndShow(kContactVoltagePage); }
 
 void ShowChangeLevelname(int level, std::u16string_view caption) {
-  NavigationRules nav = Nav(kChangeLevelnamePage);
+  const auto nav = Nav(kChangeLevelnamePage);
   Ref<UserControl> page = GetPage(kChangeLevelnamePage);
-  if (nav.setLevel && page) nav.setLevel(*page, caption, level);
+  if (nav->setLevel && page) nav->setLevel(*page, caption, level);
   ShowPage(kChangeLevelnamePage);
 }
 
@@ -161,21 +163,21 @@ void ShowMemoryInfo() { ShowThenComplete(kMemoryInfoPage); }
 
 void ShowSelectCustomer(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectCustomerPage, customer);
-  if (!customer) Do(Nav(kSelectCustomerPage).openAddPanel, kSelectCustomerPage);
+  if (!customer) Do(Nav(kSelectCustomerPage)->openAddPanel, kSelectCustomerPage);
 }
 
 void ShowSelectLocation(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectLocationPage, customer);
-  if (CountLocations() == 0) Do(Nav(kSelectLocationPage).openAddPanel, kSelectLocationPage);
+  if (CountLocations() == 0) Do(Nav(kSelectLocationPage)->openAddPanel, kSelectLocationPage);
 }
 
 void ShowSelectDepartment(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectDepartmentPage, customer);
-  NavigationRules nav = Nav(kSelectDepartmentPage);
+  const auto nav = Nav(kSelectDepartmentPage);
   if (CountDepartments() == 0) {
-    Do(nav.openAddPanel, kSelectDepartmentPage);
+    Do(nav->openAddPanel, kSelectDepartmentPage);
   } else if (!customer || !customer->GetLevel3()) {
-    Do(nav.loadLastSaved, kSelectDepartmentPage);
+    Do(nav->loadLastSaved, kSelectDepartmentPage);
   }
 }
 
@@ -185,11 +187,11 @@ void ShowRecallSelectCustomer(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kRecallSelectCustomerPage, customer);
 }
 
-void RefreshSaveCustomerMenu() { Do(Nav(kSaveCustomerMenuPage).refresh, kSaveCustomerMenuPage); }
+void RefreshSaveCustomerMenu() { Do(Nav(kSaveCustomerMenuPage)->refresh, kSaveCustomerMenuPage); }
 
 void RefreshRecallMenu() {
   SharedPortUse = 2;
-  Do(Nav(kRecallMenuPage).refresh, kRecallMenuPage);
+  Do(Nav(kRecallMenuPage)->refresh, kRecallMenuPage);
 }
 
 void ShowClearLevel1(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page, record); }
@@ -199,16 +201,16 @@ void ShowClearLevel3(const std::shared_ptr<Customer>& record) { ShowCustomerPage
 void ShowClearConfirmation(int confirmCode, const std::shared_ptr<Customer>& record) {
   if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
   ShowPage(kClearConfirmationPage);
-  NavigationRules nav = Nav(kClearConfirmationPage);
+  const auto nav = Nav(kClearConfirmationPage);
   Ref<UserControl> page = GetPage(kClearConfirmationPage);
-  if (nav.setClearMode && page) nav.setClearMode(*page, confirmCode, record);
+  if (nav->setClearMode && page) nav->setClearMode(*page, confirmCode, record);
 }
 
 void RequestClearAllMemory() { ShowClearConfirmation(kClearAllCode, nullptr); }
 void AskClearAllMemory() { ShowClearConfirmation(kClearAllCode, nullptr); }
 
 void ShowClearRequest(int confirmCode, const std::shared_ptr<Customer>& record, int clearMode) {
-  auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  Ref<YesNoMeassageBox> box = YesNoBox();
   if (!box) return;
   box->SetClearRequest(confirmCode, record, clearMode);
   box->SetVisibility(Visibility::Visible);
@@ -216,36 +218,6 @@ void ShowClearRequest(int confirmCode, const std::shared_ptr<Customer>& record, 
 
 void RecallMenuNavigationSound() {
   if (CurrentPageId.load() == kRecallLongListPage) PlayButtonSound();
-}
-
-// ---- Message wrappers --------------------------------------------------------
-
-void ShowWarning(std::u16string_view text) {
-  Ref<WarningMessage> w = Warning();
-  if (!w) return;
-  w->HideOkButton();
-  w->SetText(text);
-  ShowWarningPage();
-  w->StartAutoHide();
-}
-
-void ShowWarningNarrow(std::string_view text) {
-  Ref<WarningMessage> w = Warning();
-  if (!w) return;
-  w->HideOkButton();
-  w->SetTextNarrow(text);
-  ShowWarningPage();
-  w->StartAutoHide();
-}
-
-void ShowWarningPage() {
-  if (Ref<UserControl> w = GetPage(kWarningMessagePage)) w->SetVisibility(Visibility::Visible);
-  MessageShown = true;
-}
-
-void HideWarning() {
-  MessageShown = false;
-  if (Ref<UserControl> w = GetPage(kWarningMessagePage)) w->SetVisibility(Visibility::Collapsed);
 }
 
 // ---- Controller --------------------------------------------------------------
@@ -257,12 +229,12 @@ void ShowSavePage() {
     RememberedFunction = current;
   }
   if (current == kRisoPage) {
-    PageHooks riso = GetPageHooks(kRisoPage);
+    const auto riso = GetPageHooks(kRisoPage);
     Ref<UserControl> page = GetPage(kRisoPage);
-    if (riso.boardResult && page) {
+    if (riso->boardResult && page) {
       instrument::BoardMessage message;
       message.SetCode(kRisoSaveCode);
-      riso.boardResult(*page, message);
+      riso->boardResult(*page, message);
     }
   }
   if (RememberedFunction.load() == kHvPage) {
@@ -270,11 +242,11 @@ void ShowSavePage() {
     HvProbeConfirmed = false;
     IgnoreNextStartRelease = false;
     Collapse(kHvPage, u"ReadyText");
-    Do(Nav(kHvPage).killReadyTimer, kHvPage);
+    Do(Nav(kHvPage)->killReadyTimer, kHvPage);
   }
-  NavigationRules save = Nav(kSaveCustomerMenuPage);
-  Do(save.prepareShow, kSaveCustomerMenuPage);
-  Do(save.refresh, kSaveCustomerMenuPage);
+  const auto save = Nav(kSaveCustomerMenuPage);
+  Do(save->prepareShow, kSaveCustomerMenuPage);
+  Do(save->refresh, kSaveCustomerMenuPage);
   ShowPage(kSaveCustomerMenuPage);
 }
 
@@ -297,36 +269,26 @@ int SaveFromSaveMenu() {
     return 0;
   }
 
-  Ref<WarningMessage> w = Warning();
   const int function = RememberedFunction.load();
   int result = 0;
   if (function == kHvPage) {
-    PageHooks hv = GetPageHooks(kHvPage);
+    const auto hv = GetPageHooks(kHvPage);
     Ref<UserControl> page = GetPage(kHvPage);
-    if (hv.keys.mode && page && hv.keys.mode(*page) == kBurnMode) {
-      if (w) {
-        w->Show(WarningMessage::kShellMessageType, WarningMessage::kShellMessageKind,
-                Text(kBurnResultNotSavedTextId));
-        w->SetVisibility(Visibility::Visible);
-      }
+    if (hv->keys.mode && page && hv->keys.mode(*page) == kBurnMode) {
+      ShowShellMessage(kBurnResultNotSavedTextId);
       return 0;
     }
   }
   if (IsMeasurementPage(function) || function == kAutoMenuPage || function == kVisualInspectionPage) {
-    NavigationRules nav = Nav(function);
+    const auto nav = Nav(function);
     Ref<UserControl> page = GetPage(function);
-    if (nav.saveResult && page) result = nav.saveResult(*page, customer);
+    if (nav->saveResult && page) result = nav->saveResult(*page, customer);
   }
   if (result == 1) {
     ResultSaved = true;
-    if (w) {
-      w->SetText(Text(kSavingTextId));
-      w->SetVisibility(Visibility::Visible);
-    }
-    MessageShown = true;
-  } else if (w) {
-    w->Show(WarningMessage::kShellMessageType, WarningMessage::kShellMessageKind, Text(kNothingSavedTextId));
-    w->SetVisibility(Visibility::Visible);
+    ShowStayingText(Text(kSavingTextId));
+  } else {
+    ShowShellMessage(kNothingSavedTextId);
   }
   return result;
 }
@@ -335,28 +297,21 @@ void ShowRecallPage() {
   SharedPortUse = 2;
   RisoErrorShown = false;
   if (CountStoredMeasurements() == 0) {
-    if (Ref<WarningMessage> w = Warning()) {
-      w->ShowWarningHeaderAutoHide();
-      w->HideOkButton();
-      w->SetText(Text(kNothingSavedTextId));
-      w->SetVisibility(Visibility::Visible);
-      MessageShown = true;
-      w->StartAutoHide();
-    }
+    ShowHeaderWarning(Text(kNothingSavedTextId), true);
     return;
   }
   const int current = CurrentPageId.load();
   if (current != kRecallSelectCustomerPage) PlayButtonSound();
   if ((current >= 0 && current <= 12) || current == kAutoMenuPage) RememberedFunction = current;
 
-  NavigationRules nav = Nav(kRecallMenuPage);
-  Do(nav.prepareShow, kRecallMenuPage);
+  const auto nav = Nav(kRecallMenuPage);
+  Do(nav->prepareShow, kRecallMenuPage);
   if (Ref<UserControl> page = GetPage(kRecallMenuPage)) {
     SetElementText(page->FindElement(u"CustomerName"), LevelCaption(1));
     SetElementText(page->FindElement(u"LocationName"), LevelCaption(2));
     SetElementText(page->FindElement(u"DepartmentName"), LevelCaption(3));
   }
-  Do(nav.refresh, kRecallMenuPage);
+  Do(nav->refresh, kRecallMenuPage);
   ShowPage(kRecallMenuPage);
 }
 
@@ -392,7 +347,7 @@ void ShowMainMenu() {
   if (function != 1 && function != kUresPage) instrument::Run().SkipNextTimeout = false;
 
   if (current == kRaPage) {
-    Do(Nav(kRaPage).stopMeasurement, kRaPage);
+    Do(Nav(kRaPage)->stopMeasurement, kRaPage);
     SupplyOk = false;
     SupplyFault = false;
     SelectShownPageMeasurementTab();
@@ -414,17 +369,17 @@ void ShowBootScreen() {
 void SelectShownPageMeasurementTab() {
   const int current = CurrentPageId.load();
   if (!((current >= 1 && current <= 6) || current == 9 || current == 10)) return;
-  PageHooks hooks = GetPageHooks(current);
+  const auto hooks = GetPageHooks(current);
   Ref<UserControl> page = GetPage(current);
   if (!page) return;
-  if (hooks.nav.selectMeasurementTab) {
-    hooks.nav.selectMeasurementTab(*page);
-  } else if (hooks.keys.selectMeasurementTab) {
-    hooks.keys.selectMeasurementTab(*page);
+  if (hooks->nav.selectMeasurementTab) {
+    hooks->nav.selectMeasurementTab(*page);
+  } else if (hooks->keys.selectMeasurementTab) {
+    hooks->keys.selectMeasurementTab(*page);
   }
 }
 
-void InstallPageSwitchActions() {
+PageSwitchActions ProgramPageSwitches() {
   PageSwitchActions actions;
   actions.showSavePage = [] { ShowSavePage(); };
   actions.saveFromSaveMenu = [] { SaveFromSaveMenu(); };
@@ -433,7 +388,11 @@ void InstallPageSwitchActions() {
   actions.showMainMenu = [] { ShowMainMenu(); };
   actions.showBootScreen = [] { ShowBootScreen(); };
   actions.showSetupMenu = [] { ShowSetupMenu(); };
-  SetPageSwitchActions(std::move(actions));
+  return actions;
+}
+
+void InstallPageSwitchActions() {
+  SetPageSwitchActions(ProgramPageSwitches());
 
   ClearMemoryActions clears;
   clears.showClearLevel1 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel1(r); };
@@ -446,19 +405,9 @@ void InstallPageSwitchActions() {
   // The save thread's messages, sounds and return. The auto-test steps stay
   // empty until the AUTO menu page exists.
   SaveShell save;
-  save.showCounterWarning = [](std::u16string_view text) {
-    if (Ref<WarningMessage> w = Warning()) w->SetText(text);
-    ShowWarningPage();
-  };
+  save.showCounterWarning = [](std::u16string_view text) { ShowStayingText(text); };
   save.showWarning = [](std::u16string_view text) { ShowWarning(text); };
-  save.showDatabaseDamaged = [](std::u16string_view text) {
-    if (Ref<WarningMessage> w = Warning()) {
-      w->HideOkButton();
-      w->SetWarningHeaderNoAutoHide();
-      w->SetText(text);
-    }
-    ShowWarningPage();
-  };
+  save.showDatabaseDamaged = [](std::u16string_view text) { ShowStayingWarning(text, StayingHeader::Steady); };
   save.playSaveSound = [] { PlaySaveSound(); };
   save.playDisabledSound = [] { PlayDisabledSound(); };
   save.playButtonSound = [] { PlayButtonSound(); };

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/key_actions.h"
+#include "shell/messages.h"
 #include "shell/navigation_rules.h"
 #include "platform/ui/ui.h"
 
@@ -71,15 +73,8 @@ void ShowClearRequest(int confirmCode, const std::shared_ptr<Customer>& record, 
 // The button sound on the recall menu's long list (48) only.
 void RecallMenuNavigationSound();
 
-// ---- Message wrappers --------------------------------------------------------
-
-// OK hidden, the text, the box shown and its 2 s auto-hide started.
-void ShowWarning(std::u16string_view text);
-void ShowWarningNarrow(std::string_view text);
-// Page 52 visible, MessageShown set.
-void ShowWarningPage();
-// MessageShown cleared, page 52 collapsed.
-void HideWarning();
+// The message wrappers (ShowWarning, ShowWarningNarrow, ShowWarningPage,
+// HideWarning) are in messages.h.
 
 // ---- Controller --------------------------------------------------------------
 
@@ -116,6 +111,8 @@ void ShowBootScreen();
 // The shown page's SelectMeasurementTab (1 to 6, 9 and 10).
 void SelectShownPageMeasurementTab();
 
+// The controller's operations as the key actions' switches.
+PageSwitchActions ProgramPageSwitches();
 // Installs the controller into the front-panel key actions and the
 // confirmation dialogs' clear-memory switches. Start-up calls it once; safe
 // to call again.

@@ -26,7 +26,7 @@ namespace {
 struct PageTableState {
   std::mutex mutex;  // guards the fields below
   std::array<Ref<UserControl>, kPageSlots> slots;
-  std::array<PageHooks, kPageSlots> hooks;
+  std::array<std::shared_ptr<const PageHooks>, kPageSlots> hooks;  // null: no row
   Ref<UserControl> current;
   Ref<platform::ui::Grid> host;
   PanelOutputs outputs;
@@ -94,14 +94,15 @@ void SetPageHooks(PageId id, PageHooks hooks) {
   if (!ValidId(id)) return;
   PageTableState& s = State();
   std::lock_guard<std::mutex> g(s.mutex);
-  s.hooks[id] = std::move(hooks);
+  s.hooks[id] = std::make_shared<const PageHooks>(std::move(hooks));
 }
 
-PageHooks GetPageHooks(PageId id) {
-  if (!ValidId(id)) return {};
+std::shared_ptr<const PageHooks> GetPageHooks(PageId id) {
+  static const auto* const kNoRow = new std::shared_ptr<const PageHooks>(std::make_shared<const PageHooks>());
+  if (!ValidId(id)) return *kNoRow;
   PageTableState& s = State();
   std::lock_guard<std::mutex> g(s.mutex);
-  return s.hooks[id];
+  return s.hooks[id] ? s.hooks[id] : *kNoRow;
 }
 
 void SetPage(PageId id, Ref<UserControl> control) {
@@ -199,7 +200,7 @@ void ShowPage(PageId id) {
   const PageId old = CurrentPageId.load();
   const Ref<UserControl> page = GetPage(id);
   const Ref<UserControl> oldPage = GetPage(old);
-  const PageHooks hooks = GetPageHooks(id);
+  const auto hooks = GetPageHooks(id);
   const bool returning = ReturningToFunctionPage.load();
   const FunctionPage* function = FindFunctionPage(id);
   const FunctionPage* oldFunction = FindFunctionPage(old);
@@ -215,14 +216,14 @@ void ShowPage(PageId id) {
     SetOutput69(false);
     SetOutput55(false);
   }
-  RunHook(GetPageHooks(old).leave, oldPage);
+  RunHook(GetPageHooks(old)->leave, oldPage);
   // 3. Steps that run in every case.
-  RunHook(hooks.always, page);
+  RunHook(hooks->always, page);
 
   // 4. Entry hooks and the reload of parameters an auto test replaced.
   if (!returning && function) {
     if (sharesPort) SharedPortUse = 1;
-    RunHook(hooks.enter, page);
+    RunHook(hooks->enter, page);
     Collapse(page, u"MeasurementAUTOLabel");
     if (function->clearsSkipTimeoutOnEntry) run.SkipNextTimeout = false;
     // The loop page shares its port with the printer: look for what is
@@ -230,10 +231,10 @@ void ShowPage(PageId id) {
     if (sharesPort) ScanDevices();
     if (!AutoRunMode && !AutoEditMode && PageReloadFlags[id].load() == 1) {
       PageReloadFlags[id] = 0;
-      RunHook(hooks.reload, page);
+      RunHook(hooks->reload, page);
       Collapse(page, u"AUTOComplete");
     }
-    RunHook(hooks.afterReload, page);
+    RunHook(hooks->afterReload, page);
   }
 
   // 5. The page becomes the shown one; the one before is collapsed.
@@ -259,7 +260,7 @@ void ShowPage(PageId id) {
 
   // 9. A return keeps the shown result and the function.
   if (returning && old != kMainMenuPage) {
-    RunHook(hooks.returned, page);
+    RunHook(hooks->returned, page);
     return;
   }
 
@@ -269,13 +270,13 @@ void ShowPage(PageId id) {
     SaveLastFunction(id);
     if (id == kVisualInspectionPage) SaveLastFunction(id);
     if (sharesPort) SharedPortUse = 1;
-    RunHook(hooks.show, page);
+    RunHook(hooks->show, page);
     if (function->clearsRunning) run.MeasurementRunning = false;
     if (function->startsPageTimer) StartMeasurementPageTimer();
     if (function->setsRunEnded) run.RunEnded = true;
   } else {
     if (id == kAutoMenuPage && AutoRunMode) SaveLastFunction(kAutoMenuPage);
-    RunHook(hooks.show, page);
+    RunHook(hooks->show, page);
   }
   InvalidateHostWindow();
 }
@@ -288,7 +289,7 @@ void ApplyLanguage() {
     // The table's captions first, then what the page does besides them.
     const Ref<UserControl> page = GetPage(id);
     if (page) ApplyPageTexts(id, *page);
-    RunHook(GetPageHooks(id).texts, page);
+    RunHook(GetPageHooks(id)->texts, page);
   }
 }
 
@@ -298,7 +299,7 @@ void ResetPageTable() {
   {
     std::lock_guard<std::mutex> g(s.mutex);
     for (auto& slot : s.slots) slot.reset();
-    for (auto& h : s.hooks) h = PageHooks{};
+    for (auto& h : s.hooks) h.reset();
     s.current.reset();
     s.host.reset();
     s.outputs = PanelOutputs{};

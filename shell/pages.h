@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "shell/key_actions.h"
 #include "shell/page_ids.h"
@@ -69,7 +70,10 @@ struct PageHooks {
 };
 // Installs (replaces) the row of a page id; an empty row removes it.
 void SetPageHooks(PageId id, PageHooks hooks);
-PageHooks GetPageHooks(PageId id);
+// The row of a page id, shared and read-only: never null (an empty row for
+// an id without one) and never copied per call. A row replaced meanwhile
+// stays alive for whoever still holds it.
+std::shared_ptr<const PageHooks> GetPageHooks(PageId id);
 
 // Stores a reference in slot id (the one held before is released). Ids outside
 // 0..60 are ignored.

@@ -4,15 +4,13 @@
 #include "shell/pages.h"
 #include "shell/ln_meas.h"
 #include "shell/sounds.h"
+#include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "shell/window_timers.h"
 #include "store/language.h"
 #include "store/program_state.h"
 
-std::atomic<int> SharedPortUse{0};
-std::atomic<bool> KeysIgnored{false};
-std::atomic<bool> HvUnlocked{false};
-std::atomic<bool> StartPageShown{false};
+using platform::ui::Ref;
 
 int ShellRunShell::CurrentPageId() { return ::CurrentPageId.load(); }
 int ShellRunShell::CurrentFunction() { return ::CurrentFunction.load(); }
@@ -27,7 +25,7 @@ void ShellRunShell::SetIndicatorOff(int type) { ::SetIndicatorOff(type); }
 bool ShellRunShell::MessageShown() { return ::MessageShown.load(); }
 
 void ShellRunShell::ShowWarning(const instrument::Warning& warning) {
-  auto page = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  Ref<WarningMessage> page = WarningOverlay();
   if (!page) return;
   switch (warning.ok) {
     case instrument::Warning::OkButton::Hide:
@@ -55,15 +53,15 @@ instrument::LnMeasValues* ShellRunShell::LnMeas() {
 }
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {
-  PageHooks hooks = GetPageHooks(page);
+  const auto hooks = GetPageHooks(page);
   auto control = GetPage(page);
-  if (hooks.boardResult && control) hooks.boardResult(*control, std::move(message));
+  if (hooks->boardResult && control) hooks->boardResult(*control, std::move(message));
 }
 
 void ShellDispatchHooks::PassIntermediate(int page, instrument::BoardMessage& message) {
-  PageHooks hooks = GetPageHooks(page);
+  const auto hooks = GetPageHooks(page);
   auto control = GetPage(page);
-  if (hooks.boardIntermediate && control) hooks.boardIntermediate(*control, message);
+  if (hooks->boardIntermediate && control) hooks->boardIntermediate(*control, message);
 }
 
 ShellRunShell& TheRunShell() {

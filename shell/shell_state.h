@@ -10,16 +10,10 @@
 
 #include "instrument/board_dispatch.h"
 #include "instrument/run_control.h"
+#include "shell/program_flags.h"
 
-// Who uses the shared serial port: 1 while the loop page (9) is shown, 0 when
-// it is left; 2 the printer.
-extern std::atomic<int> SharedPortUse;
-// The key poll reacts to no key (start-up, before the pages exist).
-extern std::atomic<bool> KeysIgnored;
-// The HV test needs no password (safety setting 48 off).
-extern std::atomic<bool> HvUnlocked;
-// Set when the start page begins to be chosen; read by the start-up watchdog.
-extern std::atomic<bool> StartPageShown;
+// The shell's program-wide flags (SharedPortUse, KeysIgnored, HvUnlocked,
+// StartPageShown ...) are in program_flags.h.
 
 // Run control's view of the shell: page ids, auto-test modes and the
 // measurement-page timer. Calls from any thread.

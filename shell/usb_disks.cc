@@ -8,6 +8,7 @@
 #include "shell/board_link.h"
 #include "shell/host_window.h"
 #include "shell/message_boxes.h"
+#include "shell/messages.h"
 #include "shell/pages.h"
 #include "shell/page_switch.h"
 #include "shell/shell_state.h"
@@ -49,10 +50,8 @@ DeviceState& Devices() {
   return *s;
 }
 
-Ref<WarningMessage> Warning() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
-
 void ShowModeMessage(std::u16string_view text) {
-  Ref<WarningMessage> w = Warning();
+  Ref<WarningMessage> w = WarningOverlay();
   if (!w) return;
   w->SetText(text);
   w->SetVisibility(Visibility::Visible);
@@ -61,7 +60,8 @@ void ShowModeMessage(std::u16string_view text) {
 }
 
 void UpdateRcdModeButtons() {
-  NavigationRules nav = GetPageHooks(kRcdPage).nav;
+  const auto row = GetPageHooks(kRcdPage);
+  const NavigationRules& nav = row->nav;
   Ref<UserControl> page = GetPage(kRcdPage);
   if (nav.updateModeButtons && page) nav.updateModeButtons(*page);
 }
@@ -89,14 +89,16 @@ void CheckModeMarkers(bool updateRcdPage) {
 bool IsUpdateDone(const std::string& word) { return word == "DONE" || word == "YES"; }
 
 void OfferUpdate(const std::string& version) {
-  auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
-  if (!box) return;
   static const int kYesKey = 0, kNoKey = 0;
-  box->SetYesHandler(platform::ui::Delegate::Make(&kYesKey, &StartUpdater));
-  box->SetNoHandler(platform::ui::Delegate::Make(&kNoKey, &OnUpdateDeclined));
-  box->Configure(u"DO YOU WANT TO UPDATE", u"TO VERSION " + platform::AnsiToWide(version), true, true, false,
-                 true, YesNoMeassageBox::kUpdateOfferCode);
-  box->SetVisibility(Visibility::Visible);
+  YesNoQuestion offer;
+  offer.text = u"DO YOU WANT TO UPDATE";
+  offer.secondText = u"TO VERSION " + platform::AnsiToWide(version);
+  offer.errorIcon = true;
+  offer.confirmCode = YesNoMeassageBox::kUpdateOfferCode;
+  offer.yes = platform::ui::Delegate::Make(&kYesKey, &StartUpdater);
+  offer.no = platform::ui::Delegate::Make(&kNoKey, &OnUpdateDeclined);
+  offer.setMessageShown = false;
+  AskYesNo(offer);
 }
 
 // A regular file, not a link, that the root holds.
@@ -247,16 +249,7 @@ std::string AttachedUsbDiskFolder() {
 
 void InstallUsbDiskServices() {
   ExportShell shell;
-  shell.showNothingStored = [](std::u16string_view text) {
-    Ref<WarningMessage> w = Warning();
-    if (!w) return;
-    w->ShowWarningHeaderAutoHide();
-    w->HideOkButton();
-    w->SetText(text);
-    w->SetVisibility(Visibility::Visible);
-    MessageShown = true;
-    w->StartAutoHide();
-  };
+  shell.showNothingStored = [](std::u16string_view text) { ShowHeaderWarning(text, true); };
   shell.usbDiskFolder = &AttachedUsbDiskFolder;
   shell.finishExport = [] {
     HideWarning();

@@ -11,8 +11,6 @@
 #include "platform/core/thread.h"
 #include "store/language.h"
 
-std::atomic<bool> MessageShown{false};
-std::atomic<bool> CompensationRequested{false};
 
 namespace {
 

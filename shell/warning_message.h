@@ -27,12 +27,8 @@
 
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "shell/program_flags.h"
 
-// An overlay (WarningMessage, YesNoMeassageBox or OKMeassage) is up.
-extern std::atomic<bool> MessageShown;
-// The next or running RPE 2-wire run is a lead compensation run (set by the
-// compensation message, type 1 kind 18).
-extern std::atomic<bool> CompensationRequested;
 
 class WarningMessage : public platform::ui::UserControl {
  public:

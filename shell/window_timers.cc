@@ -13,8 +13,8 @@ std::atomic<std::uintptr_t> g_pageTimerId{0};
 
 void RunShownPageHook(PageHooks::Hook PageHooks::*member) {
   const PageId id = CurrentPageId.load();
-  PageHooks hooks = GetPageHooks(id);
-  const PageHooks::Hook& hook = hooks.*member;
+  const auto hooks = GetPageHooks(id);
+  const PageHooks::Hook& hook = (*hooks).*member;
   if (!hook) return;
   if (auto page = GetPage(id)) hook(*page);
 }
@@ -43,7 +43,7 @@ void OnMeasurementPageTimer() { StopMeasurementPageTimer(); }
 void ShowCurrentPageDateTime() {
   const PageId id = CurrentPageId.load();
   if (!IsFunctionPage(id)) return;
-  if (GetPageHooks(id).dateTime) {
+  if (GetPageHooks(id)->dateTime) {
     RunShownPageHook(&PageHooks::dateTime);
     return;
   }

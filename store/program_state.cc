@@ -9,6 +9,12 @@ std::atomic<bool> AutoRunMode{false};
 std::atomic<bool> BarcodeEntry{false};
 std::atomic<bool> NewDatabase{false};
 
+void ResetStoreProgramState() {
+  AutoEditMode = false;
+  AutoRunMode = false;
+  BarcodeEntry = false;
+}
+
 namespace {
 constexpr std::size_t kCaptionMax = 19;
 std::mutex g_captionMutex;

@@ -23,6 +23,10 @@ extern std::atomic<bool> BarcodeEntry;
 // The database was missing at start, or its Settings table was just created.
 extern std::atomic<bool> NewDatabase;
 
+// The auto-test modes and the barcode flag cleared, as before start-up
+// (NewDatabase belongs to the database's opening and stays).
+void ResetStoreProgramState();
+
 // Captions of the three memory levels (19 characters at most), loaded at
 // start-up from SettingIDs 34, 35 and 36 and changed by SetLevel1Name ...
 // Read with LevelCaption(n) from any thread.

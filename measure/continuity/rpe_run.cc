@@ -8,6 +8,7 @@
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
+#include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_limits.h"
@@ -33,44 +34,11 @@ constexpr int kRpe2StopAck = 80;
 constexpr int kStopWaitMs = 200;
 constexpr float kCompensationCeiling = 5.0f;
 
-Ref<WarningMessage> Warning() { return std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage)); }
-
-// The overlay without OK button, with the text, made visible; MessageShown
-// set.
-void ShowStayingMessage(int textId, bool warningHeader) {
-  if (Ref<WarningMessage> w = Warning()) {
-    w->HideOkButton();
-    if (warningHeader) w->SetWarningHeader();
-    w->SetText(GetText(textId));
-    w->SetVisibility(Visibility::Visible);
-  }
-  MessageShown = true;
-}
-
-void ShowAutoHideMessage(int textId) {
-  if (Ref<WarningMessage> w = Warning()) {
-    w->HideOkButton();
-    w->SetText(GetText(textId));
-    w->ShowWarningHeaderAutoHide();
-    w->SetVisibility(Visibility::Visible);
-  }
-  MessageShown = true;
-}
-
+// A board code's message; the flag is the page's even when the overlay is
+// not there.
 void ShowFunctionMessage(int function, int kind, int textId) {
-  if (Ref<WarningMessage> w = Warning()) {
-    w->Show(function, kind, GetText(textId));
-    w->SetVisibility(Visibility::Visible);
-  }
+  ShowMessage(function, kind, GetText(textId));
   MessageShown = true;
-}
-
-void ShowOkMessage(int textId, int code) {
-  if (auto ok = std::dynamic_pointer_cast<OKMeassage>(GetPage(kOkMessagePage))) {
-    ok->Configure(GetText(textId), u"", true, false, true, false, code);
-    MessageShown = true;
-    ok->SetVisibility(Visibility::Visible);
-  }
 }
 
 // The flags one run leaves behind are cleared when the next one starts, so
@@ -163,7 +131,7 @@ void Rpe4WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
   switch (message.GetCode()) {
     case 100:
     case 101:
-      ShowStayingMessage(182, false);
+      ShowStayingWarning(182);
       if (running) instrument::StartStopMeasurementThread();
       break;
     case 102:
@@ -179,13 +147,13 @@ void Rpe4WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
       instrument::StartStopMeasurementThread();
       break;
     case 105:
-      ShowStayingMessage(200, true);
+      ShowStayingWarning(200, StayingHeader::Blinking);
       instrument::StopMeasurement();
       HideWaitAndDanger(statusIcon_);
       break;
     case 106:
       HideWaitAndDanger(statusIcon_);
-      ShowAutoHideMessage(185);
+      ShowHeaderWarning(185);
       instrument::StartStopMeasurementThread();
       break;
     case 107:
@@ -343,7 +311,7 @@ void Rpe2WireUI::ShowResultValue(float ohm) {
   }
   if (beyondTolerance) {
     instrument::StartStopMeasurementThread();
-    ShowAutoHideMessage(180);
+    ShowHeaderWarning(180);
   }
   box_->SetValue(v, false);
   if (beyondTolerance) box_->ClearValueFlag();
@@ -381,7 +349,7 @@ void Rpe2WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
     case 0:
     case 1:
       dropPrompt();
-      ShowStayingMessage(182, false);
+      ShowStayingWarning(182);
       if (running) instrument::StartStopMeasurementThread();
       break;
     case 2:
@@ -400,14 +368,14 @@ void Rpe2WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
       instrument::StartStopMeasurementThread();
       break;
     case 5:
-      ShowStayingMessage(187, true);
+      ShowStayingWarning(187, StayingHeader::Blinking);
       instrument::StopMeasurement();
       dropPrompt();
       HideWaitAndDanger(statusIcon_);
       break;
     case 6:
       HideWaitAndDanger(statusIcon_);
-      ShowAutoHideMessage(185);
+      ShowHeaderWarning(185);
       dropPrompt();
       // The board ended the timed run itself: the stop must not wait for a
       // second request.
@@ -425,29 +393,24 @@ void Rpe2WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
       }
       break;
     case 18:
-      if (Ref<WarningMessage> w = Warning()) {
-        w->Show(1, 18, GetText(188));
-        w->SetVisibility(Visibility::Visible);
-      }
+      ShowMessage(1, 18, GetText(188));
       CompensationRequested = true;
       PendingCompensation = true;
       break;
     case 19:
-      ShowAutoHideMessage(190);
+      ShowHeaderWarning(190);
       break;
     case 20: {
       HideWaitAndDanger(statusIcon_);
-      if (auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage))) {
+      {
         const std::u16string first = GetText(191);
         const std::u16string second = GetText2(189);
-        box->Configure(platform::FormatW(u"%s %s", first.c_str(), second.c_str()), u"", true, true, true, false,
-                       YesNoMeassageBox::kOwnHandlersCode);
-        box->SetYesHandler(platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationYes));
-        box->SetNoHandler(platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationNo));
-        MessageShown = true;
-        box->SetVisibility(Visibility::Visible);
-      } else {
-        MessageShown = true;
+        YesNoQuestion question;
+        question.text = platform::FormatW(u"%s %s", first.c_str(), second.c_str());
+        question.warningIcon = true;
+        question.yes = platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationYes);
+        question.no = platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationNo);
+        AskYesNo(question);
       }
       PlayBadResultSound();
       break;
@@ -605,7 +568,7 @@ void Rpe2WireUI::CancelCompensationResult() {
 }
 
 platform::HResult Rpe2WireUI::OnClearCompensationYes(platform::ui::Element*, const platform::ui::EventArgs&) {
-  if (auto box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
+  if (auto box = YesNoBox()) box->SetVisibility(Visibility::Collapsed);
   compensatedDisplay_ = false;
   ShowCompensatedText();
   CompensationValue = 0.0f;
@@ -621,7 +584,7 @@ platform::HResult Rpe2WireUI::OnClearCompensationYes(platform::ui::Element*, con
 
 platform::HResult Rpe2WireUI::OnClearCompensationNo(platform::ui::Element*, const platform::ui::EventArgs&) {
   PlayButtonSound();
-  if (auto box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
+  if (auto box = YesNoBox()) box->SetVisibility(Visibility::Collapsed);
   MessageShown = false;
   if (box_) box_->ClearValueFlag();
   return platform::S_OK;

@@ -15,7 +15,9 @@
 #include "shell/hard_keys.h"
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"
+#include "shell/page_switch.h"
 #include "shell/pages.h"
+#include "shell/program_flags.h"
 #include "app/registration.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
@@ -82,7 +84,7 @@ class KeyTest : public testing_support::TempRootTest {
 
  protected:
   void SetUp() override {
-    ResetFlags();
+    ResetProgramState();
     temp_.MakeDir("FlashDisk/Melkaris/Sounds");
     temp_.MakeDir("dev");
     ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
@@ -100,8 +102,9 @@ class KeyTest : public testing_support::TempRootTest {
     warning_ = std::dynamic_pointer_cast<WarningMessage>(warning);
 
     instrument::SetRunShell(&TheRunShell());
+    // The program's switches, with the ones the tests follow recorded.
     auto calls = calls_;
-    PageSwitchActions switches;
+    PageSwitchActions switches = ProgramPageSwitches();
     switches.showSavePage = [calls] { calls->Add("ShowSavePage"); };
     switches.saveFromSaveMenu = [calls] { calls->Add("SaveFromSaveMenu"); };
     switches.showRecallPage = [calls] { calls->Add("ShowRecallPage"); };
@@ -115,7 +118,6 @@ class KeyTest : public testing_support::TempRootTest {
 
   void TearDown() override {
     instrument::ResetRunControl();
-    SetPageSwitchActions({});
     warning_.reset();
     ResetPageTable();
     app_.reset();
@@ -123,24 +125,7 @@ class KeyTest : public testing_support::TempRootTest {
     platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kKeyPageXaml);
     CloseLanguageDatabase();
     CloseResultsDatabase();
-    ResetFlags();
-  }
-
-  static void ResetFlags() {
-    for (auto* flag : {&HvProbeChoicePending, &SecondStartFlag, &SoundWasOn, &HvProbeConfirmed,
-                       &CompensationStoppedByKey, &ResultSaved, &RisoErrorShown, &SupplyOk, &SupplyFault,
-                       &RcdWaitsForStart, &CompensationResultPending, &ForcedStop, &HvStartSettled,
-                       &MessageShown, &CompensationRequested, &IgnoreNextStartRelease, &HvUnlocked,
-                       &AutoRunMode, &AutoEditMode, &KeysIgnored, &SoundsAllowed, &SoundReady,
-                       &HvWarningPlaying}) {
-      *flag = false;
-    }
-    SharedPortUse = 0;
-    CurrentPageId = 0;
-    instrument::Run().MeasurementRunning = false;
-    instrument::Run().StopRequested = false;
-    instrument::Run().RisoResultSeen = false;
-    SetCeddkHardware(false);
+    ResetProgramState();
   }
 
   // A test page in slot id with a key row; the current page becomes id.
@@ -148,7 +133,7 @@ class KeyTest : public testing_support::TempRootTest {
     Ref<UserControl> page;
     EXPECT_EQ(app_->CreateUserControl(kKeyPageId, &page), platform::S_OK);
     SetPage(id, page);
-    PageHooks hooks = GetPageHooks(id);
+    PageHooks hooks = *GetPageHooks(id);
     hooks.keys = std::move(rules);
     SetPageHooks(id, hooks);
     return page;

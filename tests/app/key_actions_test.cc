@@ -273,12 +273,12 @@ TEST_F(KeyActionTest, ExitOnTheLoopPageFreesTheSharedPortFirst) {
   Show(9);
   SharedPortUse = 1;
   int seen = -1;
-  KeyRules rules = GetPageHooks(9).keys;
+  KeyRules rules = GetPageHooks(9)->keys;
   rules.exitKey = [&seen](UserControl&) {
     seen = SharedPortUse.load();
     return true;
   };
-  PageHooks hooks = GetPageHooks(9);
+  PageHooks hooks = *GetPageHooks(9);
   hooks.keys = rules;
   SetPageHooks(9, hooks);
   ExitKeyPressed();

@@ -9,6 +9,7 @@
 #include "shell/key_actions.h"
 #include "shell/keyboard_input.h"
 #include "shell/page_switch.h"
+#include "shell/program_flags.h"
 #include "app/registration.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
@@ -72,32 +73,6 @@ const testing_support::LanguageTexts kTexts = {
     {312, "T312"}, {317, "T317"}, {318, "YES"},  {319, "NO"},   {407, "NO NUMBER FOR %s"},
 };
 
-void ResetFlags() {
-  SetCeddkHardware(false);
-  SoundsAllowed = false;
-  SoundReady = false;
-  MessageShown = false;
-  AutoEditMode = false;
-  AutoRunMode = false;
-  ResultSaved = false;
-  RisoErrorShown = false;
-  SupplyOk = false;
-  SupplyFault = false;
-  HvProbeConfirmed = false;
-  IgnoreNextStartRelease = false;
-  BarcodeEntry = false;
-  SharedPortUse = 0;
-  RememberedFunction = 0;
-  instrument::Run().MeasurementRunning = false;
-  instrument::Run().SkipNextTimeout = false;
-  instrument::Run().PollingStarted = false;
-  ResetKeyboardInput();
-  ResetUsbDisks();
-  SetLoopAdapterActions({});
-  SetShellAccess({});
-  SetHostWindow(0);
-}
-
 }  // namespace
 
 bool CallLog::Has(const std::string& call) const {
@@ -114,7 +89,7 @@ platform::HResult NavPage::OnLoaded() {
 }
 
 void NavTest::SetUp() {
-  ResetFlags();
+  ResetProgramState();
   temp_.MakeDir("FlashDisk/Melkaris/Sounds");
   temp_.MakeDir("dev");
   ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
@@ -155,7 +130,7 @@ void NavTest::TearDown() {
   host_.reset();
   app_.reset();
   ResetPageTable();
-  ResetFlags();
+  ResetProgramState();
   platform::ui::XamlRuntimeUninitialize();
   platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kRootXaml);
   platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kPageXaml);
@@ -252,7 +227,8 @@ void NavTest::Scan(std::initializer_list<int> codes) {
     Key(platform::ui::WM_KEYUP, c);
   }
   // The typing workers wait 5 ms and hand their character to this thread.
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_TRUE(PumpUntil([] { return PendingTypedKeys() == 0; }))
+      << PendingTypedKeys() << " typed characters never reached the UI thread";
   Pump();
 }
 

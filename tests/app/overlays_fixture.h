@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/pages.h"
+#include "shell/program_flags.h"
 #include "app/registration.h"
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
@@ -42,7 +43,7 @@ inline const std::vector<int> kTextIds = {56, 284, 308, 309, 318, 319, 326, 396}
 class OverlayTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
-    ResetFlags();
+    ResetProgramState();
     temp_.MakeDir("FlashDisk/Melkaris/Sounds");
     temp_.MakeDir("FlashDisk/Melkaris/Lang");
     temp_.MakeDir("dev");
@@ -57,19 +58,7 @@ class OverlayTest : public testing_support::TempRootTest {
     ResetPageTable();
     CloseLanguageDatabase();
     CloseResultsDatabase();
-    ResetFlags();
-  }
-
-  static void ResetFlags() {
-    SoundsAllowed = false;
-    SoundReady = false;
-    HvWarningPlaying = false;
-    MessageShown = false;
-    CompensationRequested = false;
-    AutoRunMode = false;
-    AutoEditMode = false;
-    CurrentPageId = 0;
-    SetCeddkHardware(false);
+    ResetProgramState();
   }
 
   // Registers class T under its catalogue name with its real XAML resource

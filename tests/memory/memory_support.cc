@@ -6,6 +6,7 @@
 #include "shell/key_actions.h"
 #include "shell/keyboard_input.h"
 #include "shell/page_switch.h"
+#include "shell/program_flags.h"
 #include "app/registration.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
@@ -51,22 +52,10 @@ const testing_support::LanguageTexts kTexts = {
     {318, "YES"},     {319, "NO"},     {324, "T324"},     {364, "AUTO TEST"},
 };
 
-void ResetFlags() {
-  SetCeddkHardware(false);
-  SoundsAllowed = false;
-  SoundReady = false;
-  MessageShown = false;
-  AutoEditMode = false;
-  AutoRunMode = false;
-  ResultSaved = false;
-  BarcodeEntry = false;
-  RememberedFunction = 0;
-  CurrentPageId = 0;
-  instrument::Run().MeasurementRunning = false;
-  ResetKeyboardInput();
-  SetHostWindow(0);
+// The program's state and the memory pages' own source of held auto tests.
+void ResetState() {
+  ResetProgramState();
   SetHeldAutoTestSource({});
-  SetSaveShell({});
 }
 
 template <class T>
@@ -83,7 +72,7 @@ Ref<T> MakePage(PageId id, std::u16string_view className, const Ref<platform::ui
 }  // namespace
 
 void MemoryTest::SetUp() {
-  ResetFlags();
+  ResetState();
   temp_.MakeDir("FlashDisk/Melkaris/Sounds");
   temp_.MakeDir("dev");
   ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
@@ -149,7 +138,7 @@ void MemoryTest::TearDown() {
   host_.reset();
   app_.reset();
   ResetPageTable();
-  ResetFlags();
+  ResetState();
   platform::ui::XamlRuntimeUninitialize();
   platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kRootXaml);
   platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kFunctionXaml);

@@ -1,0 +1,64 @@
+#include "shell/program_flags.h"
+
+#include "instrument/run_control.h"
+#include "shell/host_window.h"
+#include "shell/key_actions.h"
+#include "shell/keyboard_input.h"
+#include "shell/message_boxes.h"
+#include "shell/page_switch.h"
+#include "shell/pages.h"
+#include "shell/sounds.h"
+#include "shell/usb_disks.h"
+#include "shell/window_timers.h"
+#include "store/database.h"
+#include "store/list_and_blink.h"
+#include "store/program_state.h"
+#include "store/save_measurement.h"
+
+std::atomic<bool> MessageShown{false};
+std::atomic<bool> HvProbeChoicePending{false};
+std::atomic<bool> SecondStartFlag{false};
+std::atomic<bool> SoundWasOn{false};
+std::atomic<bool> HvProbeConfirmed{false};
+std::atomic<bool> IgnoreNextStartRelease{false};
+std::atomic<bool> HvUnlocked{false};
+std::atomic<bool> HvStartSettled{false};
+std::atomic<bool> ForcedStop{false};
+std::atomic<bool> KeysIgnored{false};
+std::atomic<bool> ResultSaved{false};
+std::atomic<bool> RisoErrorShown{false};
+std::atomic<bool> SupplyOk{false};
+std::atomic<bool> SupplyFault{false};
+std::atomic<bool> RcdWaitsForStart{false};
+std::atomic<bool> CompensationRequested{false};
+std::atomic<bool> CompensationResultPending{false};
+std::atomic<bool> CompensationStoppedByKey{false};
+std::atomic<bool> StartPageShown{false};
+std::atomic<int> SharedPortUse{0};
+
+void ResetProgramState() {
+  for (std::atomic<bool>* flag :
+       {&MessageShown, &HvProbeChoicePending, &SecondStartFlag, &SoundWasOn, &HvProbeConfirmed,
+        &IgnoreNextStartRelease, &HvUnlocked, &HvStartSettled, &ForcedStop, &KeysIgnored, &ResultSaved,
+        &RisoErrorShown, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &CompensationRequested,
+        &CompensationResultPending, &CompensationStoppedByKey, &StartPageShown, &SoundsAllowed, &SoundReady,
+        &HvWarningPlaying}) {
+    *flag = false;
+  }
+  SharedPortUse = 0;
+  RememberedFunction = 0;
+  CurrentPageId = 0;
+  SetPageSwitchActions({});
+  SetClearMemoryActions({});
+  ResetKeyboardInput();
+  ResetUsbDisks();
+  SetLoopAdapterActions({});
+  SetHostWindow(0);
+  SetShellAccess({});
+  SetSaveShell({});
+  // The hardware variant is the program's start-up choice (main); back to
+  // the Q57 board it defaults to.
+  SetCeddkHardware(false);
+  ResetStoreProgramState();
+  instrument::ResetRunState();
+}

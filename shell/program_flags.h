@@ -1,0 +1,100 @@
+// The program-wide flags the shell reads or clears, in one place. Each says
+// who writes it and who reads it; they are bytes of state shared by the UI
+// thread, the key poll, the board listener and the save thread without
+// locks, so each is an atomic and safe from any thread.
+//
+// A run's own flags (MeasurementRunning, StopRequested ...) are run
+// control's (instrument::Run()); the auto-test modes and the barcode flag
+// are the store's (store/program_state.h); the sound gates are the sounds'
+// (sounds.h); the shown page is the navigator's (pages.h).
+#pragma once
+
+#include <atomic>
+
+// ---- Overlays ----------------------------------------------------------------
+
+// An overlay (WarningMessage, YesNoMeassageBox or OKMeassage) is up; most
+// keys refuse. Set by whoever shows one (messages.h, the pages' boards
+// codes); cleared by the overlays' OK, YES and NO, the auto-hide and
+// HideWarning. Read by the key actions, the key poll and run control.
+extern std::atomic<bool> MessageShown;
+
+// ---- Keys and the HV page ------------------------------------------------------
+
+// The probe choice raised by the second START input is open: every key
+// action ends silently when it reaches this test. Set by START on the HV
+// page; cleared by the HV page's probe answers.
+extern std::atomic<bool> HvProbeChoicePending;
+// The START action came from the second START input. Set by that input,
+// cleared by the HV sequence; read by the key poll and the HV page.
+extern std::atomic<bool> SecondStartFlag;
+// The sound was already on when the second START input was pressed. Written
+// by that input; read by the HV page's probe answer.
+extern std::atomic<bool> SoundWasOn;
+// The probe was confirmed on the HV page: the next START there starts the
+// test. Set by the HV page; cleared by START, the save page and MENU.
+extern std::atomic<bool> HvProbeConfirmed;
+// The next START release on the HV page is swallowed. Set by START on the HV
+// page; cleared by the release, the save page, MENU and a page's own YES
+// answer (message_boxes.h). Read by the key poll.
+extern std::atomic<bool> IgnoreNextStartRelease;
+// The HV test may start without the password (SAFETY off). Set at start-up,
+// by the HV password pad and the SAFETY page; read by START on the HV page.
+extern std::atomic<bool> HvUnlocked;
+// 100 ms have passed since the HV start frame was written. Set by the HV
+// start routine's timer; read by the START release on the HV page.
+extern std::atomic<bool> HvStartSettled;
+// The START key is stopping a running measurement. Set and cleared around
+// the key's own stop; read by the stop routines.
+extern std::atomic<bool> ForcedStop;
+// The key poll reacts to no key (start-up, before the pages exist). Written
+// by start-up; read by the key poll.
+extern std::atomic<bool> KeysIgnored;
+
+// ---- Results and supply ----------------------------------------------------------
+
+// The shown result has already been stored. Set by the save page's store
+// action; cleared by the pages when a run starts; read by SAVE.
+extern std::atomic<bool> ResultSaved;
+// An insulation board error is shown; START is refused. Set by the
+// insulation page; cleared by the save, recall and menu switches.
+extern std::atomic<bool> RisoErrorShown;
+// The board reported a valid supply / the supply fault. Set by the RCD,
+// loop, earth-resistance and phase pages; read by START; cleared by the
+// function menu and MENU when they stop such a function.
+extern std::atomic<bool> SupplyOk;
+extern std::atomic<bool> SupplyFault;
+// The RCD page shows its code-201 message, which START answers by stopping.
+// Written by the RCD page; read by START.
+extern std::atomic<bool> RcdWaitsForStart;
+
+// ---- Lead compensation (RPE 2-wire) --------------------------------------------
+
+// The next or running RPE 2-wire run is a lead compensation run. Set by the
+// compensation message (WarningMessage::Show type 1 kind 18) and the RPE
+// 2-wire page; cleared by START and the page when the run ends.
+extern std::atomic<bool> CompensationRequested;
+// A lead compensation run has ended and waits for START. Set by the RPE
+// 2-wire page; read and cleared by START.
+extern std::atomic<bool> CompensationResultPending;
+// START stopped a lead compensation run. Set and cleared by START around
+// its stop; read and cleared by the RPE 2-wire page when the run ends.
+extern std::atomic<bool> CompensationStoppedByKey;
+
+// ---- Start-up and ports -------------------------------------------------------------
+
+// Set when the start page begins to be chosen; read by the start-up
+// watchdog.
+extern std::atomic<bool> StartPageShown;
+// Who uses the shared serial port: 1 while the loop page (9) is shown, 0 when
+// it is left; 2 the printer. Written by the navigator, the recall switches,
+// RECALL and EXIT on the loop page; read on the CEDDK hardware.
+extern std::atomic<int> SharedPortUse;
+
+// Puts the program's state back as it is before start-up: the flags above,
+// the page switches' remembered function and their installed actions, the
+// shown page id, the sound gates, the typed-key and barcode state, the USB
+// disks and the shell's seams, then the store's flags
+// (ResetStoreProgramState) and the run state (instrument::ResetRunState).
+// For a test's set-up and tear-down; the program itself never needs it.
+void ResetProgramState();
