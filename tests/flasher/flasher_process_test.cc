@@ -11,6 +11,7 @@
 #include "platform/core/text.h"
 #include "platform/proc/process.h"
 #include "platform/serial/serial_port.h"
+#include "tests/support/bin_dir.h"
 
 namespace flasher {
 namespace {
@@ -24,13 +25,11 @@ class FlasherProgram : public testing::FlasherFixture {
   // Installs the build's program under the device name it has there and
   // returns its device path.
   std::string Install(const FlasherBuild& build, const char* folder = "\\FlashDisk\\Melkaris\\") {
-    const char* bin = std::getenv("KALVOR_BIN");
-    EXPECT_NE(bin, nullptr) << "KALVOR_BIN names the build's program folder";
     std::string device = std::string(folder) + build.installedAs;
     auto host = platform::MapPath(std::string_view(device));
     EXPECT_TRUE(host);
     std::filesystem::create_directories(std::filesystem::path(*host).parent_path());
-    std::filesystem::copy_file(std::string(bin ? bin : ".") + "/" + build.programName, *host,
+    std::filesystem::copy_file(testing_support::BinDir() + "/" + build.programName, *host,
                                std::filesystem::copy_options::overwrite_existing);
     return device;
   }

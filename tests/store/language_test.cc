@@ -4,6 +4,7 @@
 #include "store/language.h"
 #include "store/settings.h"
 #include "tests/store/language_fixture.h"
+#include "tests/support/bin_dir.h"
 
 namespace {
 
@@ -100,9 +101,7 @@ namespace {
 
 // The demo device's English table, as the build lays it down.
 TEST_F(LanguageTest, BuiltEnglishTableServesTheProgramsTexts) {
-  const char* bin = std::getenv("KALVOR_BIN");
-  ASSERT_NE(bin, nullptr) << "KALVOR_BIN is not set";
-  std::filesystem::path built = std::filesystem::path(bin).parent_path() / "Lang" / "ENGLISH.db";
+  std::filesystem::path built = std::filesystem::path(testing_support::BinDir()).parent_path() / "Lang" / "ENGLISH.db";
   ASSERT_TRUE(std::filesystem::exists(built)) << built << " was never built";
   std::filesystem::copy_file(built, root_ + "/FlashDisk/Melkaris/Lang/ENGLISH.db",
                              std::filesystem::copy_options::overwrite_existing);

@@ -18,14 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bin_dir.h"
 #include "tests/support/temp_root.h"
 
 namespace system_test {
 
-inline std::string BinDir() {
-  const char* bin = std::getenv("KALVOR_BIN");
-  return bin ? bin : KALVOR_BIN_DIR;
-}
+using testing_support::BinDir;
 inline std::string SourceDir() {
   const char* src = std::getenv("KALVOR_SOURCE");
   return src ? src : KALVOR_SOURCE_DIR;

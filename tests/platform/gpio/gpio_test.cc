@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
@@ -49,9 +50,7 @@ class GpioTest : public testing_support::TempRootTest {
   // did not run.
   int RunTool(const std::vector<std::string>& args, std::string* out = nullptr) {
     // The tool lands beside this test in the build's bin folder.
-    const char* bin = std::getenv("KALVOR_BIN");
-    std::string dir = bin ? bin : std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    std::string tool = dir + "/kalvor-gpio";
+    std::string tool = testing_support::BinDir() + "/kalvor-gpio";
     std::string outFile = root_ + "/tool.out";
     std::vector<char*> argv{tool.data()};
     std::vector<std::string> copy = args;

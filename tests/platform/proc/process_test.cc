@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bin_dir.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
@@ -23,13 +24,7 @@ namespace {
 using testing_support::TempRoot;
 using testing_support::WaitFor;
 
-std::string BinDir() {
-  if (const char* bin = getenv("KALVOR_BIN")) return bin;
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string self(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-  return self.substr(0, self.rfind('/'));
-}
+using testing_support::BinDir;
 
 // Copies the test child to a host path under its installed name.
 void Install(const std::string& hostPath) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/bin_dir.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
@@ -15,13 +16,7 @@ namespace {
 using platform::RegistryKey;
 using testing_support::TempRoot;
 
-std::string BinDir() {
-  if (const char* bin = getenv("KALVOR_BIN")) return bin;
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string self(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-  return self.substr(0, self.rfind('/'));
-}
+using testing_support::BinDir;
 
 // Runs kalvor-reg in its own process; returns its exit status and output.
 int RunTool(const std::string& args, std::string* out = nullptr) {

@@ -14,6 +14,7 @@
 
 #include "platform/core/root.h"
 #include "tests/platform/ui/ui_test_fixture.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/scoped_state.h"
 
 extern char** environ;
@@ -65,9 +66,7 @@ class PanelProcessTest : public testing_support::TempRootTest {
   // The default SIGPIPE ends the test if a send ever raises it.
   testing_support::ScopedSignal sigpipe_{SIGPIPE, SIG_DFL};
   void Start() {
-    const char* bin = std::getenv("KALVOR_BIN");
-    ASSERT_NE(bin, nullptr);
-    std::string program = std::string(bin) + "/ui_panel_host";
+    std::string program = testing_support::BinDir() + "/ui_panel_host";
     char* argv[] = {program.data(), nullptr};
     ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ), 0);
   }

@@ -19,6 +19,7 @@
 #include "instrument/serial_link.h"
 #include "platform/core/clock.h"
 #include "sim/board/scenario.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/scoped_state.h"
 #include "tests/support/temp_root.h"
 
@@ -290,9 +291,8 @@ TEST_F(BoardSimTest, StopCutsADelayShortAndRemovesTheLine) {
 
 // The program as the run command starts it.
 TEST_F(BoardSimTest, ProgramAnswersTheGreetingAndEndsOnSigterm) {
-  const char* bin = std::getenv("KALVOR_BIN");
-  ASSERT_NE(bin, nullptr) << "KALVOR_BIN is not set";
-  const std::string program = std::string(bin) + "/board-sim";
+  const std::string bin = testing_support::BinDir();
+  const std::string program = bin + "/board-sim";
   const std::string scenarioPath = root_ + "/greeting.txt";
   {
     std::ofstream out(scenarioPath);
@@ -323,15 +323,14 @@ TEST_F(BoardSimTest, ProgramAnswersTheGreetingAndEndsOnSigterm) {
 }
 
 TEST_F(BoardSimTest, ProgramRefusesABadScenario) {
-  const char* bin = std::getenv("KALVOR_BIN");
-  ASSERT_NE(bin, nullptr) << "KALVOR_BIN is not set";
+  const std::string bin = testing_support::BinDir();
   const std::string scenarioPath = root_ + "/bad.txt";
   {
     std::ofstream out(scenarioPath);
     out << "on x\n  wait 5\n";
   }
   const std::string command =
-      std::string(bin) + "/board-sim --scenario " + scenarioPath + " 2>" + root_ + "/err.txt";
+      bin + "/board-sim --scenario " + scenarioPath + " 2>" + root_ + "/err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
