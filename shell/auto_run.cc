@@ -18,19 +18,8 @@ namespace {
 
 constexpr std::uint32_t kBeforeAdvanceMs = 2;
 
-// The page's navigation rules, shared with its row (no copy).
-std::shared_ptr<const NavigationRules> Nav(PageId id) {
-  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
-  return {row, &row->nav};
-}
-
-void Do(const NavigationRules::Action& action, PageId id) {
-  Ref<UserControl> page = GetPage(id);
-  if (action && page) action(*page);
-}
-
 void SetNameMode(int mode) {
-  const auto nav = Nav(kAutoCreateNamePage);
+  const auto nav = PageNavigation(kAutoCreateNamePage);
   Ref<UserControl> page = GetPage(kAutoCreateNamePage);
   if (nav->setMode && page) nav->setMode(*page, mode);
 }
@@ -55,14 +44,14 @@ void OpenAutoMenu() {
 }
 
 void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId) {
-  const auto nav = Nav(kAutoMenuPage);
+  const auto nav = PageNavigation(kAutoMenuPage);
   Ref<UserControl> page = GetPage(kAutoMenuPage);
   if (nav->startInstance && page) nav->startInstance(*page, test, measurementId);
   ShowPage(kAutoMenuPage);
 }
 
 void ShowAutoCreateNameForComment(int measurementId) {
-  const auto nav = Nav(kAutoCreateNamePage);
+  const auto nav = PageNavigation(kAutoCreateNamePage);
   Ref<UserControl> page = GetPage(kAutoCreateNamePage);
   if (nav->setMeasurementId && page) nav->setMeasurementId(*page, measurementId);
   SetNameMode(kNameModeComment);
@@ -70,7 +59,7 @@ void ShowAutoCreateNameForComment(int measurementId) {
 }
 
 void ShowAutoCreateNameForInstance(const std::shared_ptr<AutoTest>& test) {
-  const auto nav = Nav(kAutoCreateNamePage);
+  const auto nav = PageNavigation(kAutoCreateNamePage);
   Ref<UserControl> page = GetPage(kAutoCreateNamePage);
   if (nav->setAutoTest && page) nav->setAutoTest(*page, test);
   SetNameMode(kNameModeInstance);
@@ -83,31 +72,31 @@ void ShowAutoCreateNameForNewTest() {
 }
 
 void ShowAutoCreateNameForEdit() {
-  const auto nav = Nav(kAutoCreateNamePage);
+  const auto nav = PageNavigation(kAutoCreateNamePage);
   Ref<UserControl> page = GetPage(kAutoCreateNamePage);
   if (nav->setMode && page && nav->setMode(*page, kNameModeEdit)) ShowPage(kAutoCreateNamePage);
 }
 
 void ShowAutoSelectStep(const std::shared_ptr<AutoTest>& test) {
-  const auto nav = Nav(kAutoSelectStepPage);
+  const auto nav = PageNavigation(kAutoSelectStepPage);
   Ref<UserControl> page = GetPage(kAutoSelectStepPage);
   if (nav->setAutoTest && page) nav->setAutoTest(*page, test);
   ShowPage(kAutoSelectStepPage);
 }
 
 void ReturnToAutoSelectStep() {
-  Do(Nav(kAutoSelectStepPage)->addChosenStep, kAutoSelectStepPage);
+  RunPageAction(PageNavigation(kAutoSelectStepPage)->addChosenStep, kAutoSelectStepPage);
   ShowPage(kAutoSelectStepPage);
 }
 
 void ShowAutoMenuLastEdited() {
-  Do(Nav(kAutoMenuPage)->showLastEdited, kAutoMenuPage);
+  RunPageAction(PageNavigation(kAutoMenuPage)->showLastEdited, kAutoMenuPage);
   ShowPage(kAutoMenuPage);
 }
 
 void ShowProgramListEdit() {
   if (SelectInt("SELECT COUNT(*) FROM AUTOTest;") > 0) {
-    Do(Nav(kProgramListPage)->showForEdit, kProgramListPage);
+    RunPageAction(PageNavigation(kProgramListPage)->showForEdit, kProgramListPage);
     ShowPage(kProgramListPage);
     return;
   }
@@ -126,8 +115,8 @@ void ContinueAutoTest(std::uint32_t delayMs) {
 }
 
 void AdvanceAutoTest() {
-  Do(Nav(kAutoMenuPage)->saveStepResult, kAutoMenuPage);
+  RunPageAction(PageNavigation(kAutoMenuPage)->saveStepResult, kAutoMenuPage);
   platform::Sleep(AutoStepDelay.load());
   const int page = CurrentPageId.load();
-  if ((page >= 1 && page <= 12) || page == kVisualInspectionPage) Do(Nav(page)->enableAfterStep, page);
+  if ((page >= 1 && page <= 12) || page == kVisualInspectionPage) RunPageAction(PageNavigation(page)->enableAfterStep, page);
 }

@@ -78,12 +78,6 @@ std::size_t gBarcodeIndex = 0;
 
 bool IsSelectPage(int page) { return page >= kSelectCustomerPage && page <= kSelectDepartmentPage; }
 
-// The page's navigation rules, shared with its row (no copy).
-std::shared_ptr<const NavigationRules> Nav(PageId id) {
-  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
-  return {row, &row->nav};
-}
-
 void Do(const NavigationRules::Action& action, const Ref<UserControl>& page) {
   if (action && page) action(*page);
 }
@@ -168,7 +162,7 @@ namespace {
 
 void EnterKey(int page) {
   Ref<UserControl> p = GetPage(page);
-  const auto nav = Nav(page);
+  const auto nav = PageNavigation(page);
   if (page >= 1 && page <= 12) {
     if (AutoEditMode) Do(nav->completeAutoStep, p);
     return;
@@ -218,7 +212,7 @@ void DispatchKeyboardKey(int c, bool shift) {
   const int page = CurrentPageId.load();
   const std::optional<char16_t> ch = TranslateKey(c, shift, LanguageIndex.load() == kGermanLanguage);
   Ref<UserControl> p = GetPage(page);
-  const auto nav = Nav(page);
+  const auto nav = PageNavigation(page);
 
   if (page == kHvPage && p) {
     if (ch && *ch >= u'0' && *ch <= u'9' && nav->passwordDigit) nav->passwordDigit(*p, *ch);
@@ -286,7 +280,7 @@ void OnBarcodeText(std::u16string_view text) {
   if (auto after = p->FindName<platform::ui::TextBlock>(u"OstanekTexta")) after->SetText(u"");
   if (auto k = PageKeyboard(*p)) k->SyncFromTarget();
 
-  const auto nav = Nav(page);
+  const auto nav = PageNavigation(page);
   int added = -1;
   BarcodeEntry = true;
   if (nav->addClick) added = nav->addClick(*p);
@@ -313,7 +307,7 @@ std::shared_ptr<TypedKeyTarget> GetActiveQwerty() {
   }
   Ref<UserControl> p = GetPage(page);
   if (!p) return nullptr;
-  const auto nav = Nav(page);
+  const auto nav = PageNavigation(page);
   if (nav->activeQwerty) return nav->activeQwerty(*p);
   // Pages 18, 42 and 49 take keys only while their keyboard is up: their
   // row says when.

@@ -36,17 +36,6 @@ constexpr int kClearAllCode = 1009;
 
 bool IsMeasurementPage(int id) { return id >= 1 && id <= 12; }
 
-// The page's navigation rules, shared with its row (no copy).
-std::shared_ptr<const NavigationRules> Nav(PageId id) {
-  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
-  return {row, &row->nav};
-}
-
-void Do(const NavigationRules::Action& action, PageId id) {
-  Ref<UserControl> page = GetPage(id);
-  if (action && page) action(*page);
-}
-
 void Collapse(PageId id, std::u16string_view name) {
   if (Ref<UserControl> page = GetPage(id)) {
     if (auto e = page->FindElement(name)) e->SetVisibility(Visibility::Collapsed);
@@ -55,19 +44,19 @@ void Collapse(PageId id, std::u16string_view name) {
 
 void ShowCustomerPage(PageId id, const std::shared_ptr<Customer>& customer) {
   ShowPage(id);
-  const auto nav = Nav(id);
+  const auto nav = PageNavigation(id);
   Ref<UserControl> page = GetPage(id);
   if (nav->setCustomer && page) nav->setCustomer(*page, customer);
 }
 
 void PrepareAndShow(PageId id) {
-  Do(Nav(id)->prepareShow, id);
+  RunPageAction(PageNavigation(id)->prepareShow, id);
   ShowPage(id);
 }
 
 void ShowThenComplete(PageId id) {
   ShowPage(id);
-  Do(Nav(id)->afterShow, id);
+  RunPageAction(PageNavigation(id)->afterShow, id);
 }
 
 // What the function menu stops of the function it leaves, beside the page's
@@ -94,7 +83,7 @@ void StopFunction(int function) {
     if (row.function != function) continue;
     // The auto-test pages are stopped through the AUTO menu's OnHide.
     const PageId page = function == kAutoSelectStepPage ? kAutoMenuPage : function;
-    if (row.pageStop) Do(Nav(page)->stopMeasurement, page);
+    if (row.pageStop) RunPageAction(PageNavigation(page)->stopMeasurement, page);
     if (row.runControlStop) instrument::StopMeasurement();
     if (row.clearSupply) {
       SupplyOk = false;
@@ -109,11 +98,11 @@ void StopFunction(int function) {
 // MENU's reset of the function page it leaves behind.
 void ResetFunctionDisplay(int function) {
   if (!IsMeasurementPage(function)) return;
-  Do(Nav(function)->resetDisplay, function);
+  RunPageAction(PageNavigation(function)->resetDisplay, function);
   if (function == kHvPage) {
     HvProbeConfirmed = false;
     IgnoreNextStartRelease = false;
-    Do(Nav(kHvPage)->killReadyTimer, kHvPage);
+    RunPageAction(PageNavigation(kHvPage)->killReadyTimer, kHvPage);
   }
 }
 
@@ -143,7 +132,7 @@ void ShowSoundMenu() { PrepareAndShow(kSoundMenuPage); }
 void ShowSelectOperator() { ShowThenComplete(kSelectOperatorPage); }
 
 void ShowSetDateTime() {
-  Do(Nav(kSetDateTimePage)->prepareShow, kSetDateTimePage);
+  RunPageAction(PageNavigation(kSetDateTimePage)->prepareShow, kSetDateTimePage);
   ShowPage(kSetDateTimePage);
 }
 
@@ -152,7 +141,7 @@ void ShowNominalVoltage() { PrepareAndShow(kNominalVoltagePage); }
 void ShowContactVoltage() { PrepareAndShow(kContactVoltagePage); }
 
 void ShowChangeLevelname(int level, std::u16string_view caption) {
-  const auto nav = Nav(kChangeLevelnamePage);
+  const auto nav = PageNavigation(kChangeLevelnamePage);
   Ref<UserControl> page = GetPage(kChangeLevelnamePage);
   if (nav->setLevel && page) nav->setLevel(*page, caption, level);
   ShowPage(kChangeLevelnamePage);
@@ -163,21 +152,21 @@ void ShowMemoryInfo() { ShowThenComplete(kMemoryInfoPage); }
 
 void ShowSelectCustomer(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectCustomerPage, customer);
-  if (!customer) Do(Nav(kSelectCustomerPage)->openAddPanel, kSelectCustomerPage);
+  if (!customer) RunPageAction(PageNavigation(kSelectCustomerPage)->openAddPanel, kSelectCustomerPage);
 }
 
 void ShowSelectLocation(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectLocationPage, customer);
-  if (CountLocations() == 0) Do(Nav(kSelectLocationPage)->openAddPanel, kSelectLocationPage);
+  if (CountLocations() == 0) RunPageAction(PageNavigation(kSelectLocationPage)->openAddPanel, kSelectLocationPage);
 }
 
 void ShowSelectDepartment(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectDepartmentPage, customer);
-  const auto nav = Nav(kSelectDepartmentPage);
+  const auto nav = PageNavigation(kSelectDepartmentPage);
   if (CountDepartments() == 0) {
-    Do(nav->openAddPanel, kSelectDepartmentPage);
+    RunPageAction(nav->openAddPanel, kSelectDepartmentPage);
   } else if (!customer || !customer->GetLevel3()) {
-    Do(nav->loadLastSaved, kSelectDepartmentPage);
+    RunPageAction(nav->loadLastSaved, kSelectDepartmentPage);
   }
 }
 
@@ -187,11 +176,11 @@ void ShowRecallSelectCustomer(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kRecallSelectCustomerPage, customer);
 }
 
-void RefreshSaveCustomerMenu() { Do(Nav(kSaveCustomerMenuPage)->refresh, kSaveCustomerMenuPage); }
+void RefreshSaveCustomerMenu() { RunPageAction(PageNavigation(kSaveCustomerMenuPage)->refresh, kSaveCustomerMenuPage); }
 
 void RefreshRecallMenu() {
   SharedPortUse = 2;
-  Do(Nav(kRecallMenuPage)->refresh, kRecallMenuPage);
+  RunPageAction(PageNavigation(kRecallMenuPage)->refresh, kRecallMenuPage);
 }
 
 void ShowClearLevel1(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page, record); }
@@ -201,7 +190,7 @@ void ShowClearLevel3(const std::shared_ptr<Customer>& record) { ShowCustomerPage
 void ShowClearConfirmation(int confirmCode, const std::shared_ptr<Customer>& record) {
   if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
   ShowPage(kClearConfirmationPage);
-  const auto nav = Nav(kClearConfirmationPage);
+  const auto nav = PageNavigation(kClearConfirmationPage);
   Ref<UserControl> page = GetPage(kClearConfirmationPage);
   if (nav->setClearMode && page) nav->setClearMode(*page, confirmCode, record);
 }
@@ -242,11 +231,11 @@ void ShowSavePage() {
     HvProbeConfirmed = false;
     IgnoreNextStartRelease = false;
     Collapse(kHvPage, u"ReadyText");
-    Do(Nav(kHvPage)->killReadyTimer, kHvPage);
+    RunPageAction(PageNavigation(kHvPage)->killReadyTimer, kHvPage);
   }
-  const auto save = Nav(kSaveCustomerMenuPage);
-  Do(save->prepareShow, kSaveCustomerMenuPage);
-  Do(save->refresh, kSaveCustomerMenuPage);
+  const auto save = PageNavigation(kSaveCustomerMenuPage);
+  RunPageAction(save->prepareShow, kSaveCustomerMenuPage);
+  RunPageAction(save->refresh, kSaveCustomerMenuPage);
   ShowPage(kSaveCustomerMenuPage);
 }
 
@@ -280,7 +269,7 @@ int SaveFromSaveMenu() {
     }
   }
   if (IsMeasurementPage(function) || function == kAutoMenuPage || function == kVisualInspectionPage) {
-    const auto nav = Nav(function);
+    const auto nav = PageNavigation(function);
     Ref<UserControl> page = GetPage(function);
     if (nav->saveResult && page) result = nav->saveResult(*page, customer);
   }
@@ -304,14 +293,14 @@ void ShowRecallPage() {
   if (current != kRecallSelectCustomerPage) PlayButtonSound();
   if ((current >= 0 && current <= 12) || current == kAutoMenuPage) RememberedFunction = current;
 
-  const auto nav = Nav(kRecallMenuPage);
-  Do(nav->prepareShow, kRecallMenuPage);
+  const auto nav = PageNavigation(kRecallMenuPage);
+  RunPageAction(nav->prepareShow, kRecallMenuPage);
   if (Ref<UserControl> page = GetPage(kRecallMenuPage)) {
     SetElementText(page->FindElement(u"CustomerName"), LevelCaption(1));
     SetElementText(page->FindElement(u"LocationName"), LevelCaption(2));
     SetElementText(page->FindElement(u"DepartmentName"), LevelCaption(3));
   }
-  Do(nav->refresh, kRecallMenuPage);
+  RunPageAction(nav->refresh, kRecallMenuPage);
   ShowPage(kRecallMenuPage);
 }
 
@@ -347,7 +336,7 @@ void ShowMainMenu() {
   if (function != 1 && function != kUresPage) instrument::Run().SkipNextTimeout = false;
 
   if (current == kRaPage) {
-    Do(Nav(kRaPage)->stopMeasurement, kRaPage);
+    RunPageAction(PageNavigation(kRaPage)->stopMeasurement, kRaPage);
     SupplyOk = false;
     SupplyFault = false;
     SelectShownPageMeasurementTab();

@@ -105,6 +105,16 @@ std::shared_ptr<const PageHooks> GetPageHooks(PageId id) {
   return s.hooks[id] ? s.hooks[id] : *kNoRow;
 }
 
+std::shared_ptr<const NavigationRules> PageNavigation(PageId id) {
+  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
+  return {row, &row->nav};
+}
+
+void RunPageAction(const NavigationRules::Action& action, PageId id) {
+  Ref<UserControl> page = GetPage(id);
+  if (action && page) action(*page);
+}
+
 void SetPage(PageId id, Ref<UserControl> control) {
   if (!ValidId(id)) return;
   PageTableState& s = State();

@@ -68,6 +68,12 @@ struct PageHooks {
   KeyRules keys;  // what the front-panel keys do on this page (key_actions.h)
   NavigationRules nav;  // the page's part of the page switches, AUTO steps and typed keys (navigation_rules.h)
 };
+// The navigation rules of a page's row, shared with the row (no copy).
+std::shared_ptr<const NavigationRules> PageNavigation(PageId id);
+// Runs one of a page's navigation actions on its control; nothing for an
+// empty slot or an empty action.
+void RunPageAction(const NavigationRules::Action& action, PageId id);
+
 // Installs (replaces) the row of a page id; an empty row removes it.
 void SetPageHooks(PageId id, PageHooks hooks);
 // The row of a page id, shared and read-only: never null (an empty row for
