@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
+#include "platform/core/debug.h"
 #include "platform/core/text.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -19,6 +21,11 @@ std::atomic<sqlite3*> g_db{nullptr};
 std::mutex g_openMutex;
 std::atomic<bool> g_ceddk{false};
 std::atomic<std::uint64_t> g_flushCount{0};
+
+std::mutex g_observerMutex;
+// Shared so that an observer removed while another thread reports stays
+// alive until that report ends.
+std::shared_ptr<const SqlErrorObserver> g_observer;  // guarded by g_observerMutex
 
 // Holds a connection's mutex (recursive in serialized mode) for a scope.
 class DbLock {
@@ -48,11 +55,39 @@ std::string NarrowToUtf8(std::string_view ansi) {
   return platform::WideToUtf8(platform::AnsiToWide(ansi));
 }
 
+std::string Utf8Of(std::u16string_view wide) { return platform::WideToUtf8(wide); }
+
 int LastRowId(sqlite3* db) {
   return db ? static_cast<int>(sqlite3_last_insert_rowid(db)) : 0;
 }
 
 }  // namespace
+
+// --- Errors ---------------------------------------------------------------------
+
+void SetSqlErrorObserver(SqlErrorObserver observer) {
+  std::lock_guard<std::mutex> lock(g_observerMutex);
+  if (observer) {
+    g_observer = std::make_shared<const SqlErrorObserver>(std::move(observer));
+  } else {
+    g_observer.reset();
+  }
+}
+
+void ReportSqlError(sqlite3* db, int code, std::string_view sql) {
+  SqlError error;
+  error.code = code;
+  error.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  error.sql = std::string(sql);
+  platform::DebugOutA(platform::Format("SQL error %d: %s in: %s\r\n", code, error.message.c_str(),
+                                       error.sql.c_str()));
+  std::shared_ptr<const SqlErrorObserver> observer;
+  {
+    std::lock_guard<std::mutex> lock(g_observerMutex);
+    observer = g_observer;
+  }
+  if (observer) (*observer)(error);
+}
 
 // --- Statement ------------------------------------------------------------------
 
@@ -60,8 +95,9 @@ Statement::Statement(sqlite3* db, std::string_view narrowSql) : db_(db) {
   if (!db_) return;
   sqlite3_mutex_enter(sqlite3_db_mutex(db_));
   std::string utf8 = NarrowToUtf8(narrowSql);
-  if (sqlite3_prepare_v2(db_, utf8.c_str(), static_cast<int>(utf8.size()), &stmt_, nullptr) !=
-      SQLITE_OK) {
+  int rc = sqlite3_prepare_v2(db_, utf8.c_str(), static_cast<int>(utf8.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) {
+    ReportSqlError(db_, rc, utf8);
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
   }
@@ -70,11 +106,18 @@ Statement::Statement(sqlite3* db, std::string_view narrowSql) : db_(db) {
 Statement::Statement(sqlite3* db, std::u16string_view wideSql) : db_(db) {
   if (!db_) return;
   sqlite3_mutex_enter(sqlite3_db_mutex(db_));
-  if (sqlite3_prepare16_v2(db_, wideSql.data(), static_cast<int>(wideSql.size() * 2), &stmt_,
-                           nullptr) != SQLITE_OK) {
+  int rc = sqlite3_prepare16_v2(db_, wideSql.data(), static_cast<int>(wideSql.size() * 2), &stmt_,
+                                nullptr);
+  if (rc != SQLITE_OK) {
+    ReportSqlError(db_, rc, Utf8Of(wideSql));
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
   }
+}
+
+void Statement::Report(int code) const {
+  const char* sql = stmt_ ? sqlite3_sql(stmt_) : nullptr;
+  ReportSqlError(db_, code, sql ? sql : "");
 }
 
 Statement::~Statement() {
@@ -111,6 +154,7 @@ bool Statement::BindOne(int index, const SqlArg& arg) {
                              static_cast<int>(arg.blobSize()), SQLITE_TRANSIENT);
       break;
   }
+  if (rc != SQLITE_OK) Report(rc);
   return rc == SQLITE_OK;
 }
 
@@ -127,6 +171,7 @@ bool Statement::Step() {
     return false;
   }
   lastResult_ = sqlite3_step(stmt_);
+  if (lastResult_ != SQLITE_ROW && lastResult_ != SQLITE_DONE) Report(lastResult_);
   return lastResult_ == SQLITE_ROW;
 }
 
@@ -221,14 +266,26 @@ bool OpenResultsDatabase() { return OpenResultsDatabase(ResultsDatabasePath()); 
 
 // --- Statement helpers -------------------------------------------------------------
 
+namespace {
+// Runs a whole statement text (several statements separated by ';') and
+// reports a failure. The connection's mutex is held across the run and the
+// report, so the message read is this statement's.
+int ExecWhole(sqlite3* db, const std::string& utf8) {
+  DbLock lock(db);
+  int rc = sqlite3_exec(db, utf8.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) ReportSqlError(db, rc, utf8);
+  return rc;
+}
+}  // namespace
+
 int BeginTransaction() {
   sqlite3* db = ResultsDatabase();
-  return db ? sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+  return db ? ExecWhole(db, "BEGIN TRANSACTION") : SQLITE_MISUSE;
 }
 
 int EndTransaction() {
   sqlite3* db = ResultsDatabase();
-  return db ? sqlite3_exec(db, "END TRANSACTION", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+  return db ? ExecWhole(db, "END TRANSACTION") : SQLITE_MISUSE;
 }
 
 int ExecNarrowSql(std::string_view sql, SqlArgs args) {
@@ -236,8 +293,7 @@ int ExecNarrowSql(std::string_view sql, SqlArgs args) {
   if (!db) return 0;
   DbLock lock(db);
   if (args.size() == 0) {
-    std::string utf8 = NarrowToUtf8(sql);
-    sqlite3_exec(db, utf8.c_str(), nullptr, nullptr, nullptr);
+    ExecWhole(db, NarrowToUtf8(sql));
   } else {
     Statement st(db, sql);
     if (st.Prepared() && st.Bind(args)) {

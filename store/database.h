@@ -7,8 +7,10 @@
 // statement to reading the last row id, so the id it returns belongs to its
 // own statement even while other threads insert.
 //
-// SQLite errors are not reported: each helper maps a failure to a fixed value
+// SQLite errors are not returned: each helper maps a failure to a fixed value
 // (a last row id, -1, false, or an output left unchanged) that callers test.
+// Every failure is still written to the debug output with its statement and
+// SQLite's message (see SqlError), so that a misspelt table or column shows.
 //
 // Statement texts come in two kinds: narrow (8-bit, the device's code page)
 // and wide (UTF-16). Identifiers and numbers are formatted into the text;
@@ -18,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -71,9 +74,33 @@ class SqlArg {
 
 using SqlArgs = std::initializer_list<SqlArg>;
 
+// --- Errors -------------------------------------------------------------------
+
+// A statement SQLite refused: the prepare, bind or step of a Statement, or a
+// statement text run whole (ExecNarrowSql without arguments, the transaction
+// statements). `sql` is the statement's text in UTF-8.
+struct SqlError {
+  int code = 0;          // SQLite's result code
+  std::string message;   // SQLite's message for it
+  std::string sql;
+};
+
+// Each error is written to the debug output as
+// "SQL error <code>: <message> in: <sql>\r\n" and handed to the observer.
+// The observer is called on the thread whose statement failed, with the
+// connection's mutex held: it must not run statements. Safe from any thread;
+// an empty observer removes it. Tests install one to fail on an error they
+// did not expect.
+using SqlErrorObserver = std::function<void(const SqlError& error)>;
+void SetSqlErrorObserver(SqlErrorObserver observer);
+
+// Reports a failure of a statement the caller ran on the connection itself.
+void ReportSqlError(sqlite3* db, int code, std::string_view sql);
+
 // A prepared statement on a connection, finalised when it goes out of scope.
 // Holds the connection's mutex for its whole life, so its steps, column reads
 // and the connection's last row id are not interleaved with other threads.
+// Failures of prepare, bind and step are reported (see SqlError).
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view narrowSql);
@@ -106,6 +133,8 @@ class Statement {
   std::string ColumnBlob(int column) const;     // bytes, with their length
 
  private:
+  void Report(int code) const;
+
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
   int lastResult_ = 0;

@@ -118,6 +118,7 @@ class LimitsTest : public testing_support::TempRootTest {
 
   void TearDown() override {
     SetControlsHost(nullptr);
+    sqlErrors_.Verify();
     AutoEditMode = false;
     AutoRunMode = false;
     app_.reset();
@@ -125,6 +126,9 @@ class LimitsTest : public testing_support::TempRootTest {
     CloseLanguageDatabase();
     CloseResultsDatabase();
   }
+
+  // A test fails on an SQL error it did not announce here.
+  testing_support::SqlErrorWatch sqlErrors_;
 
   template <class T>
   void Register(std::u16string_view name, std::uint16_t xamlId) {

@@ -24,6 +24,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
 #include "tests/support/shell_host.h"
+#include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 
 namespace memory_test {
@@ -87,6 +88,8 @@ class MemoryTest : public testing_support::TempRootTest {
   Ref<platform::ui::Application> app_;
   Ref<platform::ui::VisualHost> host_;
   Ref<platform::ui::Grid> hostGrid_;
+  // A test fails on an SQL error it did not announce here.
+  testing_support::SqlErrorWatch sqlErrors_;
 
  private:
   std::size_t debugSeen_ = 0;

@@ -126,6 +126,7 @@ void MemoryTest::SetUp() {
 
 void MemoryTest::TearDown() {
   if (host_) host_->PumpMessages();
+  sqlErrors_.Verify();
   save_.reset();
   customers_.reset();
   locations_.reset();

@@ -71,16 +71,22 @@ TEST_F(BackupTest, AtMostTwentyOneStampedCopies) {
 }
 
 TEST_F(BackupTest, BackupTakenWhileAnotherThreadWritesIsSound) {
-  ExecNarrowSql("INSERT INTO Customer (Customer_name) VALUES ('ACME')");
+  // The writer's rows need their customer: the built-in customer -1 makes a
+  // customer added without an id number 0.
+  ExecNarrowSql("INSERT INTO Customer (Customer_ID, Customer_name) VALUES (1, 'ACME')");
   std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
   std::thread writer([&] {
-    for (int i = 0; !stop && i < 20000; ++i)
-      ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Customer_ID, Comment) VALUES (?, 1, ?)",
-                    {i, std::string(200, 'c')});
+    for (int i = 0; !stop && i < 20000; ++i) {
+      if (ExecChanges("INSERT INTO Measurement (Measurement_Counter, Customer_ID, Comment) VALUES (?, 1, ?)",
+                      {i, std::string(200, 'c')}) == 1)
+        ++written;
+    }
   });
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(BackupDatabaseTo(u"\\FlashDisk\\Melkaris\\copy.db"));
   stop = true;
   writer.join();
+  EXPECT_GT(written.load(), 0) << "the other thread never wrote a row";
   sqlite3* copy = nullptr;
   ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/copy.db").c_str(), &copy), SQLITE_OK);
   sqlite3_stmt* st = nullptr;

@@ -73,6 +73,9 @@ TEST_F(ColumnsTest, IntLoadTakesTheLastOfSeveralRows) {
 // A store aimed at a row or a column that does not exist changes nothing and
 // must not report success.
 TEST_F(ColumnsTest, StoresThatChangeNothingReportFailure) {
+  sqlErrors_.Expect("no such column: NoSuchColumn");
+  sqlErrors_.Expect("no such column: NoSuch_TEXT");
+  sqlErrors_.Expect("no such table: NoSuchTable");
   EXPECT_FALSE(IntColumn(1, "RPE4WIREResults", "MODE").Save(99));
   EXPECT_FALSE(IntColumn(1, "RPE4WIREResults", "NoSuchColumn").Save(7));
   EXPECT_FALSE(TextColumn(u"x", "RPE4WIREResults", "NoSuch_TEXT").Save(7));
@@ -92,6 +95,8 @@ TEST_F(ColumnsTest, VerdictAndLimitLandInTheRecordsOwnTable) {
   EXPECT_FLOAT_EQ(l.GetValue(), 0.3f);
 
   // Their own tables "Results" and "Limits" are not in the schema.
+  sqlErrors_.Expect("no such table: Results", 4);
+  sqlErrors_.Expect("no such table: Limits", 2);
   EXPECT_FALSE(ResultValue(2.0f).Insert());
   EXPECT_FALSE(LimitValue(2.0f).Insert());
   EXPECT_FALSE(ResultValue::ResultValueForRow(1).LoadById(1));

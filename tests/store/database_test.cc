@@ -1,6 +1,9 @@
 // The statement helpers' result conventions: callers test -1, false, an
 // unchanged output or the last row id, never an SQLite error.
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -38,6 +41,7 @@ TEST_F(DatabaseTest, SelectIntReadsTheLastRowAndStopsAtNull) {
       {"SELECT '-42abc'", -42},
       {"DELETE FROM Empty", -1},                         // statements without rows run too
   };
+  sqlErrors_.Expect("no such table: NoSuchTable", 2);
   for (const Case& c : cases) {
     EXPECT_EQ(SelectInt(c.sql), c.expected) << c.sql;
     std::u16string wide(c.sql, c.sql + std::char_traits<char>::length(c.sql));
@@ -48,6 +52,8 @@ TEST_F(DatabaseTest, SelectIntReadsTheLastRowAndStopsAtNull) {
 }
 
 TEST_F(DatabaseTest, ExecResultsAndTheLastRowId) {
+  sqlErrors_.Expect("no such table: NoSuchTable", 3);
+  sqlErrors_.Expect("UNIQUE constraint failed: T.id", 2);
   int id = InsertSql(u"INSERT INTO Empty VALUES(NULL, ?)", {7});
   EXPECT_GT(id, 0);
   // A failing statement returns the id of the connection's last good insert.
@@ -115,11 +121,38 @@ TEST_F(DatabaseTest, StatementLongerThanItsBufferIsCutAndFails) {
   ExecNarrowSql("INSERT INTO L VALUES(1, 5, 6)");
   EXPECT_EQ(SelectIntWhere(longName.c_str(), "L", "id", 1), -1);
   EXPECT_EQ(SelectIntWhere(fitting.c_str(), "L", "id", 1), 6);
+  sqlErrors_.Expect("no such column: i");
   // SelectIntTextWhere has 300 bytes.
   int i = 0;
   std::u16string text;
   EXPECT_TRUE(SelectIntTextWhere("L", i, text, "id", longName.c_str(), "id", 1));
   EXPECT_EQ(text, u"5");
+}
+
+// Callers see only the fixed values, but a statement SQLite refuses, at its
+// prepare, its step or run whole, is written to the debug output with its
+// text and SQLite's message, so a misspelt column does not pass in silence.
+TEST_F(DatabaseTest, FailuresAreWrittenToTheDebugOutputWithTheirStatement) {
+  std::filesystem::create_directories(root_ + "/dev");
+  sqlErrors_.Expect("no such column: nope", 3);
+  sqlErrors_.Expect("UNIQUE constraint failed: T.id");
+  EXPECT_EQ(SelectInt("SELECT nope FROM T"), -1);
+  EXPECT_EQ(ExecSql(u"UPDATE T SET nope = 1"), -1);
+  ExecNarrowSql("UPDATE T SET nope = 2");
+  EXPECT_EQ(ExecChanges("INSERT INTO T (id) VALUES (?)", {1}), -1);
+  EXPECT_EQ(SelectInt("SELECT COUNT(*) FROM T"), 4) << "a statement that runs is no error";
+
+  std::ifstream in(root_ + "/dev/debug.log", std::ios::binary);
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  for (const char* line : {
+           "SQL error 1: no such column: nope in: SELECT nope FROM T\r\n",
+           "SQL error 1: no such column: nope in: UPDATE T SET nope = 1\r\n",
+           "SQL error 1: no such column: nope in: UPDATE T SET nope = 2\r\n",
+           "SQL error 19: UNIQUE constraint failed: T.id in: INSERT INTO T (id) VALUES (?)\r\n",
+       }) {
+    EXPECT_NE(log.find(line), std::string::npos) << "missing from the debug output: " << line;
+  }
+  EXPECT_EQ(testing_support::Count(log, "SQL error"), 4u) << log;
 }
 
 // Texts reach SQL only as bound parameters: quotes, a lone '%' and SQL-looking

@@ -306,6 +306,10 @@ TEST_F(LevelsTest, OperationsRestrictedByAParentFindAndChangeNothing) {
   auto customer = Customer::CustomerWithElements(id, u"ACME", nullptr);
   auto location = Location::LocationWithName(hall.GetId(), u"Hall", customer.get());
   auto department = Department::DepartmentWithName(press.GetId(), u"Press", location.get());
+  // The statements name parent columns the flat lists do not have: SQLite
+  // refuses each one.
+  sqlErrors_.Expect("no such column: Customer_ID", 5);
+  sqlErrors_.Expect("no such column: Location_ID", 8);
   auto before = Rows("SELECT * FROM Location") ;
   auto beforeDep = Rows("SELECT * FROM Department");
 
@@ -359,6 +363,9 @@ TEST_F(LevelsTest, ActivateWithLevelsShowsCustomerAndLocation) {
   for (auto& e : elements) e = std::make_shared<TextView>();
   static_cast<TextView&>(*elements[2]).SetText(u"untouched");
   Customer::CustomerWithElements(-1, u"auto", nullptr)->MarkLastSaved();
+  // The location and department lookups within a parent are refused by SQLite.
+  sqlErrors_.Expect("no such column: Customer_ID");
+  sqlErrors_.Expect("no such column: Location_ID", 2);
 
   auto c = ActivateCustomerWithLevels(Customer::CustomerWithElements(id, u"ACME", elements));
   ASSERT_NE(c, nullptr);

@@ -1,5 +1,6 @@
 // A fresh device root per test with the results database open, and small
-// helpers that read the database back with plain SQLite.
+// helpers that read the database back with plain SQLite. A test fails on an
+// SQL error it did not announce with sqlErrors_.Expect.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ class StoreTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    sqlErrors_.Verify();
     CloseLanguageDatabase();
     CloseResultsDatabase();
     AutoEditMode = false;
@@ -65,6 +67,7 @@ class StoreTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(root_, rows, file));
   }
 
+  testing_support::SqlErrorWatch sqlErrors_;
   std::optional<testing_support::TempRoot> temp_;
   std::string root_;
 };

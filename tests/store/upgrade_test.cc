@@ -162,6 +162,7 @@ TEST_F(UpgradeTest, HvResultRowsAreStoredOnNewAndUpgradedDatabases) {
                   "Measurement_ID = 20"),
               std::to_string(id) + "|20|integer");
     // The key is still enforced and still cascades.
+    sqlErrors_.Expect("FOREIGN KEY constraint failed");
     EXPECT_EQ(ExecChanges("INSERT INTO HVFlashResults (ID,Measurement_ID) VALUES(NULL,999)"), -1);
     ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = 20");
     EXPECT_EQ(One("SELECT COUNT(*) FROM HVFlashResults WHERE Measurement_ID = 20"), "0");

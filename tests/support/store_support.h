@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,69 @@
 #include "store/schema.h"
 
 namespace testing_support {
+
+// Watches the store's SQL errors while it lives (one watch at a time) and
+// fails the running test on each one the test did not announce. A fixture
+// that runs on the results database holds one and calls Verify in its
+// TearDown; a test that runs a statement SQLite must refuse says so with
+// Expect. Errors arrive from any thread; Verify runs on the test's thread
+// after the test's own threads have ended.
+class SqlErrorWatch {
+ public:
+  SqlErrorWatch() : state_(std::make_shared<State>()) {
+    SetSqlErrorObserver([state = state_](const SqlError& error) {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->errors.push_back(error);
+    });
+  }
+  ~SqlErrorWatch() { SetSqlErrorObserver({}); }
+  SqlErrorWatch(const SqlErrorWatch&) = delete;
+  SqlErrorWatch& operator=(const SqlErrorWatch&) = delete;
+
+  // Announces `times` errors whose SQLite message contains `messagePart`;
+  // Verify fails when one did not come.
+  void Expect(const std::string& messagePart, int times = 1) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    for (int i = 0; i < times; ++i) state_->expected.push_back(messagePart);
+  }
+
+  // The errors reported so far.
+  std::vector<SqlError> Errors() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->errors;
+  }
+
+  // Adds a failure for each error nobody announced and for each announced
+  // one that never came, then starts over.
+  void Verify() {
+    std::vector<SqlError> errors;
+    std::vector<std::string> expected;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      errors.swap(state_->errors);
+      expected.swap(state_->expected);
+    }
+    for (const SqlError& e : errors) {
+      auto match = std::find_if(expected.begin(), expected.end(), [&](const std::string& part) {
+        return e.message.find(part) != std::string::npos;
+      });
+      if (match != expected.end()) {
+        expected.erase(match);
+      } else {
+        ADD_FAILURE() << "unexpected SQL error " << e.code << ": " << e.message << " in: " << e.sql;
+      }
+    }
+    for (const std::string& part : expected) ADD_FAILURE() << "the expected SQL error \"" << part << "\" never came";
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::vector<SqlError> errors;       // guarded by mutex
+    std::vector<std::string> expected;  // guarded by mutex
+  };
+  std::shared_ptr<State> state_;
+};
 
 // Language texts by id: TEXT1 of each row.
 using LanguageTexts = std::vector<std::pair<int, std::string>>;

@@ -54,6 +54,7 @@ class RpePagesTest : public testing_support::TempRootTest {
 
   void TearDown() override {
     instrument::ResetRunControl();
+    sqlErrors_.Verify();
     SetPageControlState(1, {});
     SetPageControlState(2, {});
     four_.reset();
@@ -67,6 +68,9 @@ class RpePagesTest : public testing_support::TempRootTest {
     MessageShown = false;
     CompensationRequested = false;
   }
+
+  // A test fails on an SQL error it did not announce here.
+  testing_support::SqlErrorWatch sqlErrors_;
 
   void LoadFourWire() {
     Ref<UserControl> page;
