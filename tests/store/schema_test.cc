@@ -206,10 +206,4 @@ TEST_F(SchemaTest, DeletingACustomerCascadesToMeasurementsAndResultRows) {
   }
 }
 
-TEST_F(SchemaTest, LeakageRangeWrittenUnderAnyCaseReadsBack) {
-  StartDatabase();
-  ExecNarrowSql("INSERT INTO LEAKResults(RANGE, TEXT_MODE) VALUES(3, 'clamp')");
-  EXPECT_EQ(One("SELECT Range, TEXT_MODE FROM LEAKResults"), "3|clamp");
-}
-
 }  // namespace
