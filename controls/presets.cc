@@ -55,14 +55,14 @@ int RememberedPreset(PresetTable table, int menuId) {
 }
 
 void RememberPreset(PresetTable table, int menuId, int slot) {
-  BeginTransaction();
+  store::Transaction transaction;
   ExecNarrowSql(
       FormatStatement("UPDATE %s SET Last_Selected = 0 WHERE MenuID = %d AND Last_Selected = 1",
                       TableName(table), menuId));
   ExecNarrowSql(
       FormatStatement("UPDATE %s SET Last_Selected = 1 WHERE MenuID = %d AND ButtonID = %d",
                       TableName(table), menuId, slot));
-  EndTransaction();
+  transaction.Commit();
 }
 
 int StoredPresetCount(PresetTable table, int menuId) {

@@ -601,11 +601,11 @@ void SetLimit::SavePreset(float value, int k) {
 
 void SetLimit::SavePresets() {
   Lock_ g(state_);
-  BeginTransaction();
+  store::Transaction transaction;
   if (!AutoTestMode()) {
     for (int k = 0; k < 4; ++k) SavePreset(slots_[k], k);
   }
-  EndTransaction();
+  transaction.Commit();
 }
 
 void SetLimit::SaveSelectedPreset(int k) {

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <memory>
+#include <optional>
 
 #include "controls/page_helpers.h"
 #include "controls/presets.h"
@@ -125,16 +126,17 @@ void UISetTimer::Remember(int index) {
 void UISetTimer::StorePresets() {
   Guard g(mutex_);
   assert(((menuId_ >= 1 && menuId_ <= 12) || menuId_ == 781125) && "a timer menu of a timed page");
-  const bool store = !AutoTestMode();
-  if (store) BeginTransaction();
+  const bool keep = !AutoTestMode();
+  std::optional<store::Transaction> transaction;
+  if (keep) transaction.emplace();
   for (int i = 0; i < kPresets; ++i) {
     int value = presets_[i];
     if (value < 0) value = 0;
     if (value > kLongestStoredTime) value = kLongestStoredTime;
-    if (store) StoreTimerPreset(menuId_, i, value);
+    if (keep) StoreTimerPreset(menuId_, i, value);
     presets_[i] = value;
   }
-  if (store) EndTransaction();
+  if (transaction) transaction->Commit();
 }
 
 void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {

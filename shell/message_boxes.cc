@@ -170,11 +170,11 @@ HResult YesNoMeassageBox::OnYes(platform::ui::Element*, const platform::ui::Even
     MessageShown.store(false);
     return platform::S_OK;
   }
-  BeginTransaction();
+  store::Transaction transaction;
   MessageShown.store(false);
   switch (code) {
     case kClearAllCode:
-      ClearWholeMemory();  // ends the transaction itself
+      ClearWholeMemory(transaction);  // commits before its settings and sound
       break;
     case kClearCustomerCode:
     case kClearLocationCode:
@@ -184,16 +184,16 @@ HResult YesNoMeassageBox::OnYes(platform::ui::Element*, const platform::ui::Even
     default:
       break;
   }
-  if (code != kClearAllCode) EndTransaction();
+  transaction.Commit();
   SetVisibility(Visibility::Collapsed);
   MessageShown.store(false);
   return platform::S_OK;
 }
 
-void YesNoMeassageBox::ClearWholeMemory() {
+void YesNoMeassageBox::ClearWholeMemory(store::Transaction& transaction) {
   PlayButtonSound();
   for (const char* sql : kClearAllStatements) ExecNarrowSql(sql);
-  EndTransaction();
+  transaction.Commit();
   SaveStoredCountSetting(1);
   for (int id : {84, 85}) SaveIntSetting(Setting(id, 1));
   platform::Sleep(kClearAllSoundDelayMs);

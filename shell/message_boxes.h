@@ -25,6 +25,10 @@
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
 
+namespace store {
+class Transaction;
+}
+
 class Customer;
 
 
@@ -88,7 +92,7 @@ class YesNoMeassageBox : public platform::ui::UserControl {
                      bool warningIcon, bool errorIcon, int confirmCode);
   // Detaches and forgets both supplied handlers.
   void DropSuppliedHandlers();
-  void ClearWholeMemory();
+  void ClearWholeMemory(store::Transaction& transaction);
   void DeleteLevel(int code);
 
   std::atomic<int> confirmCode_{0};

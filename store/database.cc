@@ -288,6 +288,23 @@ int EndTransaction() {
   return db ? ExecWhole(db, "END TRANSACTION") : SQLITE_MISUSE;
 }
 
+namespace store {
+
+Transaction::Transaction() : open_(BeginTransaction() == SQLITE_OK) {}
+
+Transaction::~Transaction() {
+  if (!open_) return;
+  if (sqlite3* db = ResultsDatabase()) ExecWhole(db, "ROLLBACK TRANSACTION");
+}
+
+bool Transaction::Commit() {
+  if (!open_) return false;
+  open_ = false;
+  return EndTransaction() == SQLITE_OK;
+}
+
+}  // namespace store
+
 int ExecNarrowSql(std::string_view sql, SqlArgs args) {
   sqlite3* db = ResultsDatabase();
   if (!db) return 0;

@@ -166,8 +166,37 @@ sqlite3* ResultsDatabase();
 
 // --- Statement helpers --------------------------------------------------------
 
+// "BEGIN TRANSACTION" and "END TRANSACTION"; SQLite's result code. Callers
+// use store::Transaction, which pairs them.
 int BeginTransaction();
 int EndTransaction();
+
+namespace store {
+
+// A transaction on the results database: begun by the constructor, committed
+// by Commit, rolled back by the destructor when Commit was not reached (an
+// early return). The connection holds one transaction at a time, whichever
+// thread began it: when one is already open, BEGIN is refused (and reported)
+// and this object neither commits nor rolls back, leaving the open one to its
+// owner. Used on one thread.
+class Transaction {
+ public:
+  Transaction();
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // Ends the transaction with "END TRANSACTION"; true when it committed.
+  // Later calls do nothing and give false.
+  bool Commit();
+  // Whether this object began a transaction that is still open.
+  bool Open() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+}  // namespace store
 
 // Runs a narrow statement (several, separated by ';', when no args are given)
 // and returns the connection's last row id, whether or not it succeeded.

@@ -482,14 +482,14 @@ int Location::Rename(std::u16string_view name) const {
 
 bool Location::MarkLastRecalled() const {
   int customerId = parent_ ? parent_->GetId() : -1;
-  BeginTransaction();
+  store::Transaction transaction;
   int cleared = ExecChanges(
       Sql("UPDATE Location SET last_recall = 0 WHERE last_recall = 1 AND Customer_ID = %d",
           customerId));
   int marked = ExecChanges(
       Sql("UPDATE Location SET last_recall = 1 WHERE Location_ID = %d AND Customer_ID = %d", id_,
           customerId));
-  EndTransaction();
+  transaction.Commit();
   return cleared >= 0 && marked > 0;
 }
 
@@ -555,14 +555,14 @@ int Department::Rename(std::u16string_view name) const {
 
 bool Department::MarkLastRecalled() const {
   int locationId = parent_ ? parent_->GetId() : -1;
-  BeginTransaction();
+  store::Transaction transaction;
   int cleared = ExecChanges(
       Sql("UPDATE Department SET last_recall = 0 WHERE last_recall = 1 AND Location_ID = %d",
           locationId));
   int marked = ExecChanges(
       Sql("UPDATE Department SET last_recall = 1 WHERE Department_ID = %d AND Location_ID = %d",
           id_, locationId));
-  EndTransaction();
+  transaction.Commit();
   return cleared >= 0 && marked > 0;
 }
 

@@ -48,7 +48,7 @@ class Device {
     SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
 
     std::string header(300, '\x11'), hex(100, '\x22');
-    BeginTransaction();
+    store::Transaction transaction;
     int customers = (measurements + kMeasurementsPerCustomer - 1) / kMeasurementsPerCustomer;
     for (int c = 1; c <= customers; ++c) {
       ExecNarrowSql("INSERT INTO Customer VALUES(?, ?, 0, 0, '', '', '', 1, 0, 1)",
@@ -68,7 +68,7 @@ class Device {
                     "VALUES (?, 0.12, '0.12 _')",
                     {id});
     }
-    EndTransaction();
+    transaction.Commit();
     // The customer the benchmark saves for holds a few numbers of its own.
     customer_ = std::make_unique<Customer>();
     customer_->Add(u"Bench");

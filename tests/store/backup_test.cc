@@ -102,11 +102,11 @@ class RestoreTest : public BackupTest {
   // Fills the database, keeps a sound copy in Last when asked, then damages
   // pages in the middle of the file and reopens it.
   void DamageDatabase(bool withBackup) {
-    BeginTransaction();
+    store::Transaction transaction;
     for (int i = 0; i < 400; ++i)
       ExecNarrowSql("INSERT INTO Operator (Operator_Name, last_used) VALUES (?, 0)",
                     {std::string(300, 'a' + i % 26)});
-    EndTransaction();
+    transaction.Commit();
     if (withBackup) BackupDatabase();
     CloseResultsDatabase();
     std::fstream f(DbFile(), std::ios::in | std::ios::out | std::ios::binary);

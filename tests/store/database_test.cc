@@ -226,6 +226,34 @@ TEST_F(DatabaseTest, CustomerBarAndTransactions) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM Empty"), "1");
 }
 
+TEST_F(DatabaseTest, TransactionCommitsOnlyWhenToldAndLeavesAnOuterOneWhole) {
+  {
+    store::Transaction transaction;
+    EXPECT_TRUE(transaction.Open());
+    ExecNarrowSql("INSERT INTO Empty VALUES(1, 1)");
+    EXPECT_TRUE(transaction.Commit());
+    EXPECT_FALSE(transaction.Commit()) << "a second commit has nothing to end";
+  }
+  {
+    store::Transaction transaction;
+    ExecNarrowSql("INSERT INTO Empty VALUES(2, 2)");
+  }  // left without Commit: rolled back
+  EXPECT_EQ(Rows("SELECT id FROM Empty"), std::vector<std::string>{"1"});
+
+  sqlErrors_.Expect("cannot start a transaction within a transaction");
+  {
+    store::Transaction outer;
+    ExecNarrowSql("INSERT INTO Empty VALUES(3, 3)");
+    {
+      store::Transaction inner;
+      EXPECT_FALSE(inner.Open());
+      EXPECT_FALSE(inner.Commit());
+    }
+    ExecNarrowSql("INSERT INTO Empty VALUES(4, 4)");
+  }  // the inner one neither committed nor rolled back the outer one
+  EXPECT_EQ(Rows("SELECT id FROM Empty"), std::vector<std::string>{"1"});
+}
+
 TEST(DatabaseClosed, HelpersGiveTheirFailureValues) {
   CloseResultsDatabase();
   EXPECT_EQ(SelectInt("SELECT 1"), -1);

@@ -32,11 +32,11 @@ TEST_F(OperatorsTest, AddRefusesExistingNamesInAnyCaseAndMakesTheNewOneCurrent) 
 }
 
 TEST_F(OperatorsTest, AddRefusesAFullList) {
-  BeginTransaction();
+  store::Transaction transaction;
   for (int i = 1; i < kMaxOperators; ++i) {
     ExecNarrowSql("INSERT INTO Operator VALUES(NULL, 'op" + std::to_string(i) + "', 0)");
   }
-  EndTransaction();
+  transaction.Commit();
   ASSERT_EQ(CountOperators(), kMaxOperators);
   EXPECT_EQ(AddOperator(u"One too many"), 0);
   EXPECT_EQ(CountOperators(), kMaxOperators);

@@ -265,12 +265,12 @@ TEST_F(SaveTest, AutomaticNumberingNeverReplacesAStoredMeasurement) {
 
 TEST_F(SaveTest, ReplacementWithThreeBeepsOnlyWhenTheCustomerHoldsEveryNumber) {
   auto acme = AddCustomer(u"ACME");
-  BeginTransaction();
+  store::Transaction transaction;
   for (int n = 1; n <= 998; ++n)
     ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, "
                   "last_save, AUTO_TEST_ID_INSTANCE) VALUES (?, 2, 1, ?, -1)",
                   {n, n == 10 ? 1 : 0});
-  EndTransaction();
+  transaction.Commit();
   SetCounter(10);
   SaveAndWait(acme);
   EXPECT_EQ(Events(), (std::vector<std::string>{"beep", "beep", "beep", "save sound", "return"}));

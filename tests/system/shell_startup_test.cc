@@ -238,12 +238,12 @@ class DamagedDatabaseTest : public KalvorStartTest {
   void Damage(bool damagedBackup) {
     ASSERT_TRUE(OpenResultsDatabase());
     CreateOrUpgradeDatabase();
-    BeginTransaction();
+    store::Transaction transaction;
     for (int i = 0; i < 400; ++i) {
       ExecNarrowSql("INSERT INTO Operator (Operator_Name, last_used) VALUES (?, 0)",
                     {std::string(300, 'a' + i % 26)});
     }
-    EndTransaction();
+    transaction.Commit();
     CloseResultsDatabase();
     std::fstream f(DbFile(), std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(4096 * 3);
