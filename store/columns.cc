@@ -13,54 +13,34 @@ std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr
 
 }  // namespace
 
-// --- IntColumn ---------------------------------------------------------------------
+// --- IntColumn and FloatColumn -----------------------------------------------------
 
-IntColumn::IntColumn(int value, std::string_view table, std::string_view column)
-    : column_(Cut(column, 30)), table_(Cut(table, 33)), value_(value) {}
-
-IntColumn IntColumn::IntColumnForLoad(std::string_view table, std::string_view keyColumn,
-                                      std::string_view column) {
-  IntColumn c;
-  c.table_ = Cut(table, 33);
-  c.keyColumn_ = Cut(keyColumn, 30);
-  c.column_ = Cut(column, 30);
-  return c;
+template <class T>
+bool NumberColumn<T>::Save(int resultRowId) {
+  std::string sql;
+  if constexpr (std::is_same_v<T, int>) {
+    sql = FormatStatement("UPDATE %s SET %s = %d WHERE %s = %d", table_.c_str(), column_.c_str(),
+                          value_, "ID", resultRowId);
+  } else {
+    sql = FormatStatement("UPDATE %s SET %s = %f WHERE %s = %d", table_.c_str(), column_.c_str(),
+                          static_cast<double>(value_), "ID", resultRowId);
+  }
+  return ExecChanges(sql) > 0;
 }
 
-bool IntColumn::Save(int resultRowId) {
-  return ExecChanges(FormatStatement("UPDATE %s SET %s = %d WHERE %s = %d", table_.c_str(),
-                                     column_.c_str(), value_, "ID", resultRowId)) > 0;
-}
-
-bool IntColumn::Load(int id) {
-  return SelectIntIntWhere(table_.c_str(), key_, value_, keyColumn_.c_str(), column_.c_str(),
-                           keyColumn_.c_str(), id);
-}
-
-// --- FloatColumn -------------------------------------------------------------------
-
-FloatColumn::FloatColumn(float value, std::string_view table, std::string_view column)
-    : column_(Cut(column, 30)), table_(Cut(table, 33)), value_(value) {}
-
-FloatColumn FloatColumn::FloatColumnForLoad(std::string_view table, std::string_view keyColumn,
-                                            std::string_view column) {
-  FloatColumn c;
-  c.table_ = Cut(table, 33);
-  c.keyColumn_ = Cut(keyColumn, 30);
-  c.column_ = Cut(column, 30);
-  return c;
-}
-
-bool FloatColumn::Save(int resultRowId) {
-  return ExecChanges(FormatStatement("UPDATE %s SET %s = %f WHERE %s = %d", table_.c_str(),
-                                     column_.c_str(), static_cast<double>(value_), "ID",
-                                     resultRowId)) > 0;
-}
-
-bool FloatColumn::Load(int id) {
-  return SelectIntFloatWhere(table_.c_str(), key_, value_, keyColumn_.c_str(), column_.c_str(),
+template <class T>
+bool NumberColumn<T>::Load(int id) {
+  if constexpr (std::is_same_v<T, int>) {
+    return SelectIntIntWhere(table_.c_str(), key_, value_, keyColumn_.c_str(), column_.c_str(),
                              keyColumn_.c_str(), id);
+  } else {
+    return SelectIntFloatWhere(table_.c_str(), key_, value_, keyColumn_.c_str(), column_.c_str(),
+                               keyColumn_.c_str(), id);
+  }
 }
+
+template class NumberColumn<int>;
+template class NumberColumn<float>;
 
 // --- TextColumn --------------------------------------------------------------------
 

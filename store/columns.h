@@ -12,51 +12,71 @@
 // to one thread at a time; the database work is safe from any thread.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
-class IntColumn {
+// IntColumn and FloatColumn: one class over the value type. Integers go into
+// the statement as "%d", floats as "%f" (six decimals, '.' always); loading
+// reads the last row whose key column equals the id.
+template <class T>
+class NumberColumn {
+  static_assert(std::is_same_v<T, int> || std::is_same_v<T, float>, "an int or a float column");
+
  public:
   // For saving; the key column stays empty.
-  IntColumn(int value, std::string_view table, std::string_view column);
+  NumberColumn(T value, std::string_view table, std::string_view column)
+      : column_(CutName(column, 30)), table_(CutName(table, 33)), value_(value) {}
   // For loading; the value is 0 until loaded.
-  static IntColumn IntColumnForLoad(std::string_view table, std::string_view keyColumn,
-                                    std::string_view column);
+  static NumberColumn IntColumnForLoad(std::string_view table, std::string_view keyColumn,
+                                       std::string_view column)
+    requires std::is_same_v<T, int>
+  {
+    return ForLoad(table, keyColumn, column);
+  }
+  static NumberColumn FloatColumnForLoad(std::string_view table, std::string_view keyColumn,
+                                         std::string_view column)
+    requires std::is_same_v<T, float>
+  {
+    return ForLoad(table, keyColumn, column);
+  }
   // "UPDATE table SET column = value WHERE ID = rowId".
   bool Save(int resultRowId);
   // Key value and value of the last row whose key column equals id.
   bool Load(int id);
-  int GetValue() const { return value_; }
+  T GetValue() const { return value_; }
   int GetKeyValue() const { return key_; }
 
  private:
-  IntColumn() = default;
+  NumberColumn() = default;
+  static NumberColumn ForLoad(std::string_view table, std::string_view keyColumn,
+                              std::string_view column) {
+    NumberColumn c;
+    c.table_ = CutName(table, 33);
+    c.keyColumn_ = CutName(keyColumn, 30);
+    c.column_ = CutName(column, 30);
+    return c;
+  }
+  static std::string CutName(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, std::min(n, s.size())));
+  }
+
   int key_ = 0;
   std::string column_;     // up to 30 characters
   std::string keyColumn_;  // up to 30
   std::string table_;      // up to 33
-  int value_ = 0;
+  T value_ = 0;
 };
 
-class FloatColumn {
- public:
-  FloatColumn(float value, std::string_view table, std::string_view column);
-  static FloatColumn FloatColumnForLoad(std::string_view table, std::string_view keyColumn,
-                                        std::string_view column);
-  // The value goes into the statement as "%f" (six decimals, '.' always).
-  bool Save(int resultRowId);
-  bool Load(int id);
-  float GetValue() const { return value_; }
-  int GetKeyValue() const { return key_; }
-
- private:
-  FloatColumn() = default;
-  int key_ = 0;
-  std::string column_;
-  std::string keyColumn_;
-  std::string table_;
-  float value_ = 0.0f;
-};
+using IntColumn = NumberColumn<int>;
+using FloatColumn = NumberColumn<float>;
+extern template class NumberColumn<int>;
+extern template class NumberColumn<float>;
 
 class TextColumn {
  public:
@@ -125,3 +145,121 @@ class LimitValue : public ResultValue {
   const char* TableName() const override { return "Limits"; }
   const char* IdColumnName() const override { return "Limit_ID"; }
 };
+
+// --- A record's column list ----------------------------------------------------
+// A result record declares its columns once, as a list of RecordColumn over
+// the struct that holds its values; the same list stores the values into the
+// record's result row and loads them back by Measurement_ID, so its save and
+// its load cannot drift apart. Each entry is stored and loaded by the column
+// object of its kind; a misspelt name is refused by SQLite and reported
+// (store/database.h). The verdict and the limit go through ResultValue and
+// LimitValue into "Result_ID" and "Limit_ID".
+template <class Values>
+class RecordColumn {
+ public:
+  static RecordColumn Int(const char* column, int Values::*member) {
+    RecordColumn c(Kind::Int, column);
+    c.int_ = member;
+    return c;
+  }
+  static RecordColumn Float(const char* column, float Values::*member) {
+    RecordColumn c(Kind::Float, column);
+    c.float_ = member;
+    return c;
+  }
+  static RecordColumn Text(const char* column, std::u16string Values::*member) {
+    RecordColumn c(Kind::Text, column);
+    c.text_ = member;
+    return c;
+  }
+  static RecordColumn Verdict(float Values::*member) {
+    RecordColumn c(Kind::Verdict, "Result_ID");
+    c.float_ = member;
+    return c;
+  }
+  static RecordColumn Limit(float Values::*member) {
+    RecordColumn c(Kind::Limit, "Limit_ID");
+    c.float_ = member;
+    return c;
+  }
+
+  const char* Name() const { return column_; }
+
+  // Stores the value into row `resultRowId` of `table`.
+  void Save(const char* table, int resultRowId, const Values& values) const {
+    switch (kind_) {
+      case Kind::Int: IntColumn(values.*int_, table, column_).Save(resultRowId); break;
+      case Kind::Float: FloatColumn(values.*float_, table, column_).Save(resultRowId); break;
+      case Kind::Text: TextColumn(values.*text_, table, column_).Save(resultRowId); break;
+      case Kind::Verdict: ResultValue(values.*float_).Store(resultRowId, table); break;
+      case Kind::Limit: LimitValue(values.*float_).Store(resultRowId, table); break;
+    }
+  }
+
+  // Loads the value of the row of `table` whose Measurement_ID is
+  // `measurementId`; without a row a number reads as 0 and a text as empty.
+  void Load(const char* table, int measurementId, Values& values) const {
+    switch (kind_) {
+      case Kind::Int: {
+        IntColumn c = IntColumn::IntColumnForLoad(table, "Measurement_ID", column_);
+        c.Load(measurementId);
+        values.*int_ = c.GetValue();
+        break;
+      }
+      case Kind::Float: {
+        FloatColumn c = FloatColumn::FloatColumnForLoad(table, "Measurement_ID", column_);
+        c.Load(measurementId);
+        values.*float_ = c.GetValue();
+        break;
+      }
+      case Kind::Text: {
+        TextColumn c = TextColumn::TextColumnForLoad(table, "Measurement_ID", column_);
+        c.Load(measurementId);
+        values.*text_ = c.GetText();
+        break;
+      }
+      case Kind::Verdict: {
+        ResultValue v = ResultValue::ResultValueDefault();
+        v.LoadByMeasurementId(table, column_, measurementId);
+        values.*float_ = v.GetValue();
+        break;
+      }
+      case Kind::Limit: {
+        LimitValue v = LimitValue::LimitValueDefault();
+        v.LoadByMeasurementId(table, column_, measurementId);
+        values.*float_ = v.GetValue();
+        break;
+      }
+    }
+  }
+
+ private:
+  enum class Kind { Int, Float, Text, Verdict, Limit };
+  RecordColumn(Kind kind, const char* column) : kind_(kind), column_(column) {}
+
+  Kind kind_;
+  const char* column_;
+  int Values::*int_ = nullptr;
+  float Values::*float_ = nullptr;
+  std::u16string Values::*text_ = nullptr;
+};
+
+template <class Values>
+using ColumnList = std::vector<RecordColumn<Values>>;
+
+// Stores every listed value into row `resultRowId` of `table`. The record's
+// save runs it inside its one transaction (store::Transaction), with the
+// result row insert and the blobs.
+template <class Values>
+void SaveRecordColumns(const char* table, int resultRowId, const Values& values,
+                       const ColumnList<Values>& columns) {
+  for (const RecordColumn<Values>& c : columns) c.Save(table, resultRowId, values);
+}
+
+// Loads every listed value of the row of `table` that belongs to the
+// measurement.
+template <class Values>
+void LoadRecordColumns(const char* table, int measurementId, Values& values,
+                       const ColumnList<Values>& columns) {
+  for (const RecordColumn<Values>& c : columns) c.Load(table, measurementId, values);
+}

@@ -127,57 +127,72 @@ bool StoreHex(int measurementId, const std::uint8_t* bytes, std::size_t size) {
                      {SqlArg::Blob(bytes, size), measurementId}) > 0;
 }
 
-// One column of a record's row, saved or loaded by the same table entry.
-struct ColumnIo {
-  const char* table;
-  int rowOrKey;
-  void Int(const char* column, int value) const { IntColumn(value, table, column).Save(rowOrKey); }
-  void Float(const char* column, float value) const { FloatColumn(value, table, column).Save(rowOrKey); }
-  void Text(const char* column, const std::u16string& text) const {
-    TextColumn(text, table, column).Save(rowOrKey);
-  }
-  int LoadInt(const char* column) const {
-    IntColumn c = IntColumn::IntColumnForLoad(table, "Measurement_ID", column);
-    c.Load(rowOrKey);
-    return c.GetValue();
-  }
-  float LoadFloat(const char* column) const {
-    FloatColumn c = FloatColumn::FloatColumnForLoad(table, "Measurement_ID", column);
-    c.Load(rowOrKey);
-    return c.GetValue();
-  }
-  std::u16string LoadText(const char* column) const {
-    TextColumn c = TextColumn::TextColumnForLoad(table, "Measurement_ID", column);
-    c.Load(rowOrKey);
-    return c.GetText();
-  }
-};
-
-// The limit-parameter columns both tables share, in their save order.
-void SaveLimitParameters(const ColumnIo& io, const Rpe4WireValues& v) {
-  io.Text("Limit_Type_TEXT", v.limitTypeText);
-  io.Text("Limit_Z_Text", v.limitZText);
-  io.Text("Fuse_Type_TEXT", v.fuseTypeText);
-  io.Text("Fuse_IN_Text", v.fuseINText);
-  io.Text("Length_Text", v.lengthText);
-  io.Text("Section_TEXT", v.sectionText);
-  io.Text("Material_TEXT", v.materialText);
+// The columns both tables hold, with the values the 4-wire page hands over.
+template <class V>
+ColumnList<V> SharedColumns() {
+  using C = RecordColumn<V>;
+  return {
+      C::Verdict(&V::result),
+      C::Limit(&V::limit),
+      C::Float("CurrentIM", &V::currentIM),
+      C::Int("MODE", &V::mode),
+      C::Int("TIMER_VALUE", &V::timerValue),
+      C::Text("Result_TEXT", &V::resultText),
+      C::Text("Limit_TEXT", &V::limitText),
+      C::Text("CurrentIM_TEXT", &V::currentIMText),
+      C::Text("Limit_Type_TEXT", &V::limitTypeText),
+      C::Text("Limit_Z_Text", &V::limitZText),
+      C::Text("Fuse_Type_TEXT", &V::fuseTypeText),
+      C::Text("Fuse_IN_Text", &V::fuseINText),
+      C::Text("Length_Text", &V::lengthText),
+      C::Text("Section_TEXT", &V::sectionText),
+      C::Text("Material_TEXT", &V::materialText),
+      C::Int("Limit_Type", &V::limitType),
+      C::Float("Limit_Z", &V::limitZ),
+      C::Int("Fuse_Type", &V::fuseType),
+      C::Float("Fuse_IN", &V::fuseIN),
+      C::Float("Lenght", &V::length),  // the stored files' spelling
+      C::Float("Section", &V::section),
+      C::Int("Material", &V::material),
+  };
 }
-void LoadLimitParameters(const ColumnIo& io, Rpe4WireValues& v) {
-  v.limitTypeText = io.LoadText("Limit_Type_TEXT");
-  v.limitZText = io.LoadText("Limit_Z_Text");
-  v.fuseTypeText = io.LoadText("Fuse_Type_TEXT");
-  v.fuseINText = io.LoadText("Fuse_IN_Text");
-  v.lengthText = io.LoadText("Length_Text");
-  v.sectionText = io.LoadText("Section_TEXT");
-  v.materialText = io.LoadText("Material_TEXT");
-  v.limitZ = io.LoadFloat("Limit_Z");
-  v.fuseIN = io.LoadFloat("Fuse_IN");
-  v.length = io.LoadFloat("Lenght");
-  v.section = io.LoadFloat("Section");
-  v.limitType = io.LoadInt("Limit_Type");
-  v.fuseType = io.LoadInt("Fuse_Type");
-  v.material = io.LoadInt("Material");
+
+const ColumnList<Rpe4WireValues>& Rpe4WireColumns() {
+  static const ColumnList<Rpe4WireValues> columns = SharedColumns<Rpe4WireValues>();
+  return columns;
+}
+
+// The 2-wire table adds the range and the compensation.
+const ColumnList<Rpe2WireValues>& Rpe2WireColumns() {
+  static const ColumnList<Rpe2WireValues> columns = [] {
+    using C = RecordColumn<Rpe2WireValues>;
+    ColumnList<Rpe2WireValues> c = SharedColumns<Rpe2WireValues>();
+    c.insert(c.end(), {
+                          C::Int("Compensation", &Rpe2WireValues::compensation),
+                          C::Float("CompensationValue", &Rpe2WireValues::compensationValue),
+                          C::Text("CompensationValue_TEXT", &Rpe2WireValues::compensationValueText),
+                          C::Int("Current", &Rpe2WireValues::current),
+                          C::Text("Current_TEXT", &Rpe2WireValues::currentText),
+                      });
+    return c;
+  }();
+  return columns;
+}
+
+// Stores a record whose Measurement row is in: its result row, every column
+// and both blobs in one transaction; then the auto-test link and the flush.
+template <class Record, class V>
+void StoreResultRow(Record& record, const char* table, const V& values, const ColumnList<V>& columns) {
+  {
+    store::Transaction transaction;
+    const int row = record.InsertResultRow(table);
+    SaveRecordColumns(table, row, values, columns);
+    record.WriteSafetyHeader();
+    record.WriteMeasurementHex();
+    transaction.Commit();
+  }
+  LinkToRunningAutoTest(record);
+  FlushFlashDisk();
 }
 
 // A text as a text column keeps it: at most 30 characters.
@@ -282,29 +297,7 @@ void RPE4WIREResults::Save() {
     platform::Sleep(2000);
     return;
   }
-  const int row = InsertResultRow(kRpe4WireTable);
-  const ColumnIo io{kRpe4WireTable, row};
-  const Rpe4WireValues& v = values_;
-  ResultValue(v.result).StoreInColumn(row, kRpe4WireTable, "Result_ID");
-  LimitValue(v.limit).StoreInColumn(row, kRpe4WireTable, "Limit_ID");
-  io.Float("CurrentIM", v.currentIM);
-  io.Int("MODE", v.mode);
-  io.Int("TIMER_VALUE", v.timerValue);
-  io.Text("Result_TEXT", v.resultText);
-  io.Text("Limit_TEXT", v.limitText);
-  io.Text("CurrentIM_TEXT", v.currentIMText);
-  SaveLimitParameters(io, v);
-  io.Int("Material", v.material);
-  io.Int("Fuse_Type", v.fuseType);
-  io.Float("Limit_Z", v.limitZ);
-  io.Float("Fuse_IN", v.fuseIN);
-  io.Float("Lenght", v.length);
-  io.Float("Section", v.section);
-  io.Int("Limit_Type", v.limitType);
-  WriteSafetyHeader();
-  WriteMeasurementHex();
-  LinkToRunningAutoTest(*this);
-  FlushFlashDisk();
+  StoreResultRow(*this, kRpe4WireTable, values_, Rpe4WireColumns());
 }
 
 bool RPE4WIREResults::WriteSafetyHeader() {
@@ -318,22 +311,9 @@ bool RPE4WIREResults::WriteMeasurementHex() {
 }
 
 bool RPE4WIREResults::Load() {
-  const ColumnIo io{kRpe4WireTable, GetId()};
   Rpe4WireValues v;
-  ResultValue result(0.0f);
-  result.LoadByMeasurementId(kRpe4WireTable, "Result_ID", GetId());
-  LimitValue limit(0.0f);
-  limit.LoadByMeasurementId(kRpe4WireTable, "Limit_ID", GetId());
-  v.result = result.GetValue();
-  v.limit = limit.GetValue();
-  v.currentIM = io.LoadFloat("CurrentIM");
-  v.mode = io.LoadInt("MODE");
-  v.timerValue = io.LoadInt("TIMER_VALUE");
-  v.resultText = io.LoadText("Result_TEXT");
+  LoadRecordColumns(kRpe4WireTable, GetId(), v, Rpe4WireColumns());
   SetResultText(v.resultText);
-  v.limitText = io.LoadText("Limit_TEXT");
-  v.currentIMText = io.LoadText("CurrentIM_TEXT");
-  LoadLimitParameters(io, v);
   values_ = std::move(v);
   loaded_ = true;
   return true;
@@ -341,11 +321,11 @@ bool RPE4WIREResults::Load() {
 
 bool RPE4WIREResults::DeleteWithRows() {
   Delete();
-  BeginTransaction();
+  store::Transaction transaction;
   ExecNarrowSql(platform::Format("DELETE FROM %s WHERE Measurement_ID = %d", kRpe4WireTable, GetId()));
   ResultValue(values_.result).Delete();
   LimitValue(values_.limit).Delete();
-  EndTransaction();
+  transaction.Commit();
   return true;
 }
 
@@ -382,34 +362,7 @@ void RPE2WIREResults::Save() {
     platform::Sleep(2000);
     return;
   }
-  const int row = InsertResultRow(kRpe2WireTable);
-  const ColumnIo io{kRpe2WireTable, row};
-  const Rpe2WireValues& v = values_;
-  ResultValue(v.result).StoreInColumn(row, kRpe2WireTable, "Result_ID");
-  LimitValue(v.limit).StoreInColumn(row, kRpe2WireTable, "Limit_ID");
-  io.Int("Compensation", v.compensation);
-  io.Float("CompensationValue", v.compensationValue);
-  io.Int("Current", v.current);
-  io.Float("CurrentIM", v.currentIM);
-  io.Int("MODE", v.mode);
-  io.Int("TIMER_VALUE", v.timerValue);
-  io.Text("Result_TEXT", v.resultText);
-  io.Text("CompensationValue_TEXT", v.compensationValueText);
-  io.Text("Current_TEXT", v.currentText);
-  io.Text("Limit_TEXT", v.limitText);
-  io.Text("CurrentIM_TEXT", v.currentIMText);
-  SaveLimitParameters(io, v);
-  io.Int("Limit_Type", v.limitType);
-  io.Int("Material", v.material);
-  io.Int("Fuse_Type", v.fuseType);
-  io.Float("Limit_Z", v.limitZ);
-  io.Float("Fuse_IN", v.fuseIN);
-  io.Float("Lenght", v.length);
-  io.Float("Section", v.section);
-  WriteSafetyHeader();
-  WriteMeasurementHex();
-  LinkToRunningAutoTest(*this);
-  FlushFlashDisk();
+  StoreResultRow(*this, kRpe2WireTable, values_, Rpe2WireColumns());
 }
 
 bool RPE2WIREResults::WriteSafetyHeader() {
@@ -423,29 +376,13 @@ bool RPE2WIREResults::WriteMeasurementHex() {
 }
 
 bool RPE2WIREResults::Load() {
-  const ColumnIo io{kRpe2WireTable, GetId()};
   Rpe2WireValues v;
-  BeginTransaction();
-  v.compensation = io.LoadInt("Compensation");
-  v.compensationValue = io.LoadFloat("CompensationValue");
-  v.current = io.LoadInt("Current");
-  v.currentIM = io.LoadFloat("CurrentIM");
-  v.resultText = io.LoadText("Result_TEXT");
+  {
+    store::Transaction transaction;
+    LoadRecordColumns(kRpe2WireTable, GetId(), v, Rpe2WireColumns());
+    transaction.Commit();
+  }
   SetResultText(v.resultText);
-  v.compensationValueText = io.LoadText("CompensationValue_TEXT");
-  v.currentText = io.LoadText("Current_TEXT");
-  v.limitText = io.LoadText("Limit_TEXT");
-  v.currentIMText = io.LoadText("CurrentIM_TEXT");
-  LoadLimitParameters(io, v);
-  ResultValue result(0.0f);
-  result.LoadByMeasurementId(kRpe2WireTable, "Result_ID", GetId());
-  LimitValue limit(0.0f);
-  limit.LoadByMeasurementId(kRpe2WireTable, "Limit_ID", GetId());
-  v.result = result.GetValue();
-  v.limit = limit.GetValue();
-  v.mode = io.LoadInt("MODE");
-  v.timerValue = io.LoadInt("TIMER_VALUE");
-  EndTransaction();
   values_ = std::move(v);
   loaded_ = true;
   return true;
@@ -453,11 +390,11 @@ bool RPE2WIREResults::Load() {
 
 bool RPE2WIREResults::DeleteWithRows() {
   Delete();
-  BeginTransaction();
+  store::Transaction transaction;
   ExecNarrowSql(platform::Format("DELETE FROM %s WHERE Measurement_ID = %d", kRpe2WireTable, GetId()));
   ResultValue(values_.result).Delete();
   LimitValue(values_.limit).Delete();
-  EndTransaction();
+  transaction.Commit();
   return true;
 }
 

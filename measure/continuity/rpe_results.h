@@ -79,7 +79,9 @@ class RPE4WIREResults : public SaveMeasurement {
   // From the page: Measurement_Type 2, the customer held by the record.
   RPE4WIREResults(const Rpe4WireValues& values, std::shared_ptr<Customer> customer);
 
-  // Stores the record (save thread, action 2).
+  // Stores the record (save thread, action 2): the Measurement row, then the
+  // result row, its columns and both blobs in one transaction. The columns
+  // are listed once, for this and for Load.
   void Save();
   // Reads the row of the record's Measurement_ID; always true.
   bool Load();

@@ -103,4 +103,60 @@ TEST_F(ColumnsTest, VerdictAndLimitLandInTheRecordsOwnTable) {
   EXPECT_FALSE(ResultValue::ResultValueForRow(1).Delete());
 }
 
+struct Reading {
+  float verdict = 0, limit = 0, current = 0;
+  int mode = 0;
+  std::u16string text;
+};
+
+const ColumnList<Reading> kReadingColumns = {
+    RecordColumn<Reading>::Verdict(&Reading::verdict),
+    RecordColumn<Reading>::Limit(&Reading::limit),
+    RecordColumn<Reading>::Float("CurrentIM", &Reading::current),
+    RecordColumn<Reading>::Int("MODE", &Reading::mode),
+    RecordColumn<Reading>::Text("Result_TEXT", &Reading::text),
+};
+
+// One list drives the save into the result row and the load by the
+// measurement: each value lands in its column and comes back to its member.
+TEST_F(ColumnsTest, OneColumnListSavesAndLoadsARecord) {
+  const Reading saved{1.0f, 0.3f, 10.5f, 2, u"0.12 \u03A9"};
+  SaveRecordColumns("RPE4WIREResults", 7, saved, kReadingColumns);
+  EXPECT_EQ(One("SELECT Result_ID, Limit_ID, CurrentIM, MODE, Result_TEXT FROM RPE4WIREResults "
+                "WHERE ID = 7"),
+            "1.0|0.3|10.5|2|0.12 _");
+
+  Reading loaded{9, 9, 9, 9, u"old"};
+  LoadRecordColumns("RPE4WIREResults", 3, loaded, kReadingColumns);
+  EXPECT_FLOAT_EQ(loaded.verdict, 1.0f);
+  EXPECT_FLOAT_EQ(loaded.limit, 0.3f);
+  EXPECT_FLOAT_EQ(loaded.current, 10.5f);
+  EXPECT_EQ(loaded.mode, 2);
+  EXPECT_EQ(loaded.text, u"0.12 \u03A9");
+
+  // A measurement without a row reads as zeros and empty texts.
+  LoadRecordColumns("RPE4WIREResults", 42, loaded, kReadingColumns);
+  EXPECT_EQ(loaded.mode, 0);
+  EXPECT_FLOAT_EQ(loaded.current, 0.0f);
+  EXPECT_EQ(loaded.text, u"");
+}
+
+// A misspelt column in a record's list is refused by SQLite and reported, on
+// the save and on the load; the other columns are still stored.
+TEST_F(ColumnsTest, AMisspeltColumnOfAListIsReported) {
+  const ColumnList<Reading> misspelt = {
+      RecordColumn<Reading>::Int("MODE", &Reading::mode),
+      RecordColumn<Reading>::Text("Result_TXT", &Reading::text),
+  };
+  sqlErrors_.Expect("no such column: Result_TXT", 2);
+  SaveRecordColumns("RPE4WIREResults", 7, Reading{0, 0, 0, 4, u"x"}, misspelt);
+  EXPECT_EQ(One("SELECT MODE, Result_TEXT FROM RPE4WIREResults WHERE ID = 7"), "4|NULL");
+  Reading loaded;
+  LoadRecordColumns("RPE4WIREResults", 3, loaded, misspelt);
+  EXPECT_EQ(loaded.mode, 4);
+  const std::vector<SqlError> errors = sqlErrors_.Errors();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].sql, "UPDATE RPE4WIREResults SET Result_TXT = ? WHERE ID = 7");
+}
+
 }  // namespace
