@@ -281,6 +281,49 @@ TEST_F(SaveTest, ReplacementWithThreeBeepsOnlyWhenTheCustomerHoldsEveryNumber) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), "998");
 }
 
+// The counter's way round numbers a customer holds: the next free number at
+// or above SettingID 81 up to 998, else the smallest free one below it, else
+// (every number held) SettingID 81 itself, which replaces the stored one.
+// SettingID 81 never goes backwards, whatever number is taken.
+TEST_F(SaveTest, CounterSkipsHeldNumbersAndFallsBackBelowWithoutLoweringTheSetting) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> held;  // inclusive ranges of held numbers
+    int setting;                            // SettingID 81 before
+    int taken;                              // the number handed out
+    int settingAfter;
+  } const cases[] = {
+      {"nothing held", {}, 7, 7, 8},
+      {"held from the setting on, free above", {{1, 3}}, 1, 4, 5},
+      {"all from the setting up to 998, a gap below", {{5, 998}}, 5, 1, 6},
+      {"a gap below and a gap at 998", {{2, 997}}, 600, 998, 999},
+      {"all but 998", {{1, 997}}, 10, 998, 999},
+      {"every number", {{1, 998}}, 10, 10, 11},
+      {"past the last number", {{1, 2}}, 999, 999, 1000},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto customer = AddCustomer(u"C" + std::u16string(1, static_cast<char16_t>(u'a' + n++)));
+    {
+      store::Transaction transaction;
+      for (auto [from, to] : c.held)
+        for (int k = from; k <= to; ++k)
+          ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID) "
+                        "VALUES (?, 2, ?)",
+                        {k, customer->GetId()});
+      transaction.Commit();
+    }
+    SetCounter(c.setting);
+    EXPECT_EQ(GetAndUpdateMeasCounter(*customer), c.taken);
+    EXPECT_EQ(Counter(), c.settingAfter) << "SettingID 81 after taking " << c.taken;
+    EXPECT_GT(Counter(), c.setting) << "SettingID 81 went backwards";
+    EXPECT_EQ(One("SELECT last_counter FROM Customer WHERE Customer_ID = " +
+                  std::to_string(customer->GetId())),
+              std::to_string(c.taken + 1));
+  }
+}
+
 TEST_F(SaveTest, OverlappingSavesTakeNumbersOneAfterTheOther) {
   auto acme = AddCustomer(u"ACME");
   auto other = AddCustomer(u"Other");
