@@ -1,58 +1,30 @@
+// The record: construction, the loaders and the recall navigation, deleting,
+// and the rows a save inserts (the counter is meas_counter.cc, the thread
+// save_thread.cc).
 #include "store/save_measurement.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <optional>
 
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
-#include "platform/core/thread.h"
-#include "store/backup.h"
 #include "store/database.h"
 #include "store/language.h"
 #include "store/levels.h"
 #include "store/operators.h"
 #include "store/program_state.h"
+#include "store/save_internal.h"
 #include "store/settings.h"
+
+using save_internal::Call;
+using save_internal::kLastAcceptedCounter;
+using save_internal::Shell;
 
 namespace {
 
 using platform::Format;
-
-// Gates held across waits on the platform clock, so they are events rather
-// than mutexes: a save waiting for the gate waits on the clock like any other
-// wait of the save thread.
-class ClockGate {
- public:
-  ClockGate() : free_(false, true) {}
-  void lock() { free_.Wait(platform::INFINITE); }
-  void unlock() { free_.Set(); }
-
- private:
-  platform::Event free_;  // auto-reset: one holder at a time
-};
-
-// Serialises the record operations of overlapping saves.
-ClockGate g_saveGate;
-// Serialises taking and advancing the measurement counter.
-ClockGate g_counterGate;
-
-std::mutex g_registryMutex;
-std::map<int, RecordSaveOperation> g_saveOperations;  // guarded by g_registryMutex
-SaveShell g_shell;                                     // guarded by g_registryMutex
-
-SaveShell Shell() {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  return g_shell;
-}
-
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
 
 std::u16string CutText(std::u16string_view s, std::size_t n) {
   return std::u16string(s.substr(0, std::min(n, s.size())));
@@ -201,16 +173,6 @@ int SaveMeasurement::GetTimeMeasured() const {
 void SaveMeasurement::SetVistornCode(int code) {
   ExecNarrowSql(Format("UPDATE Measurement SET VISTORN_CODE = %d WHERE Measurement_ID = %d;",
                        code, measurementId_));
-}
-
-bool CounterExists(const Customer& customer, int counter) {
-  return SelectInt(Format("SELECT COUNT(*) FROM Measurement WHERE Measurement_Counter = %d AND "
-                          "Customer_ID = %d",
-                          counter, customer.GetId())) > 0;
-}
-
-bool SaveMeasurement::CounterExists(int counter) const {
-  return customer_ && ::CounterExists(*customer_, counter);
 }
 
 // --- Loaders -------------------------------------------------------------------------------
@@ -404,92 +366,6 @@ bool SaveMeasurement::Delete() {
   if (storedCounter != -1 && storedCounter == next - 1)
     UpdateIntSetting(Setting(kStoredCountSettingId, next - 1));
   return true;
-}
-
-bool DeleteMeasurementMovingLastSave(SaveMeasurement&, int measurementId, const Customer& customer) {
-  if (SelectInt(Format("SELECT COUNT(*) FROM Measurement WHERE last_save = 1 AND "
-                       "Measurement_ID =%d",
-                       measurementId)) > 0) {
-    int target = SelectInt(Format("SELECT Measurement_ID FROM Measurement WHERE Measurement_ID = "
-                                  "(SELECT min(Measurement_ID) FROM Measurement WHERE "
-                                  "Measurement_ID > %d AND Customer_ID = %d)",
-                                  measurementId, customer.GetId()));
-    if (target == -1)
-      target = SelectInt(Format("SELECT min(Measurement_ID) FROM Measurement WHERE Customer_ID = %d",
-                                customer.GetId()));
-    if (target != -1)
-      ExecNarrowSql(Format("UPDATE Measurement SET last_save = 1 WHERE Measurement_ID = %d", target));
-  }
-  ExecNarrowSql(Format("DELETE FROM Measurement WHERE Measurement_ID = %d", measurementId));
-  return true;
-}
-
-bool DeleteSameCounterMeasurement(SaveMeasurement& record, const Customer& customer, int counter) {
-  int id = SelectInt(Format("SELECT Measurement_ID FROM Measurement WHERE Measurement_Counter = %d "
-                            "AND Customer_ID = %d",
-                            counter, customer.GetId()));
-  if (id == -1) return false;
-  return DeleteMeasurementMovingLastSave(record, id, customer);
-}
-
-// --- Counter --------------------------------------------------------------------------------
-
-namespace {
-
-constexpr int kLastAcceptedCounter = 998;
-
-// The customer's first number at or after `from` (up to 998) that it does not
-// hold; else its smallest free number; -1 when it holds every number.
-int FreeCounterOf(int customerId, int from) {
-  Statement st(ResultsDatabase(),
-               Format("SELECT DISTINCT Measurement_Counter FROM Measurement WHERE Customer_ID = %d "
-                      "AND Measurement_Counter >= 1 AND Measurement_Counter <= %d ORDER BY 1",
-                      customerId, kLastAcceptedCounter));
-  std::vector<int> held;
-  while (st.Step()) held.push_back(st.ColumnInt(0));
-  auto firstFree = [&](int start) {
-    int n = start;
-    for (int h : held) {
-      if (h < n) continue;
-      if (h == n) {
-        ++n;
-      } else {
-        break;
-      }
-    }
-    return n <= kLastAcceptedCounter ? n : -1;
-  };
-  int n = firstFree(from);
-  if (n == -1) n = firstFree(1);
-  return n;
-}
-
-}  // namespace
-
-int GetAndUpdateMeasCounter(const Customer& customer) {
-  std::lock_guard<ClockGate> lock(g_counterGate);
-  int c = GetIntSetting(kStoredCountSettingId)->GetValue();
-  int n = c;
-  if (c <= kLastAcceptedCounter && ::CounterExists(customer, c)) {
-    int free = FreeCounterOf(customer.GetId(), c);
-    // A customer holding every number keeps the replacement of the old rules.
-    if (free != -1) n = free;
-  }
-  SaveShell shell = Shell();
-  if (n >= 999) {
-    platform::Sleep(2000);
-    Call(shell.showCounterWarning, std::u16string_view(GetText(411)));
-    platform::Sleep(2000);
-  } else if (n > 949.05) {
-    platform::Sleep(1000);
-    Call(shell.showCounterWarning, std::u16string_view(GetText(410)));
-    platform::Sleep(1000);
-  }
-  ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", n + 1,
-                       customer.GetId()));
-  SaveStoredCountSetting(std::max(c, n) + 1);
-  platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", n));
-  return n;
 }
 
 // --- Saving ----------------------------------------------------------------------------------
@@ -688,78 +564,6 @@ bool SaveMeasurement::WriteSafetyHeader(int functionCode) {
 bool SaveMeasurement::StoreMeasurementHex(const MeasurementHex& hex) {
   return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
                      {SqlArg::Blob(hex.data(), hex.size()), measurementId_}) > 0;
-}
-
-// --- The save thread --------------------------------------------------------------------------
-
-void RegisterRecordSave(int action, RecordSaveOperation operation) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  g_saveOperations[action] = std::move(operation);
-}
-
-void SetSaveShell(SaveShell shell) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  g_shell = std::move(shell);
-}
-
-void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
-  platform::DebugOutA("SaveMeasurement::SaveThread \r\n");
-  platform::Sleep(300);
-  const int action = job ? job->action : 0;
-  SaveShell shell = Shell();
-  int verdict = -1;
-  if (action == 3 && AutoRunMode) platform::Sleep(400);
-  if (action == 4 && AutoRunMode) platform::Sleep(600);
-  if (action == kVisualInspectionType) platform::Sleep(100);
-  {
-    std::lock_guard<ClockGate> lock(g_saveGate);
-    if (action == kAutoTestInstanceType) {
-      Call(shell.saveAutoTestInstance);
-    } else if (job && job->record) {
-      RecordSaveOperation op;
-      {
-        std::lock_guard<std::mutex> reg(g_registryMutex);
-        auto it = g_saveOperations.find(action);
-        if (it != g_saveOperations.end()) op = it->second;
-      }
-      if (op) {
-        op(*job->record);
-        verdict = job->record->GetMeasPassed();
-      }
-    }
-  }
-  if (action != kAutoTestInstanceType && job) job->record.reset();
-  job.reset();
-  platform::Sleep(100);
-
-  if (CheckDatabaseIntegrity()) {
-    if (BackupExists()) {
-      Call(shell.showDatabaseDamaged, std::u16string_view(GetText(330)));
-      Call(shell.playSaveSound);
-      return;
-    }
-  } else {
-    BackupDatabase();
-  }
-  if (AutoRunMode && action != kAutoTestInstanceType) {
-    Call(shell.finishAutoTestStep, verdict);
-    return;
-  }
-  if (action == kAutoTestInstanceType) Call(shell.finishAutoTestInstance);
-  Call(shell.playSaveSound);
-  Call(shell.returnToFunctionPage);
-}
-
-bool StartSaveThread(std::unique_ptr<SaveJob> job) {
-  auto shared = std::make_shared<std::unique_ptr<SaveJob>>(std::move(job));
-  return platform::StartThread([shared] { SaveMeasurement::SaveThread(std::move(*shared)); });
-}
-
-bool StartSaveSoundThread() {
-  return platform::StartThread([] {
-    platform::Sleep(300);
-    Call(Shell().playSaveSound);
-  });
 }
 
 // --- Marker numbers, names, texts --------------------------------------------------------------

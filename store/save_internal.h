@@ -1,0 +1,39 @@
+// What the three parts of a save share inside the store: the record
+// (save_measurement.cc), the measurement counter (meas_counter.cc) and the
+// save thread (save_thread.cc). Not for use outside the store.
+#pragma once
+
+#include <utility>
+
+#include "platform/core/thread.h"
+#include "store/save_measurement.h"
+
+namespace save_internal {
+
+// The highest number a measurement is stored under; a save given a higher
+// one is refused.
+constexpr int kLastAcceptedCounter = 998;
+
+// Gates held across waits on the platform clock, so they are events rather
+// than mutexes: a save waiting for the gate waits on the clock like any other
+// wait of the save thread.
+class ClockGate {
+ public:
+  ClockGate() : free_(false, true) {}
+  void lock() { free_.Wait(platform::INFINITE); }
+  void unlock() { free_.Set(); }
+
+ private:
+  platform::Event free_;  // auto-reset: one holder at a time
+};
+
+// A copy of the installed shell entries (SetSaveShell). Safe from any thread.
+SaveShell Shell();
+
+// Calls an installed shell entry; an unset one does nothing.
+template <class F, class... A>
+void Call(const F& f, A&&... a) {
+  if (f) f(std::forward<A>(a)...);
+}
+
+}  // namespace save_internal

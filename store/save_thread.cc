@@ -1,0 +1,103 @@
+// The save thread: the registry of the records' save operations, the shell
+// entries it reports through, and the thread routine itself.
+#include <map>
+#include <mutex>
+
+#include "platform/core/debug.h"
+#include "platform/core/thread.h"
+#include "store/backup.h"
+#include "store/language.h"
+#include "store/program_state.h"
+#include "store/save_internal.h"
+
+namespace save_internal {
+
+namespace {
+
+// Serialises the record operations of overlapping saves.
+ClockGate g_saveGate;
+
+std::mutex g_registryMutex;
+std::map<int, RecordSaveOperation> g_saveOperations;  // guarded by g_registryMutex
+SaveShell g_shell;                                     // guarded by g_registryMutex
+
+RecordSaveOperation SaveOperationOf(int action) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  auto it = g_saveOperations.find(action);
+  return it != g_saveOperations.end() ? it->second : RecordSaveOperation();
+}
+
+}  // namespace
+
+SaveShell Shell() {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  return g_shell;
+}
+
+}  // namespace save_internal
+
+using save_internal::Call;
+
+void RegisterRecordSave(int action, RecordSaveOperation operation) {
+  std::lock_guard<std::mutex> lock(save_internal::g_registryMutex);
+  save_internal::g_saveOperations[action] = std::move(operation);
+}
+
+void SetSaveShell(SaveShell shell) {
+  std::lock_guard<std::mutex> lock(save_internal::g_registryMutex);
+  save_internal::g_shell = std::move(shell);
+}
+
+void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
+  platform::DebugOutA("SaveMeasurement::SaveThread \r\n");
+  platform::Sleep(300);
+  const int action = job ? job->action : 0;
+  SaveShell shell = save_internal::Shell();
+  int verdict = -1;
+  if (action == 3 && AutoRunMode) platform::Sleep(400);
+  if (action == 4 && AutoRunMode) platform::Sleep(600);
+  if (action == kVisualInspectionType) platform::Sleep(100);
+  {
+    std::lock_guard<save_internal::ClockGate> lock(save_internal::g_saveGate);
+    if (action == kAutoTestInstanceType) {
+      Call(shell.saveAutoTestInstance);
+    } else if (job && job->record) {
+      if (RecordSaveOperation op = save_internal::SaveOperationOf(action)) {
+        op(*job->record);
+        verdict = job->record->GetMeasPassed();
+      }
+    }
+  }
+  if (action != kAutoTestInstanceType && job) job->record.reset();
+  job.reset();
+  platform::Sleep(100);
+
+  if (CheckDatabaseIntegrity()) {
+    if (BackupExists()) {
+      Call(shell.showDatabaseDamaged, std::u16string_view(GetText(330)));
+      Call(shell.playSaveSound);
+      return;
+    }
+  } else {
+    BackupDatabase();
+  }
+  if (AutoRunMode && action != kAutoTestInstanceType) {
+    Call(shell.finishAutoTestStep, verdict);
+    return;
+  }
+  if (action == kAutoTestInstanceType) Call(shell.finishAutoTestInstance);
+  Call(shell.playSaveSound);
+  Call(shell.returnToFunctionPage);
+}
+
+bool StartSaveThread(std::unique_ptr<SaveJob> job) {
+  auto shared = std::make_shared<std::unique_ptr<SaveJob>>(std::move(job));
+  return platform::StartThread([shared] { SaveMeasurement::SaveThread(std::move(*shared)); });
+}
+
+bool StartSaveSoundThread() {
+  return platform::StartThread([] {
+    platform::Sleep(300);
+    Call(save_internal::Shell().playSaveSound);
+  });
+}
