@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "controls/page_helpers.h"
-#include "controls/presets.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
 #include "store/database.h"
+#include "store/limit_presets.h"
 #include "store/program_state.h"
 #include "shell/text_elements.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "controls/page_helpers.h"
-#include "controls/presets.h"
 #include "controls/set_limit.h"
 #include "platform/core/text.h"
 #include "store/database.h"
+#include "store/limit_presets.h"
 
 using platform::HResult;
 using platform::ui::Button;

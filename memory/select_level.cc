@@ -10,6 +10,7 @@
 #include "controls/qwerty.h"
 #include "store/database.h"
 #include "store/language.h"
+#include "store/level_lists.h"
 #include "store/levels.h"
 #include "store/program_state.h"
 #include "store/save_measurement.h"
@@ -148,26 +149,19 @@ void SelectLevelPage::FillList() {
 
   if (level_ != 1) insertRow(kBlank);
 
-  static constexpr const char* kQueries[] = {"SELECT Customer_name, Customer_ID FROM Customer",
-                                             "SELECT Location_name FROM Location",
-                                             "SELECT Department_name FROM Department"};
   const std::u16string current = CurrentName();
   int rows = 0;
   int match = -1;
   Ref<platform::ui::ListBoxItem> matchItem;
-  {
-    Statement st(ResultsDatabase(), std::string_view(kQueries[level_ - 1]));
-    while (st.Step()) {
-      // The built-in customer holds the auto-test data; it is no choice here.
-      if (level_ == 1 && st.ColumnInt(1) == kAutoCustomerId) continue;
-      const std::u16string name = st.ColumnWide(0);
-      Ref<platform::ui::ListBoxItem> item = insertRow(name);
-      if (match < 0 && !current.empty() && name == current) {
-        match = rows;
-        matchItem = item;
-      }
-      ++rows;
+  for (const LevelListRow& row : ReadLevelList(level_)) {
+    // The built-in customer holds the auto-test data; it is no choice here.
+    if (level_ == 1 && row.customerId == kAutoCustomerId) continue;
+    Ref<platform::ui::ListBoxItem> item = insertRow(row.name);
+    if (match < 0 && !current.empty() && row.name == current) {
+      match = rows;
+      matchItem = item;
     }
+    ++rows;
   }
 
   int index = -1;
@@ -360,11 +354,10 @@ HResult SelectLevelPage::OnDeleteYes(platform::ui::Element*, const platform::ui:
   }
   // No customer may keep the deleted name as its level text: a later save
   // would be filed under a name the lists no longer offer.
+  ClearDeletedLevelText(level_ == 2 ? 2 : 3, name);
   if (level_ == 2) {
-    ExecNarrowSql("UPDATE Customer SET Level_2_Text = '', Level_3_Text = '' WHERE Level_2_Text = ?", {name});
     DeleteLocationByName(*Location::LocationWithName(-1, name, nullptr));
   } else {
-    ExecNarrowSql("UPDATE Customer SET Level_3_Text = '' WHERE Level_3_Text = ?", {name});
     DeleteDepartmentByName(*Department::DepartmentWithName(-1, name));
   }
   if (std::shared_ptr<Customer> customer = GetCustomer()) {

@@ -21,6 +21,7 @@
 #include "store/language.h"
 #include "store/list_and_blink.h"
 #include "store/program_state.h"
+#include "store/save_measurement.h"
 #include "store/settings.h"
 
 using platform::ui::Ref;
@@ -237,7 +238,7 @@ int SaveKeyPressed() {
     return 0;
   }
   // At the capacity and above: a count past it must not let more in.
-  if (SelectInt("SELECT COUNT(*) FROM Measurement") >= kMeasurementCapacity) {
+  if (CountAllMeasurements() >= kMeasurementCapacity) {
     ShowWarning(kMemoryFullTextId);
     PlayBadResultSound();
     return 0;

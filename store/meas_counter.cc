@@ -22,6 +22,8 @@ bool CounterExists(const Customer& customer, int counter) {
                           counter, customer.GetId())) > 0;
 }
 
+int CountAllMeasurements() { return SelectInt("SELECT COUNT(*) FROM Measurement"); }
+
 bool SaveMeasurement::CounterExists(int counter) const {
   return customer_ && ::CounterExists(*customer_, counter);
 }

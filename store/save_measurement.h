@@ -230,6 +230,9 @@ void SetSaveShell(SaveShell shell);
 // for 999 and above, with their waits; refuses nothing. Serialised.
 int GetAndUpdateMeasCounter(const Customer& customer);
 bool CounterExists(const Customer& customer, int counter);
+// Every stored measurement, of all customers and the built-in one: what the
+// memory's capacity counts.
+int CountAllMeasurements();
 bool DeleteSameCounterMeasurement(SaveMeasurement& record, const Customer& customer, int counter);
 bool DeleteMeasurementMovingLastSave(SaveMeasurement& record, int measurementId,
                                      const Customer& customer);

@@ -25,6 +25,7 @@
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
 #include "controls/ui_limit.h"
+#include "store/limit_presets.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/control_class.h"

@@ -1,8 +1,9 @@
 // The stored presets of the limit and timer menus: up to four rows a MenuID
 // (ButtonID 0..3) in StandardLimits or StandardTimers, the one chosen last
 // marked Last_Selected = 1. Plain statements on the program-wide connection,
-// safe from any thread; failures leave the table as it was. Callers skip
-// them while an auto test is built or run (AutoTestMode).
+// with the menu, the slot and the value bound; safe from any thread; failures
+// leave the table as it was. Callers skip them while an auto test is built
+// or run (AutoTestMode).
 #pragma once
 
 #include <functional>

@@ -1,22 +1,18 @@
-#include "controls/presets.h"
+#include "store/limit_presets.h"
 
 #include <filesystem>
 #include <map>
 
-#include "tests/support/store_support.h"
-#include "tests/support/temp_root.h"
+#include "tests/store/store_fixture.h"
 
 namespace {
 
-using testing_support::Rows;
-
-class PresetsTest : public testing_support::TempRootTest {
+class PresetsTest : public StoreTest {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    StoreTest::SetUp();
+    StartDatabase();
   }
-  void TearDown() override { CloseResultsDatabase(); }
 
   static std::map<int, double> Read(PresetTable table, int menuId) {
     std::map<int, double> slots;
@@ -35,6 +31,17 @@ TEST_F(PresetsTest, LimitSlotsAreAddedOnceThenUpdated) {
   EXPECT_EQ(Rows("SELECT LimitValue FROM StandardLimits WHERE MenuID = 990001 AND ButtonID = 2"),
             std::vector<std::string>{"2.25"});
   EXPECT_TRUE(Read(PresetTable::Timers, kMenu).empty()) << "a limit went into the timer table";
+}
+
+// A limit is stored as its six-decimal text, as the table has always held
+// it, not as the float's nearest double.
+TEST_F(PresetsTest, LimitValuesKeepTheirSixDecimalForm) {
+  StoreLimitPreset(990004, 0, 1.1f);
+  StoreLimitPreset(990004, 1, 0.1f);
+  StoreLimitPreset(990004, 1, 2.3f);
+  EXPECT_EQ(Rows("SELECT LimitValue, typeof(LimitValue) FROM StandardLimits WHERE MenuID = 990004 "
+                 "ORDER BY ButtonID"),
+            (std::vector<std::string>{"1.1|real", "2.3|real"}));
 }
 
 TEST_F(PresetsTest, TimerSlotsKeepWholeSeconds) {
