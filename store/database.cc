@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
@@ -290,17 +291,44 @@ int EndTransaction() {
 
 namespace store {
 
-Transaction::Transaction() : open_(BeginTransaction() == SQLITE_OK) {}
+namespace {
+// The turn of the thread whose transaction is open: without it a second
+// thread's BEGIN would be refused and its statements would land in the first
+// one's transaction.
+std::mutex g_transactionTurn;
+std::atomic<std::thread::id> g_transactionOwner{};
+}  // namespace
+
+Transaction::Transaction() {
+  if (g_transactionOwner.load() != std::this_thread::get_id()) {
+    g_transactionTurn.lock();
+    g_transactionOwner = std::this_thread::get_id();
+    owner_ = true;
+  }
+  open_ = BeginTransaction() == SQLITE_OK;
+  if (!open_) Release();
+}
 
 Transaction::~Transaction() {
-  if (!open_) return;
-  if (sqlite3* db = ResultsDatabase()) ExecWhole(db, "ROLLBACK TRANSACTION");
+  if (open_) {
+    if (sqlite3* db = ResultsDatabase()) ExecWhole(db, "ROLLBACK TRANSACTION");
+  }
+  Release();
 }
 
 bool Transaction::Commit() {
   if (!open_) return false;
   open_ = false;
-  return EndTransaction() == SQLITE_OK;
+  const bool committed = EndTransaction() == SQLITE_OK;
+  Release();
+  return committed;
+}
+
+void Transaction::Release() {
+  if (!owner_) return;
+  owner_ = false;
+  g_transactionOwner = std::thread::id();
+  g_transactionTurn.unlock();
 }
 
 }  // namespace store

@@ -175,10 +175,12 @@ namespace store {
 
 // A transaction on the results database: begun by the constructor, committed
 // by Commit, rolled back by the destructor when Commit was not reached (an
-// early return). The connection holds one transaction at a time, whichever
-// thread began it: when one is already open, BEGIN is refused (and reported)
-// and this object neither commits nor rolls back, leaving the open one to its
-// owner. Used on one thread.
+// early return). The connection holds one transaction at a time, so the
+// transactions of different threads run one after the other: a constructor
+// waits while another thread's transaction is open. One nested in another on
+// the same thread is refused by SQLite (and reported); it neither commits nor
+// rolls back, leaving the open one to its owner. Used on one thread; its body
+// runs statements only, never a wait on another thread.
 class Transaction {
  public:
   Transaction();
@@ -193,7 +195,10 @@ class Transaction {
   bool Open() const { return open_; }
 
  private:
+  void Release();
+
   bool open_ = false;
+  bool owner_ = false;  // holds the program-wide transaction turn
 };
 
 }  // namespace store
