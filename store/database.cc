@@ -80,7 +80,7 @@ void ReportSqlError(sqlite3* db, int code, std::string_view sql) {
   error.code = code;
   error.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
   error.sql = std::string(sql);
-  platform::DebugOutA(platform::Format("SQL error %d: %s in: %s\r\n", code, error.message.c_str(),
+  platform::DebugOutA(platform::Format("SQL error %d: %s in: %s\n", code, error.message.c_str(),
                                        error.sql.c_str()));
   std::shared_ptr<const SqlErrorObserver> observer;
   {

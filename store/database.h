@@ -86,7 +86,7 @@ struct SqlError {
 };
 
 // Each error is written to the debug output as
-// "SQL error <code>: <message> in: <sql>\r\n" and handed to the observer.
+// "SQL error <code>: <message> in: <sql>" (one line) and handed to the observer.
 // The observer is called on the thread whose statement failed, with the
 // connection's mutex held: it must not run statements. Safe from any thread;
 // an empty observer removes it. Tests install one to fail on an error they

@@ -145,10 +145,10 @@ TEST_F(DatabaseTest, FailuresAreWrittenToTheDebugOutputWithTheirStatement) {
   std::ifstream in(root_ + "/dev/debug.log", std::ios::binary);
   const std::string log(std::istreambuf_iterator<char>(in), {});
   for (const char* line : {
-           "SQL error 1: no such column: nope in: SELECT nope FROM T\r\n",
-           "SQL error 1: no such column: nope in: UPDATE T SET nope = 1\r\n",
-           "SQL error 1: no such column: nope in: UPDATE T SET nope = 2\r\n",
-           "SQL error 19: UNIQUE constraint failed: T.id in: INSERT INTO T (id) VALUES (?)\r\n",
+           "SQL error 1: no such column: nope in: SELECT nope FROM T\n",
+           "SQL error 1: no such column: nope in: UPDATE T SET nope = 1\n",
+           "SQL error 1: no such column: nope in: UPDATE T SET nope = 2\n",
+           "SQL error 19: UNIQUE constraint failed: T.id in: INSERT INTO T (id) VALUES (?)\n",
        }) {
     EXPECT_NE(log.find(line), std::string::npos) << "missing from the debug output: " << line;
   }
