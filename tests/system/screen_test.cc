@@ -16,6 +16,7 @@
 #include "platform/draw/canvas.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
+#include "store/levels.h"
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/system/kalvor_process.h"
@@ -26,7 +27,7 @@ namespace {
 using platform::draw::Box;
 using platform::draw::Canvas;
 
-constexpr std::uint32_t kBlack = 0x000000, kPanelBlue = 0x1E3C78;
+constexpr std::uint32_t kBlack = 0x000000, kPanelBlue = 0x1E3C78, kWhite = 0xFFFFFF;
 
 // What one box of the screen must show.
 struct Expect {
@@ -67,6 +68,10 @@ class ScreenTest : public testing_support::TempRootTest {
     ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
     kalvor_.Start("Kalvor", env);
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
+  }
+  std::string Command(const std::string& command) {
+    auto lines = PanelClient(root_).Command(command);
+    return lines.empty() ? "<no answer>" : lines.back();
   }
   bool Shows(const std::string& prefix) {
     for (const std::string& l : kalvor_.Show()) {
@@ -171,6 +176,133 @@ TEST_F(ScreenTest, TheBootScreenShowsItsHeaderAndFunctionButtons) {
       {"between the buttons", {117, 45, 5, 60}, Expect::Fill, kBlack},
   };
   for (const Expect& e : expect) Check(*canvas, e);
+}
+
+// The 4-wire page before a result, the warning laid over it and gone
+// again, then after a run the save page and its customer list.
+TEST_F(ScreenTest, FourWireSaveAndCustomerPagesAndAWarningThatCoversThePageAndLeaves) {
+  ASSERT_TRUE(OpenResultsDatabase());
+  CreateOrUpgradeDatabase();
+  UpdateIntSettingAlways(Setting(33, 2));
+  Customer alpha;
+  ASSERT_EQ(alpha.Add(u"ALPHA"), kNameDone);
+  Customer beta;
+  ASSERT_EQ(beta.Add(u"BETA"), kNameDone);
+  CloseResultsDatabase();
+
+  // The warning box: 400 x 190 in the middle of the screen, its message area
+  // 10 px in from its sides; the strip between lies over the page's ground.
+  const Box boxMargin{432, 140, 3, 60};
+  // The tab row under the box: the lower edge of the MODE tab.
+  const Box modeTabFoot{100, 262, 88, 3};
+  const std::vector<Expect> fourWire = {
+      {"the header", {8, 2, 100, 26}, Expect::Ink, kBlack},
+      {"the 25A beside it", {110, 2, 60, 26}, Expect::Ink, kBlack},
+      {"the Im label", {10, 118, 40, 26}, Expect::Ink, kBlack},
+      {"the unit A, not shown before a run", {136, 118, 40, 26}, Expect::NoInk, kBlack},
+      {"the timer and its bar, not shown in the manual mode", {300, 96, 170, 36}, Expect::NoInk, kBlack},
+      {"no leads line on this page", {10, 146, 300, 22}, Expect::NoInk, kBlack},
+      {"the collapsed parameters line", {10, 172, 460, 22}, Expect::NoInk, kBlack},
+      {"the checked tab is lit", Tab(0), Expect::NotFill, kPanelBlue},
+      {"an unchecked tab has its blue", Tab(1), Expect::Fill, kPanelBlue},
+      {"the Im tab's caption and value", {193, 226, 94, 38}, Expect::Ink, kPanelBlue},
+      {"the MODE tab's foot", modeTabFoot, Expect::Fill, kPanelBlue},
+      {"the collapsed fifth tabs leave the ground", {388, 218, 88, 48}, Expect::Fill, kBlack},
+      {"the page's ground where the box will lie", boxMargin, Expect::Fill, kBlack},
+  };
+  struct Stage {
+    const char* name;
+    std::function<std::unique_ptr<Canvas>()> reach;
+    std::vector<Expect> expect;
+  };
+  const std::vector<Stage> stages = {
+      {"rpe-4wire",
+       [&] {
+         EXPECT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMeasurement RadioButton enabled checked"); },
+                                              30000))
+             << "the 4-wire page never came up";
+         return Snap("rpe-4wire");
+       },
+       fourWire},
+      {"warning-over-4wire",
+       // SAVE without a result: the no-result warning over the page. It
+       // hides itself after a while; a picture counts when the warning was
+       // still listed after it was taken.
+       [&]() -> std::unique_ptr<Canvas> {
+         for (int attempt = 0; attempt < 3; ++attempt) {
+           if (!kalvor_.PressKeyUntil("SAVE", [&] { return Shows("MessageBox "); })) break;
+           auto canvas = Snap("warning-over-4wire");
+           if (Shows("MessageBox ")) return canvas;
+           testing_support::WaitFor([&] { return !Shows("MessageBox "); }, 5000);
+         }
+         ADD_FAILURE() << "SAVE without a result never showed a warning that stayed for a picture";
+         return nullptr;
+       },
+       {
+           {"the box's white inside", boxMargin, Expect::Fill, kWhite},
+           {"WARNING", {100, 51, 280, 34}, Expect::Ink, kWhite},
+           {"the message", {50, 97, 380, 126}, Expect::Ink, kWhite},
+           {"the page under the box is covered", Tab(1), Expect::NotFill, kPanelBlue},
+           {"the page beside the box is dimmed", modeTabFoot, Expect::NotFill, kPanelBlue},
+       }},
+      {"warning-gone",
+       [&]() -> std::unique_ptr<Canvas> {
+         EXPECT_TRUE(testing_support::WaitFor([&] { return !Shows("MessageBox "); }, 5000))
+             << "the warning never hid itself";
+         return Snap("warning-gone");
+       },
+       fourWire},
+      {"save-page",
+       [&]() -> std::unique_ptr<Canvas> {
+         bool started = false;
+         for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+           EXPECT_EQ(Command("key START"), "ok");
+           started = board_.WaitForLine(">01S110::248", 3000);
+         }
+         EXPECT_TRUE(started) << "START never sent the manual 4-wire start";
+         EXPECT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMode RadioButton disabled"); }, 8000))
+             << "the run never began";
+         EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return Shows("RPEMode RadioButton enabled"); }, 8000))
+             << "the run never ended";
+         EXPECT_TRUE(testing_support::WaitFor([&] { return !Shows("MessageBox "); }, 5000));
+         EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }))
+             << "SAVE never opened the save page after a run";
+         return Snap("save-page");
+       },
+       {
+           {"SAVE", {160, 4, 160, 28}, Expect::Ink, kBlack},
+           {"left of SAVE", {10, 4, 140, 28}, Expect::NoInk, kBlack},
+           {"the customer button's caption and name", {11, 39, 200, 40}, Expect::Ink, kPanelBlue},
+           {"the customer button's blue", {400, 44, 60, 4}, Expect::Fill, kPanelBlue},
+           {"between the customer and location buttons", {10, 81, 460, 2}, Expect::Fill, kBlack},
+           {"the location button's blue", {400, 90, 60, 4}, Expect::Fill, kPanelBlue},
+           {"the No. button and its number", {11, 177, 138, 40}, Expect::Ink, kPanelBlue},
+           {"right of the No. button", {160, 178, 300, 38}, Expect::Fill, kBlack},
+           {"the comment button's blue", {400, 228, 60, 4}, Expect::Fill, kPanelBlue},
+       }},
+      {"customer-list",
+       [&]() -> std::unique_ptr<Canvas> {
+         EXPECT_EQ(Command("click CustomerName"), "ok");
+         EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 14; }, 5000))
+             << "the customer button never opened the customer list";
+         return Snap("customer-list");
+       },
+       {
+           {"CUSTOMER", {140, 2, 200, 26}, Expect::Ink, kBlack},
+           {"the rows BETA and ALPHA", {5, 74, 330, 80}, Expect::Ink, kBlack},
+           {"no third row", {5, 160, 330, 100}, Expect::NoInk, kBlack},
+           {"ENTER", {345, 74, 130, 56}, Expect::Ink, kPanelBlue},
+           {"ADD NEW", {345, 138, 130, 56}, Expect::Ink, kPanelBlue},
+           {"the collapsed add panel's buttons", {245, 32, 230, 36}, Expect::Fill, kBlack},
+       }},
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    auto canvas = stage.reach();
+    ASSERT_TRUE(canvas);
+    for (const Expect& e : stage.expect) Check(*canvas, e);
+  }
 }
 
 // An X server of its own for the window test: Xvfb on a free display.
