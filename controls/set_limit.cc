@@ -1,5 +1,4 @@
 #include "controls/set_limit.h"
-#include "shell/page_ids.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,13 +20,6 @@ using platform::ui::Element;
 using platform::ui::EventArgs;
 using platform::ui::RadioButton;
 using platform::ui::Ref;
-
-namespace {
-
-// The one menu that repeats at a fixed 100 ms without a speed list.
-constexpr int kFixedRepeatMenu = 112048;
-
-}  // namespace
 
 std::u16string UnitSuffix(int unitType) {
   switch (unitType) {
@@ -79,33 +71,27 @@ SetLimit::~SetLimit() {
 
 HResult SetLimit::BindElements() {
   Lock_ g(state_);
-  layoutRoot_ = FindElement(u"LayoutRoot");
-  decrement_ = FindName<Button>(u"LimitDecrement");
-  increment_ = FindName<Button>(u"LimitIncrement");
-  static const char16_t* const kPresetNames[] = {u"StandardLimit1", u"StandardLimit2", u"StandardLimit3",
-                                                 u"StandardLimit4"};
-  bool all = layoutRoot_ && decrement_ && increment_;
-  for (int k = 0; k < 4; ++k) {
-    presets_[k] = FindName<RadioButton>(kPresetNames[k]);
-    all = all && presets_[k];
-  }
-  return all ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(decrement_, u"LimitDecrement")
+      .Required(increment_, u"LimitIncrement")
+      .Required(presets_[0], u"StandardLimit1")
+      .Required(presets_[1], u"StandardLimit2")
+      .Required(presets_[2], u"StandardLimit3")
+      .Required(presets_[3], u"StandardLimit4");
+  return bind.Result();
 }
 
 HResult SetLimit::OnLoaded() {
-  HResult hr = BindElements();
-  if (decrement_) {
-    decrement_->PointerPressed().Add(Delegate::Bind(this, &SetLimit::OnDecrementPressed));
-    decrement_->PointerReleased().Add(Delegate::Bind(this, &SetLimit::OnDecrementReleased));
-    decrement_->Click().Add(Delegate::Bind(this, &SetLimit::OnStepClick));
-  }
-  if (increment_) {
-    increment_->PointerPressed().Add(Delegate::Bind(this, &SetLimit::OnIncrementPressed));
-    increment_->PointerReleased().Add(Delegate::Bind(this, &SetLimit::OnIncrementReleased));
-    increment_->Click().Add(Delegate::Bind(this, &SetLimit::OnStepClick));
-  }
+  const HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
+  decrement_->PointerPressed().Add(Delegate::Bind(this, &SetLimit::OnDecrementPressed));
+  decrement_->PointerReleased().Add(Delegate::Bind(this, &SetLimit::OnDecrementReleased));
+  decrement_->Click().Add(Delegate::Bind(this, &SetLimit::OnStepClick));
+  increment_->PointerPressed().Add(Delegate::Bind(this, &SetLimit::OnIncrementPressed));
+  increment_->PointerReleased().Add(Delegate::Bind(this, &SetLimit::OnIncrementReleased));
+  increment_->Click().Add(Delegate::Bind(this, &SetLimit::OnStepClick));
   for (int k = 0; k < 4; ++k) {
-    if (!presets_[k]) continue;
     presets_[k]->Checked().Add(Delegate::Make(&presetKeys_[k], [this, k](Element*, const EventArgs&) {
       OnPresetChecked(k);
       return platform::S_OK;
@@ -113,12 +99,10 @@ HResult SetLimit::OnLoaded() {
     presets_[k]->Click().Add(Delegate::Bind(this, &SetLimit::OnPresetClick));
   }
   Lock_ g(state_);
-  holdInterval_ = kHoldIntervalMs;
+  hold_.Reset();
+  hold_.ClearSpeeds();
   locked_ = false;
-  ranges_.clear();
-  list_.clear();
-  accelerations_.clear();
-  speeds_.clear();
+  stepper_.Clear();
   repeatCount_ = 0;
   return hr;
 }
@@ -129,6 +113,7 @@ void SetLimit::Configure(float minimum, float maximum, float decimals, float ste
   Lock_ g(state_);
   minimum_ = minimum;
   maximum_ = maximum;
+  stepper_.SetBounds(minimum, maximum);
   decimals_ = static_cast<int>(decimals);
   unitType_ = unitType;
   const Delegate onChecked = Delegate::Bind(this, &SetLimit::OnValueButtonChecked);
@@ -148,41 +133,22 @@ void SetLimit::Configure(float minimum, float maximum, float decimals, float ste
 
 void SetLimit::AddRange(float from, float to, int decimals, int unitType, float scale, float step) {
   Lock_ g(state_);
-  for (const Range& r : ranges_) {
-    if (r.from == from && r.to == to && r.decimals == decimals && r.unitType == unitType &&
-        r.scale == scale && r.step == step) {
-      return;
-    }
-  }
-  if (static_cast<int>(ranges_.size()) < kMaxRanges) {
-    ranges_.push_back(Range{from, to, decimals, unitType, scale, step});
-  }
+  stepper_.AddRange(Range{from, to, decimals, unitType, scale, step});
 }
 
 void SetLimit::AddListValue(float value, int decimals, int unitType) {
   Lock_ g(state_);
-  for (const ListEntry& e : list_) {
-    if (e.value == value && e.decimals == decimals && e.unitType == unitType) return;
-  }
-  if (static_cast<int>(list_.size()) < kMaxListValues) list_.push_back(ListEntry{decimals, value, unitType});
+  stepper_.AddListValue(ListEntry{decimals, value, unitType});
 }
 
 void SetLimit::AddStepAcceleration(int factor, int afterRepeats) {
   Lock_ g(state_);
-  for (const StepAcceleration& a : accelerations_) {
-    if (a.factor == factor && a.afterRepeats == afterRepeats) return;
-  }
-  if (static_cast<int>(accelerations_.size()) < kMaxAccelerations) {
-    accelerations_.push_back(StepAcceleration{factor, afterRepeats});
-  }
+  stepper_.AddStepAcceleration(StepAcceleration{factor, afterRepeats});
 }
 
 void SetLimit::AddThreadSpeed(int from, int to, int intervalMs) {
   Lock_ g(state_);
-  for (const ThreadSpeed& s : speeds_) {
-    if (s.from == from && s.to == to && s.intervalMs == intervalMs) return;
-  }
-  speeds_.push_back(ThreadSpeed{from, to, intervalMs});
+  hold_.AddSpeed(HoldRepeat::Speed{from, to, intervalMs, 1});
 }
 
 void SetLimit::SetMenuId(int menuId) {
@@ -192,51 +158,14 @@ void SetLimit::SetMenuId(int menuId) {
   ShowPresetValues();
 }
 
-// ---- Lookups -------------------------------------------------------------------
-
-const SetLimit::Range* SetLimit::DisplayRange(float v) const {
-  if (ranges_.empty()) return nullptr;
-  for (const Range& r : ranges_) {
-    if (r.from <= v && v <= r.to) return &r;
-  }
-  return &ranges_.back();
+void SetLimit::SetPolicy(std::shared_ptr<SetLimitPolicy> policy) {
+  Lock_ g(state_);
+  policy_ = std::move(policy);
 }
 
-float SetLimit::RangeStep(float v, bool up) const {
-  if (ranges_.empty()) return 0.0f;
-  for (std::size_t i = 0; i < ranges_.size(); ++i) {
-    const Range& r = ranges_[i];
-    if (!(r.from <= v && v <= r.to)) continue;
-    if (!up && v == r.from) {
-      // Going down from a lower bound steps with the range below it.
-      if (i > 0) return ranges_[i - 1].step;
-      continue;
-    }
-    return r.step;
-  }
-  return ranges_.front().step;
-}
-
-int SetLimit::StepDecimals(float v) const {
-  for (const Range& r : ranges_) {
-    if (r.from <= v && v <= r.to) return r.decimals;
-  }
-  return 0;
-}
-
-const SetLimit::ListEntry* SetLimit::FirstListEntryEqual(float v) const {
-  for (const ListEntry& e : list_) {
-    if (e.value == v) return &e;
-  }
-  return nullptr;
-}
-
-bool SetLimit::LeakageMode16() {
-  return Controls().CurrentPageId() == kLeakagePage && Controls().LeakageMode() == 16;
-}
-
-Ref<RadioButton> SetLimit::PresetButton(int k) const {
-  return k >= 0 && k < 4 ? presets_[k] : nullptr;
+SetLimitPolicy& SetLimit::Policy() {
+  static SetLimitPolicy neutral;
+  return policy_ ? *policy_ : neutral;
 }
 
 bool SetLimit::Collapsed() const { return !IsVisible(); }
@@ -245,7 +174,7 @@ bool SetLimit::Collapsed() const { return !IsVisible(); }
 
 float SetLimit::GetValue() {
   Lock_ g(state_);
-  if (LeakageMode16()) return value_ / 1000.0f;
+  if (Policy().FiftyBoundary()) return value_ / 1000.0f;
   return value_;
 }
 
@@ -256,7 +185,7 @@ int SetLimit::GetValueAsInt() {
 
 float SetLimit::GetFirstListValue() {
   Lock_ g(state_);
-  return list_.empty() ? 0.0f : list_.front().value;
+  return stepper_.HasList() ? stepper_.List().front().value : 0.0f;
 }
 
 void SetLimit::SetValue(float value) {
@@ -304,22 +233,8 @@ void SetLimit::Reload() {
 
 void SetLimit::Refresh() {
   Lock_ g(state_);
-  ControlsHost& host = Controls();
-  const int page = host.CurrentPageId();
-  const int rpe2LimitType = host.PageSetting(kRpe2WirePage, 59);
-  const int rpe2Range = host.PageSetting(kRpe2WirePage, 3);
-  // The two standard-limit controls of the RPE 2-wire page share one value
-  // button; only the one of the chosen current range writes it.
-  if (rpe2LimitType == 2 && ((rpe2Range == 1 && menuId_ == 331032) || (rpe2Range == 0 && menuId_ == 1))) {
-    return;
-  }
-  // On the RPE pages a computed limit owns the value button.
-  if (page == kRpe2WirePage && (rpe2LimitType == 0 || rpe2LimitType == 1)) return;
-  if (page == kRpe4WirePage) {
-    const int rpe4LimitType = host.PageSetting(kRpe4WirePage, 56);
-    if (rpe4LimitType == 0 || rpe4LimitType == 1) return;
-  }
-  const Range* r = DisplayRange(value_);
+  if (!Policy().WritesValueButton(menuId_)) return;
+  const Range* r = stepper_.DisplayRange(value_);
   if (!valueButton_ || !r) return;
   std::u16string text = FormatDecimals(value_ / r->scale, r->decimals);
   FormatUnitSuffix(text, r->unitType);
@@ -342,18 +257,18 @@ void SetLimit::ShowPresetValues() {
 }
 
 void SetLimit::ShowValueOnPreset() {
-  if (!list_.empty()) {
-    for (const ListEntry& e : list_) {
+  if (stepper_.HasList()) {
+    for (const ListEntry& e : stepper_.List()) {
       if (e.value == value_) ShowListValueOnPreset(e.decimals, e.unitType);
     }
     return;
   }
-  const Range* r = DisplayRange(value_);
+  const Range* r = stepper_.DisplayRange(value_);
   if (!r || !currentPreset_) return;
   int d = r->decimals;
   float scale = r->scale;
   int unit = r->unitType;
-  if (value_ == 50.0f && LeakageMode16()) {
+  if (value_ == 50.0f && Policy().FiftyBoundary()) {
     d = 2;
     scale = 1000.0f;
   }
@@ -380,99 +295,26 @@ void SetLimit::ShowListValueOnValueButton(int decimals, int unitType) {
 
 bool SetLimit::StepUp() {
   Lock_ g(state_);
-  if (!list_.empty()) {
-    const ListEntry* taken = nullptr;
-    bool changed = true;
-    if (value_ == list_.back().value) {
-      taken = &list_.front();  // wraps round
-    } else {
-      for (const ListEntry& e : list_) {
-        if (e.value > value_) {
-          taken = &e;
-          break;
-        }
-      }
-      if (!taken) {
-        taken = &list_.front();
-        changed = false;
-        holding_ = false;
-      }
-    }
-    value_ = static_cast<float>(RoundToDecimals(taken->value, taken->decimals));
-    ShowListValueOnPreset(taken->decimals, taken->unitType);
-    slots_[selectedType_] = value_;
-    return changed;
-  }
-  float step = RangeStep(value_, true);
-  const int d = StepDecimals(value_);
-  if (value_ > 50.0f && LeakageMode16()) repeatCount_ = 0;  // no acceleration above 50 there
-  for (const StepAcceleration& a : accelerations_) {
-    if (a.afterRepeats <= repeatCount_) step *= static_cast<float>(a.factor);
-  }
-  ++repeatCount_;
-  value_ = static_cast<float>(RoundToDecimals(value_, d));
-  if (value_ < maximum_) {
-    value_ += step;
-    if (value_ > maximum_) value_ = maximum_;
-    ShowValueOnPreset();
-    slots_[selectedType_] = value_;
-    return true;
-  }
-  holding_ = false;
-  return false;
+  return TakeStep(stepper_.Up(value_, repeatCount_, Policy().FiftyBoundary()));
 }
 
 bool SetLimit::StepDown() {
   Lock_ g(state_);
-  if (!list_.empty()) {
-    if (value_ == list_.front().value) {
-      const ListEntry& last = list_.back();  // wraps round
-      value_ = static_cast<float>(RoundToDecimals(last.value, last.decimals));
-      ShowListValueOnPreset(last.decimals, last.unitType);
-      slots_[selectedType_] = value_;
-      return true;
-    }
-    for (auto it = list_.rbegin(); it != list_.rend(); ++it) {
-      if (it->value < value_) {
-        value_ = static_cast<float>(RoundToDecimals(it->value, it->decimals));
-        ShowListValueOnPreset(it->decimals, it->unitType);
-        slots_[selectedType_] = value_;
-        return true;
-      }
-    }
-    // Below every listed value: the last one is shown, the slot keeps its value.
-    const ListEntry& last = list_.back();
-    value_ = static_cast<float>(RoundToDecimals(last.value, last.decimals));
-    ShowListValueOnPreset(last.decimals, last.unitType);
-    holding_ = false;
-    return false;
-  }
-  float step = RangeStep(value_, false);
-  const int d = StepDecimals(value_);
-  if (LeakageMode16()) {
-    // In the leakage page's mode 16, 50 is a boundary the value stops below.
-    if (value_ - step < 50.0f && value_ >= 50.0f) {
-      value_ = 49.99f;
+  return TakeStep(stepper_.Down(value_, repeatCount_, Policy().FiftyBoundary()));
+}
+
+bool SetLimit::TakeStep(const LimitStepper::Step& step) {
+  value_ = step.value;
+  if (step.shown) {
+    if (step.entry) {
+      ShowListValueOnPreset(step.entry->decimals, step.entry->unitType);
+    } else {
       ShowValueOnPreset();
-      return true;
     }
-    if (value_ > 990.0f && value_ < 1010.0f) step = 10.0f;
-    if (value_ > 50.0f) repeatCount_ = 0;
   }
-  for (const StepAcceleration& a : accelerations_) {
-    if (a.afterRepeats <= repeatCount_) step *= static_cast<float>(a.factor);
-  }
-  ++repeatCount_;
-  value_ = static_cast<float>(RoundToDecimals(value_, d));
-  if (value_ > minimum_) {
-    value_ -= step;
-    if (value_ < minimum_) value_ = minimum_;
-    ShowValueOnPreset();
-    slots_[selectedType_] = value_;
-    return true;
-  }
-  holding_ = false;
-  return false;
+  if (step.writesSlot) slots_[selectedType_] = value_;
+  if (step.endsHold) hold_.End();
+  return step.changed;
 }
 
 // ---- Press and hold --------------------------------------------------------------
@@ -482,10 +324,8 @@ void SetLimit::Press(bool up) {
   bool changed;
   {
     Lock_ g(state_);
-    if (holding_) return;
-    holding_ = true;
-    holdInterval_ = kHoldIntervalMs;
-    generation = ++holdGeneration_;
+    generation = hold_.Press();
+    if (generation == 0) return;
     changed = up ? StepUp() : StepDown();
   }
   if (changed) {
@@ -501,36 +341,16 @@ void SetLimit::Press(bool up) {
 
 void SetLimit::HoldThread(bool up, std::uint64_t generation) {
   RepeatWhileHeld(
-      state_, kHoldDelayMs, [&] { return holding_ && holdGeneration_ == generation; },
+      state_, kHoldDelayMs, [&] { return hold_.Live(generation); },
       [&] { return up ? StepUp() : StepDown(); }, [&] { return NextHoldInterval(); });
 }
 
-int SetLimit::NextHoldInterval() {
-  if (!speeds_.empty()) {
-    for (const ThreadSpeed& s : speeds_) {
-      if (s.from <= repeatCount_ && repeatCount_ <= s.to) {
-        holdInterval_ = s.intervalMs;
-        break;
-      }
-    }
-  } else if (menuId_ == kFixedRepeatMenu || Controls().CurrentPageId() == kHvPage) {
-    holdInterval_ = 100;
-  } else if (repeatCount_ == 30) {
-    holdInterval_ = 40;
-  } else if (repeatCount_ == 50) {
-    holdInterval_ = 30;
-  } else if (repeatCount_ == 70) {
-    holdInterval_ = 20;
-  } else if (repeatCount_ == 90) {
-    holdInterval_ = 10;
-  }
-  return holdInterval_;
-}
+int SetLimit::NextHoldInterval() { return hold_.Choose(repeatCount_, Policy().FixedRepeatIntervalMs(menuId_)); }
 
 void SetLimit::Release() {
   Lock_ g(state_);
   repeatCount_ = 0;
-  ++holdGeneration_;  // the hold thread takes no further step
+  hold_.Release();  // the hold thread takes no further step
   CancelSaveTimer();
   std::weak_ptr<SetLimit> weak = std::static_pointer_cast<SetLimit>(shared_from_this());
   saveTimer_ = platform::TimeSetEvent(
@@ -546,7 +366,6 @@ void SetLimit::Release() {
         self->SavePresets();
       },
       platform::TimerKind::OneShot);
-  holding_ = false;
 }
 
 void SetLimit::CancelSaveTimer() {
@@ -580,7 +399,7 @@ HResult SetLimit::OnPresetClick(Element*, const EventArgs&) {
 void SetLimit::OnPresetChecked(int k) {
   Lock_ g(state_);
   SelectPreset(k);
-  if (list_.empty()) Refresh();
+  if (!stepper_.HasList()) Refresh();
   SaveSelectedPreset(k);
 }
 
@@ -638,9 +457,9 @@ int SetLimit::LoadSelectedPreset() {
 void SetLimit::WritePresetDefaults(float p0, float p1, float p2, float p3, bool onlyWhenNotFour) {
   Lock_ g(state_);
   value_ = slots_[LoadSelectedPreset()];
-  if (list_.empty()) {
+  if (!stepper_.HasList()) {
     Refresh();
-  } else if (const ListEntry* e = FirstListEntryEqual(value_)) {
+  } else if (const ListEntry* e = stepper_.FirstListEntryEqual(value_)) {
     ShowListValueOnValueButton(e->decimals, e->unitType);
   }
   if (onlyWhenNotFour) {
@@ -658,9 +477,9 @@ void SetLimit::WritePresetDefaults(float p0, float p1, float p2, float p3, bool 
   selectedType_ = 0;
   currentPreset_ = presets_[0];
   value_ = slots_[0];
-  if (list_.empty()) {
+  if (!stepper_.HasList()) {
     Refresh();
-  } else if (const ListEntry* e = FirstListEntryEqual(value_)) {
+  } else if (const ListEntry* e = stepper_.FirstListEntryEqual(value_)) {
     ShowListValueOnValueButton(e->decimals, e->unitType);
   }
 }
@@ -680,18 +499,17 @@ void SetLimit::ReselectSavedPreset() {
   if (Collapsed() || locked_) return;
   if (!AutoTestMode()) ShowPresetValues();
   const int index = LoadSelectedPreset();
-  Ref<RadioButton> button = presets_[index];
-  if (button) button->SetIsChecked(true);
-  currentPreset_ = button;
+  presets_[index]->SetIsChecked(true);
+  currentPreset_ = presets_[index];
 }
 
 void SetLimit::CommitValue() {
   {
     Lock_ g(state_);
     if (Collapsed() || locked_) return;
-    if (list_.empty()) {
+    if (!stepper_.HasList()) {
       Refresh();
-    } else if (const ListEntry* e = FirstListEntryEqual(value_)) {
+    } else if (const ListEntry* e = stepper_.FirstListEntryEqual(value_)) {
       ShowListValueOnPreset(e->decimals, e->unitType);
       ShowListValueOnValueButton(e->decimals, e->unitType);
     }
@@ -724,10 +542,9 @@ std::u16string SetLimit::SelectSavedPreset(char16_t* buf, std::size_t size) {
   Lock_ g(state_);
   ShowPresetValues();
   const int index = LoadSelectedPreset();
-  Ref<RadioButton> button = presets_[index];
-  if (button) button->SetIsChecked(true);
-  currentPreset_ = button;
-  return CopyOut(button ? button->Content() : u"", buf, size);
+  presets_[index]->SetIsChecked(true);
+  currentPreset_ = presets_[index];
+  return CopyOut(presets_[index]->Content(), buf, size);
 }
 
 std::u16string SetLimit::GetValueText(char16_t* buf, std::size_t size) {
@@ -761,7 +578,7 @@ float SetLimit::PresetSlot(int type) {
 }
 bool SetLimit::IsHolding() {
   Lock_ g(state_);
-  return holding_;
+  return hold_.Holding();
 }
 bool SetLimit::SavePending() {
   Lock_ g(state_);
@@ -773,5 +590,5 @@ int SetLimit::RepeatCount() {
 }
 int SetLimit::HoldInterval() {
   Lock_ g(state_);
-  return holdInterval_;
+  return hold_.Interval();
 }

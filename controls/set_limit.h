@@ -22,9 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "controls/hold_repeat.h"
+#include "controls/limit_stepper.h"
 #include "platform/core/result.h"
 #include "platform/timers/timers.h"
 #include "platform/ui/application.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/element.h"
 
 // Appends the unit type's suffix (with its leading blank) to the text:
@@ -43,33 +46,58 @@ double RoundToDecimals(double x, int n);
 // other decimals.
 std::u16string FormatDecimals(double value, int decimals);
 
+// What the page that embeds a SetLimit changes in its generic behaviour,
+// handed to the control with SetLimit::SetPolicy when the page configures
+// it. The control asks on every refresh, step, display and hold, from
+// whichever thread runs them (UI, hold thread, board listener), so an
+// implementation reads only state that is safe to read from any thread.
+// The defaults change nothing.
+//
+// The policies of the pages:
+// - RPE 2-wire (page 1) and RPE 4-wire (page 2), measure/continuity: the
+//   value button is left alone while a computed limit owns it, and the two
+//   range controls of the 2-wire page share one value button.
+// - High voltage (page 4), when it is built: FixedRepeatIntervalMs gives
+//   100 ms for its control of MenuID 112048 always and for its other
+//   controls while page 4 is shown.
+// - Leakage (page 11), when it is built: FiftyBoundary is true while page 11
+//   is shown in its mode 16 (LeakCurrent::GetMode), where the value is kept
+//   in mA and read in A.
+class SetLimitPolicy {
+ public:
+  virtual ~SetLimitPolicy() = default;
+  // False while the control of this MenuID must not write the page's value
+  // button (SetLimit::Refresh then shows nothing).
+  virtual bool WritesValueButton(int menuId) {
+    (void)menuId;
+    return true;
+  }
+  // A hold interval (ms) in place of the control's own speed-up when it has
+  // no speed list; 0 for none.
+  virtual int FixedRepeatIntervalMs(int menuId) {
+    (void)menuId;
+    return 0;
+  }
+  // The value is kept in mA and read in A, with 50 as a boundary: GetValue
+  // divides by 1000, exactly 50 shows as "0.05" of the range's unit, and the
+  // steps keep to the boundary (LimitStepper::Up/Down).
+  virtual bool FiftyBoundary() { return false; }
+};
+
 class SetLimit : public platform::ui::UserControl {
  public:
   static constexpr std::uint16_t kXamlId = 117;
-  static constexpr int kMaxRanges = 10;
-  static constexpr int kMaxListValues = 50;
-  static constexpr int kMaxAccelerations = 5;
+  static constexpr int kMaxRanges = LimitStepper::kMaxRanges;
+  static constexpr int kMaxListValues = LimitStepper::kMaxListValues;
+  static constexpr int kMaxAccelerations = LimitStepper::kMaxAccelerations;
   static constexpr int kSlots = 11;
-  static constexpr std::uint32_t kHoldDelayMs = 700;
+  static constexpr std::uint32_t kHoldDelayMs = HoldRepeat::kDelayMs;
   static constexpr std::uint32_t kSaveDelayMs = 800;
-  static constexpr int kHoldIntervalMs = 80;
+  static constexpr int kHoldIntervalMs = HoldRepeat::kFirstIntervalMs;
 
-  struct Range {
-    float from, to;
-    int decimals, unitType;
-    float scale, step;
-  };
-  struct ListEntry {
-    int decimals;
-    float value;
-    int unitType;
-  };
-  struct StepAcceleration {
-    int factor, afterRepeats;
-  };
-  struct ThreadSpeed {
-    int from, to, intervalMs;
-  };
+  using Range = LimitStepper::Range;
+  using ListEntry = LimitStepper::ListEntry;
+  using StepAcceleration = LimitStepper::StepAcceleration;
 
   SetLimit() = default;
   ~SetLimit() override;
@@ -90,6 +118,9 @@ class SetLimit : public platform::ui::UserControl {
   void AddStepAcceleration(int factor, int afterRepeats);
   void AddThreadSpeed(int from, int to, int intervalMs);
   void SetMenuId(int menuId);
+  // The page's policy (null: the default, which changes nothing). Set while
+  // configuring; the control keeps it.
+  void SetPolicy(std::shared_ptr<SetLimitPolicy> policy);
   void SetDefaultPresets(float p0, float p1, float p2, float p3);
   void ReplacePresets(float p0, float p1, float p2, float p3);
 
@@ -155,28 +186,22 @@ class SetLimit : public platform::ui::UserControl {
   void Release();
   void HoldThread(bool up, std::uint64_t generation);
   int NextHoldInterval();
+  bool TakeStep(const LimitStepper::Step& step);
   void CancelSaveTimer();
   void SavePreset(float value, int k);
   void ShowValueOnPreset();
   void ShowListValueOnPreset(int decimals, int unitType);
   void ShowListValueOnValueButton(int decimals, int unitType);
   void WritePresetDefaults(float p0, float p1, float p2, float p3, bool onlyWhenNotFour);
-  const ListEntry* FirstListEntryEqual(float v) const;
-  const Range* DisplayRange(float v) const;
-  float RangeStep(float v, bool up) const;
-  int StepDecimals(float v) const;
-  bool LeakageMode16();
-  platform::ui::Ref<platform::ui::RadioButton> PresetButton(int k) const;
+  SetLimitPolicy& Policy();
   bool Collapsed() const;
 
   mutable std::recursive_mutex state_;
   // Everything below is guarded by state_.
-  std::vector<Range> ranges_;
-  std::vector<ListEntry> list_;
+  LimitStepper stepper_;
+  HoldRepeat hold_{{30, 40}, {50, 30}, {70, 20}, {90, 10}};
+  std::shared_ptr<SetLimitPolicy> policy_;
   bool locked_ = false;
-  std::vector<StepAcceleration> accelerations_;
-  bool holding_ = false;
-  std::uint64_t holdGeneration_ = 0;
   platform::ui::Ref<platform::ui::RadioButton> currentPreset_;
   int checkedIndex_ = 0;
   platform::ui::Ref<platform::ui::RadioButton> valueButton_;
@@ -187,13 +212,11 @@ class SetLimit : public platform::ui::UserControl {
   int repeatCount_ = 0;
   float minimum_ = 0.0f;
   int decimals_ = 0;
-  std::vector<ThreadSpeed> speeds_;
   platform::TimerId saveTimer_ = 0;
-  int holdInterval_ = kHoldIntervalMs;
   int selectedType_ = 0;
   std::array<float, kSlots> slots_{};
-  platform::ui::Ref<platform::ui::Element> layoutRoot_;
-  platform::ui::Ref<platform::ui::Button> decrement_, increment_;
-  std::array<platform::ui::Ref<platform::ui::RadioButton>, 4> presets_;
+  platform::ui::Bound<platform::ui::Element> layoutRoot_;
+  platform::ui::Bound<platform::ui::Button> decrement_, increment_;
+  std::array<platform::ui::Bound<platform::ui::RadioButton>, 4> presets_;
   std::array<char, 4> presetKeys_{};  // identities of the preset handlers
 };

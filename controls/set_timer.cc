@@ -37,42 +37,34 @@ std::u16string FormatMinutesSeconds(int seconds) {
 
 HResult UISetTimer::BindElements() {
   Guard g(mutex_);
-  layoutRoot_ = FindElement(u"LayoutRoot");
-  static const char16_t* const kNames[] = {u"StandardTimer1", u"StandardTimer2", u"StandardTimer3",
-                                           u"StandardTimer4"};
-  bool all = static_cast<bool>(layoutRoot_);
-  for (int i = 0; i < kPresets; ++i) {
-    buttons_[i] = FindName<RadioButton>(kNames[i]);
-    all = all && buttons_[i];
-  }
-  increment_ = FindName<Button>(u"TimerIncrement");
-  decrement_ = FindName<Button>(u"TimerDecrement");
-  return all && increment_ && decrement_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(buttons_[0], u"StandardTimer1")
+      .Required(buttons_[1], u"StandardTimer2")
+      .Required(buttons_[2], u"StandardTimer3")
+      .Required(buttons_[3], u"StandardTimer4")
+      .Required(increment_, u"TimerIncrement")
+      .Required(decrement_, u"TimerDecrement");
+  return bind.Result();
 }
 
 HResult UISetTimer::OnLoaded() {
-  HResult hr = BindElements();
+  const HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   for (int i = 0; i < kPresets; ++i) {
-    if (!buttons_[i]) continue;
     buttons_[i]->Checked().Add(Delegate::Make(&buttonKeys_[i], [this, i](Element*, const EventArgs&) {
       OnPresetChecked(i);
       return platform::S_OK;
     }));
   }
-  if (increment_) {
-    increment_->PointerPressed().Add(Delegate::Bind(this, &UISetTimer::OnIncrementPressed));
-    increment_->PointerReleased().Add(Delegate::Bind(this, &UISetTimer::OnReleased));
-  }
-  if (decrement_) {
-    decrement_->PointerPressed().Add(Delegate::Bind(this, &UISetTimer::OnDecrementPressed));
-    decrement_->PointerReleased().Add(Delegate::Bind(this, &UISetTimer::OnReleased));
-  }
+  increment_->PointerPressed().Add(Delegate::Bind(this, &UISetTimer::OnIncrementPressed));
+  increment_->PointerReleased().Add(Delegate::Bind(this, &UISetTimer::OnReleased));
+  decrement_->PointerPressed().Add(Delegate::Bind(this, &UISetTimer::OnDecrementPressed));
+  decrement_->PointerReleased().Add(Delegate::Bind(this, &UISetTimer::OnReleased));
   Guard g(mutex_);
-  holding_ = false;
+  hold_.Reset();
+  hold_.ClearSpeeds();
   repeatCount_ = 0;
-  step_ = 1;
-  holdInterval_ = kHoldIntervalMs;
-  speeds_.clear();
   SetVisibility(Visibility::Collapsed);  // opened by its timer button
   return hr;
 }
@@ -92,13 +84,7 @@ void UISetTimer::SetMenuId(int menuId) {
 
 void UISetTimer::AddThreadSpeed(int fromRepeat, int toRepeat, int intervalMs, int stepSeconds) {
   Guard g(mutex_);
-  for (const ThreadSpeed& s : speeds_) {
-    if (s.fromRepeat == fromRepeat && s.toRepeat == toRepeat && s.intervalMs == intervalMs &&
-        s.stepSeconds == stepSeconds) {
-      return;
-    }
-  }
-  speeds_.push_back(ThreadSpeed{fromRepeat, toRepeat, intervalMs, stepSeconds});
+  hold_.AddSpeed(HoldRepeat::Speed{fromRepeat, toRepeat, intervalMs, stepSeconds});
 }
 
 void UISetTimer::LoadPresets() {
@@ -155,7 +141,7 @@ void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {
 
 void UISetTimer::RefreshButtons() {
   for (int i = 0; i < kPresets; ++i) {
-    if (buttons_[i] && presets_[i] >= 0) buttons_[i]->SetContent(FormatMinutesSeconds(presets_[i]));
+    if (presets_[i] >= 0) buttons_[i]->SetContent(FormatMinutesSeconds(presets_[i]));
   }
   if (selected_ >= 0 && selected_ < kPresets) {
     checkedButton_ = buttons_[selected_];
@@ -172,7 +158,7 @@ void UISetTimer::SelectSavedPreset() {
     selected_ = index;
     check = buttons_[index];
   }
-  if (check) check->SetIsChecked(true);
+  check->SetIsChecked(true);
   Guard g(mutex_);
   RefreshButtons();
   seconds_ = presets_[selected_];
@@ -196,7 +182,7 @@ void UISetTimer::SetPresetValue(int index, int seconds) {
     seconds_ = seconds;
     check = buttons_[index];
   }
-  if (check) check->SetIsChecked(true);
+  check->SetIsChecked(true);
   Guard g(mutex_);
   presets_[index] = seconds;
   seconds_ = seconds;
@@ -222,12 +208,12 @@ bool UISetTimer::StepUp() {
   Guard g(mutex_);
   bool ok = false;
   if (seconds_ < maximum_) {
-    seconds_ += step_;
+    seconds_ += hold_.Step();
     if (seconds_ > maximum_) seconds_ = maximum_;
     presets_[selected_] = seconds_;
     ok = true;
   } else {
-    holding_ = false;
+    hold_.End();
   }
   ShowOnCheckedButton();
   return ok;
@@ -237,12 +223,12 @@ bool UISetTimer::StepDown() {
   Guard g(mutex_);
   bool ok = false;
   if (seconds_ > minimum_) {
-    seconds_ -= step_;
+    seconds_ -= hold_.Step();
     if (seconds_ < minimum_) seconds_ = minimum_;
     presets_[selected_] = seconds_;
     ok = true;
   } else {
-    holding_ = false;
+    hold_.End();
   }
   ShowOnCheckedButton();
   return ok;
@@ -253,10 +239,8 @@ void UISetTimer::Press(bool up) {
   bool ok;
   {
     Guard g(mutex_);
-    if (holding_) return;
-    holding_ = true;
-    holdInterval_ = kHoldIntervalMs;
-    generation = ++holdGeneration_;
+    generation = hold_.Press();
+    if (generation == 0) return;
     auto self = std::static_pointer_cast<UISetTimer>(shared_from_this());
     platform::StartThread([self, up, generation] { self->HoldThread(up, generation); },
                           platform::ThreadPriority::Highest);
@@ -269,36 +253,13 @@ void UISetTimer::Press(bool up) {
   }
 }
 
-void UISetTimer::ChooseSpeed() {
-  if (speeds_.empty()) {
-    switch (repeatCount_) {
-      case 10: holdInterval_ = 60; break;
-      case 20: holdInterval_ = 50; break;
-      case 30: holdInterval_ = 40; break;
-      case 50: holdInterval_ = 30; break;
-      case 70: holdInterval_ = 20; break;
-      case 90: holdInterval_ = 10; break;
-      default: break;
-    }
-    return;
-  }
-  for (const ThreadSpeed& s : speeds_) {
-    if (s.fromRepeat <= repeatCount_ && repeatCount_ <= s.toRepeat) {
-      holdInterval_ = s.intervalMs;
-      step_ = s.stepSeconds;
-      return;
-    }
-  }
-}
-
 void UISetTimer::HoldThread(bool up, std::uint64_t generation) {
   RepeatWhileHeld(
-      mutex_, kHoldDelayMs, [&] { return holding_ && holdGeneration_ == generation; },
-      [&] { return up ? StepUp() : StepDown(); },
+      mutex_, kHoldDelayMs, [&] { return hold_.Live(generation); }, [&] { return up ? StepUp() : StepDown(); },
       [&] {
-        ChooseSpeed();
+        const int interval = hold_.Choose(repeatCount_);
         ++repeatCount_;
-        return holdInterval_;
+        return interval;
       });
 }
 
@@ -314,10 +275,8 @@ HResult UISetTimer::OnDecrementPressed(Element*, const EventArgs&) {
 
 HResult UISetTimer::OnReleased(Element*, const EventArgs&) {
   Guard g(mutex_);
-  holding_ = false;
-  ++holdGeneration_;  // the hold thread takes no further step
+  hold_.Release();  // the hold thread takes no further step; the step is 1 again
   repeatCount_ = 0;
-  step_ = 1;
   return platform::S_OK;
 }
 
@@ -327,31 +286,32 @@ int UISetTimer::Preset(int index) {
 }
 bool UISetTimer::IsHolding() {
   Guard g(mutex_);
-  return holding_;
+  return hold_.Holding();
 }
 int UISetTimer::HoldInterval() {
   Guard g(mutex_);
-  return holdInterval_;
+  return hold_.Interval();
 }
 int UISetTimer::StepSeconds() {
   Guard g(mutex_);
-  return step_;
+  return hold_.Step();
 }
 
 // ---- SetTimerButton ------------------------------------------------------------------
 
 HResult SetTimerButton::BindElements() {
   Guard g(mutex_);
-  layoutRoot_ = FindElement(u"LayoutRoot");
-  timerButton_ = FindName<RadioButton>(u"TimerValueButon");
-  rampButton_ = FindName<RadioButton>(u"TimerValueButon1");
-  return layoutRoot_ && timerButton_ && rampButton_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(timerButton_, u"TimerValueButon")
+      .Required(rampButton_, u"TimerValueButon1");
+  return bind.Result();
 }
 
 HResult SetTimerButton::OnLoaded() {
-  HResult hr = BindElements();
-  for (const auto& b : {timerButton_, rampButton_}) {
-    if (!b) continue;
+  const HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
+  for (RadioButton* b : {timerButton_.get(), rampButton_.get()}) {
     b->Checked().Add(Delegate::Bind(this, &SetTimerButton::OnValueChecked));
     b->Unchecked().Add(Delegate::Bind(this, &SetTimerButton::OnValueUnchecked));
     b->Click().Add(Delegate::Bind(this, &SetTimerButton::OnValueClick));
@@ -376,20 +336,20 @@ void SetTimerButton::AddGroupButton(const Ref<RadioButton>& button) {
 
 void SetTimerButton::SetClickHandler(const Delegate& handler) {
   Guard g(mutex_);
-  if (timerButton_) timerButton_->PointerPressed().Add(handler);
-  if (rampButton_) rampButton_->PointerPressed().Add(handler);
+  timerButton_->PointerPressed().Add(handler);
+  rampButton_->PointerPressed().Add(handler);
 }
 
 Ref<RadioButton> SetTimerButton::ActiveButton() {
   Guard g(mutex_);
-  return rampActive_ ? rampButton_ : timerButton_;
+  return rampActive_ ? rampButton_.ref() : timerButton_.ref();
 }
 
 int SetTimerButton::EditorSeconds() { return editor_ ? editor_->GetSeconds() : 0; }
 
 void SetTimerButton::CheckActive() {
   Ref<RadioButton> active = ActiveButton();
-  if (active) active->SetIsChecked(true);
+  active->SetIsChecked(true);
   Guard g(mutex_);
   state_ = kArmed;
 }
@@ -407,7 +367,7 @@ void SetTimerButton::OpenEditor() {
 
 void SetTimerButton::CloseEditor() {
   Ref<RadioButton> active = ActiveButton();
-  if (active) active->SetIsChecked(false);
+  active->SetIsChecked(false);
   Guard g(mutex_);
   if (editor_) {
     editor_->SetVisibility(Visibility::Collapsed);
@@ -422,8 +382,8 @@ void SetTimerButton::ApplyEditorValue() {
   editor_->SetVisibility(Visibility::Collapsed);
   editor_->StorePresets();
   const std::u16string text = FormatMinutesSeconds(EditorSeconds());
-  if (timerButton_) timerButton_->SetContent(text);
-  if (rampButton_) rampButton_->SetContent(text);
+  timerButton_->SetContent(text);
+  rampButton_->SetContent(text);
 }
 
 bool SetTimerButton::IsEditorOpen() {
@@ -466,11 +426,9 @@ float SetTimerButton::StepProgress() {
 void SetTimerButton::ShowRamp(const char16_t* percent) {
   Guard g(mutex_);
   rampActive_ = true;
-  if (rampButton_) {
-    rampButton_->SetVisibility(Visibility::Visible);
-    rampButton_->SetText(platform::FormatW(u"%s%s", rampButton_->Text().c_str(), percent));
-  }
-  if (timerButton_) timerButton_->SetVisibility(Visibility::Collapsed);
+  rampButton_->SetVisibility(Visibility::Visible);
+  rampButton_->SetText(platform::FormatW(u"%s%s", rampButton_->Text().c_str(), percent));
+  timerButton_->SetVisibility(Visibility::Collapsed);
 }
 
 void SetTimerButton::ShowRampAt75() { ShowRamp(u" 75%"); }

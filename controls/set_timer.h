@@ -22,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/hold_repeat.h"
 #include "platform/core/result.h"
 #include "platform/ui/application.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/element.h"
 
 // "%02d:%02d" of whole minutes and the remaining seconds (3600 s: "60:00").
@@ -34,12 +36,8 @@ class UISetTimer : public platform::ui::UserControl {
   static constexpr std::uint16_t kXamlId = 168;
   static constexpr int kPresets = 4;
   static constexpr int kLongestStoredTime = 3600;
-  static constexpr std::uint32_t kHoldDelayMs = 700;
-  static constexpr int kHoldIntervalMs = 80;
-
-  struct ThreadSpeed {
-    int fromRepeat, toRepeat, intervalMs, stepSeconds;
-  };
+  static constexpr std::uint32_t kHoldDelayMs = HoldRepeat::kDelayMs;
+  static constexpr int kHoldIntervalMs = HoldRepeat::kFirstIntervalMs;
 
   // Init-after-load: binds the seven elements (0x80004005 when one is
   // missing) and their events; hold clear, repeat 0, step 1, 80 ms, no speed
@@ -80,7 +78,6 @@ class UISetTimer : public platform::ui::UserControl {
   using Guard = std::lock_guard<std::recursive_mutex>;
   void Press(bool up);
   void HoldThread(bool up, std::uint64_t generation);
-  void ChooseSpeed();
   // The remembered preset index, or -1.
   int RememberedPreset();
   void Remember(int index);
@@ -93,16 +90,14 @@ class UISetTimer : public platform::ui::UserControl {
   platform::ui::Ref<platform::ui::RadioButton> checkedButton_;
   int seconds_ = 0;
   int selected_ = 0;
-  bool holding_ = false;
-  std::uint64_t holdGeneration_ = 0;
   int maximum_ = 0, minimum_ = 0;
-  std::vector<ThreadSpeed> speeds_;
-  int holdInterval_ = kHoldIntervalMs;
+  // Without a speed list the repeats speed up at fixed counts, the step
+  // staying one second.
+  HoldRepeat hold_{{10, 60}, {20, 50}, {30, 40}, {50, 30}, {70, 20}, {90, 10}};
   int repeatCount_ = 0;
-  int step_ = 1;
-  platform::ui::Ref<platform::ui::Element> layoutRoot_;
-  std::array<platform::ui::Ref<platform::ui::RadioButton>, kPresets> buttons_;
-  platform::ui::Ref<platform::ui::Button> increment_, decrement_;
+  platform::ui::Bound<platform::ui::Element> layoutRoot_;
+  std::array<platform::ui::Bound<platform::ui::RadioButton>, kPresets> buttons_;
+  platform::ui::Bound<platform::ui::Button> increment_, decrement_;
   std::array<char, kPresets> buttonKeys_{};  // identities of the preset handlers
 };
 
@@ -139,8 +134,8 @@ class SetTimerButton : public platform::ui::UserControl {
   int State();
   // The value button in use (the ramp button after ShowRampAt75/50).
   platform::ui::Ref<platform::ui::RadioButton> ActiveButton();
-  platform::ui::Ref<platform::ui::RadioButton> TimerButton() const { return timerButton_; }
-  platform::ui::Ref<platform::ui::RadioButton> RampButton() const { return rampButton_; }
+  platform::ui::Ref<platform::ui::RadioButton> TimerButton() const { return timerButton_.ref(); }
+  platform::ui::Ref<platform::ui::RadioButton> RampButton() const { return rampButton_.ref(); }
 
   platform::HResult OnValueChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnValueUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -159,6 +154,6 @@ class SetTimerButton : public platform::ui::UserControl {
   platform::ui::Ref<platform::ui::TextBlock> timerText_;
   int state_ = kIdle;
   bool rampActive_ = false;
-  platform::ui::Ref<platform::ui::Element> layoutRoot_;
-  platform::ui::Ref<platform::ui::RadioButton> timerButton_, rampButton_;
+  platform::ui::Bound<platform::ui::Element> layoutRoot_;
+  platform::ui::Bound<platform::ui::RadioButton> timerButton_, rampButton_;
 };

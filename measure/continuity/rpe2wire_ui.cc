@@ -11,6 +11,7 @@
 #include "shell/warning_message.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
+#include "measure/continuity/rpe_limit_policy.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
 #include "platform/core/clock.h"
@@ -158,6 +159,7 @@ HResult Rpe2WireUI::OnLoaded() {
   }
   // 3. The two range limit controls.
   if (limit25A_) {
+    limit25A_->SetPolicy(RpeLimits());
     limit25A_->Configure(0.01f, 20.0f, 2, 0.01f, 1, limitTab_);
     limit25A_->AddRange(0.0f, 20.0f, 2, 1, 1.0f, 0.01f);
     for (auto [f, r] : {std::pair{1, 0}, {2, 10}, {3, 20}, {1, 0}, {10, 30}}) limit25A_->AddStepAcceleration(f, r);
@@ -167,6 +169,7 @@ HResult Rpe2WireUI::OnLoaded() {
     limit25A_->AddThreadSpeed(0, INT_MAX, 150);
   }
   if (limit200mA_) {
+    limit200mA_->SetPolicy(RpeLimits());
     limit200mA_->Configure(0.01f, 200.0f, 2, 0.01f, 1, limitTab_);
     limit200mA_->AddRange(0.0f, 19.99f, 2, 1, 1.0f, 0.01f);
     limit200mA_->AddRange(20.0f, 200.0f, 1, 1, 1.0f, 0.1f);

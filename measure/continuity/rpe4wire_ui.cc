@@ -6,6 +6,7 @@
 #include "shell/status_icon.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
+#include "measure/continuity/rpe_limit_policy.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
 #include "shell/page_texts.h"
@@ -110,6 +111,7 @@ HResult Rpe4WireUI::OnLoaded() {
   BindLimitHandlers();
 
   // Result display, standard limit and timers.
+  if (limit_) limit_->SetPolicy(RpeLimits());
   if (limit_ && limitTab_) {
     limit_->Configure(0.001f, 20.0f, 2, 0.01f, 1, limitTab_);
     limit_->AddRange(0.0f, 2.0f, 3, 1, 1.0f, 0.001f);

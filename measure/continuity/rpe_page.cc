@@ -6,6 +6,7 @@
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
 #include "controls/page_helpers.h"
+#include "measure/continuity/rpe_limit_policy.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
 #include "platform/core/text.h"
@@ -195,6 +196,9 @@ void RpePage::ConfigureWizardControls() {
   auto button = [&](const char16_t* name) {
     return four ? FindName<platform::ui::RadioButton>(name) : Ref<platform::ui::RadioButton>();
   };
+  for (const Ref<SetLimit>& c : {lengthLimit_, areaLimit_, zLineLimit_}) {
+    if (c) c->SetPolicy(RpeLimits());
+  }
   if (lengthLimit_) {
     lengthLimit_->Configure(0.1f, 999.9f, 1, 0.1f, kUnitMetre, button(u"Rpe4WireLenght"));
     lengthLimit_->AddRange(0.1f, 999.9f, 1, kUnitMetre, 1.0f, 0.1f);
@@ -235,6 +239,7 @@ void RpePage::InitLimitControls() {
   for (int type : kOrder) {
     const Ref<SetLimit>& c = nominalLimits_[type];
     if (!c) continue;
+    c->SetPolicy(RpeLimits());
     c->Configure(0.1f, 999.9f, 1, 0.1f, kUnitAmpere, valueButton);
     // The control keeps one entry per value, so a page that sets its
     // controls up again on a reload does not grow the lists.

@@ -93,6 +93,14 @@ class RecordingHost : public ControlsHost {
   std::vector<std::string> events;
 };
 
+// The policy the leakage page (page 11) is to hand its limit controls: the
+// milliampere mode while it is shown in its mode 16, read through the
+// controls' host.
+class LeakagePagePolicy : public SetLimitPolicy {
+ public:
+  bool FiftyBoundary() override { return Controls().CurrentPageId() == 11 && Controls().LeakageMode() == 16; }
+};
+
 class LimitsTest : public testing_support::TempRootTest {
  protected:
   // The texts the controls and helpers show.

@@ -101,6 +101,7 @@ TEST_F(PageHelpersTest, TheDefaultHostShowsTheKeypadsWarningOnTheMessageOverlay)
 TEST_F(PageHelpersTest, TheDefaultHostReadsWhatThePagesInstalled) {
   SetControlsHost(nullptr);
   auto limit = Create<SetLimit>(SetLimit::kXamlId);
+  limit->SetPolicy(std::make_shared<LeakagePagePolicy>());
   limit->SetValue(50.0f);
   CurrentPageId = 11;
   EXPECT_EQ(Controls().LeakageMode(), -1) << "no leakage page yet";

@@ -3,6 +3,7 @@
 // button's events, and the unit and rounding helpers.
 #include <climits>
 
+#include "measure/continuity/rpe_limit_policy.h"
 #include "store/standard_limits.h"
 #include "tests/controls/limits_fixture.h"
 
@@ -105,6 +106,8 @@ TEST_F(SetLimitTest, ALayoutWithoutAStepButtonFailsToLoad) {
   Ref<platform::ui::UserControl> c;
   EXPECT_EQ(app_->CreateUserControl(platform::ui::ClassId{7, 251}, &c), platform::E_FAIL);
   EXPECT_FALSE(c);
+  EXPECT_EQ(platform::ui::LastLoadError(), "SetLimit: required Button \"LimitIncrement\" is missing")
+      << "the load error names the class, the kind and the element";
 }
 
 TEST_F(SetLimitTest, PresetsComeFromTheirMenuAndAMissingOneReadsOne) {
@@ -242,6 +245,8 @@ TEST_F(SetLimitTest, AValueListStepsThroughItsValuesAndWrapsRound) {
 TEST_F(SetLimitTest, TheLeakagePagesMode16StopsBelowFiftyAndDividesTheValue) {
   host_.page = 11;
   host_.leakMode = 16;
+  const auto policy = std::make_shared<LeakagePagePolicy>();
+  limit_->SetPolicy(policy);
   limit_->Configure(0.0f, 5000.0f, 2, 0, 5, valueButton_);
   limit_->AddRange(0.0f, 5000.0f, 2, 5, 1.0f, 1.0f);
   limit_->AddStepAcceleration(10, 2);
@@ -251,6 +256,7 @@ TEST_F(SetLimitTest, TheLeakagePagesMode16StopsBelowFiftyAndDividesTheValue) {
   limit_->SetPresetValue(0, 55.0f);
   limit_->AddRange(0.0f, 5000.0f, 2, 5, 1.0f, 1.0f);  // identical: ignored
   auto coarse = Create<SetLimit>(SetLimit::kXamlId);  // the same with step 10
+  coarse->SetPolicy(policy);
   coarse->Configure(0.0f, 5000.0f, 2, 0, 5, nullptr);
   coarse->AddRange(0.0f, 5000.0f, 2, 5, 1.0f, 10.0f);
   coarse->SelectPreset(0);
@@ -276,6 +282,13 @@ TEST_F(SetLimitTest, TheLeakagePagesMode16StopsBelowFiftyAndDividesTheValue) {
 
   host_.page = 3;
   EXPECT_FLOAT_EQ(limit_->GetValue(), 50.0f) << "elsewhere the value reads plainly";
+
+  host_.page = 11;
+  limit_->SetPolicy(nullptr);
+  EXPECT_FLOAT_EQ(limit_->GetValue(), 50.0f) << "a control without the leakage policy reads plainly";
+  limit_->SetValue(55.0f);
+  EXPECT_TRUE(limit_->StepDown());
+  EXPECT_FLOAT_EQ(limit_->GetValue(), 54.0f) << "and steps down past 50 without the boundary";
 }
 
 TEST_F(SetLimitTest, HoldingRepeatsAfter700MsAndSpeedsUpAtThirtyRepeats) {
@@ -450,12 +463,19 @@ TEST_F(SetLimitTest, TheRpePagesKeepTheirComputedLimitOnTheValueButton) {
     auto button = std::make_shared<RadioButton>();
     button->SetContent(u"computed");
     auto limit = Create<SetLimit>(SetLimit::kXamlId);
+    limit->SetPolicy(continuity::RpeLimits());
     limit->Configure(0, 20, 2, 0, 1, button);
     limit->AddRange(0.0f, 20.0f, 2, 1, 1.0f, 0.01f);
     limit->SetMenuId(c.menu);
     limit->SetValue(0.3f);
     limit->Refresh();
     EXPECT_EQ(Narrow(button->Content()), c.written ? "0.30 \u03A9" : "computed");
+
+    // A control of another page (no RPE policy) always writes its button.
+    button->SetContent(u"computed");
+    limit->SetPolicy(nullptr);
+    limit->Refresh();
+    EXPECT_EQ(Narrow(button->Content()), "0.30 \u03A9");
   }
 }
 
