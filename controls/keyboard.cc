@@ -5,7 +5,6 @@
 #include "shell/warning_message.h"
 #include "store/language.h"
 #include "store/save_measurement.h"
-#include "store/settings.h"
 
 using platform::HResult;
 using namespace platform::ui;
@@ -30,10 +29,6 @@ constexpr const char16_t* kToggleCaptions[3] = {u"ABC", u"abc", u"123"};
 int gTapIndex = 0;
 bool gLetterPending = false;
 
-// Setting records of the select pages' level counters.
-constexpr int kLevel2CounterSetting = 84;
-constexpr int kLevel3CounterSetting = 85;
-
 // Text ids of the add results 1 (empty name), 2 (name exists), 3 (forbidden
 // character).
 int AddResultTextId(int result) {
@@ -43,13 +38,6 @@ int AddResultTextId(int result) {
     case kNameBadCharacter: return 324;
     default: return 0;
   }
-}
-
-void RaiseCounter(int settingId) {
-  std::unique_ptr<Setting> counter = GetIntSetting(settingId);
-  if (!counter) return;
-  counter->SetValue(counter->GetValue() + 1);
-  UpdateIntSetting(*counter);
 }
 
 }  // namespace
@@ -64,32 +52,25 @@ void Keyboard::ResetTapState() {
 HResult Keyboard::OnLoaded() {
   static const char16_t* const kDigitNames[10] = {u"Key0", u"Key1", u"Key2", u"Key3", u"Key4",
                                                   u"Key5", u"Key6", u"Key7", u"Key8", u"Key9"};
-  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
-  bool missing = !layoutRoot_;
-  for (int i = 0; i < 10; ++i) {
-    digitKeys_[i] = FindName<Button>(kDigitNames[i]);
-    missing = missing || !digitKeys_[i];
-  }
-  keyBackspace_ = FindName<Button>(u"KeyBackspace");
-  keyToggle_ = FindName<Button>(u"KeyToggle");
-  keySpace_ = FindName<Button>(u"KeySpace");
-  leftArrow_ = FindName<Button>(u"LeftArrow");
-  rightArrow_ = FindName<Button>(u"RightArrow");
-  emptyButton_ = FindName<Button>(u"EmptyButton");
-  enter_ = FindName<Button>(u"Enter");
-  for (const auto& b : {keyBackspace_, keyToggle_, keySpace_, leftArrow_, rightArrow_, emptyButton_, enter_}) {
-    missing = missing || !b;
-  }
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot");
+  for (int i = 0; i < 10; ++i) bind.Required(digitKeys_[i], kDigitNames[i]);
+  bind.Required(keyBackspace_, u"KeyBackspace")
+      .Required(keyToggle_, u"KeyToggle")
+      .Required(keySpace_, u"KeySpace")
+      .Required(leftArrow_, u"LeftArrow")
+      .Required(rightArrow_, u"RightArrow")
+      .Required(emptyButton_, u"EmptyButton")
+      .Required(enter_, u"Enter");
+  if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
 
   const Delegate onKey = Delegate::Bind(this, &Keyboard::OnKeyClick);
-  for (const auto& key : digitKeys_) {
-    if (key) key->Click().Add(onKey);
+  for (const auto& key : digitKeys_) key->Click().Add(onKey);
+  for (Button* b : {keyBackspace_.get(), keyToggle_.get(), keySpace_.get(), leftArrow_.get(), rightArrow_.get(),
+                    emptyButton_.get()}) {
+    b->Click().Add(onKey);
   }
-  for (const auto& b : {keyBackspace_, keyToggle_, keySpace_, leftArrow_, rightArrow_, emptyButton_}) {
-    if (b) b->Click().Add(onKey);
-  }
-  if (enter_) enter_->Click().Add(Delegate::Bind(this, &Keyboard::OnEnterClick));
-  if (missing) return platform::E_FAIL;
+  enter_->Click().Add(Delegate::Bind(this, &Keyboard::OnEnterClick));
 
   mode_ = kKeyboardCapitals;
   ShowCaptions();
@@ -104,7 +85,7 @@ HResult Keyboard::OnLoaded() {
 }
 
 void Keyboard::SetEnterHandler(const Delegate& handler) {
-  if (enter_) enter_->Click().Add(handler);
+  enter_->Click().Add(handler);
   purpose_ = kKeyboardPageHandles;
 }
 
@@ -129,7 +110,7 @@ void Keyboard::SendKey(std::uint8_t vk) {
 }
 
 void Keyboard::LetterKey(int keyIndex) {
-  const Ref<Button>& key = digitKeys_[keyIndex];
+  const Ref<Button>& key = digitKeys_[keyIndex].ref();
   if (key != lastKey_) {
     lastKey_ = key;
     gTapIndex = 0;
@@ -203,100 +184,8 @@ void Keyboard::OnEnter() {
   if (!target_ || purpose_ == kKeyboardPageHandles) return;
   std::u16string text = target_->Text();
   TrimSpaces(text);
-  const int page = CurrentPageId.load();
-  Ref<UserControl> control = GetPage(page);
-  auto* target = dynamic_cast<KeyboardEnterTarget*>(control.get());
-
-  if (purpose_ == kKeyboardSearch) {
-    if (!target) return;
-    switch (page) {
-      case 18:  // recall customer
-      case 31:  // clear customer
-        target->EndSearch();
-        target->SetCustomer(Customer::CustomerByName(text));
-        break;
-      case 19:  // recall location
-      case 20:  // recall department
-      case 32:  // clear location
-      case 33:  // clear department
-        target->EndSearch();
-        target->SetCustomer(ActivateCustomer(Customer::CustomerByName(text)));
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-
-  if (purpose_ != kKeyboardAdd) {
-    // Rename the record's level; the results are not reported.
-    switch (page) {
-      case 14:
-        if (record_) record_->Rename(text);
-        if (target) target->ReloadSaved();
-        break;
-      case 15:
-        if (record_ && record_->GetCurrentLocation()) record_->GetCurrentLocation()->Rename(text);
-        if (target) target->Reload();
-        break;
-      case 16: {
-        Location* location = record_ ? record_->GetCurrentLocation() : nullptr;
-        if (location && location->GetCurrentDepartment()) location->GetCurrentDepartment()->Rename(text);
-        if (target) target->Reload();
-        break;
-      }
-      default:
-        break;
-    }
-    return;
-  }
-
-  switch (page) {
-    case 14: {
-      Customer customer;
-      customer.SetName(text);
-      const int result = customer.Add(text);
-      if (result == kNameEmpty || result == kNameExists || result == kNameBadCharacter) {
-        ShowAddResult(result);
-      } else if (target) {
-        target->ReloadSaved();
-      }
-      break;
-    }
-    case 15: {
-      std::unique_ptr<Customer> customer = LoadLastSavedCustomer();
-      std::unique_ptr<Location> made = Location::LocationOfCustomer(customer.get());
-      Location* location = made.get();
-      location->SetName(text);
-      if (customer) customer->SetCurrentLocation(std::move(made));
-      const int result = location->Add(text);
-      RaiseCounter(kLevel2CounterSetting);
-      if (result == kNameEmpty || result == kNameExists) {
-        ShowAddResult(result);
-      } else if (target) {
-        target->Reload();
-      }
-      break;
-    }
-    case 16: {
-      std::unique_ptr<Customer> customer = ActivateCustomer(LoadLastSavedCustomer());
-      Location* location = customer ? customer->GetCurrentLocation() : nullptr;
-      std::unique_ptr<Department> made = Department::DepartmentOfLocation(location);
-      Department* department = made.get();
-      department->SetName(text);
-      if (location) location->SetCurrentDepartment(std::move(made));
-      const int result = department->Add(text);
-      RaiseCounter(kLevel3CounterSetting);
-      if (result == kNameEmpty || result == kNameExists) {
-        ShowAddResult(result);
-      } else if (target) {
-        target->Reload();
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  Ref<UserControl> page = GetPage(CurrentPageId.load());
+  if (auto* target = dynamic_cast<KeyboardEnterTarget*>(page.get())) target->OnKeyboardEnter(*this, purpose_, text);
 }
 
 void Keyboard::ShowAddResult(int result) {

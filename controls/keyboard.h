@@ -22,6 +22,7 @@
 
 #include "platform/core/result.h"
 #include "platform/ui/application.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/host.h"
 #include "store/levels.h"
 
@@ -34,18 +35,21 @@ enum KeyboardPurpose { kKeyboardAdd = 0, kKeyboardSearch = 2, kKeyboardPageHandl
 inline constexpr std::uintptr_t kKeyboardTapTimer = 1045;
 inline constexpr std::uint32_t kKeyboardTapTimerMs = 1000;
 
-// What the memory pages offer the keypad's ENTER. The recall and clear pages
-// (18-20, 31-33) end their search and take the customer; the select pages
-// (14-16) reload after an add or rename. Each page implements what it has.
+class Keyboard;
+
+// A page that takes the keypad's ENTER. ENTER goes to the page shown at the
+// time (CurrentPageId) when it implements this interface, with the keypad
+// (its record; Keyboard::ShowAddResult reports an add), the purpose (never
+// kKeyboardPageHandles) and the box's text without leading and trailing
+// blanks. A page without it ignores the keypad's ENTER.
+//
+// The memory pages implement it (memory/keypad_enter.h): the select pages
+// (14-16) add or rename a name of their level, the recall and clear pages
+// (18-20, 31-33) end their search and take the named customer.
 class KeyboardEnterTarget {
  public:
   virtual ~KeyboardEnterTarget() = default;
-  virtual void EndSearch() {}
-  virtual void SetCustomer(std::unique_ptr<Customer> customer) { (void)customer; }
-  // SelectCustomer::ReloadSaved
-  virtual void ReloadSaved() {}
-  // SelectLocation::Reload, SelectDepartment::Reload
-  virtual void Reload() {}
+  virtual void OnKeyboardEnter(Keyboard& keypad, int purpose, const std::u16string& text) = 0;
 };
 
 class Keyboard : public platform::ui::UserControl {
@@ -62,9 +66,14 @@ class Keyboard : public platform::ui::UserControl {
   void SetEnterHandler(const platform::ui::Delegate& handler);
   void ResetCaretIndex() { caretIndex_ = 0; }
 
-  // ENTER: the box's text without leading and trailing blanks, handed on by
-  // purpose and shown page.
+  // ENTER: the box's text without leading and trailing blanks, handed with
+  // the purpose to the shown page's KeyboardEnterTarget.
   void OnEnter();
+  // The page's current customer (SetRecord); may be empty.
+  const std::shared_ptr<Customer>& Record() const { return record_; }
+  // An add's result on the message overlay with its OK button: text 260 for
+  // 1 (empty name), 261 for 2 (name exists), 324 for 3 (forbidden character).
+  void ShowAddResult(int result);
 
   int GetMode() const { return mode_; }
   int GetPurpose() const { return purpose_; }
@@ -84,7 +93,6 @@ class Keyboard : public platform::ui::UserControl {
   void ShowCaptions();
   void FocusTarget();
   void SendKey(std::uint8_t vk);
-  void ShowAddResult(int result);
 
   platform::ui::Ref<platform::ui::TextBox> target_;
   int mode_ = kKeyboardCapitals;
@@ -95,8 +103,8 @@ class Keyboard : public platform::ui::UserControl {
   std::shared_ptr<Customer> record_;
   int caretIndex_ = 0;
 
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
-  platform::ui::Ref<platform::ui::Button> digitKeys_[10];  // Key0 .. Key9
-  platform::ui::Ref<platform::ui::Button> keyBackspace_, keyToggle_, keySpace_;
-  platform::ui::Ref<platform::ui::Button> leftArrow_, rightArrow_, emptyButton_, enter_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Button> digitKeys_[10];  // Key0 .. Key9
+  platform::ui::Bound<platform::ui::Button> keyBackspace_, keyToggle_, keySpace_;
+  platform::ui::Bound<platform::ui::Button> leftArrow_, rightArrow_, emptyButton_, enter_;
 };

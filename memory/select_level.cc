@@ -55,27 +55,28 @@ SelectLevelPage::~SelectLevelPage() {
 }
 
 HResult SelectLevelPage::OnLoaded() {
-  header_ = FindName<platform::ui::TextBlock>(u"header");
-  levelNamesGrid_ = FindName<platform::ui::Grid>(u"LevelNamesGrid");
-  list_ = FindName<platform::ui::ListBox>(u"LevelNamesList");
-  nameTextBox_ = FindName<Button>(u"NameTextBox");
-  selectButton_ = FindName<Button>(u"SelectCustomer");
-  addNewButton_ = FindName<Button>(u"AddNewCustomerB");
-  deleteButton_ = FindName<Button>(u"Delete");
-  addPanel_ = FindName<platform::ui::Grid>(u"AddNewCustomer");
-  nameBox_ = FindName<platform::ui::TextBox>(u"TNameTextBox");
-  keyboard_ = FindName<QWERTY>(u"QWERTYKeyboard");
-  afterCaret_ = FindName<platform::ui::TextBlock>(u"OstanekTexta");
-  cursor_ = FindName<Cursor>(u"cursor");
-  navBut_ = FindName<NavigationButton>(u"NavBut");
-  spaceButton_ = FindName<Button>(u"SpaceButton");
-  addButton_ = FindName<Button>(u"AddCustomer");
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  if (!header_ || !levelNamesGrid_ || !list_ || !nameTextBox_ || !selectButton_ || !addNewButton_ || !addPanel_ ||
-      !nameBox_ || !keyboard_ || !afterCaret_ || !cursor_ || !navBut_ || !spaceButton_ || !addButton_ ||
-      !layoutRoot_ || (level_ != 1 && !deleteButton_)) {
-    return platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(header_, u"header")
+      .Required(levelNamesGrid_, u"LevelNamesGrid")
+      .Required(list_, u"LevelNamesList")
+      .Required(nameTextBox_, u"NameTextBox")
+      .Required(selectButton_, u"SelectCustomer")
+      .Required(addNewButton_, u"AddNewCustomerB")
+      .Required(addPanel_, u"AddNewCustomer")
+      .Required(nameBox_, u"TNameTextBox")
+      .Required(keyboard_, u"QWERTYKeyboard")
+      .Required(afterCaret_, u"OstanekTexta")
+      .Required(cursor_, u"cursor")
+      .Required(navBut_, u"NavBut")
+      .Required(spaceButton_, u"SpaceButton")
+      .Required(addButton_, u"AddCustomer")
+      .Required(layoutRoot_, u"LayoutRoot");
+  if (level_ == 1) {
+    bind.Optional(deleteButton_, u"Delete");
+  } else {
+    bind.Required(deleteButton_, u"Delete");
   }
+  if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
 
   spaceButton_->Click().Add(Delegate::Bind(this, &SelectLevelPage::OnSpaceClick));
   addButton_->Click().Add(Delegate::Bind(this, &SelectLevelPage::OnAddButton));

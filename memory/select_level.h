@@ -34,9 +34,10 @@
 
 #include "shell/pages.h"
 #include "shell/shell_page.h"
-#include "controls/keyboard.h"
+#include "memory/keypad_enter.h"
 #include "platform/core/result.h"
 #include "platform/timers/timers.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -46,7 +47,9 @@ class Cursor;
 class NavigationButton;
 
 // The part the three pages share; `level` (1, 2, 3) selects every difference.
-class SelectLevelPage : public ShellPage, public KeyboardEnterTarget {
+// The keypad's ENTER adds or renames a name of the page's level
+// (LevelNameEnter).
+class SelectLevelPage : public ShellPage, public LevelNameEnter {
  public:
   // Text ids.
   static constexpr int kDeleteQuestionTextId = 40;
@@ -59,14 +62,15 @@ class SelectLevelPage : public ShellPage, public KeyboardEnterTarget {
   static constexpr int kNameMaxLength = 13;
   static constexpr std::uint32_t kRowPressDelayMs = 20;
 
-  explicit SelectLevelPage(int level) : level_(level) {}
+  explicit SelectLevelPage(int level) : LevelNameEnter(level), level_(level) {}
   ~SelectLevelPage() override;
 
   int Level() const { return level_; }
   PageId Page() const { return 13 + level_; }
 
-  // Looks up the elements, binds the buttons, the arrows and the keyboard
-  // (maximum length 13); E_FAIL when one the page works with is missing.
+  // Binds the elements, the buttons, the arrows and the keyboard (maximum
+  // length 13); E_FAIL naming the element when one the page works with is
+  // missing (Delete only on the location and department pages).
   platform::HResult OnLoaded();
 
   // Takes the record (none on the customer page when no customer exists),
@@ -104,8 +108,8 @@ class SelectLevelPage : public ShellPage, public KeyboardEnterTarget {
 
   bool AddPanelOpen() const { return addPanelOpen_.load(); }
   std::shared_ptr<Customer> GetCustomer() const;
-  platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_; }
-  platform::ui::Ref<platform::ui::ListBox> List() const { return list_; }
+  platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_.ref(); }
+  platform::ui::Ref<platform::ui::ListBox> List() const { return list_.ref(); }
   int RememberedIndex() const { return rememberedIndex_.load(); }
 
   // The page's row in the shell's tables (setCustomer = SetCustomer and
@@ -152,22 +156,23 @@ class SelectLevelPage : public ShellPage, public KeyboardEnterTarget {
   std::atomic<int> rememberedIndex_{-1};
   std::atomic<platform::TimerId> rowTimer_{0};
 
-  platform::ui::Ref<platform::ui::TextBlock> header_;
-  platform::ui::Ref<platform::ui::Grid> levelNamesGrid_;
-  platform::ui::Ref<platform::ui::ListBox> list_;
-  platform::ui::Ref<platform::ui::Button> nameTextBox_;
-  platform::ui::Ref<platform::ui::Button> selectButton_;
-  platform::ui::Ref<platform::ui::Button> addNewButton_;
+  platform::ui::Bound<platform::ui::TextBlock> header_;
+  platform::ui::Bound<platform::ui::Grid> levelNamesGrid_;
+  platform::ui::Bound<platform::ui::ListBox> list_;
+  platform::ui::Bound<platform::ui::Button> nameTextBox_;
+  platform::ui::Bound<platform::ui::Button> selectButton_;
+  platform::ui::Bound<platform::ui::Button> addNewButton_;
+  // Required on the location and department pages, which delete names.
   platform::ui::Ref<platform::ui::Button> deleteButton_;
-  platform::ui::Ref<platform::ui::Grid> addPanel_;
-  platform::ui::Ref<platform::ui::TextBox> nameBox_;
-  platform::ui::Ref<QWERTY> keyboard_;
-  platform::ui::Ref<platform::ui::TextBlock> afterCaret_;
-  platform::ui::Ref<Cursor> cursor_;
-  platform::ui::Ref<NavigationButton> navBut_;
-  platform::ui::Ref<platform::ui::Button> spaceButton_;
-  platform::ui::Ref<platform::ui::Button> addButton_;
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Grid> addPanel_;
+  platform::ui::Bound<platform::ui::TextBox> nameBox_;
+  platform::ui::Bound<QWERTY> keyboard_;
+  platform::ui::Bound<platform::ui::TextBlock> afterCaret_;
+  platform::ui::Bound<Cursor> cursor_;
+  platform::ui::Bound<NavigationButton> navBut_;
+  platform::ui::Bound<platform::ui::Button> spaceButton_;
+  platform::ui::Bound<platform::ui::Button> addButton_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
 };
 
 class SelectCustomer : public SelectLevelPage {

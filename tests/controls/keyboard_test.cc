@@ -181,11 +181,23 @@ TEST_F(KeyboardTest, WithoutATargetTheKeysDoNothing) {
 
 class KeyboardEnterTest : public KeyboardTest {
  protected:
-  // Moves the keypad's page to the slot of the memory page it stands for.
+  // Moves the keypad's page to the slot of the memory page it stands for,
+  // with that page's ENTER behaviour.
   void ShowAs(PageId id, int purpose, std::u16string_view text) {
     SetPage(kPage, nullptr);
     SetPage(id, page_);
     ShowPage(id);
+    switch (id) {
+      case 14: case 15: case 16:
+        page_->behaviour = std::make_unique<LoggingLevelEnter>(id - 13, page_->log);
+        break;
+      case 18: case 31:
+        page_->behaviour = std::make_unique<LoggingSearchEnter>(false, page_->log);
+        break;
+      default:  // 19, 20, 32, 33
+        page_->behaviour = std::make_unique<LoggingSearchEnter>(true, page_->log);
+        break;
+    }
     keypad_->SetPurpose(purpose);
     page_->box->SetText(text);
     page_->log.clear();
@@ -193,6 +205,25 @@ class KeyboardEnterTest : public KeyboardTest {
   static int Setting(int id) { return GetIntSetting(id)->GetValue(); }
   std::string Warning() const { return warning_->IsVisible() ? Utf8(warning_->MessageText()->Text()) : "(hidden)"; }
 };
+
+TEST_F(KeyboardEnterTest, TheShownPageTakesThePurposeAndTheTrimmedText) {
+  page_->box->SetText(u"  ACME ");
+  const int purposes[] = {kKeyboardAdd, kKeyboardSearch, 7};
+  for (int purpose : purposes) {
+    keypad_->SetPurpose(purpose);
+    Click(Key(u"Enter"));
+  }
+  EXPECT_EQ(page_->enters, (std::vector<std::string>{"0 ACME", "2 ACME", "7 ACME"}));
+
+  page_->enters.clear();
+  keypad_->SetPurpose(kKeyboardPageHandles);
+  Click(Key(u"Enter"));
+  SetPage(kPage, nullptr);  // the page is no longer the shown one
+  keypad_->SetPurpose(kKeyboardAdd);
+  keypad_->OnEnter();
+  EXPECT_TRUE(page_->enters.empty()) << "purpose 5 leaves ENTER to the page's handler; a page not shown gets none";
+  EXPECT_EQ(Rows("SELECT Customer_name FROM Customer WHERE Customer_ID >= 0"), std::vector<std::string>{});
+}
 
 TEST_F(KeyboardEnterTest, AddingACustomerStoresTheTrimmedNameOrReportsWhy) {
   struct Case {

@@ -19,6 +19,7 @@
 #include "controls/navigation_button.h"
 #include "controls/qwerty.h"
 #include "controls/set_date_time.h"
+#include "memory/keypad_enter.h"
 #include "platform/core/text.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
@@ -43,20 +44,43 @@ class KeysEntryPage : public UserControl {
   Ref<QWERTY> keyboard;
 };
 
-// A page that embeds the multi-tap keypad with a box to type into, and
-// takes the keypad's ENTER like a memory page; it logs what ENTER asked.
+// The memory pages' ENTER behaviours, logging what they ask of their page.
+class LoggingLevelEnter : public LevelNameEnter {
+ public:
+  LoggingLevelEnter(int level, std::vector<std::string>& log) : LevelNameEnter(level), log_(log) {}
+  void ReloadSaved() override { log_.push_back("ReloadSaved"); }
+  void Reload() override { log_.push_back("Reload"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+class LoggingSearchEnter : public CustomerSearchEnter {
+ public:
+  LoggingSearchEnter(bool activates, std::vector<std::string>& log) : CustomerSearchEnter(activates), log_(log) {}
+  void EndSearch() override { log_.push_back("EndSearch"); }
+  void SetCustomer(std::unique_ptr<Customer> c) override {
+    log_.push_back("SetCustomer " + (c ? std::to_string(c->GetId()) : std::string("none")));
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// A page that embeds the multi-tap keypad with a box to type into. It takes
+// the keypad's ENTER (noting purpose and text in `enters`) and hands it to
+// the behaviour the test gives it, as a memory page would.
 class KeysKeypadPage : public UserControl, public KeyboardEnterTarget {
  public:
   platform::HResult OnLoaded();
-  void EndSearch() override { log.push_back("EndSearch"); }
-  void SetCustomer(std::unique_ptr<Customer> c) override {
-    log.push_back("SetCustomer " + (c ? std::to_string(c->GetId()) : std::string("none")));
+  void OnKeyboardEnter(Keyboard& keypad, int purpose, const std::u16string& text) override {
+    enters.push_back(std::to_string(purpose) + " " + platform::WideToUtf8(text));
+    if (behaviour) behaviour->OnKeyboardEnter(keypad, purpose, text);
   }
-  void ReloadSaved() override { log.push_back("ReloadSaved"); }
-  void Reload() override { log.push_back("Reload"); }
 
   Ref<TextBox> box;
   Ref<Keyboard> keypad;
+  std::unique_ptr<KeyboardEnterTarget> behaviour;
+  std::vector<std::string> enters;
   std::vector<std::string> log;
 };
 
