@@ -6,14 +6,14 @@ using namespace platform::ui;
 HResult NavigationButton::OnLoaded() { return BindElements(); }
 
 HResult NavigationButton::BindElements() {
-  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
-  leftNavigation_ = FindName<Button>(u"LeftNavigation");
-  rightNavigation_ = FindName<Button>(u"RightNavigation");
-  if (!layoutRoot_ || !leftNavigation_ || !rightNavigation_) return platform::E_FAIL;
-  return platform::S_OK;
+  Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(leftNavigation_, u"LeftNavigation")
+      .Required(rightNavigation_, u"RightNavigation");
+  return bind.Result();
 }
 
 void NavigationButton::SetClickHandlers(const Delegate& left, const Delegate& right) {
-  if (leftNavigation_) leftNavigation_->Click().Add(left);
-  if (rightNavigation_) rightNavigation_->Click().Add(right);
+  leftNavigation_->Click().Add(left);
+  rightNavigation_->Click().Add(right);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/core/result.h"
 #include "platform/ui/application.h"
+#include "platform/ui/binder.h"
 
 class NavigationButton : public platform::ui::UserControl {
  public:
@@ -21,11 +22,11 @@ class NavigationButton : public platform::ui::UserControl {
   // RightNavigation (an arrow that is missing gets nothing).
   void SetClickHandlers(const platform::ui::Delegate& left, const platform::ui::Delegate& right);
 
-  const platform::ui::Ref<platform::ui::Button>& LeftNavigation() const { return leftNavigation_; }
-  const platform::ui::Ref<platform::ui::Button>& RightNavigation() const { return rightNavigation_; }
+  const platform::ui::Ref<platform::ui::Button>& LeftNavigation() const { return leftNavigation_.ref(); }
+  const platform::ui::Ref<platform::ui::Button>& RightNavigation() const { return rightNavigation_.ref(); }
 
  private:
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
-  platform::ui::Ref<platform::ui::Button> leftNavigation_;
-  platform::ui::Ref<platform::ui::Button> rightNavigation_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Button> leftNavigation_;
+  platform::ui::Bound<platform::ui::Button> rightNavigation_;
 };

@@ -69,24 +69,25 @@ std::u16string QWERTY::TextBeforeCaret() const { return Text(before_); }
 std::u16string QWERTY::TextAfterCaret() const { return Text(after_); }
 
 HResult QWERTY::OnLoaded() {
-  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
-  numbers_ = FindName<Grid>(u"NUMBERS");
-  letters_ = FindName<Grid>(u"LETTERS");
-  keyAmd_ = FindName<Button>(u"KeyAMD");
-  keyAmd1_ = FindName<Button>(u"KeyAMD1");
-  key123_ = FindName<Button>(u"Key123");
-
-  bool missing = !layoutRoot_ || !keyAmd_ || !key123_;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(keyAmd_, u"KeyAMD")
+      .Required(key123_, u"Key123")
+      .Optional(numbers_, u"NUMBERS")
+      .Optional(letters_, u"LETTERS")
+      .Optional(keyAmd1_, u"KeyAMD1");
   charKeys_.clear();
   for (const KeyDef& def : kCharKeys) {
-    auto button = FindName<Button>(def.name);
-    if (!button) {
-      if (!def.inNumbers) missing = true;
-      continue;
+    // The letter keys are the keyboard; the number panel's keys may be absent.
+    Ref<Button> button;
+    if (def.inNumbers) {
+      bind.Optional(button, def.name);
+    } else {
+      bind.Required(button, def.name);
     }
-    charKeys_.push_back({button, def.character});
+    if (button) charKeys_.push_back({button, def.character});
   }
-  if (missing) return platform::E_FAIL;
+  if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
 
   for (auto& key : charKeys_) key.button->Click().Add(Delegate::Bind(this, &QWERTY::OnLetterClick));
   keyAmd_->PointerPressed().Add(Delegate::Bind(this, &QWERTY::OnBackKeyPressed));
@@ -231,7 +232,7 @@ void QWERTY::MoveCaretLeft() {
 // --- Entry set-up ----------------------------------------------------------------
 
 void QWERTY::Clear() {
-  if (key123_) key123_->SetContent(u"123");
+  key123_->SetContent(u"123");
   before_.fill(0);
   after_.fill(0);
   if (afterCaret_) afterCaret_->SetText(u"");
@@ -323,44 +324,11 @@ void QWERTY::AutoCompleteKey(char16_t c) {
   }
 
   std::u16string name;
-  bool found = false;
-  switch (kind_) {
-    case kAutoCompleteCustomer:
-      if (auto match = FindCustomerByPrefix(prefix)) {
-        found = true;
-        name = match->GetName();
-        PlayButtonSound();
-        matchedCustomer_ = std::shared_ptr<Customer>(std::move(match));
-        scope_ = matchedCustomer_;
-      }
-      break;
-    case kAutoCompleteLocation:
-      if (auto match = FindLocationByPrefix(scope_.get(), prefix)) {
-        found = true;
-        name = match->GetName();
-        matchedLocation_ = std::shared_ptr<Location>(std::move(match));
-      }
-      break;
-    case kAutoCompleteDepartment:
-      if (auto match = FindDepartmentByPrefix(scope_ ? scope_->GetCurrentLocation() : nullptr, prefix)) {
-        found = true;
-        name = match->GetName();
-        matchedDepartment_ = std::shared_ptr<Department>(std::move(match));
-      }
-      break;
-    default:
-      break;
-  }
-
-  if (found) {
+  if (MatchPrefix(prefix, &name)) {
     ++position_;
     Assign(before_, name);
-    std::u16string full = Text(before_);
-    std::u16string shown = full.substr(0, std::min<std::size_t>(position_, full.size()));
-    if (targetBox_) targetBox_->SetText(shown);
-    if (afterCaret_) afterCaret_->SetText(full.substr(shown.size()));
+    ShowSplitAtPosition();
     if (targetBox_) {
-      targetBox_->Select(static_cast<int>(shown.size()), 0);
       targetBox_->Focus();
       targetBox_->SetFontSize(kEntryFontSize);
     }
@@ -381,12 +349,46 @@ void QWERTY::AutoCompleteKey(char16_t c) {
   if (kind_ == kAutoCompleteLocation && matchedLocation_) previous = &matchedLocation_->GetName();
   if (kind_ == kAutoCompleteDepartment && matchedDepartment_) previous = &matchedDepartment_->GetName();
   if (previous) Assign(before_, *previous);
-  std::u16string full = Text(before_);
-  std::u16string shown = full.substr(0, std::min<std::size_t>(position_, full.size()));
+  ShowSplitAtPosition();
+  if (customers) PlayDisabledSound();
+}
+
+bool QWERTY::MatchPrefix(const std::u16string& prefix, std::u16string* name) {
+  switch (kind_) {
+    case kAutoCompleteCustomer:
+      if (auto match = FindCustomerByPrefix(prefix)) {
+        *name = match->GetName();
+        PlayButtonSound();
+        matchedCustomer_ = std::shared_ptr<Customer>(std::move(match));
+        scope_ = matchedCustomer_;
+        return true;
+      }
+      return false;
+    case kAutoCompleteLocation:
+      if (auto match = FindLocationByPrefix(scope_.get(), prefix)) {
+        *name = match->GetName();
+        matchedLocation_ = std::shared_ptr<Location>(std::move(match));
+        return true;
+      }
+      return false;
+    case kAutoCompleteDepartment:
+      if (auto match = FindDepartmentByPrefix(scope_ ? scope_->GetCurrentLocation() : nullptr, prefix)) {
+        *name = match->GetName();
+        matchedDepartment_ = std::shared_ptr<Department>(std::move(match));
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void QWERTY::ShowSplitAtPosition() {
+  const std::u16string full = Text(before_);
+  const std::u16string shown = full.substr(0, std::min<std::size_t>(position_, full.size()));
   if (targetBox_) targetBox_->SetText(shown);
   if (afterCaret_) afterCaret_->SetText(full.substr(shown.size()));
   if (targetBox_) targetBox_->Select(static_cast<int>(shown.size()), 0);
-  if (customers) PlayDisabledSound();
 }
 
 // --- Key handlers ------------------------------------------------------------------
@@ -423,11 +425,11 @@ HResult QWERTY::OnPanelToggle(Element*, const EventArgs&) {
   PlayButtonSound();
   if (letters_ && !letters_->IsVisible()) {
     ShowLetters();
-    if (key123_) key123_->SetContent(u"123");
+    key123_->SetContent(u"123");
   } else {
     if (numbers_) numbers_->SetVisibility(Visibility::Visible);
     if (letters_) letters_->SetVisibility(Visibility::Collapsed);
-    if (key123_) key123_->SetContent(u"ABC");
+    key123_->SetContent(u"ABC");
   }
   FocusBox();
   return platform::S_OK;

@@ -32,6 +32,7 @@
 #include "platform/timers/timers.h"
 #include "shell/typed_keys.h"
 #include "platform/ui/application.h"
+#include "platform/ui/binder.h"
 #include "store/levels.h"
 
 // The search of EnableAutoComplete.
@@ -129,6 +130,12 @@ class QWERTY : public platform::ui::UserControl, public TypedKeyTarget {
 
   void BackKeyAction();
   void AutoCompleteKey(char16_t c);
+  // Looks the prefix up among the names of the completion kind, keeping the
+  // match; its name into *name.
+  bool MatchPrefix(const std::u16string& prefix, std::u16string* name);
+  // The text up to the caret position in the target box, the rest after the
+  // caret, the box's caret at the split.
+  void ShowSplitAtPosition();
   void ArmHoldToClear();
   void CancelHoldToClear();
   void ApplyFontRule();
@@ -162,12 +169,12 @@ class QWERTY : public platform::ui::UserControl, public TypedKeyTarget {
   std::atomic<std::uint64_t> holdGeneration_{0};
   std::atomic<bool> backKeyHeld_{false};
 
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
   platform::ui::Ref<platform::ui::Grid> numbers_;
   platform::ui::Ref<platform::ui::Grid> letters_;
-  platform::ui::Ref<platform::ui::Button> keyAmd_;
+  platform::ui::Bound<platform::ui::Button> keyAmd_;
   platform::ui::Ref<platform::ui::Button> keyAmd1_;
-  platform::ui::Ref<platform::ui::Button> key123_;
+  platform::ui::Bound<platform::ui::Button> key123_;
   // Character keys and what each types.
   struct CharKey {
     platform::ui::Ref<platform::ui::Button> button;

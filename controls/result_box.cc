@@ -83,17 +83,16 @@ double RoundingHalfStep(int decimals) {
 
 HResult ResultBox::BindElements() {
   Guard g(mutex_);
-  layoutRoot_ = FindElement(u"LayoutRoot");
-  good_ = FindName<Image>(u"GoodResult");
-  bad_ = FindName<Image>(u"BadResult");
-  text_ = FindName<TextBlock>(u"textBlock");
-  warningSign_ = FindName<Image>(u"WarningSign");
-  warningText_ = FindName<TextBlock>(u"WarningText");
-  recallText_ = FindName<TextBlock>(u"RecallText");
-  emptyResultBox_ = FindName<TextBlock>(u"EmptyResultBox");
-  const bool all = layoutRoot_ && good_ && bad_ && text_ && warningSign_ && warningText_ && recallText_ &&
-                   emptyResultBox_;
-  return all ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(good_, u"GoodResult")
+      .Required(bad_, u"BadResult")
+      .Required(text_, u"textBlock")
+      .Required(warningSign_, u"WarningSign")
+      .Required(warningText_, u"WarningText")
+      .Required(recallText_, u"RecallText")
+      .Required(emptyResultBox_, u"EmptyResultBox");
+  return bind.Result();
 }
 
 HResult ResultBox::OnLoaded() {
@@ -145,11 +144,11 @@ void ResultBox::Count(float v) {
 
 void ResultBox::ApplyBrush(const Ref<SolidColorBrush>& brush) {
   textBrush_ = brush;
-  if (text_) text_->SetForeground(textBrush_);
+  text_->SetForeground(textBrush_);
 }
 
 void ResultBox::ShowTextAndUnit(const std::u16string& text, std::size_t range) {
-  if (text_) text_->SetText(text);
+  text_->SetText(text);
   if (unitText_) unitText_->SetText(UnitWithoutBlank(ranges_[range].unitType));
 }
 
@@ -257,7 +256,7 @@ void ResultBox::ShowMaximum() {
 
 bool ResultBox::SetOutcome(int code) {
   Guard g(mutex_);
-  if (emptyResultBox_) emptyResultBox_->SetVisibility(Visibility::Collapsed);
+  emptyResultBox_->SetVisibility(Visibility::Collapsed);
   shownValue_ = static_cast<float>(code);
   hasValue_ = true;
   if (mode_ == kPhaseSequenceMode) {
@@ -282,8 +281,8 @@ bool ResultBox::SetOutcome(int code) {
 
 void ResultBox::ShowPass() {
   Guard g(mutex_);
-  if (good_) good_->SetVisibility(Visibility::Visible);
-  if (bad_) bad_->SetVisibility(Visibility::Collapsed);
+  good_->SetVisibility(Visibility::Visible);
+  bad_->SetVisibility(Visibility::Collapsed);
   ApplyBrush(PassBrush());
   outcome_ = 1;
   hasValue_ = true;
@@ -291,8 +290,8 @@ void ResultBox::ShowPass() {
 
 void ResultBox::ShowFail() {
   Guard g(mutex_);
-  if (good_) good_->SetVisibility(Visibility::Collapsed);
-  if (bad_) bad_->SetVisibility(Visibility::Visible);
+  good_->SetVisibility(Visibility::Collapsed);
+  bad_->SetVisibility(Visibility::Visible);
   ApplyBrush(FailBrush());
   outcome_ = 0;
   hasValue_ = true;
@@ -300,29 +299,29 @@ void ResultBox::ShowFail() {
 
 void ResultBox::ShowNeutral() {
   Guard g(mutex_);
-  if (good_) good_->SetVisibility(Visibility::Collapsed);
-  if (bad_) bad_->SetVisibility(Visibility::Visible);
+  good_->SetVisibility(Visibility::Collapsed);
+  bad_->SetVisibility(Visibility::Visible);
   ApplyBrush(NeutralBrush());
 }
 
 void ResultBox::SetText(std::u16string_view text) {
   Guard g(mutex_);
-  if (text_) text_->SetText(text);
+  text_->SetText(text);
 }
 
 void ResultBox::HideWarningText() {
   Guard g(mutex_);
-  if (text_) text_->SetVisibility(Visibility::Visible);
-  if (warningSign_) warningSign_->SetVisibility(Visibility::Collapsed);
-  if (warningText_) warningText_->SetVisibility(Visibility::Collapsed);
+  text_->SetVisibility(Visibility::Visible);
+  warningSign_->SetVisibility(Visibility::Collapsed);
+  warningText_->SetVisibility(Visibility::Collapsed);
   warningShown_ = false;
 }
 
 void ResultBox::ShowWarningText() {
   Guard g(mutex_);
-  if (text_) text_->SetVisibility(Visibility::Collapsed);
-  if (warningSign_) warningSign_->SetVisibility(Visibility::Visible);
-  if (warningText_) warningText_->SetVisibility(Visibility::Visible);
+  text_->SetVisibility(Visibility::Collapsed);
+  warningSign_->SetVisibility(Visibility::Visible);
+  warningText_->SetVisibility(Visibility::Visible);
   warningShown_ = true;
 }
 
@@ -335,10 +334,10 @@ void ResultBox::Reset() {
     largest_ = 0.0f;
     smallest_ = kNoSmallest;
     hasValue_ = false;
-    if (good_) good_->SetVisibility(Visibility::Collapsed);
-    if (bad_) bad_->SetVisibility(Visibility::Visible);
+    good_->SetVisibility(Visibility::Collapsed);
+    bad_->SetVisibility(Visibility::Visible);
     icon = statusIcon_;
-    if (text_) text_->SetText(u"");
+    text_->SetText(u"");
   }
   if (icon) icon->HideVerdictIcons();
 }
@@ -372,7 +371,7 @@ float ResultBox::GetDisplayedValue() {
 
 std::u16string ResultBox::GetResultText() {
   Guard g(mutex_);
-  std::u16string text = text_ ? text_->Text() : u"";
+  std::u16string text = text_->Text();
   text += u' ';
   if (mode_ == kNumericMode && unitText_) text += unitText_->Text();
   if (text.size() > kResultTextSize - 1) text.resize(kResultTextSize - 1);

@@ -20,6 +20,7 @@
 
 #include "platform/core/result.h"
 #include "platform/ui/application.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/element.h"
 
 class SetLimit;
@@ -112,9 +113,9 @@ class ResultBox : public platform::ui::UserControl {
   int StatCount();
 
   // Elements, for the pages' checks and the tests.
-  platform::ui::Ref<platform::ui::TextBlock> TextElement() const { return text_; }
-  platform::ui::Ref<platform::ui::Image> GoodFrame() const { return good_; }
-  platform::ui::Ref<platform::ui::Image> BadFrame() const { return bad_; }
+  platform::ui::Ref<platform::ui::TextBlock> TextElement() const { return text_.ref(); }
+  platform::ui::Ref<platform::ui::Image> GoodFrame() const { return good_.ref(); }
+  platform::ui::Ref<platform::ui::Image> BadFrame() const { return bad_.ref(); }
 
  private:
   using Guard = std::lock_guard<std::recursive_mutex>;
@@ -141,9 +142,9 @@ class ResultBox : public platform::ui::UserControl {
   bool hasValue_ = false;
   float shownValue_ = 0.0f;
   platform::ui::Ref<platform::ui::SolidColorBrush> textBrush_;
-  platform::ui::Ref<platform::ui::Element> layoutRoot_;
-  platform::ui::Ref<platform::ui::Image> good_, bad_, warningSign_;
-  platform::ui::Ref<platform::ui::TextBlock> text_, warningText_, recallText_, emptyResultBox_;
+  platform::ui::Bound<platform::ui::Element> layoutRoot_;
+  platform::ui::Bound<platform::ui::Image> good_, bad_, warningSign_;
+  platform::ui::Bound<platform::ui::TextBlock> text_, warningText_, recallText_, emptyResultBox_;
 };
 
 // The page framework's reset of a page's result box.

@@ -91,34 +91,29 @@ using datetime_caret::Retreat;
 HResult SetDateTime::BindElements() {
   static const char16_t* const kKeyNames[10] = {u"Key0", u"Key1", u"Key2", u"Key3", u"Key4",
                                                 u"Key5", u"Key6", u"Key7", u"Key8", u"Key9"};
-  headerText_ = FindName<TextBlock>(u"HeaderText");
-  navBut_ = FindName<NavigationButton>(u"NavBut");
-  dateBox_ = FindName<TextBox>(u"OstanekTexta");
-  timeBox_ = FindName<TextBox>(u"timeBox");
-  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
-  bool missing = !layoutRoot_;
-  for (int i = 0; i < 10; ++i) {
-    keys_[i] = FindName<Button>(kKeyNames[i]);
-    if (!keys_[i]) missing = true;
-  }
-  setDt_ = FindName<Button>(u"SetDT");
-  keyAmd_ = FindName<Button>(u"KeyAMD");
-  dateCaption_ = FindName<Button>(u"NameTextBox");
-  timeCaption_ = FindName<Button>(u"NameTextBox_Copy");
-  if (!setDt_) missing = true;
-  return missing ? platform::E_FAIL : platform::S_OK;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot");
+  for (int i = 0; i < 10; ++i) bind.Required(keys_[i], kKeyNames[i]);
+  bind.Required(setDt_, u"SetDT")
+      .Optional(headerText_, u"HeaderText")
+      .Optional(navBut_, u"NavBut")
+      .Optional(dateBox_, u"OstanekTexta")
+      .Optional(timeBox_, u"timeBox")
+      .Optional(keyAmd_, u"KeyAMD")
+      .Optional(dateCaption_, u"NameTextBox")
+      .Optional(timeCaption_, u"NameTextBox_Copy");
+  return bind.Result();
 }
 
 HResult SetDateTime::OnLoaded() {
-  HResult hr = BindElements();
+  const HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   if (navBut_) {
     navBut_->SetClickHandlers(Delegate::Bind(this, &SetDateTime::OnLeftClick),
                               Delegate::Bind(this, &SetDateTime::OnRightClick));
   }
-  for (auto& key : keys_) {
-    if (key) key->Click().Add(Delegate::Bind(this, &SetDateTime::OnDigitClick));
-  }
-  if (setDt_) setDt_->Click().Add(Delegate::Bind(this, &SetDateTime::OnSetClick));
+  for (auto& key : keys_) key->Click().Add(Delegate::Bind(this, &SetDateTime::OnDigitClick));
+  setDt_->Click().Add(Delegate::Bind(this, &SetDateTime::OnSetClick));
   if (keyAmd_) keyAmd_->Click().Add(Delegate::Bind(this, &SetDateTime::OnBackKeyClick));
   // The boxes are edited only through the keys.
   if (dateBox_) dateBox_->SetIsHitTestVisible(false);
@@ -132,7 +127,7 @@ HResult SetDateTime::OnLoaded() {
 void SetDateTime::ApplyLanguage() {
   if (dateCaption_) SetButtonTextById(dateCaption_, 35);
   if (timeCaption_) SetButtonTextById(timeCaption_, 36);
-  if (setDt_) SetButtonContentById(setDt_, 37);
+  SetButtonContentById(setDt_, 37);
   if (headerText_) SetTextBlockLinesById(headerText_, 26);
 }
 
@@ -319,7 +314,7 @@ void SetDateTime::OnExternalKey(int scanCode, std::optional<char16_t> translated
       PlayDisabledSound();
     }
   }
-  if (setDt_) setDt_->Focus();
+  setDt_->Focus();
   // The key's own focus handling has to settle before the highlight goes
   // back into the box.
   std::weak_ptr<SetDateTime> self = std::static_pointer_cast<SetDateTime>(shared_from_this());

@@ -23,6 +23,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/result.h"
 #include "platform/ui/application.h"
+#include "platform/ui/binder.h"
 
 class NavigationButton;
 
@@ -115,9 +116,9 @@ class SetDateTime : public ShellPage {
   platform::ui::Ref<NavigationButton> navBut_;
   platform::ui::Ref<platform::ui::TextBox> dateBox_;  // OstanekTexta
   platform::ui::Ref<platform::ui::TextBox> timeBox_;
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
-  platform::ui::Ref<platform::ui::Button> keys_[10];
-  platform::ui::Ref<platform::ui::Button> setDt_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Button> keys_[10];
+  platform::ui::Bound<platform::ui::Button> setDt_;
   platform::ui::Ref<platform::ui::Button> keyAmd_;
   platform::ui::Ref<platform::ui::Button> dateCaption_;  // NameTextBox
   platform::ui::Ref<platform::ui::Button> timeCaption_;  // NameTextBox_Copy

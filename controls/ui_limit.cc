@@ -35,36 +35,27 @@ void UILimit::KillTimers() {
 
 HResult UILimit::BindElements() {
   Guard g(mutex_);
-  layoutRoot_ = FindElement(u"LayoutRoot");
-  keyboardGrid_ = FindElement(u"KeyboardGrid");
-  limitSelection_ = FindElement(u"LimitSelection");
-  minusLeft_ = FindName<Button>(u"LimitMinusLeft");
-  plusLeft_ = FindName<Button>(u"LimitPlusLeft");
-  minusRight_ = FindName<Button>(u"LimitMinusRight");
-  plusRight_ = FindName<Button>(u"LimitPlusRight");
-  std_ = FindName<Button>(u"LimitSTD");
   static const char16_t* const kKeys[] = {u"Key1", u"Key2", u"Key3", u"Key4", u"Key5",
                                           u"Key6", u"Key7", u"Key8", u"Key9", u"Key0"};
-  bool all = layoutRoot_ && keyboardGrid_ && limitSelection_ && minusLeft_ && plusLeft_ && minusRight_ &&
-             plusRight_ && std_;
-  for (int i = 0; i < 10; ++i) {
-    digits_[i] = FindName<Button>(kKeys[i]);
-    all = all && digits_[i];
-  }
-  leftArrow_ = FindName<Button>(u"LeftArrow");
-  rightArrow_ = FindName<Button>(u"RightArrow");
-  backspace_ = FindName<Button>(u"KeyBackspace");
-  toggle_ = FindName<Button>(u"KeyToggle");
   static const char16_t* const kSlotNames[] = {u"Limit1Value", u"Limit2Value", u"Limit3Value",
                                                u"Limit4Value", u"Limit5Value", u"Limit6Value"};
-  for (int n = 0; n < kButtons; ++n) {
-    slotButtons_[n] = FindName<Button>(kSlotNames[n]);
-    all = all && slotButtons_[n];
-  }
-  limitValue_ = FindName<platform::ui::TextBox>(u"LimitValue");
-  limitUnit_ = FindName<platform::ui::TextBlock>(u"LimitUnit");
-  all = all && leftArrow_ && rightArrow_ && backspace_ && toggle_ && limitValue_ && limitUnit_;
-  return all ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(keyboardGrid_, u"KeyboardGrid")
+      .Required(limitSelection_, u"LimitSelection")
+      .Required(minusLeft_, u"LimitMinusLeft")
+      .Required(plusLeft_, u"LimitPlusLeft")
+      .Required(minusRight_, u"LimitMinusRight")
+      .Required(plusRight_, u"LimitPlusRight")
+      .Required(std_, u"LimitSTD");
+  for (int i = 0; i < 10; ++i) bind.Required(digits_[i], kKeys[i]);
+  bind.Required(leftArrow_, u"LeftArrow")
+      .Required(rightArrow_, u"RightArrow")
+      .Required(backspace_, u"KeyBackspace")
+      .Required(toggle_, u"KeyToggle");
+  for (int n = 0; n < kButtons; ++n) bind.Required(slotButtons_[n], kSlotNames[n]);
+  bind.Required(limitValue_, u"LimitValue").Required(limitUnit_, u"LimitUnit");
+  return bind.Result();
 }
 
 HResult UILimit::OnLoaded() {
@@ -76,11 +67,11 @@ HResult UILimit::OnLoaded() {
   backspace_->Click().Add(Delegate::Bind(this, &UILimit::OnBackspace));
   toggle_->Click().Add(Delegate::Bind(this, &UILimit::OnToggle));
   std_->Click().Add(Delegate::Bind(this, &UILimit::OnStd));
-  for (const auto& b : {plusRight_, minusRight_}) {
+  for (Button* b : {plusRight_.get(), minusRight_.get()}) {
     b->PointerPressed().Add(Delegate::Bind(this, &UILimit::OnIncreasePressed));
     b->PointerReleased().Add(Delegate::Bind(this, &UILimit::OnStepReleased));
   }
-  for (const auto& b : {minusLeft_, plusLeft_}) {
+  for (Button* b : {minusLeft_.get(), plusLeft_.get()}) {
     b->PointerPressed().Add(Delegate::Bind(this, &UILimit::OnDecreasePressed));
     b->PointerReleased().Add(Delegate::Bind(this, &UILimit::OnStepReleased));
   }
@@ -222,12 +213,12 @@ std::u16string UILimit::FormatShown(float value, int* unitType) {
 void UILimit::Refresh() {
   int unit;
   const std::u16string text = FormatShown(value_, &unit);
-  if (limitValue_) limitValue_->SetText(text);
-  if (limitUnit_) limitUnit_->SetText(UnitSuffix(unit));
+  limitValue_->SetText(text);
+  limitUnit_->SetText(UnitSuffix(unit));
 }
 
 void UILimit::RefreshSlot(int slot) {
-  if (slot < 0 || slot >= kButtons || !slotButtons_[slot]) return;
+  if (slot < 0 || slot >= kButtons) return;
   const float v = presets_[slot];
   if (v < 0.0f) {
     slotButtons_[slot]->SetContent(u"");

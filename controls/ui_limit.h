@@ -26,6 +26,7 @@
 #include "platform/core/result.h"
 #include "platform/timers/timers.h"
 #include "platform/ui/application.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/host.h"
 
 // Program-wide marks used only by the keypad: a preset button is held; the
@@ -147,12 +148,12 @@ class UILimit : public platform::ui::UserControl {
   std::uintptr_t windowTimerId_ = 0;
   platform::TimerId repeatTimer_ = 0, holdTimer_ = 0;
 
-  platform::ui::Ref<platform::ui::Element> layoutRoot_, keyboardGrid_, limitSelection_;
-  platform::ui::Ref<platform::ui::Button> minusLeft_, plusLeft_, minusRight_, plusRight_, std_;
-  std::array<platform::ui::Ref<platform::ui::Button>, 10> digits_;  // Key1 ... Key9, Key0
-  platform::ui::Ref<platform::ui::Button> leftArrow_, rightArrow_, backspace_, toggle_;
-  std::array<platform::ui::Ref<platform::ui::Button>, kButtons> slotButtons_;
-  platform::ui::Ref<platform::ui::TextBox> limitValue_;
-  platform::ui::Ref<platform::ui::TextBlock> limitUnit_;
+  platform::ui::Bound<platform::ui::Element> layoutRoot_, keyboardGrid_, limitSelection_;
+  platform::ui::Bound<platform::ui::Button> minusLeft_, plusLeft_, minusRight_, plusRight_, std_;
+  std::array<platform::ui::Bound<platform::ui::Button>, 10> digits_;  // Key1 ... Key9, Key0
+  platform::ui::Bound<platform::ui::Button> leftArrow_, rightArrow_, backspace_, toggle_;
+  std::array<platform::ui::Bound<platform::ui::Button>, kButtons> slotButtons_;
+  platform::ui::Bound<platform::ui::TextBox> limitValue_;
+  platform::ui::Bound<platform::ui::TextBlock> limitUnit_;
   std::array<char, kButtons> slotKeys_{};  // identities of the slot handlers
 };
