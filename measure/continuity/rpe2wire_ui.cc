@@ -63,120 +63,52 @@ Ref<SetLimit> Rpe2WireUI::LimitControl() {
 }
 
 HResult Rpe2WireUI::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  measurementPage_ = FindName<platform::ui::Grid>(u"RPE2WireMeasurementPage");
-  dateTime_ = FindName<DateTime>(u"DateTime");
-  box_ = FindName<ResultBox>(u"rezultat");
-  unitbox_ = FindName<platform::ui::TextBlock>(u"unitbox");
-  statusIcon_ = FindName<StatusIcon>(u"statusicon");
-  timerBox_ = FindName<platform::ui::TextBlock>(u"TimerBox");
-  progress_ = FindName<platform::ui::ProgressBar>(u"progressBar");
-  currentText_ = FindName<platform::ui::TextBlock>(u"RPE2WireIm");
-  unitI_ = FindName<platform::ui::TextBlock>(u"RpeUnitI");
-  leadsCompensatedText_ = FindName<platform::ui::TextBlock>(u"LeadsCompensatedText");
-  autoLabel_ = FindName<platform::ui::TextBlock>(u"MeasurementAUTOLabel");
-  autoComplete_ = FindName<platform::ui::Button>(u"AUTOComplete");
-  modePage_ = FindName<platform::ui::Grid>(u"ModePage");
-  manualButton_ = FindName<RadioButton>(u"ManualModeButton");
-  timerButton_ = FindName<SetTimerButton>(u"TimerButtonButton");
-  timerEditor_ = FindName<UISetTimer>(u"RpeNewTimer");
-  compPage_ = FindName<platform::ui::Grid>(u"CompPage");
-  imPage_ = FindName<platform::ui::Grid>(u"ImPage");
-  range200mA_ = FindName<RadioButton>(u"Rpe2Wire02A");
-  range25A_ = FindName<RadioButton>(u"Rpe2Wire25A");
-  measurementTab_ = FindName<RadioButton>(u"RPEMeasurement");
-  modeTab_ = FindName<RadioButton>(u"RPEMode");
-  compTab_ = FindName<RadioButton>(u"RPEComp");
-  currentTab_ = FindName<RadioButton>(u"RPECurrent");
-  limitTab_ = FindName<RadioButton>(u"RPELimit");
-  inomTab_ = FindName<RadioButton>(u"InomTab");
-  limit25A_ = FindName<SetLimit>(u"RPE2Wire25ALimit");
-  limit200mA_ = FindName<SetLimit>(u"RPE2Wire200mALimit");
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(measurementPage_, u"RPE2WireMeasurementPage")
+      .Required(dateTime_, u"DateTime")
+      .Required(box_, u"rezultat")
+      .Required(timerBox_, u"TimerBox")
+      .Required(progress_, u"progressBar")
+      .Required(currentText_, u"RPE2WireIm")
+      .Required(unitI_, u"RpeUnitI")
+      .Required(modePage_, u"ModePage")
+      .Required(manualButton_, u"ManualModeButton")
+      .Required(timerButton_, u"TimerButtonButton")
+      .Required(timerEditor_, u"RpeNewTimer")
+      .Required(compPage_, u"CompPage")
+      .Required(imPage_, u"ImPage")
+      .Required(range200mA_, u"Rpe2Wire02A")
+      .Required(range25A_, u"Rpe2Wire25A")
+      .Required(measurementTab_, u"RPEMeasurement")
+      .Required(modeTab_, u"RPEMode")
+      .Required(compTab_, u"RPEComp")
+      .Required(currentTab_, u"RPECurrent")
+      .Optional(unitbox_, u"unitbox")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(leadsCompensatedText_, u"LeadsCompensatedText")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel")
+      .Optional(autoComplete_, u"AUTOComplete")
+      .Optional(limitTab_, u"RPELimit")
+      .Optional(inomTab_, u"InomTab")
+      .Optional(limit25A_, u"RPE2Wire25ALimit")
+      .Optional(limit200mA_, u"RPE2Wire200mALimit");
   {
     // Looked up under a name the layout does not hold; the range choice
     // points it at one of the two range controls.
     std::lock_guard<std::mutex> lock(limitMutex_);
     activeLimit_ = FindName<SetLimit>(u"RPE2WireLimit");
   }
-  BindLimitElements();
-  const bool ok = layoutRoot_ && measurementPage_ && dateTime_ && box_ && timerBox_ && progress_ && currentText_ &&
-                  unitI_ && modePage_ && manualButton_ && timerButton_ && timerEditor_ && compPage_ && imPage_ &&
-                  range200mA_ && range25A_ && limitPage_ && measurementTab_ && modeTab_ && compTab_ && currentTab_;
-  return ok ? platform::S_OK : platform::E_FAIL;
+  BindLimitElements(bind);
+  return bind.Result();
 }
 
 HResult Rpe2WireUI::OnLoaded() {
   TabsReenable = false;
   const HResult result = BindElements();
-  if (measurementTab_) {
-    measurementTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnMeasurementTabChecked));
-    measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnMeasurementTabUnchecked));
-  }
-  if (modeTab_) {
-    modeTab_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabClick));
-    modeTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabChecked));
-    modeTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabUnchecked));
-  }
-  if (manualButton_) {
-    manualButton_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::OnManualClick));
-    manualButton_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnManualChecked));
-  }
-  if (compTab_) {
-    compTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCompTabChecked));
-    compTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCompTabUnchecked));
-  }
-  if (currentTab_) {
-    currentTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCurrentTabChecked));
-    currentTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCurrentTabUnchecked));
-  }
-  if (range200mA_) {
-    range200mA_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::On200mAClick));
-    range200mA_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnRangeChecked));
-  }
-  if (range25A_) {
-    range25A_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::On25AClick));
-    range25A_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnRangeChecked));
-  }
-  if (limitTab_) {
-    limitTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabChecked));
-    limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabUnchecked));
-  }
-  BindLimitHandlers();
-
-  // 2. Timer controls.
-  if (timerButton_ && timerEditor_) {
-    timerButton_->Init(modePage_, timerEditor_, progress_, timerBox_);
-    timerButton_->AddGroupButton(manualButton_);
-    timerButton_->SetClickHandler(Delegate::Bind(this, &Rpe2WireUI::OnTimerButtonClick));
-    timerEditor_->SetRange(2, 3600);
-    timerEditor_->SetMenuId(1);
-    timerEditor_->SetDefaultPresets(3, 10, 1800, 3600);
-    timerEditor_->AddThreadSpeed(0, 27, 150, 1);
-    timerEditor_->AddThreadSpeed(27, 60, 185, 10);
-    timerEditor_->AddThreadSpeed(60, 120, 185, 10);
-    timerEditor_->AddThreadSpeed(120, INT_MAX, 185, 10);
-    timerButton_->ApplyEditorValue();
-  }
-  // 3. The two range limit controls.
-  if (limit25A_) {
-    limit25A_->SetPolicy(RpeLimits());
-    limit25A_->Configure(0.01f, 20.0f, 2, 0.01f, 1, limitTab_);
-    limit25A_->AddRange(0.0f, 20.0f, 2, 1, 1.0f, 0.01f);
-    for (auto [f, r] : {std::pair{1, 0}, {2, 10}, {3, 20}, {1, 0}, {10, 30}}) limit25A_->AddStepAcceleration(f, r);
-    limit25A_->AddThreadSpeed(0, 40, 150);
-    limit25A_->AddThreadSpeed(40, 80, 120);
-    limit25A_->AddThreadSpeed(80, INT_MAX, 100);
-    limit25A_->AddThreadSpeed(0, INT_MAX, 150);
-  }
-  if (limit200mA_) {
-    limit200mA_->SetPolicy(RpeLimits());
-    limit200mA_->Configure(0.01f, 200.0f, 2, 0.01f, 1, limitTab_);
-    limit200mA_->AddRange(0.0f, 19.99f, 2, 1, 1.0f, 0.01f);
-    limit200mA_->AddRange(20.0f, 200.0f, 1, 1, 1.0f, 0.1f);
-    limit200mA_->AddStepAcceleration(1, 0);
-    limit200mA_->AddStepAcceleration(10, 30);
-    limit200mA_->AddThreadSpeed(0, INT_MAX, 150);
-  }
+  if (platform::Failed(result)) return result;
+  BindHandlers();
+  ConfigureTimerAndRanges();
   // 4. Settings.
   for (int id : {kModeSetting, kStepTimeSetting, kComp25ASetting}) ReadIntSetting(id);
   ReadFloatSetting(kCompValue25ASetting);
@@ -204,12 +136,10 @@ HResult Rpe2WireUI::OnLoaded() {
   }
   SetCurrentRange(IntSetting(kRangeSetting) == 1 ? 1 : 0);
   SetMeasureMode(mode_);
-  if (timerButton_) {
-    if (mode_ == 1) {
-      timerButton_->ShowTimerBox();
-    } else {
-      timerButton_->HideTimerBox();
-    }
+  if (mode_ == 1) {
+    timerButton_->ShowTimerBox();
+  } else {
+    timerButton_->HideTimerBox();
   }
   SetCompensationMode();
   ShowCompensatedText();
@@ -226,11 +156,11 @@ HResult Rpe2WireUI::OnLoaded() {
   PendingCompensation = false;
   // 9.
   ConfigureResultDisplay();
-  if (box_) box_->LinkStatusIcon(statusIcon_);
+  box_->LinkStatusIcon(statusIcon_);
   if (range_ == 1 && (type == kSetZ || type == kSetL)) {
-    if (timerButton_) timerButton_->SetIsEnabled(false);
+    timerButton_->SetIsEnabled(false);
     SetMeasureMode(0);
-  } else if (timerButton_) {
+  } else {
     timerButton_->SetIsEnabled(true);
   }
   // 10.
@@ -242,8 +172,8 @@ HResult Rpe2WireUI::OnLoaded() {
     c->ReselectSavedPreset();
     c->Refresh();
   }
-  if (timerEditor_) timerEditor_->SelectSavedPreset();
-  if (timerButton_) timerButton_->ApplyEditorValue();
+  timerEditor_->SelectSavedPreset();
+  timerButton_->ApplyEditorValue();
   if (type == kSetZ || type == kSetL) {
     SetRadioButtonContentById(limitTab_, 179);
   } else {
@@ -255,8 +185,64 @@ HResult Rpe2WireUI::OnLoaded() {
   return result;
 }
 
+void Rpe2WireUI::BindHandlers() {
+  measurementTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnMeasurementTabChecked));
+  measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnMeasurementTabUnchecked));
+  modeTab_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabClick));
+  modeTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabChecked));
+  modeTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabUnchecked));
+  manualButton_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::OnManualClick));
+  manualButton_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnManualChecked));
+  compTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCompTabChecked));
+  compTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCompTabUnchecked));
+  currentTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCurrentTabChecked));
+  currentTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCurrentTabUnchecked));
+  range200mA_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::On200mAClick));
+  range200mA_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnRangeChecked));
+  range25A_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::On25AClick));
+  range25A_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnRangeChecked));
+  if (limitTab_) {
+    limitTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabChecked));
+    limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabUnchecked));
+  }
+  BindLimitHandlers();
+}
+
+void Rpe2WireUI::ConfigureTimerAndRanges() {
+  // The timer controls, then the two range limit controls.
+  timerButton_->Init(modePage_, timerEditor_, progress_, timerBox_);
+  timerButton_->AddGroupButton(manualButton_);
+  timerButton_->SetClickHandler(Delegate::Bind(this, &Rpe2WireUI::OnTimerButtonClick));
+  timerEditor_->SetRange(2, 3600);
+  timerEditor_->SetMenuId(1);
+  timerEditor_->SetDefaultPresets(3, 10, 1800, 3600);
+  timerEditor_->AddThreadSpeed(0, 27, 150, 1);
+  timerEditor_->AddThreadSpeed(27, 60, 185, 10);
+  timerEditor_->AddThreadSpeed(60, 120, 185, 10);
+  timerEditor_->AddThreadSpeed(120, INT_MAX, 185, 10);
+  timerButton_->ApplyEditorValue();
+  if (limit25A_) {
+    limit25A_->SetPolicy(RpeLimits());
+    limit25A_->Configure(0.01f, 20.0f, 2, 0.01f, 1, limitTab_);
+    limit25A_->AddRange(0.0f, 20.0f, 2, 1, 1.0f, 0.01f);
+    for (auto [f, r] : {std::pair{1, 0}, {2, 10}, {3, 20}, {1, 0}, {10, 30}}) limit25A_->AddStepAcceleration(f, r);
+    limit25A_->AddThreadSpeed(0, 40, 150);
+    limit25A_->AddThreadSpeed(40, 80, 120);
+    limit25A_->AddThreadSpeed(80, INT_MAX, 100);
+    limit25A_->AddThreadSpeed(0, INT_MAX, 150);
+  }
+  if (limit200mA_) {
+    limit200mA_->SetPolicy(RpeLimits());
+    limit200mA_->Configure(0.01f, 200.0f, 2, 0.01f, 1, limitTab_);
+    limit200mA_->AddRange(0.0f, 19.99f, 2, 1, 1.0f, 0.01f);
+    limit200mA_->AddRange(20.0f, 200.0f, 1, 1, 1.0f, 0.1f);
+    limit200mA_->AddStepAcceleration(1, 0);
+    limit200mA_->AddStepAcceleration(10, 30);
+    limit200mA_->AddThreadSpeed(0, INT_MAX, 150);
+  }
+}
+
 void Rpe2WireUI::ConfigureResultDisplay() {
-  if (!box_) return;
   const Ref<SetLimit> active = LimitControl();
   if (range_ == 1) {
     box_->Configure(0.0f, 19.99f, 2, 1, active);
@@ -293,15 +279,13 @@ void Rpe2WireUI::ReloadSettings() {
   SetCurrentRange(IntSetting(kRangeSetting) == 1 ? 1 : 0);
   SetCompensationMode();
   SetMeasureMode(mode_);
-  if (timerButton_ && timerEditor_) {
-    if (mode_ == 0) {
-      timerButton_->HideTimerBox();
-    } else {
-      timerEditor_->LoadPresets();
-      timerEditor_->SelectSavedPreset();
-      timerButton_->ApplyEditorValue();
-      timerButton_->ShowTimerBox();
-    }
+  if (mode_ == 0) {
+    timerButton_->HideTimerBox();
+  } else {
+    timerEditor_->LoadPresets();
+    timerEditor_->SelectSavedPreset();
+    timerButton_->ApplyEditorValue();
+    timerButton_->ShowTimerBox();
   }
 }
 
@@ -313,8 +297,8 @@ void Rpe2WireUI::SetMeasureMode(int mode) {
   SetModeButtonCaption(mode, modeTab_);
 }
 
-int Rpe2WireUI::GetTimerValue() { return timerEditor_ ? timerEditor_->GetSeconds() : 0; }
-int Rpe2WireUI::GetTimerButton() { return timerEditor_ ? timerEditor_->GetSelectedButton() : 0; }
+int Rpe2WireUI::GetTimerValue() { return timerEditor_->GetSeconds(); }
+int Rpe2WireUI::GetTimerButton() { return timerEditor_->GetSelectedButton(); }
 
 void Rpe2WireUI::SetCurrentRange(int range) {
   range_ = range;
@@ -328,15 +312,15 @@ void Rpe2WireUI::SetCurrentRange(int range) {
     activeLimit_ = range == 1 ? limit25A_ : limit200mA_;
   }
   if (range == 0) {
-    if (timerButton_) timerButton_->SetIsEnabled(true);
+    timerButton_->SetIsEnabled(true);
   } else if (GetLimitType() != kStandardLimit) {
     SetMeasureMode(0);
   }
   ConfigureResultDisplay();
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   const Ref<SetLimit> active = LimitControl();
   if (range == 0 && active) active->CommitValue();
-  if (currentTab_) SetRpeCurrentCaption(range, currentTab_);
+  SetRpeCurrentCaption(range, currentTab_);
   if (active) active->Refresh();
 }
 
@@ -359,12 +343,12 @@ void Rpe2WireUI::ShowCompensationOnCalTab() {
 }
 
 void Rpe2WireUI::SetCalContent(std::u16string_view text, bool compensated) {
-  if (compTab_) compTab_->SetContent(text);
+  compTab_->SetContent(text);
   ColourCalTab(compensated);
 }
 
 void Rpe2WireUI::ColourCalTab(bool compensated) {
-  if (compTab_) compTab_->SetForeground(Brush(compensated ? 0xFF000000 : 0xFFFF0000));
+  compTab_->SetForeground(Brush(compensated ? 0xFF000000 : 0xFFFF0000));
 }
 
 void Rpe2WireUI::ShowCompensatedText() {
@@ -413,23 +397,23 @@ void Rpe2WireUI::ShowStandardLimitControl() {
 // ---- Page operations ---------------------------------------------------------------
 
 void Rpe2WireUI::ResetTimerProgress() {
-  if (timerButton_) timerButton_->ResetProgress();
+  timerButton_->ResetProgress();
 }
 
 void Rpe2WireUI::AdvanceTimerProgress() {
-  if (timerButton_) timerButton_->StepProgress();
+  timerButton_->StepProgress();
 }
 
 void Rpe2WireUI::ShowMeasurementTab() {
-  if (measurementTab_) measurementTab_->SetIsChecked(true);
+  measurementTab_->SetIsChecked(true);
 }
 
 void Rpe2WireUI::SelectMeasurementTab() { ShowMeasurementTab(); }
 
 void Rpe2WireUI::ResetMeasurementDisplay() {
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
-  if (progress_) progress_->SetValue(0);
+  progress_->SetValue(0);
   ShowMeasurementTab();
   platform::Sleep(100);
   SendBoardFrame(frames::kRpe2Restart);
@@ -439,18 +423,23 @@ void Rpe2WireUI::ResetMeasurementDisplay() {
 }
 
 void Rpe2WireUI::DisableTabs() {
-  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, compTab_, currentTab_, limitTab_}) EnableElement(tab, false);
+  for (const Ref<RadioButton>& tab :
+       {measurementTab_.ref(), modeTab_.ref(), compTab_.ref(), currentTab_.ref(), limitTab_}) {
+    EnableElement(tab, false);
+  }
 }
 
 void Rpe2WireUI::EnableTabs() {
   if (!TabsReenable) return;
-  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_}) EnableElement(tab, true);
+  for (const Ref<RadioButton>& tab : {measurementTab_.ref(), modeTab_.ref(), currentTab_.ref(), limitTab_}) {
+    EnableElement(tab, true);
+  }
   EnableElement(compTab_, !AutoEditMode && !AutoRunMode);
 }
 
 bool Rpe2WireUI::OnExitKey() {
   const Ref<SetLimit> active = LimitControl();
-  const bool measuring = measurementTab_ && measurementTab_->IsChecked();
+  const bool measuring = measurementTab_->IsChecked();
   if (active && active->IsVisible() && !measuring) {
     if (range_ == 1) {
       ShowElement(limitSelectButtons_, true);
@@ -467,8 +456,8 @@ bool Rpe2WireUI::OnExitKey() {
     HideWarning();
     return true;
   }
-  if (timerEditor_ && timerEditor_->IsVisible()) {
-    if (timerButton_) timerButton_->ApplyEditorValue();
+  if (timerEditor_->IsVisible()) {
+    timerButton_->ApplyEditorValue();
     return true;
   }
   if (!measuring) {
@@ -503,46 +492,44 @@ bool Rpe2WireUI::OnExitKey() {
 HResult Rpe2WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
   ShowElement(measurementPage_, true);
-  if (timerButton_) {
-    if (timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
-    if (mode_ == 1) {
-      timerButton_->ShowTimerBox();
-    } else {
-      timerButton_->HideTimerBox();
-    }
+  if (timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
+  if (mode_ == 1) {
+    timerButton_->ShowTimerBox();
+  } else {
+    timerButton_->HideTimerBox();
   }
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
-  if (progress_) progress_->SetValue(0);
+  progress_->SetValue(0);
   compensatedDisplay_ = IntSetting(CompensationOnSetting()) != 0;
   ShowCompensatedText();
   SetRadioButtonTextById(limitTab_, 48);
   RefreshLimit();
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
   ShowLimitText();
   return platform::S_OK;
 }
 
 HResult Rpe2WireUI::OnMeasurementTabUnchecked(Element*, const EventArgs&) {
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
   ShowElement(measurementPage_, false);
   return platform::S_OK;
 }
 
 HResult Rpe2WireUI::OnModeTabClick(Element*, const EventArgs&) {
-  if (timerButton_ && timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
+  if (timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
   return platform::S_OK;
 }
 
 HResult Rpe2WireUI::OnModeTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
   ShowElement(modePage_, true);
-  if (timerEditor_) timerEditor_->LoadPresets();
+  timerEditor_->LoadPresets();
   if (mode_ == 0) {
-    if (manualButton_) manualButton_->SetIsChecked(true);
-  } else if (timerButton_) {
+    manualButton_->SetIsChecked(true);
+  } else {
     timerButton_->CheckActive();
   }
   return platform::S_OK;
@@ -563,7 +550,7 @@ HResult Rpe2WireUI::OnManualClick(Element*, const EventArgs&) {
 
 HResult Rpe2WireUI::OnManualChecked(Element*, const EventArgs&) {
   PlayButtonSound();
-  if (timerButton_) timerButton_->CloseEditor();
+  timerButton_->CloseEditor();
   return platform::S_OK;
 }
 
@@ -578,8 +565,8 @@ HResult Rpe2WireUI::OnCompTabChecked(Element*, const EventArgs&) {
   armed.SetCode(18);
   OnBoardMessage(armed);
   ShowMeasurementTab();
-  if (progress_) progress_->SetMaximum(4);
-  if (timerBox_) timerBox_->SetText(u"00:05");
+  progress_->SetMaximum(4);
+  timerBox_->SetText(u"00:05");
   return platform::S_OK;
 }
 
@@ -661,7 +648,7 @@ HResult Rpe2WireUI::OnLimitTabUnchecked(Element*, const EventArgs&) {
     if (range_ == 0 || GetLimitType() == kStandardLimit) active->Refresh();
   }
   ShowElement(limitSelectButtons_, true);
-  for (const auto& page : {areaPage_, conductorPage_, typePage_, nominalPage_, zLinePage_, lenghtPage_}) {
+  for (const auto& page : {areaPage_.ref(), conductorPage_.ref(), typePage_, nominalPage_, zLinePage_, lenghtPage_.ref()}) {
     ShowElement(page, false);
   }
   const int type = GetLimitType();

@@ -38,72 +38,60 @@ Rpe4WireUI::Rpe4WireUI() : RpeMeasurementPage(kLayout4) {}
 Rpe4WireUI::~Rpe4WireUI() = default;
 
 HResult Rpe4WireUI::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  measurementPage_ = FindName<platform::ui::Grid>(u"RPE2WireMeasurementPage");
-  dateTime_ = FindName<DateTime>(u"DateTime");
-  box_ = FindName<ResultBox>(u"rezultat");
-  unitbox_ = FindName<platform::ui::TextBlock>(u"unitbox");
-  statusIcon_ = FindName<StatusIcon>(u"statusicon");
-  timerBox_ = FindName<platform::ui::TextBlock>(u"TimerBox");
-  progress_ = FindName<platform::ui::ProgressBar>(u"progressBar");
-  currentText_ = FindName<platform::ui::TextBlock>(u"RPE4WireIm");
-  unitI_ = FindName<platform::ui::TextBlock>(u"RpeUnitI");
-  autoLabel_ = FindName<platform::ui::TextBlock>(u"MeasurementAUTOLabel");
-  autoComplete_ = FindName<platform::ui::Button>(u"AUTOComplete");
-  modePage_ = FindName<platform::ui::Grid>(u"ModePage");
-  manualButton_ = FindName<RadioButton>(u"ManualModeButton");
-  timerButton_ = FindName<SetTimerButton>(u"TimerButtonButton");
-  timerEditor_ = FindName<UISetTimer>(u"RpeNewTimer");
-  imPage_ = FindName<platform::ui::Grid>(u"ImPage");
-  current25A_ = FindName<RadioButton>(u"Rpe4Wire25A");
-  limit_ = FindName<SetLimit>(u"RPE4WireLimit");
-  measurementTab_ = FindName<RadioButton>(u"RPEMeasurement");
-  modeTab_ = FindName<RadioButton>(u"RPEMode");
-  currentTab_ = FindName<RadioButton>(u"RPECurrent");
-  limitTab_ = FindName<RadioButton>(u"RPELimit");
-  lenghtTab_ = FindName<RadioButton>(u"Rpe4WireLenght");
-  areaTab_ = FindName<RadioButton>(u"Rpe4WireArea");
-  conductorTab_ = FindName<RadioButton>(u"Rpe4WireConductor");
-  typeTab_ = FindName<RadioButton>(u"Rpe4Type");
-  zLineTab4_ = FindName<RadioButton>(u"Rpe4ZLine");
-  nominalTab_ = FindName<RadioButton>(u"Rpe4WireNominalTab");
-  headers_[0] = FindName<platform::ui::TextBlock>(u"RPE4Header");
-  for (int i = 1; i < 10; ++i) {
-    headers_[i] = FindName<platform::ui::TextBlock>(u"RPE4Header" + std::u16string(1, char16_t(u'0' + i)));
-  }
-  const bool limits = BindLimitElements();
-  const bool ok = layoutRoot_ && measurementPage_ && dateTime_ && box_ && timerBox_ && progress_ &&
-                  currentText_ && unitI_ && unitbox_ && modePage_ && manualButton_ && timerButton_ &&
-                  timerEditor_ && imPage_ && limit_ && measurementTab_ && modeTab_ && currentTab_ && limitTab_ &&
-                  lenghtTab_ && areaTab_ && conductorTab_ && limits;
-  return ok ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(measurementPage_, u"RPE2WireMeasurementPage")
+      .Required(dateTime_, u"DateTime")
+      .Required(box_, u"rezultat")
+      .Required(unitbox_, u"unitbox")
+      .Required(timerBox_, u"TimerBox")
+      .Required(progress_, u"progressBar")
+      .Required(currentText_, u"RPE4WireIm")
+      .Required(unitI_, u"RpeUnitI")
+      .Required(modePage_, u"ModePage")
+      .Required(manualButton_, u"ManualModeButton")
+      .Required(timerButton_, u"TimerButtonButton")
+      .Required(timerEditor_, u"RpeNewTimer")
+      .Required(imPage_, u"ImPage")
+      .Required(limit_, u"RPE4WireLimit")
+      .Required(measurementTab_, u"RPEMeasurement")
+      .Required(modeTab_, u"RPEMode")
+      .Required(currentTab_, u"RPECurrent")
+      .Required(limitTab_, u"RPELimit")
+      .Required(lenghtTab_, u"Rpe4WireLenght")
+      .Required(areaTab_, u"Rpe4WireArea")
+      .Required(conductorTab_, u"Rpe4WireConductor")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel")
+      .Optional(autoComplete_, u"AUTOComplete")
+      .Optional(current25A_, u"Rpe4Wire25A")
+      .Optional(typeTab_, u"Rpe4Type")
+      .Optional(zLineTab4_, u"Rpe4ZLine")
+      .Optional(nominalTab_, u"Rpe4WireNominalTab")
+      .Optional(headers_[0], u"RPE4Header");
+  for (int i = 1; i < 10; ++i) bind.Optional(headers_[i], u"RPE4Header" + std::u16string(1, char16_t(u'0' + i)));
+  BindLimitElements(bind);
+  return bind.Result();
 }
 
 HResult Rpe4WireUI::OnLoaded() {
   TabsReenable = false;
   const HResult result = BindElements();
+  if (platform::Failed(result)) return result;
   // The handlers.
-  if (manualButton_) {
-    manualButton_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualClick));
-    manualButton_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualChecked));
-  }
+  manualButton_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualClick));
+  manualButton_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualChecked));
   if (current25A_) {
     current25A_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::On25AClick));
     current25A_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualChecked));
   }
-  if (measurementTab_) {
-    measurementTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnMeasurementTabChecked));
-    measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnMeasurementTabUnchecked));
-  }
-  if (modeTab_) {
-    modeTab_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabClick));
-    modeTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabChecked));
-    modeTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabUnchecked));
-  }
-  if (currentTab_) {
-    currentTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnCurrentTabChecked));
-    currentTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnCurrentTabUnchecked));
-  }
+  measurementTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnMeasurementTabChecked));
+  measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnMeasurementTabUnchecked));
+  modeTab_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabClick));
+  modeTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabChecked));
+  modeTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabUnchecked));
+  currentTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnCurrentTabChecked));
+  currentTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnCurrentTabUnchecked));
   if (limitTab_) {
     limitTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnLimitTabChecked));
     limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnLimitTabUnchecked));
@@ -111,40 +99,34 @@ HResult Rpe4WireUI::OnLoaded() {
   BindLimitHandlers();
 
   // Result display, standard limit and timers.
-  if (limit_) limit_->SetPolicy(RpeLimits());
-  if (limit_ && limitTab_) {
+  limit_->SetPolicy(RpeLimits());
+  if (limitTab_) {
     limit_->Configure(0.001f, 20.0f, 2, 0.01f, 1, limitTab_);
     limit_->AddRange(0.0f, 2.0f, 3, 1, 1.0f, 0.001f);
     limit_->AddRange(2.0f, 20.0f, 2, 1, 1.0f, 0.01f);
   }
-  if (box_ && limit_) {
-    box_->Configure(0.0f, 20.0f, 3, 1, limit_);
-    box_->AddRange(0.0f, 2.0f, 3, 1, 1.0f, u"%.3f");
-    box_->AddRange(2.0f, 20.0f, 2, 1, 1.0f, u"%.2f");
-    ResetMeasurementResult(*box_);
-  }
-  if (box_) box_->AttachUnitText(unitbox_);
-  if (limit_) {
-    limit_->SetMenuId(kMenuId);
-    limit_->Refresh();
-    limit_->AddStepAcceleration(1, 0);
-    limit_->AddStepAcceleration(10, 30);
-    limit_->AddThreadSpeed(0, INT_MAX, 150);
-  }
+  box_->Configure(0.0f, 20.0f, 3, 1, limit_);
+  box_->AddRange(0.0f, 2.0f, 3, 1, 1.0f, u"%.3f");
+  box_->AddRange(2.0f, 20.0f, 2, 1, 1.0f, u"%.2f");
+  ResetMeasurementResult(*box_);
+  box_->AttachUnitText(unitbox_);
+  limit_->SetMenuId(kMenuId);
+  limit_->Refresh();
+  limit_->AddStepAcceleration(1, 0);
+  limit_->AddStepAcceleration(10, 30);
+  limit_->AddThreadSpeed(0, INT_MAX, 150);
   TabsReenable = false;
-  if (timerButton_ && timerEditor_) {
-    timerButton_->AddGroupButton(manualButton_);
-    timerButton_->Init(modePage_, timerEditor_, progress_, timerBox_);
-    timerButton_->SetClickHandler(Delegate::Bind(this, &Rpe4WireUI::OnTimerButtonClick));
-    timerEditor_->SetRange(2, 3600);
-    timerEditor_->SetMenuId(kMenuId);
-    timerEditor_->SetDefaultPresets(3, 10, 1800, 3600);
-    timerEditor_->AddThreadSpeed(0, 27, 150, 1);
-    timerEditor_->AddThreadSpeed(27, 60, 185, 10);
-    timerEditor_->AddThreadSpeed(60, 120, 185, 10);
-    timerEditor_->AddThreadSpeed(120, INT_MAX, 185, 10);
-    timerButton_->ApplyEditorValue();
-  }
+  timerButton_->AddGroupButton(manualButton_);
+  timerButton_->Init(modePage_, timerEditor_, progress_, timerBox_);
+  timerButton_->SetClickHandler(Delegate::Bind(this, &Rpe4WireUI::OnTimerButtonClick));
+  timerEditor_->SetRange(2, 3600);
+  timerEditor_->SetMenuId(kMenuId);
+  timerEditor_->SetDefaultPresets(3, 10, 1800, 3600);
+  timerEditor_->AddThreadSpeed(0, 27, 150, 1);
+  timerEditor_->AddThreadSpeed(27, 60, 185, 10);
+  timerEditor_->AddThreadSpeed(60, 120, 185, 10);
+  timerEditor_->AddThreadSpeed(120, INT_MAX, 185, 10);
+  timerButton_->ApplyEditorValue();
   valueField_.BindWithUnit(0.2f, 30.0f, 3, currentText_, unitI_);
   valueField_.AddRange(0.2f, 1.0f, 2, 3, 1.0f, u"%.2f");
   valueField_.AddRange(1.0f, 30.0f, 1, 3, 1.0f, u"%.1f");
@@ -153,12 +135,10 @@ HResult Rpe4WireUI::OnLoaded() {
   ReadIntSetting(kTimeSetting);
   ReadFloatSetting(kLimitSetting);
   mode_ = IntSetting(kModeSetting);
-  if (limit_) {
-    limit_->Refresh();
-    limit_->SetMenuId(kMenuId);
-    limit_->SetDefaultPresets(0.3f, 1.0f, 5.0f, 10.0f);
-  }
-  for (const Ref<RadioButton>& tab : {limitTab_, lenghtTab_, areaTab_, conductorTab_, nominalTab_, typeTab_}) {
+  limit_->Refresh();
+  limit_->SetMenuId(kMenuId);
+  limit_->SetDefaultPresets(0.3f, 1.0f, 5.0f, 10.0f);
+  for (const Ref<RadioButton>& tab : {limitTab_, lenghtTab_.ref(), areaTab_.ref(), conductorTab_.ref(), nominalTab_, typeTab_}) {
     ShowElement(tab, false);
   }
   ConfigureWizardControls();
@@ -184,23 +164,20 @@ void Rpe4WireUI::ApplyLimitsOfLoad() {
   const int type = IntSetting(layout_.limitTypeSetting);
   SetLimitType(type);
   ApplyLimit();
-  if (timerButton_) timerButton_->SetIsEnabled(type == kStandardLimit);
-  if (timerButton_) timerButton_->ApplyEditorValue();
-  if (box_) box_->LinkStatusIcon(statusIcon_);
+  timerButton_->SetIsEnabled(type == kStandardLimit);
+  timerButton_->ApplyEditorValue();
+  box_->LinkStatusIcon(statusIcon_);
   ShowLimitText();
-  if (limit_) {
-    ShowElement(limit_, true);
-    limit_->ReselectSavedPreset();
-    limit_->Refresh();
-    ShowElement(limit_, false);
-  }
-  if (timerEditor_) timerEditor_->SelectSavedPreset();
-  if (timerButton_) timerButton_->ApplyEditorValue();
+  ShowElement(limit_, true);
+  limit_->ReselectSavedPreset();
+  limit_->Refresh();
+  ShowElement(limit_, false);
+  timerEditor_->SelectSavedPreset();
+  timerButton_->ApplyEditorValue();
   if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, 179);
 }
 
 void Rpe4WireUI::ApplyLimit() {
-  if (!limit_) return;
   switch (GetLimitType()) {
     case kSetZ:
       limit_->SetValue(ComputeFuseLimit());
@@ -230,15 +207,13 @@ void Rpe4WireUI::ReloadSettings() {
   ReadIntSetting(kTimeSetting);
   ReadFloatSetting(kLimitSetting);
   SetMeasureMode(IntSetting(kModeSetting));
-  if (timerButton_ && timerEditor_) {
-    if (mode_ == 0) {
-      timerButton_->HideTimerBox();
-    } else {
-      timerEditor_->LoadPresets();
-      timerEditor_->SelectSavedPreset();
-      timerButton_->ApplyEditorValue();
-      timerButton_->ShowTimerBox();
-    }
+  if (mode_ == 0) {
+    timerButton_->HideTimerBox();
+  } else {
+    timerEditor_->LoadPresets();
+    timerEditor_->SelectSavedPreset();
+    timerButton_->ApplyEditorValue();
+    timerButton_->ShowTimerBox();
   }
   ShowElement(limitTab_, true);
   ApplyLimitsOfLoad();
@@ -251,16 +226,14 @@ void Rpe4WireUI::SetMeasureMode(int mode) {
   SetIntSettingValue(kModeSetting, mode);
   SetModeButtonCaption(mode, modeTab_);
   for (const Ref<RadioButton>& tab :
-       {limitTab_, lenghtTab_, areaTab_, conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
+       {limitTab_, lenghtTab_.ref(), areaTab_.ref(), conductorTab_.ref(), zLineTab4_, typeTab_, nominalTab_}) {
     ShowElement(tab, false);
   }
   if (mode == 0 || mode == 1) {
-    if (timerButton_) {
-      if (mode == 0) {
-        timerButton_->HideTimerBox();
-      } else {
-        timerButton_->ShowTimerBox();
-      }
+    if (mode == 0) {
+      timerButton_->HideTimerBox();
+    } else {
+      timerButton_->ShowTimerBox();
     }
     ShowElement(limitTab_, true);
   }
@@ -268,46 +241,48 @@ void Rpe4WireUI::SetMeasureMode(int mode) {
 
 void Rpe4WireUI::SetCurrentRange(int range) {
   range_ = range;
-  if (currentTab_) SetRpeCurrentCaption(range, currentTab_);
+  SetRpeCurrentCaption(range, currentTab_);
 }
 
-int Rpe4WireUI::GetTimerValue() { return timerEditor_ ? timerEditor_->GetSeconds() : 0; }
-int Rpe4WireUI::GetTimerButton() { return timerEditor_ ? timerEditor_->GetSelectedButton() : 0; }
+int Rpe4WireUI::GetTimerValue() { return timerEditor_->GetSeconds(); }
+int Rpe4WireUI::GetTimerButton() { return timerEditor_->GetSelectedButton(); }
 
 void Rpe4WireUI::ForceManualForComputedLimit() {
   if (mode_ == 1) SetMeasureMode(0);
-  if (timerButton_) timerButton_->CloseEditor();
+  timerButton_->CloseEditor();
 }
 
 void Rpe4WireUI::ShowStandardLimitControl() {
   ShowElement(limit_, true);
-  if (limit_) limit_->ReselectSavedPreset();
+  limit_->ReselectSavedPreset();
 }
 
 // ---- Page operations --------------------------------------------------------------
 
 void Rpe4WireUI::SelectMeasurementTab() {
-  if (measurementTab_) measurementTab_->SetIsChecked(true);
+  measurementTab_->SetIsChecked(true);
 }
 
 void Rpe4WireUI::DisableTabs() {
-  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_, lenghtTab_, areaTab_,
-                                      conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
+  for (const Ref<RadioButton>& tab : {measurementTab_.ref(), modeTab_.ref(), currentTab_.ref(), limitTab_,
+                                      lenghtTab_.ref(), areaTab_.ref(), conductorTab_.ref(), zLineTab4_,
+                                      typeTab_, nominalTab_}) {
     EnableElement(tab, false);
   }
 }
 
 void Rpe4WireUI::EnableTabs() {
   if (!TabsReenable) return;
-  for (const Ref<RadioButton>& tab : {measurementTab_, modeTab_, currentTab_, limitTab_, lenghtTab_, areaTab_,
-                                      conductorTab_, zLineTab4_, typeTab_, nominalTab_}) {
+  for (const Ref<RadioButton>& tab : {measurementTab_.ref(), modeTab_.ref(), currentTab_.ref(), limitTab_,
+                                      lenghtTab_.ref(), areaTab_.ref(), conductorTab_.ref(), zLineTab4_,
+                                      typeTab_, nominalTab_}) {
     EnableElement(tab, true);
   }
 }
 
 void Rpe4WireUI::ResetMeasurementDisplay() {
-  if (box_) ResetMeasurementResult(*box_);
-  if (progress_) progress_->SetValue(0);
+  ResetMeasurementResult(*box_);
+  progress_->SetValue(0);
   valueField_.Clear();
   SelectMeasurementTab();
   SendBoardFrame(frames::kRpe4Restart);
@@ -316,19 +291,19 @@ void Rpe4WireUI::ResetMeasurementDisplay() {
 }
 
 void Rpe4WireUI::ResetTimerProgress() {
-  if (timerButton_) timerButton_->ResetProgress();
+  timerButton_->ResetProgress();
 }
 
 void Rpe4WireUI::AdvanceTimerProgress() {
-  if (timerButton_) timerButton_->StepProgress();
+  timerButton_->StepProgress();
 }
 
 void Rpe4WireUI::ApplyTimerEditor() {
-  if (timerButton_ && timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
+  if (timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
 }
 
 void Rpe4WireUI::UpdateDateTime() {
-  if (dateTime_) dateTime_->ShowNow();
+  dateTime_->ShowNow();
 }
 
 void Rpe4WireUI::ShowTimerSelector() {
@@ -340,17 +315,17 @@ void Rpe4WireUI::ShowTimerSelector() {
 }
 
 bool Rpe4WireUI::OnExitKey() {
-  if (limit_ && limit_->IsVisible()) {
+  if (limit_->IsVisible()) {
     ShowElement(limitSelectButtons_, true);
     ShowElement(limit_, false);
     return true;
   }
   if (ExitLimitWizard()) return true;
-  if (timerEditor_ && timerEditor_->IsVisible()) {
+  if (timerEditor_->IsVisible()) {
     ApplyTimerEditor();
     return true;
   }
-  if (measurementTab_ && !measurementTab_->IsChecked()) {
+  if (!measurementTab_->IsChecked()) {
     measurementTab_->SetIsChecked(true);
     return true;
   }
@@ -381,20 +356,18 @@ bool Rpe4WireUI::OnExitKey() {
 
 HResult Rpe4WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
   ApplyTimerEditor();
   SetRadioButtonTextById(limitTab_, 48);
-  if (timerButton_) {
-    if (mode_ == 1) {
-      timerButton_->ShowTimerBox();
-    } else {
-      timerButton_->HideTimerBox();
-    }
+  if (mode_ == 1) {
+    timerButton_->ShowTimerBox();
+  } else {
+    timerButton_->HideTimerBox();
   }
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
-  if (progress_) progress_->SetValue(0);
+  progress_->SetValue(0);
   ShowElement(measurementPage_, true);
   ApplyLimit();
   if (GetLimitType() == kSetZ) CheckLimitBeforeStart();
@@ -404,7 +377,7 @@ HResult Rpe4WireUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
 
 HResult Rpe4WireUI::OnMeasurementTabUnchecked(Element*, const EventArgs&) {
   ShowElement(measurementPage_, false);
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
   return platform::S_OK;
 }
@@ -417,8 +390,8 @@ HResult Rpe4WireUI::OnModeTabClick(Element*, const EventArgs&) {
 HResult Rpe4WireUI::OnModeTabChecked(Element*, const EventArgs&) {
   PlayButtonSound();
   if (mode_ == 0) {
-    if (manualButton_) manualButton_->SetIsChecked(true);
-  } else if (timerButton_) {
+    manualButton_->SetIsChecked(true);
+  } else {
     timerButton_->CheckActive();
   }
   ShowElement(modePage_, true);
@@ -461,14 +434,12 @@ HResult Rpe4WireUI::OnLimitTabUnchecked(Element*, const EventArgs&) {
   ShowElement(limitTab_, true);
   SetRadioButtonTextById(limitTab_, 48);
   ShowElement(limitPage_, false);
-  if (limit_) {
-    limit_->Refresh();
-    SetFloatSettingValue(kLimitSetting, limit_->GetValue());
-    WriteFloatSetting(kLimitSetting);
-  }
+  limit_->Refresh();
+  SetFloatSettingValue(kLimitSetting, limit_->GetValue());
+  WriteFloatSetting(kLimitSetting);
   ShowElement(limit_, false);
   ShowElement(limitSelectButtons_, true);
-  for (const auto& page : {areaPage_, conductorPage_, typePage_, nominalPage_, zLinePage_, lenghtPage_}) {
+  for (const auto& page : {areaPage_.ref(), conductorPage_.ref(), typePage_, nominalPage_, zLinePage_, lenghtPage_.ref()}) {
     ShowElement(page, false);
   }
   const int type = GetLimitType();
@@ -478,13 +449,13 @@ HResult Rpe4WireUI::OnLimitTabUnchecked(Element*, const EventArgs&) {
 
 HResult Rpe4WireUI::OnManualClick(Element*, const EventArgs&) {
   SetMeasureMode(0);
-  if (timerButton_) timerButton_->HideTimerBox();
+  timerButton_->HideTimerBox();
   return platform::S_OK;
 }
 
 HResult Rpe4WireUI::OnManualChecked(Element*, const EventArgs&) {
   PlayButtonSound();
-  if (timerButton_) timerButton_->CloseEditor();
+  timerButton_->CloseEditor();
   return platform::S_OK;
 }
 

@@ -137,39 +137,37 @@ Ref<SetLimit> RpePage::NominalControl(int fuseType) const {
   return nominalLimits_[fuseType];
 }
 
-bool RpePage::BindLimitElements() {
+void RpePage::BindLimitElements(platform::ui::Binder& bind) {
   const std::u16string p(layout_.prefix);
-  limitPage_ = FindName<platform::ui::Grid>(u"LimitPage");
-  limitSelectButtons_ = FindName<platform::ui::Grid>(u"LimitSelectButtons");
-  standardSelect_ = FindName<platform::ui::RadioButton>(u"StandardLimitSelect");
-  setZ_ = FindName<platform::ui::RadioButton>(u"EN60204SETZ");
-  setL_ = FindName<platform::ui::RadioButton>(u"EN60204SETL");
-  setZText_ = FindName<platform::ui::TextBlock>(u"SetZText");
-  setLText_ = FindName<platform::ui::TextBlock>(u"SetLText");
-  zLinePage_ = FindName<platform::ui::Grid>(u"ZLinePage");
-  typePage_ = FindName<platform::ui::Grid>(u"TYPEPage");
-  nominalPage_ = FindName<platform::ui::Grid>(u"NominalPage");
-  lenghtPage_ = FindName<platform::ui::Grid>(u"LenghtPage");
-  areaPage_ = FindName<platform::ui::Grid>(u"AreaPage");
-  conductorPage_ = FindName<platform::ui::Grid>(u"ConductorPage");
-  zlineTab_ = FindName<platform::ui::RadioButton>(u"ZlineTab");
-  zlineText_ = FindName<platform::ui::TextBlock>(u"ZlineText");
-  rpeParams_ = FindName<platform::ui::TextBlock>(u"RpeParams");
-  zLineNext_ = FindName<platform::ui::Button>(u"ZLineNext");
-  nominalNext_ = FindName<platform::ui::Button>(u"NominalCurrentNext");
-  lengthNext_ = FindName<platform::ui::Button>(u"LengthNext");
-  areaNext_ = FindName<platform::ui::Button>(u"AreaNext");
-  zLineLimit_ = FindName<SetLimit>(p + u"ZLineLimit");
-  lengthLimit_ = FindName<SetLimit>(p + u"LenghtLimit");
-  areaLimit_ = FindName<SetLimit>(p + u"AreaLimit");
-  cuButton_ = FindName<platform::ui::RadioButton>(p + u"CuConductor");
-  alButton_ = FindName<platform::ui::RadioButton>(p + u"AiConductor");
+  bind.Required(limitPage_, u"LimitPage")
+      .Required(lenghtPage_, u"LenghtPage")
+      .Required(areaPage_, u"AreaPage")
+      .Required(conductorPage_, u"ConductorPage")
+      .Required(lengthLimit_, p + u"LenghtLimit")
+      .Required(areaLimit_, p + u"AreaLimit")
+      .Required(cuButton_, p + u"CuConductor")
+      .Required(alButton_, p + u"AiConductor")
+      .Optional(limitSelectButtons_, u"LimitSelectButtons")
+      .Optional(standardSelect_, u"StandardLimitSelect")
+      .Optional(setZ_, u"EN60204SETZ")
+      .Optional(setL_, u"EN60204SETL")
+      .Optional(setZText_, u"SetZText")
+      .Optional(setLText_, u"SetLText")
+      .Optional(zLinePage_, u"ZLinePage")
+      .Optional(typePage_, u"TYPEPage")
+      .Optional(nominalPage_, u"NominalPage")
+      .Optional(zlineTab_, u"ZlineTab")
+      .Optional(zlineText_, u"ZlineText")
+      .Optional(rpeParams_, u"RpeParams")
+      .Optional(zLineNext_, u"ZLineNext")
+      .Optional(nominalNext_, u"NominalCurrentNext")
+      .Optional(lengthNext_, u"LengthNext")
+      .Optional(areaNext_, u"AreaNext")
+      .Optional(zLineLimit_, p + u"ZLineLimit");
   for (int k = 0; k < 7; ++k) {
-    nominalLimits_[k] = FindName<SetLimit>(p + u"NominalCurrent" + kFuseSuffix[k]);
-    typeButtons_[k] = FindName<platform::ui::RadioButton>(p + u"Type" + kFuseSuffix[k]);
+    bind.Optional(nominalLimits_[k], p + u"NominalCurrent" + kFuseSuffix[k]);
+    bind.Optional(typeButtons_[k], p + u"Type" + kFuseSuffix[k]);
   }
-  return limitPage_ && lenghtPage_ && areaPage_ && conductorPage_ && lengthLimit_ && areaLimit_ && cuButton_ &&
-         alButton_;
 }
 
 void RpePage::BindLimitHandlers() {
@@ -180,8 +178,8 @@ void RpePage::BindLimitHandlers() {
   if (nominalNext_) nominalNext_->Click().Add(Delegate::Bind(this, &RpePage::OnNominalNext));
   if (lengthNext_) lengthNext_->Click().Add(Delegate::Bind(this, &RpePage::OnLengthNext));
   if (areaNext_) areaNext_->Click().Add(Delegate::Bind(this, &RpePage::OnAreaNext));
-  if (cuButton_) cuButton_->Click().Add(Delegate::Bind(this, &RpePage::OnCopperClick));
-  if (alButton_) alButton_->Click().Add(Delegate::Bind(this, &RpePage::OnAluminiumClick));
+  cuButton_->Click().Add(Delegate::Bind(this, &RpePage::OnCopperClick));
+  alButton_->Click().Add(Delegate::Bind(this, &RpePage::OnAluminiumClick));
   for (int k = 0; k < 7; ++k) {
     if (!typeButtons_[k]) continue;
     typeButtons_[k]->Click().Add(Delegate::Make(&typeButtons_[k], [this, k](Element*, const EventArgs&) {
@@ -196,28 +194,24 @@ void RpePage::ConfigureWizardControls() {
   auto button = [&](const char16_t* name) {
     return four ? FindName<platform::ui::RadioButton>(name) : Ref<platform::ui::RadioButton>();
   };
-  for (const Ref<SetLimit>& c : {lengthLimit_, areaLimit_, zLineLimit_}) {
+  for (const Ref<SetLimit>& c : {lengthLimit_.ref(), areaLimit_.ref(), zLineLimit_}) {
     if (c) c->SetPolicy(RpeLimits());
   }
-  if (lengthLimit_) {
-    lengthLimit_->Configure(0.1f, 999.9f, 1, 0.1f, kUnitMetre, button(u"Rpe4WireLenght"));
-    lengthLimit_->AddRange(0.1f, 999.9f, 1, kUnitMetre, 1.0f, 0.1f);
-    lengthLimit_->SetMenuId(layout_.lengthMenuId);
-    lengthLimit_->SetDefaultPresets(2, 3, 10, 100);
-    lengthLimit_->AddStepAcceleration(1, 0);
-    lengthLimit_->AddStepAcceleration(10, 30);
-    lengthLimit_->AddThreadSpeed(0, INT_MAX, 150);
+  lengthLimit_->Configure(0.1f, 999.9f, 1, 0.1f, kUnitMetre, button(u"Rpe4WireLenght"));
+  lengthLimit_->AddRange(0.1f, 999.9f, 1, kUnitMetre, 1.0f, 0.1f);
+  lengthLimit_->SetMenuId(layout_.lengthMenuId);
+  lengthLimit_->SetDefaultPresets(2, 3, 10, 100);
+  lengthLimit_->AddStepAcceleration(1, 0);
+  lengthLimit_->AddStepAcceleration(10, 30);
+  lengthLimit_->AddThreadSpeed(0, INT_MAX, 150);
+  areaLimit_->Configure(0.1f, 999.9f, 1, 0.1f, kUnitMetre, button(u"Rpe4WireArea"));
+  for (float v : {1.0f, 1.5f, 2.5f, 4.0f, 6.0f, 10.0f, 16.0f, 25.0f, 35.0f, 50.0f, 70.0f, 95.0f, 120.0f, 150.0f,
+                  185.0f, 240.0f, 300.0f, 400.0f, 500.0f, 630.0f}) {
+    areaLimit_->AddListValue(v, ListDecimals(v), kUnitSquareMm);
   }
-  if (areaLimit_) {
-    areaLimit_->Configure(0.1f, 999.9f, 1, 0.1f, kUnitMetre, button(u"Rpe4WireArea"));
-    for (float v : {1.0f, 1.5f, 2.5f, 4.0f, 6.0f, 10.0f, 16.0f, 25.0f, 35.0f, 50.0f, 70.0f, 95.0f, 120.0f, 150.0f,
-                    185.0f, 240.0f, 300.0f, 400.0f, 500.0f, 630.0f}) {
-      areaLimit_->AddListValue(v, ListDecimals(v), kUnitSquareMm);
-    }
-    areaLimit_->SetMenuId(layout_.areaMenuId);
-    areaLimit_->SetDefaultPresets(1.0f, 2.5f, 10, 35);
-    areaLimit_->AddThreadSpeed(0, INT_MAX, 300);
-  }
+  areaLimit_->SetMenuId(layout_.areaMenuId);
+  areaLimit_->SetDefaultPresets(1.0f, 2.5f, 10, 35);
+  areaLimit_->AddThreadSpeed(0, INT_MAX, 300);
   if (zLineLimit_) {
     zLineLimit_->Configure(0.001f, 2.0f, 3, 0.001f, kUnitOhm, button(u"Rpe4ZLine"));
     zLineLimit_->AddRange(0.001f, 2.0f, 3, kUnitOhm, 1.0f, 0.001f);
@@ -227,7 +221,7 @@ void RpePage::ConfigureWizardControls() {
     zLineLimit_->AddStepAcceleration(10, 30);
     zLineLimit_->AddThreadSpeed(0, INT_MAX, 150);
   }
-  for (const Ref<SetLimit>& c : {lengthLimit_, areaLimit_, zLineLimit_}) {
+  for (const Ref<SetLimit>& c : {lengthLimit_.ref(), areaLimit_.ref(), zLineLimit_}) {
     if (c) c->ReselectSavedPreset();
   }
 }
@@ -308,8 +302,8 @@ void RpePage::SetConductorMaterial(int material) {
 // ---- Computations ----------------------------------------------------------------
 
 float RpePage::ComputeConductorLimit() {
-  const float length = lengthLimit_ ? lengthLimit_->GetValue() : 0.0f;
-  const float area = areaLimit_ ? areaLimit_->GetValue() : 0.0f;
+  const float length = lengthLimit_->GetValue();
+  const float area = areaLimit_->GetValue();
   return ConductorLimit(length, area, GetMaterial());
 }
 
@@ -372,9 +366,9 @@ void RpePage::CollectLimitParameters(Rpe4WireValues& v) {
     v.fuseIN = nominalLimits_[v.fuseType] ? nominalLimits_[v.fuseType]->GetValue() : 0.0f;
   }
   v.lengthText = PresetText(lengthLimit_);
-  v.length = lengthLimit_ ? lengthLimit_->GetValue() : 0.0f;
+  v.length = lengthLimit_->GetValue();
   v.sectionText = PresetText(areaLimit_);
-  v.section = areaLimit_ ? areaLimit_->GetValue() : 0.0f;
+  v.section = areaLimit_->GetValue();
   v.material = GetMaterial();
   const Ref<platform::ui::RadioButton> material = v.material == kCopper ? cuButton_ : alButton_;
   if (material) v.materialText = material->Content();
@@ -391,7 +385,7 @@ HResult RpePage::OnStandardClick(Element*, const EventArgs&) {
   SetLimitType(kStandardLimit);
   ShowElement(limitSelectButtons_, false);
   ShowStandardLimitControl();
-  if (timerButton_) timerButton_->SetIsEnabled(true);
+  timerButton_->SetIsEnabled(true);
   return platform::S_OK;
 }
 
@@ -403,7 +397,7 @@ HResult RpePage::OnSetZClick(Element*, const EventArgs&) {
   if (zLineLimit_) zLineLimit_->ReselectSavedPreset();
   ShowElement(zlineTab_, true);
   ShowElement(limitTab_, false);
-  if (timerButton_) timerButton_->SetIsEnabled(false);
+  timerButton_->SetIsEnabled(false);
   ForceManualForComputedLimit();
   return platform::S_OK;
 }
@@ -413,9 +407,9 @@ HResult RpePage::OnSetLClick(Element*, const EventArgs&) {
   SetLimitType(kSetL);
   ShowElement(lenghtPage_, true);
   ShowElement(limitPage_, false);
-  if (lengthLimit_) lengthLimit_->ReselectSavedPreset();
+  lengthLimit_->ReselectSavedPreset();
   SetLimitTabLabel(177);
-  if (timerButton_) timerButton_->SetIsEnabled(false);
+  timerButton_->SetIsEnabled(false);
   ForceManualForComputedLimit();
   return platform::S_OK;
 }
@@ -444,7 +438,7 @@ HResult RpePage::OnNominalNext(Element*, const EventArgs&) {
   PlayButtonSound();
   ShowElement(areaPage_, true);
   ShowElement(nominalPage_, false);
-  if (areaLimit_) areaLimit_->ReselectSavedPreset();
+  areaLimit_->ReselectSavedPreset();
   SetLimitTabLabel(176);
   return platform::S_OK;
 }
@@ -453,7 +447,7 @@ HResult RpePage::OnLengthNext(Element*, const EventArgs&) {
   PlayButtonSound();
   ShowElement(areaPage_, true);
   ShowElement(lenghtPage_, false);
-  if (areaLimit_) areaLimit_->ReselectSavedPreset();
+  areaLimit_->ReselectSavedPreset();
   SetLimitTabLabel(176);
   return platform::S_OK;
 }
@@ -519,7 +513,7 @@ bool RpePage::ExitLimitWizard() {
   if (Visible(areaPage_) && !(setL_ && setL_->IsChecked())) {
     if (!layout_.fourWire) SetFuseType(GetFuseType());
     ShowElement(nominalPage_, true);
-    if (layout_.fourWire && lengthLimit_) lengthLimit_->ReselectSavedPreset();
+    if (layout_.fourWire) lengthLimit_->ReselectSavedPreset();
     ShowElement(areaPage_, false);
     if (Ref<SetLimit> nominal = NominalControl(GetFuseType())) nominal->ReselectSavedPreset();
     SetLimitTabLabel(175);
@@ -529,12 +523,12 @@ bool RpePage::ExitLimitWizard() {
     SetFuseType(GetFuseType());
     ShowElement(lenghtPage_, true);
     ShowElement(areaPage_, false);
-    if (lengthLimit_) lengthLimit_->ReselectSavedPreset();
+    lengthLimit_->ReselectSavedPreset();
     SetLimitTabLabel(177);
     return true;
   }
   if (Visible(conductorPage_)) {
-    if (areaLimit_) areaLimit_->ReselectSavedPreset();
+    areaLimit_->ReselectSavedPreset();
     ShowElement(areaPage_, true);
     ShowElement(conductorPage_, false);
     SetLimitTabLabel(176);

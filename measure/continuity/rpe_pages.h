@@ -33,6 +33,7 @@
 #include "controls/set_timer.h"
 #include "instrument/board_protocol.h"
 #include "platform/timers/timers.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 #include "measure/continuity/rpe_results.h"
@@ -86,13 +87,13 @@ class RpePage : public MeasurementPage {
   platform::ui::Ref<StatusIcon> Icon() const { return statusIcon_; }
   platform::ui::Ref<SetLimit> LimitControlOf(const char16_t* suffix) const;
   platform::ui::Ref<SetLimit> ZLineControl() const { return zLineLimit_; }
-  platform::ui::Ref<SetLimit> LengthControl() const { return lengthLimit_; }
-  platform::ui::Ref<SetLimit> AreaControl() const { return areaLimit_; }
+  platform::ui::Ref<SetLimit> LengthControl() const { return lengthLimit_.ref(); }
+  platform::ui::Ref<SetLimit> AreaControl() const { return areaLimit_.ref(); }
   platform::ui::Ref<SetLimit> NominalControl(int fuseType) const;
-  platform::ui::Ref<platform::ui::RadioButton> MeasurementTab() const { return measurementTab_; }
+  platform::ui::Ref<platform::ui::RadioButton> MeasurementTab() const { return measurementTab_.ref(); }
   platform::ui::Ref<platform::ui::RadioButton> LimitTab() const { return limitTab_; }
-  platform::ui::Ref<SetTimerButton> TimerButton() const { return timerButton_; }
-  platform::ui::Ref<UISetTimer> TimerEditor() const { return timerEditor_; }
+  platform::ui::Ref<SetTimerButton> TimerButton() const { return timerButton_.ref(); }
+  platform::ui::Ref<UISetTimer> TimerEditor() const { return timerEditor_.ref(); }
 
   // The page's limit control: the value the run judges against.
   virtual platform::ui::Ref<SetLimit> LimitControl() = 0;
@@ -114,7 +115,8 @@ class RpePage : public MeasurementPage {
   void WriteFloatSetting(int id);
 
   // Element look-up of the limit parts; false when a required one is missing.
-  bool BindLimitElements();
+  // The limit wizard's elements, into the page's binder.
+  void BindLimitElements(platform::ui::Binder& bind);
   void BindLimitHandlers();
   // Length, cross-section and Z-line controls (and their presets).
   void ConfigureWizardControls();
@@ -149,21 +151,27 @@ class RpePage : public MeasurementPage {
   std::map<int, Setting> settings_;
 
   ValueField valueField_;
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, imPage_, limitPage_,
-      limitSelectButtons_, zLinePage_, typePage_, nominalPage_, lenghtPage_, areaPage_, conductorPage_;
-  platform::ui::Ref<DateTime> dateTime_;
-  platform::ui::Ref<ResultBox> box_;
+  // Required on both pages (bound by each page's BindElements and by
+  // BindLimitElements); the plain references below are optional on one
+  // page or both.
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, imPage_, limitPage_,
+      lenghtPage_, areaPage_, conductorPage_;
+  platform::ui::Bound<DateTime> dateTime_;
+  platform::ui::Bound<ResultBox> box_;
+  platform::ui::Bound<platform::ui::TextBlock> timerBox_, currentText_, unitI_;
+  platform::ui::Bound<platform::ui::ProgressBar> progress_;
+  platform::ui::Bound<platform::ui::RadioButton> measurementTab_, modeTab_, currentTab_, manualButton_, cuButton_,
+      alButton_;
+  platform::ui::Bound<SetTimerButton> timerButton_;
+  platform::ui::Bound<UISetTimer> timerEditor_;
+  platform::ui::Bound<SetLimit> lengthLimit_, areaLimit_;
+  platform::ui::Ref<platform::ui::Grid> limitSelectButtons_, zLinePage_, typePage_, nominalPage_;
   platform::ui::Ref<StatusIcon> statusIcon_;
-  platform::ui::Ref<platform::ui::TextBlock> unitbox_, timerBox_, currentText_, unitI_, autoLabel_, rpeParams_,
-      setZText_, setLText_, zlineText_;
-  platform::ui::Ref<platform::ui::ProgressBar> progress_;
+  platform::ui::Ref<platform::ui::TextBlock> unitbox_, autoLabel_, rpeParams_, setZText_, setLText_, zlineText_;
   platform::ui::Ref<platform::ui::Button> autoComplete_, zLineNext_, nominalNext_, lengthNext_, areaNext_;
-  platform::ui::Ref<platform::ui::RadioButton> measurementTab_, modeTab_, currentTab_, limitTab_, zlineTab_,
-      manualButton_, standardSelect_, setZ_, setL_, cuButton_, alButton_;
+  platform::ui::Ref<platform::ui::RadioButton> limitTab_, zlineTab_, standardSelect_, setZ_, setL_;
   std::array<platform::ui::Ref<platform::ui::RadioButton>, 7> typeButtons_;
-  platform::ui::Ref<SetTimerButton> timerButton_;
-  platform::ui::Ref<UISetTimer> timerEditor_;
-  platform::ui::Ref<SetLimit> zLineLimit_, lengthLimit_, areaLimit_;
+  platform::ui::Ref<SetLimit> zLineLimit_;
   std::array<platform::ui::Ref<SetLimit>, 7> nominalLimits_;
 };
 
@@ -236,7 +244,7 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
   int GetTimerValue();
   int GetTimerButton();
   int IsHighCurrentRange() { return 1; }
-  platform::ui::Ref<SetLimit> LimitControl() override { return limit_; }
+  platform::ui::Ref<SetLimit> LimitControl() override { return limit_.ref(); }
 
   // Page operations.
   void SelectMeasurementTab();
@@ -295,9 +303,9 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
 
   std::atomic<int> mode_{0};
   std::atomic<int> range_{1};
-  platform::ui::Ref<SetLimit> limit_;
-  platform::ui::Ref<platform::ui::RadioButton> current25A_, lenghtTab_, areaTab_, conductorTab_, typeTab_,
-      zLineTab4_, nominalTab_;
+  platform::ui::Bound<SetLimit> limit_;
+  platform::ui::Bound<platform::ui::RadioButton> lenghtTab_, areaTab_, conductorTab_;
+  platform::ui::Ref<platform::ui::RadioButton> current25A_, typeTab_, zLineTab4_, nominalTab_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, 10> headers_;
 };
 
@@ -406,6 +414,10 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   platform::HResult OnCurrentTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult On200mAClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult On25AClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  // Set-up steps of OnLoaded: the elements' handlers; the timer controls and
+  // the two range limit controls.
+  void BindHandlers();
+  void ConfigureTimerAndRanges();
   platform::HResult OnRangeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnLimitTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnLimitTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -417,8 +429,9 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   platform::TimerId completionTimer_ = 0;
   std::mutex limitMutex_;  // guards activeLimit_
   platform::ui::Ref<SetLimit> activeLimit_, limit25A_, limit200mA_;
-  platform::ui::Ref<platform::ui::RadioButton> compTab_, inomTab_, range200mA_, range25A_;
-  platform::ui::Ref<platform::ui::Grid> compPage_;
+  platform::ui::Bound<platform::ui::RadioButton> compTab_, range200mA_, range25A_;
+  platform::ui::Ref<platform::ui::RadioButton> inomTab_;
+  platform::ui::Bound<platform::ui::Grid> compPage_;
   platform::ui::Ref<platform::ui::TextBlock> leadsCompensatedText_;
   friend void FinishCompensationTimer(Rpe2WireUI* page);
 };

@@ -98,11 +98,9 @@ void Rpe4WireUI::OnMeasurementStarted() {
   if (mode_ == 0) instrument::StartTimeoutTimer(IsHighCurrentRange() ? 300 : 3600);
   PlayButtonSound();
   if (statusIcon_) statusIcon_->ShowPleaseWait();
-  if (limit_) {
-    if (GetLimitType() == kSetZ) limit_->SetValue(ComputeFuseLimit());
-    if (GetLimitType() == kSetL) limit_->SetValue(ComputeConductorLimit());
-  }
-  if (box_) ResetMeasurementResult(*box_);
+  if (GetLimitType() == kSetZ) limit_->SetValue(ComputeFuseLimit());
+  if (GetLimitType() == kSetL) limit_->SetValue(ComputeConductorLimit());
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
   SelectMeasurementTab();
   DisableTabs();
@@ -110,7 +108,7 @@ void Rpe4WireUI::OnMeasurementStarted() {
 }
 
 void Rpe4WireUI::ShowResultValue(float ohm) {
-  if (box_) box_->SetValue(ohm, false);
+  box_->SetValue(ohm, false);
 }
 
 void OnRpe4WireResult(Rpe4WireUI& page, const instrument::BoardMessage& message) {
@@ -177,7 +175,7 @@ void Rpe4WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
 void Rpe4WireUI::OnMeasurementEnded() {
   EnableTabs();
   HideWaitAndDanger(statusIcon_);
-  if (!box_ || !box_->HasValue()) {
+  if (!box_->HasValue()) {
     PlayButtonSound();
   } else if (box_->GetOutcome() == kOutcomeFail) {
     if (statusIcon_) statusIcon_->ShowNotOk();
@@ -199,7 +197,7 @@ void Rpe4WireUI::OnMeasurementEnded() {
 void Rpe4WireUI::StopMeasurement() {
   SendBoardFrame(frames::kRpe4PageStop);
   if (!AutoRunMode) {
-    if (box_) ResetMeasurementResult(*box_);
+    ResetMeasurementResult(*box_);
     valueField_.Clear();
   }
   if (autoComplete_) autoComplete_->SetVisibility(Visibility::Collapsed);
@@ -207,15 +205,15 @@ void Rpe4WireUI::StopMeasurement() {
 }
 
 bool Rpe4WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
-  if (!box_ || !box_->HasValue()) return false;
+  if (!box_->HasValue()) return false;
   Rpe4WireValues v;
   CollectLimitParameters(v);
   v.resultText = box_->GetResultText();
   char16_t buf[64] = {};
-  v.limitText = limit_ ? limit_->GetValueText(buf, 64) : u"";
+  v.limitText = limit_->GetValueText(buf, 64);
   v.currentIMText = valueField_.GetValueText();
   v.result = box_->GetDisplayedValue();
-  v.limit = limit_ ? limit_->GetValue() : 0.0f;
+  v.limit = limit_->GetValue();
   v.currentIM = valueField_.GetDisplayedValue();
   v.mode = mode_;
   v.timerValue = GetTimerValue();
@@ -261,27 +259,22 @@ void Rpe2WireUI::OnMeasurementStarted() {
   ResetTimerProgress();
   instrument::StopBoardPolling();
   PlayButtonSound();
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
   ShowMeasurementTab();
   DisableTabs();
-  if (timerBox_) timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
+  timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
   if (CompensationRequested) {
-    if (progress_) {
-      progress_->SetVisibility(Visibility::Visible);
-      progress_->SetMaximum(4);
-    }
-    if (timerBox_) {
-      timerBox_->SetVisibility(Visibility::Visible);
-      timerBox_->SetText(u"00:05");
-    }
+    progress_->SetVisibility(Visibility::Visible);
+    progress_->SetMaximum(4);
+    timerBox_->SetVisibility(Visibility::Visible);
+    timerBox_->SetText(u"00:05");
   }
   if (statusIcon_) statusIcon_->ShowPleaseWait();
   ResultSaved = false;
 }
 
 void Rpe2WireUI::ShowResultValue(float ohm) {
-  if (!box_) return;
   const float maximum = range_ == 1 ? 20.0f : 200.0f;
   if (CompensationRequested) {
     box_->SetValue(ohm, false);
@@ -445,19 +438,19 @@ void Rpe2WireUI::OnMeasurementEnded() {
       statusIcon_->HideWaitAndDanger();
       statusIcon_->HideVerdictIcons();
     }
-    if (box_) ResetMeasurementResult(*box_);
+    ResetMeasurementResult(*box_);
     valueField_.Clear();
     PlayBadResultSound();
     MessageShown = false;
     PendingCompensation = false;
     if (mode_ == 0) {
-      if (progress_) progress_->SetVisibility(Visibility::Collapsed);
-      if (timerBox_) timerBox_->SetVisibility(Visibility::Collapsed);
+      progress_->SetVisibility(Visibility::Collapsed);
+      timerBox_->SetVisibility(Visibility::Collapsed);
     }
     return;
   }
   if (!compensation) {
-    if (box_ && box_->HasValue()) {
+    if (box_->HasValue()) {
       ShowVerdict();
     } else {
       PlayButtonSound();
@@ -472,12 +465,12 @@ void Rpe2WireUI::OnMeasurementEnded() {
   CompensationResultPending = true;
   instrument::Run().SkipNextTimeout = true;
   PendingCompensation = false;
-  if (timerBox_) timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
+  timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
   if (mode_ == 0) {
-    if (progress_) progress_->SetVisibility(Visibility::Collapsed);
-    if (timerBox_) timerBox_->SetVisibility(Visibility::Collapsed);
+    progress_->SetVisibility(Visibility::Collapsed);
+    timerBox_->SetVisibility(Visibility::Collapsed);
   }
-  const float v = box_ ? box_->GetDisplayedValue() : 0.0f;
+  const float v = box_->GetDisplayedValue();
   const float m = range_ == 1 ? 20.0f : 200.0f;
   std::uint32_t delay = 1000;
   if (v > m) {
@@ -498,7 +491,6 @@ void Rpe2WireUI::OnMeasurementEnded() {
 }
 
 void Rpe2WireUI::ShowVerdict() {
-  if (!box_) return;
   if (box_->GetOutcome() == kOutcomeFail) {
     if (statusIcon_) statusIcon_->ShowNotOk();
     return;
@@ -517,7 +509,7 @@ void Rpe2WireUI::FinishCompensation() {
   CompensationResultPending = false;
   const int last = LastBoardCode;
   if (last != 19 && last != 20) HideWarning();
-  const float v = box_ ? box_->GetDisplayedValue() : 0.0f;
+  const float v = box_->GetDisplayedValue();
   const float m = range_ == 1 ? 20.0f : 200.0f;
   if (!(v < m)) {
     CompensationRequested = false;
@@ -528,7 +520,7 @@ void Rpe2WireUI::FinishCompensation() {
   if (v <= kCompensationCeiling) {
     CompensationValue = v;
     SetIntSettingValue(onSetting, 1);
-    if (box_) box_->SetValue(0.0f, true);
+    box_->SetValue(0.0f, true);
     if (statusIcon_) {
       statusIcon_->HideWaitAndDanger();
       statusIcon_->HideVerdictIcons();
@@ -551,7 +543,7 @@ void Rpe2WireUI::FinishCompensation() {
   if (v <= kCompensationCeiling) SetFloatSettingValue(valueSetting, CompensationValue);
   WriteFloatSetting(valueSetting);
   WriteIntSetting(onSetting);
-  if (box_) box_->ClearValueFlag();
+  box_->ClearValueFlag();
 }
 
 void Rpe2WireUI::CancelCompensationResult() {
@@ -561,7 +553,7 @@ void Rpe2WireUI::CancelCompensationResult() {
     completionTimer_ = 0;
   }
   if (statusIcon_) statusIcon_->HideWaitAndDanger();
-  if (box_) ResetMeasurementResult(*box_);
+  ResetMeasurementResult(*box_);
   valueField_.Clear();
   PendingCompensation = false;
   CompensationRequested = false;
@@ -578,7 +570,7 @@ platform::HResult Rpe2WireUI::OnClearCompensationYes(platform::ui::Element*, con
   WriteFloatSetting(CompensationValueSetting());
   WriteIntSetting(CompensationOnSetting());
   MessageShown = false;
-  if (box_) box_->ClearValueFlag();
+  box_->ClearValueFlag();
   return platform::S_OK;
 }
 
@@ -586,29 +578,29 @@ platform::HResult Rpe2WireUI::OnClearCompensationNo(platform::ui::Element*, cons
   PlayButtonSound();
   if (auto box = YesNoBox()) box->SetVisibility(Visibility::Collapsed);
   MessageShown = false;
-  if (box_) box_->ClearValueFlag();
+  box_->ClearValueFlag();
   return platform::S_OK;
 }
 
 void Rpe2WireUI::StopMeasurement() {
   SendBoardFrame(frames::kRpe2PageStop);
   if (!AutoRunMode) {
-    if (box_) ResetMeasurementResult(*box_);
+    ResetMeasurementResult(*box_);
     valueField_.Clear();
   }
 }
 
 bool Rpe2WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
-  if (!box_ || !box_->HasValue()) return false;
+  if (!box_->HasValue()) return false;
   Rpe2WireValues v;
   CollectLimitParameters(v);
   const Ref<SetLimit> active = LimitControl();
   v.resultText = box_->GetResultText();
   char16_t buf[64] = {};
   v.limitText = active ? active->GetValueText(buf, 64) : u"";
-  v.compensationValueText = compTab_ ? compTab_->Content() : u"";
+  v.compensationValueText = compTab_->Content();
   v.currentIMText = valueField_.GetValueText();
-  v.currentText = currentTab_ ? currentTab_->Content() : u"";
+  v.currentText = currentTab_->Content();
   v.result = box_->GetDisplayedValue();
   v.compensation = IntSetting(CompensationOnSetting()) == 1 ? 1 : 0;
   v.compensationValue = CompensationValue;
