@@ -1,5 +1,7 @@
 #include "memory/save_customer_menu.h"
 
+#include "platform/ui/binder.h"
+
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
 #include "platform/core/text.h"
@@ -58,14 +60,15 @@ void SetHeldAutoTestSource(HeldAutoTestSource source) {
 }
 
 HResult SaveCustomerMenu::OnLoaded() {
-  header_ = FindName<platform::ui::TextBlock>(u"header");
-  customerName_ = FindName<Button>(u"CustomerName");
-  locationName_ = FindName<Button>(u"LocationName");
-  departmentName_ = FindName<Button>(u"DepartmentName");
-  measurementNo_ = FindName<Button>(u"MeasurementNOName");
-  comment_ = FindName<Button>(u"SaveInsertComment");
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  if (!layoutRoot_) return platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Optional(header_, u"header")
+      .Optional(customerName_, u"CustomerName")
+      .Optional(locationName_, u"LocationName")
+      .Optional(departmentName_, u"DepartmentName")
+      .Optional(measurementNo_, u"MeasurementNOName")
+      .Optional(comment_, u"SaveInsertComment");
+  if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
   if (customerName_) customerName_->Click().Add(Delegate::Bind(this, &SaveCustomerMenu::OnCustomerClick));
   if (locationName_) locationName_->Click().Add(Delegate::Bind(this, &SaveCustomerMenu::OnLocationClick));
   if (departmentName_) departmentName_->Click().Add(Delegate::Bind(this, &SaveCustomerMenu::OnDepartmentClick));

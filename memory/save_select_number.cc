@@ -1,5 +1,7 @@
 #include "memory/save_select_number.h"
 
+#include "platform/ui/binder.h"
+
 #include "shell/cursor.h"
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
@@ -14,22 +16,22 @@ using platform::ui::Delegate;
 using platform::ui::Ref;
 
 HResult SaveSelectNumber::OnLoaded() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  newRecord_ = FindName<Button>(u"NewRecord");
-  keypad_ = FindName<::Keyboard>(u"Keyboard");
-  nameTextBox_ = FindName<Button>(u"NameTextBox");
-  newRecordCopy_ = FindName<Button>(u"NewRecord_Copy");
-  enter_ = FindName<Button>(u"Enter");
-  keyboard_ = FindName<QWERTY>(u"QWERTYKeyboard");
-  navBut_ = FindName<NavigationButton>(u"NavBut");
-  nameBox_ = FindName<platform::ui::TextBox>(u"TNameTextBox");
-  cursor_ = FindName<Cursor>(u"cursor");
-  afterCaret_ = FindName<platform::ui::TextBlock>(u"OstanekTexta");
-  spaceButton_ = FindName<Button>(u"SpaceButton");
-  if (!layoutRoot_ || !newRecord_ || !keypad_ || !nameTextBox_ || !newRecordCopy_ || !enter_ || !keyboard_ ||
-      !navBut_ || !nameBox_ || !cursor_ || !afterCaret_) {
-    return platform::E_FAIL;
-  }
+  Ref<::Keyboard> keypad;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(newRecord_, u"NewRecord")
+      .Required(keypad, u"Keyboard")
+      .Required(nameTextBox_, u"NameTextBox")
+      .Required(newRecordCopy_, u"NewRecord_Copy")
+      .Required(enter_, u"Enter")
+      .Required(keyboard_, u"QWERTYKeyboard")
+      .Required(navBut_, u"NavBut")
+      .Required(nameBox_, u"TNameTextBox")
+      .Required(cursor_, u"cursor")
+      .Required(afterCaret_, u"OstanekTexta")
+      .Optional(spaceButton_, u"SpaceButton");
+  if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
+  keypad_ = keypad;
   enter_->Click().Add(Delegate::Bind(this, &SaveSelectNumber::OnEnterClick));
   if (spaceButton_) spaceButton_->Click().Add(Delegate::Bind(this, &SaveSelectNumber::OnSpaceClick));
   navBut_->SetClickHandlers(Delegate::Bind(this, &SaveSelectNumber::OnCaretLeft),

@@ -1,6 +1,8 @@
 #include "memory/search_results.h"
 #include "shell/page_ids.h"
 
+#include "platform/ui/binder.h"
+
 #include <string>
 
 #include "shell/page_switch.h"
@@ -15,18 +17,16 @@ namespace {
 }
 
 HResult SearchResults::OnLoaded() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  bool complete = layoutRoot_ != nullptr;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot");
   for (int i = 0; i < kSlots; ++i) {
-    const std::u16string name = u"Result" + std::u16string(1, static_cast<char16_t>(u'1' + i));
-    results_[i] = FindName<Button>(name);
-    if (!results_[i]) {
-      complete = false;
-      continue;
-    }
-    results_[i]->Click().Add(platform::ui::Delegate::Bind(this, &SearchResults::OnResultClick));
+    bind.Required(results_[i], u"Result" + std::u16string(1, static_cast<char16_t>(u'1' + i)));
   }
-  return complete ? platform::S_OK : platform::E_FAIL;
+  if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
+  for (const auto& result : results_) {
+    result->Click().Add(platform::ui::Delegate::Bind(this, &SearchResults::OnResultClick));
+  }
+  return platform::S_OK;
 }
 
 std::shared_ptr<Customer> SearchResults::Slot(int i) const {

@@ -1,6 +1,8 @@
 #include "shell/boot_screen.h"
 #include "shell/page_ids.h"
 
+#include "platform/ui/binder.h"
+
 #include "shell/auto_run.h"
 #include "shell/pages.h"
 #include "shell/sounds.h"
@@ -17,24 +19,16 @@ using platform::ui::Visibility;
 }  // namespace
 
 HResult BootScreen::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  page1_ = FindName<platform::ui::Grid>(u"Page1");
-  page2_ = FindName<platform::ui::Grid>(u"Page2");
-  bool all = layoutRoot_ != nullptr;
-  for (auto& f : functions_) {
-    f.button = FindName<Button>(f.name);
-    all = all && f.button;
-  }
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot").Optional(page1_, u"Page1").Optional(page2_, u"Page2");
+  for (auto& f : functions_) bind.Required(f.button, f.name);
   for (auto [ref, name] : {std::pair{&leak_, u"ButtonILeak"}, {&leak1_, u"ButtonILeak1"}, {&toPage2_, u"GoToScren_2"},
                            {&toPage1_, u"GoToScren_1"}, {&zz_, u"zz"}, {&autoFast_, u"ButtonAUTO_FAST"},
                            {&autoStd_, u"BootonAUTO_STD"}}) {
-    *ref = FindName<Button>(name);
-    all = all && *ref;
+    bind.Required(*ref, name);
   }
-  leak1Label_ = FindName<platform::ui::TextBlock>(u"BOOTLEAK1");
-  visualLabel_ = FindName<platform::ui::TextBlock>(u"BOOTVISUAL");
-  all = all && leak1Label_ && visualLabel_;
-  return all ? platform::S_OK : platform::E_FAIL;
+  bind.Required(leak1Label_, u"BOOTLEAK1").Required(visualLabel_, u"BOOTVISUAL");
+  return bind.Result();
 }
 
 HResult BootScreen::OnLoaded() {

@@ -1,14 +1,17 @@
 #include "shell/cursor.h"
 
+#include "platform/ui/binder.h"
+
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
 
 using platform::ui::Visibility;
 
 platform::HResult Cursor::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  cursorLine_ = FindName<platform::ui::Border>(u"cursorline");
-  return layoutRoot_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Optional(cursorLine_, u"cursorline");
+  return bind.Result();
 }
 
 platform::HResult Cursor::OnLoaded() {

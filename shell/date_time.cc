@@ -1,13 +1,16 @@
 #include "shell/date_time.h"
 
+#include "platform/ui/binder.h"
+
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 
 platform::HResult DateTime::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  dateText_ = FindName<platform::ui::TextBlock>(u"DateTimeText");
-  timeText_ = FindName<platform::ui::TextBlock>(u"TimeText");
-  return layoutRoot_ && dateText_ && timeText_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(dateText_, u"DateTimeText")
+      .Required(timeText_, u"TimeText");
+  return bind.Result();
 }
 
 platform::HResult DateTime::OnLoaded() {

@@ -1,8 +1,11 @@
 #include "shell/ln_meas.h"
 
+#include "platform/ui/binder.h"
+
 platform::HResult LNMeas::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  return layoutRoot_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot");
+  return bind.Result();
 }
 
 platform::HResult LNMeas::OnLoaded() {

@@ -1,5 +1,7 @@
 #include "shell/message_boxes.h"
 
+#include "platform/ui/binder.h"
+
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
 #include "platform/core/clock.h"
@@ -72,14 +74,15 @@ void SetClearMemoryActions(ClearMemoryActions actions) {
 // --- YesNoMeassageBox -------------------------------------------------------
 
 HResult YesNoMeassageBox::BindElements() {
-  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
-  messageText_ = FindName<TextBlock>(u"MessageText");
-  yes_ = FindName<Button>(u"MessageYes");
-  no_ = FindName<Button>(u"MessageNo");
-  warning_ = FindName<Grid>(u"Warning");
-  error_ = FindName<Grid>(u"Error");
-  headerText_ = FindName<TextBlock>(u"HeaderText");
-  return layoutRoot_ && messageText_ && yes_ && no_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(messageText_, u"MessageText")
+      .Required(yes_, u"MessageYes")
+      .Required(no_, u"MessageNo")
+      .Optional(warning_, u"Warning")
+      .Optional(error_, u"Error")
+      .Optional(headerText_, u"HeaderText");
+  return bind.Result();
 }
 
 HResult YesNoMeassageBox::OnLoaded() {
@@ -278,13 +281,14 @@ void YesNoMeassageBox::CloseByCode() {
 // --- OKMeassage -------------------------------------------------------------
 
 HResult OKMeassage::BindElements() {
-  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
-  messageText_ = FindName<TextBlock>(u"MessageText");
-  yes_ = FindName<Button>(u"MessageYes");
-  warning_ = FindName<Grid>(u"Warning");
-  error_ = FindName<Grid>(u"Error");
-  headerText_ = FindName<TextBlock>(u"HeaderText");
-  return layoutRoot_ && messageText_ && yes_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(messageText_, u"MessageText")
+      .Required(yes_, u"MessageYes")
+      .Optional(warning_, u"Warning")
+      .Optional(error_, u"Error")
+      .Optional(headerText_, u"HeaderText");
+  return bind.Result();
 }
 
 HResult OKMeassage::OnLoaded() {

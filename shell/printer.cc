@@ -1,12 +1,15 @@
 #include "shell/printer.h"
 
+#include "platform/ui/binder.h"
+
 #include "shell/sounds.h"
 
 platform::HResult Printer::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  printButton_ = FindName<platform::ui::Button>(u"PrintButton");
-  printt_ = FindName<platform::ui::TextBlock>(u"Printt");
-  return layoutRoot_ && printt_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(printt_, u"Printt")
+      .Optional(printButton_, u"PrintButton");
+  return bind.Result();
 }
 
 platform::HResult Printer::OnLoaded() {

@@ -1,5 +1,7 @@
 #include "shell/status_icon.h"
 
+#include "platform/ui/binder.h"
+
 #include "shell/pages.h"
 #include "shell/sounds.h"
 #include "store/program_state.h"
@@ -13,15 +15,16 @@ using platform::ui::Visibility;
 }  // namespace
 
 platform::HResult StatusIcon::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  warning_ = FindName<Image>(u"Warning");
-  pleaseWait_ = FindName<Image>(u"PleaseWait");
-  danger_ = FindName<Image>(u"Danger");
-  oks_ = FindName<Image>(u"OKS");
-  ok_ = FindName<Image>(u"OK");
-  notOks_ = FindName<Image>(u"NOTOKS");
-  notOk_ = FindName<Image>(u"NOTOK");
-  return layoutRoot_ && warning_ && pleaseWait_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(warning_, u"Warning")
+      .Required(pleaseWait_, u"PleaseWait")
+      .Optional(danger_, u"Danger")
+      .Optional(oks_, u"OKS")
+      .Optional(ok_, u"OK")
+      .Optional(notOks_, u"NOTOKS")
+      .Optional(notOk_, u"NOTOK");
+  return bind.Result();
 }
 
 platform::HResult StatusIcon::OnLoaded() {

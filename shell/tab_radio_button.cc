@@ -1,14 +1,17 @@
 #include "shell/tab_radio_button.h"
 
+#include "platform/ui/binder.h"
+
 platform::HResult TabRadioButton::BindElements() {
-  layoutRoot_ = FindName<platform::ui::Grid>(u"LayoutRoot");
-  tab_ = FindName<platform::ui::RadioButton>(u"RadioButtonTab");
-  checkedImg_ = FindName<platform::ui::Image>(u"Checkedimg");
-  uncheckedImg_ = FindName<platform::ui::Image>(u"UnCheckedimg");
-  modeName_ = FindName<platform::ui::TextBlock>(u"ModeName");
-  modeValue_ = FindName<platform::ui::TextBlock>(u"ModeValue");
-  modeNameChecked_ = FindName<platform::ui::TextBlock>(u"ModeNameChecked");
-  return layoutRoot_ ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Optional(tab_, u"RadioButtonTab")
+      .Optional(checkedImg_, u"Checkedimg")
+      .Optional(uncheckedImg_, u"UnCheckedimg")
+      .Optional(modeName_, u"ModeName")
+      .Optional(modeValue_, u"ModeValue")
+      .Optional(modeNameChecked_, u"ModeNameChecked");
+  return bind.Result();
 }
 
 platform::HResult TabRadioButton::OnLoaded() {

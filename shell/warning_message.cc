@@ -1,6 +1,8 @@
 #include "shell/warning_message.h"
 #include "shell/page_ids.h"
 
+#include "platform/ui/binder.h"
+
 #include <algorithm>
 
 #include "shell/pages.h"
@@ -46,30 +48,27 @@ bool IsListedMessage(int type, int kind) {
 void SetRestoreSelectionHook(RestoreSelectionHook hook) { gRestoreSelection.store(hook); }
 
 HResult WarningMessage::BindElements() {
-  layoutRoot_ = FindName<Grid>(u"LayoutRoot");
-  smallGrid_ = FindName<Grid>(u"SmallWarningGrid");
-  noOk_ = FindName<Grid>(u"NoOk");
-  messageBox_ = FindName<TextBlock>(u"MessageBox");
-  withOk_ = FindName<Grid>(u"WithOk");
-  messageBox1_ = FindName<TextBlock>(u"MessageBox1");
-  warningOk_ = FindName<Button>(u"WarningOK");
-  warning_ = FindName<Grid>(u"Warning");
-  error_ = FindName<Grid>(u"Error");
-  headerText_ = FindName<TextBlock>(u"HeaderText");
-  fullGrid_ = FindName<Grid>(u"FullWarningGrid");
-  noOkFull_ = FindName<Grid>(u"NoOkFull");
-  messageBoxFull_ = FindName<TextBlock>(u"MessageBoxFull");
-  withOkFull_ = FindName<Grid>(u"WithOkFull");
-  messageBox1Full_ = FindName<TextBlock>(u"MessageBox1Full");
-  warningOkFull_ = FindName<Button>(u"WarningOKFull");
-  warningFull_ = FindName<Grid>(u"WarningFull");
-  errorFull_ = FindName<Grid>(u"ErrorFull");
-  headerTextFull_ = FindName<TextBlock>(u"HeaderTextFull");
-  const bool all = layoutRoot_ && smallGrid_ && noOk_ && messageBox_ && withOk_ && messageBox1_ &&
-                   warningOk_ && warning_ && error_ && headerText_ && fullGrid_ && noOkFull_ &&
-                   messageBoxFull_ && withOkFull_ && messageBox1Full_ && warningOkFull_ &&
-                   warningFull_ && errorFull_ && headerTextFull_;
-  return all ? platform::S_OK : platform::E_FAIL;
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(smallGrid_, u"SmallWarningGrid")
+      .Required(noOk_, u"NoOk")
+      .Required(messageBox_, u"MessageBox")
+      .Required(withOk_, u"WithOk")
+      .Required(messageBox1_, u"MessageBox1")
+      .Required(warningOk_, u"WarningOK")
+      .Required(warning_, u"Warning")
+      .Required(error_, u"Error")
+      .Required(headerText_, u"HeaderText")
+      .Required(fullGrid_, u"FullWarningGrid")
+      .Required(noOkFull_, u"NoOkFull")
+      .Required(messageBoxFull_, u"MessageBoxFull")
+      .Required(withOkFull_, u"WithOkFull")
+      .Required(messageBox1Full_, u"MessageBox1Full")
+      .Required(warningOkFull_, u"WarningOKFull")
+      .Required(warningFull_, u"WarningFull")
+      .Required(errorFull_, u"ErrorFull")
+      .Required(headerTextFull_, u"HeaderTextFull");
+  return bind.Result();
 }
 
 HResult WarningMessage::OnLoaded() {
