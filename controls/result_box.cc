@@ -97,6 +97,7 @@ HResult ResultBox::BindElements() {
 
 HResult ResultBox::OnLoaded() {
   HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   Guard g(mutex_);
   ranges_.clear();
   hasValue_ = false;

@@ -25,6 +25,7 @@
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "platform/core/result.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -86,5 +87,5 @@ class SaveCustomerMenu : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::Button> customerName_, locationName_, departmentName_;
   platform::ui::Ref<platform::ui::Button> measurementNo_, comment_;
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
 };

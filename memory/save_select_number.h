@@ -16,6 +16,7 @@
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "platform/core/result.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -45,7 +46,7 @@ class SaveSelectNumber : public ShellPage {
 
   bool Editing() const { return editing_.load(); }
   std::shared_ptr<Customer> GetCustomer() const;
-  platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_; }
+  platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_.ref(); }
 
   // The page's row: SetCustomer, Enter and typed keys while editing, EXIT.
   static PageHooks Hooks() { return ShellPageHooks<SaveSelectNumber>(); }
@@ -64,12 +65,14 @@ class SaveSelectNumber : public ShellPage {
   std::shared_ptr<Customer> customer_;
   std::atomic<bool> editing_{false};
 
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
-  platform::ui::Ref<platform::ui::Button> newRecord_, newRecordCopy_, nameTextBox_, enter_, spaceButton_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Button> newRecord_, newRecordCopy_, nameTextBox_, enter_;
+  platform::ui::Ref<platform::ui::Button> spaceButton_;
+  // Embedded, collapsed and never operated.
   platform::ui::Ref<platform::ui::UserControl> keypad_;
-  platform::ui::Ref<QWERTY> keyboard_;
-  platform::ui::Ref<NavigationButton> navBut_;
-  platform::ui::Ref<platform::ui::TextBox> nameBox_;
-  platform::ui::Ref<Cursor> cursor_;
-  platform::ui::Ref<platform::ui::TextBlock> afterCaret_;
+  platform::ui::Bound<QWERTY> keyboard_;
+  platform::ui::Bound<NavigationButton> navBut_;
+  platform::ui::Bound<platform::ui::TextBox> nameBox_;
+  platform::ui::Bound<Cursor> cursor_;
+  platform::ui::Bound<platform::ui::TextBlock> afterCaret_;
 };

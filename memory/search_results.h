@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/core/result.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -32,6 +33,6 @@ class SearchResults : public platform::ui::UserControl {
   platform::HResult OnResultClick(platform::ui::Element* sender, const platform::ui::EventArgs& args);
 
   std::array<std::shared_ptr<Customer>, kSlots> slots_;
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
-  std::array<platform::ui::Ref<platform::ui::Button>, kSlots> results_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  std::array<platform::ui::Bound<platform::ui::Button>, kSlots> results_;
 };

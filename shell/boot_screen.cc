@@ -33,6 +33,7 @@ HResult BootScreen::BindElements() {
 
 HResult BootScreen::OnLoaded() {
   HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   const Delegate leak = Delegate::Bind(this, &BootScreen::OnLeakButton);
   const Delegate toggle = Delegate::Bind(this, &BootScreen::OnPageToggle);
   if (leak_) leak_->Click().Add(leak);

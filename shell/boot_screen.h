@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -53,7 +54,8 @@ class BootScreen : public platform::ui::UserControl {
 
   std::atomic<platform::ui::WindowHandle> hostWindow_{0};
   std::atomic<std::uintptr_t> clockTimerId_{0};
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_, page1_, page2_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Ref<platform::ui::Grid> page1_, page2_;
   FunctionButton functions_[12] = {
       {u"ButtonRpe2Wire", 1, {}},  {u"ButtonRpe4Wire", 2, {}},   {u"ButtonRiso", 3, {}},
       {u"ButtonHVFlash", 4, {}},   {u"ButtonP_U_Isoc", 5, {}},   {u"ButtonILeakClamp", 6, {}},
@@ -61,5 +63,5 @@ class BootScreen : public platform::ui::UserControl {
       {u"ButtonRA", 10, {}},       {u"Button3PRot", 12, {}},     {u"BootonVisual", 50, {}},
   };
   ButtonRef leak_, leak1_, toPage2_, toPage1_, zz_, autoFast_, autoStd_;
-  platform::ui::Ref<platform::ui::TextBlock> leak1Label_, visualLabel_;
+  platform::ui::Bound<platform::ui::TextBlock> leak1Label_, visualLabel_;
 };

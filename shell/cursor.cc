@@ -16,6 +16,7 @@ platform::HResult Cursor::BindElements() {
 
 platform::HResult Cursor::OnLoaded() {
   platform::HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   SetVisibility(Visibility::Collapsed);
   return hr;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -32,6 +33,6 @@ class Cursor : public platform::ui::UserControl {
   void Blink();
 
   std::atomic<bool> running_{false};
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
   platform::ui::Ref<platform::ui::Border> cursorLine_;
 };

@@ -15,6 +15,7 @@ platform::HResult DateTime::BindElements() {
 
 platform::HResult DateTime::OnLoaded() {
   platform::HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   platform::ui::Ref<platform::ui::Application> app;
   platform::ui::Ref<platform::ui::VisualHost> host;
   if (platform::Succeeded(platform::ui::GetApplication(&app)) &&
@@ -28,6 +29,6 @@ platform::HResult DateTime::OnLoaded() {
 
 void DateTime::ShowNow() {
   const platform::SystemTime t = platform::GetLocalTime();
-  if (dateText_) dateText_->SetText(platform::FormatW(u"%02d.%02d.%04d", t.day, t.month, t.year));
-  if (timeText_) timeText_->SetText(platform::FormatW(u"%02d:%02d:%02d", t.hour, t.minute, t.second));
+  dateText_->SetText(platform::FormatW(u"%02d.%02d.%04d", t.day, t.month, t.year));
+  timeText_->SetText(platform::FormatW(u"%02d:%02d:%02d", t.hour, t.minute, t.second));
 }

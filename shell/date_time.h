@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -29,12 +30,12 @@ class DateTime : public platform::ui::UserControl {
 
   platform::ui::WindowHandle HostWindow() const { return hostWindow_.load(); }
   std::uintptr_t TimerId() const { return timerId_.load(); }
-  platform::ui::Ref<platform::ui::TextBlock> DateText() const { return dateText_; }
-  platform::ui::Ref<platform::ui::TextBlock> TimeText() const { return timeText_; }
+  platform::ui::Ref<platform::ui::TextBlock> DateText() const { return dateText_.ref(); }
+  platform::ui::Ref<platform::ui::TextBlock> TimeText() const { return timeText_.ref(); }
 
  private:
   std::atomic<platform::ui::WindowHandle> hostWindow_{0};
   std::atomic<std::uintptr_t> timerId_{0};
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
-  platform::ui::Ref<platform::ui::TextBlock> dateText_, timeText_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::TextBlock> dateText_, timeText_;
 };

@@ -10,6 +10,7 @@ platform::HResult LNMeas::BindElements() {
 
 platform::HResult LNMeas::OnLoaded() {
   platform::HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   values_.count.store(0);
   return hr;
 }

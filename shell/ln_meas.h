@@ -6,6 +6,7 @@
 #pragma once
 
 #include "instrument/run_control.h"
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -21,5 +22,5 @@ class LNMeas : public platform::ui::UserControl {
 
  private:
   instrument::LnMeasValues values_;
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
 };

@@ -87,8 +87,9 @@ HResult YesNoMeassageBox::BindElements() {
 
 HResult YesNoMeassageBox::OnLoaded() {
   HResult hr = BindElements();
-  if (yes_) yes_->Click().Add(platform::ui::Delegate::Bind(this, &YesNoMeassageBox::OnYes));
-  if (no_) no_->Click().Add(platform::ui::Delegate::Bind(this, &YesNoMeassageBox::OnNo));
+  if (platform::Failed(hr)) return hr;
+  yes_->Click().Add(platform::ui::Delegate::Bind(this, &YesNoMeassageBox::OnYes));
+  no_->Click().Add(platform::ui::Delegate::Bind(this, &YesNoMeassageBox::OnNo));
   ShowElement(error_, false);
   ShowElement(warning_, true);
   std::lock_guard<std::mutex> lock(mutex_);
@@ -103,7 +104,7 @@ void YesNoMeassageBox::ConfigureWith(int yesTextId, int noTextId, std::u16string
   SetIcons(warning_, error_, warningIcon, errorIcon);
   SetButtonContentById(yes_, yesTextId);
   SetButtonContentById(no_, noTextId);
-  if (messageText_) messageText_->SetText(text);
+  messageText_->SetText(text);
   confirmCode_.store(confirmCode);
 }
 
@@ -120,19 +121,19 @@ void YesNoMeassageBox::ConfigureAlt(std::u16string_view text, std::u16string_vie
 void YesNoMeassageBox::SetYesHandler(const platform::ui::Delegate& handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   yesHandler_ = handler;
-  if (yes_ && handler) yes_->Click().Add(handler);
+  if (handler) yes_->Click().Add(handler);
 }
 
 void YesNoMeassageBox::SetNoHandler(const platform::ui::Delegate& handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   noHandler_ = handler;
-  if (no_ && handler) no_->Click().Add(handler);
+  if (handler) no_->Click().Add(handler);
 }
 
 void YesNoMeassageBox::DropSuppliedHandlers() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (yesHandler_ && yes_) yes_->Click().Remove(yesHandler_);
-  if (noHandler_ && no_) no_->Click().Remove(noHandler_);
+  if (yesHandler_) yes_->Click().Remove(yesHandler_);
+  if (noHandler_) no_->Click().Remove(noHandler_);
   yesHandler_ = {};
   noHandler_ = {};
 }
@@ -147,7 +148,7 @@ void YesNoMeassageBox::SetClearRequest(int confirmCode, std::shared_ptr<Customer
   }
   confirmCode_.store(confirmCode);
   clearMode_.store(clearMode);
-  if (confirmCode == kClearAllCode && clearMode == 0 && messageText_) {
+  if (confirmCode == kClearAllCode && clearMode == 0) {
     messageText_->SetText(GetText(kClearAllQuestionTextId));
   }
 }
@@ -293,7 +294,8 @@ HResult OKMeassage::BindElements() {
 
 HResult OKMeassage::OnLoaded() {
   HResult hr = BindElements();
-  if (yes_) yes_->Click().Add(platform::ui::Delegate::Bind(this, &OKMeassage::OnOk));
+  if (platform::Failed(hr)) return hr;
+  yes_->Click().Add(platform::ui::Delegate::Bind(this, &OKMeassage::OnOk));
   ShowElement(error_, false);
   ShowElement(warning_, true);
   return hr;
@@ -303,7 +305,7 @@ void OKMeassage::Configure(std::u16string_view text, std::u16string_view, bool s
                            bool warningIcon, bool errorIcon, int confirmCode) {
   ShowElement(yes_, showButton);
   SetIcons(warning_, error_, warningIcon, errorIcon);
-  if (messageText_) messageText_->SetText(text);
+  messageText_->SetText(text);
   confirmCode_.store(confirmCode);
 }
 

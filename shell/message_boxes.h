@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
@@ -83,9 +84,9 @@ class YesNoMeassageBox : public platform::ui::UserControl {
 
   int ConfirmCode() const { return confirmCode_.load(); }
   std::shared_ptr<Customer> LevelRecord() const;
-  platform::ui::Ref<platform::ui::TextBlock> MessageText() const { return messageText_; }
-  platform::ui::Ref<platform::ui::Button> YesButton() const { return yes_; }
-  platform::ui::Ref<platform::ui::Button> NoButton() const { return no_; }
+  platform::ui::Ref<platform::ui::TextBlock> MessageText() const { return messageText_.ref(); }
+  platform::ui::Ref<platform::ui::Button> YesButton() const { return yes_.ref(); }
+  platform::ui::Ref<platform::ui::Button> NoButton() const { return no_.ref(); }
 
  private:
   void ConfigureWith(int yesTextId, int noTextId, std::u16string_view text, bool showYes, bool showNo,
@@ -101,9 +102,11 @@ class YesNoMeassageBox : public platform::ui::UserControl {
   std::shared_ptr<Customer> levelRecord_;
   platform::ui::Delegate yesHandler_, noHandler_;
 
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_, warning_, error_;
-  platform::ui::Ref<platform::ui::TextBlock> messageText_, headerText_;
-  platform::ui::Ref<platform::ui::Button> yes_, no_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Ref<platform::ui::Grid> warning_, error_;
+  platform::ui::Bound<platform::ui::TextBlock> messageText_;
+  platform::ui::Ref<platform::ui::TextBlock> headerText_;
+  platform::ui::Bound<platform::ui::Button> yes_, no_;
 };
 
 class OKMeassage : public platform::ui::UserControl {
@@ -122,12 +125,14 @@ class OKMeassage : public platform::ui::UserControl {
   platform::HResult OnOk(platform::ui::Element* sender, const platform::ui::EventArgs& args);
 
   int ConfirmCode() const { return confirmCode_.load(); }
-  platform::ui::Ref<platform::ui::TextBlock> MessageText() const { return messageText_; }
-  platform::ui::Ref<platform::ui::Button> OkButton() const { return yes_; }
+  platform::ui::Ref<platform::ui::TextBlock> MessageText() const { return messageText_.ref(); }
+  platform::ui::Ref<platform::ui::Button> OkButton() const { return yes_.ref(); }
 
  private:
   std::atomic<int> confirmCode_{0};
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_, warning_, error_;
-  platform::ui::Ref<platform::ui::TextBlock> messageText_, headerText_;
-  platform::ui::Ref<platform::ui::Button> yes_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Ref<platform::ui::Grid> warning_, error_;
+  platform::ui::Bound<platform::ui::TextBlock> messageText_;
+  platform::ui::Ref<platform::ui::TextBlock> headerText_;
+  platform::ui::Bound<platform::ui::Button> yes_;
 };

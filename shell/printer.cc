@@ -14,6 +14,7 @@ platform::HResult Printer::BindElements() {
 
 platform::HResult Printer::OnLoaded() {
   platform::HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   if (printButton_) printButton_->Click().Add(platform::ui::Delegate::Bind(this, &Printer::OnPrintClick));
   return hr;
 }

@@ -5,6 +5,7 @@
 // Threads: the click runs on the UI thread.
 #pragma once
 
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -21,7 +22,7 @@ class Printer : public platform::ui::UserControl {
   platform::ui::Ref<platform::ui::Button> PrintButton() const { return printButton_; }
 
  private:
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
   platform::ui::Ref<platform::ui::Button> printButton_;
-  platform::ui::Ref<platform::ui::TextBlock> printt_;
+  platform::ui::Bound<platform::ui::TextBlock> printt_;
 };

@@ -29,6 +29,7 @@ platform::HResult StatusIcon::BindElements() {
 
 platform::HResult StatusIcon::OnLoaded() {
   platform::HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   ShowElement(warning_, false);
   ShowElement(pleaseWait_, false);
   return hr;

@@ -12,6 +12,7 @@
 // elements it names.
 #pragma once
 
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -38,6 +39,7 @@ class StatusIcon : public platform::ui::UserControl {
   // auto test.
   static bool VerdictSoundWanted();
 
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
-  platform::ui::Ref<platform::ui::Image> warning_, pleaseWait_, danger_, oks_, ok_, notOks_, notOk_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Image> warning_, pleaseWait_;
+  platform::ui::Ref<platform::ui::Image> danger_, oks_, ok_, notOks_, notOk_;
 };

@@ -16,6 +16,7 @@ platform::HResult TabRadioButton::BindElements() {
 
 platform::HResult TabRadioButton::OnLoaded() {
   platform::HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   if (tab_) {
     tab_->Checked().Add(platform::ui::Delegate::Bind(this, &TabRadioButton::OnChecked));
     tab_->Unchecked().Add(platform::ui::Delegate::Bind(this, &TabRadioButton::OnUnchecked));

@@ -8,6 +8,7 @@
 // Threads: the events run on the thread that changes the checked state.
 #pragma once
 
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
@@ -25,7 +26,7 @@ class TabRadioButton : public platform::ui::UserControl {
  private:
   void ShowState(bool checked);
 
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
   platform::ui::Ref<platform::ui::RadioButton> tab_;
   platform::ui::Ref<platform::ui::Image> checkedImg_, uncheckedImg_;
   platform::ui::Ref<platform::ui::TextBlock> modeName_, modeValue_, modeNameChecked_;

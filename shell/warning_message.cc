@@ -73,9 +73,10 @@ HResult WarningMessage::BindElements() {
 
 HResult WarningMessage::OnLoaded() {
   HResult hr = BindElements();
+  if (platform::Failed(hr)) return hr;
   const auto ok = platform::ui::Delegate::Bind(this, &WarningMessage::OnOk);
-  if (warningOk_) warningOk_->Click().Add(ok);
-  if (warningOkFull_) warningOkFull_->Click().Add(ok);
+  warningOk_->Click().Add(ok);
+  warningOkFull_->Click().Add(ok);
   StartAfterOk.store(-1);
   KeepShown.store(false);
   return hr;
@@ -110,9 +111,8 @@ void WarningMessage::Show(int type, int kind, std::u16string_view text) {
 void WarningMessage::SetText(std::u16string_view text) {
   MarkMessageEvent();
   PlayErrorSound();
-  if (!messageBox_) return;
   messageBox_->SetText(text);
-  if (warningOk_ && warningOk_->IsVisible()) {
+  if (warningOk_->IsVisible()) {
     const auto breaks = std::count(text.begin(), text.end(), u'\n');
     if (breaks == 0) {
       messageBox_->SetMargin(Thickness{0, 20, 0, 32});
@@ -137,7 +137,7 @@ void WarningMessage::SetTextNarrow(std::string_view text) {
 void WarningMessage::SetFullText(std::u16string_view text) {
   MarkMessageEvent();
   PlayErrorSound();
-  if (messageBoxFull_) messageBoxFull_->SetText(text);
+  messageBoxFull_->SetText(text);
 }
 
 void WarningMessage::SetHeaderByKind(int kind) {
@@ -151,7 +151,7 @@ void WarningMessage::SetHeaderByKind(int kind) {
 void WarningMessage::ShowWarningHeader() {
   ShowElement(error_, false);
   ShowElement(warning_, true);
-  if (headerText_) headerText_->SetText(GetText2(kHeaderTextId));
+  headerText_->SetText(GetText2(kHeaderTextId));
 }
 
 void WarningMessage::ShowWarningHeaderAutoHide() {
@@ -161,13 +161,13 @@ void WarningMessage::ShowWarningHeaderAutoHide() {
 
 void WarningMessage::SetWarningHeader() {
   ShowWarningHeaderAutoHide();
-  if (headerText_) headerText_->SetText(GetText2(kHeaderTextId));
+  headerText_->SetText(GetText2(kHeaderTextId));
   StartAutoHide();
 }
 
 void WarningMessage::SetWarningHeaderNoAutoHide() {
   ShowWarningHeader();
-  if (headerText_) headerText_->SetText(GetText2(kHeaderTextId));
+  headerText_->SetText(GetText2(kHeaderTextId));
 }
 
 void WarningMessage::HideOkButton() { ShowElement(warningOk_, false); }
@@ -178,7 +178,7 @@ void WarningMessage::RefreshOkButton() {
 }
 
 void WarningMessage::ShowOkButton() {
-  if (messageBox1_ && messageBox_) messageBox1_->SetText(messageBox_->Text());
+  messageBox1_->SetText(messageBox_->Text());
   ShowElement(warningOk_, true);
   ShowElement(withOk_, true);
   ShowElement(noOk_, false);
@@ -195,7 +195,6 @@ void WarningMessage::ShowCodeMessage(int code, const platform::ui::Delegate& /*c
 
 void WarningMessage::SetOkHandler(const platform::ui::Delegate& handler) {
   for (const auto& button : {warningOk_, warningOkFull_}) {
-    if (!button) continue;
     button->Click().Remove(handler);
     if (handler) button->Click().Add(handler);
   }
@@ -246,11 +245,11 @@ HResult WarningMessage::OnOk(platform::ui::Element*, const platform::ui::EventAr
 void WarningMessage::ShowFullHeader() {
   ShowElement(errorFull_, false);
   ShowElement(warningFull_, true);
-  if (headerTextFull_) headerTextFull_->SetText(GetText2(kHeaderTextId));
+  headerTextFull_->SetText(GetText2(kHeaderTextId));
 }
 
 void WarningMessage::ShowFullOkButton() {
-  if (messageBox1Full_ && messageBoxFull_) messageBox1Full_->SetText(messageBoxFull_->Text());
+  messageBox1Full_->SetText(messageBoxFull_->Text());
   ShowElement(warningOkFull_, true);
   ShowElement(withOkFull_, true);
   ShowElement(noOkFull_, false);

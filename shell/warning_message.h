@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
@@ -98,12 +99,12 @@ class WarningMessage : public platform::ui::UserControl {
   std::atomic<int> StartAfterOk{-1};
 
   // Elements, for the callers' checks and the tests.
-  platform::ui::Ref<platform::ui::TextBlock> MessageText() const { return messageBox_; }
-  platform::ui::Ref<platform::ui::TextBlock> MessageTextWithOk() const { return messageBox1_; }
-  platform::ui::Ref<platform::ui::TextBlock> FullText() const { return messageBoxFull_; }
-  platform::ui::Ref<platform::ui::TextBlock> Header() const { return headerText_; }
-  platform::ui::Ref<platform::ui::Button> OkButton() const { return warningOk_; }
-  platform::ui::Ref<platform::ui::Button> FullOkButton() const { return warningOkFull_; }
+  platform::ui::Ref<platform::ui::TextBlock> MessageText() const { return messageBox_.ref(); }
+  platform::ui::Ref<platform::ui::TextBlock> MessageTextWithOk() const { return messageBox1_.ref(); }
+  platform::ui::Ref<platform::ui::TextBlock> FullText() const { return messageBoxFull_.ref(); }
+  platform::ui::Ref<platform::ui::TextBlock> Header() const { return headerText_.ref(); }
+  platform::ui::Ref<platform::ui::Button> OkButton() const { return warningOk_.ref(); }
+  platform::ui::Ref<platform::ui::Button> FullOkButton() const { return warningOkFull_.ref(); }
 
  private:
   void AutoHide(std::uint64_t startMs);
@@ -116,12 +117,12 @@ class WarningMessage : public platform::ui::UserControl {
   std::mutex messageMutex_;  // guards lastMessageEventMs_ and the hide decision
   std::uint64_t lastMessageEventMs_ = 0;
 
-  platform::ui::Ref<platform::ui::Grid> layoutRoot_, smallGrid_, noOk_, withOk_, warning_, error_;
-  platform::ui::Ref<platform::ui::TextBlock> messageBox_, messageBox1_, headerText_;
-  platform::ui::Ref<platform::ui::Button> warningOk_;
-  platform::ui::Ref<platform::ui::Grid> fullGrid_, noOkFull_, withOkFull_, warningFull_, errorFull_;
-  platform::ui::Ref<platform::ui::TextBlock> messageBoxFull_, messageBox1Full_, headerTextFull_;
-  platform::ui::Ref<platform::ui::Button> warningOkFull_;
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_, smallGrid_, noOk_, withOk_, warning_, error_;
+  platform::ui::Bound<platform::ui::TextBlock> messageBox_, messageBox1_, headerText_;
+  platform::ui::Bound<platform::ui::Button> warningOk_;
+  platform::ui::Bound<platform::ui::Grid> fullGrid_, noOkFull_, withOkFull_, warningFull_, errorFull_;
+  platform::ui::Bound<platform::ui::TextBlock> messageBoxFull_, messageBox1Full_, headerTextFull_;
+  platform::ui::Bound<platform::ui::Button> warningOkFull_;
 };
 
 // Hands the date-and-time page (35) its highlighted character back after an
