@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "instrument/board_protocol.h"
 
 namespace sim::board {
 namespace {
@@ -103,6 +102,22 @@ int HexDigit(char c) {
 }
 
 // \r \n \t \0 \\ and \xHH; anything else after a backslash is an error.
+// A reply line as the board sends it: the text through the second ':', then
+// the sum of those bytes modulo 256 as three decimal digits, then CR LF. The
+// simulator completes its own frames, so a fault in the program's frame
+// builder shows up against it instead of being shared.
+std::string CompleteReply(std::string_view head) {
+  unsigned sum = 0;
+  for (char c : head) sum += static_cast<unsigned char>(c);
+  sum %= 256;
+  std::string frame(head);
+  frame += static_cast<char>('0' + sum / 100);
+  frame += static_cast<char>('0' + sum / 10 % 10);
+  frame += static_cast<char>('0' + sum % 10);
+  frame += "\r\n";
+  return frame;
+}
+
 bool Unescape(std::string_view text, std::string* out, std::string* why) {
   out->clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -182,7 +197,7 @@ bool ParseScenario(std::string_view text, Scenario* scenario, std::string* error
         std::string bytes, why;
         if (arg.empty()) return fail(std::string(word) + " needs a text");
         if (!Unescape(arg, &bytes, &why)) return fail(why);
-        action.bytes = word == "reply" ? instrument::BuildBoardFrame(bytes) : bytes;
+        action.bytes = word == "reply" ? CompleteReply(bytes) : bytes;
       }
       block->push_back(std::move(action));
     } else {
