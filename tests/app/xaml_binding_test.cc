@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/text.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace shell_test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/gpio/gpio.h"
-#include "tests/app/hard_keys_fixture.h"
+#include "tests/shell/hard_keys_fixture.h"
 
 namespace hard_keys_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/app/overlays_fixture.h"
+#include "tests/shell/overlays_fixture.h"
 
 namespace overlays_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "instrument/run_control.h"
 #include "platform/fs/devices.h"
 #include "store/export.h"
-#include "tests/app/nav_fixture.h"
+#include "tests/shell/nav_fixture.h"
 
 namespace nav_test {
 namespace {

@@ -2,7 +2,7 @@
 // hand-back after each measurement of a run.
 #include "shell/auto_run.h"
 #include "store/program_state.h"
-#include "tests/app/nav_fixture.h"
+#include "tests/shell/nav_fixture.h"
 
 namespace nav_test {
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/date_time.h"
 
 #include "shell/ln_meas.h"
-#include "tests/app/overlays_fixture.h"
+#include "tests/shell/overlays_fixture.h"
 
 namespace overlays_test {
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/cursor.h"
 
-#include "tests/app/overlays_fixture.h"
-#include "tests/app/small_controls_fixture.h"
+#include "tests/shell/overlays_fixture.h"
+#include "tests/shell/small_controls_fixture.h"
 
 namespace overlays_test {
 namespace {

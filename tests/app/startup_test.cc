@@ -4,7 +4,7 @@
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
 #include "platform/core/clock.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace shell_test {
 namespace {

@@ -22,7 +22,7 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "tests/app/nav_fixture.h"
+#include "tests/shell/nav_fixture.h"
 #include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/ui_support.h"

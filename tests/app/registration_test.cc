@@ -8,7 +8,7 @@
 #include "platform/core/text.h"
 #include "platform/core/clock.h"
 #include "platform/core/root.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace shell_test {
 namespace {

@@ -2,7 +2,7 @@
 // visibility, per-page rows, returns, reloads after an auto test, and the
 // high-voltage outputs around page 4.
 #include "platform/gpio/gpio.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace shell_test {
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/message_boxes.h"
 
 #include "store/levels.h"
-#include "tests/app/overlays_fixture.h"
+#include "tests/shell/overlays_fixture.h"
 
 namespace overlays_test {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/boot_screen.h"
 
-#include "tests/app/overlays_fixture.h"
+#include "tests/shell/overlays_fixture.h"
 
 namespace overlays_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "shell/status_icon.h"
 #include "instrument/run_control.h"
-#include "tests/app/overlays_fixture.h"
+#include "tests/shell/overlays_fixture.h"
 
 namespace overlays_test {
 namespace {

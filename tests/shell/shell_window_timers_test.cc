@@ -2,7 +2,7 @@
 // date-and-time timer 1035 and the keyboard timer 1045, delivered as
 // WM_TIMER through the host window procedure.
 #include "platform/core/clock.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace shell_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/sound/sound.h"
-#include "tests/app/overlays_fixture.h"
+#include "tests/shell/overlays_fixture.h"
 
 namespace overlays_test {
 namespace {
@@ -118,9 +118,9 @@ TEST_F(SoundsTest, ASecondStartRestartsTheLoopAndOneStopEndsItAndFreesTheClicks)
 
 TEST_F(SoundsTest, TheShippedFilesAreRealWaveFiles) {
   // The device layout copies xaml/sounds into its Sounds folder.
-  // This file lies in <source>/tests/app.
+  // This file lies in <source>/tests/shell.
   const std::string here = __FILE__;
-  const std::string source = here.substr(0, here.rfind("/tests/app/"));
+  const std::string source = here.substr(0, here.rfind("/tests/shell/"));
   for (SoundFile f : {SoundFile::Button, SoundFile::Disabled, SoundFile::GoodResult, SoundFile::BadResult,
                       SoundFile::HvWarning}) {
     const std::u16string path = SoundFilePath(f);

@@ -14,7 +14,7 @@
 #include "shell/usb_disks.h"
 #include "shell/window_timers.h"
 #include "store/database.h"
-#include "tests/app/nav_fixture.h"
+#include "tests/shell/nav_fixture.h"
 
 namespace nav_test {
 namespace {

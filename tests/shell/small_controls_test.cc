@@ -3,8 +3,8 @@
 #include "shell/ln_meas.h"
 #include "shell/printer.h"
 #include "shell/tab_radio_button.h"
-#include "tests/app/overlays_fixture.h"
-#include "tests/app/small_controls_fixture.h"
+#include "tests/shell/overlays_fixture.h"
+#include "tests/shell/small_controls_fixture.h"
 
 namespace overlays_test {
 namespace {

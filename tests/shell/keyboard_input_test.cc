@@ -9,7 +9,7 @@
 #include "controls/set_date_time.h"
 #include "store/language.h"
 #include "store/program_state.h"
-#include "tests/app/nav_fixture.h"
+#include "tests/shell/nav_fixture.h"
 
 namespace nav_test {
 namespace {

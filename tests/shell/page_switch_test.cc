@@ -10,7 +10,7 @@
 #include "store/levels.h"
 #include "store/program_state.h"
 #include "store/settings.h"
-#include "tests/app/nav_fixture.h"
+#include "tests/shell/nav_fixture.h"
 
 namespace nav_test {
 namespace {
