@@ -678,6 +678,7 @@ HResult ListBox::InsertItem(std::size_t index, const Ref<ListBoxItem>& item) {
   ChangeGuard g;
   if (index > children_.size()) return E_INVALIDARG;
   HResult hr = AttachChild(item, index);
+  if (Succeeded(hr) && itemContainer_) Internal::TakeStyleValues(*item, *itemContainer_);
   if (Succeeded(hr) && selected_ >= static_cast<int>(index)) selected_ += 1;
   return hr;
 }

@@ -536,6 +536,9 @@ class ListBox : public Element {
   int selected_ = -1;
   int firstVisible_ = 0;
   EventSource selectionChanged_;
+  // What the list's ItemContainerStyle gives every item: an item carrying
+  // the style's values; an item added takes each of them it has not set.
+  Ref<ListBoxItem> itemContainer_;
 };
 
 }  // namespace platform::ui

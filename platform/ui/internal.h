@@ -1,6 +1,7 @@
 // Runtime internals shared by the files of platform/ui; not for callers.
 #pragma once
 
+#include <cmath>
 #include <mutex>
 #include <string>
 
@@ -65,6 +66,19 @@ struct Internal {
   static void UserClickRadio(RadioButton& r);
   // A touch selecting a list row.
   static void SelectByTouch(ListBox& list, const Ref<ListBoxItem>& item);
+  // What a style gave `style` and `e` has not set itself (size, looks): a
+  // style gives way to the element's own values, as in XAML. Runtime lock held.
+  static void TakeStyleValues(Element& e, const Element& style) {
+    if (std::isnan(e.width_)) e.width_ = style.width_;
+    if (std::isnan(e.height_)) e.height_ = style.height_;
+    for (const auto& [name, value] : style.looks_) {
+      if (!e.looks_.emplace(name, value).second) continue;
+      auto brush = style.lookBrushes_.find(name);
+      if (brush != style.lookBrushes_.end()) e.lookBrushes_[name] = brush->second;
+    }
+  }
+  // Under the runtime lock; later items take its values (see ListBox).
+  static void SetItemContainer(ListBox& list, Ref<ListBoxItem> prototype) { list.itemContainer_ = std::move(prototype); }
 };
 
 // Looks read for the layout and the drawing. Lock held.

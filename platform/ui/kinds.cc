@@ -360,7 +360,13 @@ const std::map<std::string, KindInfo, std::less<>>& Registry() {
       AddLook(k, "Padding", {LookType::Thickness, {}});
       AddLook(k, "ScrollViewer.VerticalScrollBarVisibility", {LookType::Enum, kScrollBar});
       AddLook(k, "ScrollViewer.HorizontalScrollBarVisibility", {LookType::Enum, kScrollBar});
-      AddLook(k, "ItemContainerStyle", {LookType::Text, {}});
+      k.props["ItemContainerStyle"] = [](Loader& l, Element& e, const std::string& v, std::string& why) {
+        Ref<ListBoxItem> container = l.ItemContainer(Trim(v), why);
+        if (!container) return false;
+        ChangeGuard g;
+        Internal::SetItemContainer(static_cast<ListBox&>(e), std::move(container));
+        return true;
+      };
       k.events.insert("SelectionChanged");
     }
     {

@@ -61,6 +61,29 @@ bool Loader::ApplyStyleSetters(const pugi::xml_node& node, const KindInfo& info,
   return true;
 }
 
+Ref<ListBoxItem> Loader::ItemContainer(const std::string& value, std::string& why) {
+  auto key = StaticResourceKey(value);
+  if (!key) return why = "want {StaticResource key}, got '" + value + "'", nullptr;
+  auto style = FindStyle(*key);
+  if (!style) return why = "unknown style key '" + *key + "'", nullptr;
+  if (style->target != Kind::ListBoxItem) return why = "style '" + *key + "' is not for ListBoxItem", nullptr;
+  std::vector<const Style*> chain;
+  for (const Style* s = style.get(); s; s = s->basedOn.get()) chain.insert(chain.begin(), s);
+  const KindInfo& info = Registry().at("ListBoxItem");
+  auto item = std::make_shared<ListBoxItem>();
+  for (const Style* s : chain) {
+    for (auto& [prop, setterValue] : s->setters) {
+      auto it = info.props.find(prop);
+      if (it == info.props.end()) return why = "style setter '" + prop + "' unknown for ListBoxItem", nullptr;
+      std::string setterWhy;
+      if (!it->second(*this, *item, setterValue, setterWhy)) {
+        return why = "style setter '" + prop + "': " + setterWhy, nullptr;
+      }
+    }
+  }
+  return item;
+}
+
 bool Loader::ApplyStyle(const pugi::xml_node& node, const KindInfo& info, Element& e, const std::string& value) {
   auto key = StaticResourceKey(value);
   if (!key) return Fail(node, "Style", "want {StaticResource key}, got '" + value + "'");

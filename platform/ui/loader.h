@@ -73,6 +73,10 @@ class Loader {
     return nullptr;
   }
 
+  // A list item carrying the values of the ListBoxItem style named by value
+  // ("{StaticResource Key}"); null with why set when there is none.
+  Ref<ListBoxItem> ItemContainer(const std::string& value, std::string& why);
+
   // Loads the root <UserControl> into control_.
   bool LoadControl(const pugi::xml_node& root);
   // Loads <ResourceDictionary>.

@@ -28,6 +28,8 @@ using platform::draw::Box;
 using platform::draw::Canvas;
 
 constexpr std::uint32_t kBlack = 0x000000, kPanelBlue = 0x1E3C78, kWhite = 0xFFFFFF;
+// A selected list row.
+constexpr std::uint32_t kSelectedRow = 0x3C64B4;
 
 // What one box of the screen must show.
 struct Expect {
@@ -290,6 +292,10 @@ TEST_F(ScreenTest, FourWireSaveAndCustomerPagesAndAWarningThatCoversThePageAndLe
        {
            {"CUSTOMER", {140, 2, 200, 26}, Expect::Ink, kBlack},
            {"the rows BETA and ALPHA", {5, 74, 330, 80}, Expect::Ink, kBlack},
+           // The rows are as high as the list's item style makes them (40).
+           {"the selected first row, 40 high", {200, 75, 130, 38}, Expect::Fill, kSelectedRow},
+           {"the second row's name", {5, 116, 100, 36}, Expect::Ink, kBlack},
+           {"the second row right of its name", {200, 115, 130, 38}, Expect::Fill, kBlack},
            {"no third row", {5, 160, 330, 100}, Expect::NoInk, kBlack},
            {"ENTER", {345, 74, 130, 56}, Expect::Ink, kPanelBlue},
            {"ADD NEW", {345, 138, 130, 56}, Expect::Ink, kPanelBlue},

@@ -2,6 +2,7 @@
 // controls, name scopes, styles and load errors, with the real fixtures.
 #include <cmath>
 
+#include "platform/ui/internal.h"
 #include "tests/platform/ui/ui_test_fixture.h"
 
 namespace uitest {
@@ -229,6 +230,59 @@ TEST_F(LoaderTest, TextBlockTextReplacesRunsAndDetachedRunsAreHarmless) {
   EXPECT_EQ(value->AddInline(b), S_OK);
   EXPECT_EQ(value->AddInline(b), E_FAIL);
   EXPECT_EQ(value->Text(), u"RISO");
+}
+
+// A list's ItemContainerStyle shapes every row, those of the XAML and those a
+// page adds later, unless the row sets the value itself; the rows' layout
+// (what is drawn and what a touch hits) follows.
+TEST_F(LoaderTest, ItemContainerStyleShapesEveryRowOfTheList) {
+  Ref<TestControl> control;
+  ASSERT_EQ(LoadText(520,
+                     Control("<ListBox x:Name=\"L\" Width=\"200\" Height=\"150\" HorizontalAlignment=\"Left\""
+                             " VerticalAlignment=\"Top\" ItemContainerStyle=\"{StaticResource ListBoxItemStyle1}\">"
+                             "<ListBoxItem Content=\"styled\"/><ListBoxItem Height=\"30\" Content=\"own height\"/>"
+                             "</ListBox>"),
+                     &control),
+            S_OK)
+      << LastLoadError();
+  auto list = control->FindName<ListBox>(u"L");
+  auto added = std::make_shared<ListBoxItem>();
+  added->SetContent(u"added by the page");
+  ASSERT_EQ(list->AddItem(added), S_OK);
+
+  EXPECT_EQ(list->ItemAt(0)->Height(), 40);
+  EXPECT_EQ(list->ItemAt(1)->Height(), 30);
+  EXPECT_EQ(added->Height(), 40);
+  for (std::size_t i = 0; i < list->ItemCount(); ++i) {
+    EXPECT_EQ(list->ItemAt(i)->Look("Padding"), "4,2,4,2") << i;
+    EXPECT_EQ(list->ItemAt(i)->Look("Foreground"), "#FFFFFFFF") << i;
+  }
+  platform::ui::UiGuard g(platform::ui::UiLock());
+  platform::ui::LayoutTree(*control, {0, 0, 480, 272});
+  const double top = list->Bounds().y;
+  EXPECT_EQ(list->ItemAt(0)->Bounds().y, top);
+  EXPECT_EQ(list->ItemAt(0)->Bounds().height, 40);
+  EXPECT_EQ(list->ItemAt(1)->Bounds().y, top + 40);
+  EXPECT_EQ(added->Bounds().y, top + 70);
+  EXPECT_EQ(added->Bounds().height, 40);
+  // A touch low in the third row lands on that row, where it is drawn.
+  EXPECT_EQ(platform::ui::HitTest(control, 10, top + 105), added);
+}
+
+TEST_F(LoaderTest, AnItemContainerStyleMustBeAListItemStyle) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{StaticResource NoSuchStyle}", "unknown style key 'NoSuchStyle'"},
+      {"{StaticResource NormalButton}", "not for ListBoxItem"},
+      {"ListBoxItemStyle1", "want {StaticResource key}"},
+  };
+  std::uint16_t id = 530;
+  for (auto [value, mention] : cases) {
+    HResult hr = LoadText(id++, Control(std::string("<ListBox ItemContainerStyle=\"") + value + "\"/>"));
+    EXPECT_TRUE(platform::Failed(hr)) << value;
+    const std::string error = LastLoadError();
+    EXPECT_NE(error.find("property 'ItemContainerStyle'"), std::string::npos) << error;
+    EXPECT_NE(error.find(mention), std::string::npos) << error;
+  }
 }
 
 }  // namespace
