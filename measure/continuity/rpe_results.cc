@@ -1,11 +1,10 @@
 #include "measure/continuity/rpe_results.h"
 
-#include <mutex>
-
 #include "measure/continuity/rpe_limits.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "controls/set_limit.h"
+#include "store/auto_test_link.h"
 #include "store/blobs.h"
 #include "store/database.h"
 #include "store/program_state.h"
@@ -22,15 +21,6 @@ constexpr std::uint8_t kLengthTag = 0x6F;
 constexpr std::uint8_t kParameterKind = 0xA0;
 constexpr std::uint8_t kPassLowCurrentBits = 0x20;
 constexpr std::uint8_t kFailBits = 0x60;
-
-std::mutex& LinkMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
-std::function<bool(AutoTestLink*)>& LinkSource() {
-  static auto* s = new std::function<bool(AutoTestLink*)>;
-  return *s;
-}
 
 std::uint8_t Decimals(std::u16string_view text) {
   std::uint8_t f = 0;
@@ -111,17 +101,6 @@ void PutCompensation(std::uint8_t* b, std::size_t tag, const Rpe2WireValues& v) 
   b[tag + 5] = v.compensation == 1 ? (Decimals(v.compensationValueText) | kParameterKind) : 0xA2;
 }
 
-void LinkToRunningAutoTest(SaveMeasurement& record) {
-  if (!AutoRunMode) return;
-  std::function<bool(AutoTestLink*)> source;
-  {
-    std::lock_guard<std::mutex> lock(LinkMutex());
-    source = LinkSource();
-  }
-  AutoTestLink link;
-  if (source && source(&link)) record.LinkToAutoTest(link.testId, link.instanceId, link.stepId);
-}
-
 bool StoreHex(int measurementId, const std::uint8_t* bytes, std::size_t size) {
   return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
                      {SqlArg::Blob(bytes, size), measurementId}) > 0;
@@ -191,7 +170,7 @@ void StoreResultRow(Record& record, const char* table, const V& values, const Co
     record.WriteMeasurementHex();
     transaction.Commit();
   }
-  LinkToRunningAutoTest(record);
+  store::LinkToRunningAutoTest(record);
   FlushFlashDisk();
 }
 
@@ -208,11 +187,6 @@ void KeepTexts(Rpe4WireValues& v) {
 }
 
 }  // namespace
-
-void SetAutoTestLinkSource(std::function<bool(AutoTestLink*)> source) {
-  std::lock_guard<std::mutex> lock(LinkMutex());
-  LinkSource() = std::move(source);
-}
 
 int Rpe4WireVistornCode(int mode, int limitType) {
   switch (limitType) {

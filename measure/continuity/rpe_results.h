@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,14 +60,6 @@ int Rpe2WireVistornCode(int mode, int range, int limitType);
 // TIME_MEASURED (at least 1), used in timed mode only.
 Rpe4WireHex BuildRpe4WireHex(const Rpe4WireValues& v, int timeMeasured);
 Rpe2WireHex BuildRpe2WireHex(const Rpe2WireValues& v, int timeMeasured);
-
-// While an auto test runs, a stored result is linked to the running test,
-// its instance and the current step, which the auto-test menu page knows.
-// The auto-test library installs the source; without one nothing is linked.
-struct AutoTestLink {
-  int testId = -1, instanceId = -1, stepId = -1;
-};
-void SetAutoTestLinkSource(std::function<bool(AutoTestLink*)> source);
 
 class RPE4WIREResults : public SaveMeasurement {
  public:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "measure/continuity/rpe_limits.h"
+#include "store/auto_test_link.h"
 #include "store/levels.h"
 #include "store/operators.h"
 #include "store/settings.h"
@@ -283,6 +284,28 @@ TEST_F(RpeRecordStoreTest, LongTextsAreCutToThirtyCharacters) {
   RPE4WIREResults record(v, customer_);
   record.Save();
   EXPECT_EQ(One("SELECT length(Limit_Type_TEXT) FROM RPE4WIREResults"), "30");
+}
+
+TEST_F(RpeRecordStoreTest, BothRecordsLinkToTheRunningAutoTestStep) {
+  int step = 0;
+  store::SetAutoTestLinkSource([&step](store::AutoTestLink* link) {
+    link->testId = 5;
+    link->instanceId = 8;
+    link->stepId = ++step;
+    return true;
+  });
+  AutoRunMode = true;
+  RPE4WIREResults fourWire(StandardTimed(), customer_);
+  fourWire.Save();
+  Rpe2WireValues v = LowRangeManual();
+  RPE2WIREResults twoWire(v, customer_);
+  twoWire.Save();
+  AutoRunMode = false;
+  store::SetAutoTestLinkSource({});
+
+  EXPECT_EQ(Rows("SELECT Measurement_Type, AUTO_TEST_ID, AUTO_TEST_ID_INSTANCE, AUTO_STEP_ID FROM "
+                 "Measurement ORDER BY Measurement_ID"),
+            (std::vector<std::string>{"2|5|8|1", "1|5|8|2"}));
 }
 
 }  // namespace
