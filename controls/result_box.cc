@@ -67,18 +67,6 @@ bool HoldsRange(const std::vector<DisplayRange>& ranges, float from, float to, i
 
 }  // namespace
 
-double RoundingHalfStep(int decimals) {
-  switch (decimals) {
-    case 0: return 0.5;
-    case 1: return 0.05;
-    case 2: return 0.005;
-    case 3: return 0.0005;
-    case 4: return 0.00005;
-    case 5: return 0.000005;
-    default: return 1.0;
-  }
-}
-
 // ---- ResultBox ---------------------------------------------------------------------
 
 HResult ResultBox::BindElements() {

@@ -22,6 +22,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/element.h"
+#include "store/limit_checks.h"
 
 class SetLimit;
 class StatusIcon;
@@ -37,9 +38,8 @@ struct DisplayRange {
   const char16_t* format = u"%.0f";
 };
 
-// Half a unit of the last shown digit: 0.5, 0.05 ... 0.000005 for 0 to 5
-// decimals, 1.0 for any other count.
-double RoundingHalfStep(int decimals);
+// Half a unit of the last shown digit, shared with the stored verdicts.
+using store::RoundingHalfStep;
 
 // ResultBox modes.
 enum ResultBoxMode { kNumericMode = 1, kPhaseSequenceMode = 2, kPassFailTextMode = 3 };

@@ -71,34 +71,6 @@ int PassOutcome(float current, float threshold) {
   return current < threshold ? kOutcomePassLowCurrent : kOutcomePass;
 }
 
-namespace {
-int DecimalsOf(std::u16string_view text) {
-  const auto dot = text.find(u'.');
-  if (dot == std::u16string_view::npos) return 0;
-  int n = 0;
-  for (std::size_t i = dot + 1; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) ++n;
-  return n;
-}
-double HalfStep(int decimals) {
-  static constexpr double kSteps[] = {0.5, 0.05, 0.005, 0.0005, 0.00005, 0.000005};
-  return decimals >= 0 && decimals <= 5 ? kSteps[decimals] : 1.0;
-}
-std::u16string_view NumberPart(std::u16string_view text) {
-  while (!text.empty() && (text.front() == u' ' || text.front() == u'<' || text.front() == u'>')) {
-    text.remove_prefix(1);
-  }
-  return text;
-}
-}  // namespace
-
-bool ResultWithinLimit(std::u16string_view valueText, std::u16string_view limitText) {
-  if (valueText.find(u'>') != std::u16string_view::npos) return false;
-  const double value = platform::TextToDouble(NumberPart(valueText));
-  const double limit = platform::TextToDouble(NumberPart(limitText));
-  if (value <= limit) return true;
-  return value - limit < HalfStep(DecimalsOf(NumberPart(valueText)));
-}
-
 std::string_view Rpe4WireStartFrame(int mode, int range) {
   // The four operations as the page has them; this page always runs at 25 A.
   if (mode == 0) return range == 0 ? frames::kRpe4Timed : frames::kRpe4Manual;

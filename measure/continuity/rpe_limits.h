@@ -52,11 +52,6 @@ inline constexpr int kOutcomePassLowCurrent = 3;
 float HighRangeCurrentThreshold(int limitType);
 int PassOutcome(float current, float threshold);
 
-// "value must not exceed the limit" as the stored results judge it: a ">"
-// in the value text counts as far above; equal or less than half a unit of
-// the value text's last decimal above the limit passes.
-bool ResultWithinLimit(std::u16string_view valueText, std::u16string_view limitText);
-
 // Board frames.
 namespace frames {
 // RPE 4-wire.

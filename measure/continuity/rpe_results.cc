@@ -7,6 +7,7 @@
 #include "store/auto_test_link.h"
 #include "store/blobs.h"
 #include "store/database.h"
+#include "store/limit_checks.h"
 #include "store/program_state.h"
 
 namespace continuity {
@@ -84,7 +85,8 @@ void PutHighRangeFields(std::array<std::uint8_t, N>& hex, const Rpe4WireValues& 
   }
   b[40] = kOhmTag;
   PutHexValue(b, 41, v.result > 20.0f ? 20.0f : v.result);
-  const bool pass = ResultWithinLimit(v.resultText, platform::FormatW(u"%f", static_cast<double>(v.limit)));
+  const bool pass =
+      store::CheckValueAgainstLimit(v.resultText, platform::FormatW(u"%f", static_cast<double>(v.limit)), false);
   b[45] = DecimalsAndRelation(v.resultText) | VerdictBits(pass, v.currentIM, HighRangeCurrentThreshold(v.limitType));
   b[47] = kAmpereTag;
   PutHexValue(b, 48, Clamp(v.currentIM, 0.2f, 30.0f));
@@ -236,7 +238,7 @@ Rpe2WireHex BuildRpe2WireHex(const Rpe2WireValues& v, int timeMeasured) {
   b[44] = kOhmTag;
   PutHexValue(b, 45, v.result > 200.0f ? 200.0f : v.result);
   b[49] = DecimalsAndRelation(v.resultText) |
-          VerdictBits(ResultWithinLimit(v.resultText, v.limitText), v.currentIM, 200.0f);
+          VerdictBits(store::CheckValueAgainstLimit(v.resultText, v.limitText, false), v.currentIM, 200.0f);
   b[51] = kMilliampereTag;
   float ma = v.currentIM;
   if (ma > 255.0f) {

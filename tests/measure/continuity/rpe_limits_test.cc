@@ -92,14 +92,6 @@ TEST(RpeVerdict, TheTestCurrentDecidesBetweenOkAndOks) {
   }
 }
 
-TEST(RpeVerdict, ValueTextAgainstLimitText) {
-  EXPECT_TRUE(ResultWithinLimit(u"1.00 \u03A9", u"1.000000"));
-  EXPECT_TRUE(ResultWithinLimit(u"1.00 \u03A9", u"0.996000")) << "within half of the last shown digit";
-  EXPECT_FALSE(ResultWithinLimit(u"1.01 \u03A9", u"1.000000"));
-  EXPECT_FALSE(ResultWithinLimit(u"1.001 \u03A9", u"1.000000")) << "three decimals leave half a thousandth";
-  EXPECT_FALSE(ResultWithinLimit(u">19.99 \u03A9", u"20.000000"));
-}
-
 TEST(RpeStartFrames, ByModeRangeAndCompensation) {
   EXPECT_EQ(Rpe4WireStartFrame(0, 1), ">01S110::248\r\n");
   EXPECT_EQ(Rpe4WireStartFrame(1, 1), ">01S114::252\r\n");
