@@ -36,35 +36,6 @@ Ref<SolidColorBrush> NeutralBrush() {
   return BrushWhite ? BrushWhite : own;
 }
 
-std::u16string Print(const char16_t* format, double value) { return platform::FormatW(format, value); }
-
-// The unit text without the suffix's leading blank.
-std::u16string UnitWithoutBlank(int unitType) {
-  std::u16string s = UnitSuffix(unitType);
-  if (!s.empty() && s[0] == u' ') s.erase(0, 1);
-  return s;
-}
-
-std::size_t LookupIn(const std::vector<DisplayRange>& ranges, float x) {
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    if (ranges[i].from <= x && x < ranges[i].to) return i;
-  }
-  return ranges.size() - 1;
-}
-
-// A page that sets its display up again adds the same rows again; a table
-// keeps each row once, so its fixed size is not used up by repeats.
-bool HoldsRange(const std::vector<DisplayRange>& ranges, float from, float to, int decimals, int unitType,
-                float scale, const char16_t* format) {
-  for (const DisplayRange& r : ranges) {
-    if (r.from == from && r.to == to && r.decimals == decimals && r.unitType == unitType && r.scale == scale &&
-        std::u16string_view(r.format) == std::u16string_view(format)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- ResultBox ---------------------------------------------------------------------
@@ -112,6 +83,14 @@ void ResultBox::AddRange(float from, float to, int decimals, int unitType, float
   }
 }
 
+void ResultBox::AddThreshold(float value, int number) {
+  Guard g(mutex_);
+  const std::size_t index = ranges_.size();
+  if (index >= static_cast<std::size_t>(kMaxRanges)) return;
+  thresholds_[index] = Threshold{value, static_cast<float>(number)};
+  ranges_.push_back(DisplayRange{});
+}
+
 void ResultBox::LinkStatusIcon(const Ref<StatusIcon>& icon) {
   Guard g(mutex_);
   statusIcon_ = icon;
@@ -122,7 +101,7 @@ void ResultBox::AttachUnitText(const Ref<TextBlock>& unitText) {
   unitText_ = unitText;
 }
 
-std::size_t ResultBox::Lookup(float x) const { return LookupIn(ranges_, x); }
+std::size_t ResultBox::Lookup(float x) const { return LookupRange(ranges_, x); }
 
 void ResultBox::Count(float v) {
   ++count_;
@@ -155,10 +134,10 @@ void ResultBox::SetValue(float v, bool noStatistics) {
   bool failedAbove = false;
   if (s < first.from) {
     // The scaled value against the unscaled lower bound, as the device does.
-    text = u"<" + Print(first.format, first.from / first.scale);
+    text = u"<" + PrintInRange(first.format, first.from / first.scale);
     i = 0;
   } else if (v > last.to) {
-    text = u">" + Print(last.format, last.to / ranges_[i].scale);
+    text = u">" + PrintInRange(last.format, last.to / ranges_[i].scale);
     ShowFail();
     failedAbove = true;
   } else {
@@ -168,7 +147,7 @@ void ResultBox::SetValue(float v, bool noStatistics) {
       shownValue_ = s;
       if (!(page == kLeakagePage && Controls().LeakageMode() == 16)) i = Lookup(s);
     }
-    text = Print(ranges_[i].format, s);
+    text = PrintInRange(ranges_[i].format, s);
   }
   if (limit_ && !failedAbove) {
     const DisplayRange& r = ranges_[i];
@@ -201,9 +180,9 @@ std::u16string ResultBox::ShowUnrounded(float v, std::size_t* range) {
   const float s = v / ranges_[i].scale;
   shownValue_ = s;
   *range = i;
-  if (s < first.from) return u"<" + Print(ranges_[i].format, first.from);
-  if (s > last.to) return u">" + Print(ranges_[i].format, last.to);
-  return Print(ranges_[i].format, s);
+  if (s < first.from) return u"<" + PrintInRange(ranges_[i].format, first.from);
+  if (s > last.to) return u">" + PrintInRange(ranges_[i].format, last.to);
+  return PrintInRange(ranges_[i].format, s);
 }
 
 void ResultBox::SetValueMinLimit(float v) {
@@ -274,7 +253,7 @@ void ResultBox::ShowPass() {
   bad_->SetVisibility(Visibility::Collapsed);
   ApplyBrush(PassBrush());
   outcome_ = 1;
-  hasValue_ = true;
+  SetHasResult();
 }
 
 void ResultBox::ShowFail() {
@@ -283,7 +262,7 @@ void ResultBox::ShowFail() {
   bad_->SetVisibility(Visibility::Visible);
   ApplyBrush(FailBrush());
   outcome_ = 0;
-  hasValue_ = true;
+  SetHasResult();
 }
 
 void ResultBox::ShowNeutral() {
@@ -341,9 +320,10 @@ void ResultBox::ClearValueFlag() {
   Guard g(mutex_);
   hasValue_ = false;
 }
-void ResultBox::SetHasResult() {
+ResultBox& ResultBox::SetHasResult() {
   Guard g(mutex_);
   hasValue_ = true;
+  return *this;
 }
 int ResultBox::GetOutcome() {
   Guard g(mutex_);
@@ -404,144 +384,12 @@ int ResultBox::StatCount() {
   Guard g(mutex_);
   return count_;
 }
-
-// ---- ValueField --------------------------------------------------------------------
-
-void ValueField::Bind(float minimum, float maximum, int unitType, const Ref<TextBlock>& value) {
+int ResultBox::RangeCount() {
   Guard g(mutex_);
-  minimum_ = minimum;
-  maximum_ = maximum;
-  unitType_ = unitType;
-  valueElement_ = value;
+  return static_cast<int>(ranges_.size());
 }
-
-void ValueField::BindWithUnit(float minimum, float maximum, int unitType, const Ref<TextBlock>& value,
-                              const Ref<TextBlock>& unit) {
+ResultBox::Threshold ResultBox::ThresholdAt(int index) {
   Guard g(mutex_);
-  minimum_ = minimum;
-  maximum_ = maximum;
-  unitType_ = unitType;
-  valueElement_ = value;
-  ranges_.clear();
-  unitElement_ = unit;
-  if (unitElement_) {
-    std::u16string s = UnitSuffix(unitType_);
-    if (!s.empty()) s.erase(0, 1);
-    unitElement_->SetText(s);
-  }
-}
-
-void ValueField::AttachElement(const Ref<TextBlock>& unit) {
-  Guard g(mutex_);
-  unitElement_ = unit;
-}
-
-void ValueField::AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format) {
-  assert(scale != 0.0f && "a display range needs a scale");
-  Guard g(mutex_);
-  if (HoldsRange(ranges_, from, to, decimals, unitType, scale, format)) return;
-  if (static_cast<int>(ranges_.size()) < kMaxRanges) {
-    ranges_.push_back(DisplayRange{from, to, decimals, unitType, scale, format});
-  }
-}
-
-void ValueField::AddThreshold(float value, int number) {
-  Guard g(mutex_);
-  if (static_cast<int>(thresholds_.size()) < kMaxThresholds) {
-    thresholds_.push_back(Threshold{value, static_cast<float>(number)});
-  }
-}
-
-std::size_t ValueField::Lookup(float x) const { return LookupIn(ranges_, x); }
-
-void ValueField::Clear() {
-  Guard g(mutex_);
-  count_ = 0;
-  sum_ = 0.0f;
-  largest_ = 0.0f;
-  smallest_ = 100000.0f;
-  if (unitElement_) {
-    std::u16string s = UnitSuffix(unitType_);
-    if (!s.empty()) s.erase(0, 1);
-    unitElement_->SetText(s);
-    unitElement_->SetVisibility(platform::ui::Visibility::Collapsed);
-  }
-  if (valueElement_) valueElement_->SetText(u"");
-}
-
-bool ValueField::SetValue(float v, bool noStatistics) {
-  Guard g(mutex_);
-  if (ranges_.empty()) return true;  // the page configures its ranges before any value
-  if (!noStatistics) {
-    ++count_;
-    sum_ += v;
-    if (v > largest_) largest_ = v;
-    if (v < smallest_) smallest_ = v;
-  }
-  const DisplayRange& first = ranges_.front();
-  const DisplayRange& last = ranges_.back();
-  std::size_t i = Lookup(v);
-  const float s = v / ranges_[i].scale;
-  shownValue_ = s;
-  std::u16string text;
-  if (s < first.from) {
-    text = u"<" + Print(first.format, first.from / first.scale);
-    i = 0;
-  } else if (v > last.to) {
-    text = u">" + Print(last.format, last.to / last.scale);
-    i = ranges_.size() - 1;
-  } else {
-    text = Print(ranges_[i].format, s);
-  }
-  if (valueElement_) valueElement_->SetText(text);
-  if (unitElement_) {
-    unitElement_->SetText(UnitWithoutBlank(ranges_[i].unitType));
-    unitElement_->SetVisibility(platform::ui::Visibility::Visible);
-  }
-  return true;
-}
-
-void ValueField::ShowMaximum() {
-  Guard g(mutex_);
-  SetValue(largest_, true);
-}
-
-float ValueField::GetDisplayedValue() {
-  Guard g(mutex_);
-  return shownValue_;
-}
-
-std::u16string ValueField::GetValueText() {
-  Guard g(mutex_);
-  std::u16string text = valueElement_ ? valueElement_->Text() : u"";
-  if (unitElement_ && unitElement_->IsVisible()) {
-    text += u' ';
-    text += unitElement_->Text();
-  }
-  return text;
-}
-
-float ValueField::GetStatMinimum() {
-  Guard g(mutex_);
-  return smallest_;
-}
-float ValueField::GetStatMaximum() {
-  Guard g(mutex_);
-  return largest_;
-}
-float ValueField::GetStatAverage() {
-  Guard g(mutex_);
-  return count_ ? sum_ / static_cast<float>(count_) : 0.0f;
-}
-float ValueField::GetMinimum() {
-  Guard g(mutex_);
-  return ranges_.empty() ? 0.0f : ranges_.front().from;
-}
-float ValueField::GetMaximum() {
-  Guard g(mutex_);
-  return ranges_.empty() ? 0.0f : ranges_.back().to;
-}
-int ValueField::ThresholdCount() {
-  Guard g(mutex_);
-  return static_cast<int>(thresholds_.size());
+  if (index < 0 || index >= kMaxRanges) return Threshold{};
+  return thresholds_[static_cast<std::size_t>(index)];
 }

@@ -1,45 +1,32 @@
-// The result display of a measurement page (ResultBox, an embedded control)
-// and its secondary readings (ValueField, a plain object writing into page
-// text blocks). Both turn a measured value into text through a small table of
-// display ranges (decimals, printf format, unit, divisor) and keep running
-// statistics since their last reset. The ResultBox also judges the value
-// against the page's limit selector, colours it and remembers the outcome
-// (1 pass, 0 fail) that the page stores with the measurement; it can show
-// coded results (phase sequences, pass/fail texts) instead of numbers.
+// The result display of a measurement page (ResultBox, an embedded control;
+// its secondary readings are ValueFields, controls/value_field.h). It turns a
+// measured value into text through a small table of display ranges
+// (decimals, printf format, unit, divisor) and keeps running statistics since
+// its last reset. It also judges the value against the page's limit selector,
+// colours it and remembers the outcome (1 pass, 0 fail) that the page stores
+// with the measurement; it can show coded results (phase sequences, pass/fail
+// texts) instead of numbers.
 //
-// Threads: pages call both from the UI thread and from the board listener.
-// Each object serialises its own operations with a mutex, so a value shown
-// from the listener never interleaves with a reset from the UI thread.
-// Element operations are safe from any thread.
+// Threads: pages call it from the UI thread and from the board listener. The
+// box serialises its own operations with a mutex, so a value shown from the
+// listener never interleaves with a reset from the UI thread. Element
+// operations are safe from any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "controls/display_range.h"
 #include "platform/core/result.h"
 #include "platform/ui/application.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/element.h"
-#include "store/limit_checks.h"
 
 class SetLimit;
 class StatusIcon;
-
-// One display range: [from, to) in the measuring unit; the shown number is the
-// value divided by scale, printed with format (one double argument).
-struct DisplayRange {
-  float from = 0.0f;
-  float to = 0.0f;
-  int decimals = 0;
-  int unitType = 0;
-  float scale = 1.0f;
-  const char16_t* format = u"%.0f";
-};
-
-// Half a unit of the last shown digit, shared with the stored verdicts.
-using store::RoundingHalfStep;
 
 // ResultBox modes.
 enum ResultBoxMode { kNumericMode = 1, kPhaseSequenceMode = 2, kPassFailTextMode = 3 };
@@ -64,6 +51,12 @@ class ResultBox : public platform::ui::UserControl {
                  const platform::ui::Ref<SetLimit>& limit);
   // A row identical to one held is not added again.
   void AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format);
+  // Writes {value, number} into the threshold list at the index of the range
+  // count, then adds an empty range (a value-initialised row: from and to 0,
+  // scale 1, format "%.0f"), so the count rises by one and a lookup that falls
+  // on that row still formats the same way every time. With the range table
+  // full (kMaxRanges) it does nothing.
+  void AddThreshold(float value, int number);
   void LinkStatusIcon(const platform::ui::Ref<StatusIcon>& icon);
   void AttachUnitText(const platform::ui::Ref<platform::ui::TextBlock>& unitText);
 
@@ -92,7 +85,8 @@ class ResultBox : public platform::ui::UserControl {
 
   bool HasValue();
   void ClearValueFlag();
-  void SetHasResult();
+  // Sets the holds-a-value flag; returns the box.
+  ResultBox& SetHasResult();
   int GetOutcome();
   void SetOutcomeFlag(int outcome);
   float GetDisplayedValue();
@@ -111,6 +105,15 @@ class ResultBox : public platform::ui::UserControl {
   void SetTextMode(int kind);
   bool WarningShown();
   int StatCount();
+  // The number of display ranges, the rows AddThreshold adds included.
+  int RangeCount();
+  struct Threshold {
+    float value = 0.0f;
+    float number = 0.0f;
+  };
+  // The threshold list entry at index (0 to kMaxRanges - 1); an empty entry
+  // outside.
+  Threshold ThresholdAt(int index);
 
   // Elements, for the pages' checks and the tests.
   platform::ui::Ref<platform::ui::TextBlock> TextElement() const { return text_.ref(); }
@@ -136,6 +139,7 @@ class ResultBox : public platform::ui::UserControl {
   int mode_ = kNumericMode;
   bool warningShown_ = false;
   std::vector<DisplayRange> ranges_;
+  std::array<Threshold, kMaxRanges> thresholds_{};
   platform::ui::Ref<SetLimit> limit_;
   platform::ui::Ref<StatusIcon> statusIcon_;
   int outcome_ = 0;
@@ -149,53 +153,3 @@ class ResultBox : public platform::ui::UserControl {
 
 // The page framework's reset of a page's result box.
 void ResetMeasurementResult(ResultBox& box);
-
-class ValueField {
- public:
-  static constexpr int kMaxRanges = 5;
-  static constexpr int kMaxThresholds = 15;
-
-  ValueField() = default;
-
-  void Bind(float minimum, float maximum, int unitType, const platform::ui::Ref<platform::ui::TextBlock>& value);
-  void BindWithUnit(float minimum, float maximum, int unitType, const platform::ui::Ref<platform::ui::TextBlock>& value,
-                    const platform::ui::Ref<platform::ui::TextBlock>& unit);
-  void AttachElement(const platform::ui::Ref<platform::ui::TextBlock>& unit);
-  // A zero scale is a programming error (assertion). A row identical to one
-  // held is not added again.
-  void AddRange(float from, float to, int decimals, int unitType, float scale, const char16_t* format);
-  void AddThreshold(float value, int number);
-  // Statistics to their start values, value text empty, unit element
-  // collapsed (its text the field's unit). The shown value stays.
-  void Clear();
-  bool SetValue(float value, bool noStatistics);
-  void ShowMaximum();
-  float GetDisplayedValue();
-  // The value text, then a blank and the unit text while the unit is shown.
-  std::u16string GetValueText();
-  float GetStatMinimum();
-  float GetStatMaximum();
-  float GetStatAverage();
-  float GetMinimum();
-  float GetMaximum();
-  int ThresholdCount();
-
- private:
-  using Guard = std::lock_guard<std::recursive_mutex>;
-  struct Threshold {
-    float value;
-    float number;
-  };
-  std::size_t Lookup(float x) const;
-
-  std::recursive_mutex mutex_;  // guards every member below
-  std::vector<DisplayRange> ranges_;
-  float smallest_ = 100000.0f, largest_ = 0.0f, sum_ = 0.0f;
-  int count_ = 0;
-  float minimum_ = 0.0f, maximum_ = 0.0f;
-  std::vector<Threshold> thresholds_;
-  int unitType_ = -1;
-  platform::ui::Ref<platform::ui::TextBlock> valueElement_;
-  platform::ui::Ref<platform::ui::TextBlock> unitElement_;
-  float shownValue_ = 0.0f;
-};

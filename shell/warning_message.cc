@@ -126,6 +126,21 @@ void WarningMessage::SetText(std::u16string_view text) {
   }
 }
 
+void WarningMessage::SetPlainText(std::u16string_view text) {
+  MarkMessageEvent();
+  ShowElement(warningOk_, false);
+  messageBox_->SetText(text);
+  const auto feeds = std::count(text.begin(), text.end(), u'\n');
+  if (feeds == 0) {
+    messageBox_->SetMargin(Thickness{0, 36, 0, 48});
+  } else if (feeds == 1) {
+    messageBox_->SetMargin(Thickness{0, 21, 0, 35});
+  } else {
+    // Several lines fill the box, as SetText lays them out without OK.
+    messageBox_->SetMargin(Thickness{0, 0, 0, 0});
+  }
+}
+
 void WarningMessage::SetTextNarrow(std::string_view text) {
   // The device converts into a 40-character buffer and gets nothing back
   // when the text does not fit with its terminator.

@@ -61,6 +61,10 @@ class WarningMessage : public platform::ui::UserControl {
   // Error sound, then the text into MessageBox (margin by line breaks when OK
   // is shown).
   void SetText(std::u16string_view text);
+  // A text without the OK button and without a sound (a countdown refreshed
+  // every second): OK collapsed, the text into MessageBox, its margin by line
+  // feeds: none 0,36,0,48; one 0,21,0,35; more 0,0,0,0.
+  void SetPlainText(std::u16string_view text);
   // The device's 8-bit text; one of 40 characters or more shows as empty.
   void SetTextNarrow(std::string_view text);
   // Error sound, then the full-screen text.

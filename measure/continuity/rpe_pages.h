@@ -29,6 +29,7 @@
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "controls/result_box.h"
+#include "controls/value_field.h"
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
 #include "instrument/board_protocol.h"

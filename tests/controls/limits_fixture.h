@@ -105,6 +105,7 @@ class LimitsTest : public testing_support::TempRootTest {
  protected:
   // The texts the controls and helpers show.
   inline static const testing_support::LanguageTexts kTexts = {
+      {53, "ON"},            {54, "OFF"},
       {120, "gG"},           {121, "B"},         {122, "C"},    {123, "D"},    {124, "K"},
       {125, "gL"},           {128, "Cu"},        {129, "Al"},   {282, "PASS"}, {283, "FAIL"},
       {308, "OUT OF RANGE"}, {309, "PROTECTED"}, {400, "LIMIT"}};

@@ -1,5 +1,5 @@
-// The result display and the value field from their real XAML: range
-// lookup, rounding and verdicts, coded results, statistics, the unit texts.
+// The result display from its real XAML: range lookup, rounding and
+// verdicts, coded results, statistics, the unit texts, thresholds.
 #include "tests/controls/limits_fixture.h"
 
 namespace limits_test {
@@ -230,66 +230,61 @@ TEST_F(ResultBoxTest, ShownNumbersKeepTheirPointInACommaLocale) {
   EXPECT_EQ(box_->GetOutcome(), 1);
 }
 
-class ValueFieldTest : public LimitsTest {
- protected:
-  void SetUp() override {
-    LimitsTest::SetUp();
-    value_ = std::make_shared<TextBlock>();
-    unit_ = std::make_shared<TextBlock>();
-  }
-  Ref<TextBlock> value_, unit_;
-};
+TEST_F(ResultBoxTest, AThresholdTakesTheSlotOfTheRangeCountAndRaisesIt) {
+  box_->Configure(0.0f, 1000.0f, 0, 5, nullptr);
+  box_->AddThreshold(100.0f, 1);
+  EXPECT_EQ(box_->RangeCount(), 1) << "right after Configure the first entry is written";
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(0).value, 100.0f);
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(0).number, 1.0f);
 
-TEST_F(ValueFieldTest, RangesScaleTheValueAndTheUnitShowsOnlyWithAValue) {
-  ValueField field;
-  field.BindWithUnit(0.0f, 30.0f, 3, value_, unit_);
-  EXPECT_EQ(Narrow(unit_->Text()), "A") << "the unit is written at binding";
-  field.AddRange(0.0f, 1.0f, 0, 5, 0.001f, u"%.0f");
-  field.AddRange(1.0f, 30.0f, 2, 3, 1.0f, u"%.2f");
-  field.Clear();
-  EXPECT_EQ(Narrow(value_->Text()), "");
-  EXPECT_FALSE(unit_->IsVisible());
-  EXPECT_EQ(Narrow(field.GetValueText()), "") << "a collapsed unit is not appended";
+  box_->AddRange(0.0f, 100.0f, 1, 5, 1.0f, u"%.1f");
+  box_->AddRange(100.0f, 1000.0f, 0, 5, 1.0f, u"%.0f");
+  EXPECT_EQ(box_->RangeCount(), 3);
+  box_->AttachUnitText(unit_);
+  box_->SetValue(45.2f, false);
+  EXPECT_EQ(Text(), "45.2") << "values find their own ranges past the threshold's empty row";
+  EXPECT_EQ(Narrow(unit_->Text()), "mA");
 
-  const struct {
-    float value;
-    const char* text;
-    const char* unit;
-  } cases[] = {
-      {0.2f, "200", "mA"}, {25.0f, "25.00", "A"}, {40.0f, ">30.00", "A"}, {-1.0f, "<0", "mA"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_TRUE(field.SetValue(c.value, false));
-    EXPECT_EQ(Narrow(value_->Text()), c.text);
-    EXPECT_TRUE(unit_->IsVisible());
-    EXPECT_EQ(Narrow(field.GetValueText()), std::string(c.text) + " " + c.unit);
-  }
-  EXPECT_FLOAT_EQ(field.GetStatMaximum(), 40.0f);
-  EXPECT_FLOAT_EQ(field.GetStatMinimum(), -1.0f);
-  field.ShowMaximum();
-  EXPECT_EQ(Narrow(value_->Text()), ">30.00");
-  field.SetValue(0.2f, true);
-  EXPECT_NEAR(field.GetDisplayedValue(), 200.0f, 1e-3);
+  box_->AddThreshold(300.0f, 7);
+  EXPECT_EQ(box_->RangeCount(), 4);
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(3).value, 300.0f);
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(3).number, 7.0f);
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(1).value, 0.0f) << "slots of real ranges stay empty";
+  // The empty row is now the last range: its bound 0 printed with "%.0f".
+  box_->SetValue(45.2f, false);
+  EXPECT_EQ(Text(), ">0");
 
-  field.Clear();
-  EXPECT_NEAR(field.GetDisplayedValue(), 200.0f, 1e-3) << "a clear keeps the shown value";
-  EXPECT_EQ(Narrow(unit_->Text()), "A");
+  box_->Configure(0.0f, 1000.0f, 0, 5, nullptr);
+  box_->AddThreshold(30.0f, 2);
+  EXPECT_EQ(box_->RangeCount(), 1) << "Configure empties the ranges, so the next entry is the first";
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(0).value, 30.0f);
 }
 
-TEST_F(ValueFieldTest, ASecondSetUpDoesNotCrowdOutItsLastRange) {
-  ValueField field;
-  for (int pass = 0; pass < 2; ++pass) {
-    field.Bind(0.0f, 1000.0f, 0, value_);
-    field.AddRange(0.0f, 10.0f, 2, 0, 1.0f, u"%.2f");
-    field.AddRange(10.0f, 100.0f, 1, 0, 1.0f, u"%.1f");
-    field.AddRange(100.0f, 500.0f, 0, 0, 1.0f, u"%.0f");
-    field.AddRange(500.0f, 1000.0f, 0, 7, 1000.0f, u"%.2f");
-  }
-  field.SetValue(750.0f, false);
-  EXPECT_EQ(Narrow(value_->Text()), "0.75");
-  field.SetValue(1500.0f, false);
-  EXPECT_EQ(Narrow(value_->Text()), ">1.00") << "the kV range must still be the last";
+TEST_F(ResultBoxTest, AFullRangeTableTakesNoMoreThresholds) {
+  box_->Configure(0.0f, 1000.0f, 0, 5, nullptr);
+  for (int i = 0; i < ResultBox::kMaxRanges; ++i) box_->AddThreshold(10.0f * (i + 1), i);
+  EXPECT_EQ(box_->RangeCount(), ResultBox::kMaxRanges);
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(7).value, 80.0f);
+  box_->AddThreshold(999.0f, 99);
+  EXPECT_EQ(box_->RangeCount(), ResultBox::kMaxRanges);
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(7).value, 80.0f) << "a call beyond the table changes nothing";
+  EXPECT_FLOAT_EQ(box_->ThresholdAt(8).value, 0.0f);
+  box_->AddRange(0.0f, 10.0f, 0, 5, 1.0f, u"%.0f");
+  EXPECT_EQ(box_->RangeCount(), ResultBox::kMaxRanges) << "nor does a range";
+}
+
+TEST_F(ResultBoxTest, SetHasResultMarksTheBoxAndHandsItBack) {
+  ConfigureRpe(false);
+  ASSERT_FALSE(box_->HasValue());
+  ResultBox& same = box_->SetHasResult();
+  EXPECT_EQ(&same, box_.get());
+  EXPECT_TRUE(box_->HasValue());
+  EXPECT_EQ(Text(), "") << "no text, colour or frame changes";
+  EXPECT_FALSE(GoodShown());
+  box_->ClearValueFlag();
+  EXPECT_FALSE(box_->HasValue());
+  box_->ShowFail();
+  EXPECT_TRUE(box_->HasValue()) << "the fail look marks it too";
 }
 
 }  // namespace

@@ -153,6 +153,43 @@ TEST_F(WarningMessageTest, TextMarginFollowsTheLineBreaksWhileOkIsShown) {
   EXPECT_EQ(box_->MessageText()->Margin(), (Thickness{0, 0, 0, 24}));
 }
 
+TEST_F(WarningMessageTest, PlainTextHidesOkPlaysNothingAndSetsItsMarginByLineFeeds) {
+  AllowSounds();
+  const struct {
+    const char16_t* text;
+    Thickness margin;
+  } cases[] = {
+      {u"", {0, 36, 0, 48}},
+      {u"STARTS IN 5 s", {0, 36, 0, 48}},
+      {u"RCD AUTO\nSTARTS IN 4 s", {0, 21, 0, 35}},
+      {u"ONE\nTWO\nTHREE", {0, 0, 0, 0}},
+      {u"\n\n\n", {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.text));
+    box_->ShowOkButton();
+    box_->SetPlainText(c.text);
+    EXPECT_FALSE(Visible(box_->OkButton()));
+    EXPECT_EQ(box_->MessageText()->Text(), c.text);
+    EXPECT_EQ(box_->MessageText()->Margin(), c.margin);
+  }
+  // SetText plays the error sound: it is the only play in the log.
+  box_->SetText(u"AFTER");
+  ASSERT_EQ(Plays().size(), 1u) << "a plain text played a sound";
+  EXPECT_NE(Plays()[0].find("result BAD.wav"), std::string::npos);
+}
+
+// A countdown refreshed while an earlier message's auto-hide is pending must
+// not be taken down by it.
+TEST_F(WarningMessageTest, APlainTextIsALaterMessageForAnEarlierAutoHide) {
+  ShowWarning(u"FIRST");
+  clock_.Advance(1500);
+  box_->SetPlainText(u"COUNTDOWN 3");
+  clock_.Advance(1000);
+  EXPECT_TRUE(box_->IsVisible()) << "the first message's auto-hide took the plain text down";
+  EXPECT_TRUE(MessageShown);
+}
+
 TEST_F(WarningMessageTest, OkButtonShowsTheTextWithOkAndItsClickRestoresTheSmallLayout) {
   AllowSounds();
   ShowWithOk(u"PRESS OK");
