@@ -22,13 +22,6 @@ using platform::ui::RadioButton;
 using platform::ui::Ref;
 using platform::ui::Visibility;
 
-namespace {
-
-constexpr int kHvTimedMode = 10;
-constexpr int kHvTimedRampMode = 17;
-
-}  // namespace
-
 std::u16string FormatMinutesSeconds(int seconds) {
   return platform::FormatW(u"%02d:%02d", seconds / 60, seconds % 60);
 }
@@ -434,6 +427,11 @@ void SetTimerButton::ShowRamp(const char16_t* percent) {
 void SetTimerButton::ShowRampAt75() { ShowRamp(u" 75%"); }
 void SetTimerButton::ShowRampAt50() { ShowRamp(u" 50%"); }
 
+void SetTimerButton::SetPolicy(std::shared_ptr<SetTimerButtonPolicy> policy) {
+  Guard g(mutex_);
+  policy_ = std::move(policy);
+}
+
 int SetTimerButton::State() {
   Guard g(mutex_);
   return state_;
@@ -448,16 +446,13 @@ HResult SetTimerButton::OnValueChecked(Element*, const EventArgs&) {
   for (const auto& b : group) {
     if (b) b->SetIsChecked(false);
   }
-  ControlsHost& host = Controls();
-  if (host.CurrentPageId() == kHvPage) {
-    // Only one of the high-voltage page's two time editors may be open.
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      const int mode = host.HvMode();
-      Ref<SetTimerButton> other;
-      if (mode == kHvTimedMode) other = host.HvTimerControl(u"Ramp50Button");
-      if (mode == kHvTimedRampMode) other = host.HvTimerControl(u"TimerButtonButton");
-      if (other) other->CloseEditor();
-    }
+  std::shared_ptr<SetTimerButtonPolicy> policy;
+  {
+    Guard g(mutex_);
+    policy = policy_;
+  }
+  if (policy && !group.empty()) {
+    if (Ref<SetTimerButton> other = policy->EditorToClose()) other->CloseEditor();
   }
   return platform::S_OK;
 }

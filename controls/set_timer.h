@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -101,6 +102,25 @@ class UISetTimer : public platform::ui::UserControl {
   std::array<char, kPresets> buttonKeys_{};  // identities of the preset handlers
 };
 
+class SetTimerButton;
+
+// What the page that embeds a SetTimerButton changes in its behaviour,
+// handed to the control with SetTimerButton::SetPolicy. The control asks
+// when one of its value buttons is checked (UI thread). The default changes
+// nothing.
+//
+// The policies of the pages:
+// - High voltage (page 4), measure/insulation: only one of its two time
+//   editors may be open; checking one closes the other's (in its mode 10
+//   that of the 50% ramp, in mode 17 that of the 75% ramp).
+class SetTimerButtonPolicy {
+ public:
+  virtual ~SetTimerButtonPolicy() = default;
+  // Another timer control whose editor closes when this one's value button
+  // is checked; empty for none.
+  virtual platform::ui::Ref<SetTimerButton> EditorToClose() { return {}; }
+};
+
 class SetTimerButton : public platform::ui::UserControl {
  public:
   static constexpr std::uint16_t kXamlId = 169;
@@ -118,6 +138,8 @@ class SetTimerButton : public platform::ui::UserControl {
   void AddGroupButton(const platform::ui::Ref<platform::ui::RadioButton>& button);
   // The page's handler on the press of either value button.
   void SetClickHandler(const platform::ui::Delegate& handler);
+  // Installs the embedding page's policy (null: the default).
+  void SetPolicy(std::shared_ptr<SetTimerButtonPolicy> policy);
   void CheckActive();
   void OpenEditor();
   void CloseEditor();
@@ -154,6 +176,7 @@ class SetTimerButton : public platform::ui::UserControl {
   platform::ui::Ref<platform::ui::TextBlock> timerText_;
   int state_ = kIdle;
   bool rampActive_ = false;
+  std::shared_ptr<SetTimerButtonPolicy> policy_;
   platform::ui::Bound<platform::ui::Element> layoutRoot_;
   platform::ui::Bound<platform::ui::RadioButton> timerButton_, rampButton_;
 };

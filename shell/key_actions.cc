@@ -257,7 +257,7 @@ int StartKeyPressed() {
     Do(p.rules.startKey, p.page);
     return 0;
   }
-  if (RisoErrorShown) return Refused(), 0;
+  if (StartBlocked) return Refused(), 0;
   if (page == kUresPage) return Refused(), 0;
   if (RcdWaitsForStart) {
     HideWarning();

@@ -212,7 +212,7 @@ void RecallMenuNavigationSound() {
 // ---- Controller --------------------------------------------------------------
 
 void ShowSavePage() {
-  RisoErrorShown = false;
+  StartBlocked = false;
   const int current = CurrentPageId.load();
   if (IsMeasurementPage(current) || current == kAutoMenuPage || current == kVisualInspectionPage) {
     RememberedFunction = current;
@@ -220,10 +220,12 @@ void ShowSavePage() {
   if (current == kRisoPage) {
     const auto riso = GetPageHooks(kRisoPage);
     Ref<UserControl> page = GetPage(kRisoPage);
-    if (riso->boardResult && page) {
+    // The insulation page's board-code handler clears a warning of code 405
+    // on code 403, as the board's own code does.
+    if (riso->boardIntermediate && page) {
       instrument::BoardMessage message;
       message.SetCode(kRisoSaveCode);
-      riso->boardResult(*page, message);
+      riso->boardIntermediate(*page, message);
     }
   }
   if (RememberedFunction.load() == kHvPage) {
@@ -284,7 +286,7 @@ int SaveFromSaveMenu() {
 
 void ShowRecallPage() {
   SharedPortUse = 2;
-  RisoErrorShown = false;
+  StartBlocked = false;
   if (CountStoredMeasurements() == 0) {
     ShowHeaderWarning(Text(kNothingSavedTextId), true);
     return;
@@ -328,7 +330,7 @@ void ShowMainMenu() {
   AutoRunMode = false;
   const int current = CurrentPageId.load();
   if (current == kMainMenuPage) return;
-  RisoErrorShown = false;
+  StartBlocked = false;
   if (IsMeasurementPage(current)) RememberedFunction = current;
 
   const int function = RememberedFunction.load();

@@ -26,7 +26,7 @@ std::atomic<bool> HvStartSettled{false};
 std::atomic<bool> ForcedStop{false};
 std::atomic<bool> KeysIgnored{false};
 std::atomic<bool> ResultSaved{false};
-std::atomic<bool> RisoErrorShown{false};
+std::atomic<bool> StartBlocked{false};
 std::atomic<bool> SupplyOk{false};
 std::atomic<bool> SupplyFault{false};
 std::atomic<bool> RcdWaitsForStart{false};
@@ -40,7 +40,7 @@ void ResetProgramState() {
   for (std::atomic<bool>* flag :
        {&MessageShown, &HvProbeChoicePending, &SecondStartFlag, &SoundWasOn, &HvProbeConfirmed,
         &IgnoreNextStartRelease, &HvUnlocked, &HvStartSettled, &ForcedStop, &KeysIgnored, &ResultSaved,
-        &RisoErrorShown, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &CompensationRequested,
+        &StartBlocked, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &CompensationRequested,
         &CompensationResultPending, &CompensationStoppedByKey, &StartPageShown, &SoundsAllowed, &SoundReady,
         &HvWarningPlaying}) {
     *flag = false;

@@ -56,9 +56,10 @@ extern std::atomic<bool> KeysIgnored;
 // The shown result has already been stored. Set by the save page's store
 // action; cleared by the pages when a run starts; read by SAVE.
 extern std::atomic<bool> ResultSaved;
-// An insulation board error is shown; START is refused. Set by the
-// insulation page; cleared by the save, recall and menu switches.
-extern std::atomic<bool> RisoErrorShown;
+// The insulation board refused its start (code 405): START plays the
+// refusal sound. Set by the insulation page, cleared by its code 403, by
+// leaving the function and by the save, recall and menu switches.
+extern std::atomic<bool> StartBlocked;
 // The board reported a valid supply / the supply fault. Set by the RCD,
 // loop, earth-resistance and phase pages; read by START; cleared by the
 // function menu and MENU when they stop such a function.

@@ -86,6 +86,78 @@ on >01R100::246
 on >01E100::233
   delay 10
   reply >10K180::
+
+# Insulation resistance (function 3). The entry frame >01S499::012, the end
+# frame >01E400::236 and the leave frame >01E499::254 are taken silently.
+# Every start (>01S4 + voltage digit + mode digit) is followed, unasked, by
+# a first voltage reading (R400), which starts the polling; timed starts
+# (mode digit 3) also get K406, the start of the timed phase. Each read
+# request gets the voltage, the resistance in megohm (R402) and Vpn (R403):
+# a voltage above every test voltage and a resistance well above the
+# default limits, so every run passes.
+on >01S403::*
+  delay 50
+  reply >10R400:1025:
+  delay 20
+  reply >10K406::
+on >01S413::*
+  delay 50
+  reply >10R400:1025:
+  delay 20
+  reply >10K406::
+on >01S423::*
+  delay 50
+  reply >10R400:1025:
+  delay 20
+  reply >10K406::
+on >01S433::*
+  delay 50
+  reply >10R400:1025:
+  delay 20
+  reply >10K406::
+on >01S40*
+  delay 50
+  reply >10R400:1025:
+on >01S41*
+  delay 50
+  reply >10R400:1025:
+on >01S42*
+  delay 50
+  reply >10R400:1025:
+on >01S43*
+  delay 50
+  reply >10R400:1025:
+on >01R400::249
+  reply >10R400:1025:
+  reply >10R402:85.3:
+  reply >10R403:1020:
+
+# HV flash (function 4). The limit and preparation frames (>01P70x) are
+# taken silently. Every start (>01S70x:volts:) is followed by a first
+# voltage reading (R702); each read request gets the apparent current
+# (R700, mA), the real current (R701) and the voltage (R702), well below the
+# default trip limit. The stop >01E799::001 is confirmed with K780. A PULSE
+# start (S707, S708) ends by itself with K780 about a second later.
+on >01S707:*
+  delay 50
+  reply >10R702:510:
+  delay 1000
+  reply >10K780::
+on >01S708:*
+  delay 50
+  reply >10R702:510:
+  delay 1000
+  reply >10K780::
+on >01S70*
+  delay 50
+  reply >10R702:510:
+on >01R700::252
+  reply >10R700:0.8:
+  reply >10R701:0.5:
+  reply >10R702:510:
+on >01E799::001
+  delay 10
+  reply >10K780::
 )";
 
 std::string_view Trim(std::string_view s) {

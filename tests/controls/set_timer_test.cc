@@ -259,6 +259,21 @@ TEST_F(SetTimerButtonTest, TheTimerBoxCountsDownTheEditorsTime) {
   EXPECT_EQ(button_->State(), SetTimerButton::kIdle);
 }
 
+// The high-voltage page's rule as that page hands it to its timer controls:
+// its mode picks the other control whose editor closes.
+class HvEditorsPolicy : public SetTimerButtonPolicy {
+ public:
+  explicit HvEditorsPolicy(RecordingHost& host) : host_(host) {}
+  Ref<SetTimerButton> EditorToClose() override {
+    if (host_.HvMode() == 10) return host_.HvTimerControl(u"Ramp50Button");
+    if (host_.HvMode() == 17) return host_.HvTimerControl(u"TimerButtonButton");
+    return nullptr;
+  }
+
+ private:
+  RecordingHost& host_;
+};
+
 TEST_F(SetTimerButtonTest, OnTheHvPageCheckingOneTimerClosesTheOtherEditor) {
   auto rampEditor = Create<UISetTimer>(UISetTimer::kXamlId);
   rampEditor->SetRange(1, 600);
@@ -277,6 +292,7 @@ TEST_F(SetTimerButtonTest, OnTheHvPageCheckingOneTimerClosesTheOtherEditor) {
     host_.hvTimers[u"Ramp50Button"] = ramp;
   }
   button_->AddGroupButton(std::make_shared<RadioButton>());
+  button_->SetPolicy(std::make_shared<HvEditorsPolicy>(host_));
 
   host_.page = 4;
   host_.hvMode = 17;  // the other mode closes the other control

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"VisualInspectionOwnStart", Start, 50, nullptr, {}, {"startKey 50"}},
         KeyCase{"AutoMenuRunsItsStep", Start, 49, [](PageState&) { AutoRunMode = true; }, {}, {"startKey 49"}},
         KeyCase{"AutoMenuOutsideARun", Start, 49, nullptr, {"refused"}, {}},
-        KeyCase{"InsulationErrorShown", Start, 3, [](PageState&) { RisoErrorShown = true; }, {"refused"}, {}},
+        KeyCase{"InsulationErrorShown", Start, 3, [](PageState&) { StartBlocked = true; }, {"refused"}, {}},
         KeyCase{"ResidualVoltageAlways", Start, 7, nullptr, {"refused"}, {}},
         KeyCase{"RcdMessageAnsweredByStop", Start, 8,
                 [](PageState& s) {

@@ -146,13 +146,13 @@ TEST_F(PageSwitchTest, SaveFromTheHvPageTakesDownItsReadyState) {
 TEST_F(PageSwitchTest, SaveFromTheInsulationPageHandsItTheCode403) {
   int code = 0;
   RecordRules(3, [&code](PageHooks& h) {
-    h.boardResult = [&code](UserControl&, instrument::BoardMessage m) { code = m.GetCode(); };
+    h.boardIntermediate = [&code](UserControl&, instrument::BoardMessage& m) { code = m.GetCode(); };
   });
   Reach(3);
-  RisoErrorShown = true;
+  StartBlocked = true;
   ShowSavePage();
   EXPECT_EQ(code, 403);
-  EXPECT_FALSE(RisoErrorShown);
+  EXPECT_FALSE(StartBlocked);
 }
 
 TEST_F(PageSwitchTest, RecallWithNothingStoredKeepsThePageAndTheRememberedFunction) {
@@ -193,10 +193,10 @@ TEST_F(PageSwitchTest, RecallFromTheBootScreenReturnsToTheBootScreen) {
 TEST_F(PageSwitchTest, MenuOnTheMainMenuOnlyClearsTheAutoModes) {
   Reach(24);
   AutoEditMode = true;
-  RisoErrorShown = true;
+  StartBlocked = true;
   ShowMainMenu();
   EXPECT_FALSE(AutoEditMode);
-  EXPECT_TRUE(RisoErrorShown);
+  EXPECT_TRUE(StartBlocked);
   EXPECT_TRUE(log_->calls.empty());
 }
 

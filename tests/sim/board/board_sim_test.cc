@@ -229,6 +229,64 @@ TEST_F(BoardSimTest, DefaultScenarioReportsTheFirmwareParts) {
   EXPECT_EQ(messages[1].GetCode(), 1);
 }
 
+// The insulation and HV functions of the default scenario: what each frame
+// of the system gets back, in order, as whole lines. Frames listed without
+// an answer are taken silently: the next frame's answer arrives alone.
+TEST_F(BoardSimTest, DefaultScenarioPlaysAPassingInsulationAndHvTest) {
+  BoardSim sim;
+  ASSERT_TRUE(sim.Start());
+  OpenBoardLink();
+  const struct {
+    const char* frame;
+    std::vector<std::string> answer;
+  } cases[] = {
+      {">01S499::012\r\n", {}},
+      {">01S420::252\r\n", {">10R400:1025:193"}},
+      {">01R400::249\r\n", {">10R400:1025:193", ">10R402:85.3:201", ">10R403:1020:191"}},
+      {">01E400::236\r\n", {}},
+      {">01S433::000\r\n", {">10R400:1025:193", ">10K406::248"}},
+      {">01S401::251\r\n", {">10R400:1025:193"}},
+      {">01E499::254\r\n", {}},
+      {">01P700:5:047\r\n", {}},
+      {">01P702::252\r\n", {}},
+      {">01S700:500:146\r\n", {">10R702:510:148"}},
+      {">01S706:2500:", {}},  // half a frame: the line ends with the next one
+      {"\r\n", {">10R702:510:148"}},
+      {">01R700::252\r\n", {">10R700:0.8:146", ">10R701:0.5:144", ">10R702:510:148"}},
+      {">01E799::001\r\n", {">10K780::253"}},
+      {">01S708:1000:198\r\n", {">10R702:510:148", ">10K780::253"}},
+  };
+  std::string expected;
+  std::size_t lines = 0;
+  for (const auto& c : cases) {
+    link_.SendText(c.frame);
+    for (const std::string& l : c.answer) expected += l + "\r\n";
+    lines += c.answer.size();
+    if (c.answer.empty()) continue;
+    ASSERT_TRUE(WaitFor([&] { return received_->LineCount() >= lines; }))
+        << "no complete answer to " << c.frame << "; got so far:\n" << received_->Bytes();
+    EXPECT_EQ(received_->Bytes(), expected) << "after " << c.frame;
+  }
+}
+
+// The fault scenarios the system tests play are kept in the source tree;
+// each parses in front of the default rules, as the tests play it.
+TEST(Scenario, FaultScenarioFilesParse) {
+  const std::filesystem::path folder = std::filesystem::path(KALVOR_SOURCE_DIR) / "sim/board/scenarios";
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".scenario") continue;
+    ++files;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Scenario s;
+    std::string error;
+    EXPECT_TRUE(ParseScenario(text + "\n" + std::string(DefaultScenarioText()), &s, &error))
+        << entry.path().filename() << ": " << error;
+  }
+  EXPECT_GT(files, 0u) << "no scenario file in " << folder;
+}
+
 TEST_F(BoardSimTest, ScenarioDelaysTheAnswerAndIgnoresUnknownLines) {
   Scenario s;
   std::string error;

@@ -1,0 +1,229 @@
+// The HV flash (dielectric) page, HVFlashUI (page 4): mode, test voltage,
+// trip-current limit and current characteristic on their tabs; the password
+// keypad, the probe warning and the READY state before a test; the measured
+// voltage and currents while START is held; the verdict after it and the
+// stored result.
+//
+// The run itself (start and stop routines, the board's readings and codes)
+// is in hv_run.cc; the START key's stages live in the shell's key actions,
+// which reach the page through its KeyRules and NavigationRules (Hooks()).
+//
+// Threads. Load, tabs, buttons and keypad run on the UI thread; the run
+// operations also run on the key-poll thread (START, its release, EXIT,
+// SAVE), the board listener (readings and codes), stop threads and timer
+// threads (start indicator, READY time-out, the shell's safety checks).
+// Element operations are safe from any thread; the page's own numbers and
+// flags are atomics, its Setting records are guarded by settingsMutex_ and
+// its timers and keypad entry by stateMutex_.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "controls/result_box.h"
+#include "controls/set_limit.h"
+#include "controls/set_timer.h"
+#include "instrument/board_protocol.h"
+#include "measure/insulation/hv_password.h"
+#include "platform/timers/timers.h"
+#include "platform/ui/binder.h"
+#include "platform/ui/ui.h"
+#include "shell/pages.h"
+#include "shell/shell_page.h"
+#include "store/settings.h"
+
+class Customer;
+class DateTime;
+class StatusIcon;
+
+namespace insulation {
+
+class HVFlashUI : public MeasurementPage {
+ public:
+  static constexpr PageId kPageId = kHvPage;
+  // SettingIDs of the page's parameters.
+  static constexpr int kModeSetting = 22, kVoltageSetting = 23, kLimitSetting = 24, kTimeSetting = 30,
+                       kCharSetting = 37;
+
+  HVFlashUI();
+  ~HVFlashUI() override;
+
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+  // The measurement page's row plus the HV key rules, keypad and READY
+  // timer of the shell's START, EXIT, SAVE and MENU.
+  static PageHooks Hooks();
+
+  // ---- The page interface ----
+  void OnPageLeft() override;
+  void OnPageEntered() override;
+  void ReloadParameters() override { ReloadSettings(); }
+  void OnPageShown() override;
+  void OnTimerProgressStep() override { AdvanceTimerProgress(); }
+  void OnDateTimeTimer() override;
+  void ApplyPageLanguage() override;
+  void OnBoardResult(instrument::BoardMessage message) override;
+  void OnBoardIntermediate(instrument::BoardMessage& message) override;
+  bool OnExitKeyPressed() override { return OnExitKey(); }
+  bool HasResultToSave() override;
+  void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
+  void ResetResultDisplay() override;
+  void StopPageMeasurement() override { StopMeasurement(); }
+  void EnableAfterAutoStep() override { EnableTabs(); }
+  void OnEnterKeyTyped() override { OnPasswordEnter(); }
+  bool StartRun() override;
+  bool StopRun() override;
+  void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message); }
+  void OnRunEnded() override { OnMeasurementEnded(); }
+
+  // ---- Parameters ----
+  int GetMode() const { return mode_.load(); }
+  int GetCharacteristic() const { return characteristic_.load(); }
+  void SetMode(int mode);
+  void SetCharacteristic(int characteristic);
+  float TestVoltage();
+  float TripLimit();
+  int GetTimerValue();
+  int GetTimerButton();
+  // The narrow template (one %d) with the test voltage as an integer.
+  std::string FormatTestVoltageMessage(std::string_view templateText);
+
+  // ---- Probe warning, READY and the password (6.102) ----
+  bool IsTestVoltageAtLeast1000V();
+  void ShowProbeChoice();
+  void OnProbeConfirmed();
+  void OnProbeRejected();
+  void StartReadyTimeout();
+  void KillReadyTimer();
+  void OnReadyTimeout();
+  void OpenPasswordPad();
+  void ClosePasswordPad();
+  bool PasswordPadShown();
+  void OnPasswordDigit(char16_t digit);
+  void OnPasswordBackspace();
+  void OnPasswordEnter();
+  std::u16string PasswordShown();
+  void ResetOutputPins();
+
+  // ---- Page operations ----
+  void SelectMeasurementTab();
+  void EnableTabs();
+  void DisableTabs();
+  void ResetMeasurementDisplay();
+  void ResetTimerProgress();
+  void AdvanceTimerProgress();
+  void ReloadSettings();
+  void StopMeasurement();
+  bool OnExitKey();
+  void OnTimer1041() {}
+  void OnTimer1042() {}
+  int InterfaceStubA() { return 0; }
+  int InterfaceStubB() { return 0; }
+
+  // ---- The run (hv_run.cc) ----
+  void OnMeasurementStarted();
+  void OnStartIndicator();
+  void OnBoardMessage(const instrument::BoardMessage& message);
+  void OnReading(const instrument::BoardMessage& message);
+  void ShowResultValue(float milliampere);
+  void OnMeasurementEnded();
+  bool SaveResult(const std::shared_ptr<Customer>& customer);
+
+  // Set by the page switch on each show and by EXIT in the AUTO modes;
+  // EnableTabs acts only while it is set.
+  std::atomic<bool> TabsReenable{false};
+  std::atomic<bool> NewStep{false};
+
+  // What the run keeps (read by the save and by tests).
+  std::atomic<bool> ResultReceived{false}, Failed{false}, Tripped{false}, FirstVoltageTaken{false};
+  std::atomic<float> V0{0.0f}, Vlast{0.0f};
+  // The board's trip (700) and pass (710) reports make the stored result
+  // value 0 or 1 until the next current is shown; the shown text stays.
+  std::atomic<bool> HasResultOverride{false};
+  std::atomic<float> ResultOverride{0.0f};
+
+  ResultBox& Box() { return *box_; }
+  ValueField& VoltageField() { return voltageField_; }
+  ValueField& SecondCurrent() { return secondCurrent_; }
+
+ private:
+  void ReadSettings();
+  void ApplyReadSettings();
+  int IntSetting(int id);
+  float FloatSetting(int id);
+  void StoreIntSetting(int id, int value, bool write);
+  void StoreFloatSetting(int id, float value, bool write);
+  void ShowTimerBoxByMode();
+  void ApplyOpenEditors();
+  void ConfigureResultForMode();
+  void ClearReady();
+
+  platform::HResult OnMeasurementChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnMeasurementUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnUTestChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnUTestUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCharChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCharUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+
+  std::atomic<int> mode_{0};
+  std::atomic<int> characteristic_{0};
+  std::mutex settingsMutex_;
+  std::map<int, Setting> settings_;
+  std::mutex stateMutex_;  // guards entry_, readyTimer_, indicatorTimer_
+  PasswordEntry entry_;
+  platform::TimerId readyTimer_ = 0, indicatorTimer_ = 0;
+  ValueField voltageField_, secondCurrent_;
+
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, utestPage_, limitPage_,
+      itcharPage_, correctProbes_, passwordGrid_;
+  platform::ui::Bound<platform::ui::RadioButton> measurementTab_, modeTab_, utestTab_, limitTab_, itcharTab_,
+      manualButton_, rampButton_, pulseButton_, burnButton_, appButton_, realButton_;
+  platform::ui::Bound<SetTimerButton> timer75_, timer50_;
+  platform::ui::Bound<UISetTimer> editor75_, editor50_;
+  platform::ui::Bound<SetLimit> utest_, limit_;
+  platform::ui::Bound<ResultBox> box_;
+  platform::ui::Bound<platform::ui::TextBlock> charContent_, pfResult_, ipeResult_, iappUnit_, irealUnit_, irealText_,
+      iappMain_, irealMain_, unitbox_, readyText_, timerBox_, utestTabText_, passwordShown_, nameBox_;
+  platform::ui::Bound<platform::ui::Element> overRange_;
+  platform::ui::Bound<platform::ui::ProgressBar> progress_;
+  platform::ui::Bound<DateTime> dateTime_;
+  platform::ui::Bound<platform::ui::Image> probes_[3];
+  platform::ui::Bound<platform::ui::Button> yes_, no_, enter_, backspace_;
+  std::array<platform::ui::Bound<platform::ui::Button>, 10> keys_;
+  platform::ui::Bound<StatusIcon> statusIcon_, voltageIcon_;
+  platform::ui::Ref<platform::ui::TextBlock> headers_[4], iappT_, irealT_, utestText_, headerPass_, autoLabel_;
+  platform::ui::Ref<platform::ui::Button> autoComplete_;
+};
+
+// The run routines and board handlers of the function (hv_run.cc).
+bool StartHvFlash(HVFlashUI& page);
+bool StopHvFlash(HVFlashUI& page);
+void OnHvStartSettled();
+void OnHvWarningSoundTimeout(HVFlashUI& page);
+void OnHvFlashResult(HVFlashUI& page, const instrument::BoardMessage& message);
+void PassMessageToHVFlashPage(HVFlashUI& page, instrument::BoardMessage& message);
+
+// The rule the page hands its two timer controls: only one time editor is
+// open, by mode (mode 10 closes the 50% ramp's, mode 17 the 75% ramp's).
+class HvTimerPolicy : public SetTimerButtonPolicy {
+ public:
+  explicit HvTimerPolicy(HVFlashUI& page, platform::ui::Ref<SetTimerButton> timer75,
+                         platform::ui::Ref<SetTimerButton> timer50)
+      : page_(page), timer75_(std::move(timer75)), timer50_(std::move(timer50)) {}
+  platform::ui::Ref<SetTimerButton> EditorToClose() override;
+
+ private:
+  HVFlashUI& page_;
+  platform::ui::Ref<SetTimerButton> timer75_, timer50_;
+};
+
+}  // namespace insulation
+
+using insulation::HVFlashUI;

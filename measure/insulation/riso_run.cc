@@ -1,0 +1,231 @@
+// One insulation run as the page sees it: the start and stop routines run
+// control calls, the board's readings and codes, the verdict and the save.
+#include "controls/page_helpers.h"
+#include "instrument/run_control.h"
+#include "measure/insulation/riso_results.h"
+#include "measure/insulation/riso_rules.h"
+#include "measure/insulation/riso_ui.h"
+#include "platform/core/debug.h"
+#include "shell/auto_run.h"
+#include "shell/board_link.h"
+#include "shell/hard_keys.h"
+#include "shell/messages.h"
+#include "shell/program_flags.h"
+#include "shell/sounds.h"
+#include "shell/status_icon.h"
+#include "shell/warning_message.h"
+#include "store/language.h"
+#include "store/levels.h"
+#include "platform/core/text.h"
+#include "store/language.h"
+#include "store/program_state.h"
+
+namespace insulation {
+
+using platform::ui::Ref;
+using platform::ui::ShowElement;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr int kErrorTextId = 202;
+constexpr int kBlockedTextId = 201;
+constexpr int kBoardFaultTextId = 203;
+constexpr int kClearedTextId = 304;
+constexpr int kTimeoutSeconds = 3600;
+
+// Ends the run at once: the stop no longer waits for a resistance.
+void EndRun() {
+  instrument::Run().RisoResultSeen = true;
+  instrument::StopMeasurement();
+}
+
+}  // namespace
+
+// ---- Routines ---------------------------------------------------------------------
+
+bool StartRiso(RisoUI& page) {
+  instrument::MeasurementRun& run = instrument::Run();
+  run.RisoResultSeen = false;
+  run.RisoStopPending = false;
+  page.OnMeasurementStarted();
+  ::BoardLink().SendText(RisoStartFrame(page.GetMode(), page.GetTestVoltageIndex()));
+  return true;
+}
+
+bool StopRiso(RisoUI& page) {
+  instrument::MeasurementRun& run = instrument::Run();
+  const int mode = page.GetMode();
+  if (mode != kRisoTimed && !run.RisoResultSeen) {
+    // An auto-fast run ends with its second resistance, a manual or ramp run
+    // only after its first: the request waits for the result.
+    run.RisoStopPending = true;
+    return true;
+  }
+  if (mode == kRisoTimed && instrument::DeferStop()) return true;
+  ::BoardLink().SendText(frames::kRisoEnd);
+  page.OnMeasurementEnded();
+  ::SetIndicatorOn(1);
+  return false;
+}
+
+bool RisoUI::StartRun() { return StartRiso(*this); }
+bool RisoUI::StopRun() { return StopRiso(*this); }
+
+void OnRisoResult(RisoUI& page, const instrument::BoardMessage& message) {
+  switch (message.GetCode()) {
+    case 400: page.ShowVoltage(message.GetFloatValue()); break;
+    case 402: page.OnResultValue(message.GetFloatValue()); break;
+    case 403: page.SetVpn(message.GetFloatValue()); break;
+    default: break;
+  }
+}
+
+void PassMessageToRisoPage(RisoUI& page, instrument::BoardMessage& message) { page.OnBoardError(message); }
+
+void RisoUI::OnBoardResult(instrument::BoardMessage message) { OnRisoResult(*this, message); }
+void RisoUI::OnBoardIntermediate(instrument::BoardMessage& message) { PassMessageToRisoPage(*this, message); }
+
+// ---- Page side of the run -----------------------------------------------------------
+
+void RisoUI::OnMeasurementStarted() {
+  PlayButtonSound();
+  if (AutoRunMode) RestartMeasurement();
+  const int mode = mode_.load();
+  if (mode == kRisoManual || mode == kRisoAutoFast || mode == kRisoAutoRamp) {
+    instrument::StartTimeoutTimer(kTimeoutSeconds);
+  }
+  ShowElement(resultIcon_, false);
+  ResetTimerProgress();
+  if (statusIcon_) statusIcon_->SetMargin({150, 7, 0, 0});
+  ResetMeasurementResult(*box_);
+  if (statusIcon_) statusIcon_->ShowPleaseWait();
+  if (voltageIcon_) voltageIcon_->ShowDanger();
+  voltageField_.Clear();
+  currentField_.Clear();
+  lastVoltage_ = 0.0f;
+  SelectMeasurementTab();
+  DisableTabs();
+  if (mode == kRisoAutoFast || mode == kRisoTimed || mode == kRisoAutoRamp) {
+    rampingText_->SetText(mode == kRisoAutoFast ? u"CHARGING" : u"RAMPING");
+    rampingText_->SetVisibility(Visibility::Visible);
+  }
+  ResultSaved = false;
+}
+
+void RisoUI::ShowVoltage(float volts) {
+  lastVoltage_ = RisoShownVoltage(volts);
+  voltageField_.SetValue(lastVoltage_.load(), false);
+}
+
+void RisoUI::OnResultValue(float megohm) {
+  ShowElement(rampingText_, false);
+  box_->SetValueMinLimit(megohm);
+  if (IntSetting(kModeSetting) == kRisoAutoFast) instrument::StopMeasurement();
+}
+
+void RisoUI::OnBoardError(const instrument::BoardMessage& message) {
+  const int code = message.GetCode();
+  if (code != 403) SelectMeasurementTab();
+  switch (code) {
+    case 400:
+    case 401:
+    case 402:
+      if (MessageShown) return;
+      MessageShown = true;
+      ShowStayingWarning(kErrorTextId);
+      EndRun();
+      break;
+    case 403:
+      ShowElement(rampingText_, false);
+      rampingText_->SetText(GetText(kClearedTextId));
+      StartBlocked = false;
+      MessageShown = false;
+      HideWarning();
+      PlayButtonSound();
+      break;
+    case 405:
+      rampingText_->SetText(GetText(kBlockedTextId));
+      rampingText_->SetVisibility(Visibility::Visible);
+      StartBlocked = true;
+      break;
+    case 406:
+      if (IntSetting(kModeSetting) == kRisoTimed) {
+        instrument::StartTimeoutTimer(timerEditor_->GetSeconds());
+        instrument::StartPageRefresh();
+      }
+      ShowElement(rampingText_, false);
+      break;
+    case 407:
+      MessageShown = true;
+      ShowStayingWarning(kErrorTextId);
+      EndRun();
+      ShowHeaderWarning(kErrorTextId);
+      MessageShown = true;
+      break;
+    case 499:
+      ShowMessage(3, 499, GetText(kBoardFaultTextId));
+      MessageShown = true;
+      EndRun();
+      break;
+    default: break;
+  }
+}
+
+void RisoUI::OnMeasurementEnded() {
+  EnableTabs();
+  if (voltageIcon_) voltageIcon_->HideWaitAndDanger();
+  if (statusIcon_) statusIcon_->HideWaitAndDanger();
+  ShowElement(rampingText_, false);
+  ShowElement(statusIcon_, false);
+  resultIcon_->HideVerdictIcons();
+  if (!box_->HasValue()) {
+    PlayButtonSound();
+  } else {
+    resultIcon_->SetVisibility(Visibility::Visible);
+    const bool passed = box_->GetOutcome() != 0;
+    switch (RisoVerdictOf(true, passed, lastVoltage_.load(), voltageIndex_.load())) {
+      case RisoVerdict::NotOk: resultIcon_->ShowNotOk(); break;
+      case RisoVerdict::Oks: resultIcon_->ShowOks(); break;
+      default: resultIcon_->ShowOk(); break;
+    }
+  }
+  if (AutoRunMode) {
+    resultIcon_->HideVerdictIcons();
+    DisableTabs();
+    ContinueAutoTest(10);
+    resultIcon_->HideVerdictIcons();
+  }
+}
+
+bool RisoUI::SaveResult(const std::shared_ptr<Customer>& customer) {
+  if (!box_->HasValue()) return false;
+  RisoValues v;
+  v.result = box_->GetDisplayedValue();
+  v.voltageIndex = voltageIndex_.load();
+  v.limit = limit_->GetValue();
+  v.mode = mode_.load();
+  v.timerValue = timerEditor_->GetSeconds();
+  v.uison = voltageField_.GetDisplayedValue();
+  v.iison = currentField_.GetDisplayedValue();
+  v.resultText = box_->GetResultText();
+  v.voltageText = voltageTab_->Content();
+  char16_t buffer[64];
+  v.limitText = limit_->GetValueText(buffer, 64);
+  v.modeText = modeTab_->Content();
+  v.uisonText = voltageField_.GetValueText();
+  v.iisonText = currentField_.GetValueText();
+  v.vpn = vpn_.load();
+  v.v0nom = v0nom_.load();
+  v.vpnText = platform::FormatW(u"%.0f V", static_cast<double>(v.vpn));
+  auto record = std::make_unique<RISOResults>(v, customer);
+  record->SetOutcome(box_->GetOutcome());
+  platform::Sleep(100);
+  auto job = std::make_unique<SaveJob>();
+  job->record = std::move(record);
+  job->action = kPageId;
+  StartSaveThread(std::move(job));
+  return true;
+}
+
+}  // namespace insulation

@@ -1,0 +1,180 @@
+// The insulation resistance page, RisoUI (page 3): mode, test voltage and
+// minimum-resistance limit on their tabs, the measured voltage and the
+// resistance during a run, the verdict after it and the stored result.
+//
+// The run itself (start and stop routines, the board's results and codes)
+// is in riso_run.cc; it reaches run control through RegisterMeasurementRun
+// and the shell through the page's PageHooks row (Hooks()).
+//
+// Threads. Load, tabs and buttons run on the UI thread; the run operations
+// also run on the key-poll thread (START, SAVE, EXIT), the board listener
+// (results and codes) and timer threads (time-out, page refresh). Element
+// operations are safe from any thread; the page's own numbers are atomics
+// and its Setting records are guarded by settingsMutex_.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "controls/result_box.h"
+#include "controls/set_limit.h"
+#include "controls/set_timer.h"
+#include "instrument/board_protocol.h"
+#include "platform/ui/binder.h"
+#include "platform/ui/ui.h"
+#include "shell/pages.h"
+#include "shell/shell_page.h"
+#include "store/settings.h"
+
+class Customer;
+class DateTime;
+class StatusIcon;
+
+namespace insulation {
+
+class RisoUI : public MeasurementPage {
+ public:
+  static constexpr PageId kPageId = kRisoPage;
+  // SettingIDs of the page's parameters.
+  static constexpr int kModeSetting = 12, kTimerSetting = 13, kVoltageSetting = 14, kLimitSetting = 15;
+  static constexpr int kMenuId = 3;
+
+  RisoUI();
+  ~RisoUI() override;
+
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+  static PageHooks Hooks() { return MeasurementPageHooks<RisoUI>(); }
+
+  // ---- The page interface ----
+  void OnPageEntered() override;
+  void ReloadParameters() override { ReloadSettings(); }
+  void OnPageShown() override { RestartMeasurement(); }
+  void OnTimerProgressStep() override { AdvanceTimerProgress(); }
+  void OnDateTimeTimer() override;
+  void ApplyPageLanguage() override;
+  void OnBoardResult(instrument::BoardMessage message) override;
+  void OnBoardIntermediate(instrument::BoardMessage& message) override;
+  bool OnExitKeyPressed() override { return OnExitKey(); }
+  bool HasResultToSave() override;
+  void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
+  void ResetResultDisplay() override;
+  void StopPageMeasurement() override { StopMeasurement(); }
+  void EnableAfterAutoStep() override { EnableTabs(); }
+  bool StartRun() override;
+  bool StopRun() override;
+  void OnRunMessage(instrument::BoardMessage& message) override { OnBoardError(message); }
+  void OnRunEnded() override { OnMeasurementEnded(); }
+
+  // ---- Parameters ----
+  int GetMode() const { return mode_.load(); }
+  int GetTestVoltageIndex() const { return voltageIndex_.load(); }
+  int GetTimerValue();
+  int GetTimerButton();
+  // Keeps the mode and shows its caption on the `Mode` tab (memory only).
+  void SetMode(int mode);
+  // Keeps the index, shows its caption and sets the result box up for it;
+  // an index outside 0-3 changes nothing.
+  void SetTestVoltage(int index);
+  // Run control never asks; always true.
+  bool IsReadyToStart() { return true; }
+
+  // ---- Page operations ----
+  void SelectMeasurementTab();
+  void EnableTabs();
+  void DisableTabs();
+  // Enters the function on the board when it is not entered yet.
+  void RestartMeasurement();
+  // Leaves the function on the board when it is entered.
+  void StopMeasurement();
+  void ReloadSettings();
+  void AdvanceTimerProgress();
+  void ResetTimerProgress();
+  bool OnExitKey();
+  void OnTimer1041() {}
+  void OnTimer1042() {}
+
+  // ---- The run (riso_run.cc) ----
+  void OnMeasurementStarted();
+  void OnResultValue(float megohm);
+  void ShowVoltage(float volts);
+  void SetVpn(float volts) { vpn_ = volts; }
+  float GetVpn() const { return vpn_.load(); }
+  void OnBoardError(const instrument::BoardMessage& message);
+  void OnMeasurementEnded();
+  bool SaveResult(const std::shared_ptr<Customer>& customer);
+
+  // Set while leaving a tab may write its setting; cleared in tests of the
+  // AUTO modes through the program flags.
+  std::atomic<bool> TabsReenable{false};
+  // An AUTO step of this page is being created (EXIT returns to the step
+  // list rather than to the AUTO menu).
+  std::atomic<bool> NewStep{false};
+  // The board has been told to enter the function.
+  static std::atomic<bool> InsulationSelected;
+
+  ResultBox& Box() { return *box_; }
+  ValueField& VoltageField() { return voltageField_; }
+
+ private:
+  void ReadSettings();
+  void ApplySettingsToControls();
+  void ShowTimerBoxByMode();
+  void ApplyOpenTimerEditor();
+  void HideVerdictImages();
+  void WriteIntSetting(int id, int value);
+  void WriteFloatSetting(int id, float value);
+  int IntSetting(int id);
+  float FloatSetting(int id);
+
+  platform::HResult OnMeasurementChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnMeasurementUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnModeClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnVoltageChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnVoltageUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnTimerButtonClick(platform::ui::Element*, const platform::ui::EventArgs&);
+
+  std::atomic<int> mode_{0};
+  std::atomic<int> voltageIndex_{2};
+  std::atomic<float> vpn_{0.0f};
+  std::atomic<float> v0nom_{0.0f};
+  std::atomic<float> lastVoltage_{0.0f};  // unrounded, for the verdict
+  std::mutex settingsMutex_;
+  std::map<int, Setting> settings_;
+  ValueField voltageField_, currentField_;
+
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, voltagePage_, limitPage_;
+  platform::ui::Bound<platform::ui::RadioButton> measurementTab_, modeTab_, voltageTab_, limitTab_, manualButton_,
+      autoFastButton_, autoRampButton_;
+  std::array<platform::ui::Bound<platform::ui::RadioButton>, 4> voltageButtons_;
+  platform::ui::Bound<ResultBox> box_;
+  platform::ui::Bound<platform::ui::TextBlock> unitText_, voltageText_, voltageUnit_, currentText_, currentUnit_,
+      timerBox_;
+  platform::ui::Bound<platform::ui::ProgressBar> progress_;
+  platform::ui::Bound<DateTime> dateTime_;
+  platform::ui::Bound<SetTimerButton> timerButton_;
+  platform::ui::Bound<UISetTimer> timerEditor_;
+  platform::ui::Bound<SetLimit> limit_;
+  platform::ui::Bound<platform::ui::TextBlock> rampingText_;
+  platform::ui::Bound<StatusIcon> resultIcon_;
+  platform::ui::Ref<StatusIcon> statusIcon_, voltageIcon_;
+  platform::ui::Ref<platform::ui::TextBlock> headers_[4], voltageCaption_, autoLabel_, uisoNim_;
+  platform::ui::Ref<platform::ui::Button> autoComplete_;
+};
+
+// The run routines and board handlers of the function (riso_run.cc).
+bool StartRiso(RisoUI& page);
+bool StopRiso(RisoUI& page);
+void OnRisoResult(RisoUI& page, const instrument::BoardMessage& message);
+void PassMessageToRisoPage(RisoUI& page, instrument::BoardMessage& message);
+
+}  // namespace insulation
+
+using insulation::RisoUI;

@@ -1,0 +1,410 @@
+// The insulation and HV flash pages loaded from their real layouts on a
+// real database: the elements they need, the settings they write, the
+// verdict of an insulation run, the HV modes, probe, keypad and readings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/registration.h"
+#include "controls/page_helpers.h"
+#include "instrument/run_control.h"
+#include "measure/insulation/hv_rules.h"
+#include "measure/insulation/hv_ui.h"
+#include "measure/insulation/riso_ui.h"
+#include "platform/core/text.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+#include "shell/key_actions.h"
+#include "shell/pages.h"
+#include "shell/program_flags.h"
+#include "shell/shell_state.h"
+#include "store/database.h"
+#include "store/program_state.h"
+#include "store/settings.h"
+#include "tests/support/store_support.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/ui_support.h"
+
+namespace insulation {
+namespace {
+
+using platform::ui::Ref;
+using platform::ui::ResourceType;
+using platform::ui::UserControl;
+
+class InsulationPagesTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    temp_.MakeDir("FlashDisk/Melkaris");
+    temp_.MakeDir("dev");
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
+    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+    instrument::SetRunShell(&TheRunShell());
+    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
+      Ref<UserControl> overlay;
+      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
+      SetPage(id, overlay);
+    }
+  }
+
+  void TearDown() override {
+    if (!savedBytes_.empty()) platform::ui::AddResource(ResourceType::Xaml, savedId_, savedBytes_, savedFile_);
+    instrument::ResetRunControl();
+    sqlErrors_.Verify();
+    SetPageControlState(3, {});
+    SetPageControlState(4, {});
+    riso_.reset();
+    hv_.reset();
+    ResetPageTable();
+    app_.reset();
+    platform::ui::XamlRuntimeUninitialize();
+    CloseResultsDatabase();
+    ResetProgramState();
+    RisoUI::InsulationSelected = false;
+  }
+
+  testing_support::SqlErrorWatch sqlErrors_;
+
+  void LoadRiso() {
+    Ref<UserControl> page;
+    ASSERT_EQ(CreateControl(u"RisoUI", &page), platform::S_OK) << platform::ui::LastLoadError();
+    riso_ = std::dynamic_pointer_cast<RisoUI>(page);
+    ASSERT_TRUE(riso_);
+    SetPage(3, page);
+  }
+  void LoadHv() {
+    Ref<UserControl> page;
+    ASSERT_EQ(CreateControl(u"HVFlashUI", &page), platform::S_OK) << platform::ui::LastLoadError();
+    hv_ = std::dynamic_pointer_cast<HVFlashUI>(page);
+    ASSERT_TRUE(hv_);
+    SetPage(4, page);
+  }
+
+  // The program's XAML of a class with the first `from` replaced.
+  void EditXaml(std::u16string_view className, const std::string& from, const std::string& to) {
+    const ControlInfo* info = FindControlInfo(className);
+    ASSERT_NE(info, nullptr);
+    auto original = platform::ui::FindResource(platform::ui::ProgramModule(), ResourceType::Xaml, info->xamlId);
+    ASSERT_TRUE(original);
+    if (savedBytes_.empty()) {
+      savedId_ = info->xamlId;
+      savedBytes_ = std::string(original->bytes);
+      savedFile_ = original->fileName;
+    }
+    std::string text = savedBytes_;
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    platform::ui::AddResource(ResourceType::Xaml, info->xamlId, text, savedFile_);
+  }
+
+  static void Click(const Ref<platform::ui::ButtonBase>& button) {
+    ASSERT_TRUE(button);
+    if (auto radio = std::dynamic_pointer_cast<platform::ui::RadioButton>(button)) radio->SetIsChecked(true);
+    button->Click().Raise(button.get(), {});
+  }
+  template <class Page>
+  static void Click(Page& page, std::u16string_view name) {
+    Click(page.template FindName<platform::ui::ButtonBase>(name));
+  }
+  template <class Page>
+  static bool Visible(Page& page, std::u16string_view name) {
+    auto e = page.FindElement(name);
+    return e && e->IsVisible();
+  }
+  template <class Page>
+  static std::string TextOf(Page& page, std::u16string_view name) {
+    if (auto t = page.template FindName<platform::ui::TextBlock>(name)) return platform::WideToUtf8(t->Text());
+    if (auto b = page.template FindName<platform::ui::ButtonBase>(name)) return platform::WideToUtf8(b->Content());
+    return "<none>";
+  }
+  static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
+  static void Store(int id, int value) { UpdateIntSetting(Setting(id, value)); }
+  static instrument::BoardMessage Reading(int code, float value) {
+    instrument::BoardMessage m;
+    m.Parse(platform::Format(">10R%03d:%g:000", code, static_cast<double>(value)));
+    return m;
+  }
+
+  Ref<platform::ui::Application> app_;
+  Ref<RisoUI> riso_;
+  Ref<HVFlashUI> hv_;
+  std::uint16_t savedId_ = 0;
+  std::string savedBytes_, savedFile_;
+};
+
+// ---- Loading ------------------------------------------------------------------------
+
+TEST_F(InsulationPagesTest, EachRequiredElementMissingFailsTheLoadAndOptionalOnesDoNot) {
+  const struct {
+    const char16_t* page;
+    const char* element;
+    bool required;
+  } cases[] = {
+      {u"RisoUI", "RISOVoltage", true},      {u"RisoUI", "RisoLimit", true},
+      {u"RisoUI", "resulticon", true},       {u"RisoUI", "RISO1000V", true},
+      {u"RisoUI", "TimerButtonButton", true}, {u"RisoUI", "RampingText", true},
+      {u"RisoUI", "Header2", false},         {u"RisoUI", "UisoNim", false},
+      {u"RisoUI", "AUTOComplete", false},    {u"RisoUI", "statusicon", false},
+      {u"HVFlashUI", "Ramp50Button", true},  {u"HVFlashUI", "HVLimit", true},
+      {u"HVFlashUI", "EnterPasswordGrid", true}, {u"HVFlashUI", "Key7", true},
+      {u"HVFlashUI", "probe3", true},        {u"HVFlashUI", "MessageNo", true},
+      {u"HVFlashUI", "AppCurrentOverRange", true}, {u"HVFlashUI", "OstanekTexta", true},
+      {u"HVFlashUI", "Header3", false},      {u"HVFlashUI", "IAPPT", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.element));
+    ASSERT_NO_FATAL_FAILURE(EditXaml(c.page, std::string("x:Name=\"") + c.element + "\"",
+                                     std::string("x:Name=\"") + c.element + "Gone\""));
+    Ref<UserControl> control;
+    EXPECT_EQ(CreateControl(c.page, &control), c.required ? platform::E_FAIL : platform::S_OK)
+        << platform::ui::LastLoadError();
+    platform::ui::AddResource(ResourceType::Xaml, savedId_, savedBytes_, savedFile_);
+    savedBytes_.clear();
+  }
+}
+
+TEST_F(InsulationPagesTest, RisoLoadsWithTheFactorySettings) {
+  LoadRiso();
+  EXPECT_EQ(riso_->GetMode(), 0);
+  EXPECT_EQ(riso_->GetTestVoltageIndex(), 2);
+  EXPECT_EQ(TextOf(*riso_, u"Voltage"), "500 V");
+  EXPECT_EQ(riso_->GetTimerValue(), 5) << "the time editor's first preset";
+  EXPECT_EQ(GetPageControlState(3).setting(13), 30);
+  EXPECT_TRUE(riso_->IsReadyToStart());
+  EXPECT_FALSE(Visible(*riso_, u"resulticon"));
+  EXPECT_EQ(GetPageControlState(3).setting(12), 0);
+}
+
+TEST_F(InsulationPagesTest, RisoStoredValuesOutsideTheirRangeChangeNoCaption) {
+  Store(12, 7);
+  Store(14, 5);
+  LoadRiso();
+  EXPECT_EQ(TextOf(*riso_, u"Voltage"), "500 V") << "the XAML's caption stays";
+  EXPECT_EQ(riso_->GetTestVoltageIndex(), 2);
+  riso_->SetTestVoltage(1);
+  EXPECT_EQ(TextOf(*riso_, u"Voltage"), "250 V");
+  riso_->SetTestVoltage(4);
+  EXPECT_EQ(TextOf(*riso_, u"Voltage"), "250 V");
+  EXPECT_EQ(riso_->GetTestVoltageIndex(), 1);
+}
+
+// Leaving a parameter tab writes its setting, but never in the AUTO modes.
+TEST_F(InsulationPagesTest, RisoLeavingATabWritesOnlyOutsideTheAutoModes) {
+  LoadRiso();
+  const struct {
+    bool edit, run, written;
+  } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+  int voltage = 0;
+  for (const auto& c : cases) {
+    AutoEditMode = false;
+    AutoRunMode = false;
+    Store(14, 2);
+    Store(12, 0);
+    AutoEditMode = c.edit;
+    AutoRunMode = c.run;
+    Click(*riso_, u"Voltage");
+    Click(*riso_, voltage % 2 ? u"RISO100V" : u"RISO1000V");
+    Click(*riso_, u"Mode");
+    EXPECT_EQ(Stored(14), c.written ? (voltage % 2 ? 0 : 3) : 2) << "edit " << c.edit << " run " << c.run;
+    Click(*riso_, u"AutoFastModeButton");
+    Click(*riso_, u"Measurement");
+    EXPECT_EQ(Stored(12), c.written ? 2 : 0) << "edit " << c.edit << " run " << c.run;
+    ++voltage;
+  }
+}
+
+// The verdict after a run: the resistance against the limit, then the
+// reached voltage judged unrounded.
+TEST_F(InsulationPagesTest, RisoVerdictOnTheResultIcon) {
+  LoadRiso();
+  const struct {
+    float volts, megohm;
+    const char16_t* icon;
+  } cases[] = {{512.0f, 85.3f, u"OK"}, {499.6f, 85.3f, u"OKS"}, {512.0f, 0.01f, u"NOTOK"}};
+  auto icon = riso_->FindName<UserControl>(u"resulticon");
+  ASSERT_TRUE(icon);
+  for (const auto& c : cases) {
+    riso_->OnMeasurementStarted();
+    riso_->ShowVoltage(c.volts);
+    riso_->OnResultValue(c.megohm);
+    riso_->OnMeasurementEnded();
+    EXPECT_TRUE(icon->IsVisible());
+    for (const char16_t* name : {u"OK", u"OKS", u"NOTOK"}) {
+      EXPECT_EQ(Visible(*icon, name), std::u16string(name) == c.icon)
+          << platform::WideToUtf8(name) << " at " << c.volts << " V, " << c.megohm << " MOhm";
+    }
+  }
+  EXPECT_EQ(TextOf(*riso_, u"RISOVoltage"), "512");
+}
+
+TEST_F(InsulationPagesTest, RisoRunWithoutResistanceGivesNoVerdict) {
+  LoadRiso();
+  riso_->OnMeasurementStarted();
+  riso_->ShowVoltage(9.99f);
+  EXPECT_EQ(TextOf(*riso_, u"RISOVoltage"), "0") << "below 10 V reads as 0";
+  riso_->OnMeasurementEnded();
+  EXPECT_FALSE(Visible(*riso_, u"resulticon"));
+  EXPECT_FALSE(riso_->HasResultToSave());
+}
+
+TEST_F(InsulationPagesTest, RisoCode405BlocksUntil403) {
+  LoadRiso();
+  instrument::BoardMessage blocked;
+  blocked.SetCode(405);
+  riso_->OnBoardError(blocked);
+  EXPECT_TRUE(StartBlocked.load());
+  EXPECT_TRUE(Visible(*riso_, u"RampingText"));
+  instrument::BoardMessage cleared;
+  cleared.SetCode(403);
+  riso_->OnBoardError(cleared);
+  EXPECT_FALSE(StartBlocked.load());
+  EXPECT_FALSE(Visible(*riso_, u"RampingText"));
+}
+
+// ---- HV flash -------------------------------------------------------------------------
+
+TEST_F(InsulationPagesTest, HvLoadsWithTheFactorySettings) {
+  LoadHv();
+  EXPECT_EQ(hv_->GetMode(), 0);
+  EXPECT_EQ(hv_->GetCharacteristic(), 0);
+  EXPECT_FALSE(Visible(*hv_, u"correctProbes"));
+  EXPECT_FALSE(Visible(*hv_, u"EnterPasswordGrid"));
+  EXPECT_EQ(TextOf(*hv_, u"OstanekTexta"), "****");
+  EXPECT_FALSE(hv_->FindElement(u"OstanekTexta")->IsHitTestVisible());
+  EXPECT_EQ(hv_->InterfaceStubA(), 0);
+  EXPECT_EQ(hv_->InterfaceStubB(), 0);
+}
+
+TEST_F(InsulationPagesTest, HvBurnHidesLimitAndCharacteristic) {
+  LoadHv();
+  const std::pair<int, bool> cases[] = {{9, false}, {0, true}, {10, true}, {17, true}, {18, true}};
+  for (auto [mode, shown] : cases) {
+    hv_->SetMode(mode);
+    EXPECT_EQ(Visible(*hv_, u"Limit"), shown) << mode;
+    EXPECT_EQ(Visible(*hv_, u"ITChar"), shown) << mode;
+  }
+  hv_->SetMode(7);
+  EXPECT_EQ(hv_->GetMode(), 18) << "a mode that is none changes nothing";
+}
+
+TEST_F(InsulationPagesTest, HvCharacteristicNamesTheOtherCurrent) {
+  LoadHv();
+  auto text = hv_->FindName<platform::ui::TextBlock>(u"IRealText");
+  for (auto [ch, name] : {std::pair{0, u"REAL"}, {1, u"APP"}}) {
+    hv_->SetCharacteristic(ch);
+    ASSERT_EQ(text->InlineCount(), 3u);
+    EXPECT_EQ(text->InlineAt(0)->Text(), u"I");
+    EXPECT_EQ(text->InlineAt(0)->FontSize(), 21.0);
+    EXPECT_EQ(text->InlineAt(1)->Text(), name);
+    EXPECT_EQ(text->InlineAt(1)->FontSize(), 14.0);
+    EXPECT_EQ(text->InlineAt(2)->Text(), u":");
+  }
+}
+
+TEST_F(InsulationPagesTest, HvProbeForOneBand) {
+  LoadHv();
+  auto utest = hv_->FindName<SetLimit>(u"HVUtest");
+  const std::pair<float, const char16_t*> cases[] = {{800.0f, u"probe1"}, {2500.0f, u"probe2"}, {5100.0f, u"probe3"}};
+  for (auto [volts, probe] : cases) {
+    utest->SetValue(volts);
+    hv_->ShowProbeChoice();
+    EXPECT_TRUE(Visible(*hv_, u"correctProbes"));
+    for (const char16_t* p : {u"probe1", u"probe2", u"probe3"}) {
+      EXPECT_EQ(Visible(*hv_, p), std::u16string(p) == probe) << volts << " V";
+    }
+  }
+  utest->SetValue(1000.0f);
+  EXPECT_TRUE(hv_->IsTestVoltageAtLeast1000V());
+  utest->SetValue(990.0f);
+  EXPECT_FALSE(hv_->IsTestVoltageAtLeast1000V());
+}
+
+TEST_F(InsulationPagesTest, HvReadingsByCharacteristic) {
+  LoadHv();
+  hv_->SetCharacteristic(1);
+  const std::pair<float, bool> cases[] = {{100.0f, false}, {110.0f, false}, {110.1f, true}, {120.0f, true},
+                                          {50.0f, false}};
+  for (auto [ma, over] : cases) {
+    hv_->OnReading(Reading(700, ma));
+    EXPECT_EQ(Visible(*hv_, u"AppCurrentOverRange"), over) << ma << " mA";
+  }
+  EXPECT_FALSE(hv_->HasResultToSave()) << "with REAL the apparent current is the second one";
+  hv_->OnReading(Reading(701, 3.0f));
+  EXPECT_TRUE(hv_->HasResultToSave());
+  hv_->OnReading(Reading(702, 480.0f));
+  hv_->OnReading(Reading(702, 512.0f));
+  EXPECT_FLOAT_EQ(hv_->V0.load(), 480.0f);
+  EXPECT_FLOAT_EQ(hv_->Vlast.load(), 512.0f);
+}
+
+TEST_F(InsulationPagesTest, HvKeypadAgainstTheRegistryCode) {
+  platform::RegistryKey key;
+  ASSERT_EQ(key.Create(kAccessCodeKey), 0u);
+  ASSERT_EQ(key.SetDword(kAccessCodeValue, 1234), 0u);
+  LoadHv();
+  hv_->OpenPasswordPad();
+  EXPECT_TRUE(hv_->PasswordPadShown());
+  for (const char16_t* d = u"9999"; *d; ++d) Click(*hv_, std::u16string(u"Key") + *d);
+  EXPECT_EQ(TextOf(*hv_, u"OstanekTexta"), "\u2022\u2022\u2022\u2022");
+  Click(*hv_, u"EnterButton");
+  EXPECT_FALSE(hv_->PasswordPadShown()) << "a wrong code hides the pad";
+  EXPECT_FALSE(HvUnlocked.load());
+  hv_->OnPasswordEnter();
+  EXPECT_FALSE(HvUnlocked.load()) << "a bare Enter after a wrong code compares \"****\"";
+
+  hv_->OpenPasswordPad();
+  for (const char16_t* d = u"1234"; *d; ++d) Click(*hv_, std::u16string(u"Key") + *d);
+  Click(*hv_, u"EnterButton");
+  EXPECT_TRUE(HvUnlocked.load());
+  EXPECT_FALSE(hv_->PasswordPadShown());
+}
+
+TEST_F(InsulationPagesTest, HvWithoutAConfiguredCodeNothingUnlocks) {
+  LoadHv();
+  hv_->OpenPasswordPad();
+  for (const char16_t* d = u"1234"; *d; ++d) hv_->OnPasswordDigit(*d);
+  hv_->OnPasswordEnter();
+  EXPECT_FALSE(HvUnlocked.load());
+  EXPECT_FALSE(hv_->PasswordPadShown());
+}
+
+TEST_F(InsulationPagesTest, HvTimerPolicyClosesTheOtherEditorByMode) {
+  LoadHv();
+  auto t75 = hv_->FindName<SetTimerButton>(u"TimerButtonButton");
+  auto t50 = hv_->FindName<SetTimerButton>(u"Ramp50Button");
+  HvTimerPolicy policy(*hv_, t75, t50);
+  hv_->SetMode(10);
+  EXPECT_EQ(policy.EditorToClose(), t50);
+  hv_->SetMode(17);
+  EXPECT_EQ(policy.EditorToClose(), t75);
+  hv_->SetMode(0);
+  EXPECT_EQ(policy.EditorToClose(), nullptr);
+}
+
+TEST_F(InsulationPagesTest, HvRowsOfTheShell) {
+  LoadHv();
+  const PageHooks hooks = HVFlashUI::Hooks();
+  ASSERT_TRUE(hooks.keys.passwordPadShown && hooks.keys.closePasswordPad && hooks.keys.showProbeChoice &&
+              hooks.nav.resetDisplay && hooks.leave && hooks.keys.mode);
+  hv_->OpenPasswordPad();
+  EXPECT_TRUE(hooks.keys.passwordPadShown(*hv_));
+  hooks.leave(*hv_);
+  EXPECT_FALSE(Visible(*hv_, u"EnterPasswordGrid")) << "leaving the page collapses the pad";
+  hooks.keys.showProbeChoice(*hv_);
+  EXPECT_TRUE(Visible(*hv_, u"correctProbes"));
+  EXPECT_FALSE(hv_->FindElement(u"Mode")->IsEnabled()) << "the tabs are locked while the probe question is up";
+  hv_->FindElement(u"ReadyText")->SetVisibility(platform::ui::Visibility::Visible);
+  hooks.nav.resetDisplay(*hv_);
+  EXPECT_FALSE(Visible(*hv_, u"ReadyText"));
+  EXPECT_FALSE(Visible(*hv_, u"statusicon"));
+  hv_->SetMode(9);
+  EXPECT_EQ(hooks.keys.mode(*hv_), 9);
+}
+
+}  // namespace
+}  // namespace insulation
