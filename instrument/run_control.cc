@@ -192,7 +192,7 @@ void MeasurementRun::Reset() {
   for (std::atomic<bool>* flag :
        {&MeasurementRunning, &BoardPollingOn, &StopRequested, &RunEnded, &PollingStarted, &AnswerPending,
         &EndHandled, &StopAcknowledged, &StopUnanswered, &TimeoutReached, &RunTimedOut, &SkipNextTimeout,
-        &StartTimeTaken, &StartTimeValid, &Indicator2On, &RisoResultSeen, &RisoStopPending, &ReducedVariant,
+        &StartTimeTaken, &StartTimeValid, &Indicator2On, &RisoResultSeen, &RisoStopPending, &HvStartSettled, &ForcedStop, &ReducedVariant,
         &RcdTypeBUnavailable, &BoardStatusError}) {
     *flag = false;
   }

@@ -88,6 +88,12 @@ struct MeasurementRun {
   // Insulation flags that the receive dispatch sets (code 402).
   std::atomic<bool> RisoResultSeen{false};
   std::atomic<bool> RisoStopPending{false};
+  // 100 ms have passed since the HV start frame was written (set by the HV
+  // start routine's timer; the START release waits for it before stopping).
+  std::atomic<bool> HvStartSettled{false};
+  // The START key is stopping a running measurement (set and cleared around
+  // the key's own stop; read by the stop routines).
+  std::atomic<bool> ForcedStop{false};
   // The board reported the reduced (phase-to-phase) variant; RCD type B is
   // not offered on early hardware with it.
   std::atomic<bool> ReducedVariant{false};

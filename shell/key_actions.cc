@@ -103,9 +103,9 @@ void LeaveNameEntryPage() {
 
 // START with the run stopped by the key itself.
 void ForcedStopMeasurement() {
-  ForcedStop = true;
+  instrument::Run().ForcedStop = true;
   instrument::StopMeasurement();
-  ForcedStop = false;
+  instrument::Run().ForcedStop = false;
 }
 
 bool IsSupplyPage(int page) { return page == kRcdPage || page == kLoopPage || page == 10 || page == kPhasePage; }
@@ -298,10 +298,10 @@ int StartKeyPressed() {
     run.RisoResultSeen = true;
     if (CompensationRequested) CompensationStoppedByKey = true;
     CompensationRequested = false;
-    ForcedStop = true;
+    run.ForcedStop = true;
     instrument::SetStopAllowed(true);
     instrument::StopMeasurement();
-    ForcedStop = false;
+    run.ForcedStop = false;
     CompensationStoppedByKey = false;
     return 1;
   }
@@ -326,7 +326,7 @@ void StartKeyReleased() {
     // A hold-to-run HV test ends with the key; its start frame gets a moment
     // to settle first, so the stop does not overtake it.
     instrument::KillNoAnswerTimer();
-    for (int i = 0; i < kSettleWaits && !HvStartSettled; ++i) platform::Sleep(kSettleWaitMs);
+    for (int i = 0; i < kSettleWaits && !run.HvStartSettled; ++i) platform::Sleep(kSettleWaitMs);
     instrument::StopMeasurement();
   }
 }

@@ -22,8 +22,6 @@ std::atomic<bool> SoundWasOn{false};
 std::atomic<bool> HvProbeConfirmed{false};
 std::atomic<bool> IgnoreNextStartRelease{false};
 std::atomic<bool> HvUnlocked{false};
-std::atomic<bool> HvStartSettled{false};
-std::atomic<bool> ForcedStop{false};
 std::atomic<bool> KeysIgnored{false};
 std::atomic<bool> ResultSaved{false};
 std::atomic<bool> StartBlocked{false};
@@ -39,7 +37,7 @@ std::atomic<int> SharedPortUse{0};
 void ResetProgramState() {
   for (std::atomic<bool>* flag :
        {&MessageShown, &HvProbeChoicePending, &SecondStartFlag, &SoundWasOn, &HvProbeConfirmed,
-        &IgnoreNextStartRelease, &HvUnlocked, &HvStartSettled, &ForcedStop, &KeysIgnored, &ResultSaved,
+        &IgnoreNextStartRelease, &HvUnlocked, &KeysIgnored, &ResultSaved,
         &StartBlocked, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &CompensationRequested,
         &CompensationResultPending, &CompensationStoppedByKey, &StartPageShown, &SoundsAllowed, &SoundReady,
         &HvWarningPlaying}) {

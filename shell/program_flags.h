@@ -41,12 +41,6 @@ extern std::atomic<bool> IgnoreNextStartRelease;
 // The HV test may start without the password (SAFETY off). Set at start-up,
 // by the HV password pad and the SAFETY page; read by START on the HV page.
 extern std::atomic<bool> HvUnlocked;
-// 100 ms have passed since the HV start frame was written. Set by the HV
-// start routine's timer; read by the START release on the HV page.
-extern std::atomic<bool> HvStartSettled;
-// The START key is stopping a running measurement. Set and cleared around
-// the key's own stop; read by the stop routines.
-extern std::atomic<bool> ForcedStop;
 // The key poll reacts to no key (start-up, before the pages exist). Written
 // by start-up; read by the key poll.
 extern std::atomic<bool> KeysIgnored;

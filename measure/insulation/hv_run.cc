@@ -85,13 +85,13 @@ bool StartHvFlash(HVFlashUI& page) {
   if (mode != kHvPulse) instrument::ArmNoAnswerCheck();
   platform::Sleep(30);
   Send(instrument::BuildBoardFrame(head));
-  HvStartSettled = false;
+  run.HvStartSettled = false;
   platform::TimeSetEvent(100, 10, [](platform::TimerId) { OnHvStartSettled(); }, platform::TimerKind::OneShot);
   if (mode == kHvManual || mode == kHvBurn) instrument::StartTimeoutTimer(kTimeoutSeconds);
   return true;
 }
 
-void OnHvStartSettled() { HvStartSettled = true; }
+void OnHvStartSettled() { instrument::Run().HvStartSettled = true; }
 
 void OnHvWarningSoundTimeout(HVFlashUI&) {
   if (!HvProbeChoicePending) return;

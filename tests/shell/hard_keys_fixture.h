@@ -153,7 +153,7 @@ class KeyTest : public testing_support::TempRootTest {
       return true;
     };
     r.stop = [calls, id] {
-      calls->Add("stop " + std::to_string(id) + (ForcedStop ? " forced" : ""));
+      calls->Add("stop " + std::to_string(id) + (instrument::Run().ForcedStop ? " forced" : ""));
       return false;
     };
     instrument::RegisterRunRoutines(id, r);

@@ -322,7 +322,7 @@ TEST_F(KeyActionTest, HvStartAsksForThePasswordOnceWhileLocked) {
 TEST_F(KeyActionTest, HvStartShowsTheProbeChoiceThenStartsAndTheReleaseStops) {
   Show(4);
   HvUnlocked = true;
-  HvStartSettled = true;
+  instrument::Run().HvStartSettled = true;
   StartKeyPressed();
   EXPECT_EQ(calls_->list, (CallList{"selectMeasurementTab 4", "resetTimerProgress 4", "showProbeChoice 4"}));
   EXPECT_TRUE(GetPage(4)->FindElement(u"correctProbes")->IsVisible());
@@ -370,7 +370,7 @@ TEST_F(KeyActionTest, HvStartRefusedOnlyWithSafetyOnHighVoltageAndInputOpen) {
                         {0, true, 1, false}, {0, false, 0, false}};
   Show(4);
   HvUnlocked = true;
-  HvStartSettled = true;
+  instrument::Run().HvStartSettled = true;
   for (const Case& c : cases) {
     SCOPED_TRACE("safety " + std::to_string(c.safety) + " >=1000V " + std::to_string(c.atLeast1000V) +
                  " input " + std::to_string(c.input49));
