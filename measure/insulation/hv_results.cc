@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "store/blobs.h"
 #include "store/columns.h"
+#include "store/auto_test_link.h"
 #include "store/database.h"
 
 namespace insulation {
@@ -156,6 +157,7 @@ void HVFlashResults::Save() {
     WriteMeasurementHex();
     transaction.Commit();
   }
+  store::LinkToRunningAutoTest(*this);
   FlushFlashDisk();
 }
 

@@ -4,7 +4,9 @@
 #include "platform/core/clock.h"
 #include "store/blobs.h"
 #include "store/columns.h"
+#include "store/auto_test_link.h"
 #include "store/database.h"
+#include "store/limit_checks.h"
 
 namespace insulation {
 
@@ -136,13 +138,14 @@ void RISOResults::Save() {
     WriteMeasurementHex();
     transaction.Commit();
   }
+  store::LinkToRunningAutoTest(*this);
   FlushFlashDisk();
 }
 
 bool RISOResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(GetFunctionCode(values_.mode)); }
 
 bool RISOResults::WriteMeasurementHex() {
-  const bool passed = true;
+  const bool passed = store::CheckValueAgainstLimit(values_.resultText, values_.limitText, true);
   const RisoHex hex = BuildRisoHex(values_, GetTimeMeasured(), passed);
   return StoreHex(GetId(), hex.data(), hex.size());
 }

@@ -1,6 +1,7 @@
 // One insulation run as the page sees it: the start and stop routines run
 // control calls, the board's readings and codes, the verdict and the save.
 #include "controls/page_helpers.h"
+#include "controls/page_utilities.h"
 #include "instrument/run_control.h"
 #include "measure/insulation/riso_results.h"
 #include "measure/insulation/riso_rules.h"
@@ -33,6 +34,8 @@ constexpr int kBlockedTextId = 201;
 constexpr int kBoardFaultTextId = 203;
 constexpr int kClearedTextId = 304;
 constexpr int kTimeoutSeconds = 3600;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kRed = 0xFFFF0000;
 
 // Ends the run at once: the stop no longer waits for a resistance.
 void EndRun() {
@@ -108,6 +111,7 @@ void RisoUI::OnMeasurementStarted() {
   DisableTabs();
   if (mode == kRisoAutoFast || mode == kRisoTimed || mode == kRisoAutoRamp) {
     rampingText_->SetText(mode == kRisoAutoFast ? u"CHARGING" : u"RAMPING");
+    SetTextBlockColor(rampingText_, kWhite);
     rampingText_->SetVisibility(Visibility::Visible);
   }
   ResultSaved = false;
@@ -139,6 +143,7 @@ void RisoUI::OnBoardError(const instrument::BoardMessage& message) {
     case 403:
       ShowElement(rampingText_, false);
       rampingText_->SetText(GetText(kClearedTextId));
+      SetTextBlockColor(rampingText_, kWhite);
       StartBlocked = false;
       MessageShown = false;
       HideWarning();
@@ -146,6 +151,7 @@ void RisoUI::OnBoardError(const instrument::BoardMessage& message) {
       break;
     case 405:
       rampingText_->SetText(GetText(kBlockedTextId));
+      SetTextBlockColor(rampingText_, kRed);
       rampingText_->SetVisibility(Visibility::Visible);
       StartBlocked = true;
       break;

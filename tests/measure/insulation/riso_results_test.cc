@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "measure/insulation/hv_results.h"
+#include "store/auto_test_link.h"
 #include "store/levels.h"
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
@@ -198,6 +200,46 @@ TEST_F(RisoRecordStoreTest, FunctionCodeFollowsTheMode) {
     RISOResults(v, customer_).Save();
     EXPECT_EQ(One("SELECT VISTORN_CODE FROM Measurement ORDER BY Measurement_ID"), std::to_string(code));
   }
+}
+
+
+// Byte 41 of a stored result carries the minimum-limit check of the texts
+// as shown: within half a unit of the last decimal passes.
+TEST_F(RisoRecordStoreTest, VerdictBitsComeFromTheMinimumLimitCheckOfTheTexts) {
+  const struct {
+    const char16_t* result;
+    std::uint8_t byte41;
+  } cases[] = {{u"25.3 M\u03A9", 0x01}, {u"0.99 M\u03A9", 0x62}, {u"1.00 M\u03A9", 0x02},
+               {u">500 M\u03A9", 0x10}, {u"<0.01 M\u03A9", 0x6A}};
+  for (const auto& c : cases) {
+    RisoValues v = Manual500V();
+    v.resultText = c.result;
+    RISOResults(v, customer_).Save();
+    EXPECT_EQ(static_cast<std::uint8_t>(Blob("MEASUREMENT_HEX")[41]), c.byte41) << "case " << (&c - cases);
+  }
+}
+
+TEST_F(RisoRecordStoreTest, BothRecordsLinkToTheRunningAutoTest) {
+  RISOResults(Manual500V(), customer_).Save();
+  int step = 0;
+  store::SetAutoTestLinkSource([&step](store::AutoTestLink* link) {
+    link->testId = 5;
+    link->instanceId = 8;
+    link->stepId = ++step;
+    return true;
+  });
+  AutoRunMode = true;
+  RISOResults(Manual500V(), customer_).Save();
+  HvValues hv;
+  hv.resultText = u"1 mA";
+  HVFlashResults(hv, customer_).Save();
+  AutoRunMode = false;
+  store::SetAutoTestLinkSource({});
+  HVFlashResults(hv, customer_).Save();
+
+  EXPECT_EQ(Rows("SELECT Measurement_Type, ifnull(AUTO_TEST_ID, -1), ifnull(AUTO_TEST_ID_INSTANCE, -1), "
+                 "ifnull(AUTO_STEP_ID, -1) FROM Measurement ORDER BY Measurement_ID"),
+            (std::vector<std::string>{"3|-1|-1|-1", "3|5|8|1", "4|5|8|2", "4|-1|-1|-1"}));
 }
 
 }  // namespace
