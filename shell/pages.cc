@@ -203,92 +203,125 @@ void SetSpeaker(bool on) {
   }
 }
 
-void ShowPage(PageId id) {
-  if (!ValidId(id)) return;
-  std::lock_guard<std::recursive_mutex> switching(PageSwitchLock());
-  instrument::MeasurementRun& run = instrument::Run();
-  const PageId old = CurrentPageId.load();
-  const Ref<UserControl> page = GetPage(id);
-  const Ref<UserControl> oldPage = GetPage(old);
-  const auto hooks = GetPageHooks(id);
-  const bool returning = ReturningToFunctionPage.load();
-  const FunctionPage* function = FindFunctionPage(id);
-  const FunctionPage* oldFunction = FindFunctionPage(old);
-  const bool sharesPort = function && function->sharesPrinterPort;
+namespace {
 
-  // 1. The HV page is entered with its outputs idle.
-  if (function && function->drivesHvOutputs) {
+// One page switch: what ShowPage knows of the page it leaves and the one it
+// shows, gathered once before any hook runs.
+struct PageSwitch {
+  PageId id;
+  PageId old;
+  Ref<UserControl> page;
+  Ref<UserControl> oldPage;
+  std::shared_ptr<const PageHooks> hooks;
+  bool returning;
+  const FunctionPage* function;
+  const FunctionPage* oldFunction;
+  bool sharesPort;
+};
+
+PageSwitch DescribeSwitch(PageId id) {
+  PageSwitch sw;
+  sw.id = id;
+  sw.old = CurrentPageId.load();
+  sw.page = GetPage(id);
+  sw.oldPage = GetPage(sw.old);
+  sw.hooks = GetPageHooks(id);
+  sw.returning = ReturningToFunctionPage.load();
+  sw.function = FindFunctionPage(id);
+  sw.oldFunction = FindFunctionPage(sw.old);
+  sw.sharesPort = sw.function && sw.function->sharesPrinterPort;
+  return sw;
+}
+
+// The HV page is entered with its outputs idle and leaves them both low; then
+// the page left behind runs its leave hook and the new one its always hook.
+void LeaveOldPage(const PageSwitch& sw) {
+  if (sw.function && sw.function->drivesHvOutputs) {
     SetOutput69(true);
     SetOutput55(false);
   }
-  // 2. Leaving hooks.
-  if (oldFunction && oldFunction->drivesHvOutputs) {
+  if (sw.oldFunction && sw.oldFunction->drivesHvOutputs) {
     SetOutput69(false);
     SetOutput55(false);
   }
-  RunHook(GetPageHooks(old)->leave, oldPage);
-  // 3. Steps that run in every case.
-  RunHook(hooks->always, page);
+  RunHook(GetPageHooks(sw.old)->leave, sw.oldPage);
+  RunHook(sw.hooks->always, sw.page);
+}
 
-  // 4. Entry hooks and the reload of parameters an auto test replaced.
-  if (!returning && function) {
-    if (sharesPort) SharedPortUse = 1;
-    RunHook(hooks->enter, page);
-    Collapse(page, u"MeasurementAUTOLabel");
-    if (function->clearsSkipTimeoutOnEntry) run.SkipNextTimeout = false;
-    // The loop page shares its port with the printer: look for what is
-    // plugged in now.
-    if (sharesPort) ScanDevices();
-    if (!AutoRunMode && !AutoEditMode && PageReloadFlags[id].load() == 1) {
-      PageReloadFlags[id] = 0;
-      RunHook(hooks->reload, page);
-      Collapse(page, u"AUTOComplete");
-    }
-    RunHook(hooks->afterReload, page);
+// Entry hooks of a function page and the reload of parameters an auto test
+// replaced. A return to the function page skips them.
+void EnterFunctionPage(const PageSwitch& sw) {
+  if (sw.returning || !sw.function) return;
+  if (sw.sharesPort) SharedPortUse = 1;
+  RunHook(sw.hooks->enter, sw.page);
+  Collapse(sw.page, u"MeasurementAUTOLabel");
+  if (sw.function->clearsSkipTimeoutOnEntry) instrument::Run().SkipNextTimeout = false;
+  // The loop page shares its port with the printer: look for what is
+  // plugged in now.
+  if (sw.sharesPort) ScanDevices();
+  if (!AutoRunMode && !AutoEditMode && PageReloadFlags[sw.id].load() == 1) {
+    PageReloadFlags[sw.id] = 0;
+    RunHook(sw.hooks->reload, sw.page);
+    Collapse(sw.page, u"AUTOComplete");
   }
+  RunHook(sw.hooks->afterReload, sw.page);
+}
 
-  // 5. The page becomes the shown one; the one before is collapsed.
+// The page becomes the shown one and the one before is collapsed; a page
+// switch ends the measurement-page timer and lays the page grid out afresh.
+void MakeShown(const PageSwitch& sw) {
   Ref<UserControl> before = CurrentPage();
   {
     PageTableState& s = State();
     std::lock_guard<std::mutex> g(s.mutex);
-    s.current = page;
+    s.current = sw.page;
   }
-  if (page) page->SetVisibility(Visibility::Visible);
-  if (before && before != page) before->SetVisibility(Visibility::Collapsed);
+  if (sw.page) sw.page->SetVisibility(Visibility::Visible);
+  if (before && before != sw.page) before->SetVisibility(Visibility::Collapsed);
 
-  // 6. A page switch ends the measurement-page timer.
-  run.RunEnded = false;
+  instrument::Run().RunEnded = false;
   StopMeasurementPageTimer();
-  if (oldFunction && oldFunction->sharesPrinterPort) SharedPortUse = 0;
+  if (sw.oldFunction && sw.oldFunction->sharesPrinterPort) SharedPortUse = 0;
 
-  // 7. Fresh layout of the page grid.
   if (Ref<platform::ui::Grid> host = PageHost()) host->UpdateLayout();
+  CurrentPageId = sw.id;
+}
 
-  // 8.
-  CurrentPageId = id;
-
-  // 9. A return keeps the shown result and the function.
-  if (returning && old != kMainMenuPage) {
-    RunHook(hooks->returned, page);
-    return;
-  }
-
-  // 10. On-show actions.
-  if (function) {
-    CurrentFunction = id;
-    SaveLastFunction(id);
-    if (id == kVisualInspectionPage) SaveLastFunction(id);
-    if (sharesPort) SharedPortUse = 1;
-    RunHook(hooks->show, page);
-    if (function->clearsRunning) run.MeasurementRunning = false;
-    if (function->startsPageTimer) StartMeasurementPageTimer();
-    if (function->setsRunEnded) run.RunEnded = true;
+// The on-show actions: a function page becomes the current function and
+// the last one stored.
+void RunOnShow(const PageSwitch& sw) {
+  instrument::MeasurementRun& run = instrument::Run();
+  if (sw.function) {
+    CurrentFunction = sw.id;
+    SaveLastFunction(sw.id);
+    if (sw.id == kVisualInspectionPage) SaveLastFunction(sw.id);
+    if (sw.sharesPort) SharedPortUse = 1;
+    RunHook(sw.hooks->show, sw.page);
+    if (sw.function->clearsRunning) run.MeasurementRunning = false;
+    if (sw.function->startsPageTimer) StartMeasurementPageTimer();
+    if (sw.function->setsRunEnded) run.RunEnded = true;
   } else {
-    if (id == kAutoMenuPage && AutoRunMode) SaveLastFunction(kAutoMenuPage);
-    RunHook(hooks->show, page);
+    if (sw.id == kAutoMenuPage && AutoRunMode) SaveLastFunction(kAutoMenuPage);
+    RunHook(sw.hooks->show, sw.page);
   }
   InvalidateHostWindow();
+}
+
+}  // namespace
+
+void ShowPage(PageId id) {
+  if (!ValidId(id)) return;
+  std::lock_guard<std::recursive_mutex> switching(PageSwitchLock());
+  const PageSwitch sw = DescribeSwitch(id);
+  LeaveOldPage(sw);
+  EnterFunctionPage(sw);
+  MakeShown(sw);
+  // A return keeps the shown result and the function.
+  if (sw.returning && sw.old != kMainMenuPage) {
+    RunHook(sw.hooks->returned, sw.page);
+    return;
+  }
+  RunOnShow(sw);
 }
 
 void ApplyLanguage() {
