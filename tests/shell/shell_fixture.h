@@ -14,6 +14,7 @@
 #include "shell/host_window.h"
 #include "app/main_page.h"
 #include "shell/pages.h"
+#include "shell/program_flags.h"
 #include "app/registration.h"
 #include "shell/shell_state.h"
 #include "shell/window_timers.h"
@@ -66,7 +67,7 @@ struct HookLog {
 class ShellTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
-    ResetState();
+    ResetProgramState();
     temp_.MakeDir("FlashDisk/Melkaris");
     temp_.MakeDir("dev");
     ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
@@ -85,18 +86,7 @@ class ShellTest : public testing_support::TempRootTest {
     platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kTestPageXaml);
     ResetPageTable();
     CloseResultsDatabase();
-    ResetState();
-  }
-
-  static void ResetState() {
-    AutoRunMode = false;
-    AutoEditMode = false;
-    SharedPortUse = 0;
-    SetHostWindow(0);
-    SetCeddkHardware(false);
-    instrument::Run().RunEnded = false;
-    instrument::Run().MeasurementRunning = false;
-    instrument::Run().SkipNextTimeout = false;
+    ResetProgramState();
   }
 
   // The host window made from the program's MainPage, so window timers have
