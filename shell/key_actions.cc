@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "shell/hard_keys.h"
+#include "shell/lead_compensation.h"
 #include "shell/message_boxes.h"
 #include "shell/messages.h"
 #include "shell/pages.h"
@@ -284,25 +285,24 @@ int StartKeyPressed() {
     if (page == kLoopPage) Do(p.rules.prepareDisplay, p.page);
     return 0;
   }
-  if (CompensationRequested) HideWarning();
-  if (CompensationResultPending) {
-    CompensationResultPending = false;
+  LeadCompensation& lead = Compensation();
+  if (lead.Requested()) HideWarning();
+  if (lead.TakeResult()) {
     MessageShown = false;
     PageRules rpe = RulesOf(kRpe2WirePage);
     Do(rpe.rules.acceptCompensation, rpe.page);
     PlayButtonSound();
-    CompensationRequested = false;
+    lead.EndRequest();
     return 0;
   }
   if (Running()) {
     run.RisoResultSeen = true;
-    if (CompensationRequested) CompensationStoppedByKey = true;
-    CompensationRequested = false;
+    lead.StopByKey();
     run.ForcedStop = true;
     instrument::SetStopAllowed(true);
     instrument::StopMeasurement();
     run.ForcedStop = false;
-    CompensationStoppedByKey = false;
+    lead.KeyStopDone();
     return 1;
   }
   instrument::StartMeasurement();

@@ -3,6 +3,7 @@
 #include "instrument/run_control.h"
 #include "shell/host_window.h"
 #include "shell/key_actions.h"
+#include "shell/lead_compensation.h"
 #include "shell/keyboard_input.h"
 #include "shell/message_boxes.h"
 #include "shell/page_switch.h"
@@ -28,9 +29,6 @@ std::atomic<bool> StartBlocked{false};
 std::atomic<bool> SupplyOk{false};
 std::atomic<bool> SupplyFault{false};
 std::atomic<bool> RcdWaitsForStart{false};
-std::atomic<bool> CompensationRequested{false};
-std::atomic<bool> CompensationResultPending{false};
-std::atomic<bool> CompensationStoppedByKey{false};
 std::atomic<bool> StartPageShown{false};
 std::atomic<int> SharedPortUse{0};
 
@@ -38,12 +36,12 @@ void ResetProgramState() {
   for (std::atomic<bool>* flag :
        {&MessageShown, &HvProbeChoicePending, &SecondStartFlag, &SoundWasOn, &HvProbeConfirmed,
         &IgnoreNextStartRelease, &HvUnlocked, &KeysIgnored, &ResultSaved,
-        &StartBlocked, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &CompensationRequested,
-        &CompensationResultPending, &CompensationStoppedByKey, &StartPageShown, &SoundsAllowed, &SoundReady,
+        &StartBlocked, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &StartPageShown, &SoundsAllowed, &SoundReady,
         &HvWarningPlaying}) {
     *flag = false;
   }
   SharedPortUse = 0;
+  Compensation().Reset();
   RememberedFunction = 0;
   CurrentPageId = 0;
   SetPageSwitchActions({});

@@ -6,7 +6,8 @@
 // A run's own flags (MeasurementRunning, StopRequested ...) are run
 // control's (instrument::Run()); the auto-test modes and the barcode flag
 // are the store's (store/program_state.h); the sound gates are the sounds'
-// (sounds.h); the shown page is the navigator's (pages.h).
+// (sounds.h); the shown page is the navigator's (pages.h); lead compensation
+// is its own (lead_compensation.h).
 #pragma once
 
 #include <atomic>
@@ -63,19 +64,6 @@ extern std::atomic<bool> SupplyFault;
 // Written by the RCD page; read by START.
 extern std::atomic<bool> RcdWaitsForStart;
 
-// ---- Lead compensation (RPE 2-wire) --------------------------------------------
-
-// The next or running RPE 2-wire run is a lead compensation run. Set by the
-// compensation message (WarningMessage::Show type 1 kind 18) and the RPE
-// 2-wire page; cleared by START and the page when the run ends.
-extern std::atomic<bool> CompensationRequested;
-// A lead compensation run has ended and waits for START. Set by the RPE
-// 2-wire page; read and cleared by START.
-extern std::atomic<bool> CompensationResultPending;
-// START stopped a lead compensation run. Set and cleared by START around
-// its stop; read and cleared by the RPE 2-wire page when the run ends.
-extern std::atomic<bool> CompensationStoppedByKey;
-
 // ---- Start-up and ports -------------------------------------------------------------
 
 // Set when the start page begins to be chosen; read by the start-up
@@ -87,6 +75,7 @@ extern std::atomic<bool> StartPageShown;
 extern std::atomic<int> SharedPortUse;
 
 // Puts the program's state back as it is before start-up: the flags above,
+// the lead compensation,
 // the page switches' remembered function and their installed actions, the
 // shown page id, the sound gates, the typed-key and barcode state, the USB
 // disks and the shell's seams, then the store's flags

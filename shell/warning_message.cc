@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "shell/lead_compensation.h"
 #include "shell/pages.h"
 #include "shell/sounds.h"
 #include "instrument/run_control.h"
@@ -104,7 +105,7 @@ void WarningMessage::Show(int type, int kind, std::u16string_view text) {
   SetText(text);
   if (compensation) {
     MessageShown.store(false);
-    CompensationRequested.store(true);
+    Compensation().Request();
   }
 }
 

@@ -56,7 +56,7 @@ class WarningMessage : public platform::ui::UserControl {
   // `kind`: warning header with auto-hide, MessageShown set, OK hidden; the
   // text is shown only for the accepted (type, kind) pairs. Type 1 kind 18
   // (lead compensation) stays up until its page hides it and sets
-  // CompensationRequested.
+  // requests a lead compensation (lead_compensation.h).
   void Show(int type, int kind, std::u16string_view text);
   // Error sound, then the text into MessageBox (margin by line breaks when OK
   // is shown).

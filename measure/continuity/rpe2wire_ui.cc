@@ -153,7 +153,7 @@ HResult Rpe2WireUI::OnLoaded() {
   // 8.
   ReadFloatSetting(kLoopOffsetSetting);
   ColourCalTab(IntSetting(CompensationOnSetting()) != 0);
-  PendingCompensation = false;
+  Compensation().ClosePrompt();
   // 9.
   ConfigureResultDisplay();
   box_->LinkStatusIcon(statusIcon_);
@@ -306,7 +306,7 @@ void Rpe2WireUI::SetCurrentRange(int range) {
   WriteIntSetting(kRangeSetting);
   ConfigureValueField();
   compensatedDisplay_ = IntSetting(CompensationOnSetting()) != 0;
-  CompensationValue = FloatSetting(CompensationValueSetting());
+  Compensation().SetValue(FloatSetting(CompensationValueSetting()));
   {
     std::lock_guard<std::mutex> lock(limitMutex_);
     activeLimit_ = range == 1 ? limit25A_ : limit200mA_;
@@ -450,9 +450,8 @@ bool Rpe2WireUI::OnExitKey() {
     return true;
   }
   if (ExitLimitWizard()) return true;
-  if (PendingCompensation) {
-    PendingCompensation = false;
-    CompensationRequested = false;
+  if (Compensation().PromptShown()) {
+    Compensation().Drop();
     HideWarning();
     return true;
   }

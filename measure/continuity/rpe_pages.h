@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 
+#include "shell/lead_compensation.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "controls/result_box.h"
@@ -333,7 +334,7 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   void ApplyPageLanguage() override;
   void OnBoardResult(instrument::BoardMessage message) override;
   void OnBoardIntermediate(instrument::BoardMessage& message) override;
-  bool CompensationPending() override { return PendingCompensation.load(); }
+  bool CompensationPending() override { return Compensation().PromptShown(); }
   void AcceptCompensationResult() override { CancelCompensationResult(); }
   bool StartRun() override;
   bool StopRun() override;
@@ -375,10 +376,8 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   // START's answer to an ended compensation run before its completion.
   void CancelCompensationResult();
 
-  std::atomic<float> CompensationValue{0.0f};
   std::atomic<int> RememberedLimitType{2};
   std::atomic<int> LastBoardCode{0};
-  std::atomic<bool> PendingCompensation{false};
   std::atomic<bool> TabsReenable{false};
   std::atomic<bool> ReturnToStepList{false};
 

@@ -32,7 +32,6 @@ constexpr int kRpe2NoAnswerCode = 5;
 constexpr int kRpe4StopAck = 180;
 constexpr int kRpe2StopAck = 80;
 constexpr int kStopWaitMs = 200;
-constexpr float kCompensationCeiling = 5.0f;
 
 // A board code's message; the flag is the page's even when the overlay is
 // not there.
@@ -229,13 +228,13 @@ bool Rpe4WireUI::StopRun() { return StopRpe4Wire(*this); }
 
 bool StartRpe2Wire(Rpe2WireUI& page) {
   ClearRunFlags();
-  if (!page.PendingCompensation &&
+  if (!Compensation().PromptShown() &&
       instrument::RefusedByTimeLimit(page.GetMeasureMode(), page.GetCurrentRange() == 1, page.GetTimerValue())) {
     return false;
   }
   if (!page.CheckLimitBeforeStart()) return false;
   instrument::KillNoAnswerTimer();
-  const bool compensation = CompensationRequested;
+  const bool compensation = Compensation().Requested();
   page.OnMeasurementStarted();
   if (!compensation) platform::Sleep(100);
   SendBoardFrame(Rpe2WireStartFrame(page.GetMeasureMode(), page.GetCurrentRange(), compensation));
@@ -246,7 +245,7 @@ bool StartRpe2Wire(Rpe2WireUI& page) {
 bool StopRpe2Wire(Rpe2WireUI& page) {
   instrument::KillNoAnswerTimer();
   // A compensation run, or START stopping one, ends at the first request.
-  if (page.GetMeasureMode() == 1 && !CompensationRequested && !CompensationStoppedByKey && instrument::DeferStop()) {
+  if (page.GetMeasureMode() == 1 && !Compensation().InRun() && instrument::DeferStop()) {
     return true;
   }
   return instrument::StopHandshake(Rpe2WireUI::kPageId, frames::kRpe2End, kStopWaitMs, kRpe2NoAnswerCode);
@@ -264,7 +263,7 @@ void Rpe2WireUI::OnMeasurementStarted() {
   ShowMeasurementTab();
   DisableTabs();
   timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
-  if (CompensationRequested) {
+  if (Compensation().Requested()) {
     progress_->SetVisibility(Visibility::Visible);
     progress_->SetMaximum(4);
     timerBox_->SetVisibility(Visibility::Visible);
@@ -276,10 +275,10 @@ void Rpe2WireUI::OnMeasurementStarted() {
 
 void Rpe2WireUI::ShowResultValue(float ohm) {
   const float maximum = range_ == 1 ? 20.0f : 200.0f;
-  if (CompensationRequested) {
+  if (Compensation().Requested()) {
     box_->SetValue(ohm, false);
     if (ohm > maximum) instrument::StartStopMeasurementThread();
-    if (ohm > kCompensationCeiling) {
+    if (ohm > LeadCompensation::kCeilingOhm) {
       box_->ShowFail();
     } else {
       box_->ShowPass();
@@ -288,11 +287,11 @@ void Rpe2WireUI::ShowResultValue(float ohm) {
   }
   float v = ohm;
   bool corrected = false;
-  if (range_ == 1 && IntSetting(2) == 1 && !PendingCompensation) {
+  if (range_ == 1 && IntSetting(2) == 1 && !Compensation().PromptShown()) {
     v = ohm - FloatSetting(5);
     corrected = true;
   }
-  if (range_ == 0 && IntSetting(50) == 1 && !PendingCompensation) {
+  if (range_ == 0 && IntSetting(50) == 1 && !Compensation().PromptShown()) {
     v = ohm - FloatSetting(51);
     corrected = true;
   }
@@ -334,10 +333,7 @@ void Rpe2WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
   LastBoardCode = code;
   ShowMeasurementTab();
   const bool running = instrument::Run().MeasurementRunning;
-  auto dropPrompt = [this] {
-    CompensationRequested = false;
-    PendingCompensation = false;
-  };
+  auto dropPrompt = [] { Compensation().Drop(); };
   switch (code) {
     case 0:
     case 1:
@@ -376,7 +372,7 @@ void Rpe2WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
       instrument::StartStopMeasurementThread();
       break;
     case 7:
-      if (CompensationRequested) {
+      if (Compensation().Requested()) {
         instrument::StartTimeoutTimer(4);
         instrument::StartPageRefresh();
       } else if (mode_ == 1) {
@@ -387,8 +383,7 @@ void Rpe2WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
       break;
     case 18:
       ShowMessage(1, 18, GetText(188));
-      CompensationRequested = true;
-      PendingCompensation = true;
+      Compensation().Offer();
       break;
     case 19:
       ShowHeaderWarning(190);
@@ -430,10 +425,10 @@ void FinishCompensationTimer(Rpe2WireUI* page) {
 
 void Rpe2WireUI::OnMeasurementEnded() {
   EnableTabs();
-  const bool compensation = CompensationRequested.load() || CompensationStoppedByKey.load();
+  LeadCompensation& lead = Compensation();
+  const bool compensation = lead.InRun();
   if (!compensation) HideWaitAndDanger(statusIcon_);
-  if (CompensationStoppedByKey) {
-    CompensationStoppedByKey = false;
+  if (lead.TakeStoppedByKey()) {
     if (statusIcon_) {
       statusIcon_->HideWaitAndDanger();
       statusIcon_->HideVerdictIcons();
@@ -442,7 +437,7 @@ void Rpe2WireUI::OnMeasurementEnded() {
     valueField_.Clear();
     PlayBadResultSound();
     MessageShown = false;
-    PendingCompensation = false;
+    lead.ClosePrompt();
     if (mode_ == 0) {
       progress_->SetVisibility(Visibility::Collapsed);
       timerBox_->SetVisibility(Visibility::Collapsed);
@@ -462,9 +457,8 @@ void Rpe2WireUI::OnMeasurementEnded() {
     return;
   }
   // The end of a lead compensation: the value waits for FinishCompensation.
-  CompensationResultPending = true;
+  lead.AwaitResult();
   instrument::Run().SkipNextTimeout = true;
-  PendingCompensation = false;
   timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
   if (mode_ == 0) {
     progress_->SetVisibility(Visibility::Collapsed);
@@ -473,16 +467,21 @@ void Rpe2WireUI::OnMeasurementEnded() {
   const float v = box_->GetDisplayedValue();
   const float m = range_ == 1 ? 20.0f : 200.0f;
   std::uint32_t delay = 1000;
-  if (v > m) {
-    RaiseCode(20);
-    PlayDisabledSound();
-    delay = 2000;
-  } else if (v < m && v > kCompensationCeiling) {
-    RaiseCode(19);
-    PlayDisabledSound();
-    delay = 2000;
-  } else {
-    PlayButtonSound();
+  switch (LeadCompensation::Classify(v, m)) {
+    case LeadCompensation::Outcome::OutOfRange:
+      RaiseCode(20);
+      PlayDisabledSound();
+      delay = 2000;
+      break;
+    case LeadCompensation::Outcome::TooHigh:
+      RaiseCode(19);
+      PlayDisabledSound();
+      delay = 2000;
+      break;
+    case LeadCompensation::Outcome::Stored:
+    case LeadCompensation::Outcome::AtMaximum:
+      PlayButtonSound();
+      break;
   }
   std::lock_guard<std::mutex> lock(timerMutex_);
   if (completionTimer_) platform::TimeKillEvent(completionTimer_);
@@ -506,19 +505,22 @@ void Rpe2WireUI::ShowVerdict() {
 }
 
 void Rpe2WireUI::FinishCompensation() {
-  CompensationResultPending = false;
+  LeadCompensation& lead = Compensation();
+  lead.TakeResult();
   const int last = LastBoardCode;
   if (last != 19 && last != 20) HideWarning();
   const float v = box_->GetDisplayedValue();
   const float m = range_ == 1 ? 20.0f : 200.0f;
-  if (!(v < m)) {
-    CompensationRequested = false;
+  const LeadCompensation::Outcome outcome = LeadCompensation::Classify(v, m);
+  if (outcome == LeadCompensation::Outcome::AtMaximum || outcome == LeadCompensation::Outcome::OutOfRange) {
+    lead.EndRequest();
     return;
   }
   const int onSetting = CompensationOnSetting();
   const int valueSetting = CompensationValueSetting();
-  if (v <= kCompensationCeiling) {
-    CompensationValue = v;
+  const bool stored = outcome == LeadCompensation::Outcome::Stored;
+  if (stored) {
+    lead.SetValue(v);
     SetIntSettingValue(onSetting, 1);
     box_->SetValue(0.0f, true);
     if (statusIcon_) {
@@ -538,9 +540,9 @@ void Rpe2WireUI::FinishCompensation() {
       UpdateIntSetting(loopOn);
     }
   }
-  CompensationRequested = false;
+  lead.EndRequest();
   // After a code 19 the stored compensation is written back unchanged.
-  if (v <= kCompensationCeiling) SetFloatSettingValue(valueSetting, CompensationValue);
+  if (stored) SetFloatSettingValue(valueSetting, lead.Value());
   WriteFloatSetting(valueSetting);
   WriteIntSetting(onSetting);
   box_->ClearValueFlag();
@@ -555,15 +557,14 @@ void Rpe2WireUI::CancelCompensationResult() {
   if (statusIcon_) statusIcon_->HideWaitAndDanger();
   ResetMeasurementResult(*box_);
   valueField_.Clear();
-  PendingCompensation = false;
-  CompensationRequested = false;
+  Compensation().Drop();
 }
 
 platform::HResult Rpe2WireUI::OnClearCompensationYes(platform::ui::Element*, const platform::ui::EventArgs&) {
   if (auto box = YesNoBox()) box->SetVisibility(Visibility::Collapsed);
   compensatedDisplay_ = false;
   ShowCompensatedText();
-  CompensationValue = 0.0f;
+  Compensation().SetValue(0.0f);
   SetIntSettingValue(CompensationOnSetting(), 0);
   SetFloatSettingValue(CompensationValueSetting(), 0.0f);
   SetCalContent(range_ == 1 ? u"0.000 \u03A9" : u"0.00 \u03A9", false);
@@ -603,7 +604,7 @@ bool Rpe2WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.currentText = currentTab_->Content();
   v.result = box_->GetDisplayedValue();
   v.compensation = IntSetting(CompensationOnSetting()) == 1 ? 1 : 0;
-  v.compensationValue = CompensationValue;
+  v.compensationValue = Compensation().Value();
   v.current = range_;
   v.limit = active ? active->GetValue() : 0.0f;
   v.currentIM = valueField_.GetDisplayedValue();

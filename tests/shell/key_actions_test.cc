@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/gpio/gpio.h"
+#include "shell/lead_compensation.h"
 #include "tests/shell/hard_keys_fixture.h"
 
 namespace hard_keys_test {
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"prepareDisplay 9"}, "T315"},
         KeyCase{"EarthResistanceBeforeSupply", Start, 10, nullptr, {"refused", "error"}, {}, "T225"},
         KeyCase{"PhaseWithSupply", Start, 12, [](PageState&) { SupplyOk = true; }, {}, {"start 12"}},
-        KeyCase{"CompensationResultAccepted", Start, 1, [](PageState&) { CompensationResultPending = true; },
+        KeyCase{"CompensationResultAccepted", Start, 1, [](PageState&) { Compensation().AwaitResult(); },
                 {"click"}, {"acceptCompensation 1"}},
         KeyCase{"ProbeChoicePending", Start, 1, ProbePending, {}, {}},
         KeyCase{"MessageShown", Start, 1, Message, {"refused"}, {}},
@@ -442,16 +443,16 @@ TEST_F(KeyActionTest, StartStoppingACompensationRunTellsThePage) {
   bool byKey = false;
   instrument::RunRoutines r;
   r.stop = [&byKey] {
-    byKey = CompensationStoppedByKey.load();
+    byKey = Compensation().StoppedByKey();
     return false;
   };
   instrument::RegisterRunRoutines(1, r);
   instrument::Run().MeasurementRunning = true;
-  CompensationRequested = true;
+  Compensation().Request();
   StartKeyPressed();
   EXPECT_TRUE(byKey) << "the stop routine did not learn that START stopped the compensation run";
-  EXPECT_FALSE(CompensationStoppedByKey.load());
-  EXPECT_FALSE(CompensationRequested.load());
+  EXPECT_FALSE(Compensation().StoppedByKey());
+  EXPECT_FALSE(Compensation().Requested());
   EXPECT_TRUE(instrument::Run().RisoResultSeen.load());
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "shell/lead_compensation.h"
 #include "shell/status_icon.h"
 #include "instrument/run_control.h"
 #include "tests/shell/overlays_fixture.h"
@@ -119,7 +120,7 @@ TEST_F(WarningMessageTest, MessagesThatStay) {
     EXPECT_EQ(MessageShown.load(), c.messageShownAfter);
     box_->SetVisibility(Visibility::Collapsed);
   }
-  EXPECT_TRUE(CompensationRequested);
+  EXPECT_TRUE(Compensation().Requested());
   EXPECT_FALSE(box_->KeepShown) << "the kept message's auto-hide must clear KeepShown";
 }
 

@@ -39,6 +39,7 @@ class RpePagesTest : public testing_support::TempRootTest {
   void SetUp() override {
     AutoEditMode = false;
     AutoRunMode = false;
+    Compensation().Reset();
     temp_.MakeDir("FlashDisk/Melkaris");
     temp_.MakeDir("dev");
     ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
@@ -66,7 +67,7 @@ class RpePagesTest : public testing_support::TempRootTest {
     AutoEditMode = false;
     AutoRunMode = false;
     MessageShown = false;
-    CompensationRequested = false;
+    Compensation().Reset();
   }
 
   // A test fails on an SQL error it did not announce here.
@@ -353,7 +354,7 @@ TEST_F(RpePagesTest, AcceptedLowRangeCompensationAlsoReachesTheLoopPage) {
   Store(3, 0);
   UpdateFloatSetting(Setting::SettingFloat(69, 0.02f));
   LoadTwoWire();
-  CompensationRequested = true;
+  Compensation().Request();
   two_->ShowResultValue(0.5f);
   two_->FinishCompensation();
   EXPECT_EQ(Stored(50), 1);
@@ -361,7 +362,7 @@ TEST_F(RpePagesTest, AcceptedLowRangeCompensationAlsoReachesTheLoopPage) {
   EXPECT_FLOAT_EQ(StoredFloat(68), 0.48f);
   EXPECT_EQ(Stored(66), 1);
   EXPECT_FALSE(two_->Box()->HasValue()) << "a compensation cannot be saved";
-  EXPECT_FALSE(CompensationRequested.load());
+  EXPECT_FALSE(Compensation().Requested());
 }
 
 TEST_F(RpePagesTest, CompTabStaysDisabledInTheAutoTestModes) {
@@ -436,7 +437,7 @@ TEST_F(RpePagesTest, TwoWireManualCompensationRunHasTheRunTimeout) {
     LoadTwoWire();
     ASSERT_EQ(two_->GetMeasureMode(), 0);
     instrument::Run().TimeoutLimit = 0;
-    CompensationRequested = true;
+    Compensation().Request();
     two_->OnMeasurementStarted();
     instrument::StopTimeoutTimer();
     EXPECT_EQ(instrument::Run().TimeoutLimit.load(), c.seconds) << "range " << c.range;
