@@ -42,6 +42,7 @@ HResult MainPage::OnLoaded() {
 #include "platform/timers/timers.h"
 #include "store/backup.h"
 #include "store/database.h"
+#include "store/levels.h"
 #include "store/language.h"
 #include "store/list_and_blink.h"
 #include "store/operators.h"
@@ -83,8 +84,6 @@ void OneShot(std::uint32_t ms, void (*callback)()) {
   platform::TimeSetEvent(ms, kTimerResolutionMs, [callback](platform::TimerId) { callback(); },
                          platform::TimerKind::OneShot);
 }
-
-int CountStoredAutoTests() { return SelectInt("SELECT COUNT(*) FROM AUTOTest;"); }
 
 // The speaker follows the sound setting (SettingID 83).
 void SpeakerBySoundSetting() {
@@ -259,7 +258,7 @@ void ShowStartPage() {
   OneShot(kSoundsAllowedMs, &OnSoundsAllowedTimer);
 
   int v = lastFunction->GetValue();
-  if (v == kAutoMenuPage && CountStoredAutoTests() <= 0) {
+  if (v == kAutoMenuPage && CountAutoTests() <= 0) {
     ShowPage(kAutoMenuPage);
     v = 0;
   } else if ((v < 1 || v > 12) && v != kVisualInspectionPage && v != kAutoMenuPage) {

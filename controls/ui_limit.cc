@@ -19,12 +19,6 @@ using platform::ui::ShowElement;
 std::atomic<bool> LimitKeyHeld{false};
 std::atomic<bool> LimitRepeatRunning{false};
 
-void InsertProtectedStandardLimit(int buttonId, int menuId, float value) {
-  // As stored: five values for the table's six columns.
-  ExecNarrowSql(FormatStatement("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,1);", value,
-                                menuId, buttonId));
-}
-
 UILimit::~UILimit() { KillTimers(); }
 
 void UILimit::KillTimers() {
@@ -356,10 +350,7 @@ void UILimit::OnHoldTimer(platform::TimerId id, int slot, float value) {
     holdTimer_ = 0;
     if (!LimitKeyHeld) return;
     LimitKeyHeld = false;
-    const int protectedRows = SelectInt(FormatStatement(
-        "SELECT Count(*) FROM StandardLimits WHERE MenuID = %d AND ButtonID =%d AND Protected=1;",
-        menuId_, slot));
-    if (protectedRows >= 1) {
+    if (IsLimitPresetProtected(menuId_, slot)) {
       holdConsumed_ = true;
       refused = true;
     } else {

@@ -34,12 +34,6 @@
 extern std::atomic<bool> LimitKeyHeld;
 extern std::atomic<bool> LimitRepeatRunning;
 
-// Asks for one StandardLimits row (value, MenuID, ButtonID) meant as
-// protected, with the statement the device stores; its result is not
-// examined. The statement names five values for six columns, so SQLite
-// refuses it and no row is added.
-void InsertProtectedStandardLimit(int buttonId, int menuId, float value);
-
 class UILimit : public platform::ui::UserControl {
  public:
   static constexpr std::uint16_t kXamlId = 170;

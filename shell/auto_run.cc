@@ -6,6 +6,7 @@
 #include "shell/warning_message.h"
 #include "platform/core/clock.h"
 #include "store/database.h"
+#include "store/levels.h"
 #include "store/program_state.h"
 
 using platform::ui::Ref;
@@ -95,7 +96,7 @@ void ShowAutoMenuLastEdited() {
 }
 
 void ShowProgramListEdit() {
-  if (SelectInt("SELECT COUNT(*) FROM AUTOTest;") > 0) {
+  if (CountAutoTests() > 0) {
     RunPageAction(PageNavigation(kProgramListPage)->showForEdit, kProgramListPage);
     ShowPage(kProgramListPage);
     return;

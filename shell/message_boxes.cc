@@ -49,21 +49,6 @@ void SetIcons(const Ref<Grid>& warning, const Ref<Grid>& error, bool warningIcon
   }
 }
 
-// Whole-memory clear: every result table and the level lists; the built-in
-// customer -1, the auto-test definitions and the settings stay. The leakage
-// results go with their Measurement rows (foreign-key cascade).
-constexpr const char* kClearAllStatements[] = {
-    "DELETE FROM Measurement;",     "DELETE FROM RPE2WIREResults;",
-    "DELETE FROM RPE4WIREResults;", "DELETE FROM RCDResults;",
-    "DELETE FROM PHASEROTResults;", "DELETE FROM RISOResults;",
-    "DELETE FROM ZLINEResults;",    "DELETE FROM URESResults;",
-    "DELETE FROM HVFlashResults;",  "DELETE FROM POWERResults;",
-    "DELETE FROM CLAMPResults;",    "DELETE FROM RAResults;",
-    "DELETE FROM Customer WHERE Customer_ID != -1;",
-    "DELETE FROM Location;",        "DELETE FROM Department;",
-    "DELETE FROM VISUAL_INSPResults;", "DELETE FROM AUTOTESTResults;",
-};
-
 }  // namespace
 
 void SetClearMemoryActions(ClearMemoryActions actions) {
@@ -196,7 +181,7 @@ HResult YesNoMeassageBox::OnYes(platform::ui::Element*, const platform::ui::Even
 
 void YesNoMeassageBox::ClearWholeMemory(store::Transaction& transaction) {
   PlayButtonSound();
-  for (const char* sql : kClearAllStatements) ExecNarrowSql(sql);
+  DeleteAllStoredResults();
   transaction.Commit();
   SaveStoredCountSetting(1);
   for (int id : {84, 85}) SaveIntSetting(Setting(id, 1));

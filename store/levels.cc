@@ -692,6 +692,29 @@ bool DeleteLocationMeasurements(const Location& location) {
              Sql("DELETE FROM Measurement WHERE Location_ID = %d", location.GetId())) > 0;
 }
 
+namespace {
+
+// The leakage results go with their Measurement rows (foreign-key cascade).
+constexpr const char* kClearAllStatements[] = {
+    "DELETE FROM Measurement;",     "DELETE FROM RPE2WIREResults;",
+    "DELETE FROM RPE4WIREResults;", "DELETE FROM RCDResults;",
+    "DELETE FROM PHASEROTResults;", "DELETE FROM RISOResults;",
+    "DELETE FROM ZLINEResults;",    "DELETE FROM URESResults;",
+    "DELETE FROM HVFlashResults;",  "DELETE FROM POWERResults;",
+    "DELETE FROM CLAMPResults;",    "DELETE FROM RAResults;",
+    "DELETE FROM Customer WHERE Customer_ID != -1;",
+    "DELETE FROM Location;",        "DELETE FROM Department;",
+    "DELETE FROM VISUAL_INSPResults;", "DELETE FROM AUTOTESTResults;",
+};
+
+}  // namespace
+
+void DeleteAllStoredResults() {
+  for (const char* sql : kClearAllStatements) ExecNarrowSql(sql);
+}
+
+int CountAutoTests() { return SelectInt("SELECT COUNT(*) FROM AUTOTest;"); }
+
 void MakeAutoTestInstanceName(const Customer& customer, std::u16string& out,
                               std::u16string_view testName, int testId) {
   int n = SelectInt(platform::Format(

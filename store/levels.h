@@ -301,6 +301,12 @@ bool DeleteDepartmentByName(const Department& department);
 // Through a department column of Measurement, which the schema does not have:
 // deletes nothing and gives false.
 bool DeleteLocationMeasurements(const Location& location);
+// The whole-memory clear: every stored measurement and result table and the
+// level lists go; the built-in customer -1, the auto-test definitions and the
+// settings stay. Runs inside the caller's transaction when it holds one.
+void DeleteAllStoredResults();
+// Auto-test definitions stored (table AUTOTest).
+int CountAutoTests();
 
 // The auto test's name followed by "%03d" of the number of its saved
 // instances for the customer plus one ("T003").

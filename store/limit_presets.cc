@@ -72,3 +72,14 @@ int StoredPresetCount(PresetTable table, int menuId) {
   return SelectInt(FormatStatement("SELECT COUNT(*) FROM %s WHERE MenuID = ?", TableName(table)),
                    {menuId});
 }
+
+bool IsLimitPresetProtected(int menuId, int slot) {
+  return SelectInt("SELECT Count(*) FROM StandardLimits WHERE MenuID = ? AND ButtonID = ? AND Protected = 1;",
+                   {menuId, slot}) >= 1;
+}
+
+void InsertProtectedStandardLimit(int buttonId, int menuId, float value) {
+  // As stored: five values for the table's six columns.
+  ExecNarrowSql(FormatStatement("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,1);", value,
+                                menuId, buttonId));
+}

@@ -22,3 +22,11 @@ int RememberedPreset(PresetTable table, int menuId);
 void RememberPreset(PresetTable table, int menuId, int slot);
 // Rows the menu has stored.
 int StoredPresetCount(PresetTable table, int menuId);
+// The limit slot holds a protected row (Protected = 1): holding its button
+// does not overwrite it.
+bool IsLimitPresetProtected(int menuId, int slot);
+// Asks for one StandardLimits row (value, MenuID, ButtonID) meant as
+// protected, with the statement the device stores; its result is not
+// examined. The statement names five values for six columns, so SQLite
+// refuses it and no row is added.
+void InsertProtectedStandardLimit(int buttonId, int menuId, float value);

@@ -110,10 +110,9 @@ void WriteDefaultSoundSetting();
 // wait and the messages around it belong to the setup page.
 void WriteFactoryResetDefaults();
 
-// The HV page's preset limits are inserted by the limit controls'
-// InsertProtectedStandardLimit (ButtonID, MenuID, value), which lives above
-// the store; the controls register it here at start-up. Without one, the
-// default HV writer stores no presets.
+// The HV page's preset limits are inserted by the inserter registered here
+// (InsertProtectedStandardLimit of limit_presets.h, ButtonID, MenuID, value).
+// Without one, the default HV writer stores no presets.
 using ProtectedLimitInserter = void (*)(int buttonId, int menuId, float value);
 void SetProtectedLimitInserter(ProtectedLimitInserter inserter);
 

@@ -217,18 +217,5 @@ TEST_F(UILimitTest, AProtectedPresetRefusesTheHoldAndTheFollowingClick) {
   EXPECT_EQ(Rows("SELECT LimitValue FROM StandardLimits"), std::vector<std::string>{"1000.0"});
 }
 
-// The stored statement names five values for six columns: each insert must
-// reach SQLite and be refused for that, not merely leave the table empty
-// (as one that never ran would).
-TEST_F(UILimitTest, TheProtectedRowInsertIsRefusedByTheDatabaseAsStored) {
-  sqlErrors_.Expect("table StandardLimits has 6 columns but 5 values were supplied", 4);
-  for (int k = 0; k < 4; ++k) InsertProtectedStandardLimit(k, 4, 1000.0f * (k + 1));
-  const std::vector<SqlError> errors = sqlErrors_.Errors();
-  ASSERT_EQ(errors.size(), 4u) << "each of the four inserts ran and was refused";
-  EXPECT_EQ(errors[0].sql, "INSERT INTO StandardLimits VALUES(NULL,1000.000000,4,0,1);");
-  EXPECT_EQ(errors[3].sql, "INSERT INTO StandardLimits VALUES(NULL,4000.000000,4,3,1);");
-  EXPECT_TRUE(Rows("SELECT * FROM StandardLimits").empty());
-}
-
 }  // namespace
 }  // namespace limits_test

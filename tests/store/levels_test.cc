@@ -142,6 +142,31 @@ TEST_F(LevelsTest, DeletingACustomerOrItsMeasurementsRemovesTheirRows) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), "0");
 }
 
+TEST_F(LevelsTest, ClearingTheWholeMemoryKeepsTheBuiltInCustomerAndTheAutoTests) {
+  const int id = AddCustomer(u"ACME");
+  ExecNarrowSql("INSERT INTO Location VALUES(1,'HALL',1,1);INSERT INTO Department VALUES(1,'PRESS',1,1,0);");
+  ExecNarrowSql("INSERT INTO Measurement(Measurement_ID, Customer_ID) VALUES(10, " + std::to_string(id) + ")");
+  ExecNarrowSql("INSERT INTO LEAKResults(ID, Measurement_ID) VALUES(1, 10)");
+  ExecNarrowSql("INSERT INTO AUTOTest(ID, NAME) VALUES(3, 'DAILY')");
+  const char* const kResultTables[] = {"RPE2WIREResults", "RPE4WIREResults", "RCDResults",     "PHASEROTResults",
+                                       "RISOResults",     "ZLINEResults",    "URESResults",    "HVFlashResults",
+                                       "POWERResults",    "CLAMPResults",    "RAResults",      "VISUAL_INSPResults",
+                                       "AUTOTESTResults"};
+  for (const char* table : kResultTables) ExecNarrowSql(std::string("INSERT INTO ") + table + "(ID) VALUES(1)");
+  EXPECT_EQ(CountAutoTests(), 1);
+
+  DeleteAllStoredResults();
+
+  for (const char* table : kResultTables) {
+    EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
+  }
+  for (const char* table : {"Measurement", "LEAKResults", "Location", "Department"}) {
+    EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
+  }
+  EXPECT_EQ(Rows("SELECT Customer_ID FROM Customer"), std::vector<std::string>{"-1"});
+  EXPECT_EQ(CountAutoTests(), 1) << "the auto-test definitions stay";
+}
+
 TEST_F(LevelsTest, CountingACustomerWithoutMeasurementsRestartsItsCounters) {
   int id = AddCustomer(u"ACME");
   auto c = Customer::CustomerWithElements(id, u"ACME", nullptr);

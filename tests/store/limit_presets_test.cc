@@ -74,4 +74,31 @@ TEST_F(PresetsTest, OnlyTheSlotRememberedLastIsMarked) {
   }
 }
 
+// The stored statement names five values for six columns: each insert must
+// reach SQLite and be refused for that, not merely leave the table empty
+// (as one that never ran would).
+TEST_F(PresetsTest, TheProtectedRowInsertIsRefusedByTheDatabaseAsStored) {
+  sqlErrors_.Expect("table StandardLimits has 6 columns but 5 values were supplied", 4);
+  for (int k = 0; k < 4; ++k) InsertProtectedStandardLimit(k, 4, 1000.0f * (k + 1));
+  const std::vector<SqlError> errors = sqlErrors_.Errors();
+  ASSERT_EQ(errors.size(), 4u) << "each of the four inserts ran and was refused";
+  EXPECT_EQ(errors[0].sql, "INSERT INTO StandardLimits VALUES(NULL,1000.000000,4,0,1);");
+  EXPECT_EQ(errors[3].sql, "INSERT INTO StandardLimits VALUES(NULL,4000.000000,4,3,1);");
+  EXPECT_TRUE(Rows("SELECT * FROM StandardLimits").empty());
+}
+
+// Only a row marked Protected = 1 in the same menu and slot protects it.
+TEST_F(PresetsTest, ProtectionIsByMenuSlotAndMark) {
+  ExecNarrowSql(
+      "INSERT INTO StandardLimits VALUES(NULL, 1.0, 4, 0, 0, 1);"
+      "INSERT INTO StandardLimits VALUES(NULL, 2.0, 4, 1, 0, 0);");
+  struct Case {
+    int menu, slot;
+    bool isProtected;
+  };
+  for (const Case& c : {Case{4, 0, true}, Case{4, 1, false}, Case{4, 2, false}, Case{5, 0, false}}) {
+    EXPECT_EQ(IsLimitPresetProtected(c.menu, c.slot), c.isProtected) << "menu " << c.menu << " slot " << c.slot;
+  }
+}
+
 }  // namespace
