@@ -289,6 +289,12 @@ std::size_t VisualHost::PumpMessages() {
   return done;
 }
 
+std::size_t VisualHost::PendingTasks() const {
+  std::lock_guard<std::mutex> g(state_->queueMutex);
+  return static_cast<std::size_t>(
+      std::count_if(state_->queue.begin(), state_->queue.end(), [](const Message& m) { return m.task != nullptr; }));
+}
+
 bool VisualHost::PumpUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs) {
   if (!IsUiThread()) return false;
   const std::uint64_t deadline = MonotonicMs() + timeoutMs;

@@ -91,6 +91,10 @@ class VisualHost {
   // Handles messages as they come until pred() holds (checked after each
   // message and at the start) or timeoutMs pass on the platform clock.
   bool PumpUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs);
+  // Tasks posted with PostTask and not yet run, so that a caller can see a
+  // hand-over to the UI thread arrive before it lets the thread run it. Any
+  // thread.
+  std::size_t PendingTasks() const;
 
   void InvalidateRect();
   std::uint64_t InvalidationCount() const;

@@ -1,8 +1,6 @@
 // The three level lists of the save path (14, 15, 16): their rows and
 // selection, the press that selects and the press that confirms, adding a
 // name by keyboard and barcode, and deleting a name.
-#include <chrono>
-#include <thread>
 
 #include "shell/key_actions.h"
 #include "shell/keyboard_input.h"
@@ -120,10 +118,11 @@ TEST_F(SelectLevelTest, DelayedRowPressRunsOnTheUiThread) {
   ASSERT_TRUE(host_->PostClick(customers_->List()->ItemAt(2)));
   Pump();
   EXPECT_EQ(customers_->List()->SelectedIndex(), 2) << "the list moves its selection on the press";
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  EXPECT_EQ(ReadCustomer("A").lastSave, 0) << "the delayed half ran off the UI thread";
-  ASSERT_TRUE(PumpUntil([&] { return ReadCustomer("A").lastSave == 1; }))
-      << "the delayed half never reached the UI thread";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return host_->PendingTasks() > 0; }, 5000))
+      << "the delayed half was never handed to the UI thread";
+  EXPECT_EQ(ReadCustomer("A").lastSave, 0) << "the delayed half ran before the UI thread handled its queue";
+  Pump();
+  EXPECT_EQ(ReadCustomer("A").lastSave, 1) << "the task handed to the UI thread was not the delayed half";
 }
 
 struct AddCase {

@@ -49,7 +49,8 @@ class MemoryPanelTest : public testing_support::TempRootTest {
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
     ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kMeasurementPage; }, 20000))
         << "the measurement page was never shown";
-    if (kalvor_.Show().size() <= 2) GTEST_SKIP() << "the program has no measurement page yet";
+    const auto shown = kalvor_.Show();
+    ASSERT_GT(shown.size(), 2u) << "the measurement page shows no elements";
   }
   void TearDown() override {
     kalvor_.QuitExpectingZero();

@@ -4,9 +4,7 @@
 // lead compensation with the settings it writes.
 #include <sqlite3.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -371,21 +369,26 @@ TEST_F(KalvorRpeTest, LeadCompensationIsAcceptedAndStored) {
   WaitShows("RPEComp", "\"0.085 \xCE\xA9\"");
 }
 
+// The completion after a refused value writes the stored compensation back
+// unchanged; stored as "0.0", a text the program never writes, that write-back
+// shows as "0.000000" and tells that the completion has run.
 TEST_F(KalvorRpeTest, CompensationAboveFiveOhmIsDropped) {
-  Start("on >01S014::251\n  delay 50\n  reply >10K007::\n  delay 300\n  reply >10R000:5.5:\n"
-        "on >01R000::245\n  reply >10R000:5.5:\n");
+  StartWithDatabase({"UPDATE Settings SET SettingValue = '0.0' WHERE SettingID = 5"},
+                    "on >01S014::251\n  delay 50\n  reply >10K007::\n  delay 300\n  reply >10R000:5.5:\n"
+                    "on >01R000::245\n  reply >10R000:5.5:\n");
   Do("click RPECurrent");
   Do("click Rpe2Wire25A");
   Do("click RPEMeasurement");
   Do("click RPEComp");
+  ASSERT_EQ(Setting(5), "0.0") << "the page rewrote the compensation before the run";
   StartRun(">01S014::251");
   ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01E000::232\r\n"); }, 15000))
       << "the compensation run never ended";
   WaitForMessage("Leads compensated.");  // code 19
-  // The completion runs 2 s after a refused value.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Setting(5) != "0.0"; }, 10000))
+      << "the completion after code 19 never wrote the compensation back";
+  EXPECT_EQ(Setting(5), "0.000000") << "a compensation above 5 ohm replaced the stored one";
   EXPECT_EQ(Setting(2), "0") << "a compensation above 5 ohm is not switched on";
-  EXPECT_EQ(Setting(5).rfind("0.0", 0), 0u) << Setting(5);
 }
 
 class KalvorRpeClearCompensationTest : public KalvorRpeTest, public testing::WithParamInterface<bool> {};

@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <sstream>
 #include <fstream>
 
 #include "platform/registry/registry.h"
@@ -154,18 +157,36 @@ INSTANTIATE_TEST_SUITE_P(LastFunction, StartPageTest,
                                          StartPageCase{50, 50}, StartPageCase{3, 3}),
                          [](const auto& info) { return "Stored" + std::to_string(info.param.lastFunction); });
 
+// The gap between the two frames is read from the program's own time stamps
+// in dev/debug.log (each frame is logged as it is written), not from when
+// the test happened to read them.
 TEST_F(KalvorStartTest, GreetsTheBoard) {
   sim::PtyPeer line;
   ASSERT_TRUE(line.Open("COM1"));
   kalvor_.Start();
   const std::string first = line.ReadUntil('\n', 30000);
-  const auto firstAt = std::chrono::steady_clock::now();
   const std::string second = line.ReadUntil('\n', 10000);
-  const auto secondAt = std::chrono::steady_clock::now();
   EXPECT_EQ(first, "\r\n");
   EXPECT_EQ(second, ">01SA00::007\r\n");
-  EXPECT_GE(secondAt - firstAt, std::chrono::milliseconds(190)) << "the selection frame came too soon";
   ASSERT_TRUE(kalvor_.WaitForPanel()) << kalvor_.Log();
+
+  struct Stamped {
+    std::uint64_t ms;
+    std::string text;
+  };
+  std::vector<Stamped> lines;
+  std::istringstream log(kalvor_.DebugLog());
+  for (std::string l; std::getline(log, l);) {
+    const std::size_t blank = l.find(' ');
+    if (blank == std::string::npos || blank == 0) continue;
+    lines.push_back({std::stoull(l.substr(0, blank)), l.substr(blank + 1)});
+  }
+  const auto select = std::find_if(lines.begin(), lines.end(), [](const Stamped& s) { return s.text == ">01SA00::007"; });
+  ASSERT_NE(select, lines.end()) << "the selection frame is not in the debug log";
+  const auto greeting =
+      std::find_if(std::make_reverse_iterator(select), lines.rend(), [](const Stamped& s) { return s.text.empty(); });
+  ASSERT_NE(greeting, lines.rend()) << "the greeting's empty line is not in the debug log before the selection frame";
+  EXPECT_GE(select->ms - greeting->ms, 190u) << "the selection frame came too soon after the greeting";
 }
 
 TEST_F(KalvorStartTest, RuntimeThatWillNotStartEndsWithZeroAndNoWindow) {
@@ -281,12 +302,21 @@ TEST_F(DamagedDatabaseTest, WithADamagedBackupWarnsWithText329) {
       << "the damaged file was not set aside";
 }
 
+// A sound database brings up the first function page with nothing in front
+// of it.
 TEST_F(KalvorStartTest, SoundDatabaseShowsNoWarning) {
   StartWithBoard();
   const auto lines = kalvor_.Show();
-  for (const auto& l : lines) {
-    EXPECT_EQ(l.find("The database"), std::string::npos) << l;
+  ASSERT_FALSE(lines.empty()) << "the panel showed nothing";
+  EXPECT_EQ(lines[0], "page 1");
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  EXPECT_NE(all.find("\nRPEMeasurement RadioButton enabled"), std::string::npos)
+      << "the RPE 2-wire page's Measurement tab is not shown:\n" << all;
+  for (const char* overlay : {"\nMessageBox ", "\nHeaderText ", "\nWarningOK "}) {
+    EXPECT_EQ(all.find(overlay), std::string::npos) << "the warning overlay is shown:\n" << all;
   }
+  EXPECT_EQ(all.find("The database"), std::string::npos) << all;
 }
 
 // The date-and-time timer keeps the first page's clock going: its time text
