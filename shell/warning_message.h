@@ -86,6 +86,12 @@ class WarningMessage : public platform::ui::UserControl {
   // nothing.
   void SetOkHandler(const platform::ui::Delegate& handler);
   void StartAutoHide();
+  // Waits until every auto-hide thread started so far has ended, at most
+  // timeoutMs of the platform clock (on the virtual clock the test thread
+  // advances it); true when none is left. For tear-down: a thread left
+  // running would hide or click into whatever runs next. Any thread but an
+  // auto-hide's own.
+  static bool WaitForAutoHides(std::uint32_t timeoutMs);
 
   // The full-screen layout used by start-up: warning header (ErrorFull
   // collapsed, WarningFull shown, HeaderTextFull = text 284); the full text

@@ -31,6 +31,7 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -117,7 +118,9 @@ class KeyTest : public testing_support::TempRootTest {
   }
 
   void TearDown() override {
+    testing_support::WaitForOverlayThreads();
     instrument::ResetRunControl();
+    sqlErrors_.Verify();
     warning_.reset();
     ResetPageTable();
     app_.reset();
@@ -196,6 +199,8 @@ class KeyTest : public testing_support::TempRootTest {
     auto text = warning_->MessageText();
     return text ? platform::WideToUtf8(text->Text()) : "";
   }
+  // A test fails on an SQL error it did not announce here.
+  testing_support::SqlErrorWatch sqlErrors_;
   Ref<platform::ui::Application> app_;
   Ref<WarningMessage> warning_;
   std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();

@@ -22,6 +22,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
 #include "tests/support/shell_host.h"
+#include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 
 namespace nav_test {
@@ -77,6 +78,8 @@ class NavTest : public testing_support::TempRootTest {
   static void Exec(const std::string& sql);
   static int AddCustomer(const std::string& name, bool lastSaved);
 
+  // A test fails on an SQL error it did not announce here.
+  testing_support::SqlErrorWatch sqlErrors_;
   Ref<WarningMessage> warning_;
   Ref<YesNoMeassageBox> question_;
   Ref<platform::ui::Application> app_;

@@ -123,7 +123,9 @@ void NavTest::SetUp() {
 }
 
 void NavTest::TearDown() {
+  testing_support::WaitForOverlayThreads();
   if (host_) host_->PumpMessages();
+  sqlErrors_.Verify();
   warning_.reset();
   question_.reset();
   hostGrid_.reset();

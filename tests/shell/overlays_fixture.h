@@ -26,6 +26,7 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -53,6 +54,8 @@ class OverlayTest : public testing_support::TempRootTest {
   }
 
   void TearDown() override {
+    testing_support::WaitForOverlayThreads();
+    sqlErrors_.Verify();
     app_.reset();
     platform::ui::XamlRuntimeUninitialize();
     ResetPageTable();
@@ -112,6 +115,8 @@ class OverlayTest : public testing_support::TempRootTest {
   static std::string Utf8(std::u16string_view s) { return platform::WideToUtf8(s); }
   static bool Visible(const Ref<platform::ui::Element>& e) { return e && e->IsVisible(); }
 
+  // A test fails on an SQL error it did not announce here.
+  testing_support::SqlErrorWatch sqlErrors_;
   Ref<platform::ui::Application> app_;
 };
 

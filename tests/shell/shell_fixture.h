@@ -25,6 +25,7 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -80,6 +81,8 @@ class ShellTest : public testing_support::TempRootTest {
   }
 
   void TearDown() override {
+    testing_support::WaitForOverlayThreads();
+    sqlErrors_.Verify();
     host_.reset();
     app_.reset();
     platform::ui::XamlRuntimeUninitialize();
@@ -144,6 +147,8 @@ class ShellTest : public testing_support::TempRootTest {
     return false;
   }
 
+  // A test fails on an SQL error it did not announce here.
+  testing_support::SqlErrorWatch sqlErrors_;
   Ref<platform::ui::Application> app_;
   Ref<platform::ui::VisualHost> host_;
   std::shared_ptr<HookLog> log_ = std::make_shared<HookLog>();

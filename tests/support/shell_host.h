@@ -16,12 +16,20 @@
 #include "app/app.h"
 #include "shell/host_window.h"
 #include "shell/pages.h"
+#include "shell/warning_message.h"
 #include "shell/window_timers.h"
 #include "platform/ui/ui.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
 
 namespace testing_support {
+
+// For a tear-down: waits until the warning overlays' auto-hide threads have
+// ended, so none of them hides, clicks or starts anything in the next test.
+// On the virtual clock the test thread advances it meanwhile.
+inline void WaitForOverlayThreads() {
+  EXPECT_TRUE(WarningMessage::WaitForAutoHides(10000)) << "a warning's auto-hide thread never ended";
+}
 
 // Loads the root page (resource resourceId, "<name>.xaml"; remove it in the
 // tear-down), creates *host on HostWindowProc and makes it the shell's host

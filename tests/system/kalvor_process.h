@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/bin_dir.h"
+#include "tests/support/device_logs.h"
 #include "tests/support/temp_root.h"
 
 namespace system_test {
@@ -138,11 +140,37 @@ class KalvorProcess {
     return std::atoi(lines[0].c_str() + 5);
   }
 
-  // The end of a test: a program still running is quit and must end with 0.
+  // The end of a test: a program still running is quit and must end with 0,
+  // and the debug log must hold no SQL error the test did not announce.
   void QuitExpectingZero() {
     if (!Exited()) {
       EXPECT_EQ(Quit(), 0) << "Kalvor did not end with 0 on quit";
     }
+    VerifySqlErrors();
+  }
+
+  // Announces `times` SQL errors (the store's "SQL error" debug lines) whose
+  // text contains `part`; QuitExpectingZero fails when one did not come.
+  void ExpectSqlError(const std::string& part, int times = 1) {
+    for (int i = 0; i < times; ++i) expectedSqlErrors_.push_back(part);
+  }
+
+  // Adds a failure for each SQL error in dev/debug.log nobody announced and
+  // for each announced one that never came.
+  void VerifySqlErrors() {
+    std::vector<std::string> expected;
+    expected.swap(expectedSqlErrors_);
+    for (const std::string& line : testing_support::LinesWithoutTimes(DebugLog())) {
+      if (line.rfind("SQL error ", 0) != 0) continue;
+      auto match = std::find_if(expected.begin(), expected.end(),
+                                [&](const std::string& part) { return line.find(part) != std::string::npos; });
+      if (match != expected.end()) {
+        expected.erase(match);
+      } else {
+        ADD_FAILURE() << "unexpected " << line;
+      }
+    }
+    for (const std::string& part : expected) ADD_FAILURE() << "the expected SQL error \"" << part << "\" never came";
   }
 
   // Sends quit and waits for the exit code; -1 when it never ended.
@@ -181,10 +209,16 @@ class KalvorProcess {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  std::string DebugLog() const {
+    std::ifstream in(root_ + "/dev/debug.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
  private:
   std::string root_;
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
+  std::vector<std::string> expectedSqlErrors_;
 };
 
 }  // namespace system_test
