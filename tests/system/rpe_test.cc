@@ -385,9 +385,16 @@ TEST_F(KalvorRpeTest, CompensationAboveFiveOhmIsDropped) {
   ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01E000::232\r\n"); }, 15000))
       << "the compensation run never ended";
   WaitForMessage("Leads compensated.");  // code 19
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Setting(5) != "0.0"; }, 10000))
+  // "<none>": the program holds the database for a write just then.
+  std::string stored;
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] {
+        stored = Setting(5);
+        return stored != "0.0" && stored != "<none>";
+      },
+      10000))
       << "the completion after code 19 never wrote the compensation back";
-  EXPECT_EQ(Setting(5), "0.000000") << "a compensation above 5 ohm replaced the stored one";
+  EXPECT_EQ(stored, "0.000000") << "a compensation above 5 ohm replaced the stored one";
   EXPECT_EQ(Setting(2), "0") << "a compensation above 5 ohm is not switched on";
 }
 
