@@ -21,6 +21,7 @@
 #include "controls/set_timer.h"
 #include "controls/ui_limit.h"
 #include "measure/continuity/rpe_pages.h"
+#include "measure/rcd/rcd_page.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
@@ -128,6 +129,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<TabRadioButton>(u"TabRadioButton"),
     ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),
     ControlRow<Rpe2WireUI>(u"Rpe2WireUI"),
+    ControlRow<RCDUI>(u"RCDUI"),
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<MainPage>(u"MainPage"),
     ControlRow<UILimit>(u"UILimit"),
