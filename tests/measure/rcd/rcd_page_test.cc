@@ -540,5 +540,75 @@ TEST_F(RcdPageTest, SelectiveRecoveryCountdownOnTheVirtualClock) {
   EXPECT_TRUE(FramesSent().empty());
 }
 
+
+TEST_F(RcdPageTest, AutoSequencePassesAndHandsTheSaveItsAutoMapping) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), {{221, "NO TRIP"}, {223, "PASS"}}));
+  LoadPage();
+  platform::VirtualClock clock;
+  page_->SetType(1);
+  page_->SetIdn(1);
+  page_->SetMode(kAutoMode);
+  page_->SetFrequency(50.0f);
+  SupplyOk = true;
+  FramesSent();
+  instrument::StartMeasurement();
+  OnRcdResult(*page_, Message(">10R205:1000:"));
+  OnRcdResult(*page_, Message(">10R205:1000:"));
+  for (const char* trip : {">10R203:20:", ">10R203:28:", ">10R203:15:"}) {
+    OnRcdResult(*page_, Message(trip));
+    EXPECT_TRUE(instrument::Run().MeasurementRunning.load()) << trip << " is inside its window";
+    page_->OnBoardStatus(Message(">10K201::"));
+    EXPECT_TRUE(RcdWaitsForStart.load()) << "START now ends the sequence";
+    page_->OnBoardStatus(Message(">10K200::"));
+  }
+  OnRcdResult(*page_, Message(">10R203:12:"));
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load()) << "the last test ends the sequence";
+  EXPECT_EQ(FramesSent(), (std::vector<std::string>{">01P250::250", ">01S201:30:092", ">01P251::251",
+                                                    ">01S201:30:092", ">01P250::250", ">01S211:30:093",
+                                                    ">01P251::251", ">01S211:30:093", ">01P250::250",
+                                                    ">01S231:30:095", ">01P251::251", ">01S231:30:095"}));
+  EXPECT_EQ(page_->Box().GetOutcome(), 1);
+  EXPECT_EQ(page_->Box().TextElement()->Text(), u"PASS");
+  EXPECT_EQ(TextOf(u"RCDAutot2Pos"), u"NO TRIP");
+  EXPECT_EQ(TextOf(u"RCDAutoKResNeg"), u"12");
+  const RcdValues v = page_->CollectValues();
+  EXPECT_EQ(v.mode, 5);
+  EXPECT_FLOAT_EQ(v.resultRe, -1.0f);
+  EXPECT_FLOAT_EQ(v.resultUc, -1.0f);
+  EXPECT_FLOAT_EQ(v.resultIdeln, 20.0f);
+  EXPECT_FLOAT_EQ(v.resultIdel, 28.0f);
+  EXPECT_FLOAT_EQ(v.resultT05Ideln, 15.0f);
+  EXPECT_FLOAT_EQ(v.resultTKIdeln, 12.0f);
+  EXPECT_EQ(v.resultUcText, u"NO TRIP") << "the first AUTO result's text";
+  EXPECT_EQ(v.idelnText, u"12 ms") << "the sixth AUTO result's text with its unit";
+  EXPECT_EQ(v.polarityText, u"");
+  EXPECT_EQ(v.resultState, 1);
+}
+
+TEST_F(RcdPageTest, AutoSequenceFailsAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> lines;
+    int rowsFilled;
+  };
+  const Case cases[] = {
+      {"a trip during the half-IΔn test", {">10R203:22:"}, 1},
+      {"a trip outside its window", {">10R205:1000:", ">10R205:1000:", ">10R203:350:"}, 3},
+      {"no trip at 1 × IΔn", {">10R205:1000:", ">10R205:1000:", ">10R205:1000:"}, 3},
+  };
+  LoadPage();
+  platform::VirtualClock clock;
+  page_->SetType(1);
+  page_->SetIdn(1);
+  page_->SetMode(kAutoMode);
+  for (const Case& c : cases) {
+    instrument::StartMeasurement();
+    for (const char* line : c.lines) OnRcdResult(*page_, Message(line));
+    EXPECT_FALSE(instrument::Run().MeasurementRunning.load()) << c.name;
+    EXPECT_EQ(page_->Box().GetOutcome(), 0) << c.name;
+    EXPECT_EQ(page_->GetAutoStep(), 0) << c.name << ": the end of a run starts the sequence over";
+  }
+}
+
 }  // namespace
 }  // namespace rcd
