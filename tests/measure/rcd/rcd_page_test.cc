@@ -610,5 +610,58 @@ TEST_F(RcdPageTest, AutoSequenceFailsAtOnce) {
   }
 }
 
+
+TEST_F(RcdPageTest, HeaderFollowsTheMeasurementViewAndTheRampSymbolItsMode) {
+  LoadPage();
+  auto header = page_->FindName<platform::ui::TextBlock>(u"RCDIDN");
+  page_->SetMode(4);
+  EXPECT_EQ(header->Margin().left, 12);
+  EXPECT_EQ(header->Margin().top, 22);
+  EXPECT_EQ(header->Foreground()->Color(), 0xFFFFFFFFu);
+  EXPECT_FALSE(Visible(u"IMAGERAMPblack"));
+  EXPECT_TRUE(Visible(u"IMAGERAMP"));
+  EXPECT_EQ(TextOf(u"RCDunitText"), u"mA");
+  Touch(u"IdeltaN");
+  EXPECT_EQ(header->Margin().left, 10);
+  EXPECT_EQ(header->Margin().top, 10);
+  EXPECT_EQ(header->Foreground()->Color(), 0xFF000000u);
+  EXPECT_TRUE(Visible(u"IMAGERAMPblack"));
+  page_->SetMode(5);
+  EXPECT_FALSE(Visible(u"RCDPOL")) << "the AUTO mode hides the polarity tab";
+  EXPECT_EQ(TextOf(u"TabContentBox"), u"AUTO");
+  page_->SetMode(1);
+  EXPECT_TRUE(Visible(u"RCDPOL"));
+}
+
+TEST_F(RcdPageTest, ExitAfterAFinishedRunClearsTheResultAndRestartsTheReadout) {
+  LoadPage();
+  Running();
+  OnRcdResult(*page_, Message(">10R203:25:"));
+  ASSERT_TRUE(page_->Box().HasValue());
+  ResultSaved = true;
+  instrument::Run().BoardPollingOn = false;
+  EXPECT_TRUE(page_->OnExitKey());
+  EXPECT_FALSE(page_->Box().HasValue());
+  EXPECT_TRUE(instrument::Run().BoardPollingOn.load());
+  EXPECT_FALSE(ResultSaved.load()) << "the next result can be saved";
+  EXPECT_FALSE(page_->OnExitKey()) << "then EXIT leaves the page";
+}
+
+TEST_F(RcdPageTest, ShowingThePageRestartsTheReadoutExceptWhileAnAutoStepIsEdited) {
+  LoadPage();
+  platform::VirtualClock clock;
+  FramesSent();
+  page_->OnShow();
+  EXPECT_EQ(FramesSent(), (std::vector<std::string>{">01E299::252", ">01S299::010"}));
+  EXPECT_TRUE(instrument::Run().BoardPollingOn.load());
+  AutoEditMode = true;
+  page_->OnShow();
+  EXPECT_TRUE(FramesSent().empty());
+  AutoEditMode = false;
+  page_->StopMeasurement();
+  EXPECT_EQ(FramesSent(), (std::vector<std::string>{">01E299::252"}));
+  EXPECT_FALSE(instrument::Run().BoardPollingOn.load());
+}
+
 }  // namespace
 }  // namespace rcd
