@@ -199,6 +199,7 @@ class RCDUI : public MeasurementPage {
 
   // Parameters.
   std::atomic<int> type_{1}, idn_{0}, mode_{0}, polarity_{0}, contact_{0};
+  std::atomic<bool> showingType_{false};  // the type buttons are checked by the page
   std::mutex settingsMutex_;  // guards settings_
   std::map<int, Setting> settings_;
 

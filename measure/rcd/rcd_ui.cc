@@ -388,7 +388,10 @@ void RCDUI::ReloadSettings() {
   if (instrument::Run().RcdTypeBUnavailable) EnableElement(typeB_.ref(), false);
   CheckTypeButtons(type_);
   CheckIdnButton(idn_);
-  ApplyModePanels(mode_);
+  ShowElement(autoResults_.ref(), false);
+  ShowElement(idelResultRamp_, false);
+  SetMode(mode_);
+  if (mode_ >= 0 && mode_ <= kRampMode) CheckModeButton(mode_);
   SetIdn(idn_);
   SetType(type_);
   SetPolarity(polarity_);
@@ -480,10 +483,14 @@ void RCDUI::ApplyModePanels(int mode) {
 void RCDUI::CheckTypeButtons(int type) {
   const std::optional<TypeRow> row = TypeRowOf(type);
   if (!row) return;
+  // Checking a button raises its Checked event at once; showing a stored
+  // type is not the operator choosing one, which would reset IΔn and mode.
+  showingType_ = true;
   const std::array<Ref<RadioButton>, 3> shapes{typeAC_.ref(), typeA_.ref(), typeB_.ref()};
   const std::array<Ref<RadioButton>, 3> characteristics{typeACS_.ref(), typeAS_.ref(), typeBS_.ref()};
   Check(shapes[row->shape]);
   Check(characteristics[row->characteristic]);
+  showingType_ = false;
 }
 
 void RCDUI::CheckIdnButton(int idn) {
@@ -506,6 +513,7 @@ void RCDUI::OnTypeChanged() {
 }
 
 HResult RCDUI::OnShapeChecked(int shape) {
+  if (showingType_) return 0;
   PlayButtonSound();
   int characteristic = kDelayed;
   if (typeACS_->IsChecked()) {
@@ -519,6 +527,7 @@ HResult RCDUI::OnShapeChecked(int shape) {
 }
 
 HResult RCDUI::OnCharacteristicChecked(int characteristic) {
+  if (showingType_) return 0;
   PlayButtonSound();
   int shape = kShapeB;
   if (typeAC_->IsChecked()) {

@@ -97,6 +97,11 @@ class KalvorRcdTest : public testing_support::TempRootTest {
     return out;
   }
   std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
   bool PressUntil(const std::string& key, const std::function<bool()>& done, int waitMs = 4000) {
     return kalvor_.PressKeyUntil(key, done, waitMs);
   }
@@ -165,7 +170,8 @@ TEST_F(KalvorRcdTest, TheAutoSequenceRunsSixTestsAndPasses) {
   WaitForReady();
   const std::size_t before = board_->Received().size();
   ASSERT_TRUE(PressUntil("START", [&] { return CountReceived(">01S201:30:092") > 0; }, 8000))
-      << "START never began the AUTO sequence";
+      << "START never began the AUTO sequence; the board received:\n" << Joined(board_->Received())
+      << "screen:\n" << Joined(Panel("show"));
   WaitShows("rezultat.textBlock", "\"PASS\"", 30000);
   WaitShows("statusicon.OK", "Image");
   EXPECT_EQ(ReceivedStarting({">01P", ">01S2"}, before),

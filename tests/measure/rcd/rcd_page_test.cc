@@ -320,6 +320,27 @@ TEST_F(RcdPageTest, DelayedTypeOpensTheDelayPanelAndExitWalksBack) {
   EXPECT_FALSE(page_->OnExitKey()) << "an idle page with its readout running is left";
 }
 
+TEST_F(RcdPageTest, StoredParametersSurviveTheLoadAndTheReload) {
+  // Showing a stored type checks its buttons; that is not a type change,
+  // which would bring IΔn and mode back to 30 mA and 1 × IΔn.
+  Store(kTypeSetting, 4);
+  Store(kModeSetting, 5);
+  Store(kIdnSetting, 3);
+  LoadPage();
+  EXPECT_EQ(page_->GetType(), 4);
+  EXPECT_EQ(page_->GetMode(), 5);
+  EXPECT_EQ(page_->GetIdn(), 3);
+  EXPECT_EQ(Stored(kModeSetting), 5);
+  Store(kTypeSetting, 0);
+  Store(kModeSetting, 0);
+  page_->ReloadParameters();
+  EXPECT_EQ(page_->GetType(), 0);
+  EXPECT_EQ(page_->GetMode(), 0);
+  EXPECT_EQ(page_->GetIdn(), 3);
+  EXPECT_TRUE(Checked(u"TypeAC"));
+  EXPECT_TRUE(Checked(u"IN300"));
+}
+
 TEST_F(RcdPageTest, DamagedStoredParametersCheckNothingAndStillLoad) {
   Store(kTypeSetting, 12);
   Store(kModeSetting, 9);
