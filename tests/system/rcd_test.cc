@@ -166,7 +166,8 @@ TEST_F(KalvorRcdTest, ReadoutThenASingleTestWithItsVerdictAPictureAndTheSave) {
 
 TEST_F(KalvorRcdTest, TheAutoSequenceRunsSixTestsAndPasses) {
   StartOnRcdPage({"UPDATE Settings SET SettingValue = '5' WHERE SettingID = 10",
-                  "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 9"});
+                  "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 9", "UPDATE Customer SET last_save = 0",
+                  "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, '', '', '', 0, 0, 1)"});
   WaitForReady();
   const std::size_t before = board_->Received().size();
   ASSERT_TRUE(PressUntil("START", [&] { return CountReceived(">01S201:30:092") > 0; }, 8000))
