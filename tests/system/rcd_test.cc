@@ -5,6 +5,7 @@
 // page with a result is kept in the device root (rcd-result.png).
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,11 @@ TEST_F(KalvorRcdTest, ReadoutThenASingleTestWithItsVerdictAPictureAndTheSave) {
   WaitShows("statusicon.OK", "Image");
   WaitShows("RCDunitText", "\"ms\"");
 
-  // The picture of the page with its result.
-  auto answer = Panel("snap " + root_ + "/rcd-result.png");
+  // The picture of the page with its result; KALVOR_PICTURES names a folder
+  // that keeps it for a person to look at.
+  const char* keep = std::getenv("KALVOR_PICTURES");
+  const std::string picture = std::string(keep ? keep : root_.c_str()) + "/rcd-result.png";
+  auto answer = Panel("snap " + picture);
   ASSERT_FALSE(answer.empty());
   EXPECT_EQ(answer.back(), "ok");
 
