@@ -87,6 +87,7 @@ class RcdPageTest : public testing_support::TempRootTest {
     page_ = std::dynamic_pointer_cast<RCDUI>(page);
     ASSERT_TRUE(page_);
     SetPage(8, page);
+    SetPageHooks(8, RCDUI::Hooks());
     CurrentPageId = 8;
     CurrentFunction = 8;
   }
@@ -682,6 +683,36 @@ TEST_F(RcdPageTest, ShowingThePageRestartsTheReadoutExceptWhileAnAutoStepIsEdite
   page_->StopMeasurement();
   EXPECT_EQ(FramesSent(), (std::vector<std::string>{">01E299::252"}));
   EXPECT_FALSE(instrument::Run().BoardPollingOn.load());
+}
+
+
+TEST_F(RcdPageTest, StartStopsARunningAutoSequenceAndTheWaitForSupply) {
+  LoadPage();
+  platform::VirtualClock clock;
+  page_->SetType(1);
+  page_->SetIdn(1);
+  page_->SetMode(kAutoMode);
+  SupplyOk = true;
+  instrument::StartMeasurement();
+  OnRcdResult(*page_, Message(">10R205:1000:"));
+  ASSERT_EQ(page_->GetAutoStep(), 1);
+  FramesSent();
+  EXPECT_EQ(StartKeyPressed(), 1);
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load()) << "START ends the sequence";
+  EXPECT_EQ(FramesSent().front(), ">01E200::234") << "a stop from START ends the board's test";
+  EXPECT_FALSE(page_->Box().HasValue()) << "the stopped sequence leaves nothing to save";
+  EXPECT_EQ(page_->GetAutoStep(), 0);
+
+  // After a trip the sequence waits for the supply; START ends it then too.
+  instrument::StartMeasurement();
+  OnRcdResult(*page_, Message(">10R205:1000:"));
+  OnRcdResult(*page_, Message(">10R205:1000:"));
+  OnRcdResult(*page_, Message(">10R203:20:"));
+  page_->OnBoardStatus(Message(">10K201::"));
+  ASSERT_TRUE(RcdWaitsForStart.load());
+  StartKeyPressed();
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+  EXPECT_FALSE(RcdWaitsForStart.load());
 }
 
 }  // namespace
