@@ -28,6 +28,7 @@
 
 #include "controls/result_box.h"
 #include "controls/set_limit.h"
+#include "controls/value_field.h"
 #include "instrument/board_protocol.h"
 #include "measure/rcd/rcd_results.h"
 #include "platform/timers/timers.h"

@@ -3,6 +3,7 @@
 #include "controls/page_helpers.h"
 #include "measure/rcd/rcd_rules.h"
 #include "platform/core/clock.h"
+#include "store/auto_test_link.h"
 #include "store/blobs.h"
 #include "store/columns.h"
 #include "store/database.h"
@@ -292,6 +293,7 @@ void RCDResults::Save() {
     WriteMeasurementHex();
     transaction.Commit();
   }
+  store::LinkToRunningAutoTest(*this);
   FlushFlashDisk();
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "controls/page_helpers.h"
+#include "controls/page_utilities.h"
+#include "store/auto_test_link.h"
 #include "instrument/run_control.h"
 #include "measure/rcd/rcd_page.h"
 #include "measure/rcd/rcd_rules.h"
@@ -42,12 +44,6 @@ constexpr int kPassText = 223;
 std::atomic<float> g_value200{0.0f};
 std::atomic<bool> g_firstStage{false};
 
-Ref<platform::ui::SolidColorBrush> Brush(std::uint32_t argb) {
-  Ref<platform::ui::Application> app;
-  Ref<platform::ui::SolidColorBrush> brush;
-  if (platform::Succeeded(platform::ui::GetApplication(&app))) app->CreateBrush(argb, &brush);
-  return brush;
-}
 
 // A stop the page's handlers ask for: the deferred stop of the function
 // lets it through at once.
@@ -61,9 +57,8 @@ void StopNow() {
 void ShowPlainWarning(std::u16string_view text) {
   Ref<WarningMessage> w = WarningOverlay();
   if (!w) return;
-  w->HideOkButton();
   w->ShowWarningHeader();
-  w->SetText(text);
+  w->SetPlainText(text);
   ShowWarningPage();
 }
 
@@ -395,7 +390,7 @@ void RCDUI::OnBoardStatus(const instrument::BoardMessage& message) {
         SupplyFault = false;
         if (readyText_) {
           readyText_->SetText(GetText(209));
-          readyText_->SetForeground(Brush(kWhite));
+          SetTextBlockColor(readyText_, kWhite);
           ShowElement(readyText_, true);
         }
       }
@@ -441,7 +436,7 @@ void RCDUI::OnBoardStatus(const instrument::BoardMessage& message) {
       SupplyFault = true;
       if (readyText_) {
         readyText_->SetText(GetText(218));
-        readyText_->SetForeground(Brush(kRed));
+        SetTextBlockColor(readyText_, kRed);
         ShowElement(readyText_, true);
       }
       break;
@@ -569,7 +564,7 @@ void RCDUI::OnRecoveryTick(RcdPageRef* context) {
 }
 
 void RCDUI::ShowRowText(std::size_t row, std::u16string_view text) {
-  if (autoValues_[row]) autoValues_[row]->SetText(text);
+  autoFields_[row].ShowText(text);
   const std::array<Ref<platform::ui::TextBlock>, 6> units{autoUcUnit_.ref(),     autoT05idelnUnit_.ref(),
                                                           autoTidelnUnit_.ref(), autoTKidelNUnit_.ref(),
                                                           autoIdelNUnit_.ref(),  autoUnitCopy_};

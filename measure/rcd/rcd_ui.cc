@@ -1,6 +1,7 @@
 // The RCD page: elements, settings, the parameter setters, the selection
 // rules on the buttons, captions, tabs, EXIT and the shell's row.
 #include "controls/page_helpers.h"
+#include "controls/page_utilities.h"
 #include "instrument/run_control.h"
 #include "measure/rcd/rcd_page.h"
 #include "measure/rcd/rcd_rules.h"
@@ -182,7 +183,7 @@ HResult RCDUI::OnLoaded() {
     autoFields_[i].AttachElement(rowUnits[i]);
     autoFields_[i].Clear();
   }
-  idnTab_->SetContent(IdnCaption(idn_));
+  ShowResidualCurrentCaption(idn_, idnTab_.ref());
   box_->LinkStatusIcon(statusIcon_);
   ConfigureDelay();
   RegisterRcdRecordSave();
@@ -409,7 +410,7 @@ void RCDUI::ReloadSettings() {
   uln_.AddThreshold(264.0f, 1);
   ulpe_.AddThreshold(264.0f, 1);
   box_->Configure(0, 100, 0, 13, nullptr);
-  box_->AddRange(0, 100000, 0, 13, 1.0f, u"%.0f");
+  box_->AddThreshold(100.0f, 1);
   ResetMeasurementResult(*box_);
   uln_.Clear();
   ulpe_.Clear();
@@ -439,7 +440,7 @@ void RCDUI::SetType(int type) {
 void RCDUI::SetIdn(int idn) {
   idn_ = idn;
   SetIntSettingValue(kIdnSetting, idn);
-  idnTab_->SetContent(IdnCaption(idn));
+  ShowResidualCurrentCaption(idn, idnTab_.ref());
 }
 
 void RCDUI::SetPolarity(int polarity) {
