@@ -23,6 +23,7 @@
 #include "measure/continuity/rpe_pages.h"
 #include "measure/insulation/hv_ui.h"
 #include "measure/insulation/riso_ui.h"
+#include "measure/rcd/rcd_page.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
@@ -132,6 +133,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<Rpe2WireUI>(u"Rpe2WireUI"),
     ControlRow<RisoUI>(u"RisoUI"),
     ControlRow<ResultBox>(u"ResultBox"),
+    ControlRow<RCDUI>(u"RCDUI"),
     ControlRow<MainPage>(u"MainPage"),
     ControlRow<UILimit>(u"UILimit"),
     ControlRow<SelectLocation>(u"SelectLocation"),

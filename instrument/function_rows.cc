@@ -70,7 +70,7 @@ constexpr FunctionRow kRows[] = {
      .takesIntermediates = true,
      .idle = IdleMessages::Results},
     {.function = kRcd,
-     .startRoutine = true, .pageTimer = true, .indicatorOff = true,
+     .startRoutine = true, .pageTimer = true, .indicatorOff = true, .refusalEndsRun = true,
      .stopRoutine = true, .pageStopsPolling = true,
      .pollFrame = ">01R200::247\r\n",
      .takesResults = true, .startTimeBeforeResult = true, .firstResultStartsPolling = false,

@@ -195,7 +195,7 @@ void SetBoardLink(SerialLink* link);
 // be empty.
 struct RunRoutines {
   // True when started; false refuses the start where the function's row
-  // lets a refusal end the run (RPE 2-wire and 4-wire), and is ignored
+  // lets a refusal end the run (RPE 2-wire and 4-wire, RCD), and is ignored
   // elsewhere.
   std::function<bool()> start;
   // True: the run goes on; false: stopped.

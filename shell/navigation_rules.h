@@ -123,4 +123,7 @@ struct NavigationRules {
   // The RCD page recomputes its mode buttons (8; the service mode changes
   // which modes are offered).
   Action updateModeButtons;
+  // The RCD page withdraws type B (8; the board cannot test it): a stored B
+  // type becomes type 1 and its button stays disabled.
+  Action withdrawRcdTypeB;
 };

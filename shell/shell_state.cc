@@ -52,6 +52,8 @@ instrument::LnMeasValues* ShellRunShell::LnMeas() {
   return page ? &page->Values() : nullptr;
 }
 
+void ShellRunShell::WithdrawRcdTypeB() { RunPageAction(PageNavigation(kRcdPage)->withdrawRcdTypeB, kRcdPage); }
+
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {
   const auto hooks = GetPageHooks(page);
   auto control = GetPage(page);

@@ -35,6 +35,8 @@ class ShellRunShell : public instrument::RunShell {
   void PlayButtonSound() override;
   // The store of the LNMeas page (38), or null while it does not exist.
   instrument::LnMeasValues* LnMeas() override;
+  // The RCD page's row (page 8) withdraws type B.
+  void WithdrawRcdTypeB() override;
 };
 
 // The board dispatch's view: run control's own calls plus the shown page's

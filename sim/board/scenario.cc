@@ -158,6 +158,58 @@ on >01R700::252
 on >01E799::001
   delay 10
   reply >10K780::
+# RCD (function 8), a well-behaved board with a general device. The readout
+# frame is answered with the ready status (K200); every read request gets the
+# frequency (R209), U L-PE (R200) and U L-N (R201). The parameter frames
+# (>01P25x) and the exit frames (>01E299, >01E200) are taken silently.
+on >01S299::010
+  delay 20
+  reply >10K200::
+on >01R200::247
+  reply >10R209:50.0:
+  reply >10R200:229:
+  reply >10R201:230:
+# The half-IDn tests (single and AUTO steps 0, 1): the device does not trip.
+on >01S20*
+  delay 200
+  reply >10R205:1000:
+# 2 x, 1 x and 5 x IDn (single tests and AUTO steps 2 to 5): a trip time, then
+# the device reads off (K201) until it is switched on again (K200). The K
+# lines come after a delay: a K line ends the handling of its block.
+on >01S22*
+  delay 200
+  reply >10R203:21.0:
+  delay 300
+  reply >10K201::
+  delay 300
+  reply >10K200::
+on >01S21*
+  delay 200
+  reply >10R203:24.5:
+  delay 300
+  reply >10K201::
+  delay 300
+  reply >10K200::
+on >01S23*
+  delay 200
+  reply >10R203:18.0:
+  delay 300
+  reply >10K201::
+  delay 300
+  reply >10K200::
+# Ramp: the trip time, then the trip current in mA.
+on >01S24*
+  delay 200
+  reply >10R203:19.0:
+  delay 50
+  reply >10R204:22.5:
+  delay 300
+  reply >10K201::
+  delay 300
+  reply >10K200::
+on >01M2*
+  delay 200
+  reply >10R203:24.5:
 )";
 
 std::string_view Trim(std::string_view s) {
