@@ -35,6 +35,8 @@ class ShellRunShell : public instrument::RunShell {
   void PlayButtonSound() override;
   // The store of the LNMeas page (38), or null while it does not exist.
   instrument::LnMeasValues* LnMeas() override;
+  // The tester information page's (37) `HardWare` text; empty without it.
+  std::u16string HardwareVersion() override;
 };
 
 // The board dispatch's view: run control's own calls plus the shown page's
@@ -43,6 +45,10 @@ class ShellDispatchHooks : public instrument::RunDispatchHooks {
  public:
   void HandResult(int page, instrument::BoardMessage message) override;
   void PassIntermediate(int page, instrument::BoardMessage& message) override;
+  // The board's version report goes to the tester information page (37),
+  // which completes its firmware text and stores it.
+  void SetFirmwareMPart(int value) override;
+  void SetFirmwareVPart(int value) override;
 };
 
 // The program's instances, installed into run control by start-up.
