@@ -2,11 +2,14 @@
 // click stores, what the page then holds for its readers, and where it goes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "controls/page_helpers.h"
 #include "shell/page_switch.h"
 #include "shell/key_actions.h"
 #include "shell/program_flags.h"
 #include "platform/gpio/gpio.h"
+#include "store/database.h"
 #include "store/language.h"
 #include "store/settings.h"
 #include "tests/settings/settings_fixture.h"
@@ -201,6 +204,22 @@ TEST_F(SettingsTest, LanguageChoiceStoresBothOrdersAndAppliesTheTextsEverywhere)
     ShowSelectLang();
     EXPECT_TRUE(Checked(*lang_, c.button));
   }
+}
+
+TEST_F(SettingsTest, OnTheCeddkHardwareTheLanguageFilesLieOnItsVolume) {
+  std::filesystem::create_directories(root_ + "/Mounted_Volume/Lang");
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteLanguageFile(root_ + "/Mounted_Volume/Lang/GERMAN.db", {{15, "EINSTELLUNG"}}));
+  struct CeddkFor {
+    CeddkFor() { SetCeddkHardware(true); }
+    ~CeddkFor() { SetCeddkHardware(false); }
+  } ceddk;
+  ShowSelectLang();
+  ASSERT_TRUE(Click(*lang_, u"Lang2"));
+  EXPECT_EQ(Stored(44), "\\Mounted_Volume\\Lang\\GERMAN.db");
+  EXPECT_EQ(Stored(82), "1");
+  EXPECT_EQ(LanguageIndex.load(), 2);
+  EXPECT_EQ(Utf8(mainMenu_->FindName<platform::ui::Button>(u"ButtonSetup")->Content()), "EINSTELLUNG");
 }
 
 TEST_F(SettingsTest, AMissingLanguageFileIsStoredAndLeavesTheTextsEmpty) {

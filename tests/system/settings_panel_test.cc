@@ -11,6 +11,7 @@
 
 #include "sim/board/board_sim.h"
 #include "store/database.h"
+#include "store/levels.h"
 #include "store/operators.h"
 #include "store/schema.h"
 #include "store/settings.h"
@@ -236,6 +237,78 @@ TEST_F(SettingsPanelTest, OperatorsAreAddedChosenAndDeleted) {
   ASSERT_EQ(Command("click OperatorNames#2"), "ok");
   ASSERT_TRUE(WaitForPage(24)) << "the second tap never confirmed Default";
   EXPECT_EQ(Query("SELECT Operator_Name FROM Operator WHERE last_used = 1"), "Default");
+}
+
+// The chosen operator and the tester identity reach a saved RPE 4-wire
+// result: Operator_name, and the SAFETY_HEADER's serial text (bytes 42-57),
+// the firmware text as loaded at start-up (58-85) and the tester date
+// (86-88); the next run's header carries the text the board completed.
+class SavedIdentityTest : public SettingsPanelTest {
+ protected:
+  void StartOnFourWire() {
+    ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
+    kalvor_.Start("Kalvor", {"KALVOR_WINDOW=0"});
+    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
+    ASSERT_TRUE(WaitForPage(2, 30000)) << "the 4-wire page never came up";
+  }
+  // A manual 4-wire run started and ended with START, then SAVE twice: the
+  // save page, then the stored result.
+  void SaveAResult(const std::string& count) {
+    ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000));
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+      ASSERT_EQ(Command("key START"), "ok");
+      started = board_.WaitForLine(">01S110::248", 3000);
+    }
+    ASSERT_TRUE(started) << "START never sent the manual 4-wire start";
+    ASSERT_TRUE(kalvor_.PressKeyUntil(
+        "START", [&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; }, 8000))
+        << "the run never ended";
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Line("MessageBox").empty(); }));
+    ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; })) << "no save page";
+    ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return Query("SELECT COUNT(*) FROM Measurement") == count; }, 8000))
+        << "the result was never stored";
+    ASSERT_TRUE(WaitForPage(2, 15000));
+  }
+  std::string HeaderHex(int from, int bytes, const std::string& order) {
+    return Query("SELECT hex(substr(SAFETY_HEADER, " + std::to_string(from + 1) + ", " + std::to_string(bytes) +
+                 ")) FROM Measurement ORDER BY Measurement_ID " + order + " LIMIT 1");
+  }
+  static std::string Utf16BeHex(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) out += std::string("00") + digits[c >> 4] + digits[c & 15];
+    return out;
+  }
+};
+
+TEST_F(SavedIdentityTest, TheSavedHeaderCarriesThePagesIdentityAndTheOperator) {
+  ASSERT_NO_FATAL_FAILURE(Prepare([] {
+    UpdateIntSettingAlways(::Setting(33, 2));
+    Customer alpha;
+    ASSERT_EQ(alpha.Add(u"ALPHA"), kNameDone);
+  }));
+  ASSERT_NO_FATAL_FAILURE(StartOnFourWire());
+  ASSERT_NO_FATAL_FAILURE(Menu());
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonDateOperator", 34));
+  ASSERT_EQ(Command("click NewOperator"), "ok");
+  for (const char* key : {"KeyZ", "KeyO", "KeyE"}) ASSERT_EQ(Command(std::string("click ") + key), "ok");
+  ASSERT_EQ(Command("click AddOperator"), "ok");
+  ASSERT_NO_FATAL_FAILURE(Exit(24));
+  ASSERT_NO_FATAL_FAILURE(Exit(0));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonRpe4Wire", 2));
+  ASSERT_NO_FATAL_FAILURE(SaveAResult("1"));
+  EXPECT_EQ(Query("SELECT Operator_name FROM Measurement"), "ZOE");
+  EXPECT_EQ(HeaderHex(42, 16, "DESC"), Utf16BeHex("xxxxxxxx"));
+  EXPECT_EQ(HeaderHex(58, 28, "DESC"), Utf16BeHex("B03.M01.V01   "));
+  EXPECT_EQ(HeaderHex(86, 3, "DESC"), "0D0416") << "2013 + 48 in a byte, April, the 22nd";
+
+  // The next run: the header takes the text the board completed before.
+  ASSERT_EQ(kalvor_.Quit(), 0);
+  board_.Stop();
+  ASSERT_NO_FATAL_FAILURE(StartOnFourWire());
+  ASSERT_NO_FATAL_FAILURE(SaveAResult("2"));
+  EXPECT_EQ(HeaderHex(58, 28, "DESC"), Utf16BeHex("B45.M02.V07NS "));
 }
 
 }  // namespace
