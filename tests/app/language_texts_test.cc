@@ -138,7 +138,7 @@ TEST(EnglishTexts, CaptionsAgreeWithTheElementsThatShowThem) {
       {28, "CONTACT"},        // ContactVoltage, contact-voltage header
       {37, "ENTER"},          // SelectOperator, AddOperator
       {39, "NEW"},            // NewOperator
-      {40, "DELETE"},         // DeleteOperator
+      {40, "Delete"},         // DeleteOperator, and the level pages' delete question
       {41, "SPACE"},          // Space
       {43, "FIRMWARE"},       // FirmWare label
       {44, "HARDWARE"},       // HardWare label
