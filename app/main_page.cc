@@ -1,4 +1,5 @@
 #include "app/main_page.h"
+#include "controls/ui_limit.h"
 
 using platform::HResult;
 
@@ -43,6 +44,7 @@ HResult MainPage::OnLoaded() {
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/levels.h"
+#include "store/limit_presets.h"
 #include "store/language.h"
 #include "store/list_and_blink.h"
 #include "store/operators.h"
@@ -85,9 +87,10 @@ void OneShot(std::uint32_t ms, void (*callback)()) {
                          platform::TimerKind::OneShot);
 }
 
-// The speaker follows the sound setting (SettingID 83).
+// The speaker follows the sound setting (SettingID 83) as the sound page
+// holds it.
 void SpeakerBySoundSetting() {
-  if (GetIntSetting(83)->GetValue() == 1) {
+  if (PageSettingValue(kSoundMenuPage, 83) == 1) {
     EnableSpeaker();
   } else {
     DisableSpeaker();
@@ -147,6 +150,9 @@ void InstallShellServices() {
       [](int type) { SetIndicatorOn(type); },
       [](int type) { SetIndicatorOff(type); },
   });
+  // The HV writer's presets go through the limit controls' insert, on a new
+  // database and on a factory reset alike.
+  SetProtectedLimitInserter(&InsertProtectedStandardLimit);
 }
 
 }  // namespace

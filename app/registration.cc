@@ -28,6 +28,11 @@
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
 #include "memory/select_level.h"
+#include "settings/choice_pages.h"
+#include "settings/menus.h"
+#include "settings/select_operator.h"
+#include "settings/tester_info.h"
+#include "settings/voltage_pages.h"
 #include "platform/core/debug.h"
 
 namespace {
@@ -116,7 +121,11 @@ constexpr std::array<ControlInfo, 75> kControlCatalogue{{
 // joins with one row at its place.
 constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<StatusIcon>(u"StatusIcon"),
+    ControlRow<ContactVoltage>(u"ContactVoltage"),
+    ControlRow<NominalVoltage>(u"NominalVoltage"),
     ControlRow<LNMeas>(u"LNMeas"),
+    ControlRow<SelectProbeMode>(u"SelectProbeMode"),
+    ControlRow<TesterInfo>(u"TesterInfo"),
     ControlRow<Cursor>(u"Cursor"),
     ControlRow<SearchResults>(u"SearchResults"),
     ControlRow<NavigationButton>(u"NavigationButton"),
@@ -125,8 +134,12 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<UISetTimer>(u"UISetTimer"),
     ControlRow<SetTimerButton>(u"SetTimerButton"),
     ControlRow<SetLimit>(u"SetLimit"),
+    ControlRow<SelectLang>(u"SelectLang"),
     ControlRow<SetDateTime>(u"SetDateTime"),
+    ControlRow<SelectOperaterName>(u"SelectOperaterName"),
     ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
+    ControlRow<SetupMenu>(u"SetupMenu"),
+    ControlRow<MainMenuxaml>(u"MainMenuxaml"),
     ControlRow<WarningMessage>(u"WarningMessage"),
     ControlRow<TabRadioButton>(u"TabRadioButton"),
     ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),
@@ -144,6 +157,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<HVFlashUI>(u"HVFlashUI"),
     ControlRow<DateTime>(u"DateTime"),
     ControlRow<BootScreen>(u"BootScreen"),
+    ControlRow<SoundMenu>(u"SoundMenu"),
     ControlRow<Printer>(u"Printer"),
     ControlRow<OKMeassage>(u"OKMeassage"),
 };

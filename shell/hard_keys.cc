@@ -99,7 +99,7 @@ bool HvTestRunning() {
 
 // SAFETY on and a test voltage of 1000 V or more on the HV page.
 bool HvSafetyApplies() {
-  if (GetIntSetting(kSafetySettingId)->GetValue() != 1) return false;
+  if (PageSettingValue(kSelectProbeModePage, kSafetySettingId) != 1) return false;
   auto page = GetPage(instrument::kHvFlash);
   const auto row = GetPageHooks(instrument::kHvFlash);
   const KeyRules& rules = row->keys;

@@ -129,6 +129,11 @@ void SetLoopAdapterActions(LoopAdapterActions actions) {
   gAdapter = std::move(actions);
 }
 
+void OpenLoopAdapterPort() {
+  LoopAdapterActions adapter = Adapter();
+  if (adapter.openPassThrough) adapter.openPassThrough();
+}
+
 void OnLoopAdapterArrival() {
   LoopAdapterActions adapter = Adapter();
   if (UsbCalibMode) {

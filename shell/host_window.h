@@ -44,6 +44,10 @@ struct LoopAdapterActions {
 // Safe from any thread; an empty set does nothing.
 void SetLoopAdapterActions(LoopAdapterActions actions);
 
+// The installed openPassThrough (the tester information page's FirmWare
+// press); nothing until the loop adapter link installs it.
+void OpenLoopAdapterPort();
+
 // The loop adapter's port arrived: opened for the pass-through when
 // UsbCalibMode is set, else the adapter is present and its measurement
 // begins. (The good-result sound is the caller's.)

@@ -150,7 +150,8 @@ int HvStart() {
 
   HvProbeConfirmed = false;
   const bool safetyOk = HardKeys::CheckSafetyInput(0, 0, 0);
-  const bool safetyOn = GetIntSetting(kSafetySettingId)->GetValue() == 1;
+  // SAFETY as the SAFETY page holds it for this run.
+  const bool safetyOn = PageSettingValue(kSelectProbeModePage, kSafetySettingId) == 1;
   if (!safetyOk ||
       (safetyOn && Test(r.testVoltageAtLeast1000V, hv.page) && !HardKeys::IsSafetyInputClosed())) {
     Test(r.exitKey, hv.page);
@@ -335,13 +336,13 @@ void ReleaseStartKeyAsync() { platform::StartThread(&StartKeyReleased); }
 
 void SecondStartKeyPressed() {
   if (!Running()) {
-    std::unique_ptr<Setting> sound = GetIntSetting(kSoundSettingId);
-    if (sound->GetValue() != 0) {
+    // The sound page's record is the value in use: it takes the change, so
+    // the page marks ON when it is next shown.
+    if (PageSettingValue(kSoundMenuPage, kSoundSettingId) != 0) {
       SoundWasOn = true;
     } else {
       SoundWasOn = false;
-      sound->SetValue(1);
-      UpdateIntSetting(*sound);
+      StorePageSetting(kSoundMenuPage, kSoundSettingId, 1);
       HardKeys::EnableSpeaker();
     }
   }

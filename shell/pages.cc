@@ -115,6 +115,24 @@ void RunPageAction(const NavigationRules::Action& action, PageId id) {
   if (action && page) action(*page);
 }
 
+int PageSettingValue(PageId id, int settingId) {
+  const std::shared_ptr<const PageHooks> row = GetPageHooks(id);
+  Ref<UserControl> page = GetPage(id);
+  return row->settingValue && page ? row->settingValue(*page, settingId) : -1;
+}
+
+bool StorePageSetting(PageId id, int settingId, int value) {
+  const std::shared_ptr<const PageHooks> row = GetPageHooks(id);
+  Ref<UserControl> page = GetPage(id);
+  return row->storeSetting && page && row->storeSetting(*page, settingId, value);
+}
+
+void PassFirmwarePart(PageId id, int part, int value) {
+  const std::shared_ptr<const PageHooks> row = GetPageHooks(id);
+  Ref<UserControl> page = GetPage(id);
+  if (row->firmwarePart && page) row->firmwarePart(*page, part, value);
+}
+
 void SetPage(PageId id, Ref<UserControl> control) {
   if (!ValidId(id)) return;
   PageTableState& s = State();

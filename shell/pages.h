@@ -65,6 +65,15 @@ struct PageHooks {
   Hook prepareShow;    // prepares the page before start-up shows it
   std::function<void(platform::ui::UserControl& page, instrument::BoardMessage message)> boardResult;
   std::function<void(platform::ui::UserControl& page, instrument::BoardMessage& message)> boardIntermediate;
+  // The settings pages' live values: the value of the Setting record the
+  // page keeps in memory for a SettingID (page 39: 48, 40: 53, 41: 54, 36:
+  // 82, 43: 83), -1 when it keeps none; and the change of that record, which
+  // the page stores (UpdateIntSetting), false when it keeps none.
+  std::function<int(platform::ui::UserControl& page, int settingId)> settingValue;
+  std::function<bool(platform::ui::UserControl& page, int settingId, int value)> storeSetting;
+  // The board's version report (the tester information page, 37): part 0 the
+  // M number (D00), part 1 the V number (D01).
+  std::function<void(platform::ui::UserControl& page, int part, int value)> firmwarePart;
   KeyRules keys;  // what the front-panel keys do on this page (key_actions.h)
   NavigationRules nav;  // the page's part of the page switches, AUTO steps and typed keys (navigation_rules.h)
 };
@@ -73,6 +82,17 @@ std::shared_ptr<const NavigationRules> PageNavigation(PageId id);
 // Runs one of a page's navigation actions on its control; nothing for an
 // empty slot or an empty action.
 void RunPageAction(const NavigationRules::Action& action, PageId id);
+
+// The value of the Setting record page id keeps for a SettingID (its row's
+// settingValue); -1 for an empty slot or a page that keeps none. Readers of
+// the settings pages' values go through here, never the Settings table, so
+// every reader sees the value in use. Any thread.
+int PageSettingValue(PageId id, int settingId);
+// Sets and stores that record (its row's storeSetting); false when the page
+// keeps none. Any thread.
+bool StorePageSetting(PageId id, int settingId, int value);
+// Hands one number of the board's version report to page id's row.
+void PassFirmwarePart(PageId id, int part, int value);
 
 // Installs (replaces) the row of a page id; an empty row removes it.
 void SetPageHooks(PageId id, PageHooks hooks);

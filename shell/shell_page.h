@@ -43,6 +43,12 @@ class ShellPage : public platform::ui::UserControl {
   virtual void PrepareStartupShow() {}
   virtual void OnBoardResult(instrument::BoardMessage) {}
   virtual void OnBoardIntermediate(instrument::BoardMessage&) {}
+  // The Setting record the page keeps in memory: its value (-1 for none),
+  // and its change, stored (false for none).
+  virtual int SettingValue(int /*settingId*/) { return -1; }
+  virtual bool StoreSettingValue(int /*settingId*/, int /*value*/) { return false; }
+  // One number of the board's version report (part 0: M, 1: V).
+  virtual void OnFirmwarePart(int /*part*/, int /*value*/) {}
 
   // ---- Front-panel keys (KeyRules) ----
   // EXIT: true when the page handled it.
@@ -54,6 +60,7 @@ class ShellPage : public platform::ui::UserControl {
 
   // ---- The shell's switches and typed keys (NavigationRules) ----
   virtual void PrepareSwitchShow() {}
+  virtual void CompleteSwitchShow() {}  // after the switch showed the page
   virtual void RefreshPage() {}
   virtual void OpenForCustomer(const std::shared_ptr<Customer>&) {}
   virtual void OpenAddPanel() {}
@@ -139,6 +146,7 @@ void FillPageRows(PageHooks& hooks) {
   KALVOR_PAGE_SLOT(hooks.keys.selectMeasurementTab, OnSelectMeasurementTab)
   KALVOR_PAGE_SLOT(hooks.nav.selectMeasurementTab, OnSelectMeasurementTab)
   KALVOR_PAGE_SLOT(hooks.nav.prepareShow, PrepareSwitchShow)
+  KALVOR_PAGE_SLOT(hooks.nav.afterShow, CompleteSwitchShow)
   KALVOR_PAGE_SLOT(hooks.nav.refresh, RefreshPage)
   KALVOR_PAGE_SLOT(hooks.nav.openAddPanel, OpenAddPanel)
   KALVOR_PAGE_SLOT(hooks.nav.resetDisplay, ResetResultDisplay)
@@ -155,6 +163,23 @@ void FillPageRows(PageHooks& hooks) {
   if constexpr (kOverrides<&Page::OnBoardIntermediate, &ShellPage::OnBoardIntermediate>) {
     hooks.boardIntermediate = [](C& c, M& message) {
       if (ShellPage* p = As(c)) p->OnBoardIntermediate(message);
+    };
+  }
+  if constexpr (kOverrides<&Page::SettingValue, &ShellPage::SettingValue>) {
+    hooks.settingValue = [](C& c, int settingId) {
+      ShellPage* p = As(c);
+      return p ? p->SettingValue(settingId) : -1;
+    };
+  }
+  if constexpr (kOverrides<&Page::StoreSettingValue, &ShellPage::StoreSettingValue>) {
+    hooks.storeSetting = [](C& c, int settingId, int value) {
+      ShellPage* p = As(c);
+      return p && p->StoreSettingValue(settingId, value);
+    };
+  }
+  if constexpr (kOverrides<&Page::OnFirmwarePart, &ShellPage::OnFirmwarePart>) {
+    hooks.firmwarePart = [](C& c, int part, int value) {
+      if (ShellPage* p = As(c)) p->OnFirmwarePart(part, value);
     };
   }
   if constexpr (kOverrides<&Page::OnExitKeyPressed, &ShellPage::OnExitKeyPressed>) {

@@ -2,6 +2,7 @@
 
 #include "shell/hard_keys.h"
 #include "shell/pages.h"
+#include "shell/page_ids.h"
 #include "shell/ln_meas.h"
 #include "shell/sounds.h"
 #include "shell/messages.h"
@@ -53,6 +54,15 @@ instrument::LnMeasValues* ShellRunShell::LnMeas() {
 }
 
 void ShellRunShell::WithdrawRcdTypeB() { RunPageAction(PageNavigation(kRcdPage)->withdrawRcdTypeB, kRcdPage); }
+std::u16string ShellRunShell::HardwareVersion() {
+  Ref<platform::ui::UserControl> page = GetPage(kTesterInfoPage);
+  if (!page) return {};
+  auto button = std::dynamic_pointer_cast<platform::ui::Button>(page->FindElement(u"HardWare"));
+  return button ? button->Content() : std::u16string();
+}
+
+void ShellDispatchHooks::SetFirmwareMPart(int value) { PassFirmwarePart(kTesterInfoPage, 0, value); }
+void ShellDispatchHooks::SetFirmwareVPart(int value) { PassFirmwarePart(kTesterInfoPage, 1, value); }
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {
   const auto hooks = GetPageHooks(page);

@@ -37,6 +37,8 @@ class ShellRunShell : public instrument::RunShell {
   instrument::LnMeasValues* LnMeas() override;
   // The RCD page's row (page 8) withdraws type B.
   void WithdrawRcdTypeB() override;
+  // The tester information page's (37) `HardWare` text; empty without it.
+  std::u16string HardwareVersion() override;
 };
 
 // The board dispatch's view: run control's own calls plus the shown page's
@@ -45,6 +47,10 @@ class ShellDispatchHooks : public instrument::RunDispatchHooks {
  public:
   void HandResult(int page, instrument::BoardMessage message) override;
   void PassIntermediate(int page, instrument::BoardMessage& message) override;
+  // The board's version report goes to the tester information page (37),
+  // which completes its firmware text and stores it.
+  void SetFirmwareMPart(int value) override;
+  void SetFirmwareVPart(int value) override;
 };
 
 // The program's instances, installed into run control by start-up.

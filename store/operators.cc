@@ -73,6 +73,13 @@ void InsertDefaultOperator() { InsertSql(u"INSERT INTO Operator VALUES(NULL,'Def
 
 int CountOperators() { return SelectIntWide(u"SELECT COUNT(*) FROM Operator;"); }
 
+std::vector<std::u16string> ReadOperatorNames() {
+  Statement st(ResultsDatabase(), std::string_view("SELECT Operator_Name FROM Operator"));
+  std::vector<std::u16string> names;
+  while (st.NextRowWithText()) names.push_back(st.ColumnWide(0));
+  return names;
+}
+
 bool IsOperatorNameUsed(std::u16string_view name) {
   return SelectIntWide(u"SELECT COUNT(*) FROM Operator WHERE Operator_name = ?", {name}) > 0;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kMaxOperators = 1500;
 constexpr std::size_t kOperatorNameMax = 25;
@@ -46,6 +47,9 @@ std::unique_ptr<Operator> LoadCurrentOperator();
 // "INSERT INTO Operator VALUES(NULL,'Default',1);"
 void InsertDefaultOperator();
 int CountOperators();
+// Every operator name in the order "SELECT Operator_Name FROM Operator"
+// returns them (a NULL name ends the list, as the device's reading loop does).
+std::vector<std::u16string> ReadOperatorNames();
 bool IsOperatorNameUsed(std::u16string_view name);
 // 1 when added (it becomes the current operator), 0 when the list is full or
 // the name exists in any letter case.

@@ -29,6 +29,8 @@ class ClockGate {
 
 // A copy of the installed shell entries (SetSaveShell). Safe from any thread.
 SaveShell Shell();
+// The tester information page's identity source; empty without the page.
+std::function<std::optional<TesterIdentityFields>()> TesterIdentitySource();
 
 // Calls an installed shell entry; an unset one does nothing.
 template <class F, class... A>

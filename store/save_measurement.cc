@@ -531,15 +531,24 @@ SafetyHeaderFields SaveMeasurement::GatherSafetyHeaderFields(int functionCode) c
   f.barcodeCustomer = c && GetCustomerBar(c->GetId()) == 1;
   f.functionCode = functionCode;
   f.counter = counter_;
-  auto text = [](int id) {
-    auto s = GetStringSetting(id);
-    return std::u16string(s->GetText() ? s->GetText() : u"");
-  };
-  f.testerIdentity = text(70);
-  f.firmwareText = text(71);
-  f.testerDay = GetIntSetting(74)->GetValue();
-  f.testerMonth = GetIntSetting(75)->GetValue();
-  f.testerYear = GetIntSetting(76)->GetValue();
+  const auto source = save_internal::TesterIdentitySource();
+  if (const std::optional<TesterIdentityFields> identity = source ? source() : std::nullopt) {
+    f.testerIdentity = identity->serial;
+    f.firmwareText = identity->firmware;
+    f.testerDay = identity->day;
+    f.testerMonth = identity->month;
+    f.testerYear = identity->year;
+  } else {
+    auto text = [](int id) {
+      auto s = GetStringSetting(id);
+      return std::u16string(s->GetText() ? s->GetText() : u"");
+    };
+    f.testerIdentity = text(70);
+    f.firmwareText = text(71);
+    f.testerDay = GetIntSetting(74)->GetValue();
+    f.testerMonth = GetIntSetting(75)->GetValue();
+    f.testerYear = GetIntSetting(76)->GetValue();
+  }
   f.comment = AutoRunMode ? comment_ : (c ? c->GetCommentText() : u"");
   f.time = platform::GetLocalTime();
   f.customerId = c ? c->GetId() : 0;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -220,6 +221,21 @@ struct SaveShell {
   std::function<void()> returnToFunctionPage;
 };
 void SetSaveShell(SaveShell shell);
+
+// The tester identity the SAFETY_HEADER carries (bytes 42-88): the serial
+// text, the firmware text as loaded at start-up and the tester date, as the
+// tester information page holds them for the whole run.
+struct TesterIdentityFields {
+  std::u16string serial;    // SettingID 70
+  std::u16string firmware;  // SettingID 71 as it stood when the program started
+  int day = 0;              // SettingIDs 74, 75, 76
+  int month = 0;
+  int year = 0;
+};
+// The page's answer; the store falls back on the stored rows 70, 71 and 74-76
+// without a source or when it answers nothing (its page is gone). Called on
+// the save thread.
+void SetTesterIdentitySource(std::function<std::optional<TesterIdentityFields>()> source);
 
 // --- Measurement counter and replacement ---------------------------------------------
 

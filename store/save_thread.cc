@@ -20,6 +20,7 @@ ClockGate g_saveGate;
 std::mutex g_registryMutex;
 std::map<int, RecordSaveOperation> g_saveOperations;  // guarded by g_registryMutex
 SaveShell g_shell;                                     // guarded by g_registryMutex
+std::function<std::optional<TesterIdentityFields>()> g_testerIdentity;  // guarded by g_registryMutex
 
 RecordSaveOperation SaveOperationOf(int action) {
   std::lock_guard<std::mutex> lock(g_registryMutex);
@@ -28,6 +29,11 @@ RecordSaveOperation SaveOperationOf(int action) {
 }
 
 }  // namespace
+
+std::function<std::optional<TesterIdentityFields>()> TesterIdentitySource() {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  return g_testerIdentity;
+}
 
 SaveShell Shell() {
   std::lock_guard<std::mutex> lock(g_registryMutex);
@@ -46,6 +52,11 @@ void RegisterRecordSave(int action, RecordSaveOperation operation) {
 void SetSaveShell(SaveShell shell) {
   std::lock_guard<std::mutex> lock(save_internal::g_registryMutex);
   save_internal::g_shell = std::move(shell);
+}
+
+void SetTesterIdentitySource(std::function<std::optional<TesterIdentityFields>()> source) {
+  std::lock_guard<std::mutex> lock(save_internal::g_registryMutex);
+  save_internal::g_testerIdentity = std::move(source);
 }
 
 void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {

@@ -312,14 +312,8 @@ float RpePage::ComputeFuseLimit() {
   const Ref<SetLimit> nominal = NominalControl(type);
   const float in = nominal ? nominal->GetValue() : 0.0f;
   const float z = zLineLimit_ ? zLineLimit_->GetValue() : 0.0f;
-  // The nominal voltage as the settings page holds it; before that page
-  // exists, as the store holds it.
-  int setting = Controls().PageSetting(41, 54);
-  if (setting < 0) {
-    std::unique_ptr<Setting> stored = GetIntSetting(54);
-    setting = stored ? stored->GetValue() : 0;
-  }
-  return FuseLimit(type, in, z, NominalVoltageOf(setting));
+  // The nominal voltage as the nominal-voltage page holds it for this run.
+  return FuseLimit(type, in, z, NominalVoltageOf(Controls().PageSetting(kNominalVoltagePage, 54)));
 }
 
 void RpePage::ShowLimitText() {

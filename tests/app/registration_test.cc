@@ -81,6 +81,42 @@ TEST_F(RegistrationTest, EveryBuiltClassIsRegisteredUnderItsNameAndCreatedById) 
   }
 }
 
+TEST_F(RegistrationTest, TheSettingsPagesAreRegisteredUnderTheirPagesAndResources) {
+  struct Case {
+    const char16_t* name;
+    int xamlId;
+    int pageId;
+  };
+  const Case cases[] = {{u"MainMenuxaml", 122, 24},   {u"SetupMenu", 133, 26},      {u"SelectOperaterName", 109, 34},
+                        {u"SelectLang", 131, 36},     {u"TesterInfo", 135, 37},     {u"SelectProbeMode", 132, 39},
+                        {u"ContactVoltage", 119, 40}, {u"NominalVoltage", 130, 41}, {u"SoundMenu", 134, 43}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.name));
+    EXPECT_TRUE(IsClassBuilt(c.name));
+    const ControlInfo* info = FindControlInfo(c.name);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->xamlId, c.xamlId);
+    EXPECT_EQ(info->pageId, c.pageId);
+  }
+}
+
+// Every page gets its texts in the program's fixed order, the settings pages
+// among the first.
+TEST_F(RegistrationTest, ApplyLanguageWalksThePagesInTheirFixedOrder) {
+  auto order = std::make_shared<std::vector<int>>();
+  for (int id = 0; id <= 55; ++id) {
+    AddPage(id);
+    PageHooks row;
+    row.texts = [order, id](UserControl&) { order->push_back(id); };
+    SetPageHooks(id, row);
+  }
+  ApplyLanguage();
+  const std::vector<int> expected = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
+                                     6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
+                                     13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
+  EXPECT_EQ(*order, expected);
+}
+
 TEST_F(RegistrationTest, CreationRunsTheInitAfterLoad) {
   ASSERT_EQ(RegisterUserControls(), platform::S_OK);
   Ref<UserControl> control;

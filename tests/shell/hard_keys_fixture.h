@@ -5,6 +5,8 @@
 // for the debug log (the sounds write their lines there).
 #pragma once
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -140,6 +142,23 @@ class KeyTest : public testing_support::TempRootTest {
     hooks.keys = std::move(rules);
     SetPageHooks(id, hooks);
     return page;
+  }
+  // The page in slot id holds the Setting record of settingId as a settings
+  // page does: readers get the held value, a change sets it and stores it.
+  // The held value is the test's to change.
+  std::shared_ptr<std::atomic<int>> HoldSetting(PageId id, int settingId, int value) {
+    auto held = std::make_shared<std::atomic<int>>(value);
+    if (!GetPage(id)) AddPage(id);
+    PageHooks hooks = *GetPageHooks(id);
+    hooks.settingValue = [held, settingId](UserControl&, int s) { return s == settingId ? held->load() : -1; };
+    hooks.storeSetting = [held, settingId](UserControl&, int s, int v) {
+      if (s != settingId) return false;
+      held->store(v);
+      UpdateIntSetting(Setting(settingId, v));
+      return true;
+    };
+    SetPageHooks(id, hooks);
+    return held;
   }
   static void Show(PageId id) {
     CurrentPageId = id;

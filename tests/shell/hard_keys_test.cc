@@ -196,6 +196,7 @@ TEST_F(HardKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn)
   hv.testVoltageAtLeast1000V = [atLeast1000V](UserControl&) { return *atLeast1000V; };
   AddPage(4, hv);
   AddPage(3);
+  auto safety = HoldSetting(kSelectProbeModePage, 48, 0);
   RecordRun(3);
   RecordRun(4);
   Construct();
@@ -205,7 +206,9 @@ TEST_F(HardKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn)
     Pin(q57_pin::kSafetyInput, 0);
     Polls(1);
     calls_->list.clear();
-    UpdateIntSettingAlways(Setting(48, c.safety));
+    // The SAFETY page's record decides; the stored row says the opposite.
+    safety->store(c.safety);
+    UpdateIntSettingAlways(Setting(48, 1 - c.safety));
     *atLeast1000V = c.atLeast1000V;
     Show(c.page);
     SetRunning();

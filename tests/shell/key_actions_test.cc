@@ -372,10 +372,13 @@ TEST_F(KeyActionTest, HvStartRefusedOnlyWithSafetyOnHighVoltageAndInputOpen) {
   Show(4);
   HvUnlocked = true;
   instrument::Run().HvStartSettled = true;
+  auto safety = HoldSetting(kSelectProbeModePage, 48, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE("safety " + std::to_string(c.safety) + " >=1000V " + std::to_string(c.atLeast1000V) +
                  " input " + std::to_string(c.input49));
-    UpdateIntSettingAlways(Setting(48, c.safety));
+    // The SAFETY page's record decides; the stored row says the opposite.
+    safety->store(c.safety);
+    UpdateIntSettingAlways(Setting(48, 1 - c.safety));
     state_->atLeast1000V = c.atLeast1000V;
     Pin(q57_pin::kSafetyInput, c.input49);
     Pin(q57_pin::kHvIdle, 0);
@@ -404,13 +407,17 @@ TEST_F(KeyActionTest, HvStartRefusedOnlyWithSafetyOnHighVoltageAndInputOpen) {
 }
 
 TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndBlocksKeysUntilTheProbeAnswer) {
-  UpdateIntSettingAlways(Setting(83, 0));
+  // The sound page's record is off; the stored row says on, so only a read
+  // through the page sees the sound off.
+  auto sound = HoldSetting(kSoundMenuPage, 83, 0);
+  UpdateIntSettingAlways(Setting(83, 1));
   Pin(q57_pin::kSpeaker, 0);
   Show(4);
   HvUnlocked = true;
 
   SecondStartKeyPressed();
 
+  EXPECT_EQ(sound->load(), 1) << "the sound page's record takes the change";
   EXPECT_EQ(GetIntSetting(83)->GetValue(), 1);
   EXPECT_EQ(platform::GetPinLevel(q57_pin::kSpeaker), 1);
   EXPECT_FALSE(SoundWasOn.load());
@@ -430,10 +437,12 @@ TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndBlocksKeysUntilTheProbeAns
 }
 
 TEST_F(KeyActionTest, SecondStartWithTheSoundOnKeepsTheSetting) {
+  auto sound = HoldSetting(kSoundMenuPage, 83, 1);
   UpdateIntSettingAlways(Setting(83, 1));
   Show(1);
   SecondStartKeyPressed();
   EXPECT_TRUE(SoundWasOn.load());
+  EXPECT_EQ(sound->load(), 1);
   EXPECT_EQ(GetIntSetting(83)->GetValue(), 1);
   EXPECT_EQ(calls_->list, CallList{"start 1"});
 }

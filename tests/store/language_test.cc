@@ -111,7 +111,7 @@ TEST_F(LanguageTest, BuiltEnglishTableServesTheProgramsTexts) {
   EXPECT_EQ(std::u16string(GetText(14)), u"LANGUAGE");
   EXPECT_EQ(std::u16string(SharedTextLine(2)), u"Select the display language");
   EXPECT_EQ(std::u16string(SharedTextLine(3)), u"");
-  EXPECT_EQ(std::u16string(GetText(27)), u"");  // an id the program never uses
+  EXPECT_EQ(std::u16string(GetText(32)), u"");  // an id the program never uses
 }
 
 }  // namespace

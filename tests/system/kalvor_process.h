@@ -97,6 +97,7 @@ class KalvorProcess {
   // Starts the program with extra environment entries ("NAME=value").
   void Start(const std::string& program = "Kalvor", const std::vector<std::string>& env = {}) {
     ::unlink((root_ + "/dev/panel").c_str());
+    exitCode_.reset();  // a restart on the same root
     const std::string exe = BinDir() + "/" + program;
     const std::string log = root_ + "/dev/kalvor.log";
     pid_ = ::fork();

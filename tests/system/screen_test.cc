@@ -158,6 +158,38 @@ TEST_F(ScreenTest, PagesShowTheirElementsWhereTheXamlPutsThem) {
   }
 }
 
+TEST_F(ScreenTest, TheSettingsMenuAndTheDateAndTimePage) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 1; }, 30000)) << "the start page never came up";
+  ASSERT_TRUE(kalvor_.PressKeyUntil("MENU", [&] { return kalvor_.ShownPage() == 24; })) << "MENU never showed page 24";
+  auto menu = Snap("settings-menu");
+  ASSERT_TRUE(menu);
+  // Buttons as the XAML places them: 145 x 66 at x 10/167/324, y 40/116/192.
+  const Expect menuBoxes[] = {
+      {"the header", {140, 6, 200, 24}, Expect::Ink, kBlack},
+      {"MEMORY's caption", {20, 60, 125, 26}, Expect::Ink, kPanelBlue},
+      {"AUTO TEST's caption", {334, 60, 125, 26}, Expect::Ink, kPanelBlue},
+      {"SOUND's caption", {20, 212, 125, 26}, Expect::Ink, kPanelBlue},
+      {"the ground right of SOUND", {330, 200, 140, 60}, Expect::Fill, kBlack},
+  };
+  for (const Expect& e : menuBoxes) Check(*menu, e);
+
+  ASSERT_EQ(Command("click ButtonSetup"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 26; })) << "the setup menu never came";
+  ASSERT_EQ(Command("click SetDate"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 35; })) << "the date page never came";
+  auto date = Snap("date-time");
+  ASSERT_TRUE(date);
+  const Expect dateBoxes[] = {
+      {"the header", {140, 6, 200, 24}, Expect::Ink, kBlack},
+      // The clock's date and time in their white boxes.
+      {"the date", {140, 44, 140, 32}, Expect::Ink, kWhite},
+      {"the time", {140, 90, 140, 32}, Expect::Ink, kWhite},
+      {"the keypad's 7", {305, 44, 50, 48}, Expect::Ink, kPanelBlue},
+  };
+  for (const Expect& e : dateBoxes) Check(*date, e);
+}
+
 TEST_F(ScreenTest, TheBootScreenShowsItsHeaderAndFunctionButtons) {
   // The last function 49 without a stored auto test: start-up shows the
   // BootScreen.
