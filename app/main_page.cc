@@ -1,5 +1,7 @@
 #include "app/main_page.h"
 
+#include "shell/pe_alarm.h"
+
 using platform::HResult;
 
 HResult MainPage::BindElements() {
@@ -160,6 +162,7 @@ HResult App::OnStartup() {
   if (platform::Failed(hr)) return hr;
 
   InstallShellServices();
+  SetPeAlarm([] { PeAlarmThread(nullptr); });
   ScanDevices();
   KeysIgnored = true;
   if (!IsCeddkHardware()) CreateHardKeys();

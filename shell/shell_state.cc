@@ -52,6 +52,16 @@ instrument::LnMeasValues* ShellRunShell::LnMeas() {
   return page ? &page->Values() : nullptr;
 }
 
+int ShellRunShell::LeakMode() {
+  const auto hooks = GetPageHooks(kLeakagePage);
+  auto page = GetPage(kLeakagePage);
+  return hooks->keys.mode && page ? hooks->keys.mode(*page) : 0;
+}
+
+void ShellRunShell::ShowPhaseToPhaseVariant() {
+  for (PageId id : {kPowerPage, kLeakagePage}) RunPageAction(PageNavigation(id)->phaseToPhaseVariant, id);
+}
+
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {
   const auto hooks = GetPageHooks(page);
   auto control = GetPage(page);

@@ -35,6 +35,10 @@ class ShellRunShell : public instrument::RunShell {
   void PlayButtonSound() override;
   // The store of the LNMeas page (38), or null while it does not exist.
   instrument::LnMeasValues* LnMeas() override;
+  // The leakage page's mode (its row's mode), 0 without the page.
+  int LeakMode() override;
+  // The pages' part of the reduced variant (their phaseToPhaseVariant).
+  void ShowPhaseToPhaseVariant() override;
 };
 
 // The board dispatch's view: run control's own calls plus the shown page's
