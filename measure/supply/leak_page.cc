@@ -81,7 +81,7 @@ std::string_view GetLeakStartMessage(int polarity) {
 }
 
 PageHooks LeakCurrent::Hooks() {
-  PageHooks hooks = MeasurementPageHooks<LeakCurrent>();
+  PageHooks hooks = SupplyPageHooks<LeakCurrent>();
   hooks.keys.mode = [](platform::ui::UserControl& c) {
     auto* page = dynamic_cast<LeakCurrent*>(&c);
     return page ? page->GetMode() : 0;
@@ -322,6 +322,8 @@ void LeakCurrent::SetPolarity(int polarity) {
   polPos_->SetIsChecked(polarity == 0);
   polNeg_->SetIsChecked(polarity == 1);
   SetOnOffCaption(polarity, polarityTab_.ref());
+  // On the reduced variant the tab keeps showing why it is withdrawn.
+  if (instrument::Run().ReducedVariant) ShowPhaseToPhaseVariant();
 }
 
 void LeakCurrent::ShowUnit() {

@@ -43,6 +43,8 @@ void Show(const platform::ui::Ref<Element>& e, bool visible) {
 
 }  // namespace
 
+PageHooks Rot3PUI::Hooks() { return SupplyPageHooks<Rot3PUI>(); }
+
 HResult Rot3PUI::BindElements() {
   platform::ui::Binder bind(*this);
   bind.Required(layoutRoot_, u"LayoutRoot")

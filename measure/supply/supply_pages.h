@@ -25,6 +25,19 @@
 #include "shell/shell_page.h"
 
 class Customer;
+
+namespace supply {
+// The shell's row of a page class with its Enter while an auto test is
+// built (CompleteAutoStep).
+template <class Page>
+PageHooks SupplyPageHooks() {
+  PageHooks hooks = MeasurementPageHooks<Page>();
+  hooks.nav.completeAutoStep = [](platform::ui::UserControl& c) {
+    if (auto* page = dynamic_cast<Page*>(&c)) page->CompleteAutoStep();
+  };
+  return hooks;
+}
+}  // namespace supply
 class DateTime;
 class StatusIcon;
 
@@ -39,7 +52,7 @@ class Rot3PUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks() { return MeasurementPageHooks<Rot3PUI>(); }
+  static PageHooks Hooks();
 
   // ---- The page interface ----
   void OnPageEntered() override;
@@ -120,7 +133,7 @@ class IleakClampUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks() { return MeasurementPageHooks<IleakClampUI>(); }
+  static PageHooks Hooks();
 
   // ---- The page interface ----
   void OnPageEntered() override;

@@ -98,7 +98,7 @@ HResult UresTresUI::BindElements() {
   return bind.Result();
 }
 
-PageHooks UresTresUI::Hooks() { return MeasurementPageHooks<UresTresUI>(); }
+PageHooks UresTresUI::Hooks() { return SupplyPageHooks<UresTresUI>(); }
 
 HResult UresTresUI::OnLoaded() {
   measuringStarted_ = false;

@@ -269,5 +269,14 @@ TEST_F(KalvorSupplyTest, LeakageSocketRunAsksFirstAndEndsAtTheFirstStop) {
             "16|0|3.50 mA|229 V");
 }
 
+TEST_F(KalvorSupplyTest, ReducedBoardVariantWithdrawsTheLeakagePolarity) {
+  Start({"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"},
+        "on >01SA00::007\n  delay 20\n  reply >10RA00:230.0:\n  reply >10RA01:50.0:\n  reply >10RA02:0:\n"
+        "  reply >10RA03:1:\n  reply >10RA04:1:\n  reply >10RA05:1:\n");
+  ShowFunction("ButtonILeak1", 11, true);
+  WaitShows("PolairtyTab", "\"P-P\"");
+  EXPECT_NE(Line("PolairtyTab").find("disabled"), std::string::npos) << Line("PolairtyTab");
+}
+
 }  // namespace
 }  // namespace system_test

@@ -211,6 +211,32 @@ TEST_F(SupplyPagesTest, PhaseBoardMessagesUseTheWarningOverlay) {
   EXPECT_FALSE(MessageShown.load());
 }
 
+// In an auto run the phase start arms the board again before its start
+// frame; building a step marks the page for a reload, and EXIT then goes
+// back to the step choice.
+TEST_F(SupplyPagesTest, PhaseAutoTestPathsWithoutAStoredStep) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  ShowPage(kPhasePage);
+  NewFrames();
+  AutoRunMode = true;
+  instrument::StartMeasurement();
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S399::011", ">01S300::249"}));
+  AutoRunMode = false;
+  instrument::StopMeasurement();
+
+  PageReloadFlags[kPhasePage] = 0;
+  page->BeginAutoStepCreation();
+  EXPECT_EQ(PageReloadFlags[kPhasePage].load(), 1);
+  EXPECT_TRUE(page->CreatingNewStep());
+  EXPECT_TRUE(Visible(*page, u"AUTOComplete"));
+  AutoEditMode = true;
+  EXPECT_TRUE(page->OnExitKey());
+  EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
+  EXPECT_FALSE(Visible(*page, u"AUTOComplete"));
+  EXPECT_TRUE(page->ParametersEditable());
+  PageReloadFlags[kPhasePage] = 0;
+}
+
 // ---- Clamp current ---------------------------------------------------------------
 
 // The display and verdict rules of the three ranges on the page's own result
