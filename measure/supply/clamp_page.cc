@@ -116,6 +116,8 @@ HResult IleakClampUI::OnLoaded() {
     limit->LoadSelectedPreset();
     limit->SetVisibility(Visibility::Collapsed);
   }
+  // The three controls share the Limit tab: the range's own writes it last.
+  if (Ref<SetLimit> limit = LimitOf(range_)) limit->Refresh();
   RegisterSupplyRecordSaves();
   RegisterMeasurementRun(kPageId, *this);
   return result;
@@ -248,6 +250,7 @@ void IleakClampUI::ApplyPageLanguage() { ApplyPageTexts(kPageId, *this); }
 void IleakClampUI::OnShow() {
   ResetMeasurementResult(*box_);
   SelectMeasurementTab();
+  if (Ref<SetLimit> limit = LimitOf(range_)) limit->Refresh();
 }
 
 bool IleakClampUI::StartRun() {

@@ -181,7 +181,7 @@ on >01E399::253
 # read request; the stop is confirmed with K999.
 on >01S900::255
   delay 100
-  reply >10R900:0.0123:
+  reply >10R900:0.0025:
 on >01S901::000
   delay 100
   reply >10R900:5.5:
@@ -189,7 +189,7 @@ on >01S902::001
   delay 100
   reply >10R900:120.5:
 on >01R900::254
-  reply >10R900:0.0123:
+  reply >10R900:0.0025:
 on >01E999::003
   delay 10
   reply >10K999::
@@ -200,14 +200,14 @@ on >01E999::003
 on >01S803::001
   delay 100
   reply >10R803:229:
-  reply >10R805:0.0035:
+  reply >10R805:0.0021:
 on >01S801::255
   delay 100
   reply >10R803:229:
-  reply >10R805:0.0035:
+  reply >10R805:0.0021:
 on >01R800::253
   reply >10R803:229:
-  reply >10R805:0.0035:
+  reply >10R805:0.0021:
 
 # Residual voltage (function 7): the first arming (stop, nominal voltage,
 # start) runs one measurement: K600 ready, K603 measuring, the input and

@@ -170,8 +170,7 @@ TEST_F(KalvorSupplyTest, PhaseRotationFromArmingToAStoredResult) {
   PressStart(">01S300::249");
   WaitShows("rezultat.textBlock", "\"1.2.3\"");
   WaitForSound("rsult OK.wav", soundsAtStart_);
-  const std::string picture = Snap("phase-rotation");
-  std::fprintf(stderr, "picture of the phase page: %s\n", picture.c_str());
+  Snap("phase-rotation");
 
   SaveInto("PHASEROTResults");
   WaitBlob("80");
@@ -191,30 +190,34 @@ TEST_F(KalvorSupplyTest, PhaseRotationFromArmingToAStoredResult) {
 }
 
 TEST_F(KalvorSupplyTest, PhaseStartIsRefusedWithoutTheBoardReadyAndAWrongSequenceFails) {
-  // The board reports the phases missing (K 301) until a read request
-  // finds them (K 300); the sequence test then finds "2.1.3".
-  Start({}, "on >01S399::011\n  reply >10K301::\nonce >01R300::248\n  delay 1\non >01R300::248\n"
-            "  reply >10K300::\non >01S300::249\n  delay 300\n  reply >10R304::\n");
+  // The board reports the phases missing (K 301) until the test lets it
+  // find them (K 300); the sequence test then finds "2.1.3".
+  Start({}, "on >01S399::011\n  reply >10K301::\non >01S300::249\n  delay 300\n  reply >10R304::\n");
   ShowFunction("Button3PRot", 12);
   WaitReceived(">01S399::011");
+  // A sound right after the menu's button sound is swallowed by the sound
+  // gap: START again until the refusal is heard.
   const std::size_t disabled = CountSounds("enabledbeep.wav");
-  Do("key START");
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountSounds("enabledbeep.wav") > disabled; }, 3000))
+      << "START without the board's ready message never played the disabled sound";
   EXPECT_TRUE(testing_support::WaitFor([&] { return Shows("MessageBox", "Supply not detected"); }, 5000))
       << "START without the board's ready message never showed text 225";
-  WaitForSound("enabledbeep.wav", disabled);
+  EXPECT_EQ(CountReceived(">01S300::249"), 0) << "the refused START sent nothing";
+  ASSERT_TRUE(board_->Send(">10K300::241\r\n"));
   WaitShows("ReadyText", "TextBlock");
   PressStart(">01S300::249");
   WaitShows("rezultat.textBlock", "\"2.1.3\"");
   WaitForSound("result BAD.wav", badAtStart_);
-  EXPECT_EQ(CountReceived(">01S300::249"), 1) << "the refused START sent nothing";
 }
 
 TEST_F(KalvorSupplyTest, ClampRunEndsAtTheSecondStopAndIsStored) {
   Start({});
   ShowFunction("ButtonILeakClamp", 6);
   PressStart(">01S900::255");
-  WaitShows("rezultat.textBlock", "\"12.3\"");
+  WaitShows("rezultat.textBlock", "\"2.5\"");
   WaitShows("IClampUnitBox", "\"mA\"");
+  Snap("clamp");
+  EXPECT_TRUE(Shows("Limit", " mA\"")) << "the Limit tab shows the range's own limit: " << Line("Limit");
   WaitReceived(">01R900::254");
   EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E999::003") > 0; }, 4000))
       << "STOP never ended the clamp run";
@@ -227,7 +230,7 @@ TEST_F(KalvorSupplyTest, ClampRunEndsAtTheSecondStopAndIsStored) {
             "7|6|280|1");
   EXPECT_EQ(Query("SELECT round(Result_ID, 1) || '|' || Range || '|' || Result_ID_TEXT || '|' || Range_TEXT "
                   "FROM CLAMPResults"),
-            "12.3|0|12.3 mA|1000 mA");
+            "2.5|0|2.5 mA|1000 mA");
 }
 
 TEST_F(KalvorSupplyTest, ResidualVoltageArmsItselfShowsTheBoardsVerdictAndIsStored) {
@@ -239,6 +242,7 @@ TEST_F(KalvorSupplyTest, ResidualVoltageArmsItselfShowsTheBoardsVerdictAndIsStor
   WaitShows("rezultat.textBlock", "\"31\"");
   WaitShows("statusicon.OK", "Image");
   WaitShows("uInputResult", "\"231\"");
+  Snap("ures");
   WaitForSound("rsult OK.wav", soundsAtStart_);
   WaitReceived(">01S600::252", 2);  // armed again after the verdict
   SaveInto("URESResults");
@@ -258,7 +262,8 @@ TEST_F(KalvorSupplyTest, LeakageSocketRunAsksFirstAndEndsAtTheFirstStop) {
   Do("click MessageYes");
   WaitReceived(">01S803::001");
   WaitShows("Voltage", "\"229\"");
-  WaitShows("rezultat.textBlock", "\"3.50\"");
+  WaitShows("rezultat.textBlock", "\"2.10\"");
+  Snap("leak");
   WaitReceived(">01R800::253");
   EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E800::240") >= 3; }, 4000))
       << "STOP never ended the socket run";
@@ -266,7 +271,7 @@ TEST_F(KalvorSupplyTest, LeakageSocketRunAsksFirstAndEndsAtTheFirstStop) {
   WaitBlob("120");
   EXPECT_EQ(Query("SELECT Measurement_Type || '|' || MEAS_PASSED FROM Measurement"), "11|1");
   EXPECT_EQ(Query("SELECT MODE || '|' || POLARITY || '|' || Result_ID_TEXT || '|' || voltage_TEXT FROM LEAKResults"),
-            "16|0|3.50 mA|229 V");
+            "16|0|2.10 mA|229 V");
 }
 
 TEST_F(KalvorSupplyTest, ReducedBoardVariantWithdrawsTheLeakagePolarity) {
