@@ -509,8 +509,11 @@ void LeakCurrent::OnBoardMessage(int code) {
   switch (code) {
     case 800:
     case 804:
-      // The board has ended the test: the message is up before the stop, so
-      // the stop is not deferred.
+      // The board has ended the test. The stop comes first (the message mark
+      // makes it immediate) and the warning after it, so that the end of
+      // the run does not take the warning down with the question box.
+      MessageShown = true;
+      instrument::StopMeasurement();
       if (w) {
         w->ShowWarningHeader();
         w->SetText(GetText(code == 800 ? 237 : 236));
@@ -518,7 +521,6 @@ void LeakCurrent::OnBoardMessage(int code) {
         w->SetVisibility(Visibility::Visible);
       }
       MessageShown = true;
-      instrument::StopMeasurement();
       break;
     case 801:
       MessageShown = true;

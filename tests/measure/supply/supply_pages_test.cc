@@ -4,6 +4,7 @@
 // sends the board's answers back through the program's own dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "shell/board_link.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
+#include "shell/pe_alarm.h"
 #include "shell/shell_state.h"
 #include "shell/warning_message.h"
 #include "sim/board/board_sim.h"
@@ -127,6 +129,15 @@ class SupplyPagesTest : public testing_support::TempRootTest {
     button->SetIsChecked(true);
     button->Click().Raise(button.get(), {});
   }
+  static int CountOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+  // The frames since the last call, kept until kept_ is cleared.
+  std::vector<std::string> NewFramesKept() {
+    for (std::string& f : NewFrames()) kept_.push_back(f);
+    return kept_;
+  }
+  std::vector<std::string> kept_;
   static std::u16string BoxText(ResultBox& box) { return box.TextElement()->Text(); }
 
   testing_support::SqlErrorWatch sqlErrors_;
@@ -442,6 +453,26 @@ TEST_F(UresPageTest, RestartAfterAStopRequestCountsReadAnswers) {
   EXPECT_FALSE(Visible(*page, u"ReadyText"));
 }
 
+// The board's warnings 602 and 604: texts 233 and 234 on the overlay, which
+// arms the measurement again when it hides.
+TEST_F(UresPageTest, BoardWarningsArmAgainWhenTheyHide) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  ShowPage(kUresPage);
+  Ref<WarningMessage> overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  for (auto [code, text] : {std::pair{602, u"T233"}, {604, u"T234"}}) {
+    NewFrames();
+    instrument::BoardMessage m;
+    m.SetCode(code);
+    page->OnBoardMessage(m);
+    EXPECT_TRUE(overlay->IsVisible());
+    EXPECT_TRUE(MessageShown.load());
+    EXPECT_TRUE(Text(*overlay, u"MessageBox") == text || Text(*overlay, u"MessageBox1") == text) << code;
+    EXPECT_EQ(overlay->StartAfterOk.load(), WarningMessage::kStartMeasurementAfterOk);
+    ASSERT_TRUE(WaitFor([&] { return CountOf(Frames(), ">01S600::252") >= 2 + (code == 604 ? 1 : 0); }, 8000))
+        << "hiding the warning never armed the board again";
+  }
+}
+
 TEST_F(UresPageTest, ExitFirstClearsTheResultThenLeaves) {
   Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
   ShowPage(kUresPage);
@@ -538,6 +569,76 @@ TEST_F(SupplyPagesTest, LeakSettingsAreWrittenOutsideAutoTestsAndReadAgainOnShow
   ShowPage(kBootScreenPage);
   ShowPage(kLeakagePage);
   EXPECT_EQ(page->GetMode(), 16) << "every show reads the settings again";
+}
+
+// The board's own codes during a socket run: 800 and 804 end it with their
+// texts and the OK button, 801 ends it and raises the PE alarm, 806 warns
+// and the run goes on.
+TEST_F(SupplyPagesTest, LeakBoardCodesEndOrWarn) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  Ref<WarningMessage> overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  int alarms = 0;
+  SetPeAlarm([&] { ++alarms; });
+  struct Case {
+    int code;
+    std::u16string text;
+    bool ends;
+  };
+  const Case cases[] = {{800, u"T237", true}, {804, u"T236", true}, {806, u"T314", false}, {801, u"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    instrument::StartMeasurement();
+    page->PrepareRun();
+    NewFrames();
+    Board(">10K" + std::to_string(c.code) + "::",
+          [&] {
+            return (!c.ends || CountOf(NewFramesKept(), ">01E800::240") == 3) &&
+                   (c.text.empty() || overlay->IsVisible());
+          },
+          "the board's code never took effect");
+    if (!c.text.empty()) {
+      EXPECT_TRUE(Text(*overlay, u"MessageBox") == c.text || Text(*overlay, u"MessageBox1") == c.text);
+    }
+    if (!c.ends) {
+      EXPECT_TRUE(instrument::Run().MeasurementRunning.load()) << "806 only warns";
+      instrument::StopMeasurement();
+    }
+    overlay->SetVisibility(platform::ui::Visibility::Collapsed);
+    MessageShown = false;
+    kept_.clear();
+  }
+  EXPECT_TRUE(WaitFor([&] { return alarms == 1; })) << "801 never raised the PE alarm";
+  SetPeAlarm({});
+}
+
+TEST_F(SupplyPagesTest, LeakSocketLimitIsStoredInMilliamperesFromBothSavePaths) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  Board(">10R805:0.0021:", [] { return true; }, "");
+  page->PrepareRun();
+  Board(">10R805:0.0021:", [&] { return page->Box().HasValue(); }, "R 805 never reached the result box");
+  instrument::StopMeasurement();
+  // From the save page: page 11 is not shown, the control reads in mA.
+  ShowPage(kSaveCustomerMenuPage);
+  ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
+  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 1; }))
+      << "the first save never stored its row";
+  // In an auto run the page is shown and reads A; the page stores mA.
+  ShowPage(kLeakagePage);
+  AutoRunMode = true;
+  page->OnResultValue(0.0021f);
+  ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
+  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 2; }))
+      << "the second save never stored its row";
+  AutoRunMode = false;
+  EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3) FROM LEAKResults ORDER BY ID"),
+            (std::vector<std::string>{"3.5", "3.5"}));
 }
 
 TEST_F(SupplyPagesTest, LeakReducedVariantWithdrawsThePolarity) {
