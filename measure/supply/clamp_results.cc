@@ -3,6 +3,7 @@
 #include "measure/supply/record_support.h"
 #include "platform/core/clock.h"
 #include "store/columns.h"
+#include "store/limit_checks.h"
 #include "store/levels.h"
 
 namespace supply {
@@ -90,7 +91,7 @@ bool CLAMPResults::WriteSafetyHeader() {
 }
 
 bool CLAMPResults::WriteMeasurementHex() {
-  const bool passes = ValuePassesLimit(values_.resultText, values_.limitText);
+  const bool passes = store::CheckValueAgainstLimit(values_.resultText, values_.limitText, false);
   const ClampHex hex = BuildClampHex(values_, GetTimeMeasured(), passes);
   return StoreMeasurementHex(hex.data(), hex.size());
 }

@@ -4,6 +4,7 @@
 #include "measure/supply/record_support.h"
 #include "platform/core/clock.h"
 #include "store/columns.h"
+#include "store/limit_checks.h"
 
 namespace supply {
 namespace {
@@ -151,7 +152,7 @@ bool LEAKResults::WriteSafetyHeader() {
 }
 
 bool LEAKResults::WriteMeasurementHex() {
-  const bool passes = ScaledValuePassesLimit(values_.resultText, values_.limitText);
+  const bool passes = store::CheckScaledValueAgainstLimit(values_.resultText, values_.limitText, false);
   // The board's variant is read as it stands now, on the save thread.
   const LeakHex hex = BuildLeakHex(values_, passes, instrument::Run().ReducedVariant);
   return StoreMeasurementHex(hex.data(), hex.size());

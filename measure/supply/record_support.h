@@ -1,12 +1,13 @@
 // What the four records of this folder share when they store themselves:
 // format bytes from a shown text, a value held to a blob's range, and the
 // steps after the Measurement row (result row, columns, blobs in one
-// transaction, then the auto-test link and the flush).
+// transaction, then the link to a running auto test and the flush).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "store/auto_test_link.h"
 #include "store/blobs.h"
 #include "store/columns.h"
 #include "store/database.h"
@@ -38,15 +39,6 @@ inline float HeldTo(float v, float low, float high) {
   return v;
 }
 
-// While an auto test runs, the stored result is tied to the running test,
-// its instance and the current step.
-void LinkToRunningAutoTest(SaveMeasurement& record);
-
-// The result text against the limit text as a maximum: as read (clamp) or
-// with both numbers scaled by their unit prefixes (leakage).
-bool ValuePassesLimit(std::u16string_view value, std::u16string_view limit);
-bool ScaledValuePassesLimit(std::u16string_view value, std::u16string_view limit);
-
 // The record's part of a save once its Measurement row is in.
 template <class Record, class V>
 void StoreResultRow(Record& record, const char* table, const V& values, const ColumnList<V>& columns) {
@@ -58,7 +50,7 @@ void StoreResultRow(Record& record, const char* table, const V& values, const Co
     record.WriteMeasurementHex();
     transaction.Commit();
   }
-  LinkToRunningAutoTest(record);
+  store::LinkToRunningAutoTest(record);
   FlushFlashDisk();
 }
 

@@ -17,6 +17,7 @@
 
 #include "controls/result_box.h"
 #include "controls/set_limit.h"
+#include "controls/value_field.h"
 #include "instrument/board_protocol.h"
 #include "measure/supply/page_settings.h"
 #include "platform/ui/binder.h"

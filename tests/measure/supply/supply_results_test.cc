@@ -369,6 +369,41 @@ TEST_F(SupplyRecordStoreTest, LeakRowHeaderWithoutVistornCodeAndLoad) {
   EXPECT_EQ(loaded->GetResultText(), u"0.12 A");
 }
 
+// The verdict bits of the stored blobs come from the shown texts, judged as
+// a maximum: at the limit (within the last shown decimal), below, above,
+// and for the leakage blob across units.
+TEST_F(SupplyRecordStoreTest, BlobVerdictsAtBelowAndAboveTheLimit) {
+  struct Case {
+    const char* what;
+    bool leakage;
+    std::u16string result, limit;
+    std::uint8_t format;  // the result's format byte
+  };
+  const Case cases[] = {
+      {"clamp at the limit", false, u"10.0 mA", u"10.0 mA", 0x01},
+      {"clamp below", false, u"9.9 mA", u"10.0 mA", 0x01},
+      {"clamp above", false, u"10.1 mA", u"10.0 mA", 0x61},
+      {"clamp above the range", false, u">1000 mA", u"1000 mA", 0x70},
+      {"leakage at the limit", true, u"3.50 mA", u"3.50 mA", 0x02},
+      {"leakage below", true, u"3.49 mA", u"3.50 mA", 0x02},
+      {"leakage above", true, u"3.51 mA", u"3.50 mA", 0x62},
+      {"leakage in A above a limit in mA", true, u"0.12 A", u"100 mA", 0x62},
+      {"leakage in A below a limit in mA", true, u"0.12 A", u"150 mA", 0x02},
+  };
+  for (const Case& c : cases) {
+    if (c.leakage) {
+      LEAKResults(LeakValues{.result = 1, .limit = 1, .mode = 16, .resultText = c.result, .limitText = c.limit},
+                  customer_)
+          .Save();
+    } else {
+      CLAMPResults(ClampValues{1, 1, 0, c.result, u"1000 mA", c.limit}, customer_).Save();
+    }
+    const std::string hex = Blob("MEASUREMENT_HEX");
+    ASSERT_EQ(hex.size(), 120u) << c.what;
+    EXPECT_EQ(Byte(hex, c.leakage ? 36 : 34), c.format) << c.what;
+  }
+}
+
 TEST_F(SupplyRecordStoreTest, LoadWithoutAResultRowGivesZerosAndEmptyTexts) {
   ClampValues c{12.3f, 100.0f, 2, u"12.3 A", u"1000 A", u"100 A"};
   CLAMPResults record(c, customer_);
