@@ -1,6 +1,8 @@
 #include "app/main_page.h"
 #include "controls/ui_limit.h"
 
+#include "shell/pe_alarm.h"
+
 using platform::HResult;
 
 HResult MainPage::BindElements() {
@@ -165,6 +167,7 @@ HResult App::OnStartup() {
   if (platform::Failed(hr)) return hr;
 
   InstallShellServices();
+  SetPeAlarm([] { PeAlarmThread(nullptr); });
   ScanDevices();
   KeysIgnored = true;
   if (!IsCeddkHardware()) CreateHardKeys();

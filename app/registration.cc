@@ -24,6 +24,7 @@
 #include "measure/insulation/hv_ui.h"
 #include "measure/insulation/riso_ui.h"
 #include "measure/rcd/rcd_page.h"
+#include "measure/supply/supply_pages.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
@@ -120,6 +121,7 @@ constexpr std::array<ControlInfo, 75> kControlCatalogue{{
 // The classes built into the program, in the catalogue's order. A class
 // joins with one row at its place.
 constexpr ControlRegistration kControlRegistrationTable[] = {
+    ControlRow<supply::LeakCurrent>(u"LeakCurrent"),
     ControlRow<StatusIcon>(u"StatusIcon"),
     ControlRow<ContactVoltage>(u"ContactVoltage"),
     ControlRow<NominalVoltage>(u"NominalVoltage"),
@@ -141,9 +143,11 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<SetupMenu>(u"SetupMenu"),
     ControlRow<MainMenuxaml>(u"MainMenuxaml"),
     ControlRow<WarningMessage>(u"WarningMessage"),
+    ControlRow<supply::UresTresUI>(u"UresTresUI"),
     ControlRow<TabRadioButton>(u"TabRadioButton"),
     ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),
     ControlRow<Rpe2WireUI>(u"Rpe2WireUI"),
+    ControlRow<supply::Rot3PUI>(u"Rot3PUI"),
     ControlRow<RisoUI>(u"RisoUI"),
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<RCDUI>(u"RCDUI"),
@@ -154,6 +158,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<SelectCustomer>(u"SelectCustomer"),
     ControlRow<SaveSelectNumber>(u"SaveSelectNumber"),
     ControlRow<Keyboard>(u"Keyboard"),
+    ControlRow<supply::IleakClampUI>(u"IleakClampUI"),
     ControlRow<HVFlashUI>(u"HVFlashUI"),
     ControlRow<DateTime>(u"DateTime"),
     ControlRow<BootScreen>(u"BootScreen"),

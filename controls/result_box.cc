@@ -101,6 +101,38 @@ void ResultBox::AttachUnitText(const Ref<TextBlock>& unitText) {
   unitText_ = unitText;
 }
 
+void ResultBox::SetLimitControl(const Ref<SetLimit>& limit) {
+  Guard g(mutex_);
+  limit_ = limit;
+}
+
+void ResultBox::MarkCodeShown(int code) {
+  Guard g(mutex_);
+  emptyResultBox_->SetVisibility(Visibility::Collapsed);
+  shownValue_ = static_cast<float>(code);
+  hasValue_ = true;
+}
+
+void ShowPhaseSequence(ResultBox& box, int code, int expected) {
+  box.MarkCodeShown(code);
+  if (box.Mode() != kPhaseSequenceMode) return;
+  if (code == 1) {
+    box.SetText(u"1.2.3");
+    box.SetOutcomeFlag(1);
+  } else if (code == 0) {
+    box.SetText(u"2.1.3");
+    box.SetOutcomeFlag(0);
+  } else if (code == 2) {
+    box.SetText(u"1.1.X");
+    box.ShowFail();
+  }
+  if (code == expected) {
+    box.ShowPass();
+  } else {
+    box.ShowFail();
+  }
+}
+
 std::size_t ResultBox::Lookup(float x) const { return LookupRange(ranges_, x); }
 
 void ResultBox::Count(float v) {

@@ -58,6 +58,12 @@ class ResultBox : public platform::ui::UserControl {
   // full (kMaxRanges) it does nothing.
   void AddThreshold(float value, int number);
   void LinkStatusIcon(const platform::ui::Ref<StatusIcon>& icon);
+  // Makes `limit` the control the box judges its values against; mode and
+  // display ranges stay (Configure would empty the ranges).
+  void SetLimitControl(const platform::ui::Ref<SetLimit>& limit);
+  // A coded result is shown: the placeholder collapsed, the shown value is
+  // the code and the box holds a value. The text stays.
+  void MarkCodeShown(int code);
   void AttachUnitText(const platform::ui::Ref<platform::ui::TextBlock>& unitText);
 
   // Shows a measured value and judges it against the linked limit as a
@@ -150,6 +156,12 @@ class ResultBox : public platform::ui::UserControl {
   platform::ui::Bound<platform::ui::Image> good_, bad_, warningSign_;
   platform::ui::Bound<platform::ui::TextBlock> text_, warningText_, recallText_, emptyResultBox_;
 };
+
+// A phase sequence code in phase-sequence mode: 1 "1.2.3", 0 "2.1.3", 2
+// "1.1.X" with the fail look (another code keeps the text); then the pass
+// look when the code is the expected one, else the fail look. In another
+// mode only the code is marked as shown.
+void ShowPhaseSequence(ResultBox& box, int code, int expected);
 
 // The page framework's reset of a page's result box.
 void ResetMeasurementResult(ResultBox& box);

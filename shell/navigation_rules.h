@@ -95,6 +95,9 @@ struct NavigationRules {
   // The page's controls locked for a run are enabled again after a step
   // (EnableTabs / EnableButtons; on 50 also the verdict-given flag cleared).
   Action enableAfterStep;
+  // The board reports the reduced (phase-to-phase) variant: the page's
+  // polarity choice is withdrawn (pages 5 and 11).
+  Action phaseToPhaseVariant;
 
   // -- External keyboard (keyboard_input.h) --
   // The on-screen keyboard that takes typed keys, for pages whose keyboard

@@ -63,6 +63,15 @@ std::u16string ShellRunShell::HardwareVersion() {
 
 void ShellDispatchHooks::SetFirmwareMPart(int value) { PassFirmwarePart(kTesterInfoPage, 0, value); }
 void ShellDispatchHooks::SetFirmwareVPart(int value) { PassFirmwarePart(kTesterInfoPage, 1, value); }
+int ShellRunShell::LeakMode() {
+  const auto hooks = GetPageHooks(kLeakagePage);
+  auto page = GetPage(kLeakagePage);
+  return hooks->keys.mode && page ? hooks->keys.mode(*page) : 0;
+}
+
+void ShellRunShell::ShowPhaseToPhaseVariant() {
+  for (PageId id : {kPowerPage, kLeakagePage}) RunPageAction(PageNavigation(id)->phaseToPhaseVariant, id);
+}
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {
   const auto hooks = GetPageHooks(page);

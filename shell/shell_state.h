@@ -39,6 +39,10 @@ class ShellRunShell : public instrument::RunShell {
   void WithdrawRcdTypeB() override;
   // The tester information page's (37) `HardWare` text; empty without it.
   std::u16string HardwareVersion() override;
+  // The leakage page's mode (its row's mode), 0 without the page.
+  int LeakMode() override;
+  // The pages' part of the reduced variant (their phaseToPhaseVariant).
+  void ShowPhaseToPhaseVariant() override;
 };
 
 // The board dispatch's view: run control's own calls plus the shown page's

@@ -575,6 +575,16 @@ bool SaveMeasurement::StoreMeasurementHex(const MeasurementHex& hex) {
                      {SqlArg::Blob(hex.data(), hex.size()), measurementId_}) > 0;
 }
 
+bool SaveMeasurement::StoreSafetyHeader(const SafetyHeader& header) {
+  return ExecChanges("UPDATE Measurement SET SAFETY_HEADER = ? WHERE Measurement_ID = ?",
+                     {SqlArg::Blob(header.data(), header.size()), measurementId_}) > 0;
+}
+
+bool SaveMeasurement::StoreMeasurementHex(const std::uint8_t* bytes, std::size_t size) {
+  return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
+                     {SqlArg::Blob(bytes, size), measurementId_}) > 0;
+}
+
 // --- Marker numbers, names, texts --------------------------------------------------------------
 
 int GetMarker2Id(std::u16string_view text, int customerId) {

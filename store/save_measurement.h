@@ -144,6 +144,10 @@ class SaveMeasurement {
   // (also stored as VISTORN_CODE) and stores it; false when nothing changed.
   bool WriteSafetyHeader(int functionCode);
   bool StoreMeasurementHex(const MeasurementHex& hex);
+  // Blobs of a record whose layout or length is its own (a header without
+  // VISTORN_CODE, a MEASUREMENT_HEX of another length); bound parameters.
+  bool StoreSafetyHeader(const SafetyHeader& header);
+  bool StoreMeasurementHex(const std::uint8_t* bytes, std::size_t size);
   // What WriteSafetyHeader stores, without storing it.
   SafetyHeaderFields GatherSafetyHeaderFields(int functionCode) const;
 

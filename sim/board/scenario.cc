@@ -210,6 +210,78 @@ on >01S24*
 on >01M2*
   delay 200
   reply >10R203:24.5:
+# Phase rotation (function 12): the arm is confirmed with K300 (the three
+# phases are present); every read request gets the three line voltages
+# (R300 L1-L2, R301 L2-L3, R302 L3-L1); the sequence test answers 300 ms
+# after its start with R305, the passing sequence "1.2.3".
+on >01S399::011
+  delay 20
+  reply >10K300::
+on >01R300::248
+  reply >10R300:398:
+  reply >10R301:401:
+  reply >10R302:399:
+on >01S300::249
+  delay 300
+  reply >10R305::
+on >01E399::253
+  delay 10
+  reply >10K399::
+
+# Clamp current (function 6) and the leakage page's clamp mode: each range's
+# start is followed by the current in A, sent unasked and then on every
+# read request; the stop is confirmed with K999.
+on >01S900::255
+  delay 100
+  reply >10R900:0.0025:
+on >01S901::000
+  delay 100
+  reply >10R900:5.5:
+on >01S902::001
+  delay 100
+  reply >10R900:120.5:
+on >01R900::254
+  reply >10R900:0.0025:
+on >01E999::003
+  delay 10
+  reply >10K999::
+
+# Leakage current in socket mode (function 11): either polarity's start is
+# followed by the mains voltage (R803) and the leakage current in A (R805),
+# unasked and then on every read request.
+on >01S803::001
+  delay 100
+  reply >10R803:229:
+  reply >10R805:0.0021:
+on >01S801::255
+  delay 100
+  reply >10R803:229:
+  reply >10R805:0.0021:
+on >01R800::253
+  reply >10R803:229:
+  reply >10R805:0.0021:
+
+# Residual voltage (function 7): the first arming (stop, nominal voltage,
+# start) runs one measurement: K600 ready, K603 measuring, the input and
+# trigger voltages, the residual voltage, the unit and the board's verdict
+# R602 (pass). Later armings only report ready.
+once >01S60*
+  delay 50
+  reply >10K600::
+  delay 300
+  reply >10K603::
+  delay 50
+  reply >10R600:231:
+  reply >10R601:215:
+  reply >10R604:31:
+  reply >10R605::
+  delay 20
+  reply >10R602::
+on >01S60*
+  delay 50
+  reply >10K600::
+on >01R600::251
+  reply >10R600:231:
 )";
 
 std::string_view Trim(std::string_view s) {

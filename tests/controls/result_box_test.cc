@@ -158,6 +158,45 @@ TEST_F(ResultBoxTest, CodedResultsShowTheSequenceOrThePassFailText) {
   EXPECT_EQ(box_->Mode(), kPassFailTextMode);
 }
 
+// The phase page's sequence display: its own texts (not SetOutcome's), the
+// verdict against the expected code, the code kept as the shown value.
+TEST_F(ResultBoxTest, PhaseSequenceShowsItsTextAndJudgesAgainstTheExpectedCode) {
+  ConfigureRpe(false);
+  box_->SetTextMode(10);
+  struct Case {
+    int code;
+    const char* text;
+    int outcome;
+  };
+  const Case cases[] = {{1, "1.2.3", 1}, {0, "2.1.3", 0}, {2, "1.1.X", 0}, {7, "1.1.X", 0}};
+  for (const Case& c : cases) {
+    ShowPhaseSequence(*box_, c.code, 1);
+    EXPECT_EQ(Text(), c.text) << "code " << c.code;
+    EXPECT_EQ(box_->GetOutcome(), c.outcome) << "code " << c.code;
+    EXPECT_EQ(box_->GetDisplayedValue(), static_cast<float>(c.code));
+    EXPECT_TRUE(box_->HasValue());
+  }
+  ShowPhaseSequence(*box_, 0, 0);
+  EXPECT_EQ(box_->GetOutcome(), 1) << "the expected code passes whatever it shows";
+  box_->SetTextMode(4);
+  box_->SetOutcomeFlag(7);
+  ShowPhaseSequence(*box_, 1, 1);
+  EXPECT_EQ(box_->GetOutcome(), 7) << "outside the sequence mode only the code is marked";
+}
+
+// A limit control linked later keeps the display ranges; Configure would
+// have emptied them.
+TEST_F(ResultBoxTest, ALinkedLimitControlKeepsTheRanges) {
+  ConfigureRpe(false);
+  box_->SetLimitControl(limit_);
+  box_->SetValue(2.5f, false);
+  EXPECT_EQ(Text(), "2.50");
+  EXPECT_EQ(box_->GetOutcome(), 0) << "judged against the linked 2.00";
+  box_->SetValue(1.5f, false);
+  EXPECT_EQ(Text(), "1.500");
+  EXPECT_EQ(box_->GetOutcome(), 1);
+}
+
 TEST_F(ResultBoxTest, AResetEmptiesTheBoxButKeepsTheLastVerdictAndColour) {
   auto icon = Create<StatusIcon>(167);
   ASSERT_TRUE(icon);

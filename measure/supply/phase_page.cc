@@ -1,0 +1,407 @@
+// The phase rotation page: the three line voltages while idle, the sequence
+// test on START, and its result record.
+#include <string_view>
+
+#include "instrument/run_control.h"
+#include "measure/supply/phase_results.h"
+#include "measure/supply/supply_pages.h"
+#include "platform/core/clock.h"
+#include "shell/auto_run.h"
+#include "shell/board_link.h"
+#include "shell/date_time.h"
+#include "shell/hard_keys.h"
+#include "shell/page_texts.h"
+#include "shell/pages.h"
+#include "shell/program_flags.h"
+#include "shell/sounds.h"
+#include "shell/text_elements.h"
+#include "shell/warning_message.h"
+#include "shell/messages.h"
+#include "store/language.h"
+#include "store/program_state.h"
+
+namespace supply {
+
+using platform::HResult;
+using platform::ui::Delegate;
+using platform::ui::Element;
+using platform::ui::EventArgs;
+using platform::ui::Visibility;
+
+namespace {
+
+constexpr std::string_view kArmFrame = ">01S399::011\r\n";
+constexpr std::string_view kStartFrame = ">01S300::249\r\n";
+constexpr std::string_view kEndFrame = ">01E399::253\r\n";
+constexpr int kExpectedSequence = 1;
+
+void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
+
+void Show(const platform::ui::Ref<Element>& e, bool visible) {
+  if (e) e->SetVisibility(visible ? Visibility::Visible : Visibility::Collapsed);
+}
+
+}  // namespace
+
+PageHooks Rot3PUI::Hooks() { return SupplyPageHooks<Rot3PUI>(); }
+
+HResult Rot3PUI::BindElements() {
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(measurementTab_, u"Measurement")
+      .Required(referenceTab_, u"PhaseReference")
+      .Required(measurementPage_, u"MeasurementPage")
+      .Required(imPage_, u"ImPage")
+      .Required(leftPhase_, u"LeftPhase")
+      .Required(rightPhase_, u"RightPhase")
+      .Required(header_, u"Header")
+      .Required(ul12Label_, u"UL12")
+      .Required(ul23Label_, u"UL23")
+      .Required(ul31Label_, u"UL31")
+      .Required(ul12Result_, u"UL12Result")
+      .Required(ul23Result_, u"UL23Result")
+      .Required(ul31Result_, u"UL31Result")
+      .Required(rotL1N_, u"RotL1N")
+      .Required(rotL2N_, u"RotL2N")
+      .Required(rotL3N_, u"RotL3N")
+      .Required(box_, u"rezultat")
+      .Required(readyText_, u"ReadyText")
+      .Required(autoComplete_, u"AUTOComplete")
+      .Required(autoLabel_, u"MeasurementAUTOLabel")
+      .Required(dateTime_, u"DateTime")
+      .Required(progress_, u"progressBar")
+      .Required(timerBox_, u"TimerBox");
+  return bind.Result();
+}
+
+HResult Rot3PUI::OnLoaded() {
+  const HResult result = BindElements();
+  if (platform::Failed(result)) return result;
+  autoComplete_->Click().Add(Delegate::Bind(this, &Rot3PUI::OnCompleteClick));
+  parametersEditable_ = false;
+  measurementTab_->Checked().Add(Delegate::Bind(this, &Rot3PUI::OnMeasurementChecked));
+  measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rot3PUI::OnMeasurementUnchecked));
+  referenceTab_->Checked().Add(Delegate::Bind(this, &Rot3PUI::OnReferenceChecked));
+  referenceTab_->Unchecked().Add(Delegate::Bind(this, &Rot3PUI::OnReferenceUnchecked));
+  leftPhase_->Click().Add(Delegate::Bind(this, &Rot3PUI::OnLeftClick));
+  rightPhase_->Click().Add(Delegate::Bind(this, &Rot3PUI::OnRightClick));
+
+  // The fields in the order UL12, UL31, UL23 with their units RotL1N,
+  // RotL2N, RotL3N: below 360 V "<360", above 460 V ">460".
+  ValueField* fields[] = {&ul12_, &ul31_, &ul23_};
+  const platform::ui::Ref<platform::ui::TextBlock> units[] = {rotL1N_, rotL2N_, rotL3N_};
+  const platform::ui::Ref<platform::ui::TextBlock> values[] = {ul12Result_, ul31Result_, ul23Result_};
+  for (int i = 0; i < 3; ++i) {
+    fields[i]->AttachElement(units[i]);
+    fields[i]->Bind(193.0f, 273.0f, 0, values[i]);
+    fields[i]->AddRange(360.0f, 460.0f, 0, 0, 1.0f, u"%.0f");
+  }
+
+  box_->SetTextMode(12);
+  ResetMeasurementResult(*box_);
+  box_->SetTextMode(10);
+
+  settings_.Read(kReferenceSetting);
+  SetReference(settings_.Value(kReferenceSetting));
+  leftPhase_->SetIsChecked(reference_ == 0);
+  rightPhase_->SetIsChecked(reference_ == 1);
+  // Nothing shows the reference tab again: the reference changes only with a
+  // loaded auto-test step.
+  referenceTab_->SetVisibility(Visibility::Collapsed);
+  RegisterSupplyRecordSaves();
+  RegisterMeasurementRun(kPageId, *this);
+  return result;
+}
+
+HResult Rot3PUI::OnMeasurementChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  measurementPage_->SetVisibility(Visibility::Visible);
+  ClearDisplay();
+  return platform::S_OK;
+}
+
+HResult Rot3PUI::OnMeasurementUnchecked(Element*, const EventArgs&) {
+  measurementPage_->SetVisibility(Visibility::Collapsed);
+  return platform::S_OK;
+}
+
+HResult Rot3PUI::OnReferenceChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  imPage_->SetVisibility(Visibility::Visible);
+  if (reference_ == 0) leftPhase_->SetIsChecked(true);
+  if (reference_ == 1) rightPhase_->SetIsChecked(true);
+  return platform::S_OK;
+}
+
+HResult Rot3PUI::OnReferenceUnchecked(Element*, const EventArgs&) {
+  imPage_->SetVisibility(Visibility::Collapsed);
+  settings_.SetAndWrite(kReferenceSetting, reference_);
+  return platform::S_OK;
+}
+
+HResult Rot3PUI::OnLeftClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetReference(0);
+  return platform::S_OK;
+}
+
+HResult Rot3PUI::OnRightClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetReference(1);
+  return platform::S_OK;
+}
+
+HResult Rot3PUI::OnCompleteClick(Element*, const EventArgs&) {
+  CompleteAutoStep();
+  return platform::S_OK;
+}
+
+void Rot3PUI::SetReference(int value) {
+  reference_ = value;
+  // A value no table lists leaves the content empty.
+  referenceTab_->SetContent(value == 0 ? u"1.2.3" : value == 1 ? u"2.1.3" : u"");
+}
+
+void Rot3PUI::ClearDisplay() {
+  ResetMeasurementResult(*box_);
+  ul12_.Clear();
+  ul23_.Clear();
+  ul31_.Clear();
+}
+
+void Rot3PUI::SelectMeasurementTab() { measurementTab_->SetIsChecked(true); }
+
+void Rot3PUI::OnPageEntered() {
+  ClearDisplay();
+  parametersEditable_ = true;
+  EnableButtons();
+}
+
+void Rot3PUI::ReloadParameters() {}
+
+void Rot3PUI::ApplyPageLanguage() { ApplyPageTexts(kPageId, *this); }
+
+void Rot3PUI::OnShow() {
+  readyText_->SetVisibility(Visibility::Collapsed);
+  ClearDisplay();
+  SelectMeasurementTab();
+  if (AutoEditMode) return;
+  Send(kArmFrame);
+  instrument::StartBoardPolling();
+}
+
+bool Rot3PUI::StartRun() {
+  instrument::StopBoardPolling();
+  StartMeasurement();
+  return true;
+}
+
+bool Rot3PUI::StopRun() {
+  // The page ends its run itself; a stop only ends the polling and the
+  // display of the run, without a stop frame.
+  instrument::Run().StopRequested = false;
+  instrument::StopBoardPolling();
+  OnMeasurementEnded();
+  ::SetIndicatorOn(1);
+  return true;
+}
+
+void Rot3PUI::StartMeasurement() {
+  if (AutoRunMode) OnShow();
+  PlayButtonSound();
+  ClearDisplay();
+  SelectMeasurementTab();
+  ::SetIndicatorOff(1);
+  readyText_->SetVisibility(Visibility::Collapsed);
+  platform::Sleep(100);
+  Send(kStartFrame);
+  instrument::StopBoardPolling();
+  ResultSaved = false;
+}
+
+void Rot3PUI::OnMeasurementEnded() {
+  instrument::StopBoardPolling();
+  EnableButtons();
+  ::SetIndicatorOn(1);
+  instrument::Run().MeasurementRunning = false;
+  if (!box_->HasValue()) PlayButtonSound();
+  readyText_->SetVisibility(SupplyOk ? Visibility::Visible : Visibility::Collapsed);
+  if (AutoRunMode) {
+    DisableButtons();
+    ContinueAutoTest(10);
+  }
+}
+
+void Rot3PUI::ShowSequence(int code) { ShowPhaseSequence(*box_, code, kExpectedSequence); }
+
+void Rot3PUI::ShowLatestVoltages() {
+  ul12_.SetValue(value300_, false);
+  ul31_.SetValue(value302_, false);
+  ul23_.SetValue(value301_, false);
+}
+
+void Rot3PUI::OnBoardResult(instrument::BoardMessage message) {
+  if (message.Letter() != 'R') return;
+  switch (message.GetCode()) {
+    case 300:
+      value300_ = message.GetFloatValue();
+      break;
+    case 301:
+      value301_ = message.GetFloatValue();
+      break;
+    case 302:
+      value302_ = message.GetFloatValue();
+      if (!instrument::Run().MeasurementRunning) ShowLatestVoltages();
+      break;
+    case 303:
+    case 304:
+    case 305: {
+      const int code = message.GetCode();
+      ShowSequence(code == 303 ? 2 : code == 304 ? 0 : 1);
+      ShowLatestVoltages();
+      OnMeasurementEnded();
+      if (code == 305) {
+        PlayGoodResultSound();
+      } else {
+        PlayBadResultSound();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Rot3PUI::OnBoardMessage(const instrument::BoardMessage& message) {
+  SelectMeasurementTab();
+  const int code = message.GetCode();
+  switch (code) {
+    case 300:
+      SupplyOk = true;
+      readyText_->SetVisibility(Visibility::Visible);
+      break;
+    case 301:
+      SupplyOk = false;
+      readyText_->SetVisibility(Visibility::Collapsed);
+      break;
+    case 302:
+      if (platform::ui::Ref<WarningMessage> w = WarningOverlay()) {
+        w->RefreshOkButton();
+        w->SetWarningHeader();
+        w->SetText(GetText(225));
+        w->SetVisibility(Visibility::Visible);
+      }
+      MessageShown = true;
+      break;
+    case 303:
+    case 304:
+    case 305:
+    case 306:
+      if (platform::ui::Ref<WarningMessage> w = WarningOverlay()) {
+        w->Show(kPageId, code, GetText(241 + (code - 303)));
+        w->SetVisibility(Visibility::Visible);
+      }
+      break;
+    case 398:
+      if (platform::ui::Ref<WarningMessage> w = WarningOverlay()) w->SetVisibility(Visibility::Collapsed);
+      MessageShown = false;
+      break;
+    default:
+      break;
+  }
+}
+
+bool Rot3PUI::OnExitKey() {
+  if (!measurementTab_->IsChecked()) {
+    SelectMeasurementTab();
+    return true;
+  }
+  if (AutoRunMode) {
+    parametersEditable_ = true;
+    EnableButtons();
+    Show(autoComplete_.ref(), false);
+    Show(autoLabel_.ref(), false);
+    if (!instrument::Run().MeasurementRunning) {
+      StopMeasurement();
+      ShowPage(kAutoMenuPage);
+    }
+    return true;
+  }
+  if (AutoEditMode) {
+    StopMeasurement();
+    parametersEditable_ = true;
+    EnableButtons();
+    Show(autoComplete_.ref(), false);
+    Show(autoLabel_.ref(), false);
+    ShowPage(creatingNewStep_ ? kAutoSelectStepPage : kAutoMenuPage);
+    return true;
+  }
+  return false;
+}
+
+void Rot3PUI::StopMeasurement() {
+  instrument::StopBoardPolling();
+  Send(kEndFrame);
+}
+
+bool Rot3PUI::SaveResult(const std::shared_ptr<Customer>& customer) {
+  if (!box_->HasValue()) return false;
+  PhaseValues v;
+  v.resultText = box_->GetResultText();
+  v.ul12Text = ul12_.GetValueText();
+  v.ul23Text = ul23_.GetValueText();
+  v.ul31Text = ul31_.GetValueText();
+  v.referenceText = referenceTab_->Content();
+  v.sequence = static_cast<float>(static_cast<int>(box_->GetDisplayedValue()));
+  v.ul12 = ul12_.GetDisplayedValue();
+  v.ul23 = ul23_.GetDisplayedValue();
+  v.ul31 = ul31_.GetDisplayedValue();
+  v.reference = reference_;
+  auto record = std::make_unique<PHASEROTResults>(v, customer);
+  record->SetOutcome(box_->GetOutcome());
+  auto job = std::make_unique<SaveJob>();
+  job->record = std::move(record);
+  job->action = kPhaseType;
+  return StartSaveThread(std::move(job));
+}
+
+void Rot3PUI::BeginAutoStepCreation() {
+  SetButtonContentById(autoComplete_.ref(), 382);
+  PageReloadFlags[kPageId] = 1;
+  creatingNewStep_ = true;
+  SelectMeasurementTab();
+  Show(autoComplete_.ref(), true);
+  Show(autoLabel_.ref(), true);
+  ClearDisplay();
+}
+
+void Rot3PUI::CompleteAutoStep() {
+  StopMeasurement();
+  if (AutoRunMode) {
+    EnableButtons();
+    Show(autoComplete_.ref(), false);
+    Show(autoLabel_.ref(), false);
+    if (instrument::Run().MeasurementRunning) {
+      PlayDisabledSound();
+      return;
+    }
+    PlayButtonSound();
+    ShowPage(kAutoMenuPage);
+    return;
+  }
+  if (AutoEditMode) {
+    PlayButtonSound();
+    EnableButtons();
+    Show(autoComplete_.ref(), false);
+    Show(autoLabel_.ref(), false);
+    if (creatingNewStep_) {
+      ReturnToAutoSelectStep();
+      return;
+    }
+    ShowPage(kAutoMenuPage);
+    return;
+  }
+  PlayDisabledSound();
+}
+
+}  // namespace supply

@@ -1,0 +1,403 @@
+// The pages of phase rotation (Rot3PUI, page 12), clamp current
+// (IleakClampUI, page 6), residual voltage (UresTresUI, page 7) and leakage
+// current (LeakCurrent, page 11).
+//
+// Each page reaches run control through RegisterMeasurementRun (its start
+// and stop routines, its board messages) and the shell through its PageHooks
+// row (Hooks()). The board's answers arrive on the listener thread, START and
+// STOP on the key-poll thread, everything else on the UI thread; element
+// operations are safe from any thread, the page's own numbers are atomics
+// and its settings are guarded (PageSettings).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "controls/result_box.h"
+#include "controls/set_limit.h"
+#include "controls/value_field.h"
+#include "instrument/board_protocol.h"
+#include "measure/supply/page_settings.h"
+#include "platform/ui/binder.h"
+#include "platform/ui/ui.h"
+#include "shell/page_ids.h"
+#include "shell/shell_page.h"
+
+class Customer;
+
+namespace supply {
+// The shell's row of a page class with its Enter while an auto test is
+// built (CompleteAutoStep).
+template <class Page>
+PageHooks SupplyPageHooks() {
+  PageHooks hooks = MeasurementPageHooks<Page>();
+  hooks.nav.completeAutoStep = [](platform::ui::UserControl& c) {
+    if (auto* page = dynamic_cast<Page*>(&c)) page->CompleteAutoStep();
+  };
+  return hooks;
+}
+}  // namespace supply
+class DateTime;
+class StatusIcon;
+
+namespace supply {
+
+// ---- Phase rotation -------------------------------------------------------------
+
+class Rot3PUI : public MeasurementPage {
+ public:
+  static constexpr PageId kPageId = kPhasePage;
+  static constexpr int kReferenceSetting = 41;
+
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+  static PageHooks Hooks();
+
+  // ---- The page interface ----
+  void OnPageEntered() override;
+  void ReloadParameters() override;
+  void OnPageShown() override { OnShow(); }
+  void OnTimerProgressStep() override {}
+  void ApplyPageLanguage() override;
+  void OnBoardResult(instrument::BoardMessage message) override;
+  void OnBoardIntermediate(instrument::BoardMessage& message) override { OnBoardMessage(message); }
+  bool OnExitKeyPressed() override { return OnExitKey(); }
+  bool HasResultToSave() override { return box_->HasValue(); }
+  void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
+  void ResetResultDisplay() override { ClearDisplay(); }
+  void StopPageMeasurement() override { StopMeasurement(); }
+  void EnableAfterAutoStep() override { EnableButtons(); }
+  bool StartRun() override;  // run control's phase start
+  bool StopRun() override;   // run control's phase stop: the run always goes on
+  void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message); }
+  void OnRunEnded() override { OnMeasurementEnded(); }
+
+  // ---- The page's operations ----
+  void OnShow();
+  void StartMeasurement();
+  void OnMeasurementEnded();
+  void ShowSequence(int code);
+  void OnBoardMessage(const instrument::BoardMessage& message);
+  bool OnExitKey();
+  void StopMeasurement();
+  bool SaveResult(const std::shared_ptr<Customer>& customer);
+  void SetReference(int value);
+  int GetReference() const { return reference_; }
+  void SelectMeasurementTab();
+  void EnableButtons() {}
+  void DisableButtons() {}
+  void BeginAutoStepCreation();
+  void CompleteAutoStep();
+  bool ParametersEditable() const { return parametersEditable_; }
+  bool CreatingNewStep() const { return creatingNewStep_; }
+
+  ResultBox& Box() { return *box_; }
+
+ private:
+  void ClearDisplay();
+  void ShowLatestVoltages();
+  platform::HResult OnMeasurementChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnMeasurementUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnReferenceChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnReferenceUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLeftClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnRightClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCompleteClick(platform::ui::Element*, const platform::ui::EventArgs&);
+
+  PageSettings settings_;
+  std::atomic<int> reference_{0};
+  std::atomic<bool> parametersEditable_{false};
+  std::atomic<bool> creatingNewStep_{false};
+  // The latest line voltages (R 300, 301, 302).
+  std::atomic<float> value300_{0.0f}, value301_{0.0f}, value302_{0.0f};
+  ValueField ul12_, ul31_, ul23_;
+
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, imPage_;
+  platform::ui::Bound<platform::ui::RadioButton> measurementTab_, referenceTab_, leftPhase_, rightPhase_;
+  platform::ui::Bound<platform::ui::TextBlock> header_, ul12Label_, ul23Label_, ul31Label_, ul12Result_,
+      ul23Result_, ul31Result_, rotL1N_, rotL2N_, rotL3N_, readyText_, autoLabel_, timerBox_;
+  platform::ui::Bound<ResultBox> box_;
+  platform::ui::Bound<platform::ui::Button> autoComplete_;
+  platform::ui::Bound<DateTime> dateTime_;
+  platform::ui::Bound<platform::ui::ProgressBar> progress_;
+};
+
+// ---- Clamp current --------------------------------------------------------------
+
+class IleakClampUI : public MeasurementPage {
+ public:
+  static constexpr PageId kPageId = kClampPage;
+  static constexpr int kRangeSetting = 28;
+
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+  static PageHooks Hooks();
+
+  // ---- The page interface ----
+  void OnPageEntered() override;
+  void ReloadParameters() override;
+  void OnPageShown() override { OnShow(); }
+  void OnTimerProgressStep() override {}
+  void ApplyPageLanguage() override;
+  void OnBoardResult(instrument::BoardMessage message) override;
+  bool OnExitKeyPressed() override { return OnExitKey(); }
+  bool HasResultToSave() override { return box_->HasValue(); }
+  void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
+  void ResetResultDisplay() override { ResetMeasurementResult(*box_); }
+  void StopPageMeasurement() override { StopMeasurement(); }
+  void EnableAfterAutoStep() override { EnableButtons(); }
+  bool StartRun() override;  // run control's clamp start: the page's part, then the range's frame
+  bool StopRun() override;   // run control's clamp stop: deferred to the second request
+  void OnRunMessage(instrument::BoardMessage&) override {}  // the clamp has no intermediate messages
+  void OnRunEnded() override { OnMeasurementEnded(); }
+
+  // ---- The page's operations ----
+  void OnShow();
+  void StartMeasurement();
+  int GetRange() const { return range_; }
+  void SetRange(int range);
+  void ShowUnit();
+  void OnResultValue(float amperes);
+  void StopMeasurement();
+  void OnMeasurementEnded();
+  void SelectMeasurementTab();
+  bool OnExitKey();
+  bool SaveResult(const std::shared_ptr<Customer>& customer);
+  void EnableButtons();
+  void DisableButtons();
+  void BeginAutoStepCreation();
+  void CompleteAutoStep();
+  bool ParametersEditable() const { return parametersEditable_; }
+  // The limit control of a range; empty for an unlisted range.
+  platform::ui::Ref<SetLimit> LimitOf(int range) const;
+
+  ResultBox& Box() { return *box_; }
+
+ private:
+  platform::HResult OnMeasurementChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnMeasurementUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnRangeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnRangeUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnLimitUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnRangeLow(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnRangeMiddle(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnRangeHigh(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCompleteClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  void OnRangeClick(int range);
+
+  PageSettings settings_;
+  std::atomic<int> range_{0};
+  std::atomic<bool> parametersEditable_{false};
+  std::atomic<bool> creatingNewStep_{false};
+
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, rangePage_, limitPage_;
+  platform::ui::Bound<platform::ui::RadioButton> measurementTab_, rangeTab_, limitTab_, rangeLow_, rangeMiddle_,
+      rangeHigh_;
+  platform::ui::Bound<SetLimit> limitLow_, limitMiddle_, limitHigh_;
+  platform::ui::Bound<platform::ui::TextBlock> header1_, header2_, header3_, unitBox_, autoLabel_, timerBox_;
+  platform::ui::Bound<ResultBox> box_;
+  platform::ui::Bound<StatusIcon> statusIcon_;
+  platform::ui::Bound<platform::ui::Button> autoComplete_;
+  platform::ui::Bound<DateTime> dateTime_;
+  platform::ui::Bound<platform::ui::ProgressBar> progress_;
+};
+
+// ---- Residual voltage -----------------------------------------------------------
+
+// Run state of the residual-voltage cycle: a stop request marks a restart
+// (the next R 600 answers are counted), and the last input and trigger
+// voltages are kept for the verdict.
+struct UresRunState {
+  std::atomic<bool> restartPending{false};
+  std::atomic<int> pollCount{0};
+  std::atomic<float> inputValue{0.0f}, triggerValue{0.0f};
+};
+UresRunState& UresRun();
+
+class UresTresUI : public MeasurementPage {
+ public:
+  static constexpr PageId kPageId = kUresPage;
+  static constexpr int kModeSetting = 19, kVoltageLimitSetting = 20, kTimeLimitSetting = 21,
+                       kConnectionSetting = 40, kNominalVoltageSetting = 54;
+
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+  static PageHooks Hooks();
+
+  // ---- The page interface ----
+  void OnPageEntered() override;
+  void ReloadParameters() override;
+  void OnPageShown() override { OnShow(); }
+  void OnPageReturned() override;
+  void OnDateTimeTimer() override { RefreshClock(); }
+  void OnTimerProgressStep() override {}
+  void ApplyPageLanguage() override;
+  void OnBoardResult(instrument::BoardMessage message) override;
+  void OnBoardIntermediate(instrument::BoardMessage& message) override { OnBoardMessage(message); }
+  bool OnExitKeyPressed() override { return OnExitKey(); }
+  bool HasResultToSave() override { return box_->HasValue(); }
+  void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
+  void ResetResultDisplay() override;
+  void StopPageMeasurement() override { StopMeasurement(); }
+  void EnableAfterAutoStep() override { EnableButtons(); }
+  bool StartRun() override;  // run control's residual-voltage start: arms the board
+  bool StopRun() override;   // run control's residual-voltage stop
+  void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message); }
+  void OnRunEnded() override { OnMeasurementEnded(); }
+
+  // ---- The page's operations ----
+  void OnShow();
+  void RefreshClock();
+  void SetMode(int mode);
+  void SetVoltageLimit(int index);
+  void SetTimeLimit(int index);
+  void SetConnection(int connection);
+  int GetMode() const { return mode_; }
+  int GetConnection() const { return connection_; }
+  int GetTimeLimit() const { return timeLimit_; }
+  void PrepareRun();
+  void OnBoardMessage(const instrument::BoardMessage& message);
+  void ShowResidualVoltage(float volts);
+  void StopMeasurement();
+  void OnMeasurementEnded();
+  void EnableButtons();
+  void DisableTabs();
+  void SelectMeasurementTab();
+  bool OnExitKey();
+  bool SaveResult(const std::shared_ptr<Customer>& customer);
+  void BeginAutoStepCreation();
+  void CompleteAutoStep();
+  bool ReadyFlag() const { return ready_; }
+
+  ResultBox& Box() { return *box_; }
+
+ private:
+  void ClearFields();
+  void ShowVerdict(bool pass);
+  platform::HResult OnTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnParameterClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCompleteClick(platform::ui::Element*, const platform::ui::EventArgs&);
+
+  PageSettings settings_;
+  std::atomic<int> mode_{7}, voltageLimit_{0}, timeLimit_{0}, connection_{0};
+  std::atomic<bool> measuringStarted_{false}, ready_{false}, stepEditable_{false}, creatingStep_{false};
+  ValueField uresField_, tresField_, inputField_, triggerField_;
+
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, limitUPage_, limitTPage_,
+      connectionPage_, utrigGrid_;
+  platform::ui::Bound<platform::ui::RadioButton> measurementTab_, modeTab_, connectionTab_, limitUTab_, limitTTab_,
+      modeLinear_, modeNonLinear_, voltage60_, voltage120_, time1s_, time6s_, connection2Wire_, connection4Wire_;
+  platform::ui::Bound<platform::ui::TextBlock> uResUnit_, uresTUnit_, uResult_, tResResult_, timerBox_, timerBoxCopy_,
+      uresUnit_, uInputResult_, uInputUnit_, uin_, uTriggerResult_, uTriggerUnit_, utrig_, unomLimit_, readyText_,
+      disconnectText_, autoLabel_, header_;
+  platform::ui::Bound<platform::ui::ProgressBar> progressCopy_;
+  platform::ui::Bound<ResultBox> box_;
+  platform::ui::Bound<StatusIcon> statusIcon_;
+  platform::ui::Bound<platform::ui::Button> autoComplete_;
+  platform::ui::Bound<DateTime> dateTime_;
+};
+
+// ---- Leakage current ------------------------------------------------------------
+
+// The socket start of a polarity: ">01S803::001\r\n" for 0, ">01S801::255\r\n"
+// for 1 (any other value counts as 1).
+std::string_view GetLeakStartMessage(int polarity);
+
+class LeakCurrent : public MeasurementPage {
+ public:
+  static constexpr PageId kPageId = kLeakagePage;
+  static constexpr int kModeSetting = 77, kRangeSetting = 78, kPolaritySetting = 79;
+  static constexpr int kClampMode = 15, kSocketMode = 16;
+
+  platform::HResult OnLoaded();
+  platform::HResult BindElements();
+  static PageHooks Hooks();
+
+  // ---- The page interface ----
+  void OnPageEntered() override;
+  void ReloadParameters() override {}  // every show reads the settings again
+  void OnPageShown() override { OnShow(); }
+  void OnTimerProgressStep() override {}
+  void ApplyPageLanguage() override;
+  void OnBoardResult(instrument::BoardMessage message) override;
+  void OnBoardIntermediate(instrument::BoardMessage& message) override { OnBoardMessage(message.GetCode()); }
+  bool OnExitKeyPressed() override { return OnExitKey(); }
+  bool HasResultToSave() override { return box_->HasValue(); }
+  void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
+  void ResetResultDisplay() override { ResetResults(); }
+  void StopPageMeasurement() override { StopMeasurement(); }
+  void EnableAfterAutoStep() override { EnableButtons(); }
+  bool StartRun() override;  // run control's leakage start, by mode
+  bool StopRun() override;   // run control's leakage stop (deferred unless started or a message is shown)
+  void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message.GetCode()); }
+  void OnRunEnded() override { EndRun(false); }
+
+  // ---- The page's operations ----
+  void SetMode(int mode);
+  void SetRange(int range);
+  void SetPolarity(int polarity);
+  void ShowUnit();
+  int GetMode() const { return settings_.Value(kModeSetting); }
+  int GetRange() const { return settings_.Value(kRangeSetting); }
+  int GetPolarity() const { return settings_.Value(kPolaritySetting); }
+  void OnShow();
+  void ResetResults();
+  void EnableButtons();
+  void DisableButtons();
+  void AskSocketStart();
+  void PrepareRun();
+  void EndRun(bool asNoHandler);
+  void StopMeasurement();
+  void OnResultValue(float value);
+  void OnBoardMessage(int code);
+  bool OnExitKey();
+  bool SaveResult(const std::shared_ptr<Customer>& customer);
+  void SelectMeasurementTab();
+  void ShowPhaseToPhaseVariant();
+  void BeginAutoStepCreation();
+  void CompleteAutoStep();
+  platform::ui::Ref<SetLimit> ClampLimitOf(int range) const;
+
+  ResultBox& Box() { return *box_; }
+
+ private:
+  platform::HResult OnTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnChoiceClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnCompleteClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnYes(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnNo(platform::ui::Element*, const platform::ui::EventArgs&);
+  void ReadSettings();
+
+  PageSettings settings_;
+  std::atomic<bool> parametersEditable_{false};
+  std::atomic<bool> creatingNewStep_{false};
+  ValueField voltage_;
+
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, rangePage_, limitPage_, polPage_,
+      socketResults_;
+  platform::ui::Bound<platform::ui::RadioButton> measurementTab_, modeTab_, rangeTab_, limitTab_, polarityTab_,
+      modeClamp_, modeSocket_, rangeLow_, rangeMiddle_, rangeHigh_, polPos_, polNeg_;
+  platform::ui::Bound<SetLimit> leakLimit_, limitLow_, limitMiddle_, limitHigh_;
+  platform::ui::Bound<platform::ui::TextBlock> functionName_, unitBox_, voltageText_, voltageUnit_, voltageUnit1_,
+      autoLabel_, timerBox_;
+  platform::ui::Bound<ResultBox> box_;
+  platform::ui::Bound<StatusIcon> statusIcon_;
+  platform::ui::Bound<platform::ui::Button> autoComplete_;
+  platform::ui::Bound<DateTime> dateTime_;
+  platform::ui::Bound<platform::ui::ProgressBar> progress_;
+};
+
+// Registers the four records' save operations with the save thread
+// (actions 6, 7, 11 and 12). Safe to call more than once.
+void RegisterSupplyRecordSaves();
+
+}  // namespace supply

@@ -1,0 +1,655 @@
+// The phase rotation, clamp current, residual voltage and leakage current
+// pages on their real layouts, a real database and a real board line: the
+// board simulator on a pseudo-terminal takes the frames the pages send and
+// sends the board's answers back through the program's own dispatch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/registration.h"
+#include "controls/page_helpers.h"
+#include "instrument/board_protocol.h"
+#include "instrument/run_control.h"
+#include "measure/supply/supply_pages.h"
+#include "measure/supply/ures_rules.h"
+#include "platform/core/clock.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+#include "shell/board_link.h"
+#include "shell/message_boxes.h"
+#include "shell/pages.h"
+#include "shell/pe_alarm.h"
+#include "shell/shell_state.h"
+#include "shell/warning_message.h"
+#include "sim/board/board_sim.h"
+#include "store/database.h"
+#include "store/levels.h"
+#include "store/operators.h"
+#include "store/program_state.h"
+#include "store/settings.h"
+#include "tests/support/store_support.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/ui_support.h"
+
+namespace supply {
+namespace {
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using testing_support::WaitFor;
+
+class SupplyPagesTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    AutoEditMode = false;
+    AutoRunMode = false;
+    temp_.MakeDir("FlashDisk/Melkaris");
+    temp_.MakeDir("dev");
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(
+        root_, testing_support::IdTexts({92, 93, 95, 96, 208, 225, 233, 234, 236, 237, 239, 240, 241, 242, 243,
+                                         244, 314})));
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
+    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+    instrument::SetRunShell(&TheRunShell());
+    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
+      Ref<UserControl> overlay;
+      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
+      SetPage(id, overlay);
+    }
+    // The board: answers nothing unless a test sends for it.
+    sim_ = std::make_unique<sim::board::BoardSim>(sim::board::Scenario{});
+    std::string error;
+    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
+    OpenBoardLink();
+  }
+
+  void TearDown() override {
+    instrument::ResetRunControl();
+    BoardLink().Close();
+    sim_->Stop();
+    sqlErrors_.Verify();
+    SetPageControlState(kLeakagePage, {});
+    SetPageControlState(kNominalVoltagePage, {});
+    ResetPageTable();
+    app_.reset();
+    platform::ui::XamlRuntimeUninitialize();
+    CloseResultsDatabase();
+    AutoEditMode = false;
+    AutoRunMode = false;
+    MessageShown = false;
+    SupplyOk = false;
+    instrument::Run().ReducedVariant = false;
+  }
+
+  template <class Page>
+  Ref<Page> Load(const char16_t* name, PageId id) {
+    Ref<UserControl> control;
+    EXPECT_EQ(CreateControl(name, &control), platform::S_OK) << platform::ui::LastLoadError();
+    SetPage(id, control);
+    return std::dynamic_pointer_cast<Page>(control);
+  }
+
+  // Every line the board received, through a sentinel written after them.
+  std::vector<std::string> Frames() {
+    const std::string sentinel = "sentinel " + std::to_string(++sentinels_);
+    BoardLink().SendText(sentinel + "\r\n");
+    EXPECT_TRUE(sim_->WaitForLine(sentinel, 5000)) << "the board never got the line written after the page's frames";
+    std::vector<std::string> lines;
+    for (const std::string& l : sim_->Received()) {
+      if (l.rfind("sentinel", 0) != 0) lines.push_back(l);
+    }
+    return lines;
+  }
+  std::vector<std::string> NewFrames() {
+    std::vector<std::string> all = Frames();
+    std::vector<std::string> fresh(all.begin() + static_cast<long>(std::min(seen_, all.size())), all.end());
+    seen_ = all.size();
+    return fresh;
+  }
+  // The board sends a line and the page has taken it when `done` holds.
+  void Board(const std::string& head, const std::function<bool()>& done, const char* what) {
+    ASSERT_TRUE(sim_->Send(instrument::BuildBoardFrame(head)));
+    ASSERT_TRUE(WaitFor(done)) << what;
+  }
+  static std::u16string Text(UserControl& page, std::u16string_view name) {
+    auto block = page.FindName<platform::ui::TextBlock>(name);
+    return block ? block->Text() : u"<none>";
+  }
+  static bool Visible(UserControl& page, std::u16string_view name) {
+    auto e = page.FindElement(name);
+    return e && e->IsVisible();
+  }
+  // A user's click: a radio button is checked first.
+  static void Click(const Ref<platform::ui::RadioButton>& button) {
+    ASSERT_TRUE(button);
+    button->SetIsChecked(true);
+    button->Click().Raise(button.get(), {});
+  }
+  static int CountOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+  // The frames since the last call, kept until kept_ is cleared.
+  std::vector<std::string> NewFramesKept() {
+    for (std::string& f : NewFrames()) kept_.push_back(f);
+    return kept_;
+  }
+  std::vector<std::string> kept_;
+  static std::u16string BoxText(ResultBox& box) { return box.TextElement()->Text(); }
+
+  testing_support::SqlErrorWatch sqlErrors_;
+  Ref<platform::ui::Application> app_;
+  std::unique_ptr<sim::board::BoardSim> sim_;
+  int sentinels_ = 0;
+  std::size_t seen_ = 0;
+};
+
+// ---- Phase rotation --------------------------------------------------------------
+
+TEST_F(SupplyPagesTest, PhasePageArmsShowsVoltagesAndJudgesTheSequence) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  ASSERT_TRUE(page);
+  ShowPage(kPhasePage);
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S399::011"}));
+
+  Board(">10K300::", [&] { return SupplyOk.load(); }, "K 300 never opened the START gate");
+  EXPECT_TRUE(Visible(*page, u"ReadyText"));
+  // The fields are fed UL12 = 300, UL31 = 302, UL23 = 301, shown on 302.
+  ASSERT_TRUE(sim_->Send(instrument::BuildBoardFrame(">10R300:398:") + instrument::BuildBoardFrame(">10R301:250:")));
+  Board(">10R302:470:", [&] { return !Text(*page, u"UL12Result").empty(); }, "R 302 never showed the voltages");
+  EXPECT_EQ(Text(*page, u"UL12Result"), u"398");
+  EXPECT_EQ(Text(*page, u"UL23Result"), u"<360");
+  EXPECT_EQ(Text(*page, u"UL31Result"), u">460");
+
+  Board(">10K301::", [&] { return !SupplyOk.load(); }, "K 301 never closed the START gate");
+
+  struct Case {
+    const char* answer;
+    std::u16string text;
+    int outcome;
+  };
+  const Case cases[] = {{">10R303::", u"1.1.X", 0}, {">10R304::", u"2.1.3", 0}, {">10R305::", u"1.2.3", 1}};
+  for (int reference : {0, 1}) {
+    page->SetReference(reference);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.answer);
+      instrument::StartMeasurement();
+      EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S300::249"}));
+      Board(c.answer, [&] { return page->Box().HasValue(); }, "the verdict never reached the result box");
+      EXPECT_EQ(BoxText(page->Box()), c.text) << "reference " << reference;
+      EXPECT_EQ(page->Box().GetOutcome(), c.outcome) << "reference " << reference;
+      ResetMeasurementResult(page->Box());
+    }
+  }
+}
+
+TEST_F(SupplyPagesTest, PhaseStopSendsNothingAndLeavesNothingToSave) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  ShowPage(kPhasePage);
+  instrument::StartMeasurement();
+  instrument::StopMeasurement();
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S399::011", ">01S300::249"}))
+      << "the phase stop sends no frame";
+  EXPECT_FALSE(page->Box().HasValue());
+  EXPECT_FALSE(page->SaveResult(LoadLastSavedCustomer()));
+}
+
+TEST_F(SupplyPagesTest, PhaseBoardMessagesUseTheWarningOverlay) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  ShowPage(kPhasePage);
+  Ref<WarningMessage> overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  ASSERT_TRUE(overlay);
+  instrument::BoardMessage m;
+  m.SetCode(302);
+  page->OnBoardMessage(m);
+  EXPECT_TRUE(overlay->IsVisible());
+  EXPECT_TRUE(MessageShown.load());
+  EXPECT_TRUE(Text(*overlay, u"MessageBox") == u"T225" || Text(*overlay, u"MessageBox1") == u"T225")
+      << "text 225 on the overlay";
+  for (int code = 303; code <= 306; ++code) {
+    m.SetCode(code);
+    page->OnBoardMessage(m);
+    const std::u16string text = u"T" + std::u16string(1, u'0' + 2) + u"4" + std::u16string(1, char16_t(u'1' + code - 303));
+    EXPECT_TRUE(Text(*overlay, u"MessageBox") == text || Text(*overlay, u"MessageBox1") == text)
+        << "code " << code << " shows text 24" << (code - 302);
+  }
+  m.SetCode(398);
+  page->OnBoardMessage(m);
+  EXPECT_FALSE(overlay->IsVisible());
+  EXPECT_FALSE(MessageShown.load());
+}
+
+// In an auto run the phase start arms the board again before its start
+// frame; building a step marks the page for a reload, and EXIT then goes
+// back to the step choice.
+TEST_F(SupplyPagesTest, PhaseAutoTestPathsWithoutAStoredStep) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  ShowPage(kPhasePage);
+  NewFrames();
+  AutoRunMode = true;
+  instrument::StartMeasurement();
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S399::011", ">01S300::249"}));
+  AutoRunMode = false;
+  instrument::StopMeasurement();
+
+  PageReloadFlags[kPhasePage] = 0;
+  page->BeginAutoStepCreation();
+  EXPECT_EQ(PageReloadFlags[kPhasePage].load(), 1);
+  EXPECT_TRUE(page->CreatingNewStep());
+  EXPECT_TRUE(Visible(*page, u"AUTOComplete"));
+  AutoEditMode = true;
+  EXPECT_TRUE(page->OnExitKey());
+  EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
+  EXPECT_FALSE(Visible(*page, u"AUTOComplete"));
+  EXPECT_TRUE(page->ParametersEditable());
+  PageReloadFlags[kPhasePage] = 0;
+}
+
+// ---- Clamp current ---------------------------------------------------------------
+
+// The display and verdict rules of the three ranges on the page's own result
+// box: the board's value in A, the limit in the range's unit.
+TEST_F(SupplyPagesTest, ClampDisplayAndVerdictByRange) {
+  Ref<IleakClampUI> page = Load<IleakClampUI>(u"IleakClampUI", kClampPage);
+  ASSERT_TRUE(page);
+  struct Case {
+    int range;
+    float limit;
+    float amperes;
+    std::u16string text, unit;
+    int outcome;
+  };
+  const Case cases[] = {
+      {0, 1000.0f, 0.0123f, u"12.3", u"mA", 1},
+      {0, 1000.0f, 0.1004f, u"100", u"mA", 1},  // between the two display ranges
+      {0, 1000.0f, 1.2f, u">1000", u"mA", 0},
+      {0, 10.0f, 0.0100f, u"10.0", u"mA", 1},
+      {0, 10.0f, 0.0101f, u"10.1", u"mA", 0},
+      {0, 10.0f, 0.01004f, u"10.0", u"mA", 1},  // equal within half a unit of the last decimal
+      {1, 100.0f, 5.5f, u"5.50", u"A", 1},
+      {1, 100.0f, 12.34f, u"12.3", u"A", 1},
+      {1, 100.0f, 120.0f, u">100.0", u"A", 0},
+      {2, 6.0f, 5.5f, u"5.5", u"A", 1},
+      {2, 160.0f, 250.4f, u"250", u"A", 0},
+  };
+  ShowPage(kClampPage);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "range " << c.range << ", " << c.amperes << " A against " << c.limit);
+    page->SetRange(c.range);
+    page->ShowUnit();
+    page->LimitOf(c.range)->SetValue(c.limit);
+    ResetMeasurementResult(page->Box());
+    page->OnResultValue(c.amperes);
+    EXPECT_EQ(BoxText(page->Box()), c.text);
+    EXPECT_EQ(Text(*page, u"IClampUnitBox"), c.unit);
+    EXPECT_EQ(page->Box().GetOutcome(), c.outcome);
+  }
+}
+
+TEST_F(SupplyPagesTest, ClampRunStartsByRangeAndStopsAtTheSecondStop) {
+  Ref<IleakClampUI> page = Load<IleakClampUI>(u"IleakClampUI", kClampPage);
+  ShowPage(kClampPage);
+  const char* starts[] = {">01S900::255", ">01S901::000", ">01S902::001"};
+  for (int range = 0; range < 3; ++range) {
+    page->SetRange(range);
+    instrument::StartMeasurement();
+    EXPECT_EQ(NewFrames(), (std::vector<std::string>{starts[range]}));
+    Board(">10R900:0.5:", [&] { return page->Box().HasValue(); }, "the value never reached the result box");
+    instrument::StopMeasurement();
+    EXPECT_TRUE(NewFrames().empty()) << "the first STOP only marks the stop";
+    EXPECT_TRUE(instrument::Run().MeasurementRunning.load());
+    instrument::StopMeasurement();
+    EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01E999::003"}));
+    EXPECT_TRUE(page->FindName<UserControl>(u"statusicon")->IsVisible());
+  }
+}
+
+TEST_F(SupplyPagesTest, ClampRunEndsAfterItsHourOnTheVirtualClock) {
+  Ref<IleakClampUI> page = Load<IleakClampUI>(u"IleakClampUI", kClampPage);
+  ShowPage(kClampPage);
+  platform::VirtualClock clock;
+  instrument::StartMeasurement();
+  clock.Advance(3599u * 1000u);
+  EXPECT_TRUE(instrument::Run().MeasurementRunning.load()) << "the run ended before its hour";
+  clock.Advance(2000u);
+  EXPECT_TRUE(WaitFor([] { return !instrument::Run().MeasurementRunning.load(); }))
+      << "the time-out never ended the run";
+}
+
+TEST_F(SupplyPagesTest, ClampRangeIsWrittenWhenTheTabIsLeftAndNotInAnAutoTest) {
+  Ref<IleakClampUI> page = Load<IleakClampUI>(u"IleakClampUI", kClampPage);
+  ShowPage(kClampPage);
+  auto rangeTab = page->FindName<platform::ui::RadioButton>(u"Range");
+  auto measurementTab = page->FindName<platform::ui::RadioButton>(u"Measurement");
+  rangeTab->SetIsChecked(true);
+  page->SetRange(2);
+  EXPECT_EQ(GetIntSetting(28)->GetValue(), 0) << "written only when the tab is left";
+  EXPECT_EQ(rangeTab->Content(), u"1000 A");
+  measurementTab->SetIsChecked(true);
+  EXPECT_EQ(GetIntSetting(28)->GetValue(), 2);
+  AutoEditMode = true;
+  rangeTab->SetIsChecked(true);
+  page->SetRange(1);
+  measurementTab->SetIsChecked(true);
+  EXPECT_EQ(GetIntSetting(28)->GetValue(), 2) << "nothing is written while an auto test is built";
+  page->SetRange(7);
+  EXPECT_EQ(rangeTab->Content(), u"") << "a damaged range shows no caption";
+  EXPECT_EQ(page->LimitOf(7), nullptr);
+}
+
+// ---- Residual voltage ------------------------------------------------------------
+
+TEST(UresFrames, StartAndNominalVoltageFrames) {
+  struct Start {
+    int mode, connection, time;
+    const char* frame;
+  };
+  const Start starts[] = {{7, 0, 0, ">01S600::252\r\n"}, {7, 0, 1, ">01S600::252\r\n"}, {7, 1, 0, ">01S602::254\r\n"},
+                          {7, 1, 1, ">01S604::000\r\n"}, {8, 0, 1, ">01S601::253\r\n"}, {8, 1, 0, ">01S603::255\r\n"},
+                          {8, 1, 1, ">01S605::001\r\n"}, {9, 0, 0, ""},                 {7, 1, 4, ""}};
+  for (const Start& s : starts) {
+    EXPECT_EQ(UresStartFrame(s.mode, s.connection, s.time), s.frame)
+        << "mode " << s.mode << " connection " << s.connection << " time " << s.time;
+  }
+  struct Nominal {
+    int index;
+    const char* head;
+    int checksum;
+    const char* frame;
+  };
+  const Nominal nominals[] = {
+      {0, ">01P600:230:", 142, ">01P600:230:142\r\n"}, {1, ">01P600:240:", 143, ">01P600:240:143\r\n"},
+      {2, ">01P600:110:", 139, ">01P600:110:139\r\n"}, {3, ">01P600:115:", 144, ">01P600:115:144\r\n"},
+      {4, ">01P600:120:", 140, ">01P600:120:140\r\n"}, {5, ">01P600:133:", 144, ">01P600:133:144\r\n"},
+      {6, ">01P600:220:", 141, ">01P600:220:141\r\n"}, {9, ">01P600:230:", 142, ">01P600:230:142\r\n"},
+  };
+  for (const Nominal& n : nominals) {
+    EXPECT_EQ(instrument::BoardChecksum(n.head), n.checksum) << n.head;
+    EXPECT_EQ(UresNominalFrame(n.index), n.frame) << "index " << n.index;
+  }
+}
+
+class UresPageTest : public SupplyPagesTest {
+ protected:
+  void SetUp() override {
+    SupplyPagesTest::SetUp();
+    PageControlState nominal;
+    nominal.setting = [this](int id) { return id == 54 ? nominalIndex_ : -1; };
+    SetPageControlState(kNominalVoltagePage, nominal);
+  }
+  int nominalIndex_ = 1;
+};
+
+TEST_F(UresPageTest, ShowingArmsTheBoardAndStartIsRefused) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  ASSERT_TRUE(page);
+  ShowPage(kUresPage);
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01E600::238", ">01P600:240:143", ">01S600::252"}));
+  EXPECT_EQ(Text(*page, u"UnomLimit"), u"Un: 240 V");
+  // Each parameter click arms again with the new parameters.
+  Click(page->FindName<platform::ui::RadioButton>(u"Connection2Wire"));
+  EXPECT_TRUE(Visible(*page, u"LimitU"));
+  EXPECT_TRUE(Visible(*page, u"UtrigGrid"));
+  std::vector<std::string> frames = NewFrames();
+  EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + std::min<std::size_t>(3, frames.size())),
+            (std::vector<std::string>{">01E600::238", ">01P600:240:143", ">01S604::000"}))
+      << "the factory time limit is index 1 (5 s)";
+  Click(page->FindName<platform::ui::RadioButton>(u"Connection4Wire"));
+  EXPECT_FALSE(Visible(*page, u"LimitU"));
+  EXPECT_FALSE(Visible(*page, u"UtrigGrid"));
+}
+
+TEST_F(UresPageTest, BoardCycleShowsReadyValuesVerdictAndArmsAgain) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  ShowPage(kUresPage);
+  NewFrames();
+  Board(">10K600::", [&] { return page->ReadyFlag(); }, "K 600 never set the ready flag");
+  EXPECT_TRUE(Visible(*page, u"DisconnectText"));
+  Board(">10K603::", [&] { return instrument::Run().MeasurementRunning.load(); }, "K 603 never started the run");
+  EXPECT_FALSE(page->FindName<platform::ui::RadioButton>(u"Mode")->IsEnabled());
+  Board(">10R604:31:", [&] { return page->Box().HasValue(); }, "R 604 never showed the residual voltage");
+  EXPECT_EQ(BoxText(page->Box()), u"31");
+  Board(">10R605::", [&] { return page->FindName<platform::ui::RadioButton>(u"Mode")->IsEnabled(); },
+        "R 605 never enabled the tabs");
+  EXPECT_EQ(Text(*page, u"uresUnit"), u"V");
+  ASSERT_TRUE(sim_->Send(instrument::BuildBoardFrame(">10R600:231:")));
+  Board(">10R602::", [&] { return page->Box().GetOutcome() == 1; }, "R 602 never passed the result");
+  ASSERT_TRUE(WaitFor([&] { return Frames().size() >= seen_ + 3; })) << "the board was never armed again";
+  const std::vector<std::string> again = NewFrames();
+  EXPECT_EQ(std::vector<std::string>(again.begin(), again.begin() + 3),
+            (std::vector<std::string>{">01E600::238", ">01P600:240:143", ">01S600::252"}));
+  EXPECT_EQ(Text(*page, u"uInputResult"), u"231");
+}
+
+// After a stop request the board's R 600 answers are counted; once more than
+// three came while the page is not marked ready, run control hands the page a
+// code 601 of its own.
+TEST_F(UresPageTest, RestartAfterAStopRequestCountsReadAnswers) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  ShowPage(kUresPage);
+  platform::VirtualClock clock;
+  instrument::BoardMessage ready;
+  ready.SetCode(600);
+  page->OnBoardMessage(ready);
+  UresRun().restartPending = true;
+  UresRun().pollCount = 0;
+  auto answer = [&] {
+    instrument::BoardMessage m;
+    m.Parse(instrument::BuildBoardFrame(">10R600:230:"));
+    page->OnBoardResult(m);
+  };
+  for (int i = 0; i < 5; ++i) answer();
+  EXPECT_TRUE(page->ReadyFlag()) << "the page's ready mark holds the restart off";
+  EXPECT_EQ(UresRun().pollCount.load(), 5);
+  instrument::BoardMessage notReady;
+  notReady.SetCode(601);
+  page->OnBoardMessage(notReady);
+  answer();
+  EXPECT_FALSE(UresRun().restartPending.load());
+  EXPECT_EQ(UresRun().pollCount.load(), 0);
+  EXPECT_FALSE(Visible(*page, u"ReadyText"));
+}
+
+// The board's warnings 602 and 604: texts 233 and 234 on the overlay, which
+// arms the measurement again when it hides.
+TEST_F(UresPageTest, BoardWarningsArmAgainWhenTheyHide) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  ShowPage(kUresPage);
+  Ref<WarningMessage> overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  for (auto [code, text] : {std::pair{602, u"T233"}, {604, u"T234"}}) {
+    NewFrames();
+    instrument::BoardMessage m;
+    m.SetCode(code);
+    page->OnBoardMessage(m);
+    EXPECT_TRUE(overlay->IsVisible());
+    EXPECT_TRUE(MessageShown.load());
+    EXPECT_TRUE(Text(*overlay, u"MessageBox") == text || Text(*overlay, u"MessageBox1") == text) << code;
+    EXPECT_EQ(overlay->StartAfterOk.load(), WarningMessage::kStartMeasurementAfterOk);
+    ASSERT_TRUE(WaitFor([&] { return CountOf(Frames(), ">01S600::252") >= 2 + (code == 604 ? 1 : 0); }, 8000))
+        << "hiding the warning never armed the board again";
+  }
+}
+
+TEST_F(UresPageTest, ExitFirstClearsTheResultThenLeaves) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  ShowPage(kUresPage);
+  page->ShowResidualVoltage(31.0f);
+  EXPECT_TRUE(page->OnExitKey());
+  EXPECT_FALSE(page->Box().HasValue());
+  EXPECT_FALSE(page->OnExitKey()) << "the second EXIT is the shell's: the boot screen";
+}
+
+// ---- Leakage current -------------------------------------------------------------
+
+TEST_F(SupplyPagesTest, LeakSocketRunAsksThenStartsByPolarityAndShowsValues) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ASSERT_TRUE(page);
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  EXPECT_EQ(page->FindName<platform::ui::RadioButton>(u"Limit")->Margin().left, 194);
+  EXPECT_FALSE(Visible(*page, u"Range"));
+  EXPECT_TRUE(Visible(*page, u"PolairtyTab"));
+  EXPECT_EQ(TheRunShell().LeakMode(), 16) << "run control reads the socket mode for its read request";
+
+  Ref<YesNoMeassageBox> question = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  instrument::StartMeasurement();
+  EXPECT_TRUE(question->IsVisible());
+  page->EndRun(true);  // NO
+  EXPECT_TRUE(NewFrames().empty()) << "NO ends without a frame";
+
+  for (int polarity : {0, 1}) {
+    page->SetPolarity(polarity);
+    instrument::StartMeasurement();
+    page->PrepareRun();  // YES
+    EXPECT_EQ(NewFrames(), (std::vector<std::string>{polarity == 0 ? ">01S803::001" : ">01S801::255"}));
+    struct Value {
+      const char* head;
+      std::u16string text, unit;
+    };
+    const Value values[] = {{">10R805:0.0035:", u"3.50", u"mA"}, {">10R805:0.12:", u"0.12", u"A"},
+                            {">10R805:2.5:", u"2.5", u"A"}};
+    Board(">10R803:229:", [&] { return Text(*page, u"Voltage") == u"229"; }, "R 803 never reached the voltage");
+    for (const Value& v : values) {
+      ResetMeasurementResult(page->Box());
+      Board(v.head, [&] { return page->Box().HasValue(); }, "R 805 never reached the result box");
+      EXPECT_EQ(BoxText(page->Box()), v.text) << v.head;
+      EXPECT_EQ(Text(*page, u"IClampUnitBox"), v.unit) << v.head;
+    }
+    instrument::StopMeasurement();
+    EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01E800::240", ">01E800::240", ">01E800::240"}))
+        << "a socket run ends at the first STOP";
+    EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+  }
+}
+
+TEST_F(SupplyPagesTest, LeakSocketStopPausesOnTheVirtualClock) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  {
+    platform::VirtualClock clock;
+    const std::uint64_t before = clock.Now();
+    page->StopMeasurement();
+    EXPECT_EQ(clock.Now() - before, 450u) << "three stop frames, each after 150 ms";
+  }
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01E800::240", ">01E800::240", ">01E800::240"}));
+}
+
+TEST_F(SupplyPagesTest, LeakClampModeRunsAsTheClampPage) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kClampMode);
+  EXPECT_EQ(page->FindName<platform::ui::RadioButton>(u"Limit")->Margin().left, 288);
+  EXPECT_TRUE(Visible(*page, u"Range"));
+  EXPECT_FALSE(Visible(*page, u"PolairtyTab"));
+  page->SetRange(0);
+  instrument::StartMeasurement();
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S900::255"}));
+  Board(">10R900:0.0123:", [&] { return page->Box().HasValue(); }, "R 900 never reached the result box");
+  EXPECT_EQ(BoxText(page->Box()), u"12.3") << "range 0 shows mA";
+  instrument::StopMeasurement();
+  instrument::StopMeasurement();
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01E999::003"}));
+}
+
+TEST_F(SupplyPagesTest, LeakSettingsAreWrittenOutsideAutoTestsAndReadAgainOnShow) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ShowPage(kLeakagePage);
+  page->SetMode(16);
+  page->SetPolarity(1);
+  EXPECT_EQ(GetIntSetting(77)->GetValue(), 16);
+  EXPECT_EQ(GetIntSetting(79)->GetValue(), 1);
+  AutoEditMode = true;
+  page->SetMode(15);
+  EXPECT_EQ(GetIntSetting(77)->GetValue(), 16) << "not written while an auto test is built";
+  AutoEditMode = false;
+  ShowPage(kBootScreenPage);
+  ShowPage(kLeakagePage);
+  EXPECT_EQ(page->GetMode(), 16) << "every show reads the settings again";
+}
+
+// The board's own codes during a socket run: 800 and 804 end it with their
+// texts and the OK button, 801 ends it and raises the PE alarm, 806 warns
+// and the run goes on.
+TEST_F(SupplyPagesTest, LeakBoardCodesEndOrWarn) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  Ref<WarningMessage> overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+  int alarms = 0;
+  SetPeAlarm([&] { ++alarms; });
+  struct Case {
+    int code;
+    std::u16string text;
+    bool ends;
+  };
+  const Case cases[] = {{800, u"T237", true}, {804, u"T236", true}, {806, u"T314", false}, {801, u"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    instrument::StartMeasurement();
+    page->PrepareRun();
+    NewFrames();
+    Board(">10K" + std::to_string(c.code) + "::",
+          [&] {
+            return (!c.ends || CountOf(NewFramesKept(), ">01E800::240") == 3) &&
+                   (c.text.empty() || overlay->IsVisible());
+          },
+          "the board's code never took effect");
+    if (!c.text.empty()) {
+      EXPECT_TRUE(Text(*overlay, u"MessageBox") == c.text || Text(*overlay, u"MessageBox1") == c.text);
+    }
+    if (!c.ends) {
+      EXPECT_TRUE(instrument::Run().MeasurementRunning.load()) << "806 only warns";
+      instrument::StopMeasurement();
+    }
+    overlay->SetVisibility(platform::ui::Visibility::Collapsed);
+    MessageShown = false;
+    kept_.clear();
+  }
+  EXPECT_TRUE(WaitFor([&] { return alarms == 1; })) << "801 never raised the PE alarm";
+  SetPeAlarm({});
+}
+
+TEST_F(SupplyPagesTest, LeakSocketLimitIsStoredInMilliamperesFromBothSavePaths) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  Board(">10R805:0.0021:", [] { return true; }, "");
+  page->PrepareRun();
+  Board(">10R805:0.0021:", [&] { return page->Box().HasValue(); }, "R 805 never reached the result box");
+  instrument::StopMeasurement();
+  // From the save page: page 11 is not shown, the control reads in mA.
+  ShowPage(kSaveCustomerMenuPage);
+  ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
+  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 1; }))
+      << "the first save never stored its row";
+  // In an auto run the page is shown and reads A; the page stores mA.
+  ShowPage(kLeakagePage);
+  AutoRunMode = true;
+  page->OnResultValue(0.0021f);
+  ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
+  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 2; }))
+      << "the second save never stored its row";
+  AutoRunMode = false;
+  EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3) FROM LEAKResults ORDER BY ID"),
+            (std::vector<std::string>{"3.5", "3.5"}));
+}
+
+TEST_F(SupplyPagesTest, LeakReducedVariantWithdrawsThePolarity) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ShowPage(kLeakagePage);
+  instrument::Run().ReducedVariant = true;
+  TheRunShell().ShowPhaseToPhaseVariant();
+  auto tab = page->FindName<platform::ui::RadioButton>(u"PolairtyTab");
+  EXPECT_FALSE(tab->IsEnabled());
+  EXPECT_EQ(tab->Content(), u"P-P");
+}
+
+}  // namespace
+}  // namespace supply
