@@ -43,6 +43,10 @@ class ShellDispatchHooks : public instrument::RunDispatchHooks {
  public:
   void HandResult(int page, instrument::BoardMessage message) override;
   void PassIntermediate(int page, instrument::BoardMessage& message) override;
+  // The USB calibration pass-through: board lines go to the loop adapter's
+  // port as they are.
+  bool UsbCalibMode() override;
+  void ForwardToLoopAdapter(std::string_view text) override;
 };
 
 // The program's instances, installed into run control by start-up.
