@@ -1,6 +1,7 @@
 #include "shell/program_flags.h"
 
 #include "instrument/run_control.h"
+#include "shell/auto_step_seam.h"
 #include "shell/host_window.h"
 #include "shell/key_actions.h"
 #include "shell/keyboard_input.h"
@@ -53,6 +54,7 @@ void ResetProgramState() {
   ResetKeyboardInput();
   ResetUsbDisks();
   SetLoopAdapterActions({});
+  SetAutoStepSeam({});
   SetHostWindow(0);
   SetShellAccess({});
   SetSaveShell({});
