@@ -24,20 +24,20 @@ instrument::LoopAdapterLink& StartLoopAdapterLink() {
   static instrument::LoopAdapterLink* link = [] {
     auto* l = new instrument::LoopAdapterLink(IsCeddkHardware());
     l->Port().SetReceiver(l->MakeReceiver(std::make_shared<CalibrationForwarding>()));
-    instrument::LoopAdapterHooks hooks;
-    hooks.shownPage = [] { return CurrentPageId.load(); };
-    hooks.scanDevices = [] { ScanDevices(); };
-    hooks.usbCalibMode = [] { return ::UsbCalibMode.load(); };
-    hooks.clearSupplyOk = [] { SupplyOk = false; };
-    l->SetHooks(std::move(hooks));
-    instrument::SetLoopAdapterLink(l);
-    LoopAdapterActions actions;
-    actions.setPresent = [](bool present) { instrument::LoopAdapterPresent = present; };
-    actions.openPassThrough = [l] { l->OpenLoopAdapterPort(); };
-    actions.beginMeasurement = [l] { l->BeginMeasurement(); };
-    actions.onPortRemoved = [l] { l->OnPortRemoved(); };
-    SetLoopAdapterActions(std::move(actions));
     return l;
   }();
+  instrument::LoopAdapterHooks hooks;
+  hooks.shownPage = [] { return CurrentPageId.load(); };
+  hooks.scanDevices = [] { ScanDevices(); };
+  hooks.usbCalibMode = [] { return ::UsbCalibMode.load(); };
+  hooks.clearSupplyOk = [] { SupplyOk = false; };
+  link->SetHooks(std::move(hooks));
+  instrument::SetLoopAdapterLink(link);
+  LoopAdapterActions actions;
+  actions.setPresent = [](bool present) { instrument::LoopAdapterPresent = present; };
+  actions.openPassThrough = [] { link->OpenLoopAdapterPort(); };
+  actions.beginMeasurement = [] { link->BeginMeasurement(); };
+  actions.onPortRemoved = [] { link->OnPortRemoved(); };
+  SetLoopAdapterActions(std::move(actions));
   return *link;
 }

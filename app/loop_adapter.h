@@ -6,6 +6,6 @@
 
 #include "instrument/loop_adapter_link.h"
 
-// Creates the link (once), installs it as the program's link and wires it to
-// the shell. Safe to call more than once.
+// Creates the link (the first time), installs it as the program's link and
+// wires it to the shell (every time, so a reset shell can be wired again).
 instrument::LoopAdapterLink& StartLoopAdapterLink();
