@@ -2,6 +2,7 @@
 
 #include "controls/page_helpers.h"
 #include "platform/core/clock.h"
+#include "store/auto_test_link.h"
 #include "store/blobs.h"
 #include "store/database.h"
 
@@ -233,6 +234,7 @@ void ZLINEResults::Save() {
     SaveRecordColumns(kZlineTable, row, values_, ZlineColumns());
     WriteSafetyHeader();
     WriteMeasurementHex();
+    store::LinkToRunningAutoTest(*this);
     transaction.Commit();
   }
   FlushFlashDisk();

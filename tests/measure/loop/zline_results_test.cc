@@ -11,6 +11,7 @@
 #include <string>
 
 #include "controls/page_helpers.h"
+#include "store/auto_test_link.h"
 #include "store/levels.h"
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
@@ -342,6 +343,25 @@ TEST_F(ZlineRecordStoreTest, CeddkSavesWithoutFlushAndTextsAreCut) {
   EXPECT_EQ(FlushFlashDiskCount(), flushes);
   EXPECT_EQ(One("SELECT length(Limit_Type_TEXT), Mode FROM ZLINEResults"), "30|13");
   EXPECT_EQ(static_cast<std::uint8_t>(Blob("MEASUREMENT_HEX")[40]), 50) << "no ContactVoltage page: 50 V";
+}
+
+TEST_F(ZlineRecordStoreTest, LinksToTheRunningAutoTestStepOnlyInAnAutoRun) {
+  store::SetAutoTestLinkSource([](store::AutoTestLink* link) {
+    link->testId = 5;
+    link->instanceId = 8;
+    link->stepId = 3;
+    return true;
+  });
+  ZLINEResults outside(Full(), customer_);
+  outside.Save();
+  AutoRunMode = true;
+  ZLINEResults inRun(Full(), customer_);
+  inRun.Save();
+  AutoRunMode = false;
+  store::SetAutoTestLinkSource({});
+  EXPECT_EQ(Rows("SELECT Measurement_Type, AUTO_TEST_ID, AUTO_TEST_ID_INSTANCE, AUTO_STEP_ID FROM "
+                 "Measurement ORDER BY Measurement_ID"),
+            (std::vector<std::string>{"9|-1|-1|-1", "9|5|8|3"}));
 }
 
 }  // namespace
