@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/loop_adapter.h"
 #include "app/main_page.h"
 #include "shell/board_link.h"
 #include "shell/host_window.h"
@@ -194,6 +195,7 @@ int WinMain(platform::ui::ModuleHandle instance) {
   App app;
   instrument::SetRunShell(&TheRunShell());
   OpenBoardLink();
+  StartLoopAdapterLink();
 
   platform::CopyFile(StorageRoot() + u"Lunetra.dll", u"\\Windows\\Lunetra.dll", true);
 

@@ -1,6 +1,7 @@
 #include "shell/program_flags.h"
 
 #include "instrument/run_control.h"
+#include "shell/auto_step_seam.h"
 #include "shell/host_window.h"
 #include "shell/key_actions.h"
 #include "shell/lead_compensation.h"
@@ -49,6 +50,7 @@ void ResetProgramState() {
   ResetKeyboardInput();
   ResetUsbDisks();
   SetLoopAdapterActions({});
+  SetAutoStepSeam({});
   SetHostWindow(0);
   SetShellAccess({});
   SetSaveShell({});

@@ -7,7 +7,9 @@
 #include "shell/sounds.h"
 #include "shell/messages.h"
 #include "shell/warning_message.h"
+#include "shell/usb_disks.h"
 #include "shell/window_timers.h"
+#include "instrument/loop_adapter_link.h"
 #include "store/language.h"
 #include "store/program_state.h"
 
@@ -83,6 +85,12 @@ void ShellDispatchHooks::PassIntermediate(int page, instrument::BoardMessage& me
   const auto hooks = GetPageHooks(page);
   auto control = GetPage(page);
   if (hooks->boardIntermediate && control) hooks->boardIntermediate(*control, message);
+}
+
+bool ShellDispatchHooks::UsbCalibMode() { return ::UsbCalibMode.load(); }
+
+void ShellDispatchHooks::ForwardToLoopAdapter(std::string_view text) {
+  if (instrument::LoopAdapterLink* link = instrument::GetLoopAdapterLink()) link->Port().SendText(text);
 }
 
 ShellRunShell& TheRunShell() {

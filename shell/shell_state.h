@@ -55,6 +55,10 @@ class ShellDispatchHooks : public instrument::RunDispatchHooks {
   // which completes its firmware text and stores it.
   void SetFirmwareMPart(int value) override;
   void SetFirmwareVPart(int value) override;
+  // The USB calibration pass-through: board lines go to the loop adapter's
+  // port as they are.
+  bool UsbCalibMode() override;
+  void ForwardToLoopAdapter(std::string_view text) override;
 };
 
 // The program's instances, installed into run control by start-up.

@@ -282,6 +282,53 @@ on >01S60*
   reply >10K600::
 on >01R600::251
   reply >10R600:231:
+# Loop impedance (function 9). Each sub-mode frame reports the board ready
+# (K500) a moment later and sets the voltage the read requests report:
+# line to line after the L-L sub-mode (400.0 V), line to neutral or earth
+# otherwise (230.0 V). These two frames (the read request ">01R500::250" and
+# the end of a sub-mode ">01E599::255") are the function digit 5's own and
+# serve every page that uses it. A start frame gets the loop impedance
+# (R501), the short-circuit current in A (R503), R and X of the loop (R504,
+# R505) and the mains frequency (R506), consistent with the sub-mode's
+# voltage (442 A at 230 V, 769 A at 400 V on L-L). The end frames ">01E500::237" and
+# ">01E599::255" get nothing.
+on >01S593::007
+  state LL
+  delay 100
+  reply >10K500::
+on >01S590::004
+  state LN
+  delay 100
+  reply >10K500::
+on >01S591::005
+  state LPE
+  delay 100
+  reply >10K500::
+on >01R500::250 when LL
+  reply >10R500:400.0:
+on >01R500::250
+  reply >10R500:230.0:
+on >01S500::251
+  delay 300
+  reply >10R501:0.52:
+  reply >10R503:442:
+  reply >10R504:0.50:
+  reply >10R505:0.14:
+  reply >10R506:50.0:
+on >01S501::252
+  delay 300
+  reply >10R501:0.52:
+  reply >10R503:442:
+  reply >10R504:0.50:
+  reply >10R505:0.14:
+  reply >10R506:50.0:
+on >01S503::254
+  delay 300
+  reply >10R501:0.52:
+  reply >10R503:769:
+  reply >10R504:0.50:
+  reply >10R505:0.14:
+  reply >10R506:50.0:
 )";
 
 std::string_view Trim(std::string_view s) {
@@ -378,8 +425,28 @@ bool ParseScenario(std::string_view text, Scenario* scenario, std::string* error
       block = &result.start;
     } else if (word == "on" || word == "once") {
       if (arg.empty()) return fail(std::string(word) + " needs a pattern");
-      result.rules.push_back(Rule{std::string(arg), word == "once", {}});
+      Rule rule{std::string(arg), word == "once", {}, {}, {}};
+      // "on PATTERN when STATE": the block answers only in that state.
+      std::size_t when = arg.find(" when");
+      while (when != std::string_view::npos && when + 5 < arg.size() && arg[when + 5] != ' ' &&
+             arg[when + 5] != '\t') {
+        when = arg.find(" when", when + 1);
+      }
+      if (when != std::string_view::npos) {
+        rule.pattern = std::string(Trim(arg.substr(0, when)));
+        rule.when = std::string(Trim(arg.substr(when + 5)));
+        if (rule.pattern.empty() || rule.when.empty() || rule.when.find_first_of(" \t") != std::string::npos) {
+          return fail("when needs a pattern before it and one state name after it");
+        }
+      }
+      result.rules.push_back(std::move(rule));
       block = &result.rules.back().actions;
+    } else if (word == "state") {
+      if (result.rules.empty() || block != &result.rules.back().actions) {
+        return fail("state outside an on or once block");
+      }
+      if (arg.empty() || arg.find_first_of(" \t") != std::string_view::npos) return fail("state needs one name");
+      result.rules.back().setState = std::string(arg);
     } else if (word == "delay" || word == "reply" || word == "send") {
       if (!block) return fail(std::string(word) + " outside a start, on or once block");
       Action action;
@@ -460,7 +527,9 @@ std::vector<Action> ScenarioEngine::Answer(const std::string& line) {
   for (std::size_t i = 0; i < scenario_.rules.size(); ++i) {
     const Rule& rule = scenario_.rules[i];
     if (used_[i] || !MatchPattern(rule.pattern, line)) continue;
+    if (!rule.when.empty() && rule.when != state_) continue;
     if (rule.once) used_[i] = true;
+    if (!rule.setState.empty()) state_ = rule.setState;
     return rule.actions;
   }
   return {};

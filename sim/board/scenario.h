@@ -23,6 +23,8 @@ struct Rule {
   std::string pattern;  // a received line without its CR/LF; '*' matches any run
   bool once = false;    // answers the first matching line only
   std::vector<Action> actions;
+  std::string when;      // answers only while the simulator is in this state; empty: in any
+  std::string setState;  // the state the simulator takes when the block answers; empty: unchanged
 };
 
 struct Scenario {
@@ -62,6 +64,7 @@ class ScenarioEngine {
 
   Scenario scenario_;
   std::vector<bool> used_;
+  std::string state_;  // set by the `state` of the last block that answered
   std::string partial_;
 };
 

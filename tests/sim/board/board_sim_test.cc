@@ -128,6 +128,11 @@ TEST(Scenario, RefusesMistakesWithTheirLine) {
       {"start\n  send \\x1", "line 2: \\x needs two hex digits"},
       {"start\n  reply", "line 2: reply needs a text"},
       {"expect >01R000::245", "line 1: unknown word \"expect\""},
+      {"start\n  state LL", "line 2: state outside an on or once block"},
+      {"on P\n  state", "line 2: state needs one name"},
+      {"on P\n  state L L", "line 2: state needs one name"},
+      {"on P when", "line 1: when needs a pattern before it and one state name after it"},
+      {"on P when A B", "line 1: when needs a pattern before it and one state name after it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -169,6 +174,58 @@ TEST(Scenario, OnceRulesAnswerInTurnThenTheRepeatingOne) {
   }
   EXPECT_EQ(answers, "1233?");
   EXPECT_EQ(lines, (std::vector<std::string>{"P", "P", "P", "P", "Q"}));
+}
+
+TEST(Scenario, StatesChooseBetweenBlocksOfOnePattern) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("on A\n state a\n send A\n"
+                            "on B\n state b\n"
+                            "on R when a\n send 1\n"
+                            "on R when b\n send 2\n"
+                            "on R\n send 0\n",
+                            &s, &error))
+      << error;
+  ASSERT_EQ(s.rules.size(), 5u);
+  EXPECT_EQ(s.rules[2].pattern, "R");
+  EXPECT_EQ(s.rules[2].when, "a");
+  EXPECT_EQ(s.rules[0].setState, "a");
+  ScenarioEngine engine(s);
+  std::string answers;
+  // No state before the first `state`; a block that only changes the state
+  // answers nothing.
+  for (std::string_view piece : {"R\n"sv, "A\nR\n"sv, "B\nR\nR\n"sv, "A\nR\n"sv}) {
+    for (const Action& a : engine.Receive(piece)) answers += a.bytes;
+  }
+  EXPECT_EQ(answers, "0A122A1");
+}
+
+TEST(Scenario, DefaultLoopRulesFollowTheSubMode) {
+  ScenarioEngine engine(DefaultScenario());
+  auto answer = [&](std::string_view line) {
+    std::string out;
+    for (const Action& a : engine.Receive(std::string(line) + "\r\n")) out += a.bytes;
+    return out;
+  };
+  EXPECT_EQ(answer(">01R500::250"), ">10R500:230.0:237\r\n");
+  EXPECT_EQ(answer(">01S593::007"), ">10K500::243\r\n") << "the L-L sub-mode is ready";
+  EXPECT_EQ(answer(">01R500::250"), ">10R500:400.0:236\r\n") << "L-L reads the line-to-line voltage";
+  EXPECT_EQ(answer(">01E599::255"), "");
+  EXPECT_EQ(answer(">01S590::004"), ">10K500::243\r\n");
+  EXPECT_EQ(answer(">01R500::250"), ">10R500:230.0:237\r\n");
+  const std::string result = answer(">01S500::251");
+  EXPECT_NE(result.find(">10R501:0.52:"), std::string::npos);
+  const std::size_t r503 = result.find(">10R503:442:");
+  const std::size_t r504 = result.find(">10R504:0.50:");
+  const std::size_t r505 = result.find(">10R505:0.14:");
+  const std::size_t r506 = result.find(">10R506:50.0:");
+  ASSERT_NE(r503, std::string::npos);
+  ASSERT_NE(r506, std::string::npos);
+  EXPECT_LT(result.find(">10R501:"), r503);
+  EXPECT_LT(r503, r504);
+  EXPECT_LT(r504, r505);
+  EXPECT_LT(r505, r506);
+  EXPECT_EQ(answer(">01E500::237"), "");
 }
 
 TEST(Scenario, RunawayLineIsDroppedAndReadingGoesOn) {

@@ -1,0 +1,43 @@
+#include "app/loop_adapter.h"
+
+#include <memory>
+
+#include "shell/board_link.h"
+#include "shell/host_window.h"
+#include "shell/pages.h"
+#include "shell/program_flags.h"
+#include "shell/usb_disks.h"
+#include "store/database.h"
+
+namespace {
+
+// Calibration text from the PC goes on to the board.
+class CalibrationForwarding : public instrument::AdapterDispatchHooks {
+ public:
+  bool UsbCalibMode() override { return ::UsbCalibMode.load(); }
+  void ForwardToBoard(std::string_view text) override { BoardLink().SendText(text); }
+};
+
+}  // namespace
+
+instrument::LoopAdapterLink& StartLoopAdapterLink() {
+  static instrument::LoopAdapterLink* link = [] {
+    auto* l = new instrument::LoopAdapterLink(IsCeddkHardware());
+    l->Port().SetReceiver(l->MakeReceiver(std::make_shared<CalibrationForwarding>()));
+    return l;
+  }();
+  instrument::LoopAdapterHooks hooks;
+  hooks.shownPage = [] { return CurrentPageId.load(); };
+  hooks.scanDevices = [] { ScanDevices(); };
+  hooks.usbCalibMode = [] { return ::UsbCalibMode.load(); };
+  hooks.clearSupplyOk = [] { SupplyOk = false; };
+  link->SetHooks(std::move(hooks));
+  instrument::SetLoopAdapterLink(link);
+  LoopAdapterActions actions;
+  actions.setPresent = [](bool present) { instrument::LoopAdapterPresent = present; };
+  actions.openPassThrough = [] { link->OpenLoopAdapterPort(); };
+  actions.beginMeasurement = [] { link->BeginMeasurement(); };
+  actions.onPortRemoved = [] { link->OnPortRemoved(); };
+  SetLoopAdapterActions(std::move(actions));
+  return *link;
+}
