@@ -21,6 +21,8 @@
 #include "controls/set_timer.h"
 #include "controls/ui_limit.h"
 #include "measure/continuity/rpe_pages.h"
+#include "measure/earth/ra_page.h"
+#include "measure/power/power_page.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
@@ -128,6 +130,8 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<TabRadioButton>(u"TabRadioButton"),
     ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),
     ControlRow<Rpe2WireUI>(u"Rpe2WireUI"),
+    ControlRow<RAMeasurement>(u"RAMeasurement"),
+    ControlRow<PUIsocUI>(u"PUIsocUI"),
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<MainPage>(u"MainPage"),
     ControlRow<UILimit>(u"UILimit"),

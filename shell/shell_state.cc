@@ -46,6 +46,15 @@ void ShellRunShell::ShowWarning(const instrument::Warning& warning) {
 
 void ShellRunShell::PlayButtonSound() { ::PlayButtonSound(); }
 
+void ShellRunShell::ShowPhaseToPhaseVariant() {
+  const platform::ui::Ref<platform::ui::UserControl> power = GetPage(kPowerPage);
+  if (!power) return;
+  if (auto tab = power->FindName<platform::ui::RadioButton>(u"RCDPOL")) {
+    tab->SetIsEnabled(false);
+    tab->SetContent(u"P-P");
+  }
+}
+
 instrument::LnMeasValues* ShellRunShell::LnMeas() {
   // Pages live for the whole run, so the store outlives every caller.
   auto page = std::dynamic_pointer_cast<::LNMeas>(GetPage(38));

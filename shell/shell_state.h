@@ -35,6 +35,9 @@ class ShellRunShell : public instrument::RunShell {
   void PlayButtonSound() override;
   // The store of the LNMeas page (38), or null while it does not exist.
   instrument::LnMeasValues* LnMeas() override;
+  // The reduced variant: the power page's polarity tab RCDPOL disabled and
+  // showing "P-P".
+  void ShowPhaseToPhaseVariant() override;
 };
 
 // The board dispatch's view: run control's own calls plus the shown page's
