@@ -49,6 +49,9 @@ class RaPageTest : public testing_support::TempRootTest {
     temp_.MakeDir("FlashDisk/Melkaris");
     temp_.MakeDir("dev");
     ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(
+        root_, {{208, "READY"}, {302, "WAIT"}, {294, "UL 25 V"}, {295, "UL 50 V"}, {232, "Contact voltage %s"},
+                {212, "Contact voltage too high."}, {300, "Board fault."}, {224, "Check the connection."}}));
     ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     instrument::SetRunShell(&TheRunShell());
@@ -367,8 +370,11 @@ TEST_F(RaPageTest, SaveStoresUcAsUlnAndNothingAfterAFaultCode) {
   Board(">10R502:12.34:000");
   Board(">10R503:0.4:000");
   ASSERT_TRUE(page_->SaveResult(customer));
-  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT count(*) FROM RAResults") ==
-                                  std::vector<std::string>{"1"}; }))
+  // The save thread waits on the virtual clock.
+  ASSERT_TRUE(WaitFor([&] {
+    clock_.Advance(100);
+    return testing_support::Rows("SELECT count(*) FROM RAResults") == std::vector<std::string>{"1"};
+  }))
       << "the save thread never stored the row";
   EXPECT_EQ(testing_support::Rows("SELECT round(ULN, 1), ULPE, Limit_ID_TEXT, nominalCurrent, "
                                   "nominalCurrent_TEXT, IPSC, IPSC_TEXT, Mode FROM RAResults"),

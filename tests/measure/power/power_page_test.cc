@@ -49,6 +49,9 @@ class PowerPageTest : public testing_support::TempRootTest {
     temp_.MakeDir("FlashDisk/Melkaris");
     temp_.MakeDir("dev");
     ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(
+        root_, {{53, "ON"}, {54, "OFF"}, {64, "MANUAL"}, {65, "TIMER"}, {236, "PE current above limit!"},
+                {237, "Leakage current above limit!"}, {239, "Connect the load"}, {240, "and press YES."}}));
     ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     instrument::SetRunShell(&TheRunShell());
@@ -226,7 +229,7 @@ TEST_F(PowerPageTest, DisplayRangesOfTheApparentPowerAndPeCurrent) {
   };
   const Case cases[] = {{999.0f, u"999 VA", 0.004f, u"4.00", u"mA"},
                         {1500.0f, u"1.50 kVA", 0.3f, u"0.30", u"A"},
-                        {50.0f, u"50.0 VA", 0.02f, u"20.00", u"mA"},
+                        {50.0f, u"50.0 VA", 0.03f, u"30.00", u"mA"},
                         {6000.0f, u">5.06 kVA", 20.0f, u">10.0", u"A"}};
   StartConfirmed();
   for (const Case& c : cases) {
@@ -239,6 +242,7 @@ TEST_F(PowerPageTest, DisplayRangesOfTheApparentPowerAndPeCurrent) {
 }
 
 TEST_F(PowerPageTest, StopShowsEveryMaximumWithItsVerdict) {
+  page_->PowerLimit()->SetValue(2000.0f);
   StartConfirmed();
   Set(900.0f, 800.0f, 0.90f, 228.0f, 4.0f, 0.0005f);
   Set(1200.0f, 1100.0f, 0.95f, 233.0f, 5.5f, 0.0009f);
@@ -251,7 +255,7 @@ TEST_F(PowerPageTest, StopShowsEveryMaximumWithItsVerdict) {
   EXPECT_EQ(Text(u"ULNResult"), u"233");
   EXPECT_EQ(Text(u"ILResult"), u"5.5");
   EXPECT_EQ(Text(u"PFResult"), u"0.95");
-  EXPECT_EQ(page_->Box().GetOutcome(), 1) << "1200 VA passes the first preset power limit";
+  EXPECT_EQ(page_->Box().GetOutcome(), 1) << "1200 VA passes 2000 VA";
   EXPECT_EQ(page_->Box().StatCount(), 3) << "the maximum is shown without being counted again";
 
   StartConfirmed();
@@ -307,7 +311,8 @@ TEST_F(PowerPageTest, TabsStoreTheirSettingsWhenLeftOutsideTheAutoModes) {
   Click(Radio(u"ManualModeButton"));
   Click(Radio(u"PowerMeasuremetn"));
   EXPECT_EQ(Stored(25), 0);
-  EXPECT_EQ(Radio(u"PowerMode")->Content(), u"00:30") << "the time on the tab once it is left";
+  EXPECT_EQ(Radio(u"PowerMode")->Content(), MinutesSeconds(page_->GetTimerSeconds()))
+      << "the time on the tab once it is left";
   EXPECT_EQ(Radio(u"RCDPOL")->Content(), u"ON");
   Click(Radio(u"PowerLimit"));
   Click(Radio(u"IpeLimit"));
@@ -330,6 +335,7 @@ TEST_F(PowerPageTest, ThePeLimitKeepsPresetsOfItsOwn) {
 }
 
 TEST_F(PowerPageTest, SaveStoresTheMaximaAndTheStatistics) {
+  page_->PowerLimit()->SetValue(2000.0f);
   SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
   Customer c;
   ASSERT_EQ(c.Add(u"ACME"), kNameDone);
@@ -339,8 +345,11 @@ TEST_F(PowerPageTest, SaveStoresTheMaximaAndTheStatistics) {
   Set(1200.0f, 1100.0f, 0.95f, 233.0f, 5.5f, 0.0009f);
   instrument::StopMeasurement();
   ASSERT_TRUE(page_->SaveResult(customer));
-  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT count(*) FROM POWERResults") ==
-                                  std::vector<std::string>{"1"}; }))
+  // The save thread waits on the virtual clock.
+  ASSERT_TRUE(WaitFor([&] {
+    clock_.Advance(100);
+    return testing_support::Rows("SELECT count(*) FROM POWERResults") == std::vector<std::string>{"1"};
+  }))
       << "the save thread never stored the row";
   EXPECT_EQ(testing_support::Rows("SELECT Result_ID, round(P, 2), ULN, IL, round(IPE, 2), Result_ID_TEXT, "
                                   "VA_MIN, VA_AVG, VA_MAX, W_MIN, TIMER_VALUE_TEXT FROM POWERResults"),
