@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "controls/result_box.h"
+#include "controls/value_field.h"
 #include "controls/set_limit.h"
 #include "instrument/board_protocol.h"
 #include "platform/ui/binder.h"

@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "controls/result_box.h"
+#include "controls/value_field.h"
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
 #include "instrument/board_protocol.h"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "controls/result_box.h"
+#include "controls/value_field.h"
 
 namespace power {
 
