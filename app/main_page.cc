@@ -334,19 +334,3 @@ void OnSoundsAllowedTimer() {
   PlayGoodResultSound();
 }
 
-int PeAlarmThread(void* unused) {
-  (void)unused;
-  platform::Sleep(200);
-  if (Ref<WarningMessage> warning = WarningOverlay()) {
-    warning->HideOkButton();
-    EnableSpeaker();
-    warning->SetText(u"PE DISCONNECTED!\nTURN OFF NOW!");
-    warning->ShowWarningHeader();
-    warning->SetVisibility(Visibility::Visible);
-  }
-  platform::Sleep(500);
-  StartHvWarningSound();
-  SoundsAllowed = false;
-  MessageShown = true;
-  return 0;
-}

@@ -5,6 +5,8 @@
 // from any thread.
 #pragma once
 
+#include "shell/pe_alarm.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,10 +57,6 @@ void ShowStartPage();
 void OnStartupWatchdog();
 // Sounds become allowed; the start-up sound (good result) plays.
 void OnSoundsAllowedTimer();
-// The protective-earth alarm (a thread routine; result 0): the warning
-// "PE DISCONNECTED!\nTURN OFF NOW!" without OK button, speaker on, looped HV
-// warning sound.
-int PeAlarmThread(void* unused);
 
 // Ends every running process of that executable name (inside the root).
 void KillProcessByName(std::u16string_view name);

@@ -25,6 +25,8 @@
 #include "measure/insulation/riso_ui.h"
 #include "measure/rcd/rcd_page.h"
 #include "measure/supply/supply_pages.h"
+#include "measure/earth/ra_page.h"
+#include "measure/power/power_page.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
@@ -151,6 +153,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<RisoUI>(u"RisoUI"),
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<RCDUI>(u"RCDUI"),
+    ControlRow<PUIsocUI>(u"PUIsocUI"),
     ControlRow<MainPage>(u"MainPage"),
     ControlRow<UILimit>(u"UILimit"),
     ControlRow<SelectLocation>(u"SelectLocation"),
@@ -160,6 +163,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<Keyboard>(u"Keyboard"),
     ControlRow<supply::IleakClampUI>(u"IleakClampUI"),
     ControlRow<HVFlashUI>(u"HVFlashUI"),
+    ControlRow<RAMeasurement>(u"RAMeasurement"),
     ControlRow<DateTime>(u"DateTime"),
     ControlRow<BootScreen>(u"BootScreen"),
     ControlRow<SoundMenu>(u"SoundMenu"),

@@ -250,14 +250,16 @@ on >01E999::003
 # followed by the mains voltage (R803) and the leakage current in A (R805),
 # unasked and then on every read request.
 on >01S803::001
+  state LEAK
   delay 100
   reply >10R803:229:
   reply >10R805:0.0021:
 on >01S801::255
+  state LEAK
   delay 100
   reply >10R803:229:
   reply >10R805:0.0021:
-on >01R800::253
+on >01R800::253 when LEAK
   reply >10R803:229:
   reply >10R805:0.0021:
 
@@ -329,6 +331,76 @@ on >01S503::254
   reply >10R504:0.50:
   reply >10R505:0.14:
   reply >10R506:50.0:
+# Earth resistance (function 10). The idle mode >01S592::006 reports the
+# board ready (K500) after a short delay; each read request >01R500::250
+# gets the mains voltage (R500), by the loop's rule above. The contact-voltage frames (>01P501) need
+# no answer. A start (>01S502) counts down (K509, in a block of its own,
+# since a K line ends the handling of its block), then sends the voltage,
+# RA (R502) and the frequency (R506), and when the countdown has run, the
+# contact voltage Uc (R503), which ends the run.
+on >01S592::006
+  delay 150
+  reply >10K500::
+on >01S502:*
+  delay 50
+  reply >10K509:6.0:
+  delay 100
+  reply >10R500:230.0:
+  delay 20
+  reply >10R502:12.3:
+  delay 20
+  reply >10R506:50.0:
+  delay 3000
+  reply >10R503:0.4:
+
+# Power (function 5): either start (polarity 0 >01S802, polarity 1 >01S800)
+# reports the run started with K803 (a code outside the events), then the
+# first set R800 to R805 (VA, W, PF, V, A, IPE in A); the set is shown when
+# R805 arrives, which also starts the read requests >01R800::253, each
+# answered with the next, slightly different set.
+on >01S802::000
+  state POWER
+  delay 50
+  reply >10K803::
+  delay 100
+  reply >10R800:1500.0:
+  reply >10R801:1400.0:
+  reply >10R802:0.93:
+  reply >10R803:230.0:
+  reply >10R804:6.5:
+  reply >10R805:0.0008:
+on >01S800::254
+  state POWER
+  delay 50
+  reply >10K803::
+  delay 100
+  reply >10R800:1500.0:
+  reply >10R801:1400.0:
+  reply >10R802:0.93:
+  reply >10R803:230.0:
+  reply >10R804:6.5:
+  reply >10R805:0.0008:
+once >01R800::253
+  reply >10R800:1512.0:
+  reply >10R801:1409.0:
+  reply >10R802:0.93:
+  reply >10R803:231.0:
+  reply >10R804:6.6:
+  reply >10R805:0.0009:
+once >01R800::253
+  reply >10R800:1495.0:
+  reply >10R801:1392.0:
+  reply >10R802:0.92:
+  reply >10R803:229.0:
+  reply >10R804:6.5:
+  reply >10R805:0.0008:
+on >01R800::253
+  reply >10R800:1505.0:
+  reply >10R801:1401.0:
+  reply >10R802:0.93:
+  reply >10R803:230.0:
+  reply >10R804:6.5:
+  reply >10R805:0.0008:
 )";
 
 std::string_view Trim(std::string_view s) {

@@ -1,0 +1,487 @@
+// The earth resistance page: elements, settings, nominal current, tabs,
+// EXIT, the auto-test steps and its PageHooks row.
+#include "controls/page_helpers.h"
+#include "controls/page_utilities.h"
+#include "instrument/run_control.h"
+#include "measure/earth/ra_page.h"
+#include "measure/earth/ra_results.h"
+#include "shell/auto_run.h"
+#include "shell/date_time.h"
+#include "shell/page_switch.h"
+#include "shell/page_texts.h"
+#include "shell/program_flags.h"
+#include "shell/sounds.h"
+#include "shell/status_icon.h"
+#include "shell/text_elements.h"
+#include "store/language.h"
+#include "store/program_state.h"
+#include "store/settings.h"
+
+namespace earth {
+
+using platform::HResult;
+using platform::ui::Delegate;
+using platform::ui::Element;
+using platform::ui::EnableElement;
+using platform::ui::EventArgs;
+using platform::ui::RadioButton;
+using platform::ui::Ref;
+using platform::ui::ShowElement;
+
+namespace {
+
+constexpr int kNominalCurrentSetting = 80;
+constexpr int kSetting42 = 42;
+constexpr int kContactVoltageSettingId = 53;
+constexpr float kLimitMaximum = 2000.0f;
+constexpr int kUnitVolt = 0, kUnitOhm = 1, kUnitAmpere = 3;
+
+}  // namespace
+
+RAMeasurement::RAMeasurement() = default;
+RAMeasurement::~RAMeasurement() = default;
+
+int RAMeasurement::ContactVoltageSetting() {
+  return Controls().PageSetting(kContactVoltagePage, kContactVoltageSettingId);
+}
+
+Ref<SetLimit> RAMeasurement::LimitControl(int index) const {
+  if (index < 0 || index >= kNominalCurrentCount) return nullptr;
+  return limits_[index];
+}
+
+HResult RAMeasurement::BindElements() {
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(measurementPage_, u"MeasurementPage")
+      .Required(box_, u"rezultat")
+      .Required(dateTime_, u"DateTime")
+      .Required(ulnResult_, u"UlnResult")
+      .Required(ulpeResult_, u"UlpeResult")
+      .Required(ipscResult_, u"IpscResult")
+      .Required(timerBox_, u"TimerBox")
+      .Required(progress_, u"progressBar")
+      .Required(ulnUnit_, u"RaUlnUnit")
+      .Required(ulpeUnit_, u"RapeUnit")
+      .Required(ipscUnit_, u"RaIpscUnit")
+      .Required(limitPage_, u"LimitRAPage")
+      .Required(firstLimit_, u"RALIM10")
+      .Required(measurementTab_, u"Measurement")
+      .Required(limitTab_, u"LimitRA")
+      .Optional(nominalPage_, u"NominalCurrentPage")
+      .Optional(nominalTab_, u"RaNominalCurrentTab")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(unitBox_, u"RaUniBox")
+      .Optional(ucCaption_, u"Uc")
+      .Optional(ucResult_, u"RaUcResult")
+      .Optional(ucUnit_, u"RaUcUnit")
+      .Optional(ucLimit_, u"UcLimit")
+      .Optional(ulpeCaption_, u"ULPE")
+      .Optional(readyText_, u"ReadyText")
+      .Optional(progressCopy_, u"progressBar_Copy")
+      .Optional(timerBoxCopy_, u"TimerBox_Copy")
+      .Optional(header_, u"Header")
+      .Optional(header1_, u"Header1")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel")
+      .Optional(autoComplete_, u"AUTOComplete");
+  for (int index = 0; index < kNominalCurrentCount; ++index) {
+    const NominalCurrent row = *NominalCurrentOf(index);
+    bind.Optional(inButtons_[index], row.button);
+    bind.Optional(limits_[index], row.limitControl);
+  }
+  return bind.Result();
+}
+
+HResult RAMeasurement::OnLoaded() {
+  frequency_ = 50.0f;
+  const HResult result = BindElements();
+  if (platform::Failed(result)) return result;
+
+  if (autoComplete_) autoComplete_->Click().Add(Delegate::Bind(this, &RAMeasurement::OnAutoCompleteClick));
+  for (int index : kButtonOrder) {
+    if (!inButtons_[index]) continue;
+    inButtons_[index]->Click().Add(Delegate::Make(&inButtons_[index], [this, index](Element*, const EventArgs&) {
+      SelectNominalCurrent(index);
+      PlayButtonSound();
+      return platform::S_OK;
+    }));
+  }
+  if (nominalTab_) {
+    nominalTab_->Checked().Add(Delegate::Bind(this, &RAMeasurement::OnNominalTabChecked));
+    nominalTab_->Unchecked().Add(Delegate::Bind(this, &RAMeasurement::OnNominalTabUnchecked));
+  }
+  measurementTab_->Checked().Add(Delegate::Bind(this, &RAMeasurement::OnMeasurementTabChecked));
+  measurementTab_->Unchecked().Add(Delegate::Bind(this, &RAMeasurement::OnMeasurementTabUnchecked));
+  limitTab_->Checked().Add(Delegate::Bind(this, &RAMeasurement::OnLimitTabChecked));
+  limitTab_->Unchecked().Add(Delegate::Bind(this, &RAMeasurement::OnLimitTabUnchecked));
+
+  ReadSettings();
+
+  // The seven limit controls: from the current's minimum to 2000 ohm.
+  for (int index = 0; index < kNominalCurrentCount; ++index) {
+    const Ref<SetLimit>& limit = limits_[index];
+    if (!limit) continue;
+    const NominalCurrent row = *NominalCurrentOf(index);
+    limit->Configure(row.limitMinimum, kLimitMaximum, 2, 0.1f, kUnitOhm, limitTab_);
+    limit->AddRange(row.limitMinimum, 100.0f, 1, kUnitOhm, 1.0f, 0.1f);
+    limit->AddRange(101.0f, kLimitMaximum, 0, kUnitOhm, 1.0f, 1.0f);
+    limit->SetMenuId(row.menuId);
+    limit->SetDefaultPresets(10.0f, 20.0f, 30.0f, 40.0f);
+  }
+
+  // The value fields.
+  uc_.Bind(0.0f, 100.0f, kUnitVolt, ucResult_);
+  uc_.AttachElement(ucUnit_);
+  uc_.AddThreshold(100.0f, 1);
+  uc_.AddRange(0.0f, 100.0f, 1, kUnitVolt, 1.0f, u"%.1f");
+  uln_.Bind(100.0f, 265.0f, kUnitVolt, ulnResult_);
+  uln_.AddRange(100.0f, 265.0f, 0, kUnitVolt, 1.0f, u"%.0f");
+  ulpe_.Bind(100.0f, 265.0f, kUnitVolt, ulpeResult_);
+  ulpe_.AttachElement(ulpeUnit_);
+  ulpe_.AddRange(100.0f, 265.0f, 0, kUnitVolt, 1.0f, u"%.0f");
+  ipsc_.Bind(0.05f, 230.0f, kUnitAmpere, ipscResult_);
+  ipsc_.AddRange(0.05f, 10.0f, 2, kUnitAmpere, 1.0f, u"%.2f");
+  ipsc_.AddRange(10.1f, 100.0f, 1, kUnitAmpere, 1.0f, u"%.1f");
+  ipsc_.AddRange(101.0f, 230.0f, 0, kUnitAmpere, 1.0f, u"%.0f");
+
+  ResetMeasurementResult(*box_);
+  firstLimit_->Refresh();
+  uc_.Clear();
+  box_->LinkStatusIcon(statusIcon_);
+  box_->AttachUnitText(unitBox_);
+
+  SelectNominalCurrent(nominalCurrent_);
+  ShowElement(readyText_, false);
+  // The limit always follows UL / IΔN: the nominal-current tab takes the
+  // LIMIT tab's place and the LIMIT tab cannot be reached.
+  if (nominalTab_) nominalTab_->SetMargin(limitTab_->Margin());
+  ShowElement(limitTab_, false);
+  ShowElement(progressCopy_, false);
+  ShowElement(timerBoxCopy_, false);
+
+  PageControlState state;
+  state.setting = [this](int id) {
+    if (id == kNominalCurrentSetting) return nominalCurrent_.load();
+    return -1;
+  };
+  SetPageControlState(kPageId, std::move(state));
+  RegisterRaRecordSave();
+  RegisterMeasurementRun(kPageId, *this);
+  return result;
+}
+
+void RAMeasurement::ReadSettings() {
+  if (std::unique_ptr<Setting> s = GetFloatSetting(kSetting42)) setting42_ = s->GetFloatValue();
+  std::unique_ptr<Setting> s = GetIntSetting(kNominalCurrentSetting);
+  nominalCurrent_ = s ? s->GetValue() : 1;
+}
+
+void RAMeasurement::ClearFields() {
+  uln_.Clear();
+  ulpe_.Clear();
+  ipsc_.Clear();
+  uc_.Clear();
+}
+
+// ---- Showing the page ----------------------------------------------------------
+
+void RAMeasurement::OnPageEntered() {
+  ResetMeasurementResult(*box_);
+  ClearFields();
+  ShowElement(autoLabel_, false);
+  EnableButtons();
+}
+
+void RAMeasurement::ReloadParameters() { ReloadSettings(); }
+
+void RAMeasurement::ResetResultDisplay() {
+  ResetMeasurementResult(*box_);
+  ClearFields();
+}
+
+void RAMeasurement::ResetMeasurementDisplay() {
+  SupplyOk = false;
+  SupplyFault = false;
+  ResetMeasurementResult(*box_);
+  ClearFields();
+  if (!AutoEditMode) {
+    SendRaFrame(frames::kIdleEnd);
+    platform::Sleep(100);
+    SendRaFrame(frames::kIdleStart);
+    instrument::StartBoardPolling();
+  }
+  ShowElement(readyText_, false);
+  ShowElement(progressCopy_, false);
+  ShowElement(timerBoxCopy_, false);
+  SetElementText(ucLimit_, GetText(ContactVoltageSetting() == 0 ? 294 : 295));
+}
+
+void RAMeasurement::ReloadSettings() {
+  ReadSettings();
+  ResetMeasurementResult(*box_);
+  uc_.Clear();
+  box_->LinkStatusIcon(statusIcon_);
+  SelectNominalCurrent(nominalCurrent_);
+  ShowElement(readyText_, false);
+}
+
+void RAMeasurement::ApplyPageLanguage() { ApplyPageTexts(kPageId, *this); }
+
+// ---- Nominal current ---------------------------------------------------------------
+
+void RAMeasurement::SelectNominalCurrent(int index) {
+  nominalCurrent_ = index;
+  const auto row = NominalCurrentOf(index);
+  // An index outside the list (an old database) selects nothing and is not
+  // written back.
+  if (row && !AutoEditMode && !AutoRunMode) UpdateIntSetting(Setting(kNominalCurrentSetting, index));
+  for (const Ref<SetLimit>& limit : limits_) ShowElement(limit, false);
+  if (!row) {
+    ShowResidualCurrentCaption(index, nominalTab_);
+    return;
+  }
+  if (inButtons_[index]) inButtons_[index]->SetIsChecked(true);
+  const RaDisplay display = *RaSelectionDisplay(index);
+  const Ref<SetLimit>& limit = limits_[index];
+  box_->Configure(0.0f, display.maximum, static_cast<float>(display.decimals), kUnitOhm, limit);
+  for (const RaRange& r : display.ranges) box_->AddRange(r.from, r.to, r.decimals, kUnitOhm, 1.0f, r.format);
+  if (limit) {
+    ShowElement(limit, true);
+    limit->CommitValue();
+    limit->Refresh();
+  }
+  ShowResidualCurrentCaption(index, nominalTab_);
+}
+
+// ---- Tabs and buttons -----------------------------------------------------------------
+
+void RAMeasurement::SelectMeasurementTab() { measurementTab_->SetIsChecked(true); }
+
+void RAMeasurement::EnableButtons() {
+  if (AutoRunMode) return;
+  EnableElement(limitTab_, true);
+  EnableElement(nominalTab_, true);
+}
+
+void RAMeasurement::DisableButtons() {
+  EnableElement(limitTab_, false);
+  EnableElement(nominalTab_, false);
+}
+
+void RAMeasurement::UpdateDateTime() { dateTime_->ShowNow(); }
+
+HResult RAMeasurement::OnNominalTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SelectNominalCurrent(nominalCurrent_);
+  ShowElement(nominalPage_, true);
+  return platform::S_OK;
+}
+
+HResult RAMeasurement::OnNominalTabUnchecked(Element*, const EventArgs&) {
+  ShowElement(nominalPage_, false);
+  return platform::S_OK;
+}
+
+HResult RAMeasurement::OnMeasurementTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  ShowElement(measurementPage_, true);
+  ResetMeasurementResult(*box_);
+  ClearFields();
+  return platform::S_OK;
+}
+
+HResult RAMeasurement::OnMeasurementTabUnchecked(Element*, const EventArgs&) {
+  ShowElement(measurementPage_, false);
+  ResetMeasurementResult(*box_);
+  ClearFields();
+  return platform::S_OK;
+}
+
+HResult RAMeasurement::OnLimitTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  ShowElement(limitPage_, true);
+  return platform::S_OK;
+}
+
+HResult RAMeasurement::OnLimitTabUnchecked(Element*, const EventArgs&) {
+  ShowElement(limitPage_, false);
+  return platform::S_OK;
+}
+
+HResult RAMeasurement::OnAutoCompleteClick(Element*, const EventArgs&) {
+  CompleteAutoStep();
+  return platform::S_OK;
+}
+
+// ---- EXIT ------------------------------------------------------------------------------
+
+bool RAMeasurement::OnExitKey() {
+  const instrument::MeasurementRun& run = instrument::Run();
+  switch (RaExitOf(run.BoardPollingOn, AutoEditMode, measurementTab_->IsChecked(), AutoRunMode)) {
+    case RaExit::RefreshDisplay:
+      ResetMeasurementResult(*box_);
+      uln_.Clear();
+      ulpe_.Clear();
+      uc_.Clear();
+      instrument::StartBoardPolling();
+      ResultSaved = false;
+      ShowElement(progressCopy_, false);
+      ShowElement(timerBoxCopy_, false);
+      return true;
+    case RaExit::CheckMeasurementTab:
+      SelectMeasurementTab();
+      return true;
+    case RaExit::LeaveAutoRun:
+      EnableButtons();
+      ShowElement(autoComplete_, false);
+      ShowElement(autoLabel_, false);
+      if (!run.MeasurementRunning) {
+        StopMeasurement();
+        ShowPage(kAutoMenuPage);
+      }
+      return true;
+    case RaExit::LeaveAutoEdit:
+      StopMeasurement();
+      EnableButtons();
+      ShowElement(autoComplete_, false);
+      ShowElement(autoLabel_, false);
+      ShowPage(newStep_ ? kAutoSelectStepPage : kAutoMenuPage);
+      return true;
+    case RaExit::NotHandled:
+      break;
+  }
+  return false;
+}
+
+// ---- Auto-test steps ------------------------------------------------------------------
+
+void RAMeasurement::LoadAutoStep(std::shared_ptr<AutoStepRef> step, bool editable) {
+  if (statusIcon_) statusIcon_->HideVerdictIcons();
+  SetButtonContentById(autoComplete_, 337);
+  autoStep_ = std::move(step);
+  newStep_ = false;
+  const AutoStepHooks hooks = GetAutoStepHooks();
+  RaStepParams params;
+  if (autoStep_ && hooks.readRaParams && hooks.readRaParams(*autoStep_, &params)) {
+    SelectNominalCurrent(params.nominalCurrent);
+  }
+  if (editable) {
+    ShowElement(autoComplete_, true);
+    ShowElement(autoLabel_, true);
+    SetTextBlockLinesById(autoLabel_, 339);
+    ResetMeasurementResult(*box_);
+    EnableButtons();
+  } else {
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, true);
+    SetTextBlockLinesById(autoLabel_, 359);
+    DisableButtons();
+  }
+  if (AutoRunMode) {
+    PlayButtonSound();
+    ShowElement(autoComplete_, false);
+  } else if (AutoEditMode) {
+    ShowElement(autoComplete_, true);
+    ShowElement(autoLabel_, true);
+  }
+  SelectMeasurementTab();
+}
+
+void RAMeasurement::BeginAutoStepCreation() {
+  SetButtonContentById(autoComplete_, 382);
+  PageReloadFlags[kPageId] = 1;
+  newStep_ = true;
+  ShowElement(autoComplete_, true);
+  ShowElement(autoLabel_, true);
+  ResetMeasurementResult(*box_);
+  uc_.Clear();
+  ulpe_.Clear();
+}
+
+void RAMeasurement::CompleteAutoStep() {
+  StopMeasurement();
+  ShowElement(readyText_, false);
+  SendRaFrame(frames::kIdleEnd);
+  if (AutoRunMode) {
+    EnableButtons();
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, false);
+    if (instrument::Run().MeasurementRunning) {
+      PlayDisabledSound();
+    } else {
+      PlayButtonSound();
+      ShowPage(kAutoMenuPage);
+    }
+    return;
+  }
+  if (AutoEditMode) {
+    PlayButtonSound();
+    EnableButtons();
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, false);
+    if (newStep_) {
+      ReturnToAutoSelectStep();
+      return;
+    }
+    const AutoStepHooks hooks = GetAutoStepHooks();
+    if (autoStep_ && hooks.writeRaParams) {
+      RaStepParams params;
+      params.nominalCurrent = nominalCurrent_;
+      if (const Ref<SetLimit> limit = LimitControl(nominalCurrent_)) {
+        params.limit = limit->GetValue();
+        params.limitPreset = limit->GetSelectedPreset();
+      }
+      hooks.writeRaParams(*autoStep_, params);
+    }
+    autoStep_.reset();
+    if (hooks.loadSteps) hooks.loadSteps();
+    ShowPage(kAutoMenuPage);
+    return;
+  }
+  PlayDisabledSound();
+}
+
+void RAMeasurement::BuildAutoResultTexts(const AutoStepRef& step, const AutoResultRow& row) {
+  const AutoStepHooks hooks = GetAutoStepHooks();
+  RaStepParams params;
+  if (hooks.readRaParams && hooks.readRaParams(step, &params)) SelectNominalCurrent(params.nominalCurrent);
+  for (const auto& icon : row.icons) ShowElement(icon, false);
+  auto setRun = [](const Ref<platform::ui::Run>& run, std::u16string_view text) {
+    if (run) run->SetText(text);
+  };
+  if (AutoEditMode || !row.hasResult) {
+    for (const auto& run : row.resultRuns) setRun(run, u"");
+  } else {
+    setRun(row.resultRuns[0], row.resultText);
+    struct Look {
+      int brush, icon;
+    };
+    static constexpr Look kLooks[] = {{1, 3}, {2, 4}, {3, 1}, {3, 2}};
+    if (row.state >= 0 && row.state < 4) {
+      const Look look = kLooks[row.state];
+      if (hooks.resultBrush) {
+        const auto brush = hooks.resultBrush(look.brush);
+        for (const auto& run : row.resultRuns) {
+          if (run && brush) run->SetForeground(brush);
+        }
+      }
+      ShowElement(row.icons[look.icon - 1], true);
+    }
+  }
+  const std::u16string label = nominalTab_ ? nominalTab_->Tag() : std::u16string();
+  const std::u16string caption = nominalTab_ ? nominalTab_->Content() : std::u16string();
+  setRun(row.parameterRuns[0], label + u":" + caption);
+  for (std::size_t i = 1; i < row.parameterRuns.size(); ++i) setRun(row.parameterRuns[i], u"");
+}
+
+// ---- The page's row ------------------------------------------------------------------
+
+PageHooks RAMeasurement::Hooks() {
+  PageHooks hooks = MeasurementPageHooks<RAMeasurement>();
+  hooks.nav.completeAutoStep = [](platform::ui::UserControl& c) {
+    if (auto* page = dynamic_cast<RAMeasurement*>(&c)) page->CompleteAutoStep();
+  };
+  return hooks;
+}
+
+}  // namespace earth

@@ -1,0 +1,661 @@
+// The power page: elements, settings, tabs, EXIT, the auto-test steps and
+// its PageHooks row.
+#include "measure/power/power_page.h"
+
+#include <climits>
+
+#include "controls/page_helpers.h"
+#include "controls/page_utilities.h"
+#include "instrument/run_control.h"
+#include "measure/power/power_results.h"
+#include "shell/auto_run.h"
+#include "shell/date_time.h"
+#include "shell/page_switch.h"
+#include "shell/page_texts.h"
+#include "shell/program_flags.h"
+#include "shell/sounds.h"
+#include "shell/status_icon.h"
+#include "shell/text_elements.h"
+#include "store/language.h"
+#include "store/program_state.h"
+#include "store/settings.h"
+
+namespace power {
+
+using platform::HResult;
+using platform::ui::Delegate;
+using platform::ui::Element;
+using platform::ui::EnableElement;
+using platform::ui::EventArgs;
+using platform::ui::RadioButton;
+using platform::ui::Ref;
+using platform::ui::ShowElement;
+
+namespace {
+
+// A caption text as the page keeps it: at most 30 characters.
+std::u16string Caption(int textId) {
+  std::u16string text = GetText2(textId);
+  if (text.size() > 30) text.resize(30);
+  return text;
+}
+
+void ConfigureField(ValueField& field, int code, const Ref<platform::ui::TextBlock>& value,
+                    const Ref<platform::ui::TextBlock>& unit) {
+  const FieldDisplay d = DisplayOf(code);
+  field.Bind(d.minimum, d.maximum, d.unitType, value);
+  if (unit) field.AttachElement(unit);
+  for (const DisplayRange& r : d.ranges) field.AddRange(r.from, r.to, r.decimals, r.unitType, r.scale, r.format);
+}
+
+}  // namespace
+
+PUIsocUI::PUIsocUI() = default;
+PUIsocUI::~PUIsocUI() = default;
+
+HResult PUIsocUI::FindElements() {
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(measurementPage_, u"PowerMeasurementPage")
+      .Required(modePage_, u"PowerModePage")
+      .Required(powerLimitPage_, u"PowerLimitPage")
+      .Required(ipeLimitPage_, u"IpeLimitPage")
+      .Required(polPage_, u"POLPage")
+      .Required(measurementTab_, u"PowerMeasuremetn")
+      .Required(modeTab_, u"PowerMode")
+      .Required(powerLimitTab_, u"PowerLimit")
+      .Required(ipeLimitTab_, u"IpeLimit")
+      .Required(polTab_, u"RCDPOL")
+      .Required(manualButton_, u"ManualModeButton")
+      .Required(timerButton_, u"TimerButtonButton")
+      .Required(timerEditor_, u"RpeNewTimer")
+      .Required(powerLimit_, u"PUIPowerLimit")
+      .Required(peLimit_, u"CurrentLimit")
+      .Required(polPos_, u"POLPOS")
+      .Required(polNeg_, u"POLNEG")
+      .Required(box_, u"rezultat")
+      .Required(unitBox_, u"PowerUnitBox")
+      .Required(statusIcon_, u"statusicon")
+      .Required(pfResult_, u"PFResult")
+      .Required(ipeResult_, u"IPEResult")
+      .Required(pResult_, u"PResult")
+      .Required(ulnResult_, u"ULNResult")
+      .Required(ilResult_, u"ILResult")
+      .Required(ulnUnit_, u"ULNResultUnit")
+      .Required(ilUnit_, u"ILUnit")
+      .Required(ipeUnit_, u"IPEUnit")
+      .Required(unitP_, u"UnitP")
+      .Required(ipeOverEvent_, u"IpeOverEvent")
+      .Required(maxIndicator_, u"MaxInidicator")
+      .Required(timerBox_, u"TimerBox")
+      .Required(progress_, u"progressBar")
+      .Required(dateTime_, u"DateTime")
+      .Required(autoComplete_, u"AUTOComplete")
+      .Required(autoLabel_, u"MeasurementAUTOLabel");
+  return bind.Result();
+}
+
+HResult PUIsocUI::OnLoaded() {
+  reenable_ = false;
+  const HResult result = FindElements();
+  if (platform::Failed(result)) return result;
+
+  autoComplete_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnAutoCompleteClick));
+  manualButton_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnManualClick));
+  manualButton_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnManualChecked));
+  timerButton_->SetClickHandler(Delegate::Bind(this, &PUIsocUI::OnTimerButtonClick));
+  measurementTab_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnMeasurementClick));
+  measurementTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnMeasurementTabChecked));
+  measurementTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnMeasurementTabUnchecked));
+  modeTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnModeTabChecked));
+  modeTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnModeTabUnchecked));
+  powerLimitTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnPowerLimitTabChecked));
+  powerLimitTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnPowerLimitTabUnchecked));
+  ipeLimitTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnPeLimitTabChecked));
+  ipeLimitTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnPeLimitTabUnchecked));
+  polTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnPolarityTabChecked));
+  polTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnPolarityTabUnchecked));
+  polPos_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnPolPosClick));
+  polNeg_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnPolNegClick));
+
+  // Timer controls.
+  timerButton_->AddGroupButton(manualButton_);
+  timerButton_->Init(modePage_, timerEditor_, progress_, timerBox_);
+  timerEditor_->SetRange(5, 3600);
+  timerEditor_->SetMenuId(kTimerMenuId);
+  timerEditor_->SetDefaultPresets(10, 30, 60, 600);
+  timerEditor_->AddThreadSpeed(0, 27, 150, 1);
+  timerEditor_->AddThreadSpeed(27, 60, 185, 10);
+  timerEditor_->AddThreadSpeed(60, 120, 185, 10);
+  timerEditor_->AddThreadSpeed(120, INT_MAX, 185, 10);
+  timerButton_->ApplyEditorValue();
+
+  // Display: result box, the two limit controls, the five fields.
+  powerLimit_->Configure(6.0f, 5060.0f, 2, 1.0f, kVoltAmpere, powerLimitTab_);
+  powerLimit_->AddRange(6.0f, 100.0f, 0, kVoltAmpere, 1.0f, 1.0f);
+  powerLimit_->AddRange(100.1f, 999.0f, 0, kVoltAmpere, 1.0f, 1.0f);
+  powerLimit_->AddRange(1000.0f, 5060.0f, 2, kKiloVoltAmpere, 1000.0f, 10.0f);
+  peLimit_->Configure(0.01f, 50.0f, 2, 0.01f, kMilliampere, ipeLimitTab_);
+  peLimit_->AddRange(0.01f, 4.0f, 2, kMilliampere, 1.0f, 0.01f);
+  peLimit_->AddRange(4.1f, 50.0f, 1, kMilliampere, 1.0f, 0.1f);
+  const FieldDisplay apparent = DisplayOf(kApparentPower);
+  box_->Configure(apparent.minimum, apparent.maximum, 2, apparent.unitType, powerLimit_);
+  for (const DisplayRange& r : apparent.ranges) box_->AddRange(r.from, r.to, r.decimals, r.unitType, r.scale, r.format);
+  ConfigureField(il_, kLoadCurrent, ilResult_, ilUnit_);
+  ConfigureField(uln_, kLineVoltage, ulnResult_, ulnUnit_);
+  ConfigureField(p_, kActivePower, pResult_, unitP_);
+  ConfigureField(ipe_, kPeCurrent, ipeResult_, ipeUnit_);
+  ConfigureField(pf_, kPowerFactorCode, pfResult_, nullptr);
+
+  ReadSettings();
+  powerLimit_->SetMenuId(kPowerLimitMenuId);
+  peLimit_->SetMenuId(kPeLimitMenuId);
+  powerLimit_->Refresh();
+  powerLimit_->AddStepAcceleration(1, 0);
+  powerLimit_->AddStepAcceleration(10, 30);
+  powerLimit_->AddThreadSpeed(0, INT_MAX, 150);
+  peLimit_->Refresh();
+  powerLimit_->SetDefaultPresets(6.0f, 100.0f, 1000.0f, 5060.0f);
+  peLimit_->SetDefaultPresets(1.0f, 2.0f, 3.0f, 4.0f);
+
+  if (mode_ == 1) {
+    timerButton_->CheckActive();
+    timerButton_->ShowTimerBox();
+  } else {
+    manualButton_->SetIsChecked(true);
+    timerButton_->HideTimerBox();
+  }
+  ApplyPolarityButtons();
+  SetMode(mode_);
+
+  box_->AttachUnitText(unitBox_);
+  box_->LinkStatusIcon(statusIcon_.ref());
+
+  timerButton_->SetIsEnabled(true);
+  ShowElement(manualButton_, false);
+  ShowElement(timerButton_, false);
+  ShowElement(timerEditor_, true);
+  powerLimit_->ReselectSavedPreset();
+  powerLimit_->Refresh();
+  timerEditor_->SelectSavedPreset();
+  timerButton_->ApplyEditorValue();
+  ShowTimeOnModeTab();
+  SetRadioButtonTextById(modeTab_, 65);
+  timerBox_->SetText(MinutesSeconds(timerEditor_->GetSeconds()));
+  SetTextBlockLinesById(autoLabel_, 412);
+
+  PageControlState state;
+  state.mode = [this] { return mode_.load(); };
+  state.setting = [this](int id) {
+    if (id == kModeSetting) return mode_.load();
+    if (id == kPolaritySetting) return polarity_.load();
+    return -1;
+  };
+  SetPageControlState(kPageId, std::move(state));
+  RegisterPowerRecordSave();
+  RegisterMeasurementRun(kPageId, *this);
+  return result;
+}
+
+void PUIsocUI::ReadSettings() {
+  std::unique_ptr<Setting> mode = GetIntSetting(kModeSetting);
+  std::unique_ptr<Setting> polarity = GetIntSetting(kPolaritySetting);
+  // 26, 27 and 31 are read with the others and not used: the limit
+  // controls take their values from their presets.
+  mode_ = mode ? mode->GetValue() : 1;
+  polarity_ = polarity ? polarity->GetValue() : 0;
+}
+
+void PUIsocUI::ClearFields() {
+  for (ValueField* f : {&il_, &uln_, &p_, &ipe_, &pf_}) f->Clear();
+}
+
+ValueField& PUIsocUI::Field(int code) {
+  switch (code) {
+    case kActivePower: return p_;
+    case kPowerFactorCode: return pf_;
+    case kLineVoltage: return uln_;
+    case kLoadCurrent: return il_;
+    default: return ipe_;
+  }
+}
+
+void PUIsocUI::KeepValue(int code, float value) {
+  if (code >= kApparentPower && code <= kPeCurrent) lastValues_[code - kApparentPower] = value;
+}
+
+float PUIsocUI::LastValue(int code) const {
+  return code >= kApparentPower && code <= kPeCurrent ? lastValues_[code - kApparentPower].load() : 0.0f;
+}
+
+// ---- Showing the page ----------------------------------------------------------
+
+void PUIsocUI::OnPageEntered() {
+  ResetMeasurementResult(*box_);
+  ClearFields();
+  reenable_ = true;
+  ShowElement(autoLabel_, false);
+  EnableButtons();
+  OnModeTabUnchecked(nullptr, {});
+  ShowElement(maxIndicator_, false);
+}
+
+void PUIsocUI::ReloadParameters() {
+  ReadSettings();
+  powerLimit_->Reload();
+  timerEditor_->LoadPresets();
+  if (mode_ == 1) {
+    timerEditor_->SelectSavedPreset();
+    timerButton_->ShowTimerBox();
+    timerButton_->ApplyEditorValue();
+    modeTab_->SetContent(MinutesSeconds(timerEditor_->GetSeconds()));
+    modeTab_->SetText(u"TIMER");
+    timerBox_->SetText(MinutesSeconds(timerEditor_->GetSeconds()));
+  } else {
+    manualButton_->SetIsChecked(true);
+    timerButton_->HideTimerBox();
+  }
+  ApplyPolarityButtons();
+  SetMode(mode_);
+}
+
+void PUIsocUI::OnShow() {
+  ResetMeasurementResult(*box_);
+  ShowMeasurementTab();
+  ClearFields();
+  progress_->SetValue(0);
+  statusIcon_->HideWaitAndDanger();
+  ShowElement(ipeOverEvent_, false);
+}
+
+void PUIsocUI::ResetResultDisplay() {
+  ResetMeasurementResult(*box_);
+  ClearFields();
+  ShowMeasurementTab();
+}
+
+void PUIsocUI::ApplyPageLanguage() {
+  ApplyPageTexts(kPageId, *this);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modeCaption_ = Caption(65);
+    limitCaption_ = Caption(48);
+    polarityCaption_ = Caption(280);
+  }
+  std::unique_ptr<Setting> polarity = GetIntSetting(kPolaritySetting);
+  SetPolarity(polarity ? polarity->GetValue() : polarity_.load());
+  SetOnOffCaption(polarity_, polTab_);
+}
+
+// ---- Mode, limits, polarity ----------------------------------------------------------
+
+void PUIsocUI::SetMode(int mode) {
+  mode_ = mode;
+  SetModeButtonCaption(mode == 0 ? 0 : 1, modeTab_);
+}
+
+void PUIsocUI::SetPolarity(int polarity) { polarity_ = polarity; }
+
+int PUIsocUI::GetTimerSeconds() { return timerEditor_->GetSeconds(); }
+
+void PUIsocUI::ApplyPolarityButtons() {
+  if (polarity_ == 1) {
+    polNeg_->SetIsChecked(true);
+  } else {
+    polPos_->SetIsChecked(true);
+  }
+  SetOnOffCaption(polarity_, polTab_);
+}
+
+void PUIsocUI::ShowTimeOnModeTab() { modeTab_->SetContent(MinutesSeconds(timerEditor_->GetSeconds())); }
+
+void PUIsocUI::StorePolarity() { UpdateIntSetting(Setting(kPolaritySetting, polarity_)); }
+
+HResult PUIsocUI::OnManualClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetMode(0);
+  timerButton_->HideTimerBox();
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnManualChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  timerButton_->CloseEditor();
+  SetMode(0);
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnTimerButtonClick(Element*, const EventArgs&) {
+  SetMode(1);
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnMeasurementClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnMeasurementTabChecked(Element*, const EventArgs&) {
+  ShowElement(measurementPage_, true);
+  if (mode_ == 1) timerButton_->ShowTimerBox();
+  ResetMeasurementResult(*box_);
+  ClearFields();
+  progress_->SetValue(0);
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnMeasurementTabUnchecked(Element*, const EventArgs&) {
+  ShowElement(measurementPage_, false);
+  ResetMeasurementResult(*box_);
+  ClearFields();
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnModeTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  ShowElement(modePage_, true);
+  timerButton_->OpenEditor();
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnModeTabUnchecked(Element*, const EventArgs&) {
+  ShowElement(modePage_, false);
+  SetModeButtonCaption(mode_ == 0 ? 0 : 1, modeTab_);
+  ShowTimeOnModeTab();
+  SetRadioButtonTextById(modeTab_, 65);
+  UpdateIntSetting(Setting(kModeSetting, mode_));
+  if (timerButton_->IsEditorOpen()) timerButton_->ApplyEditorValue();
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnPowerLimitTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  ShowElement(powerLimitPage_, true);
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnPowerLimitTabUnchecked(Element*, const EventArgs&) {
+  ShowElement(powerLimitPage_, false);
+  powerLimit_->Refresh();
+  UpdateFloatSetting(Setting::SettingFloat(kPowerLimitSetting, powerLimit_->GetValue()));
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnPeLimitTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  ShowElement(ipeLimitPage_, true);
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnPeLimitTabUnchecked(Element*, const EventArgs&) {
+  ShowElement(ipeLimitPage_, false);
+  peLimit_->Refresh();
+  UpdateFloatSetting(Setting::SettingFloat(kPeLimitSetting, peLimit_->GetValue()));
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnPolarityTabChecked(Element*, const EventArgs&) {
+  PlayButtonSound();
+  ShowElement(polPage_, true);
+  if (polarity_ == 1) {
+    polNeg_->SetIsChecked(true);
+  } else {
+    polPos_->SetIsChecked(true);
+  }
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnPolarityTabUnchecked(Element*, const EventArgs&) {
+  ShowElement(polPage_, false);
+  SetOnOffCaption(polarity_, polTab_);
+  StorePolarity();
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnPolPosClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetPolarity(0);
+  StorePolarity();
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnPolNegClick(Element*, const EventArgs&) {
+  PlayButtonSound();
+  SetPolarity(1);
+  StorePolarity();
+  return platform::S_OK;
+}
+
+HResult PUIsocUI::OnAutoCompleteClick(Element*, const EventArgs&) {
+  CompleteAutoStep();
+  return platform::S_OK;
+}
+
+// ---- Tabs, timers, EXIT ------------------------------------------------------------------
+
+void PUIsocUI::ShowMeasurementTab() { measurementTab_->SetIsChecked(true); }
+
+void PUIsocUI::EnableButtons() {
+  if (!reenable_) return;
+  for (const auto& tab : {measurementTab_.ref(), modeTab_.ref(), powerLimitTab_.ref(), ipeLimitTab_.ref(),
+                          polTab_.ref()}) {
+    EnableElement(tab, true);
+  }
+}
+
+void PUIsocUI::DisableButtons() {
+  for (const auto& tab : {measurementTab_.ref(), modeTab_.ref(), powerLimitTab_.ref(), ipeLimitTab_.ref(),
+                          polTab_.ref()}) {
+    EnableElement(tab, false);
+  }
+}
+
+void PUIsocUI::StepTimerProgress() { timerButton_->StepProgress(); }
+
+void PUIsocUI::RefreshDateTime() { dateTime_->ShowNow(); }
+
+void PUIsocUI::OnHostTimer1036() {
+  ShowElement(manualButton_, false);
+  ShowElement(timerButton_, false);
+  ShowElement(timerEditor_, true);
+}
+
+bool PUIsocUI::OnExitKey() {
+  switch (PowerExitOf(measurementTab_->IsChecked(), AutoRunMode, AutoEditMode)) {
+    case PowerExit::CheckMeasurementTab:
+      ShowMeasurementTab();
+      return true;
+    case PowerExit::LeaveAutoRun:
+      reenable_ = true;
+      EnableButtons();
+      ShowElement(autoComplete_, false);
+      ShowElement(autoLabel_, false);
+      if (!instrument::Run().MeasurementRunning) ShowPage(kAutoMenuPage);
+      return true;
+    case PowerExit::LeaveAutoEdit:
+      reenable_ = true;
+      EnableButtons();
+      ShowElement(autoComplete_, false);
+      ShowElement(autoLabel_, false);
+      ShowPage(newStep_ ? kAutoSelectStepPage : kAutoMenuPage);
+      return true;
+    case PowerExit::NotHandled:
+      break;
+  }
+  return false;
+}
+
+// ---- Auto-test steps ------------------------------------------------------------------
+
+void PUIsocUI::BeginAutoStepCreation() {
+  SetButtonContentById(autoComplete_, 382);
+  PageReloadFlags[kPageId] = 1;
+  newStep_ = true;
+  ShowElement(autoComplete_, true);
+  ShowElement(autoLabel_, true);
+  ResetMeasurementResult(*box_);
+  ClearFields();
+}
+
+void PUIsocUI::LoadAutoStep(std::shared_ptr<AutoStepRef> step, bool editable) {
+  statusIcon_->HideVerdictIcons();
+  SetButtonContentById(autoComplete_, 337);
+  reenable_ = editable;
+  newStep_ = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    autoStep_ = step;
+  }
+  const AutoStepHooks hooks = GetAutoStepHooks();
+  PowerStepParams params;
+  if (step && hooks.readPowerParams && hooks.readPowerParams(*step, &params)) {
+    SetMode(params.mode);
+    SetPolarity(params.polarity);
+    ApplyPolarityButtons();
+    powerLimit_->SelectPreset(params.limitPreset);
+    powerLimit_->SetValue(params.limit);
+    powerLimit_->Refresh();
+    timerEditor_->SetPresetValue(params.timePreset, params.timeSeconds);
+    if (params.mode == 1) {
+      timerButton_->ShowTimerBox();
+      timerButton_->ApplyEditorValue();
+      modeTab_->SetContent(MinutesSeconds(timerEditor_->GetSeconds()));
+      std::lock_guard<std::mutex> lock(mutex_);
+      modeTab_->SetText(modeCaption_);
+      timerBox_->SetText(MinutesSeconds(timerEditor_->GetSeconds()));
+    }
+  }
+  if (editable) {
+    ShowElement(autoComplete_, true);
+    ShowElement(autoLabel_, true);
+    SetTextBlockLinesById(autoLabel_, 339);
+    ResetMeasurementResult(*box_);
+    EnableButtons();
+  } else {
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, true);
+    SetTextBlockLinesById(autoLabel_, 359);
+    DisableButtons();
+  }
+  if (AutoRunMode) {
+    PlayButtonSound();
+    ShowElement(autoComplete_, false);
+  } else if (AutoEditMode) {
+    ShowElement(autoComplete_, true);
+    ShowElement(autoLabel_, true);
+  }
+  ShowMeasurementTab();
+}
+
+void PUIsocUI::CompleteAutoStep() {
+  if (AutoRunMode) {
+    EnableButtons();
+    ShowElement(autoComplete_, false);
+    ShowElement(autoLabel_, false);
+    if (instrument::Run().MeasurementRunning) {
+      PlayDisabledSound();
+    } else {
+      PlayButtonSound();
+      ShowPage(kAutoMenuPage);
+    }
+    return;
+  }
+  if (!AutoEditMode) {
+    PlayDisabledSound();
+    return;
+  }
+  PlayButtonSound();
+  EnableButtons();
+  ShowElement(autoComplete_, false);
+  ShowElement(autoLabel_, false);
+  if (newStep_) {
+    ReturnToAutoSelectStep();
+    return;
+  }
+  const AutoStepHooks hooks = GetAutoStepHooks();
+  std::shared_ptr<AutoStepRef> step;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    step = std::move(autoStep_);
+  }
+  if (step && hooks.writePowerParams) {
+    PowerStepParams params;
+    params.mode = mode_;
+    params.timeSeconds = GetTimerSeconds();
+    params.polarity = polarity_;
+    params.limit = powerLimit_->GetValue();
+    params.limitPreset = powerLimit_->GetSelectedPreset();
+    params.timePreset = timerEditor_->GetSelectedButton();
+    hooks.writePowerParams(*step, params);
+  }
+  if (hooks.loadSteps) hooks.loadSteps();
+  ShowPage(kAutoMenuPage);
+}
+
+void PUIsocUI::BuildAutoResultTexts(const AutoStepRef& step, const AutoResultRow& row) {
+  const AutoStepHooks hooks = GetAutoStepHooks();
+  PowerStepParams params;
+  int timeSeconds = GetTimerSeconds();
+  if (hooks.readPowerParams && hooks.readPowerParams(step, &params)) {
+    SetMode(params.mode);
+    SetPolarity(params.polarity);
+    powerLimit_->SelectPreset(params.limitPreset);
+    powerLimit_->SetValue(params.limit);
+    timeSeconds = params.timeSeconds;
+  }
+  for (const auto& icon : row.icons) ShowElement(icon, false);
+  auto setRun = [](const Ref<platform::ui::Run>& run, std::u16string_view text) {
+    if (run) run->SetText(text);
+  };
+  if (!AutoEditMode && row.hasResult) {
+    setRun(row.resultRuns[0], row.resultText);
+    struct Look {
+      double size;
+      int icon;
+    };
+    // Font sizes by state; the result view's own sizes.
+    static constexpr Look kLooks[] = {{16.0, 3}, {14.0, 4}, {12.0, 1}, {12.0, 2}};
+    if (row.state >= 0 && row.state < 4) {
+      const Look look = kLooks[row.state];
+      for (const auto& run : row.resultRuns) {
+        if (run) run->SetFontSize(look.size);
+      }
+      ShowElement(row.icons[look.icon - 1], true);
+    }
+  } else {
+    for (const auto& run : row.resultRuns) setRun(run, u"");
+  }
+  std::u16string polarityText;
+  CopyPolarityText(polarity_, &polarityText);
+  char16_t limitText[64] = {};
+  std::u16string modeCaption, limitCaption, polarityCaption;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modeCaption = modeCaption_;
+    limitCaption = limitCaption_;
+    polarityCaption = polarityCaption_;
+  }
+  setRun(row.parameterRuns[0], modeCaption + u":" + MinutesSeconds(timeSeconds) + u", " + limitCaption + u":" +
+                                   powerLimit_->GetSelectedLimitText(limitText, 64) + u", " + polarityCaption +
+                                   u":" + polarityText);
+  for (std::size_t i = 1; i < row.parameterRuns.size(); ++i) setRun(row.parameterRuns[i], u"");
+}
+
+// ---- The page's row ------------------------------------------------------------------
+
+PageHooks PUIsocUI::Hooks() {
+  PageHooks hooks = MeasurementPageHooks<PUIsocUI>();
+  hooks.nav.completeAutoStep = [](platform::ui::UserControl& c) {
+    if (auto* page = dynamic_cast<PUIsocUI*>(&c)) page->CompleteAutoStep();
+  };
+  // The board's reduced variant measures phase to phase: no polarity choice.
+  hooks.nav.phaseToPhaseVariant = [](platform::ui::UserControl& c) {
+    if (auto tab = c.FindName<platform::ui::RadioButton>(u"RCDPOL")) {
+      tab->SetIsEnabled(false);
+      tab->SetContent(u"P-P");
+    }
+  };
+  return hooks;
+}
+
+}  // namespace power
