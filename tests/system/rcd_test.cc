@@ -144,8 +144,9 @@ TEST_F(KalvorRcdTest, ReadoutThenASingleTestWithItsVerdictAPictureAndTheSave) {
   const std::size_t before = board_->Received().size();
   ASSERT_TRUE(PressUntil("START", [&] { return CountReceived(">01S210:30:092") > 0; }, 8000))
       << "START never sent the start frame";
+  // The contact-voltage page holds the factory choice, 50 V (SettingID 53 = 1).
   EXPECT_EQ(ReceivedStarting({">01P", ">01S2"}, before),
-            (std::vector<std::string>{">01P250::250", ">01S210:30:092"}))
+            (std::vector<std::string>{">01P252::252", ">01S210:30:092"}))
       << "the contact-voltage and polarity frame comes before the start";
   WaitShows("rezultat.textBlock", "\"25\"");
   WaitShows("statusicon.OK", "Image");
@@ -180,9 +181,9 @@ TEST_F(KalvorRcdTest, TheAutoSequenceRunsSixTestsAndPasses) {
   WaitShows("rezultat.textBlock", "\"PASS\"", 30000);
   WaitShows("statusicon.OK", "Image");
   EXPECT_EQ(ReceivedStarting({">01P", ">01S2"}, before),
-            (std::vector<std::string>{">01P250::250", ">01S201:30:092", ">01P251::251", ">01S201:30:092",
-                                      ">01P250::250", ">01S211:30:093", ">01P251::251", ">01S211:30:093",
-                                      ">01P250::250", ">01S231:30:095", ">01P251::251", ">01S231:30:095"}));
+            (std::vector<std::string>{">01P252::252", ">01S201:30:092", ">01P253::253", ">01S201:30:092",
+                                      ">01P252::252", ">01S211:30:093", ">01P253::253", ">01S211:30:093",
+                                      ">01P252::252", ">01S231:30:095", ">01P253::253", ">01S231:30:095"}));
   Save("RCDResults");
   EXPECT_EQ(Query("SELECT VISTORN_CODE FROM Measurement"), "46");
   EXPECT_EQ(Query("SELECT MODE || '|' || Result_RE || '|' || Result_IDELN || '|' || Result_tKIDELN || '|' || "
@@ -196,7 +197,7 @@ TEST_F(KalvorRcdTest, StartIsRefusedWithoutTheReadyStatusAndAfterTheSupplyFault)
   ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01S299::010") > 0; }, 10000));
   EXPECT_TRUE(PressUntil("START", [&] { return MessageShows("Supply not detected. Check the connection."); }))
       << "the refusal 225 never showed";
-  EXPECT_EQ(CountReceived(">01P250::250"), 0) << "nothing was started";
+  EXPECT_EQ(CountReceived(">01P252::252"), 0) << "nothing was started";
 }
 
 TEST_F(KalvorRcdTest, ASupplyFaultShowsReadyInRedAndRefusesWithItsOwnText) {
@@ -205,7 +206,7 @@ TEST_F(KalvorRcdTest, ASupplyFaultShowsReadyInRedAndRefusesWithItsOwnText) {
       << "the supply fault never showed";
   EXPECT_TRUE(PressUntil("START", [&] { return MessageShows("Supply fault. Check the mains."); }))
       << "the refusal 315 never showed";
-  EXPECT_EQ(CountReceived(">01P250::250"), 0);
+  EXPECT_EQ(CountReceived(">01P252::252"), 0);
 }
 
 
