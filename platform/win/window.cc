@@ -324,6 +324,8 @@ bool GetMessage(Msg* msg) {
   if (!queue.empty()) {
     *msg = queue.front();
     queue.pop_front();
+    lock.unlock();
+    if (!msg->hwnd) msg->hwnd = TopVisible();
     return true;
   }
   quitPosted = false;
@@ -364,6 +366,9 @@ std::intptr_t DialogBox(int id, HWND parent, DLGPROC proc) {
   HWND previous = s.openDialog;
   s.openDialog = d;
   SendMessage(d, WM_INITDIALOG, 0, 0);
+  const Rect at = d->rect;
+  LogDraw(d, Format("dialog %d \"", id) + WideToUtf8(it->second.title) + "\" \"" + WideToUtf8(it->second.text) +
+                 Format("\" rect=%d,%d,%d,%d", at.left, at.top, at.right, at.bottom));
   Msg m;
   while (!d->dialogEnded) {
     if (!GetMessage(&m)) {

@@ -9,6 +9,7 @@
 //  - every drawing operation appends one line to dev/draw.log:
 //      <ms> <program> <class> blit bitmap=<id> x=<x> y=<y> w=<w> h=<h>
 //      <ms> <program> <class> text "<text>" rect=<l>,<t>,<r>,<b> fg=<RRGGBB> bg=<RRGGBB> <opaque|transparent>
+//      <ms> <program> #32770 dialog <id> "<title>" "<text>" rect=<l>,<t>,<r>,<b>
 //    <ms> is LogTimeMs, as in the other logs of dev/;
 //  - after every completed paint the screen is written atomically as
 //    dev/screen-<program>.png (its pixels, 480 x 272 by default).
@@ -150,7 +151,9 @@ struct Msg {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
 };
-// Safe from any thread.
+// Safe from any thread. A message for a null window goes to the active
+// window of the moment GetMessage takes it (a test posts input before the
+// window it is meant for exists).
 bool PostMessage(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp);
 // A key press for the window: WM_KEYDOWN with the key in wParam and the
 // Ctrl state in lParam bit 0.
