@@ -1,6 +1,6 @@
 // Build tool: writes a C++ source holding a placeholder picture as PNG bytes,
 // for the window programs' bitmap resources. The picture's rows and columns
-// all differ (red follows the column, green the row) and a frame of two
+// all differ (red and part of blue follow the column, green and part of blue the row) and a frame of two
 // pixels marks its edges, so a cut or an offset shows in a screen image.
 //
 //   kalvor-make-bitmap <out.cc> <symbol> <width> <height>
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   platform::draw::Canvas c(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      c.FillRect({double(x), double(y), 1, 1}, {(x * 255 / (w - 1)) / 255.0, (y * 255 / (h - 1)) / 255.0, 0.5, 1});
+      const int blue = 0x40 + (x >> 8) * 0x40 + (y >> 8) * 0x20;
+      c.FillRect({double(x), double(y), 1, 1}, {(x & 0xFF) / 255.0, (y & 0xFF) / 255.0, blue / 255.0, 1});
     }
   }
   c.StrokeRect({0, 0, double(w), double(h)}, {1, 1, 0, 1}, 2);

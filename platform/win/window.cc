@@ -67,6 +67,7 @@ struct State {
   std::unique_ptr<draw::Window> display;
   bool displayTried = false;
   int failCreations = 0;
+  int failAfter = 0;
   HWND openDialog = nullptr;
   Font systemFont{13};
 };
@@ -191,7 +192,10 @@ const WndClass* FindClass(std::u16string_view className) {
   return it == S().classes.end() ? nullptr : &it->second;
 }
 
-void FailWindowCreation(int count) { S().failCreations = count; }
+void FailWindowCreation(int count, int after) {
+  S().failCreations = count;
+  S().failAfter = after;
+}
 
 HWND CreateWindowEx(std::uint32_t, std::u16string_view className, std::u16string_view title, std::uint32_t style,
                     int x, int y, int width, int height, HWND parent) {
@@ -206,7 +210,9 @@ HWND CreateWindowEx(std::uint32_t, std::u16string_view className, std::u16string
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
-  if (s.failCreations > 0) {
+  if (s.failCreations > 0 && s.failAfter > 0) {
+    --s.failAfter;
+  } else if (s.failCreations > 0) {
     --s.failCreations;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -555,6 +561,7 @@ void Reset() {
   s.screenHeight = 272;
   s.screen.reset();
   s.failCreations = 0;
+  s.failAfter = 0;
   s.openDialog = nullptr;
   std::lock_guard<std::mutex> lock(queueMutex);
   queue.clear();

@@ -123,8 +123,8 @@ const WndClass* FindClass(std::u16string_view className);
 // made to fail.
 HWND CreateWindowEx(std::uint32_t exStyle, std::u16string_view className, std::u16string_view title,
                     std::uint32_t style, int x, int y, int width, int height, HWND parent = nullptr);
-// The next `count` window creations fail (tests).
-void FailWindowCreation(int count);
+// The next `count` window creations fail, after `after` that succeed (tests).
+void FailWindowCreation(int count, int after = 0);
 bool ShowWindow(HWND w, int show);
 bool IsWindowVisible(HWND w);
 // Marks the window for repainting.
