@@ -84,9 +84,10 @@ void CheckModeMarkers(bool updateRcdPage) {
   }
 }
 
-// The Updater marks an installed package with "YES"; "DONE" is the older
-// word. Either means the package on the disk is already installed.
-bool IsUpdateDone(const std::string& word) { return word == "DONE" || word == "YES"; }
+// The Updater marks an installed package with "YES" ("YESOLD" on the CEDDK
+// hardware); "DONE" is the older word. Each means the package on the disk is
+// already installed, so a disk left attached is not offered again.
+bool IsUpdateDone(const std::string& word) { return word == "DONE" || word == "YES" || word == "YESOLD"; }
 
 void OfferUpdate(const std::string& version) {
   static const int kYesKey = 0, kNoKey = 0;

@@ -114,6 +114,19 @@ bool FileExists(const DevicePath& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsRegularFile(const DevicePath& path) {
+  auto host = Map(path);
+  struct stat st;
+  return host && ::lstat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool MakeExecutable(const DevicePath& path) {
+  auto host = Map(path);
+  struct stat st;
+  if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::chmod(host->c_str(), st.st_mode | S_IXUSR | S_IXGRP | S_IXOTH) == 0;
+}
+
 bool DirectoryExists(const DevicePath& path) {
   std::uint32_t attrs = GetFileAttributes(path);
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);

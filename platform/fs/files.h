@@ -48,6 +48,12 @@ bool RemoveDirectory(const DevicePath& path);
 // it was.
 bool CopyFile(const DevicePath& src, const DevicePath& dst, bool overwrite);
 
+// True for a regular file that is not a link (an entry a package may carry).
+bool IsRegularFile(const DevicePath& path);
+// Lets everybody run the file (an installed program or library: a package
+// medium need not carry permission bits).
+bool MakeExecutable(const DevicePath& path);
+
 // Last-write time as 100 ns counts since 1601-01-01 (UTC), or nullopt.
 std::optional<std::uint64_t> GetLastWriteTime(const DevicePath& path);
 

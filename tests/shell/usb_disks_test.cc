@@ -36,9 +36,12 @@ TEST_F(UsbDisksTest, UpdateMarkerOffersUnlessTheUpdateIsDone) {
     bool running;
     bool offer;
   };
-  // "YES" is what the Updater writes once it has installed the package.
+  // "YES" is what the Updater writes once it has installed the package,
+  // "YESOLD" what the CEDDK Updater writes; a word that only begins alike is
+  // no mark.
   const Case cases[] = {
-      {"DONE 2.0", false, false}, {"YES 2.0", false, false}, {"NEW 2.0", false, true},
+      {"DONE 2.0", false, false}, {"YES 2.0", false, false}, {"YESOLD", false, false},
+      {"YESNO 2.0", false, true}, {"NEW 2.0", false, true},
       {"", false, true},          {"DONE 2.0", true, true},
   };
   for (const Case& c : cases) {

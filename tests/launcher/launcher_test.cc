@@ -1,0 +1,164 @@
+// The Launcher run in process on its own thread: what it announces (the
+// API set, the event, the task-bar window), what it shows, how its window
+// answers, and how it goes on when the task-bar window cannot be made.
+#include "launcher/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/text.h"
+#include "platform/draw/canvas.h"
+#include "tests/support/temp_root.h"
+
+namespace launcher {
+namespace {
+
+namespace win = platform::win;
+using testing_support::TempRootTest;
+using testing_support::WaitFor;
+using testing_support::WithoutTimes;
+
+class LauncherTest : public TempRootTest {
+ protected:
+  void SetUp() override { Fresh(); }
+  void TearDown() override {
+    if (thread_.joinable()) thread_.join();
+    Fresh();
+  }
+  void Fresh() {
+    win::Reset();
+    win::ResetApiSets();
+    ResetLauncherState();
+    win::SetResources(LauncherResources());
+  }
+  void Start() {
+    thread_ = std::thread([this] { result_ = LauncherWinMain(nullptr, nullptr, u"", win::SW_SHOW); });
+  }
+  // Posts Exit and waits for the loop to end.
+  int Stop() {
+    win::PostMessage(nullptr, win::WM_COMMAND, 40001, 0);
+    thread_.join();
+    return result_;
+  }
+  bool Announced() {
+    return WaitFor([&] { return std::filesystem::exists(root_ + "/dev/apisets/85"); });
+  }
+  std::thread thread_;
+  int result_ = -1;
+};
+
+TEST_F(LauncherTest, RegistersTheShellSetSignalsTheEventAndMakesTheHiddenTaskBar) {
+  win::CloseHandle(win::CreateNamedEvent(u"SYSTEM/ShellAPIReady"));
+  Start();
+  ASSERT_TRUE(WaitFor([] { return win::IsEventSet(u"SYSTEM/ShellAPIReady"); }))
+      << "the Launcher never set SYSTEM/ShellAPIReady";
+  ASSERT_TRUE(Announced()) << "the API set was never registered";
+  std::string signatures;
+  for (int slot = 0; slot < kShellApiSlots; ++slot) {
+    std::uint32_t want = slot % 2 == 0 && slot >= 4 ? 0x1 : 0;
+    if (slot == 0) want = 0x3;
+    if (slot == 12) want = 0x403;
+    if (slot == 18) want = 0x52;
+    signatures += platform::Format(slot ? " 0x%x" : "0x%x", want);
+  }
+  EXPECT_EQ(ReadFile(root_ + "/dev/apisets/85"), "id=85\nname=SHEL\nslots=74\nsignatures=" + signatures + "\n");
+  for (int slot = 0; slot < kShellApiSlots; ++slot) {
+    EXPECT_EQ(win::CallApiSlot(85, slot, {4242, 7}), slot <= 1 ? 4242u : 0u) << "slot " << slot;
+  }
+  EXPECT_EQ(Stop(), 0);
+  win::HWND bar = TaskBarWindow();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(win::GetClassName(bar), u"HHTaskBar");
+  EXPECT_EQ(win::GetWindowRect(bar), (win::Rect{0, 0, 480, 272}));
+  EXPECT_FALSE(win::IsWindowVisible(bar));
+  EXPECT_EQ(win::FindClass(u"HHTaskBar")->windowExtraBytes, 8);
+  EXPECT_EQ(win::FindClass(u"HHTaskBar")->cursor, win::IDC_ARROW);
+}
+
+TEST_F(LauncherTest, TheSplashIsDrawnAtTheOriginUnscaled) {
+  Start();
+  ASSERT_TRUE(Announced());
+  EXPECT_EQ(Stop(), 0);
+  const std::string bitmapPath = root_ + "/splash.png";
+  std::ofstream(bitmapPath, std::ios::binary) << LauncherResources().bitmaps.at(130).png;
+  auto bitmap = platform::draw::Canvas::ReadPng(bitmapPath);
+  auto shot = platform::draw::Canvas::ReadPng(root_ + "/dev/screen-Launcher.png");
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_NE(shot, nullptr) << "no screen image after the paint";
+  EXPECT_EQ(bitmap->Width(), 480);
+  EXPECT_EQ(bitmap->Height(), 272);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {100, 57}, {479, 271}, {240, 3}}) {
+    EXPECT_EQ(shot->Pixel(x, y), bitmap->Pixel(x, y)) << x << "," << y;
+  }
+  EXPECT_NE(bitmap->Pixel(100, 57), bitmap->Pixel(101, 57));
+  EXPECT_NE(bitmap->Pixel(100, 57), bitmap->Pixel(100, 58));
+  EXPECT_NE(WithoutTimes(ReadFile(root_ + "/dev/draw.log")).find("Launcher LAUNCHER blit bitmap=130 x=0 y=0 w=480 h=272\n"),
+            std::string::npos);
+}
+
+TEST_F(LauncherTest, WithoutTheEventTheLauncherGoesOnAndCreatesNone) {
+  Start();
+  ASSERT_TRUE(Announced());
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/dev/events/SYSTEM%2FShellAPIReady"));
+}
+
+TEST_F(LauncherTest, AboutOpensCentredAndOkCancelAndCloseEndItWhileCtrlQDoesNothing) {
+  Start();
+  ASSERT_TRUE(Announced());
+  win::PostKey(nullptr, u'a', true);
+  win::PostMessage(nullptr, win::WM_COMMAND, win::IDOK, 0);
+  win::PostKey(nullptr, u'A', true);
+  win::PostMessage(nullptr, win::WM_COMMAND, win::IDCANCEL, 0);
+  win::PostKey(nullptr, u'A', true);
+  win::PostMessage(nullptr, win::WM_CLOSE, 0, 0);
+  win::PostKey(nullptr, u'Q', true);
+  EXPECT_EQ(Stop(), 0);
+  const std::string log = WithoutTimes(ReadFile(root_ + "/dev/draw.log"));
+  EXPECT_EQ(testing_support::Count(
+                log, "Launcher #32770 dialog 103 \"About Launcher\" \"Launcher Version 1.0\" rect=146,91,333,180\n"),
+            3u)
+      << log;
+}
+
+TEST_F(LauncherTest, ATaskBarThatCannotBeMadeIsReportedAndTheLauncherGoesOn) {
+  const struct {
+    const char* name;
+    std::function<void()> setUp;
+    const char* line;
+  } cases[] = {
+      {"class registered", [] { win::RegisterClass({0, TaskBarWndProc, 8, 0, win::IDC_ARROW, false, u"", u"HHTaskBar"}); },
+       "ERROR: Launcher line 42: RegisterClass() failed, GetLastError = 0x582\n"},
+      {"window not made", [] { win::FailWindowCreation(1, 1); },
+       "ERROR: Launcher line 66: CreateWindowEx() failed, GetLastError = 0x8\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    std::filesystem::remove(root_ + "/dev/debug.log");
+    std::filesystem::remove(root_ + "/dev/apisets/85");
+    win::CloseHandle(win::CreateNamedEvent(u"SYSTEM/ShellAPIReady"));
+    win::ResetEvent(win::OpenEvent(win::EVENT_ALL_ACCESS, false, u"SYSTEM/ShellAPIReady"));
+    c.setUp();
+    Start();
+    ASSERT_TRUE(WaitFor([] { return win::IsEventSet(u"SYSTEM/ShellAPIReady"); }));
+    ASSERT_TRUE(Announced());
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_TRUE(LauncherWindowMade());
+    EXPECT_EQ(TaskBarWindow(), nullptr);
+    EXPECT_EQ(WithoutTimes(ReadFile(root_ + "/dev/debug.log")), c.line);
+  }
+}
+
+TEST_F(LauncherTest, WhenItsOwnWindowCannotBeMadeWinMainAnswersZeroAtOnce) {
+  win::FailWindowCreation(1);
+  EXPECT_EQ(LauncherWinMain(nullptr, nullptr, u"", win::SW_SHOW), 0);
+  EXPECT_FALSE(LauncherWindowMade());
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/dev/apisets/85"));
+}
+
+}  // namespace
+}  // namespace launcher

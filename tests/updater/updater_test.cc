@@ -1,0 +1,431 @@
+// The Updater run in process on the virtual clock, with a helper program in
+// place of the flashers and the main program: the order of its steps, what
+// it installs, runs, deletes and marks, what it draws, and how it ends.
+#include "updater/updater.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/core/clock.h"
+#include "platform/win/window.h"
+#include "tests/support/bin_dir.h"
+#include "tests/support/temp_root.h"
+
+namespace updater {
+namespace {
+
+namespace win = platform::win;
+namespace fs = std::filesystem;
+using testing_support::TempRootTest;
+using testing_support::WaitFor;
+using testing_support::WithoutTimes;
+using Lines = std::vector<std::string>;
+
+struct Exited {
+  std::uint32_t code;
+};
+
+struct Outcome {
+  bool exited = false;
+  std::uint32_t code = 0;  // the exit code, or what UpdaterWinMain returned
+  std::uint64_t virtualMs = 0;
+};
+
+// Package file, installed name (under the main program's folder), and
+// whether the helper program stands in for it.
+struct PackageFile {
+  const char* package;
+  const char* installed;
+  bool program;
+};
+const PackageFile kDiskList[] = {
+    {"ENGLISH.db", "Lang/ENGLISH.db", false},  {"FRENCH.db", "Lang/FRENCH.db", false},
+    {"GERMAN.db", "Lang/GERMAN.db", false},    {"ITALIAN.db", "Lang/ITALIAN.db", false},
+    {"SPANISH.db", "Lang/SPANISH.db", false},  {"duzevaz.a", "update/duzevaz.hex", false},
+    {"variac.a", "update/variac.hex", false},  {"Melkaris1Q57.a", "Melkaris1.exe", true},
+    {"lunetraQ57.a", "Lunetra.dll", false},    {"divuridurQ57.a", "Dravik.exe", true},
+    {"variacupQ57.a", "DravikVariac.exe", true}, {"LauncherQ57.a", "Launcher.exe", false},
+};
+
+const std::string kArgs = " c:\\duzevaz.hex com1 230400 12000";
+
+class UpdaterTest : public TempRootTest {
+ protected:
+  void SetUp() override {
+    win::Reset();
+    ResetUpdaterState();
+    SetVariant(Variant::Q57);
+    win::SetResources(UpdaterResources());
+    SetExitStep([](std::uint32_t code) { throw Exited{code}; });
+    SetTrace([this](const std::string& line) {
+      trace_.push_back(line);
+      if (onTrace_) onTrace_(line);
+    });
+    std::ifstream in(testing_support::BinDir() + "/updater_test_helper", std::ios::binary);
+    helper_.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(helper_.empty()) << "the helper program was not built";
+    temp_.MakeDir("FlashDisk/Melkaris/Lang");
+    for (const char* lang : {"ENGLISH", "FRENCH", "GERMAN", "ITALIAN", "SPANISH"}) {
+      temp_.Write(std::string("FlashDisk/Melkaris/Lang/") + lang + ".db", "old");
+    }
+  }
+  void TearDown() override {
+    SetTrace(nullptr);
+    SetVariant(Variant::Q57);
+    win::Reset();
+    ResetUpdaterState();
+  }
+
+  std::string Bytes(const PackageFile& f) const { return f.program ? helper_ : std::string("new ") + f.package; }
+  void WritePackage(const std::string& folder) {
+    for (const auto& f : kDiskList) temp_.Write(folder + f.package, Bytes(f));
+  }
+
+  Outcome Run() {
+    Outcome out;
+    platform::VirtualClock clock;
+    const std::uint64_t start = clock.Now();
+    try {
+      out.code = static_cast<std::uint32_t>(UpdaterWinMain(nullptr, nullptr, u"", win::SW_SHOW));
+    } catch (const Exited& e) {
+      out.exited = true;
+      out.code = e.code;
+    }
+    out.virtualMs = clock.Now() - start;
+    return out;
+  }
+
+  // The helper's record, once the main program's start has reached it.
+  std::string HelperLogAfterMainStart() {
+    EXPECT_TRUE(WaitFor([&] { return temp_.Read("helper.log").find("Melkaris1.exe") != std::string::npos; }))
+        << "the main program was never started";
+    return temp_.Read("helper.log");
+  }
+  Lines Counters() {
+    Lines out;
+    std::istringstream in(WithoutTimes(temp_.Read("dev/draw.log")));
+    for (std::string line; std::getline(in, line);) {
+      auto at = line.find("text \"");
+      if (at != std::string::npos) out.push_back(line.substr(at + 6, line.find('"', at + 6) - at - 6));
+    }
+    return out;
+  }
+  Lines From(const std::string& first) const {
+    auto it = std::find(trace_.begin(), trace_.end(), first);
+    return Lines(it, trace_.end());
+  }
+
+  Lines trace_;
+  std::function<void(const std::string&)> onTrace_;
+  std::string helper_;
+};
+
+TEST_F(UpdaterTest, AUsbPackageIsInstalledFlashedMarkedAndTheMainProgramStarted) {
+  WritePackage("USB HD/UPDATE/1/");
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "2.0");
+  const Outcome run = Run();
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.code, 1u);
+  Lines want = {"sleep 100", "paint 0/5", "sleep 1000", "sleep 1000"};
+  for (const auto& f : kDiskList) {
+    std::string installed = f.installed;
+    std::replace(installed.begin(), installed.end(), '/', '\\');
+    want.push_back(std::string("copy \\USB HD\\UPDATE\\1\\") + f.package + " -> \\FlashDisk\\Melkaris\\" + installed);
+  }
+  for (const char* line : {"sleep 10000", "paint 1/5", "flasher \\FlashDisk\\Melkaris\\Dravik.exe", "sleep 2000",
+                           "paint 2/5", "flasher \\FlashDisk\\Melkaris\\DravikVariac.exe", "sleep 2000", "paint 3/5",
+                           "sleep 2000", "delete \\FlashDisk\\Melkaris\\Update\\pcu.txt", "sleep 200", "sleep 200",
+                           "empty \\FlashDisk\\Melkaris\\update", "paint 4/5", "sleep 2000",
+                           "mark \\USB HD\\update\\update.a YES", "start \\FlashDisk\\Melkaris\\Melkaris1.exe",
+                           "paint 5/5", "exit 1"}) {
+    want.push_back(line);
+  }
+  EXPECT_EQ(trace_, want);
+  EXPECT_EQ(run.virtualMs, 100u + 2000 + 10000 + 2000 + 2000 + 2000 + 400 + 2000);
+  // What stays: every file of the list but the board images, byte for byte.
+  for (const auto& f : kDiskList) {
+    if (std::string(f.installed).rfind("update/", 0) == 0) continue;
+    EXPECT_EQ(temp_.Read(std::string("FlashDisk/Melkaris/") + f.installed), Bytes(f)) << f.installed;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((temp_ / "FlashDisk/Melkaris/Lunetra.dll").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR) << "the installed library is not executable";
+  EXPECT_EQ(HelperLogAfterMainStart(), "Dravik.exe" + kArgs + " image=yes\nDravikVariac.exe" + kArgs +
+                                           " image=yes\nMelkaris1.exe image=no\n");
+  EXPECT_TRUE(fs::is_directory(temp_ / "FlashDisk/Melkaris/update"));
+  EXPECT_TRUE(fs::is_empty(temp_ / "FlashDisk/Melkaris/update"));
+  EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "YES");
+  EXPECT_EQ(Counters(), Lines({"0/5", "1/5", "2/5", "3/5", "4/5", "5/5"}));
+}
+
+TEST_F(UpdaterTest, APcUpdateWaitsForTheHandShakeAndUsesThePcListEvenWithAUsbMarker) {
+  temp_.Write("FlashDisk/Melkaris/Update/pcu.txt", "");
+  temp_.Write("FlashDisk/Melkaris/Update/Melkaris1Q57.a", helper_);
+  for (const char* lang : {"ENGLISH", "FRENCH", "GERMAN", "ITALIAN", "SPANISH"}) {
+    temp_.Write(std::string("FlashDisk/Melkaris/Update/") + lang + ".db", std::string("pc ") + lang);
+  }
+  temp_.Write("FlashDisk/Melkaris/Update/duzevaz.hex", ":00000001FF\n");  // placed by the PC
+  WritePackage("USB HD/UPDATE/1/");
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "2.0");
+  int waits = 0;
+  onTrace_ = [&](const std::string& line) {
+    if (line == "sleep 1000" && ++waits == 3 && trace_.size() == 4) {
+      EXPECT_FALSE(fs::exists(temp_ / "dev/draw.log")) << "something was drawn before wait.txt existed";
+      temp_.Write("FlashDisk/Melkaris/Update/wait.txt", "");
+    }
+  };
+  const Outcome run = Run();
+  EXPECT_EQ(run.code, 1u);
+  const Lines head(trace_.begin(), trace_.begin() + 15);
+  EXPECT_EQ(head, Lines({"sleep 100", "sleep 1000", "sleep 1000", "sleep 1000", "sleep 100", "paint 0/5",
+                         "sleep 500", "delete \\FlashDisk\\Melkaris\\Update\\pcu.txt", "sleep 1000", "sleep 1000",
+                         "copy \\FlashDisk\\Melkaris\\Update\\Melkaris1Q57.a -> \\FlashDisk\\Melkaris\\Melkaris1.exe",
+                         "copy \\FlashDisk\\Melkaris\\Update\\ENGLISH.db -> \\FlashDisk\\Melkaris\\Lang\\ENGLISH.db",
+                         "copy \\FlashDisk\\Melkaris\\Update\\FRENCH.db -> \\FlashDisk\\Melkaris\\Lang\\FRENCH.db",
+                         "copy \\FlashDisk\\Melkaris\\Update\\GERMAN.db -> \\FlashDisk\\Melkaris\\Lang\\GERMAN.db",
+                         "copy \\FlashDisk\\Melkaris\\Update\\ITALIAN.db -> \\FlashDisk\\Melkaris\\Lang\\ITALIAN.db"}));
+  EXPECT_EQ(trace_[16], "sleep 10000");
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Lang/SPANISH.db"), "pc SPANISH");
+  EXPECT_FALSE(fs::exists(temp_ / "FlashDisk/Melkaris/Dravik.exe")) << "a PC update installs no flasher";
+  EXPECT_FALSE(fs::exists(temp_ / "FlashDisk/Melkaris/Launcher.exe"));
+  // No flasher is installed, so neither starts; the update goes on.
+  const std::string debug = WithoutTimes(temp_.Read("dev/debug.log"));
+  EXPECT_NE(debug.find("Updater: \\FlashDisk\\Melkaris\\Dravik.exe could not be started, error 2\n"),
+            std::string::npos)
+      << debug;
+  EXPECT_EQ(HelperLogAfterMainStart(), "Melkaris1.exe image=no\n");
+  EXPECT_TRUE(fs::is_empty(temp_ / "FlashDisk/Melkaris/Update")) << "pcu.txt, wait.txt and the files went with the folder";
+  EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "YES");
+  EXPECT_EQ(Counters(), Lines({"0/5", "1/5", "2/5", "3/5", "4/5", "5/5"}));
+}
+
+TEST_F(UpdaterTest, APackageOnlyOnTheSecondDiskIsReadAndMarkedThere) {
+  WritePackage("USB HD2/UPDATE/1/");
+  temp_.Write("USB HD2/UPDATE/UPDATE.A", "2.0");
+  temp_.MakeDir("USB HD/UPDATE");  // a first disk without a package
+  const Outcome run = Run();
+  EXPECT_EQ(run.code, 1u);
+  EXPECT_EQ(trace_[4], "copy \\USB HD2\\UPDATE\\1\\ENGLISH.db -> \\FlashDisk\\Melkaris\\Lang\\ENGLISH.db");
+  EXPECT_EQ(From("mark \\USB HD\\update\\update.a YES"),
+            Lines({"mark \\USB HD\\update\\update.a YES", "mark \\USB HD2\\update\\update.a YES",
+                   "start \\FlashDisk\\Melkaris\\Melkaris1.exe", "paint 5/5", "exit 1"}));
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Lang/GERMAN.db"), "new GERMAN.db");
+  EXPECT_EQ(temp_.Read("USB HD2/UPDATE/UPDATE.A"), "YES");
+  HelperLogAfterMainStart();
+}
+
+TEST_F(UpdaterTest, WithoutASourceTheUpdaterEndsWithOneAndChangesNothing) {
+  const struct {
+    const char* name;
+    std::function<void(testing_support::TempRoot&)> setUp;
+  } cases[] = {
+      {"nothing attached", [](auto&) {}},
+      {"the marker is a folder", [](auto& t) { t.MakeDir("USB HD/UPDATE/UPDATE.A"); t.MakeDir("USB HD2/update/update.a"); }},
+      {"the hand-shake file is a folder", [](auto& t) { t.MakeDir("FlashDisk/Melkaris/Update/pcu.txt"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    win::Reset();
+    win::SetResources(UpdaterResources());
+    ResetUpdaterState();
+    trace_.clear();
+    c.setUp(temp_);
+    const Outcome run = Run();
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.code, 1u);
+    EXPECT_EQ(trace_, Lines({"sleep 100", "paint 0/5", "exit 1"}));
+    EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Lang/ENGLISH.db"), "old");
+    EXPECT_FALSE(fs::exists(temp_ / "FlashDisk/Melkaris/update"));
+  }
+}
+
+TEST_F(UpdaterTest, PackageEntriesThatAreNoRegularFilesAreSkippedAndTheInstalledFileKept) {
+  WritePackage("USB HD/UPDATE/1/");
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "2.0");
+  temp_.Write("FlashDisk/Melkaris/Launcher.exe", "old launcher");
+  temp_.Write("FlashDisk/Melkaris/Lunetra.dll", "old library");
+  fs::remove(temp_ / "USB HD/UPDATE/1/FRENCH.db");                    // missing
+  fs::remove(temp_ / "USB HD/UPDATE/1/LauncherQ57.a");                 // a link
+  fs::create_symlink(temp_ / "elsewhere", temp_ / "USB HD/UPDATE/1/LauncherQ57.a");
+  temp_.Write("elsewhere", "not from the package");
+  fs::remove(temp_ / "USB HD/UPDATE/1/lunetraQ57.a");                  // a folder
+  temp_.MakeDir("USB HD/UPDATE/1/lunetraQ57.a");
+  temp_.Write("exit-Dravik.exe", "4097");                              // a failing flasher
+  const Outcome run = Run();
+  EXPECT_EQ(run.code, 1u);
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Lang/FRENCH.db"), "old");
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Launcher.exe"), "old launcher");
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Lunetra.dll"), "old library");
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Lang/GERMAN.db"), "new GERMAN.db");
+  const std::string debug = WithoutTimes(temp_.Read("dev/debug.log"));
+  EXPECT_NE(debug.find("Updater: skipped package entry \\USB HD\\UPDATE\\1\\LauncherQ57.a (not a regular file)\n"),
+            std::string::npos)
+      << debug;
+  EXPECT_NE(debug.find("Updater: skipped package entry \\USB HD\\UPDATE\\1\\lunetraQ57.a (not a regular file)\n"),
+            std::string::npos);
+  EXPECT_EQ(debug.find("FRENCH.db"), std::string::npos) << "a missing entry is no news";
+  EXPECT_NE(debug.find("Updater: \\FlashDisk\\Melkaris\\Dravik.exe ended with code 4097\n"), std::string::npos)
+      << debug;
+  // The failure did not stop the update.
+  EXPECT_EQ(HelperLogAfterMainStart(), "Dravik.exe" + kArgs + " image=yes\nDravikVariac.exe" + kArgs +
+                                           " image=yes\nMelkaris1.exe image=no\n");
+  EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "YES");
+}
+
+TEST_F(UpdaterTest, DeleteFolderTreeEmptiesDepthFirstKeepsTheFolderAndNeverFollowsALink) {
+  temp_.Write("FlashDisk/Melkaris/update/a.hex", "a");
+  temp_.Write("FlashDisk/Melkaris/update/sub/deeper/b.hex", "b");
+  temp_.Write("keep/precious.txt", "keep");
+  fs::create_directory_symlink(temp_ / "keep", temp_ / "FlashDisk/Melkaris/update/sub/link");
+  EXPECT_TRUE(DeleteFolderTree(u"\\FlashDisk\\Melkaris\\update"));
+  EXPECT_TRUE(fs::is_directory(temp_ / "FlashDisk/Melkaris/update"));
+  EXPECT_TRUE(fs::is_empty(temp_ / "FlashDisk/Melkaris/update"));
+  EXPECT_EQ(temp_.Read("keep/precious.txt"), "keep");
+
+  temp_.Write("FlashDisk/Melkaris/update/c.hex", "c");
+  std::u16string longPath = u"\\FlashDisk\\Melkaris\\update";
+  while (longPath.size() < 258) longPath += u"\\.";
+  longPath.resize(258);
+  EXPECT_FALSE(DeleteFolderTree(longPath));
+  EXPECT_TRUE(fs::exists(temp_ / "FlashDisk/Melkaris/update/c.hex"));
+}
+
+TEST_F(UpdaterTest, TheUncalledBackupAndShortcutOperationsCopyTheirFiles) {
+  temp_.Write("FlashDisk/Melkaris/MELKARIS.DB", "database");
+  temp_.MakeDir("USB HD/AutoCopy/FlashDisk/Melkaris");
+  temp_.Write("USB HD/_AutoRun/production_programming.lnk", "shortcut");
+  {
+    platform::VirtualClock clock;
+    BackupDatabaseToUsb();
+  }
+  EXPECT_EQ(temp_.Read("USB HD/database/MELKARIS.DB"), "database");
+  EXPECT_EQ(temp_.Read("USB HD/AutoCopy/FlashDisk/Melkaris/MELKARIS.DB"), "database");
+  CopyProductionShortcut();
+  EXPECT_EQ(temp_.Read("USB HD/AutoRun/production_programming.lnk"), "shortcut");
+}
+
+TEST_F(UpdaterTest, OutsideAnUpdateTheWindowAnswersItsCommandsAndAccelerators) {
+  MarkFirstPaintDone();
+  // Posted before the window exists: each reaches the window active then.
+  win::PostKey(nullptr, u'a', true);                       // About, over the main window
+  win::PostMessage(nullptr, win::WM_COMMAND, win::IDOK, 0);  // ends the dialog
+  win::PostKey(nullptr, u'A', true);
+  win::PostMessage(nullptr, win::WM_COMMAND, win::IDCANCEL, 0);
+  win::PostKey(nullptr, u'A', true);
+  win::PostMessage(nullptr, win::WM_CLOSE, 0, 0);
+  win::PostKey(nullptr, u'Q', true);                       // command 1: nothing
+  win::PostMessage(nullptr, win::WM_COMMAND, 40001, 0);    // Exit
+  const Outcome run = Run();
+  EXPECT_FALSE(run.exited);
+  EXPECT_EQ(run.code, 0u);
+  EXPECT_TRUE(UpdaterWindowMade());
+  EXPECT_EQ(trace_, Lines({"sleep 100", "paint 0/5"}));
+  const std::string log = WithoutTimes(temp_.Read("dev/draw.log"));
+  const std::string dialog = "Updater #32770 dialog 103 \"About Updater\" \"Updater Version 1.0\" rect=146,91,333,180\n";
+  EXPECT_EQ(testing_support::Count(log, dialog), 3u) << log;
+}
+
+TEST_F(UpdaterTest, WhenTheWindowCannotBeMadeWinMainAnswersZeroBeforeAnyStep) {
+  const struct {
+    const char* name;
+    std::function<void()> setUp;
+  } cases[] = {
+      {"the class is registered", [] { RegisterUpdaterClass(nullptr, u"UPDATER"); }},
+      {"window creation fails", [] { win::FailWindowCreation(1); }},
+  };
+  WritePackage("USB HD/UPDATE/1/");
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "2.0");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    win::Reset();
+    win::SetResources(UpdaterResources());
+    ResetUpdaterState();
+    trace_.clear();
+    c.setUp();
+    const Outcome run = Run();
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.code, 0u);
+    EXPECT_FALSE(UpdaterWindowMade());
+    EXPECT_EQ(trace_, Lines({"sleep 100"}));
+    EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "2.0");
+  }
+}
+
+const PackageFile kCeddkList[] = {
+    {"ENGLISH.db", "Mounted_Volume/Lang/ENGLISH.db", false},  {"FRENCH.db", "Mounted_Volume/Lang/FRENCH.db", false},
+    {"GERMAN.db", "Mounted_Volume/Lang/GERMAN.db", false},    {"ITALIAN.db", "Mounted_Volume/Lang/ITALIAN.db", false},
+    {"SPANISH.db", "Mounted_Volume/Lang/SPANISH.db", false},  {"duzevaz.a", "Mounted_Volume/update/duzevaz.hex", false},
+    {"variac.a", "Mounted_Volume/update/variac.hex", false},  {"Melkaris1.a", "RAM Disk/Melkaris1.exe", true},
+    {"lunetra.a", "Mounted_Volume/Lunetra.dll", false},       {"divuridur.a", "RAM Disk/Dravik.exe", true},
+    {"variacup.a", "RAM Disk/DravikVariac.exe", true},        {"Launcher.a", "Mounted_Volume/Launcher.exe", false},
+};
+
+class CeddkUpdaterTest : public UpdaterTest {
+ protected:
+  void SetUp() override {
+    UpdaterTest::SetUp();
+    SetVariant(Variant::Ceddk);
+    temp_.MakeDir("Mounted_Volume/Lang");
+    temp_.MakeDir("RAM Disk");
+  }
+  void WriteCeddkPackage(const std::string& folder) {
+    for (const auto& f : kCeddkList) temp_.Write(folder + f.package, Bytes(f));
+  }
+  void ExpectInstalled() {
+    for (const auto& f : kCeddkList) {
+      if (std::string(f.installed).find("/update/") != std::string::npos) continue;
+      EXPECT_EQ(temp_.Read(f.installed), Bytes(f)) << f.installed;
+    }
+    EXPECT_EQ(temp_.Read("Mounted_Volume/Melkaris1.exe"), helper_);
+    EXPECT_TRUE(fs::is_empty(temp_ / "Mounted_Volume/update"));
+  }
+};
+
+TEST_F(CeddkUpdaterTest, ADiskPackageInstallsIntoRamDiskRunsTheFlashersThereAndStartsTheCopiedMainProgram) {
+  WriteCeddkPackage("Hard Disk/UPDATE/1/");
+  temp_.Write("Hard Disk/update/update.a", "2.0");
+  const Outcome run = Run();
+  EXPECT_EQ(run.code, 1u);
+  EXPECT_EQ(Lines(trace_.begin(), trace_.begin() + 4),
+            Lines({"sleep 100", "paint 0/5", "sleep 1000",
+                   "copy \\Hard Disk\\UPDATE\\1\\ENGLISH.db -> \\Mounted_Volume\\Lang\\ENGLISH.db"}));
+  EXPECT_EQ(From("flasher \\RAM Disk\\DravikVariac.exe"),
+            Lines({"flasher \\RAM Disk\\DravikVariac.exe", "copy \\RAM Disk\\Melkaris1.exe -> \\Mounted_Volume\\Melkaris1.exe",
+                   "sleep 2000", "paint 3/5", "sleep 2000", "empty \\Mounted_Volume\\update", "paint 4/5", "sleep 2000",
+                   "mark \\Hard Disk\\update\\update.a YESOLD", "reset pulse", "sleep 20",
+                   "start \\Mounted_Volume\\Melkaris1.exe", "sleep 1000", "paint 5/5", "exit 1"}));
+  ExpectInstalled();
+  EXPECT_EQ(HelperLogAfterMainStart(), "Dravik.exe" + kArgs + " image=yes\nDravikVariac.exe" + kArgs +
+                                           " image=yes\nMelkaris1.exe image=no\n");
+  EXPECT_EQ(temp_.Read("Hard Disk/update/update.a"), "YESOLD");
+  // The reset pulse: boot-select low, reset high then low.
+  const std::string gpio = WithoutTimes(temp_.Read("dev/gpio.log"));
+  const auto pulse = gpio.find("130 dir out\n176 dir out\n130 0\n176 1\n176 0\n");
+  EXPECT_NE(pulse, std::string::npos) << gpio;
+}
+
+TEST_F(CeddkUpdaterTest, TheHandShakeFileIsDeletedAtOnceAndLeadsToTheSecondDisk) {
+  temp_.Write("Mounted_Volume/update/pcu.txt", "");
+  temp_.Write("Mounted_Volume/update/wait.txt", "");
+  WriteCeddkPackage("Hard Disk2/UPDATE/1/");
+  temp_.MakeDir("Hard Disk/update");
+  temp_.MakeDir("Hard Disk2/update");
+  const Outcome run = Run();
+  EXPECT_EQ(run.code, 1u);
+  EXPECT_EQ(Lines(trace_.begin(), trace_.begin() + 5),
+            Lines({"sleep 100", "paint 0/5", "delete \\Mounted_Volume\\update\\pcu.txt", "sleep 1000",
+                   "copy \\Hard Disk2\\UPDATE\\1\\ENGLISH.db -> \\Mounted_Volume\\Lang\\ENGLISH.db"}));
+  ExpectInstalled();
+  HelperLogAfterMainStart();
+  EXPECT_EQ(temp_.Read("Hard Disk/update/update.a"), "YESOLD");
+  EXPECT_EQ(temp_.Read("Hard Disk2/update/update.a"), "YESOLD");
+}
+
+}  // namespace
+}  // namespace updater

@@ -1,0 +1,423 @@
+#include "updater/updater.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/debug.h"
+#include "platform/core/result.h"
+#include "platform/core/text.h"
+#include "platform/fs/files.h"
+#include "platform/gpio/gpio.h"
+#include "platform/proc/process.h"
+
+extern const unsigned char kUpdaterSplashPng[];
+extern const std::size_t kUpdaterSplashPngSize;
+
+namespace updater {
+
+using namespace platform::win;
+
+namespace {
+
+constexpr int kSteps = 5;
+constexpr std::uint32_t kBoardReset[2] = {47, 176};  // Q57, CEDDK
+constexpr std::uint32_t kBootSelectCeddk = 130;
+
+struct Folders {
+  std::u16string base;       // the main program's folder
+  std::u16string handshake;  // pcu.txt and wait.txt
+  std::u16string programs;   // where the main program and the flashers are installed
+  std::u16string disk1, disk2;
+  std::u16string source1, source2;
+  std::u16string suffix;  // of the package names
+  const char* word;       // written into the first disk's marker
+};
+
+const Folders kQ57{u"\\FlashDisk\\Melkaris\\", u"\\FlashDisk\\Melkaris\\Update\\", u"\\FlashDisk\\Melkaris\\",
+                   u"\\USB HD\\", u"\\USB HD2\\", u"USB HD", u"USB HD2", u"Q57", "YES"};
+const Folders kCeddk{u"\\Mounted_Volume\\", u"\\Mounted_Volume\\update\\", u"\\RAM Disk\\",
+                     u"\\Hard Disk\\", u"\\Hard Disk2\\", u"Hard Disk", u"Hard Disk2", u"", "YESOLD"};
+
+Variant variant = Variant::Q57;
+ExitStep exitStep = [](std::uint32_t code) { platform::ExitProcess(code); };
+
+// Program-wide state.
+void* instance = nullptr;
+HBITMAP splash = nullptr;
+int stepCounter = 0;
+bool firstPaintDone = false;
+bool windowMade = false;
+
+std::function<void(const std::string&)> trace;
+void Trace(const std::string& line) {
+  if (trace) trace(line);
+}
+std::string U8(const std::u16string& s) { return platform::WideToUtf8(s); }
+
+const Folders& F() { return variant == Variant::Ceddk ? kCeddk : kQ57; }
+
+[[noreturn]] void EndProcess(std::uint32_t code) {
+  Trace("exit " + std::to_string(code));
+  exitStep(code);
+  // An exit step that returns is a broken seam; the process still ends.
+  platform::ExitProcess(code);
+}
+
+void Repaint() {
+  HWND w = GetActiveWindow();
+  InvalidateRect(w);
+  UpdateWindow(w);
+}
+
+bool Exists(const std::u16string& path) { return platform::FileExists(path); }
+
+// One package entry: only a regular file is installed; the installed file
+// stays when the entry is missing or anything else.
+void Install(const std::u16string& from, const std::u16string& to) {
+  if (!platform::IsRegularFile(from)) {
+    if (platform::GetFileAttributes(from) != platform::INVALID_FILE_ATTRIBUTES) {
+      platform::DebugOut(u"Updater: skipped package entry " + from + u" (not a regular file)\r\n");
+    }
+    Trace("skip " + U8(from));
+    return;
+  }
+  Trace("copy " + U8(from) + " -> " + U8(to));
+  platform::CopyFile(from, to, true);
+  const std::u16string lower = to.substr(to.size() >= 4 ? to.size() - 4 : 0);
+  if (platform::WideCompareNoCase(lower, u".exe") == 0 || platform::WideCompareNoCase(lower, u".dll") == 0) {
+    platform::MakeExecutable(to);
+  }
+}
+
+struct Entry {
+  const char16_t* package;  // without the variant suffix where it has one
+  bool suffixed;
+  const char16_t* installed;
+  bool program;  // installed beside the flashers (CEDDK: RAM Disk)
+};
+
+const Entry kLanguages[] = {
+    {u"ENGLISH.db", false, u"Lang\\ENGLISH.db", false}, {u"FRENCH.db", false, u"Lang\\FRENCH.db", false},
+    {u"GERMAN.db", false, u"Lang\\GERMAN.db", false},   {u"ITALIAN.db", false, u"Lang\\ITALIAN.db", false},
+    {u"SPANISH.db", false, u"Lang\\SPANISH.db", false},
+};
+const Entry kDiskRest[] = {
+    {u"duzevaz.a", false, u"update\\duzevaz.hex", false}, {u"variac.a", false, u"update\\variac.hex", false},
+    {u"Melkaris1", true, u"Melkaris1.exe", true},         {u"lunetra", true, u"Lunetra.dll", false},
+    {u"divuridur", true, u"Dravik.exe", true},            {u"variacup", true, u"DravikVariac.exe", true},
+    {u"Launcher", true, u"Launcher.exe", false},
+};
+
+std::u16string PackageName(const Entry& e) {
+  return e.suffixed ? std::u16string(e.package) + F().suffix + u".a" : std::u16string(e.package);
+}
+
+void InstallEntry(const std::u16string& sourceFolder, const Entry& e) {
+  Install(sourceFolder + PackageName(e), (e.program ? F().programs : F().base) + e.installed);
+}
+
+void Sleep(std::uint32_t ms) {
+  Trace("sleep " + std::to_string(ms));
+  platform::Sleep(ms);
+}
+
+void Delete(const std::u16string& path) {
+  Trace("delete " + U8(path));
+  platform::DeleteFile(path);
+}
+
+void Mark(const std::u16string& path, const char* word) {
+  Trace("mark " + U8(path) + " " + word);
+  platform::WriteFile(path, word);
+}
+
+}  // namespace
+
+void SetVariant(Variant v) { variant = v; }
+void SetTrace(std::function<void(const std::string&)> t) { trace = std::move(t); }
+Variant GetVariant() { return variant; }
+void SetExitStep(ExitStep step) { exitStep = std::move(step); }
+int StepCounter() { return stepCounter; }
+bool UpdaterWindowMade() { return windowMade; }
+void MarkFirstPaintDone() { firstPaintDone = true; }
+
+void ResetUpdaterState() {
+  instance = nullptr;
+  if (splash) DeleteBitmap(splash);
+  splash = nullptr;
+  stepCounter = 0;
+  firstPaintDone = false;
+  windowMade = false;
+}
+
+Resources UpdaterResources() {
+  Resources r;
+  r.program = "Updater";
+  r.strings = {{1, u"Updater"}, {2, u"UPDATER"}};
+  r.bitmaps[129] = {std::string(reinterpret_cast<const char*>(kUpdaterSplashPng), kUpdaterSplashPngSize), 24};
+  r.icons = {101};
+  r.accelerators[2] = {{true, u'A', 40002}, {true, u'Q', 1}};
+  r.dialogs[103] = {u"About Updater", 125, 55, u"MS Sans Serif", 8, 101, u"Updater Version 1.0"};
+  return r;
+}
+
+bool RegisterUpdaterClass(void*, const std::u16string& className) {
+  WndClass wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.proc = UpdaterWndProc;
+  wc.icon = 101;
+  wc.whiteBrush = true;
+  wc.className = className;
+  return RegisterClass(wc);
+}
+
+bool InitUpdaterInstance(void* inst, int show) {
+  instance = inst;
+  const std::u16string title = LoadString(1), className = LoadString(2);
+  if (!RegisterUpdaterClass(inst, className)) return false;
+  HWND w = CreateWindowEx(0, className, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT);
+  if (!w) return false;
+  windowMade = true;
+  ShowWindow(w, show);
+  UpdateWindow(w);
+  return true;
+}
+
+int UpdaterWinMain(void* inst, void*, const char16_t*, int show) {
+  Sleep(100);
+  if (Exists(F().handshake + u"pcu.txt")) {
+    if (!Exists(F().handshake + u"wait.txt")) {
+      do {
+        Sleep(1000);
+      } while (!Exists(F().handshake + u"wait.txt"));
+      Sleep(100);
+    }
+  }
+  if (!InitUpdaterInstance(inst, show)) return 0;
+  HACCEL accel = LoadAccelerators(2);
+  Msg m;
+  while (GetMessage(&m)) {
+    if (!TranslateAccelerator(m.hwnd, accel, m)) {
+      TranslateMessage(m);
+      DispatchMessage(m);
+    }
+  }
+  return static_cast<int>(m.wParam);
+}
+
+namespace {
+
+void Paint(HWND w) {
+  PaintStruct ps;
+  HDC dc = BeginPaint(w, &ps);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP old = SelectBitmap(mem, splash);
+  const BitmapInfo info = GetBitmapInfo(splash);
+  BitBlt(dc, 0, -5, info.width, info.height, mem, 0, 0);
+  SelectBitmap(mem, old);
+  DeleteDC(mem);
+  HFONT font = CreateFont(GetSystemFont(), 40);
+  HFONT oldFont = SelectFont(dc, font);
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkColor(dc, RGB(102, 153, 255));
+  SetBkMode(dc, OPAQUE);
+  const std::u16string text = platform::FormatW(u"%d/%d", stepCounter, kSteps);
+  Rect r{205, 144, 205, 144};
+  DrawText(dc, text, &r, DT_CALCRECT);
+  DrawText(dc, text, &r, DT_CENTER);
+  Trace("paint " + U8(text));
+  SelectFont(dc, oldFont);
+  DeleteFont(font);
+  EndPaint(w, &ps);
+}
+
+void ChooseSourceAndUpdate() {
+  const Folders& f = F();
+  if (Exists(f.handshake + u"pcu.txt")) {
+    if (variant == Variant::Ceddk) {
+      Delete(f.handshake + u"pcu.txt");
+      RunUpdate(f.source2);
+    }
+    Sleep(500);
+    Delete(f.handshake + u"pcu.txt");
+    RunUpdate(u"PC");
+  }
+  if (Exists(f.disk1 + u"update\\update.a")) RunUpdate(f.source1);
+  if (Exists(f.disk2 + u"update\\update.a")) RunUpdate(f.source2);
+  EndProcess(1);
+}
+
+}  // namespace
+
+LRESULT UpdaterWndProc(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: splash = LoadBitmap(129); return 0;
+    case WM_PAINT:
+      Paint(w);
+      if (!firstPaintDone) {
+        firstPaintDone = true;
+        ChooseSourceAndUpdate();
+      }
+      return 0;
+    case WM_COMMAND:
+      if ((wp & 0xFFFF) == 40001) {
+        DestroyWindow(w);
+        return 0;
+      }
+      if ((wp & 0xFFFF) == 40002) {
+        DialogBox(103, w, UpdaterAboutProc);
+        return 0;
+      }
+      return DefWindowProc(w, msg, wp, lp);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+  }
+  return DefWindowProc(w, msg, wp, lp);
+}
+
+LRESULT UpdaterAboutProc(HWND d, std::uint32_t msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    const Rect parent = GetWindowRect(GetParent(d)), me = GetWindowRect(d);
+    int x = parent.left + (parent.Width() - me.Width()) / 2;
+    int y = parent.top + (parent.Height() - me.Height()) / 2;
+    if (x < parent.left) x = parent.left;
+    if (y < parent.top) y = parent.top;
+    MoveWindow(d, x, y, me.Width(), me.Height());
+    return 1;
+  }
+  if (msg == WM_COMMAND && ((wp & 0xFFFF) == IDOK || (wp & 0xFFFF) == IDCANCEL)) {
+    EndDialog(d, static_cast<std::intptr_t>(wp & 0xFFFF));
+    return 1;
+  }
+  if (msg == WM_CLOSE) {
+    EndDialog(d, IDCANCEL);
+    return 1;
+  }
+  return 0;
+}
+
+void RunUpdate(const std::u16string& source) {
+  const Folders& f = F();
+  const bool ceddk = variant == Variant::Ceddk;
+  if (!ceddk) {
+    Sleep(1000);
+    Sleep(1000);
+  }
+  if (source == u"PC") {
+    InstallEntry(f.handshake, {u"Melkaris1", true, u"Melkaris1.exe", true});
+    for (const Entry& e : kLanguages) InstallEntry(f.handshake, e);
+  } else {
+    platform::CreateDirectory(f.base + u"update");
+    if (ceddk) Sleep(1000);
+    // The package lies on the disk whose marker was found.
+    const std::u16string from = u"\\" + source + u"\\UPDATE\\1\\";
+    for (const Entry& e : kLanguages) InstallEntry(from, e);
+    for (const Entry& e : kDiskRest) InstallEntry(from, e);
+  }
+  stepCounter = 1;
+  Sleep(10000);
+  Repaint();
+  RunFlasherAndWait(f.programs + u"Dravik.exe");
+  stepCounter = 2;
+  Sleep(2000);
+  Repaint();
+  RunFlasherAndWait(f.programs + u"DravikVariac.exe");
+  if (ceddk) {
+    Trace("copy " + U8(f.programs) + "Melkaris1.exe -> " + U8(f.base) + "Melkaris1.exe");
+    platform::CopyFile(f.programs + u"Melkaris1.exe", f.base + u"Melkaris1.exe", true);
+    platform::MakeExecutable(f.base + u"Melkaris1.exe");
+  }
+  stepCounter = 3;
+  Sleep(2000);
+  Repaint();
+  stepCounter = 4;
+  Sleep(2000);
+  if (!ceddk) {
+    Delete(f.handshake + u"pcu.txt");
+    Sleep(200);
+    Sleep(200);
+  }
+  Trace("empty " + U8(f.base) + "update");
+  DeleteFolderTree(f.base + u"update");
+  Repaint();
+  stepCounter = 5;
+  Sleep(2000);
+  Mark(f.disk1 + u"update\\update.a", f.word);
+  // A package found only on the second disk is marked there as well.
+  if (source == f.source2) Mark(f.disk2 + u"update\\update.a", f.word);
+  if (ceddk) PulseBoardResetLine();
+  Trace("start " + U8(f.base) + "Melkaris1.exe");
+  platform::StartProcess(f.base + u"Melkaris1.exe", u"");
+  if (ceddk) Sleep(1000);
+  Repaint();
+  EndProcess(1);
+}
+
+bool RunFlasherAndWait(const std::u16string& program) {
+  std::uint32_t code = 0;
+  Trace("flasher " + U8(program));
+  const std::uint32_t error = platform::StartProcessAndWait(program, u"c:\\duzevaz.hex com1 230400 12000", &code);
+  if (error != platform::ERROR_SUCCESS) {
+    const std::u16string text = platform::ErrorMessageText(error);  // fetched and dropped
+    (void)text;
+    platform::DebugOut(platform::FormatW(u"Updater: %s could not be started, error %u\r\n", program.c_str(), error));
+    return false;
+  }
+  if (code != 0) {
+    platform::DebugOut(platform::FormatW(u"Updater: %s ended with code %u\r\n", program.c_str(), code));
+  }
+  return code != 0;
+}
+
+bool DeleteFolderTree(const std::u16string& folder) {
+  if (folder.size() >= 258) return false;
+  std::u16string base = folder;
+  if (!base.empty() && base.back() != u'\\') base += u'\\';
+  platform::FindEntry e;
+  auto search = platform::FileSearch::First(base + u"*", &e);
+  if (!search) return true;
+  std::vector<platform::FindEntry> entries{e};
+  while (search->Next(&e)) entries.push_back(e);
+  search.reset();
+  for (const auto& entry : entries) {
+    const std::u16string path = base + entry.name;
+    if (entry.isDirectory) {
+      DeleteFolderTree(path);
+      platform::RemoveDirectory(path);
+    } else {
+      platform::DeleteFile(path);
+    }
+  }
+  return true;
+}
+
+void PulseBoardResetLine() {
+  if (variant != Variant::Ceddk) return;
+  Trace("reset pulse");
+  platform::GpioHandle h = platform::GpioOpen();
+  platform::GpioSetDirection(h, kBootSelectCeddk, 0);
+  platform::GpioSetDirection(h, kBoardReset[1], 0);
+  platform::GpioDriveLow(h, kBootSelectCeddk);
+  platform::GpioDriveHigh(h, kBoardReset[1]);
+  Sleep(20);
+  platform::GpioDriveLow(h, kBoardReset[1]);
+  platform::GpioClose(h);
+}
+
+void BackupDatabaseToUsb() {
+  platform::KillProcessByName(u"Melkaris1.exe");
+  platform::CreateDirectory(u"\\USB HD\\database");
+  Sleep(1000);
+  platform::CopyFile(u"\\FlashDisk\\Melkaris\\MELKARIS.DB", u"\\USB HD\\AutoCopy\\FlashDisk\\Melkaris\\MELKARIS.DB",
+                     false);
+  platform::CopyFile(u"\\FlashDisk\\Melkaris\\MELKARIS.DB", u"\\USB HD\\database\\MELKARIS.DB", false);
+}
+
+void CopyProductionShortcut() {
+  platform::CreateDirectory(u"\\USB HD\\AutoRun");
+  platform::CopyFile(u"\\USB HD\\_AutoRun\\production_programming.lnk", u"\\USB HD\\AutoRun\\production_programming.lnk",
+                     false);
+}
+
+}  // namespace updater
