@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -343,7 +344,9 @@ TEST_F(ScreenTest, FourWireSaveAndCustomerPagesAndAWarningThatCoversThePageAndLe
   }
 }
 
-// An X server of its own for the window test: Xvfb on a free display.
+// An X server of its own for the window test: Xvfb on a free display. The server writes the number and
+// its newline in two writes; the pipe stays open until the newline, or the server dies on the second
+// write ("Cannot write display number") when the reader wakes up in between.
 class Xvfb {
  public:
   Xvfb() {
@@ -358,10 +361,16 @@ class Xvfb {
       ::_exit(127);
     }
     ::close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    std::string number;
+    char c;
+    for (;;) {
+      const ssize_t n = ::read(fds[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') break;
+      number += c;
+    }
     ::close(fds[0]);
-    if (n > 0) display_ = ":" + std::to_string(std::atoi(buf));
+    if (!number.empty()) display_ = ":" + number;
   }
   ~Xvfb() {
     if (pid_ > 0) {
