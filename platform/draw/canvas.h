@@ -4,8 +4,10 @@
 // that draws its own window (window.h shows a canvas on the display).
 //
 // Cairo draws, Pango lays text out in the fonts fontconfig finds (DejaVu
-// Sans, from Debian's fonts-dejavu-core, by default). A canvas belongs to
-// one thread at a time.
+// Sans Condensed, from Debian's fonts-dejavu-extra, by default: the pages'
+// boxes were laid out for the device's narrow face, and the plain face cuts
+// or breaks captions such as "INSULATION" inside their buttons). A canvas
+// belongs to one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,7 @@ enum class Align { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 
 struct TextStyle {
-  std::string family = "DejaVu Sans";
+  std::string family = "DejaVu Sans Condensed";
   double size = 14.666;  // pixels
   bool bold = false;
   bool italic = false;

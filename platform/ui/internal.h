@@ -103,7 +103,10 @@ Ref<VisualHost> CurrentHost();
 // Layout of the live host's tree, if any. Lock held.
 void LayoutCurrentHost();
 
-// The style texts are drawn in: DejaVu Sans of this size and weight.
+// A button's caption line is drawn at this part of its font size.
+inline constexpr double kCaptionScale = 0.75;
+
+// The style texts are drawn in: the canvas's face at this size and weight.
 draw::TextStyle TextStyleFor(double fontSize, bool bold);
 
 // Sets the load error of this thread.

@@ -20,9 +20,6 @@ struct Size {
   double w = 0, h = 0;
 };
 
-// The caption line of a button is drawn this much smaller than its value.
-constexpr double kCaptionScale = 0.75;
-
 Rect Inset(const Rect& r, const Thickness& t) {
   return {r.x + t.left, r.y + t.top, std::max(0.0, r.width - t.left - t.right),
           std::max(0.0, r.height - t.top - t.bottom)};
@@ -34,7 +31,14 @@ Rect ContentSlot(Element& button, Element& content, const Rect& inner);
 
 double FontOf(const Element& e) {
   switch (e.GetKind()) {
-    case Kind::TextBlock: return static_cast<const TextBlock&>(e).FontSize();
+    case Kind::TextBlock: {
+      // Measured in the size it is drawn in: its first run's, when the run gives one.
+      const auto& t = static_cast<const TextBlock&>(e);
+      if (t.InlineCount() > 0) {
+        if (auto run = t.InlineAt(0); run && !std::isnan(run->FontSize())) return run->FontSize();
+      }
+      return t.FontSize();
+    }
     case Kind::TextBox: return static_cast<const TextBox&>(e).FontSize();
     case Kind::Button:
     case Kind::RadioButton: return static_cast<const ButtonBase&>(e).FontSize();
@@ -100,15 +104,11 @@ Size Desired(Element& e) {
     }
     case Kind::Button:
     case Kind::RadioButton: {
-      if (!ch.empty()) {
-        content = WithMargin(*ch.front());
-      } else {
-        content = TextSizeOf(e);
-        std::u16string caption = static_cast<ButtonBase&>(e).Text();
-        if (!caption.empty()) {
-          Size c = MeasureLine(caption, FontOf(e) * kCaptionScale, false);
-          content = {std::max(content.w, c.w), content.h + c.h};
-        }
+      content = ch.empty() ? TextSizeOf(e) : WithMargin(*ch.front());
+      std::u16string caption = static_cast<ButtonBase&>(e).Text();
+      if (!caption.empty()) {
+        Size c = MeasureLine(caption, FontOf(e) * kCaptionScale, false);
+        content = {std::max(content.w, c.w), content.h + c.h};
       }
       Thickness in = ContentInset(e);
       content.w += 16 + in.left + in.right;
@@ -282,9 +282,16 @@ void Arrange(Element& e, const Rect& slot) {
       break;
     }
     case Kind::Button:
-    case Kind::RadioButton:
-      for (auto& c : ch) Arrange(*c, ContentSlot(e, *c, Inset(b, ContentInset(e))));
+    case Kind::RadioButton: {
+      Rect inner = Inset(b, ContentInset(e));
+      // A caption line takes the upper half, as over a text value; the
+      // content element sits in the lower half.
+      if (!static_cast<ButtonBase&>(e).Text().empty()) {
+        inner = {inner.x, inner.y + inner.height / 2, inner.width, inner.height / 2};
+      }
+      for (auto& c : ch) Arrange(*c, ContentSlot(e, *c, inner));
       break;
+    }
     default: {
       const Rect inner = Inset(b, ContentInset(e));
       for (auto& c : ch) Arrange(*c, inner);

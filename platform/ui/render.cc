@@ -285,7 +285,7 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
   } else if (radio) {
     canvas_.StrokeRect(box, Colour::Argb(kUncheckedFrame), 1);
   }
-  if (!Internal::Children(b).empty()) return;  // the content element draws itself
+  const bool ownContent = !Internal::Children(b).empty();  // the content element draws itself
   Thickness inset = ContentInset(b);
   const draw::Box inner{box.x + inset.left + 2, box.y + inset.top, std::max(0.0, box.width - inset.left - inset.right - 4),
                         std::max(0.0, box.height - inset.top - inset.bottom)};
@@ -297,16 +297,16 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
   const std::u16string caption = b.Text();
   const std::string value = WideToUtf8(b.Content());
   if (caption.empty()) {
-    canvas_.Text(inner, value, style);
+    if (!ownContent) canvas_.Text(inner, value, style);
     return;
   }
-  // Caption above, value below.
+  // Caption above, value (or the content element, laid out there) below.
   draw::TextStyle small = style;
-  small.size = style.size * 0.75;
+  small.size = style.size * kCaptionScale;
   const draw::Box upper{inner.x, inner.y, inner.width, inner.height / 2};
   const draw::Box lower{inner.x, inner.y + inner.height / 2, inner.width, inner.height / 2};
   canvas_.Text(upper, WideToUtf8(caption), small);
-  canvas_.Text(lower, value, style);
+  if (!ownContent) canvas_.Text(lower, value, style);
 }
 
 void Painter::Picture(ui::Image& i) {

@@ -269,6 +269,36 @@ TEST_F(LoaderTest, ItemContainerStyleShapesEveryRowOfTheList) {
   EXPECT_EQ(platform::ui::HitTest(control, 10, top + 105), added);
 }
 
+// A tab with a caption over a content element of its own (a stack of text
+// runs) keeps the caption's upper half free: the content is laid out in the
+// lower half; and a text block is measured in its first run's size, the
+// size it is drawn in, so a larger run is not cut by its own box.
+TEST_F(LoaderTest, CaptionedButtonLaysItsContentElementUnderTheCaption) {
+  Ref<TestControl> control;
+  ASSERT_EQ(LoadText(521,
+                     Control("<RadioButton x:Name=\"Tab\" Text=\"MODE\" Width=\"96\" Height=\"52\" FontSize=\"16\""
+                             " HorizontalAlignment=\"Left\" VerticalAlignment=\"Top\">"
+                             "<StackPanel Orientation=\"Horizontal\"><TextBlock x:Name=\"Runs\" FontSize=\"16\"/>"
+                             "</StackPanel></RadioButton>"),
+                     &control),
+            S_OK)
+      << LastLoadError();
+  auto runs = control->FindName<TextBlock>(u"Runs");
+  auto big = std::make_shared<platform::ui::Run>();
+  big->SetText(u"t/I\u0394N");
+  big->SetFontSize(22);
+  ASSERT_EQ(runs->AddInline(big), S_OK);
+  auto tab = control->FindName<RadioButton>(u"Tab");
+  platform::ui::UiGuard g(platform::ui::UiLock());
+  platform::ui::LayoutTree(*control, {0, 0, 480, 272});
+  const auto box = tab->Bounds();
+  const auto text = runs->Bounds();
+  EXPECT_GE(text.y, box.y + box.height / 2 - 1) << "the content overlaps the caption line";
+  EXPECT_LE(text.y + text.height, box.y + box.height + 0.5);
+  // 16 would measure about 19 pixels high; 22 needs more.
+  EXPECT_GE(text.height, 24) << "the block was measured in its own size, not its run's";
+}
+
 TEST_F(LoaderTest, AnItemContainerStyleMustBeAListItemStyle) {
   const std::pair<const char*, const char*> cases[] = {
       {"{StaticResource NoSuchStyle}", "unknown style key 'NoSuchStyle'"},
