@@ -1,7 +1,7 @@
 #include "shell/program_flags.h"
 
 #include "instrument/run_control.h"
-#include "shell/auto_step_seam.h"
+#include "shell/auto_steps.h"
 #include "shell/host_window.h"
 #include "shell/key_actions.h"
 #include "shell/lead_compensation.h"
@@ -50,7 +50,7 @@ void ResetProgramState() {
   ResetKeyboardInput();
   ResetUsbDisks();
   SetLoopAdapterActions({});
-  SetAutoStepSeam({});
+  SetAutoStepHooks({});
   SetHostWindow(0);
   SetShellAccess({});
   SetSaveShell({});

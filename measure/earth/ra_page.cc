@@ -355,16 +355,13 @@ bool RAMeasurement::OnExitKey() {
 
 // ---- Auto-test steps ------------------------------------------------------------------
 
-void RAMeasurement::LoadAutoStep(std::shared_ptr<AutoStepRef> step, bool editable) {
+void RAMeasurement::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   if (statusIcon_) statusIcon_->HideVerdictIcons();
   SetButtonContentById(autoComplete_, 337);
   autoStep_ = std::move(step);
   newStep_ = false;
-  const AutoStepHooks hooks = GetAutoStepHooks();
   RaStepParams params;
-  if (autoStep_ && hooks.readRaParams && hooks.readRaParams(*autoStep_, &params)) {
-    SelectNominalCurrent(params.nominalCurrent);
-  }
+  if (autoStep_ && autoStep_->ReadRaParams(params)) SelectNominalCurrent(params.nominalCurrent);
   if (editable) {
     ShowElement(autoComplete_, true);
     ShowElement(autoLabel_, true);
@@ -423,28 +420,26 @@ void RAMeasurement::CompleteAutoStep() {
       ReturnToAutoSelectStep();
       return;
     }
-    const AutoStepHooks hooks = GetAutoStepHooks();
-    if (autoStep_ && hooks.writeRaParams) {
+    if (autoStep_) {
       RaStepParams params;
       params.nominalCurrent = nominalCurrent_;
       if (const Ref<SetLimit> limit = LimitControl(nominalCurrent_)) {
         params.limit = limit->GetValue();
         params.limitPreset = limit->GetSelectedPreset();
       }
-      hooks.writeRaParams(*autoStep_, params);
+      autoStep_->WriteRaParams(params);
     }
     autoStep_.reset();
-    if (hooks.loadSteps) hooks.loadSteps();
+    ReloadAutoSteps();
     ShowPage(kAutoMenuPage);
     return;
   }
   PlayDisabledSound();
 }
 
-void RAMeasurement::BuildAutoResultTexts(const AutoStepRef& step, const AutoResultRow& row) {
-  const AutoStepHooks hooks = GetAutoStepHooks();
+void RAMeasurement::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   RaStepParams params;
-  if (hooks.readRaParams && hooks.readRaParams(step, &params)) SelectNominalCurrent(params.nominalCurrent);
+  if (step.ReadRaParams(params)) SelectNominalCurrent(params.nominalCurrent);
   for (const auto& icon : row.icons) ShowElement(icon, false);
   auto setRun = [](const Ref<platform::ui::Run>& run, std::u16string_view text) {
     if (run) run->SetText(text);
@@ -459,10 +454,9 @@ void RAMeasurement::BuildAutoResultTexts(const AutoStepRef& step, const AutoResu
     static constexpr Look kLooks[] = {{1, 3}, {2, 4}, {3, 1}, {3, 2}};
     if (row.state >= 0 && row.state < 4) {
       const Look look = kLooks[row.state];
-      if (hooks.resultBrush) {
-        const auto brush = hooks.resultBrush(look.brush);
+      if (const auto brush = AutoResultBrush(look.brush)) {
         for (const auto& run : row.resultRuns) {
-          if (run && brush) run->SetForeground(brush);
+          if (run) run->SetForeground(brush);
         }
       }
       ShowElement(row.icons[look.icon - 1], true);

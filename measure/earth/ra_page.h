@@ -85,10 +85,10 @@ class RAMeasurement : public MeasurementPage {
   void UpdateDateTime();
 
   // ---- Auto-test steps ----
-  void LoadAutoStep(std::shared_ptr<AutoStepRef> step, bool editable);
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable);
   void BeginAutoStepCreation();
   void CompleteAutoStep();
-  void BuildAutoResultTexts(const AutoStepRef& step, const AutoResultRow& row);
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row);
 
   // ---- The run's values (ra_run.cc and tests) ----
   int NominalCurrentIndex() const { return nominalCurrent_.load(); }
@@ -127,7 +127,7 @@ class RAMeasurement : public MeasurementPage {
   std::atomic<bool> newStep_{false};
   // Whether the countdown ticker is on (guarded by the ticker mutex).
   std::atomic<bool> tickerOn_{false};
-  std::shared_ptr<AutoStepRef> autoStep_;
+  std::shared_ptr<AutoStep> autoStep_;
 
   ValueField uc_, uln_, ulpe_, ipsc_;
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, limitPage_;

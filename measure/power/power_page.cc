@@ -497,7 +497,7 @@ void PUIsocUI::BeginAutoStepCreation() {
   ClearFields();
 }
 
-void PUIsocUI::LoadAutoStep(std::shared_ptr<AutoStepRef> step, bool editable) {
+void PUIsocUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   statusIcon_->HideVerdictIcons();
   SetButtonContentById(autoComplete_, 337);
   reenable_ = editable;
@@ -506,9 +506,8 @@ void PUIsocUI::LoadAutoStep(std::shared_ptr<AutoStepRef> step, bool editable) {
     std::lock_guard<std::mutex> lock(mutex_);
     autoStep_ = step;
   }
-  const AutoStepHooks hooks = GetAutoStepHooks();
   PowerStepParams params;
-  if (step && hooks.readPowerParams && hooks.readPowerParams(*step, &params)) {
+  if (step && step->ReadPowerParams(params)) {
     SetMode(params.mode);
     SetPolarity(params.polarity);
     ApplyPolarityButtons();
@@ -572,13 +571,12 @@ void PUIsocUI::CompleteAutoStep() {
     ReturnToAutoSelectStep();
     return;
   }
-  const AutoStepHooks hooks = GetAutoStepHooks();
-  std::shared_ptr<AutoStepRef> step;
+  std::shared_ptr<AutoStep> step;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     step = std::move(autoStep_);
   }
-  if (step && hooks.writePowerParams) {
+  if (step) {
     PowerStepParams params;
     params.mode = mode_;
     params.timeSeconds = GetTimerSeconds();
@@ -586,17 +584,16 @@ void PUIsocUI::CompleteAutoStep() {
     params.limit = powerLimit_->GetValue();
     params.limitPreset = powerLimit_->GetSelectedPreset();
     params.timePreset = timerEditor_->GetSelectedButton();
-    hooks.writePowerParams(*step, params);
+    step->WritePowerParams(params);
   }
-  if (hooks.loadSteps) hooks.loadSteps();
+  ReloadAutoSteps();
   ShowPage(kAutoMenuPage);
 }
 
-void PUIsocUI::BuildAutoResultTexts(const AutoStepRef& step, const AutoResultRow& row) {
-  const AutoStepHooks hooks = GetAutoStepHooks();
+void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   PowerStepParams params;
   int timeSeconds = GetTimerSeconds();
-  if (hooks.readPowerParams && hooks.readPowerParams(step, &params)) {
+  if (step.ReadPowerParams(params)) {
     SetMode(params.mode);
     SetPolarity(params.polarity);
     powerLimit_->SelectPreset(params.limitPreset);

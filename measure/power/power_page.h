@@ -110,9 +110,9 @@ class PUIsocUI : public MeasurementPage {
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   bool OnExitKey();
   void BeginAutoStepCreation();
-  void LoadAutoStep(std::shared_ptr<AutoStepRef> step, bool editable);
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable);
   void CompleteAutoStep();
-  void BuildAutoResultTexts(const AutoStepRef& step, const AutoResultRow& row);
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row);
 
   // ---- The run's values (power_run.cc and tests) ----
   void KeepValue(int code, float value);
@@ -159,7 +159,7 @@ class PUIsocUI : public MeasurementPage {
   std::mutex mutex_;  // guards warningTimer_, the captions and autoStep_
   platform::TimerId warningTimer_ = 0;
   std::u16string modeCaption_, limitCaption_, polarityCaption_;
-  std::shared_ptr<AutoStepRef> autoStep_;
+  std::shared_ptr<AutoStep> autoStep_;
 
   ValueField il_, uln_, p_, ipe_, pf_;
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, powerLimitPage_, ipeLimitPage_,

@@ -395,11 +395,11 @@ struct RecordingSteps {
   int reloads = 0;
   AutoStepHooks Hooks() {
     AutoStepHooks h;
-    h.readRaParams = [this](const AutoStepRef&, RaStepParams* out) {
-      *out = stored;
+    h.readRaParams = [this](const AutoStep&, RaStepParams& out) {
+      out = stored;
       return true;
     };
-    h.writeRaParams = [this](AutoStepRef&, const RaStepParams& p) { written.push_back(p); };
+    h.writeRaParams = [this](const AutoStep&, const RaStepParams& p) { written.push_back(p); };
     h.loadSteps = [this] { ++reloads; };
     return h;
   }
@@ -409,7 +409,7 @@ TEST_F(RaPageTest, AutoStepsApplyTheStoredCurrentAndWriteTheEditedOne) {
   RecordingSteps steps;
   SetAutoStepHooks(steps.Hooks());
   AutoEditMode = true;
-  page_->LoadAutoStep(std::make_shared<AutoStepRef>(), true);
+  page_->LoadAutoStep(std::make_shared<AutoStep>(), true);
   EXPECT_EQ(page_->NominalCurrentIndex(), 6);
   EXPECT_EQ(Stored(80), 1) << "an auto-test step does not change the setting";
   EXPECT_TRUE(Visible(u"AUTOComplete"));
@@ -428,7 +428,7 @@ TEST_F(RaPageTest, AutoStepsApplyTheStoredCurrentAndWriteTheEditedOne) {
   // Without the step store nothing is applied or written.
   SetAutoStepHooks({});
   AutoEditMode = true;
-  page_->LoadAutoStep(std::make_shared<AutoStepRef>(), true);
+  page_->LoadAutoStep(std::make_shared<AutoStep>(), true);
   EXPECT_EQ(page_->NominalCurrentIndex(), 2);
   page_->CompleteAutoStep();
   EXPECT_EQ(steps.written.size(), 1u);
@@ -445,7 +445,7 @@ TEST_F(RaPageTest, StepResultRowShowsTheNominalCurrentWithItsLabel) {
   row.hasResult = true;
   row.resultText = u"12.3 \u03A9";
   row.state = 2;
-  page_->BuildAutoResultTexts(AutoStepRef(), row);
+  page_->BuildAutoResultTexts(AutoStep(), row);
   EXPECT_EQ(row.parameterRuns[0]->Text(), u"I\u0394N:30 mA");
   EXPECT_EQ(row.parameterRuns[1]->Text(), u"");
   EXPECT_EQ(row.resultRuns[0]->Text(), u"12.3 \u03A9");

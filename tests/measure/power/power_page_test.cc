@@ -375,11 +375,11 @@ struct RecordingSteps {
   int reloads = 0;
   AutoStepHooks Hooks() {
     AutoStepHooks h;
-    h.readPowerParams = [this](const AutoStepRef&, PowerStepParams* out) {
-      *out = stored;
+    h.readPowerParams = [this](const AutoStep&, PowerStepParams& out) {
+      out = stored;
       return true;
     };
-    h.writePowerParams = [this](AutoStepRef&, const PowerStepParams& p) { written.push_back(p); };
+    h.writePowerParams = [this](const AutoStep&, const PowerStepParams& p) { written.push_back(p); };
     h.loadSteps = [this] { ++reloads; };
     return h;
   }
@@ -389,7 +389,7 @@ TEST_F(PowerPageTest, AutoStepsLoadAndWriteTheStepsParameters) {
   RecordingSteps steps;
   SetAutoStepHooks(steps.Hooks());
   AutoEditMode = true;
-  page_->LoadAutoStep(std::make_shared<AutoStepRef>(), true);
+  page_->LoadAutoStep(std::make_shared<AutoStep>(), true);
   EXPECT_EQ(page_->GetMode(), 1);
   EXPECT_EQ(page_->GetPolarity(), 1);
   EXPECT_EQ(page_->GetTimerSeconds(), 90);
