@@ -69,6 +69,8 @@ class ShellPage : public platform::ui::UserControl {
   virtual void ResetResultDisplay() {}
   virtual void StopPageMeasurement() {}
   virtual void EnableAfterAutoStep() {}
+  // The page's CompleteAutoStep: Enter while an auto test is built.
+  virtual void CompleteAutoStep() {}
   // The keyboard that takes typed keys now, or empty.
   virtual std::shared_ptr<TypedKeyTarget> ActiveKeyboard() { return nullptr; }
   virtual void OnEnterKeyTyped() {}
@@ -153,6 +155,7 @@ void FillPageRows(PageHooks& hooks) {
   KALVOR_PAGE_SLOT(hooks.nav.stopMeasurement, StopPageMeasurement)
   KALVOR_PAGE_SLOT(hooks.nav.enableAfterStep, EnableAfterAutoStep)
   KALVOR_PAGE_SLOT(hooks.nav.enterKey, OnEnterKeyTyped)
+  KALVOR_PAGE_SLOT(hooks.nav.completeAutoStep, CompleteAutoStep)
 #undef KALVOR_PAGE_SLOT
 
   if constexpr (kOverrides<&Page::OnBoardResult, &ShellPage::OnBoardResult>) {

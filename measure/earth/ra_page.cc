@@ -6,6 +6,7 @@
 #include "measure/earth/ra_page.h"
 #include "measure/earth/ra_results.h"
 #include "shell/auto_run.h"
+#include "shell/auto_step_page.h"
 #include "shell/date_time.h"
 #include "shell/page_switch.h"
 #include "shell/page_texts.h"
@@ -332,20 +333,10 @@ bool RAMeasurement::OnExitKey() {
       SelectMeasurementTab();
       return true;
     case RaExit::LeaveAutoRun:
-      EnableButtons();
-      ShowElement(autoComplete_, false);
-      ShowElement(autoLabel_, false);
-      if (!run.MeasurementRunning) {
-        StopMeasurement();
-        ShowPage(kAutoMenuPage);
-      }
+      LeaveAutoRunOnExit(AutoSteps([this] { StopMeasurement(); }));
       return true;
     case RaExit::LeaveAutoEdit:
-      StopMeasurement();
-      EnableButtons();
-      ShowElement(autoComplete_, false);
-      ShowElement(autoLabel_, false);
-      ShowPage(newStep_ ? kAutoSelectStepPage : kAutoMenuPage);
+      LeaveAutoEditOnExit(AutoSteps([this] { StopMeasurement(); }), newStep_);
       return true;
     case RaExit::NotHandled:
       break;
@@ -362,64 +353,26 @@ void RAMeasurement::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) 
   newStep_ = false;
   RaStepParams params;
   if (autoStep_ && autoStep_->ReadRaParams(params)) SelectNominalCurrent(params.nominalCurrent);
-  if (editable) {
-    ShowElement(autoComplete_, true);
-    ShowElement(autoLabel_, true);
-    SetTextBlockLinesById(autoLabel_, 339);
-    ResetMeasurementResult(*box_);
-    EnableButtons();
-  } else {
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, true);
-    SetTextBlockLinesById(autoLabel_, 359);
-    DisableButtons();
-  }
-  if (AutoRunMode) {
-    PlayButtonSound();
-    ShowElement(autoComplete_, false);
-  } else if (AutoEditMode) {
-    ShowElement(autoComplete_, true);
-    ShowElement(autoLabel_, true);
-  }
+  ShowLoadedAutoStep(
+      AutoSteps({}), editable, [this] { ResetMeasurementResult(*box_); }, [this] { DisableButtons(); });
   SelectMeasurementTab();
 }
 
 void RAMeasurement::BeginAutoStepCreation() {
-  SetButtonContentById(autoComplete_, 382);
-  PageReloadFlags[kPageId] = 1;
   newStep_ = true;
-  ShowElement(autoComplete_, true);
-  ShowElement(autoLabel_, true);
+  ShowAutoStepCreation(AutoSteps({}), kPageId);
   ResetMeasurementResult(*box_);
   uc_.Clear();
   ulpe_.Clear();
 }
 
 void RAMeasurement::CompleteAutoStep() {
-  StopMeasurement();
-  ShowElement(readyText_, false);
-  SendRaFrame(frames::kIdleEnd);
-  if (AutoRunMode) {
-    EnableButtons();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (instrument::Run().MeasurementRunning) {
-      PlayDisabledSound();
-    } else {
-      PlayButtonSound();
-      ShowPage(kAutoMenuPage);
-    }
-    return;
-  }
-  if (AutoEditMode) {
-    PlayButtonSound();
-    EnableButtons();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (newStep_) {
-      ReturnToAutoSelectStep();
-      return;
-    }
+  const auto stop = [this] {
+    StopMeasurement();
+    ShowElement(readyText_, false);
+    SendRaFrame(frames::kIdleEnd);
+  };
+  FinishAutoStep(AutoSteps(stop), newStep_, [this] {
     if (autoStep_) {
       RaStepParams params;
       params.nominalCurrent = nominalCurrent_;
@@ -430,52 +383,31 @@ void RAMeasurement::CompleteAutoStep() {
       autoStep_->WriteRaParams(params);
     }
     autoStep_.reset();
-    ReloadAutoSteps();
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  PlayDisabledSound();
+  });
 }
 
 void RAMeasurement::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   RaStepParams params;
   if (step.ReadRaParams(params)) SelectNominalCurrent(params.nominalCurrent);
-  for (const auto& icon : row.icons) ShowElement(icon, false);
-  auto setRun = [](const Ref<platform::ui::Run>& run, std::u16string_view text) {
-    if (run) run->SetText(text);
-  };
-  if (AutoEditMode || !row.hasResult) {
-    for (const auto& run : row.resultRuns) setRun(run, u"");
-  } else {
-    setRun(row.resultRuns[0], row.resultText);
-    struct Look {
-      int brush, icon;
-    };
-    static constexpr Look kLooks[] = {{1, 3}, {2, 4}, {3, 1}, {3, 2}};
-    if (row.state >= 0 && row.state < 4) {
-      const Look look = kLooks[row.state];
-      if (const auto brush = AutoResultBrush(look.brush)) {
-        for (const auto& run : row.resultRuns) {
-          if (run) run->SetForeground(brush);
-        }
+  ShowAutoRowResult(row, [&row](int state) {
+    static constexpr int kBrushes[] = {1, 2, 3, 3};
+    if (const auto brush = AutoResultBrush(kBrushes[state])) {
+      for (const auto& run : row.resultRuns) {
+        if (run) run->SetForeground(brush);
       }
-      ShowElement(row.icons[look.icon - 1], true);
     }
-  }
+  });
   const std::u16string label = nominalTab_ ? nominalTab_->Tag() : std::u16string();
   const std::u16string caption = nominalTab_ ? nominalTab_->Content() : std::u16string();
-  setRun(row.parameterRuns[0], label + u":" + caption);
-  for (std::size_t i = 1; i < row.parameterRuns.size(); ++i) setRun(row.parameterRuns[i], u"");
+  SetAutoRowParameters(row, label + u":" + caption);
+}
+
+AutoStepPage RAMeasurement::AutoSteps(std::function<void()> stop) {
+  return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, std::move(stop)};
 }
 
 // ---- The page's row ------------------------------------------------------------------
 
-PageHooks RAMeasurement::Hooks() {
-  PageHooks hooks = MeasurementPageHooks<RAMeasurement>();
-  hooks.nav.completeAutoStep = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<RAMeasurement*>(&c)) page->CompleteAutoStep();
-  };
-  return hooks;
-}
+PageHooks RAMeasurement::Hooks() { return MeasurementPageHooks<RAMeasurement>(); }
 
 }  // namespace earth

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "controls/result_box.h"
@@ -26,7 +27,7 @@
 #include "instrument/board_protocol.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
-#include "shell/auto_steps.h"
+#include "shell/auto_step_page.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/earth/ra_rules.h"
@@ -87,7 +88,7 @@ class RAMeasurement : public MeasurementPage {
   // ---- Auto-test steps ----
   void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable);
   void BeginAutoStepCreation();
-  void CompleteAutoStep();
+  void CompleteAutoStep() override;
   void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row);
 
   // ---- The run's values (ra_run.cc and tests) ----
@@ -112,6 +113,8 @@ class RAMeasurement : public MeasurementPage {
  private:
   void ReadSettings();
   void ClearFields();
+  // The page's part in the AUTO step recipes, with the stop of the caller.
+  AutoStepPage AutoSteps(std::function<void()> stop);
   void ShowWarningOf(const RaCodeAction& action);
   platform::HResult OnAutoCompleteClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnNominalTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);

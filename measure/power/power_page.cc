@@ -9,6 +9,7 @@
 #include "instrument/run_control.h"
 #include "measure/power/power_results.h"
 #include "shell/auto_run.h"
+#include "shell/auto_step_page.h"
 #include "shell/date_time.h"
 #include "shell/page_switch.h"
 #include "shell/page_texts.h"
@@ -466,18 +467,17 @@ bool PUIsocUI::OnExitKey() {
       ShowMeasurementTab();
       return true;
     case PowerExit::LeaveAutoRun:
-      reenable_ = true;
-      EnableButtons();
-      ShowElement(autoComplete_, false);
-      ShowElement(autoLabel_, false);
-      if (!instrument::Run().MeasurementRunning) ShowPage(kAutoMenuPage);
+      LeaveAutoRunOnExit(AutoSteps([this] {
+        reenable_ = true;
+        EnableButtons();
+      }));
       return true;
     case PowerExit::LeaveAutoEdit:
-      reenable_ = true;
-      EnableButtons();
-      ShowElement(autoComplete_, false);
-      ShowElement(autoLabel_, false);
-      ShowPage(newStep_ ? kAutoSelectStepPage : kAutoMenuPage);
+      LeaveAutoEditOnExit(AutoSteps([this] {
+                            reenable_ = true;
+                            EnableButtons();
+                          }),
+                          newStep_);
       return true;
     case PowerExit::NotHandled:
       break;
@@ -488,11 +488,8 @@ bool PUIsocUI::OnExitKey() {
 // ---- Auto-test steps ------------------------------------------------------------------
 
 void PUIsocUI::BeginAutoStepCreation() {
-  SetButtonContentById(autoComplete_, 382);
-  PageReloadFlags[kPageId] = 1;
   newStep_ = true;
-  ShowElement(autoComplete_, true);
-  ShowElement(autoLabel_, true);
+  ShowAutoStepCreation(AutoSteps([this] { EnableButtons(); }), kPageId);
   ResetMeasurementResult(*box_);
   ClearFields();
 }
@@ -524,59 +521,20 @@ void PUIsocUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
       timerBox_->SetText(MinutesSeconds(timerEditor_->GetSeconds()));
     }
   }
-  if (editable) {
-    ShowElement(autoComplete_, true);
-    ShowElement(autoLabel_, true);
-    SetTextBlockLinesById(autoLabel_, 339);
-    ResetMeasurementResult(*box_);
-    EnableButtons();
-  } else {
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, true);
-    SetTextBlockLinesById(autoLabel_, 359);
-    DisableButtons();
-  }
-  if (AutoRunMode) {
-    PlayButtonSound();
-    ShowElement(autoComplete_, false);
-  } else if (AutoEditMode) {
-    ShowElement(autoComplete_, true);
-    ShowElement(autoLabel_, true);
-  }
+  ShowLoadedAutoStep(
+      AutoSteps([this] { EnableButtons(); }), editable, [this] { ResetMeasurementResult(*box_); },
+      [this] { DisableButtons(); });
   ShowMeasurementTab();
 }
 
 void PUIsocUI::CompleteAutoStep() {
-  if (AutoRunMode) {
-    EnableButtons();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (instrument::Run().MeasurementRunning) {
-      PlayDisabledSound();
-    } else {
-      PlayButtonSound();
-      ShowPage(kAutoMenuPage);
+  FinishAutoStep(AutoSteps([this] { EnableButtons(); }), newStep_, [this] {
+    std::shared_ptr<AutoStep> step;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      step = std::move(autoStep_);
     }
-    return;
-  }
-  if (!AutoEditMode) {
-    PlayDisabledSound();
-    return;
-  }
-  PlayButtonSound();
-  EnableButtons();
-  ShowElement(autoComplete_, false);
-  ShowElement(autoLabel_, false);
-  if (newStep_) {
-    ReturnToAutoSelectStep();
-    return;
-  }
-  std::shared_ptr<AutoStep> step;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    step = std::move(autoStep_);
-  }
-  if (step) {
+    if (!step) return;
     PowerStepParams params;
     params.mode = mode_;
     params.timeSeconds = GetTimerSeconds();
@@ -585,9 +543,7 @@ void PUIsocUI::CompleteAutoStep() {
     params.limitPreset = powerLimit_->GetSelectedPreset();
     params.timePreset = timerEditor_->GetSelectedButton();
     step->WritePowerParams(params);
-  }
-  ReloadAutoSteps();
-  ShowPage(kAutoMenuPage);
+  });
 }
 
 void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
@@ -600,28 +556,13 @@ void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& r
     powerLimit_->SetValue(params.limit);
     timeSeconds = params.timeSeconds;
   }
-  for (const auto& icon : row.icons) ShowElement(icon, false);
-  auto setRun = [](const Ref<platform::ui::Run>& run, std::u16string_view text) {
-    if (run) run->SetText(text);
-  };
-  if (!AutoEditMode && row.hasResult) {
-    setRun(row.resultRuns[0], row.resultText);
-    struct Look {
-      double size;
-      int icon;
-    };
+  ShowAutoRowResult(row, [&row](int state) {
     // Font sizes by state; the result view's own sizes.
-    static constexpr Look kLooks[] = {{16.0, 3}, {14.0, 4}, {12.0, 1}, {12.0, 2}};
-    if (row.state >= 0 && row.state < 4) {
-      const Look look = kLooks[row.state];
-      for (const auto& run : row.resultRuns) {
-        if (run) run->SetFontSize(look.size);
-      }
-      ShowElement(row.icons[look.icon - 1], true);
+    static constexpr double kSizes[] = {16.0, 14.0, 12.0, 12.0};
+    for (const auto& run : row.resultRuns) {
+      if (run) run->SetFontSize(kSizes[state]);
     }
-  } else {
-    for (const auto& run : row.resultRuns) setRun(run, u"");
-  }
+  });
   std::u16string polarityText;
   CopyPolarityText(polarity_, &polarityText);
   char16_t limitText[64] = {};
@@ -632,19 +573,19 @@ void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& r
     limitCaption = limitCaption_;
     polarityCaption = polarityCaption_;
   }
-  setRun(row.parameterRuns[0], modeCaption + u":" + MinutesSeconds(timeSeconds) + u", " + limitCaption + u":" +
-                                   powerLimit_->GetSelectedLimitText(limitText, 64) + u", " + polarityCaption +
-                                   u":" + polarityText);
-  for (std::size_t i = 1; i < row.parameterRuns.size(); ++i) setRun(row.parameterRuns[i], u"");
+  SetAutoRowParameters(row, modeCaption + u":" + MinutesSeconds(timeSeconds) + u", " + limitCaption + u":" +
+                                powerLimit_->GetSelectedLimitText(limitText, 64) + u", " + polarityCaption + u":" +
+                                polarityText);
+}
+
+AutoStepPage PUIsocUI::AutoSteps(std::function<void()> enableControls) {
+  return {autoComplete_, autoLabel_, std::move(enableControls), {}};
 }
 
 // ---- The page's row ------------------------------------------------------------------
 
 PageHooks PUIsocUI::Hooks() {
   PageHooks hooks = MeasurementPageHooks<PUIsocUI>();
-  hooks.nav.completeAutoStep = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<PUIsocUI*>(&c)) page->CompleteAutoStep();
-  };
   // The board's reduced variant measures phase to phase: no polarity choice.
   hooks.nav.phaseToPhaseVariant = [](platform::ui::UserControl& c) {
     if (auto tab = c.FindName<platform::ui::RadioButton>(u"RCDPOL")) {

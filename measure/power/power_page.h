@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -30,7 +31,7 @@
 #include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
-#include "shell/auto_steps.h"
+#include "shell/auto_step_page.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/power/power_rules.h"
@@ -111,7 +112,7 @@ class PUIsocUI : public MeasurementPage {
   bool OnExitKey();
   void BeginAutoStepCreation();
   void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable);
-  void CompleteAutoStep();
+  void CompleteAutoStep() override;
   void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row);
 
   // ---- The run's values (power_run.cc and tests) ----
@@ -129,6 +130,8 @@ class PUIsocUI : public MeasurementPage {
  private:
   void ReadSettings();
   void ClearFields();
+  // The page's part in the AUTO step recipes; it stops nothing of its own.
+  AutoStepPage AutoSteps(std::function<void()> enableControls);
   void ApplyPolarityButtons();
   void ShowTimeOnModeTab();
   void StartPeWarning();

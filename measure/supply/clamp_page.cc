@@ -7,6 +7,7 @@
 #include "measure/supply/clamp_rules.h"
 #include "measure/supply/supply_pages.h"
 #include "shell/auto_run.h"
+#include "shell/auto_step_page.h"
 #include "shell/board_link.h"
 #include "shell/date_time.h"
 #include "shell/hard_keys.h"
@@ -47,7 +48,7 @@ constexpr LimitMenu kLimitMenus[] = {{6, {3.5f, 10.0f, 100.0f, 1000.0f}},
 
 }  // namespace
 
-PageHooks IleakClampUI::Hooks() { return SupplyPageHooks<IleakClampUI>(); }
+PageHooks IleakClampUI::Hooks() { return MeasurementPageHooks<IleakClampUI>(); }
 
 HResult IleakClampUI::BindElements() {
   platform::ui::Binder bind(*this);
@@ -312,27 +313,13 @@ bool IleakClampUI::OnExitKey() {
     SelectMeasurementTab();
     return true;
   }
-  if (AutoRunMode) {
-    parametersEditable_ = true;
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (!instrument::Run().MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    parametersEditable_ = true;
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    ShowPage(creatingNewStep_ ? kAutoSelectStepPage : kAutoMenuPage);
-    return true;
-  }
-  return false;
+  return LeaveAutoModesOnExit({autoComplete_, autoLabel_,
+                               [this] {
+                                 parametersEditable_ = true;
+                                 EnableButtons();
+                               },
+                               [this] { StopMeasurement(); }},
+                              creatingNewStep_);
 }
 
 bool IleakClampUI::SaveResult(const std::shared_ptr<Customer>& customer) {
@@ -354,41 +341,17 @@ bool IleakClampUI::SaveResult(const std::shared_ptr<Customer>& customer) {
 }
 
 void IleakClampUI::BeginAutoStepCreation() {
-  SetButtonContentById(autoComplete_.ref(), 382);
-  PageReloadFlags[kPageId] = 1;
   creatingNewStep_ = true;
-  Show(autoComplete_.ref(), true);
-  Show(autoLabel_.ref(), true);
+  ShowAutoStepCreation(AutoSteps(), kPageId);
   ResetMeasurementResult(*box_);
 }
 
-void IleakClampUI::CompleteAutoStep() {
-  StopMeasurement();
-  if (AutoRunMode) {
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (instrument::Run().MeasurementRunning) {
-      PlayDisabledSound();
-      return;
-    }
-    PlayButtonSound();
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  if (AutoEditMode) {
-    PlayButtonSound();
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (creatingNewStep_) {
-      ReturnToAutoSelectStep();
-      return;
-    }
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  PlayDisabledSound();
+void IleakClampUI::CompleteAutoStep() { FinishAutoStep(AutoSteps(), creatingNewStep_, {}); }
+
+// The page keeps no step of its own: COMPLETE goes back to the AUTO menu
+// without writing one.
+AutoStepPage IleakClampUI::AutoSteps() {
+  return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, [this] { StopMeasurement(); }};
 }
 
 }  // namespace supply

@@ -11,6 +11,7 @@
 #include "measure/supply/supply_pages.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
+#include "shell/auto_step_page.h"
 #include "shell/board_link.h"
 #include "shell/date_time.h"
 #include "shell/hard_keys.h"
@@ -81,7 +82,7 @@ std::string_view GetLeakStartMessage(int polarity) {
 }
 
 PageHooks LeakCurrent::Hooks() {
-  PageHooks hooks = SupplyPageHooks<LeakCurrent>();
+  PageHooks hooks = MeasurementPageHooks<LeakCurrent>();
   hooks.keys.mode = [](platform::ui::UserControl& c) {
     auto* page = dynamic_cast<LeakCurrent*>(&c);
     return page ? page->GetMode() : 0;
@@ -545,27 +546,13 @@ bool LeakCurrent::OnExitKey() {
     SelectMeasurementTab();
     return true;
   }
-  if (AutoRunMode) {
-    parametersEditable_ = true;
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (!instrument::Run().MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    parametersEditable_ = true;
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    ShowPage(creatingNewStep_ ? kAutoSelectStepPage : kAutoMenuPage);
-    return true;
-  }
-  return false;
+  return LeaveAutoModesOnExit({autoComplete_, autoLabel_,
+                               [this] {
+                                 parametersEditable_ = true;
+                                 EnableButtons();
+                               },
+                               [this] { StopMeasurement(); }},
+                              creatingNewStep_);
 }
 
 bool LeakCurrent::SaveResult(const std::shared_ptr<Customer>& customer) {
@@ -599,41 +586,17 @@ bool LeakCurrent::SaveResult(const std::shared_ptr<Customer>& customer) {
 }
 
 void LeakCurrent::BeginAutoStepCreation() {
-  SetButtonContentById(autoComplete_.ref(), 382);
-  PageReloadFlags[kPageId] = 1;
   creatingNewStep_ = true;
-  Show(autoComplete_.ref(), true);
-  Show(autoLabel_.ref(), true);
+  ShowAutoStepCreation(AutoSteps(), kPageId);
   ResetResults();
 }
 
-void LeakCurrent::CompleteAutoStep() {
-  StopMeasurement();
-  if (AutoRunMode) {
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (instrument::Run().MeasurementRunning) {
-      PlayDisabledSound();
-      return;
-    }
-    PlayButtonSound();
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  if (AutoEditMode) {
-    PlayButtonSound();
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (creatingNewStep_) {
-      ReturnToAutoSelectStep();
-      return;
-    }
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  PlayDisabledSound();
+void LeakCurrent::CompleteAutoStep() { FinishAutoStep(AutoSteps(), creatingNewStep_, {}); }
+
+// The page keeps no step of its own: COMPLETE goes back to the AUTO menu
+// without writing one.
+AutoStepPage LeakCurrent::AutoSteps() {
+  return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, [this] { StopMeasurement(); }};
 }
 
 }  // namespace supply

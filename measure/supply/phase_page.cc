@@ -7,6 +7,7 @@
 #include "measure/supply/supply_pages.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
+#include "shell/auto_step_page.h"
 #include "shell/board_link.h"
 #include "shell/date_time.h"
 #include "shell/hard_keys.h"
@@ -43,7 +44,7 @@ void Show(const platform::ui::Ref<Element>& e, bool visible) {
 
 }  // namespace
 
-PageHooks Rot3PUI::Hooks() { return SupplyPageHooks<Rot3PUI>(); }
+PageHooks Rot3PUI::Hooks() { return MeasurementPageHooks<Rot3PUI>(); }
 
 HResult Rot3PUI::BindElements() {
   platform::ui::Binder bind(*this);
@@ -316,27 +317,13 @@ bool Rot3PUI::OnExitKey() {
     SelectMeasurementTab();
     return true;
   }
-  if (AutoRunMode) {
-    parametersEditable_ = true;
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (!instrument::Run().MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    parametersEditable_ = true;
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    ShowPage(creatingNewStep_ ? kAutoSelectStepPage : kAutoMenuPage);
-    return true;
-  }
-  return false;
+  return LeaveAutoModesOnExit({autoComplete_, autoLabel_,
+                               [this] {
+                                 parametersEditable_ = true;
+                                 EnableButtons();
+                               },
+                               [this] { StopMeasurement(); }},
+                              creatingNewStep_);
 }
 
 void Rot3PUI::StopMeasurement() {
@@ -366,42 +353,18 @@ bool Rot3PUI::SaveResult(const std::shared_ptr<Customer>& customer) {
 }
 
 void Rot3PUI::BeginAutoStepCreation() {
-  SetButtonContentById(autoComplete_.ref(), 382);
-  PageReloadFlags[kPageId] = 1;
   creatingNewStep_ = true;
+  ShowAutoStepCreation(AutoSteps(), kPageId);
   SelectMeasurementTab();
-  Show(autoComplete_.ref(), true);
-  Show(autoLabel_.ref(), true);
   ClearDisplay();
 }
 
-void Rot3PUI::CompleteAutoStep() {
-  StopMeasurement();
-  if (AutoRunMode) {
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (instrument::Run().MeasurementRunning) {
-      PlayDisabledSound();
-      return;
-    }
-    PlayButtonSound();
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  if (AutoEditMode) {
-    PlayButtonSound();
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (creatingNewStep_) {
-      ReturnToAutoSelectStep();
-      return;
-    }
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  PlayDisabledSound();
+void Rot3PUI::CompleteAutoStep() { FinishAutoStep(AutoSteps(), creatingNewStep_, {}); }
+
+// The page keeps no step of its own: COMPLETE goes back to the AUTO menu
+// without writing one.
+AutoStepPage Rot3PUI::AutoSteps() {
+  return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, [this] { StopMeasurement(); }};
 }
 
 }  // namespace supply

@@ -22,23 +22,11 @@
 #include "measure/supply/page_settings.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
+#include "shell/auto_step_page.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 
 class Customer;
-
-namespace supply {
-// The shell's row of a page class with its Enter while an auto test is
-// built (CompleteAutoStep).
-template <class Page>
-PageHooks SupplyPageHooks() {
-  PageHooks hooks = MeasurementPageHooks<Page>();
-  hooks.nav.completeAutoStep = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<Page*>(&c)) page->CompleteAutoStep();
-  };
-  return hooks;
-}
-}  // namespace supply
 class DateTime;
 class StatusIcon;
 
@@ -90,7 +78,8 @@ class Rot3PUI : public MeasurementPage {
   void EnableButtons() {}
   void DisableButtons() {}
   void BeginAutoStepCreation();
-  void CompleteAutoStep();
+  void CompleteAutoStep() override;
+  AutoStepPage AutoSteps();
   bool ParametersEditable() const { return parametersEditable_; }
   bool CreatingNewStep() const { return creatingNewStep_; }
 
@@ -170,7 +159,8 @@ class IleakClampUI : public MeasurementPage {
   void EnableButtons();
   void DisableButtons();
   void BeginAutoStepCreation();
-  void CompleteAutoStep();
+  void CompleteAutoStep() override;
+  AutoStepPage AutoSteps();
   bool ParametersEditable() const { return parametersEditable_; }
   // The limit control of a range; empty for an unlisted range.
   platform::ui::Ref<SetLimit> LimitOf(int range) const;
@@ -272,7 +262,8 @@ class UresTresUI : public MeasurementPage {
   bool OnExitKey();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   void BeginAutoStepCreation();
-  void CompleteAutoStep();
+  void CompleteAutoStep() override;
+  AutoStepPage AutoSteps();
   bool ReadyFlag() const { return ready_; }
 
   ResultBox& Box() { return *box_; }
@@ -363,7 +354,8 @@ class LeakCurrent : public MeasurementPage {
   void SelectMeasurementTab();
   void ShowPhaseToPhaseVariant();
   void BeginAutoStepCreation();
-  void CompleteAutoStep();
+  void CompleteAutoStep() override;
+  AutoStepPage AutoSteps();
   platform::ui::Ref<SetLimit> ClampLimitOf(int range) const;
 
   ResultBox& Box() { return *box_; }

@@ -10,6 +10,7 @@
 #include "measure/supply/ures_rules.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
+#include "shell/auto_step_page.h"
 #include "shell/board_link.h"
 #include "shell/date_time.h"
 #include "shell/hard_keys.h"
@@ -98,7 +99,7 @@ HResult UresTresUI::BindElements() {
   return bind.Result();
 }
 
-PageHooks UresTresUI::Hooks() { return SupplyPageHooks<UresTresUI>(); }
+PageHooks UresTresUI::Hooks() { return MeasurementPageHooks<UresTresUI>(); }
 
 HResult UresTresUI::OnLoaded() {
   measuringStarted_ = false;
@@ -521,29 +522,20 @@ bool UresTresUI::OnExitKey() {
     SelectMeasurementTab();
     return true;
   }
+  const auto reenable = [this] {
+    stepEditable_ = true;
+    EnableButtons();
+  };
+  // A run's EXIT stops through run control's own pair around the page's stop.
   if (AutoRunMode) {
-    stepEditable_ = true;
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (!instrument::Run().MeasurementRunning) {
-      StartRun();
-      StopMeasurement();
-      StopRun();
-      ShowPage(kAutoMenuPage);
-    }
+    LeaveAutoRunOnExit({autoComplete_, autoLabel_, reenable, [this] {
+                          StartRun();
+                          StopMeasurement();
+                          StopRun();
+                        }});
     return true;
   }
-  if (AutoEditMode) {
-    StopMeasurement();
-    stepEditable_ = true;
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    ShowPage(creatingStep_ ? kAutoSelectStepPage : kAutoMenuPage);
-    return true;
-  }
-  return false;
+  return LeaveAutoModesOnExit({autoComplete_, autoLabel_, reenable, [this] { StopMeasurement(); }}, creatingStep_);
 }
 
 bool UresTresUI::SaveResult(const std::shared_ptr<Customer>& customer) {
@@ -577,43 +569,19 @@ bool UresTresUI::SaveResult(const std::shared_ptr<Customer>& customer) {
 }
 
 void UresTresUI::BeginAutoStepCreation() {
-  SetButtonContentById(autoComplete_.ref(), 382);
-  PageReloadFlags[kPageId] = 1;
   creatingStep_ = true;
-  Show(autoComplete_.ref(), true);
-  Show(autoLabel_.ref(), true);
+  ShowAutoStepCreation(AutoSteps(), kPageId);
   ResetMeasurementResult(*box_);
   uresField_.Clear();
   tresField_.Clear();
 }
 
-void UresTresUI::CompleteAutoStep() {
-  StopMeasurement();
-  if (AutoRunMode) {
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (instrument::Run().MeasurementRunning) {
-      PlayDisabledSound();
-      return;
-    }
-    PlayButtonSound();
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  if (AutoEditMode) {
-    PlayButtonSound();
-    EnableButtons();
-    Show(autoComplete_.ref(), false);
-    Show(autoLabel_.ref(), false);
-    if (creatingStep_) {
-      ReturnToAutoSelectStep();
-      return;
-    }
-    ShowPage(kAutoMenuPage);
-    return;
-  }
-  PlayDisabledSound();
+void UresTresUI::CompleteAutoStep() { FinishAutoStep(AutoSteps(), creatingStep_, {}); }
+
+// The page keeps no step of its own: COMPLETE goes back to the AUTO menu
+// without writing one.
+AutoStepPage UresTresUI::AutoSteps() {
+  return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, [this] { StopMeasurement(); }};
 }
 
 }  // namespace supply
