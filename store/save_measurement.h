@@ -189,6 +189,9 @@ struct SaveJob {
 // Starts SaveMeasurement::SaveThread on a thread of its own; false when the
 // thread could not start (the job is then dropped).
 bool StartSaveThread(std::unique_ptr<SaveJob> job);
+// The same for a record and the action that saves it (its page's id): what
+// every measurement page's save ends with.
+bool StartSaveThread(std::unique_ptr<SaveMeasurement> record, int action);
 
 // The save operation of a record type, registered by the library that holds
 // the record (RPE2WIREResults::Save ...); the save thread calls it by action.

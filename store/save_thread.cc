@@ -106,6 +106,13 @@ bool StartSaveThread(std::unique_ptr<SaveJob> job) {
   return platform::StartThread([shared] { SaveMeasurement::SaveThread(std::move(*shared)); });
 }
 
+bool StartSaveThread(std::unique_ptr<SaveMeasurement> record, int action) {
+  auto job = std::make_unique<SaveJob>();
+  job->record = std::move(record);
+  job->action = action;
+  return StartSaveThread(std::move(job));
+}
+
 bool StartSaveSoundThread() {
   return platform::StartThread([] {
     platform::Sleep(300);

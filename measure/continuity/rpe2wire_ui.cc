@@ -2,6 +2,7 @@
 // tab, tabs, EXIT and its PageHooks row.
 #include <climits>
 
+#include "shell/auto_step_page.h"
 #include "shell/date_time.h"
 #include "shell/key_actions.h"
 #include "shell/brushes.h"
@@ -463,24 +464,13 @@ bool Rpe2WireUI::OnExitKey() {
     ShowMeasurementTab();
     return true;
   }
-  if (AutoRunMode) {
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (!instrument::Run().MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    ShowPage(ReturnToStepList ? 45 : kAutoMenuPage);
+  if (LeaveAutoModesOnExit({autoComplete_, autoLabel_,
+                            [this] {
+                              TabsReenable = true;
+                              EnableTabs();
+                            },
+                            [this] { StopMeasurement(); }},
+                           ReturnToStepList)) {
     return true;
   }
   return false;

@@ -1,6 +1,7 @@
 // The RPE 4-wire page: elements, settings, tabs, EXIT and its PageHooks row.
 #include <climits>
 
+#include "shell/auto_step_page.h"
 #include "shell/date_time.h"
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
@@ -329,24 +330,13 @@ bool Rpe4WireUI::OnExitKey() {
     measurementTab_->SetIsChecked(true);
     return true;
   }
-  if (AutoRunMode) {
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (!instrument::Run().MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    ShowPage(ReturnToStepList ? 45 : kAutoMenuPage);
+  if (LeaveAutoModesOnExit({autoComplete_, autoLabel_,
+                            [this] {
+                              TabsReenable = true;
+                              EnableTabs();
+                            },
+                            [this] { StopMeasurement(); }},
+                           ReturnToStepList)) {
     return true;
   }
   return false;

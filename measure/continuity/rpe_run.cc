@@ -55,15 +55,6 @@ void HideWaitAndDanger(const Ref<StatusIcon>& icon) {
   if (icon) icon->HideWaitAndDanger();
 }
 
-// Hands a page's record to the save thread; false when the thread did not
-// start, so the caller does not report a save that never happens.
-bool HandToSaveThread(std::unique_ptr<SaveMeasurement> record, int pageId) {
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = pageId;
-  return StartSaveThread(std::move(job));
-}
-
 }  // namespace
 
 void SendBoardFrame(std::string_view frame) { ::BoardLink().SendText(frame); }
@@ -218,7 +209,7 @@ bool Rpe4WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.timerValue = GetTimerValue();
   auto record = std::make_unique<RPE4WIREResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  return HandToSaveThread(std::move(record), Rpe4WireUI::kPageId);
+  return StartSaveThread(std::move(record), Rpe4WireUI::kPageId);
 }
 
 bool Rpe4WireUI::StartRun() { return StartRpe4Wire(*this); }
@@ -612,7 +603,7 @@ bool Rpe2WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.timerValue = GetTimerValue();
   auto record = std::make_unique<RPE2WIREResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  return HandToSaveThread(std::move(record), Rpe2WireUI::kPageId);
+  return StartSaveThread(std::move(record), Rpe2WireUI::kPageId);
 }
 
 bool Rpe2WireUI::StartRun() { return StartRpe2Wire(*this); }

@@ -292,10 +292,7 @@ bool RAMeasurement::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.frequency = frequency_;
   auto record = std::make_unique<RAResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = kPageId;
-  return StartSaveThread(std::move(job));
+  return StartSaveThread(std::move(record), kPageId);
 }
 
 }  // namespace earth

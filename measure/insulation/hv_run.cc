@@ -351,10 +351,7 @@ bool HVFlashUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.vholdTime = static_cast<float>(timing.duration);
   v.outcome = box_->GetOutcome();
   auto record = std::make_unique<HVFlashResults>(v, customer);
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = kPageId;
-  StartSaveThread(std::move(job));
+  StartSaveThread(std::move(record), kPageId);
   return true;
 }
 

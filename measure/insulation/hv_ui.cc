@@ -8,6 +8,7 @@
 #include "instrument/run_control.h"
 #include "measure/insulation/hv_results.h"
 #include "measure/insulation/hv_rules.h"
+#include "shell/auto_step_page.h"
 #include "shell/date_time.h"
 #include "shell/page_switch.h"
 #include "shell/page_texts.h"
@@ -669,24 +670,13 @@ bool HVFlashUI::OnExitKey() {
     SelectMeasurementTab();
     return true;
   }
-  if (AutoRunMode) {
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (!instrument::Run().MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    ShowPage(NewStep ? kAutoSelectStepPage : kAutoMenuPage);
+  if (LeaveAutoModesOnExit({autoComplete_, autoLabel_,
+                            [this] {
+                              TabsReenable = true;
+                              EnableTabs();
+                            },
+                            [this] { StopMeasurement(); }},
+                           NewStep)) {
     return true;
   }
   return false;

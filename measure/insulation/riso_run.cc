@@ -227,10 +227,7 @@ bool RisoUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   auto record = std::make_unique<RISOResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
   platform::Sleep(100);
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = kPageId;
-  StartSaveThread(std::move(job));
+  StartSaveThread(std::move(record), kPageId);
   return true;
 }
 

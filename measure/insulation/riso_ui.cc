@@ -7,6 +7,7 @@
 #include "controls/page_helpers.h"
 #include "measure/insulation/riso_results.h"
 #include "measure/insulation/riso_rules.h"
+#include "shell/auto_step_page.h"
 #include "shell/board_link.h"
 #include "shell/date_time.h"
 #include "shell/page_switch.h"
@@ -455,24 +456,13 @@ bool RisoUI::OnExitKey() {
     measurementTab_->SetIsChecked(true);
     return true;
   }
-  if (AutoRunMode) {
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (!instrument::Run().MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    ShowPage(NewStep ? kAutoSelectStepPage : kAutoMenuPage);
+  if (LeaveAutoModesOnExit({autoComplete_, autoLabel_,
+                            [this] {
+                              TabsReenable = true;
+                              EnableTabs();
+                            },
+                            [this] { StopMeasurement(); }},
+                           NewStep)) {
     return true;
   }
   return false;

@@ -258,10 +258,7 @@ bool PUIsocUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   const float shown = v.result;
   auto record = std::make_unique<POWERResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = kPageId;
-  if (!StartSaveThread(std::move(job))) return false;
+  if (!StartSaveThread(std::move(record), kPageId)) return false;
   box_->SetOutcome(static_cast<int>(shown));
   return true;
 }

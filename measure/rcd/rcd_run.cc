@@ -90,13 +90,6 @@ void HideOverlay() {
   MessageShown = false;
 }
 
-bool HandToSaveThread(std::unique_ptr<SaveMeasurement> record) {
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = RCDUI::kPageId;
-  return StartSaveThread(std::move(job));
-}
-
 }  // namespace
 
 void SendRcdFrame(std::string_view frame) { ::BoardLink().SendText(frame); }
@@ -688,7 +681,7 @@ bool RCDUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   if (!box_->HasValue()) return false;
   auto record = std::make_unique<RCDResults>(CollectValues(), customer);
   record->SetOutcome(box_->GetOutcome());
-  return HandToSaveThread(std::move(record));
+  return StartSaveThread(std::move(record), RCDUI::kPageId);
 }
 
 }  // namespace rcd

@@ -7,6 +7,7 @@
 #include "measure/rcd/rcd_rules.h"
 #include "platform/core/text.h"
 #include "shell/auto_run.h"
+#include "shell/auto_step_page.h"
 #include "shell/date_time.h"
 #include "shell/page_switch.h"
 #include "shell/pages.h"
@@ -834,24 +835,13 @@ bool RCDUI::OnExitKey() {
     ResultSaved = false;
     return true;
   }
-  if (AutoRunMode) {
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (!instrument::Run().MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    TabsReenable = true;
-    EnableTabs();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    ShowPage(stepBeingCreated_ ? kAutoSelectStepPage : kAutoMenuPage);
+  if (LeaveAutoModesOnExit({autoComplete_, autoLabel_,
+                            [this] {
+                              TabsReenable = true;
+                              EnableTabs();
+                            },
+                            [this] { StopMeasurement(); }},
+                           stepBeingCreated_)) {
     return true;
   }
   ShowElement(readyText_, false);

@@ -334,10 +334,7 @@ bool IleakClampUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.range = range_;
   auto record = std::make_unique<CLAMPResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = kClampType;
-  return StartSaveThread(std::move(job));
+  return StartSaveThread(std::move(record), kClampType);
 }
 
 void IleakClampUI::BeginAutoStepCreation() {

@@ -579,10 +579,7 @@ bool LeakCurrent::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.polarity = GetPolarity();
   auto record = std::make_unique<LEAKResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = kLeakType;
-  return StartSaveThread(std::move(job));
+  return StartSaveThread(std::move(record), kLeakType);
 }
 
 void LeakCurrent::BeginAutoStepCreation() {

@@ -346,10 +346,7 @@ bool Rot3PUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.reference = reference_;
   auto record = std::make_unique<PHASEROTResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = kPhaseType;
-  return StartSaveThread(std::move(job));
+  return StartSaveThread(std::move(record), kPhaseType);
 }
 
 void Rot3PUI::BeginAutoStepCreation() {

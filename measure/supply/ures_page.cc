@@ -562,10 +562,7 @@ bool UresTresUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.unitText = uresUnit_->Text();
   auto record = std::make_unique<URESResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  auto job = std::make_unique<SaveJob>();
-  job->record = std::move(record);
-  job->action = kUresType;
-  return StartSaveThread(std::move(job));
+  return StartSaveThread(std::move(record), kUresType);
 }
 
 void UresTresUI::BeginAutoStepCreation() {
