@@ -24,6 +24,7 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/measure_page_support.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -46,11 +47,7 @@ class RpePagesTest : public testing_support::TempRootTest {
     ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     instrument::SetRunShell(&TheRunShell());
-    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
-      Ref<UserControl> overlay;
-      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
-      SetPage(id, overlay);
-    }
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
   }
 
   void TearDown() override {
@@ -74,28 +71,14 @@ class RpePagesTest : public testing_support::TempRootTest {
   testing_support::SqlErrorWatch sqlErrors_;
 
   void LoadFourWire() {
-    Ref<UserControl> page;
-    ASSERT_EQ(CreateControl(u"Rpe4WireUI", &page), platform::S_OK)
-        << "the 4-wire page did not load: " << platform::ui::LastLoadError();
-    four_ = std::dynamic_pointer_cast<Rpe4WireUI>(page);
-    ASSERT_TRUE(four_);
-    SetPage(2, page);
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe4WireUI", 2, &four_));
   }
   void LoadTwoWire() {
-    Ref<UserControl> page;
-    ASSERT_EQ(CreateControl(u"Rpe2WireUI", &page), platform::S_OK)
-        << "the 2-wire page did not load: " << platform::ui::LastLoadError();
-    two_ = std::dynamic_pointer_cast<Rpe2WireUI>(page);
-    ASSERT_TRUE(two_);
-    SetPage(1, page);
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe2WireUI", 1, &two_));
   }
 
   // A user's click: a radio button is checked first.
-  static void Click(const Ref<platform::ui::ButtonBase>& button) {
-    ASSERT_TRUE(button);
-    if (auto radio = std::dynamic_pointer_cast<platform::ui::RadioButton>(button)) radio->SetIsChecked(true);
-    button->Click().Raise(button.get(), {});
-  }
+  static void Click(const Ref<platform::ui::ButtonBase>& button) { testing_support::Click(button); }
   template <class Page>
   static void Click(Page& page, std::u16string_view name) {
     Click(page.template FindName<platform::ui::ButtonBase>(name));

@@ -27,6 +27,7 @@
 #include "store/operators.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "tests/support/measure_page_support.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -55,34 +56,18 @@ class RaPageTest : public testing_support::TempRootTest {
     ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     instrument::SetRunShell(&TheRunShell());
-    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
-      Ref<UserControl> overlay;
-      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
-      SetPage(id, overlay);
-    }
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     PageControlState contactVoltage;
     contactVoltage.setting = [this](int id) { return id == 53 ? ul_.load() : -1; };
     SetPageControlState(kContactVoltagePage, contactVoltage);
 
-    sim::board::Scenario quiet;
-    std::string error;
-    ASSERT_TRUE(sim::board::ParseScenario("", &quiet, &error)) << error;
-    sim_ = std::make_unique<sim::board::BoardSim>(quiet);
-    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
-    OpenBoardLink();
-
-    Ref<UserControl> page;
-    ASSERT_EQ(CreateControl(u"RAMeasurement", &page), platform::S_OK)
-        << "the page did not load: " << platform::ui::LastLoadError();
-    page_ = std::dynamic_pointer_cast<RAMeasurement>(page);
-    ASSERT_TRUE(page_);
-    SetPage(kRaPage, page);
+    ASSERT_NO_FATAL_FAILURE(board_.Start());
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RAMeasurement", kRaPage, &page_));
   }
 
   void TearDown() override {
     instrument::ResetRunControl();
-    BoardLink().Close();
-    if (sim_) sim_->Stop();
+    board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
     SetPageControlState(kContactVoltagePage, {});
@@ -99,30 +84,9 @@ class RaPageTest : public testing_support::TempRootTest {
     SupplyFault = false;
   }
 
-  // What the simulator has received up to a sentinel written last (writes on
-  // the link are ordered), then forgotten for the next call.
-  std::vector<std::string> Sent() {
-    const std::string sentinel = "sentinel " + std::to_string(++sentinels_);
-    BoardLink().SendText(sentinel + "\r\n");
-    EXPECT_TRUE(sim_->WaitForLine(sentinel, 5000)) << "the sentinel line never reached the simulator";
-    std::vector<std::string> out;
-    const auto all = sim_->Received();
-    for (std::size_t i = seen_; i < all.size(); ++i) {
-      if (all[i].rfind("sentinel", 0) != 0) out.push_back(all[i]);
-    }
-    seen_ = all.size();
-    return out;
-  }
-
-  void Board(const std::string& line) {
-    instrument::BoardMessage m;
-    ASSERT_TRUE(m.Parse(line)) << line;
-    if (m.Letter() == 'K') {
-      page_->OnBoardIntermediate(m);
-    } else {
-      page_->OnBoardResult(m);
-    }
-  }
+  // What the board received since the last call.
+  std::vector<std::string> Sent() { return board_.Sent(); }
+  void Board(const std::string& line) { testing_support::HandBoardLine(*page_, line); }
 
   std::u16string Text(std::u16string_view name) {
     auto block = page_->FindName<platform::ui::TextBlock>(name);
@@ -135,11 +99,7 @@ class RaPageTest : public testing_support::TempRootTest {
   Ref<platform::ui::RadioButton> Radio(std::u16string_view name) {
     return page_->FindName<platform::ui::RadioButton>(name);
   }
-  static void Click(const Ref<platform::ui::RadioButton>& button) {
-    ASSERT_TRUE(button);
-    button->SetIsChecked(true);
-    button->Click().Raise(button.get(), {});
-  }
+  static void Click(const Ref<platform::ui::RadioButton>& button) { testing_support::Click(button); }
   static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
 
   // The page shown as the page switch shows it, idle and ready.
@@ -154,10 +114,8 @@ class RaPageTest : public testing_support::TempRootTest {
   platform::VirtualClock clock_;
   std::atomic<int> ul_{0};
   Ref<platform::ui::Application> app_;
-  std::unique_ptr<sim::board::BoardSim> sim_;
+  testing_support::RecordingBoard board_;
   Ref<RAMeasurement> page_;
-  std::size_t seen_ = 0;
-  int sentinels_ = 0;
 };
 
 TEST_F(RaPageTest, LoadsWithThirtyMilliampereAndTheLimitTabOutOfReach) {

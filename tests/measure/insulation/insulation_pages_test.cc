@@ -23,6 +23,7 @@
 #include "store/database.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "tests/support/measure_page_support.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -44,15 +45,11 @@ class InsulationPagesTest : public testing_support::TempRootTest {
     ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     instrument::SetRunShell(&TheRunShell());
-    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
-      Ref<UserControl> overlay;
-      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
-      SetPage(id, overlay);
-    }
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
   }
 
   void TearDown() override {
-    if (!savedBytes_.empty()) platform::ui::AddResource(ResourceType::Xaml, savedId_, savedBytes_, savedFile_);
+    xaml_.Restore();
     instrument::ResetRunControl();
     sqlErrors_.Verify();
     SetPageControlState(3, {});
@@ -70,43 +67,19 @@ class InsulationPagesTest : public testing_support::TempRootTest {
   testing_support::SqlErrorWatch sqlErrors_;
 
   void LoadRiso() {
-    Ref<UserControl> page;
-    ASSERT_EQ(CreateControl(u"RisoUI", &page), platform::S_OK) << platform::ui::LastLoadError();
-    riso_ = std::dynamic_pointer_cast<RisoUI>(page);
-    ASSERT_TRUE(riso_);
-    SetPage(3, page);
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RisoUI", 3, &riso_));
   }
   void LoadHv() {
-    Ref<UserControl> page;
-    ASSERT_EQ(CreateControl(u"HVFlashUI", &page), platform::S_OK) << platform::ui::LastLoadError();
-    hv_ = std::dynamic_pointer_cast<HVFlashUI>(page);
-    ASSERT_TRUE(hv_);
-    SetPage(4, page);
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"HVFlashUI", 4, &hv_));
   }
 
   // The program's XAML of a class with the first `from` replaced.
   void EditXaml(std::u16string_view className, const std::string& from, const std::string& to) {
-    const ControlInfo* info = FindControlInfo(className);
-    ASSERT_NE(info, nullptr);
-    auto original = platform::ui::FindResource(platform::ui::ProgramModule(), ResourceType::Xaml, info->xamlId);
-    ASSERT_TRUE(original);
-    if (savedBytes_.empty()) {
-      savedId_ = info->xamlId;
-      savedBytes_ = std::string(original->bytes);
-      savedFile_ = original->fileName;
-    }
-    std::string text = savedBytes_;
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    platform::ui::AddResource(ResourceType::Xaml, info->xamlId, text, savedFile_);
+    xaml_.Replace(className, from, to);
   }
 
-  static void Click(const Ref<platform::ui::ButtonBase>& button) {
-    ASSERT_TRUE(button);
-    if (auto radio = std::dynamic_pointer_cast<platform::ui::RadioButton>(button)) radio->SetIsChecked(true);
-    button->Click().Raise(button.get(), {});
-  }
+
+  static void Click(const Ref<platform::ui::ButtonBase>& button) { testing_support::Click(button); }
   template <class Page>
   static void Click(Page& page, std::u16string_view name) {
     Click(page.template FindName<platform::ui::ButtonBase>(name));
@@ -133,8 +106,7 @@ class InsulationPagesTest : public testing_support::TempRootTest {
   Ref<platform::ui::Application> app_;
   Ref<RisoUI> riso_;
   Ref<HVFlashUI> hv_;
-  std::uint16_t savedId_ = 0;
-  std::string savedBytes_, savedFile_;
+  testing_support::XamlEdit xaml_;
 };
 
 // ---- Loading ------------------------------------------------------------------------
@@ -163,8 +135,7 @@ TEST_F(InsulationPagesTest, EachRequiredElementMissingFailsTheLoadAndOptionalOne
     Ref<UserControl> control;
     EXPECT_EQ(CreateControl(c.page, &control), c.required ? platform::E_FAIL : platform::S_OK)
         << platform::ui::LastLoadError();
-    platform::ui::AddResource(ResourceType::Xaml, savedId_, savedBytes_, savedFile_);
-    savedBytes_.clear();
+    xaml_.Restore();
   }
 }
 

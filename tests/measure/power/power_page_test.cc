@@ -29,6 +29,7 @@
 #include "store/operators.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "tests/support/measure_page_support.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -55,31 +56,15 @@ class PowerPageTest : public testing_support::TempRootTest {
     ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     instrument::SetRunShell(&TheRunShell());
-    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
-      Ref<UserControl> overlay;
-      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
-      SetPage(id, overlay);
-    }
-    sim::board::Scenario quiet;
-    std::string error;
-    ASSERT_TRUE(sim::board::ParseScenario("", &quiet, &error)) << error;
-    sim_ = std::make_unique<sim::board::BoardSim>(quiet);
-    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
-    OpenBoardLink();
-
-    Ref<UserControl> page;
-    ASSERT_EQ(CreateControl(u"PUIsocUI", &page), platform::S_OK)
-        << "the page did not load: " << platform::ui::LastLoadError();
-    page_ = std::dynamic_pointer_cast<PUIsocUI>(page);
-    ASSERT_TRUE(page_);
-    SetPage(kPowerPage, page);
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
+    ASSERT_NO_FATAL_FAILURE(board_.Start());
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"PUIsocUI", kPowerPage, &page_));
   }
 
   void TearDown() override {
     clock_.RunUntilIdle(10000);
     instrument::ResetRunControl();
-    BoardLink().Close();
-    if (sim_) sim_->Stop();
+    board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
     SetPageControlState(kPowerPage, {});
@@ -93,28 +78,9 @@ class PowerPageTest : public testing_support::TempRootTest {
     MessageShown = false;
   }
 
-  std::vector<std::string> Sent() {
-    const std::string sentinel = "sentinel " + std::to_string(++sentinels_);
-    BoardLink().SendText(sentinel + "\r\n");
-    EXPECT_TRUE(sim_->WaitForLine(sentinel, 5000)) << "the sentinel line never reached the simulator";
-    std::vector<std::string> out;
-    const auto all = sim_->Received();
-    for (std::size_t i = seen_; i < all.size(); ++i) {
-      if (all[i].rfind("sentinel", 0) != 0) out.push_back(all[i]);
-    }
-    seen_ = all.size();
-    return out;
-  }
-
-  void Board(const std::string& line) {
-    instrument::BoardMessage m;
-    ASSERT_TRUE(m.Parse(line)) << line;
-    if (m.Letter() == 'K') {
-      page_->OnBoardIntermediate(m);
-    } else {
-      page_->OnBoardResult(m);
-    }
-  }
+  // What the board received since the last call.
+  std::vector<std::string> Sent() { return board_.Sent(); }
+  void Board(const std::string& line) { testing_support::HandBoardLine(*page_, line); }
   void Set(float va, float w, float pf, float v, float a, float ipe) {
     Board(">10R800:" + std::to_string(va) + ":000");
     Board(">10R801:" + std::to_string(w) + ":000");
@@ -135,11 +101,7 @@ class PowerPageTest : public testing_support::TempRootTest {
   Ref<platform::ui::RadioButton> Radio(std::u16string_view name) {
     return page_->FindName<platform::ui::RadioButton>(name);
   }
-  static void Click(const Ref<platform::ui::RadioButton>& button) {
-    ASSERT_TRUE(button);
-    button->SetIsChecked(true);
-    button->Click().Raise(button.get(), {});
-  }
+  static void Click(const Ref<platform::ui::RadioButton>& button) { testing_support::Click(button); }
   Ref<YesNoMeassageBox> Question() { return std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage)); }
   static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
 
@@ -154,10 +116,8 @@ class PowerPageTest : public testing_support::TempRootTest {
   testing_support::SqlErrorWatch sqlErrors_;
   platform::VirtualClock clock_;
   Ref<platform::ui::Application> app_;
-  std::unique_ptr<sim::board::BoardSim> sim_;
+  testing_support::RecordingBoard board_;
   Ref<PUIsocUI> page_;
-  std::size_t seen_ = 0;
-  int sentinels_ = 0;
 };
 
 TEST_F(PowerPageTest, StartAsksFirstAndYesSendsTheFrameOfThePolarity) {

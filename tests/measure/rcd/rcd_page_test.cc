@@ -27,6 +27,7 @@
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/support/device_logs.h"
+#include "tests/support/measure_page_support.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -60,7 +61,7 @@ class RcdPageTest : public testing_support::TempRootTest {
 
   void TearDown() override {
     instrument::ResetRunControl();
-    if (!savedXaml_.empty()) platform::ui::AddResource(ResourceType::Xaml, kRcdXaml, savedXaml_, savedFile_);
+    xaml_.Restore();
     sqlErrors_.Verify();
     SetPageControlState(8, {});
     SetPageControlState(40, {});
@@ -81,31 +82,15 @@ class RcdPageTest : public testing_support::TempRootTest {
   }
 
   void LoadPage() {
-    Ref<UserControl> page;
-    ASSERT_EQ(CreateControl(u"RCDUI", &page), platform::S_OK)
-        << "the RCD page did not load: " << platform::ui::LastLoadError();
-    page_ = std::dynamic_pointer_cast<RCDUI>(page);
-    ASSERT_TRUE(page_);
-    SetPage(8, page);
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RCDUI", 8, &page_));
     SetPageHooks(8, RCDUI::Hooks());
     CurrentPageId = 8;
     CurrentFunction = 8;
   }
 
-  // The page's layout with every occurrence of `from` replaced.
-  void EditXaml(const std::string& from, const std::string& to) {
-    auto original = platform::ui::FindResource(platform::ui::ProgramModule(), ResourceType::Xaml, kRcdXaml);
-    ASSERT_TRUE(original);
-    if (savedXaml_.empty()) {
-      savedXaml_ = std::string(original->bytes);
-      savedFile_ = original->fileName;
-    }
-    std::string text = savedXaml_;
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    platform::ui::AddResource(ResourceType::Xaml, kRcdXaml, text, savedFile_);
-  }
+  // The page's layout with the first `from` replaced.
+  void EditXaml(const std::string& from, const std::string& to) { xaml_.Replace(kRcdXaml, from, to); }
+
 
   Ref<platform::ui::RadioButton> Radio(std::u16string_view name) {
     return page_->FindName<platform::ui::RadioButton>(name);
@@ -126,8 +111,7 @@ class RcdPageTest : public testing_support::TempRootTest {
   void Touch(std::u16string_view name) {
     auto r = Radio(name);
     ASSERT_TRUE(r) << platform::WideToUtf8(name);
-    r->SetIsChecked(true);
-    r->Click().Raise(r.get(), {});
+    testing_support::Click(r);
   }
   static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
   static void Store(int id, int value) { UpdateIntSetting(Setting(id, value)); }
@@ -160,7 +144,7 @@ class RcdPageTest : public testing_support::TempRootTest {
   testing_support::SqlErrorWatch sqlErrors_;
   Ref<platform::ui::Application> app_;
   Ref<RCDUI> page_;
-  std::string savedXaml_, savedFile_;
+  testing_support::XamlEdit xaml_;
   std::size_t seenLines_ = 0;
 };
 

@@ -30,6 +30,7 @@
 #include "store/operators.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "tests/support/measure_page_support.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -55,22 +56,13 @@ class SupplyPagesTest : public testing_support::TempRootTest {
     ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     instrument::SetRunShell(&TheRunShell());
-    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
-      Ref<UserControl> overlay;
-      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
-      SetPage(id, overlay);
-    }
-    // The board: answers nothing unless a test sends for it.
-    sim_ = std::make_unique<sim::board::BoardSim>(sim::board::Scenario{});
-    std::string error;
-    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
-    OpenBoardLink();
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
+    ASSERT_NO_FATAL_FAILURE(board_.Start());
   }
 
   void TearDown() override {
     instrument::ResetRunControl();
-    BoardLink().Close();
-    sim_->Stop();
+    board_.Stop();
     sqlErrors_.Verify();
     SetPageControlState(kLeakagePage, {});
     SetPageControlState(kNominalVoltagePage, {});
@@ -87,32 +79,17 @@ class SupplyPagesTest : public testing_support::TempRootTest {
 
   template <class Page>
   Ref<Page> Load(const char16_t* name, PageId id) {
-    Ref<UserControl> control;
-    EXPECT_EQ(CreateControl(name, &control), platform::S_OK) << platform::ui::LastLoadError();
-    SetPage(id, control);
-    return std::dynamic_pointer_cast<Page>(control);
+    Ref<Page> page;
+    testing_support::LoadMeasurementPage(name, id, &page);
+    return page;
   }
 
-  // Every line the board received, through a sentinel written after them.
-  std::vector<std::string> Frames() {
-    const std::string sentinel = "sentinel " + std::to_string(++sentinels_);
-    BoardLink().SendText(sentinel + "\r\n");
-    EXPECT_TRUE(sim_->WaitForLine(sentinel, 5000)) << "the board never got the line written after the page's frames";
-    std::vector<std::string> lines;
-    for (const std::string& l : sim_->Received()) {
-      if (l.rfind("sentinel", 0) != 0) lines.push_back(l);
-    }
-    return lines;
-  }
-  std::vector<std::string> NewFrames() {
-    std::vector<std::string> all = Frames();
-    std::vector<std::string> fresh(all.begin() + static_cast<long>(std::min(seen_, all.size())), all.end());
-    seen_ = all.size();
-    return fresh;
-  }
+  // Every line the board received; those since the last call.
+  std::vector<std::string> Frames() { return board_.Received(); }
+  std::vector<std::string> NewFrames() { return board_.Sent(); }
   // The board sends a line and the page has taken it when `done` holds.
   void Board(const std::string& head, const std::function<bool()>& done, const char* what) {
-    ASSERT_TRUE(sim_->Send(instrument::BuildBoardFrame(head)));
+    ASSERT_TRUE(board_.Sim().Send(instrument::BuildBoardFrame(head)));
     ASSERT_TRUE(WaitFor(done)) << what;
   }
   static std::u16string Text(UserControl& page, std::u16string_view name) {
@@ -124,11 +101,7 @@ class SupplyPagesTest : public testing_support::TempRootTest {
     return e && e->IsVisible();
   }
   // A user's click: a radio button is checked first.
-  static void Click(const Ref<platform::ui::RadioButton>& button) {
-    ASSERT_TRUE(button);
-    button->SetIsChecked(true);
-    button->Click().Raise(button.get(), {});
-  }
+  static void Click(const Ref<platform::ui::RadioButton>& button) { testing_support::Click(button); }
   static int CountOf(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
@@ -142,9 +115,7 @@ class SupplyPagesTest : public testing_support::TempRootTest {
 
   testing_support::SqlErrorWatch sqlErrors_;
   Ref<platform::ui::Application> app_;
-  std::unique_ptr<sim::board::BoardSim> sim_;
-  int sentinels_ = 0;
-  std::size_t seen_ = 0;
+  testing_support::RecordingBoard board_;
 };
 
 // ---- Phase rotation --------------------------------------------------------------
@@ -158,7 +129,7 @@ TEST_F(SupplyPagesTest, PhasePageArmsShowsVoltagesAndJudgesTheSequence) {
   Board(">10K300::", [&] { return SupplyOk.load(); }, "K 300 never opened the START gate");
   EXPECT_TRUE(Visible(*page, u"ReadyText"));
   // The fields are fed UL12 = 300, UL31 = 302, UL23 = 301, shown on 302.
-  ASSERT_TRUE(sim_->Send(instrument::BuildBoardFrame(">10R300:398:") + instrument::BuildBoardFrame(">10R301:250:")));
+  ASSERT_TRUE(board_.Sim().Send(instrument::BuildBoardFrame(">10R300:398:") + instrument::BuildBoardFrame(">10R301:250:")));
   Board(">10R302:470:", [&] { return !Text(*page, u"UL12Result").empty(); }, "R 302 never showed the voltages");
   EXPECT_EQ(Text(*page, u"UL12Result"), u"398");
   EXPECT_EQ(Text(*page, u"UL23Result"), u"<360");
@@ -415,9 +386,9 @@ TEST_F(UresPageTest, BoardCycleShowsReadyValuesVerdictAndArmsAgain) {
   Board(">10R605::", [&] { return page->FindName<platform::ui::RadioButton>(u"Mode")->IsEnabled(); },
         "R 605 never enabled the tabs");
   EXPECT_EQ(Text(*page, u"uresUnit"), u"V");
-  ASSERT_TRUE(sim_->Send(instrument::BuildBoardFrame(">10R600:231:")));
+  ASSERT_TRUE(board_.Sim().Send(instrument::BuildBoardFrame(">10R600:231:")));
   Board(">10R602::", [&] { return page->Box().GetOutcome() == 1; }, "R 602 never passed the result");
-  ASSERT_TRUE(WaitFor([&] { return Frames().size() >= seen_ + 3; })) << "the board was never armed again";
+  ASSERT_TRUE(WaitFor([&] { return Frames().size() >= board_.SeenCount() + 3; })) << "the board was never armed again";
   const std::vector<std::string> again = NewFrames();
   EXPECT_EQ(std::vector<std::string>(again.begin(), again.begin() + 3),
             (std::vector<std::string>{">01E600::238", ">01P600:240:143", ">01S600::252"}));
