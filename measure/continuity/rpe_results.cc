@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/limit_checks.h"
 #include "store/program_state.h"
+#include "store/result_rows.h"
 
 namespace continuity {
 
@@ -158,22 +159,6 @@ const ColumnList<Rpe2WireValues>& Rpe2WireColumns() {
     return c;
   }();
   return columns;
-}
-
-// Stores a record whose Measurement row is in: its result row, every column
-// and both blobs in one transaction; then the auto-test link and the flush.
-template <class Record, class V>
-void StoreResultRow(Record& record, const char* table, const V& values, const ColumnList<V>& columns) {
-  {
-    store::Transaction transaction;
-    const int row = record.InsertResultRow(table);
-    SaveRecordColumns(table, row, values, columns);
-    record.WriteSafetyHeader();
-    record.WriteMeasurementHex();
-    transaction.Commit();
-  }
-  store::LinkToRunningAutoTest(record);
-  FlushFlashDisk();
 }
 
 // A text as a text column keeps it: at most 30 characters.
@@ -352,12 +337,7 @@ bool RPE2WIREResults::WriteMeasurementHex() {
 }
 
 bool RPE2WIREResults::Load() {
-  Rpe2WireValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kRpe2WireTable, GetId(), v, Rpe2WireColumns());
-    transaction.Commit();
-  }
+  Rpe2WireValues v = LoadResultRow(kRpe2WireTable, GetId(), Rpe2WireColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   loaded_ = true;
@@ -384,12 +364,8 @@ int RPE2WIREResults::GetMode() const { return values_.mode; }
 int RPE2WIREResults::GetTimerValue() const { return values_.timerValue; }
 
 void RegisterRpeRecordSaves() {
-  RegisterRecordSave(1, [](SaveMeasurement& record) {
-    if (auto* r = dynamic_cast<RPE2WIREResults*>(&record)) r->Save();
-  });
-  RegisterRecordSave(2, [](SaveMeasurement& record) {
-    if (auto* r = dynamic_cast<RPE4WIREResults*>(&record)) r->Save();
-  });
+  RegisterRecordSaveOf<RPE2WIREResults>(1);
+  RegisterRecordSaveOf<RPE4WIREResults>(2);
 }
 
 }  // namespace continuity

@@ -9,6 +9,7 @@
 #include "store/columns.h"
 #include "store/database.h"
 #include "store/limit_checks.h"
+#include "store/result_rows.h"
 
 namespace earth {
 
@@ -101,16 +102,7 @@ void RAResults::Save() {
     platform::Sleep(2000);
     return;
   }
-  {
-    store::Transaction transaction;
-    const int row = InsertResultRow(kRaTable);
-    SaveRecordColumns(kRaTable, row, values_, RaColumns());
-    WriteSafetyHeader();
-    WriteMeasurementHex();
-    transaction.Commit();
-  }
-  store::LinkToRunningAutoTest(*this);
-  FlushFlashDisk();
+  StoreResultRow(*this, kRaTable, values_, RaColumns());
 }
 
 bool RAResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(kRaFunctionCode); }
@@ -122,21 +114,14 @@ bool RAResults::WriteMeasurementHex() {
 }
 
 bool RAResults::Load() {
-  RaValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kRaTable, GetId(), v, RaColumns());
-    transaction.Commit();
-  }
+  RaValues v = LoadResultRow(kRaTable, GetId(), RaColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;
 }
 
 void RegisterRaRecordSave() {
-  RegisterRecordSave(kRaMeasurementType, [](SaveMeasurement& record) {
-    if (auto* r = dynamic_cast<RAResults*>(&record)) r->Save();
-  });
+  RegisterRecordSaveOf<RAResults>(kRaMeasurementType);
 }
 
 }  // namespace earth

@@ -6,6 +6,7 @@
 #include "store/columns.h"
 #include "store/auto_test_link.h"
 #include "store/database.h"
+#include "store/result_rows.h"
 
 namespace insulation {
 
@@ -149,16 +150,7 @@ void HVFlashResults::Save() {
     platform::Sleep(2000);
     return;
   }
-  {
-    store::Transaction transaction;
-    const int row = InsertResultRow(kHvTable);
-    SaveRecordColumns(kHvTable, row, values_, HvColumns());
-    WriteSafetyHeader();
-    WriteMeasurementHex();
-    transaction.Commit();
-  }
-  store::LinkToRunningAutoTest(*this);
-  FlushFlashDisk();
+  StoreResultRow(*this, kHvTable, values_, HvColumns());
 }
 
 bool HVFlashResults::WriteSafetyHeader() {
@@ -171,21 +163,14 @@ bool HVFlashResults::WriteMeasurementHex() {
 }
 
 bool HVFlashResults::Load() {
-  HvValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kHvTable, GetId(), v, HvColumns());
-    transaction.Commit();
-  }
+  HvValues v = LoadResultRow(kHvTable, GetId(), HvColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;
 }
 
 void RegisterHvRecordSave() {
-  RegisterRecordSave(kHvMeasurementType, [](SaveMeasurement& record) {
-    if (auto* r = dynamic_cast<HVFlashResults*>(&record)) r->Save();
-  });
+  RegisterRecordSaveOf<HVFlashResults>(kHvMeasurementType);
 }
 
 }  // namespace insulation

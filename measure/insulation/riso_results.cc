@@ -7,6 +7,7 @@
 #include "store/auto_test_link.h"
 #include "store/database.h"
 #include "store/limit_checks.h"
+#include "store/result_rows.h"
 
 namespace insulation {
 
@@ -130,16 +131,7 @@ void RISOResults::Save() {
     platform::Sleep(2000);
     return;
   }
-  {
-    store::Transaction transaction;
-    const int row = InsertResultRow(kRisoTable);
-    SaveRecordColumns(kRisoTable, row, values_, RisoColumns());
-    WriteSafetyHeader();
-    WriteMeasurementHex();
-    transaction.Commit();
-  }
-  store::LinkToRunningAutoTest(*this);
-  FlushFlashDisk();
+  StoreResultRow(*this, kRisoTable, values_, RisoColumns());
 }
 
 bool RISOResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(GetFunctionCode(values_.mode)); }
@@ -151,21 +143,14 @@ bool RISOResults::WriteMeasurementHex() {
 }
 
 bool RISOResults::Load() {
-  RisoValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kRisoTable, GetId(), v, RisoColumns());
-    transaction.Commit();
-  }
+  RisoValues v = LoadResultRow(kRisoTable, GetId(), RisoColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;
 }
 
 void RegisterRisoRecordSave() {
-  RegisterRecordSave(kRisoMeasurementType, [](SaveMeasurement& record) {
-    if (auto* r = dynamic_cast<RISOResults*>(&record)) r->Save();
-  });
+  RegisterRecordSaveOf<RISOResults>(kRisoMeasurementType);
 }
 
 }  // namespace insulation

@@ -6,6 +6,7 @@
 #include "store/blobs.h"
 #include "store/columns.h"
 #include "store/database.h"
+#include "store/result_rows.h"
 
 namespace power {
 
@@ -152,16 +153,7 @@ void POWERResults::Save() {
     platform::Sleep(2000);
     return;
   }
-  {
-    store::Transaction transaction;
-    const int row = InsertResultRow(kPowerTable);
-    SaveRecordColumns(kPowerTable, row, values_, PowerColumns());
-    WriteSafetyHeader();
-    WriteMeasurementHex();
-    transaction.Commit();
-  }
-  store::LinkToRunningAutoTest(*this);
-  FlushFlashDisk();
+  StoreResultRow(*this, kPowerTable, values_, PowerColumns());
 }
 
 bool POWERResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(kPowerFunctionCode); }
@@ -174,21 +166,14 @@ bool POWERResults::WriteMeasurementHex() {
 }
 
 bool POWERResults::Load() {
-  PowerValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kPowerTable, GetId(), v, PowerColumns());
-    transaction.Commit();
-  }
+  PowerValues v = LoadResultRow(kPowerTable, GetId(), PowerColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;
 }
 
 void RegisterPowerRecordSave() {
-  RegisterRecordSave(kPowerMeasurementType, [](SaveMeasurement& record) {
-    if (auto* r = dynamic_cast<POWERResults*>(&record)) r->Save();
-  });
+  RegisterRecordSaveOf<POWERResults>(kPowerMeasurementType);
 }
 
 }  // namespace power

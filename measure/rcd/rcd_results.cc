@@ -8,6 +8,7 @@
 #include "store/columns.h"
 #include "store/database.h"
 #include "store/program_state.h"
+#include "store/result_rows.h"
 
 namespace rcd {
 
@@ -285,25 +286,11 @@ void RCDResults::Save() {
     platform::Sleep(2000);
     return;
   }
-  {
-    store::Transaction transaction;
-    const int row = InsertResultRow(kRcdTable);
-    SaveRecordColumns(kRcdTable, row, values_, RcdColumns());
-    WriteSafetyHeader();
-    WriteMeasurementHex();
-    transaction.Commit();
-  }
-  store::LinkToRunningAutoTest(*this);
-  FlushFlashDisk();
+  StoreResultRow(*this, kRcdTable, values_, RcdColumns());
 }
 
 int RCDResults::Load() {
-  RcdValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kRcdTable, GetId(), v, RcdColumns());
-    transaction.Commit();
-  }
+  RcdValues v = LoadResultRow(kRcdTable, GetId(), RcdColumns());
   SetResultText(v.resultIdText);
   values_ = std::move(v);
   return 1;
@@ -321,9 +308,7 @@ bool RCDResults::WriteMeasurementHex() {
 }
 
 void RegisterRcdRecordSave() {
-  RegisterRecordSave(8, [](SaveMeasurement& record) {
-    if (auto* r = dynamic_cast<RCDResults*>(&record)) r->Save();
-  });
+  RegisterRecordSaveOf<RCDResults>(8);
 }
 
 }  // namespace rcd

@@ -5,6 +5,7 @@
 #include "store/columns.h"
 #include "store/limit_checks.h"
 #include "store/levels.h"
+#include "store/result_rows.h"
 
 namespace supply {
 namespace {
@@ -69,12 +70,7 @@ void CLAMPResults::Save() {
 }
 
 bool CLAMPResults::Load() {
-  ClampValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kClampTable, GetId(), v, ClampColumns());
-    transaction.Commit();
-  }
+  ClampValues v = LoadResultRow(kClampTable, GetId(), ClampColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;

@@ -5,6 +5,7 @@
 #include "platform/core/clock.h"
 #include "store/columns.h"
 #include "store/limit_checks.h"
+#include "store/result_rows.h"
 
 namespace supply {
 namespace {
@@ -132,12 +133,7 @@ void LEAKResults::Save() {
 
 bool LEAKResults::Load() {
   SetType(kLeakType);
-  LeakValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kLeakTable, GetId(), v, LoadColumns());
-    transaction.Commit();
-  }
+  LeakValues v = LoadResultRow(kLeakTable, GetId(), LoadColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;

@@ -3,6 +3,7 @@
 #include "measure/supply/record_support.h"
 #include "platform/core/clock.h"
 #include "store/columns.h"
+#include "store/result_rows.h"
 
 namespace supply {
 namespace {
@@ -75,12 +76,7 @@ void PHASEROTResults::Save() {
 }
 
 bool PHASEROTResults::Load() {
-  PhaseValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kPhaseTable, GetId(), v, PhaseColumns());
-    transaction.Commit();
-  }
+  PhaseValues v = LoadResultRow(kPhaseTable, GetId(), PhaseColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;

@@ -1,17 +1,13 @@
 // What the four records of this folder share when they store themselves:
-// format bytes from a shown text, a value held to a blob's range, and the
-// steps after the Measurement row (result row, columns, blobs in one
-// transaction, then the link to a running auto test and the flush).
+// format bytes from a shown text and a value held to a blob's range; the
+// steps after the Measurement row are store/result_rows.h's.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "store/auto_test_link.h"
 #include "store/blobs.h"
-#include "store/columns.h"
-#include "store/database.h"
-#include "store/save_measurement.h"
+#include "store/result_rows.h"
 
 namespace supply {
 
@@ -37,21 +33,6 @@ inline float HeldTo(float v, float low, float high) {
   if (v < low) return low;
   if (v > high) return high;
   return v;
-}
-
-// The record's part of a save once its Measurement row is in.
-template <class Record, class V>
-void StoreResultRow(Record& record, const char* table, const V& values, const ColumnList<V>& columns) {
-  {
-    store::Transaction transaction;
-    const int row = record.InsertResultRow(table);
-    SaveRecordColumns(table, row, values, columns);
-    record.WriteSafetyHeader();
-    record.WriteMeasurementHex();
-    transaction.Commit();
-  }
-  store::LinkToRunningAutoTest(record);
-  FlushFlashDisk();
 }
 
 }  // namespace supply

@@ -3,6 +3,7 @@
 #include "measure/supply/record_support.h"
 #include "platform/core/clock.h"
 #include "store/columns.h"
+#include "store/result_rows.h"
 
 namespace supply {
 namespace {
@@ -89,12 +90,7 @@ void URESResults::Save() {
 }
 
 bool URESResults::Load() {
-  UresValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kUresTable, GetId(), v, UresColumns());
-    transaction.Commit();
-  }
+  UresValues v = LoadResultRow(kUresTable, GetId(), UresColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;

@@ -1,0 +1,51 @@
+// The steps every result record takes with its own row: storing it once
+// the Measurement row is in, reading its columns back, and naming its save
+// to the save thread. The record declares its columns once (columns.h); its
+// SAFETY_HEADER and MEASUREMENT_HEX writers stay its own.
+//
+// Threads: the save thread stores, any thread loads; registration at
+// start-up.
+#pragma once
+
+#include "store/auto_test_link.h"
+#include "store/columns.h"
+#include "store/database.h"
+#include "store/save_measurement.h"
+
+// The record's part of a save once its Measurement row is in: the result
+// row, its columns and both blobs in one transaction, then the link to a
+// running auto test and the flush.
+template <class Record, class Values>
+void StoreResultRow(Record& record, const char* table, const Values& values, const ColumnList<Values>& columns) {
+  {
+    store::Transaction transaction;
+    const int row = record.InsertResultRow(table);
+    SaveRecordColumns(table, row, values, columns);
+    record.WriteSafetyHeader();
+    record.WriteMeasurementHex();
+    transaction.Commit();
+  }
+  store::LinkToRunningAutoTest(record);
+  FlushFlashDisk();
+}
+
+// The listed columns of the measurement's row, read in one transaction.
+template <class Values>
+Values LoadResultRow(const char* table, int measurementId, const ColumnList<Values>& columns) {
+  Values values;
+  {
+    store::Transaction transaction;
+    LoadRecordColumns(table, measurementId, values, columns);
+    transaction.Commit();
+  }
+  return values;
+}
+
+// Record::Save as the save thread's operation for the action; a record of
+// another class under that action is left alone.
+template <class Record>
+void RegisterRecordSaveOf(int action) {
+  RegisterRecordSave(action, [](SaveMeasurement& record) {
+    if (auto* r = dynamic_cast<Record*>(&record)) r->Save();
+  });
+}
