@@ -20,15 +20,45 @@
 
 #include "app/registration.h"
 #include "instrument/board_protocol.h"
+#include "instrument/run_control.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/ui.h"
 #include "shell/board_link.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
+#include "shell/shell_state.h"
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
+#include "store/database.h"
+#include "tests/support/store_support.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/ui_support.h"
 
 namespace testing_support {
+
+// What a page test stands on, in its device root: the device folders, the
+// results database, the language texts (none: no language database), the
+// UI runtime with the program's resources and registered controls, and run
+// control's shell.
+inline void StartPageProgram(const TempRoot& temp, const LanguageTexts& texts,
+                             platform::ui::Ref<platform::ui::Application>* app) {
+  temp.MakeDir("FlashDisk/Melkaris");
+  temp.MakeDir("dev");
+  ASSERT_NO_FATAL_FAILURE(StartResultsDatabase());
+  if (!texts.empty()) ASSERT_NO_FATAL_FAILURE(UseLanguage(temp.path(), texts));
+  ASSERT_NO_FATAL_FAILURE(StartProgramUi(app));
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  instrument::SetRunShell(&TheRunShell());
+}
+
+// StartPageProgram undone, once the test has let go of its pages: the page
+// table emptied, the application and the runtime gone, the database closed.
+inline void StopPageProgram(platform::ui::Ref<platform::ui::Application>* app) {
+  ResetPageTable();
+  app->reset();
+  platform::ui::XamlRuntimeUninitialize();
+  CloseResultsDatabase();
+}
 
 // The overlays a measurement page shows its messages on, in the page table:
 // 52 WarningMessage, 53 YesNoMeassageBox, 55 OKMeassage.

@@ -41,12 +41,7 @@ class RpePagesTest : public testing_support::TempRootTest {
     AutoEditMode = false;
     AutoRunMode = false;
     Compensation().Reset();
-    temp_.MakeDir("FlashDisk/Melkaris");
-    temp_.MakeDir("dev");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
-    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-    instrument::SetRunShell(&TheRunShell());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(temp_, {}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
   }
 
@@ -57,10 +52,7 @@ class RpePagesTest : public testing_support::TempRootTest {
     SetPageControlState(2, {});
     four_.reset();
     two_.reset();
-    ResetPageTable();
-    app_.reset();
-    platform::ui::XamlRuntimeUninitialize();
-    CloseResultsDatabase();
+    testing_support::StopPageProgram(&app_);
     AutoEditMode = false;
     AutoRunMode = false;
     MessageShown = false;

@@ -47,15 +47,9 @@ class RaPageTest : public testing_support::TempRootTest {
     MessageShown = false;
     SupplyOk = false;
     SupplyFault = false;
-    temp_.MakeDir("FlashDisk/Melkaris");
-    temp_.MakeDir("dev");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(
-        root_, {{208, "READY"}, {302, "WAIT"}, {294, "UL 25 V"}, {295, "UL 50 V"}, {232, "Contact voltage %s"},
-                {212, "Contact voltage too high."}, {300, "Board fault."}, {224, "Check the connection."}}));
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
-    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-    instrument::SetRunShell(&TheRunShell());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(
+        temp_, {{208, "READY"}, {302, "WAIT"}, {294, "UL 25 V"}, {295, "UL 50 V"}, {232, "Contact voltage %s"},
+                {212, "Contact voltage too high."}, {300, "Board fault."}, {224, "Check the connection."}}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     PageControlState contactVoltage;
     contactVoltage.setting = [this](int id) { return id == 53 ? ul_.load() : -1; };
@@ -73,10 +67,7 @@ class RaPageTest : public testing_support::TempRootTest {
     SetPageControlState(kContactVoltagePage, {});
     SetPageControlState(kRaPage, {});
     page_.reset();
-    ResetPageTable();
-    app_.reset();
-    platform::ui::XamlRuntimeUninitialize();
-    CloseResultsDatabase();
+    testing_support::StopPageProgram(&app_);
     AutoEditMode = false;
     AutoRunMode = false;
     MessageShown = false;

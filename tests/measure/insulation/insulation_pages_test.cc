@@ -39,12 +39,7 @@ class InsulationPagesTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
     ResetProgramState();
-    temp_.MakeDir("FlashDisk/Melkaris");
-    temp_.MakeDir("dev");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
-    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-    instrument::SetRunShell(&TheRunShell());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(temp_, {}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
   }
 
@@ -56,10 +51,7 @@ class InsulationPagesTest : public testing_support::TempRootTest {
     SetPageControlState(4, {});
     riso_.reset();
     hv_.reset();
-    ResetPageTable();
-    app_.reset();
-    platform::ui::XamlRuntimeUninitialize();
-    CloseResultsDatabase();
+    testing_support::StopPageProgram(&app_);
     ResetProgramState();
     RisoUI::InsulationSelected = false;
   }

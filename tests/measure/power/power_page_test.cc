@@ -47,15 +47,9 @@ class PowerPageTest : public testing_support::TempRootTest {
     AutoEditMode = false;
     AutoRunMode = false;
     MessageShown = false;
-    temp_.MakeDir("FlashDisk/Melkaris");
-    temp_.MakeDir("dev");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(
-        root_, {{53, "ON"}, {54, "OFF"}, {64, "MANUAL"}, {65, "TIMER"}, {236, "PE current above limit!"},
-                {237, "Leakage current above limit!"}, {239, "Connect the load"}, {240, "and press YES."}}));
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
-    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-    instrument::SetRunShell(&TheRunShell());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(
+        temp_, {{53, "ON"}, {54, "OFF"}, {64, "MANUAL"}, {65, "TIMER"}, {236, "PE current above limit!"},
+                {237, "Leakage current above limit!"}, {239, "Connect the load"}, {240, "and press YES."}}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"PUIsocUI", kPowerPage, &page_));
@@ -69,10 +63,7 @@ class PowerPageTest : public testing_support::TempRootTest {
     SetAutoStepHooks({});
     SetPageControlState(kPowerPage, {});
     page_.reset();
-    ResetPageTable();
-    app_.reset();
-    platform::ui::XamlRuntimeUninitialize();
-    CloseResultsDatabase();
+    testing_support::StopPageProgram(&app_);
     AutoEditMode = false;
     AutoRunMode = false;
     MessageShown = false;

@@ -46,12 +46,7 @@ class RcdPageTest : public testing_support::TempRootTest {
   void SetUp() override {
     AutoEditMode = false;
     AutoRunMode = false;
-    temp_.MakeDir("FlashDisk/Melkaris");
-    temp_.MakeDir("dev");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
-    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-    instrument::SetRunShell(&TheRunShell());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(temp_, {}, &app_));
     instrument::SetBoardLink(&BoardLink());
     Ref<UserControl> overlay;
     ASSERT_EQ(CreateControl(u"WarningMessage", &overlay), platform::S_OK) << platform::ui::LastLoadError();
@@ -66,10 +61,7 @@ class RcdPageTest : public testing_support::TempRootTest {
     SetPageControlState(8, {});
     SetPageControlState(40, {});
     page_.reset();
-    ResetPageTable();
-    app_.reset();
-    platform::ui::XamlRuntimeUninitialize();
-    CloseResultsDatabase();
+    testing_support::StopPageProgram(&app_);
     ResetProgramState();
     AutoEditMode = false;
     AutoRunMode = false;

@@ -47,15 +47,9 @@ class SupplyPagesTest : public testing_support::TempRootTest {
   void SetUp() override {
     AutoEditMode = false;
     AutoRunMode = false;
-    temp_.MakeDir("FlashDisk/Melkaris");
-    temp_.MakeDir("dev");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(
-        root_, testing_support::IdTexts({92, 93, 95, 96, 208, 225, 233, 234, 236, 237, 239, 240, 241, 242, 243,
-                                         244, 314})));
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
-    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-    instrument::SetRunShell(&TheRunShell());
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(
+        temp_, testing_support::IdTexts({92, 93, 95, 96, 208, 225, 233, 234, 236, 237, 239, 240, 241, 242, 243,
+                                         244, 314}), &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
   }
@@ -66,10 +60,7 @@ class SupplyPagesTest : public testing_support::TempRootTest {
     sqlErrors_.Verify();
     SetPageControlState(kLeakagePage, {});
     SetPageControlState(kNominalVoltagePage, {});
-    ResetPageTable();
-    app_.reset();
-    platform::ui::XamlRuntimeUninitialize();
-    CloseResultsDatabase();
+    testing_support::StopPageProgram(&app_);
     AutoEditMode = false;
     AutoRunMode = false;
     MessageShown = false;
