@@ -13,6 +13,7 @@
 #include "store/operators.h"
 #include "store/settings.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/record_store_test.h"
 
 namespace continuity {
 namespace {
@@ -203,25 +204,7 @@ TEST(RpeTwoWireHex, HighRangeCarriesCompensationAt65) {
   EXPECT_EQ(BuildRpe2WireHex(v, 31)[14], 0xA2) << "the 2-wire page takes the Z line's own decimals";
 }
 
-class RpeRecordStoreTest : public StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    StartDatabase();
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-    Customer c;
-    ASSERT_EQ(c.Add(u"ACME"), kNameDone);
-    customer_ = LoadLastSavedCustomer();
-    ASSERT_TRUE(customer_);
-  }
-  std::string Blob(const char* column) {
-    Statement st(ResultsDatabase(), std::string("SELECT ") + column + " FROM Measurement");
-    std::string last;
-    while (st.Step()) last = st.ColumnBlob(0);
-    return last;
-  }
-  std::shared_ptr<Customer> customer_;
-};
+class RpeRecordStoreTest : public RecordStoreTest {};
 
 TEST_F(RpeRecordStoreTest, FourWireRowTextsBlobsAndLoad) {
   Rpe4WireValues v = StandardTimed();

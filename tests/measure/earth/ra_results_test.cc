@@ -12,6 +12,7 @@
 #include "store/levels.h"
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/record_store_test.h"
 
 namespace earth {
 namespace {
@@ -112,16 +113,10 @@ TEST(RaHexTest, NominalCurrentByIndexAndDecimalsOfEachText) {
   EXPECT_EQ(hex[43], 0x01) << "12.3 passes 833";
 }
 
-class RaRecordStoreTest : public StoreTest {
+class RaRecordStoreTest : public RecordStoreTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    StartDatabase();
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-    Customer c;
-    ASSERT_EQ(c.Add(u"ACME"), kNameDone);
-    customer_ = LoadLastSavedCustomer();
-    ASSERT_TRUE(customer_);
+    ASSERT_NO_FATAL_FAILURE(RecordStoreTest::SetUp());
     PageControlState contactVoltage;
     contactVoltage.setting = [this](int id) { return id == 53 ? ul_ : -1; };
     SetPageControlState(kContactVoltagePage, contactVoltage);
@@ -131,14 +126,7 @@ class RaRecordStoreTest : public StoreTest {
     SetPageControlState(kContactVoltagePage, {});
     StoreTest::TearDown();
   }
-  std::string Blob(const char* column) {
-    Statement st(ResultsDatabase(), std::string("SELECT ") + column + " FROM Measurement");
-    std::string last;
-    while (st.Step()) last = st.ColumnBlob(0);
-    return last;
-  }
   int ul_ = 1;
-  std::shared_ptr<Customer> customer_;
 };
 
 TEST_F(RaRecordStoreTest, RowColumnsBlobsAndLoadBack) {

@@ -10,6 +10,7 @@
 #include "store/levels.h"
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/record_store_test.h"
 
 namespace insulation {
 namespace {
@@ -172,25 +173,7 @@ TEST(HvHex, ModeOutsideTheTableTakesTheGeneralLayout) {
   EXPECT_EQ(hex[51], 13) << "the measured time";
 }
 
-class HvRecordStoreTest : public StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    StartDatabase();
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-    Customer c;
-    ASSERT_EQ(c.Add(u"ACME"), kNameDone);
-    customer_ = LoadLastSavedCustomer();
-    ASSERT_TRUE(customer_);
-  }
-  std::string Blob(const char* column) {
-    Statement st(ResultsDatabase(), std::string("SELECT ") + column + " FROM Measurement");
-    std::string last;
-    while (st.Step()) last = st.ColumnBlob(0);
-    return last;
-  }
-  std::shared_ptr<Customer> customer_;
-};
+class HvRecordStoreTest : public RecordStoreTest {};
 
 TEST_F(HvRecordStoreTest, RowTextsBlobsAndLoad) {
   HvValues v = ManualApp();

@@ -12,6 +12,7 @@
 #include "store/levels.h"
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/record_store_test.h"
 
 namespace power {
 namespace {
@@ -129,25 +130,12 @@ TEST(PowerHexTest, RunDurationAfterStopOrTimeOut) {
   }
 }
 
-class PowerRecordStoreTest : public StoreTest {
+class PowerRecordStoreTest : public RecordStoreTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    StartDatabase();
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-    Customer c;
-    ASSERT_EQ(c.Add(u"ACME"), kNameDone);
-    customer_ = LoadLastSavedCustomer();
-    ASSERT_TRUE(customer_);
+    ASSERT_NO_FATAL_FAILURE(RecordStoreTest::SetUp());
     instrument::Run().RunTimedOut = false;
   }
-  std::string Blob(const char* column) {
-    Statement st(ResultsDatabase(), std::string("SELECT ") + column + " FROM Measurement");
-    std::string last;
-    while (st.Step()) last = st.ColumnBlob(0);
-    return last;
-  }
-  std::shared_ptr<Customer> customer_;
 };
 
 TEST_F(PowerRecordStoreTest, RowStatisticsTextsBlobsAndLoadBack) {

@@ -12,6 +12,7 @@
 #include "store/levels.h"
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/record_store_test.h"
 
 namespace rcd {
 namespace {
@@ -331,16 +332,10 @@ TEST(RcdAutoHex, AnEmptyTextEndsTheSequenceBeforeItsField) {
   EXPECT_EQ(hex[41], 0xE0);
 }
 
-class RcdRecordStoreTest : public StoreTest {
+class RcdRecordStoreTest : public RecordStoreTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    StartDatabase();
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-    Customer c;
-    ASSERT_EQ(c.Add(u"ACME"), kNameDone);
-    customer_ = LoadLastSavedCustomer();
-    ASSERT_TRUE(customer_);
+    ASSERT_NO_FATAL_FAILURE(RecordStoreTest::SetUp());
     SetContactVoltage(0);
   }
   void TearDown() override {
@@ -350,13 +345,6 @@ class RcdRecordStoreTest : public StoreTest {
   static void SetContactVoltage(int choice) {
     SetPageControlState(40, {.setting = [choice](int id) { return id == 53 ? choice : -1; }});
   }
-  std::string Blob(const char* column) {
-    Statement st(ResultsDatabase(), std::string("SELECT ") + column + " FROM Measurement");
-    std::string last;
-    while (st.Step()) last = st.ColumnBlob(0);
-    return last;
-  }
-  std::shared_ptr<Customer> customer_;
 };
 
 TEST_F(RcdRecordStoreTest, SingleTestRowBlobsAndLoad) {

@@ -18,6 +18,7 @@
 #include "store/operators.h"
 #include "store/settings.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/record_store_test.h"
 
 namespace supply {
 namespace {
@@ -223,32 +224,16 @@ TEST(LeakHex, SocketPolarityVariantVoltageAndVerdict) {
 
 // ---- Saving and loading --------------------------------------------------------
 
-class SupplyRecordStoreTest : public StoreTest {
+class SupplyRecordStoreTest : public RecordStoreTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    StartDatabase();
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-    Customer c;
-    ASSERT_EQ(c.Add(u"ACME"), kNameDone);
-    customer_ = LoadLastSavedCustomer();
-    ASSERT_TRUE(customer_);
-  }
   void TearDown() override {
     instrument::Run().ReducedVariant = false;
     StoreTest::TearDown();
-  }
-  std::string Blob(const char* column) {
-    Statement st(ResultsDatabase(), std::string("SELECT ") + column + " FROM Measurement");
-    std::string last;
-    while (st.Step()) last = st.ColumnBlob(0);
-    return last;
   }
   static int Byte(const std::string& blob, int i) { return static_cast<std::uint8_t>(blob.at(i)); }
   static std::unique_ptr<SaveMeasurement> Stored() {
     return LoadMeasurementById(SelectInt("SELECT MAX(Measurement_ID) FROM Measurement"));
   }
-  std::shared_ptr<Customer> customer_;
 };
 
 TEST_F(SupplyRecordStoreTest, PhaseRowBlobsAndLoad) {
