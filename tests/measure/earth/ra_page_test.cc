@@ -28,6 +28,7 @@
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/support/measure_page_support.h"
+#include "tests/support/recording_steps.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -337,21 +338,9 @@ TEST_F(RaPageTest, SaveStoresUcAsUlnAndNothingAfterAFaultCode) {
   EXPECT_FALSE(page_->SaveResult(customer)) << "after 511 nothing can be saved";
 }
 
-// The step store as a test records it.
-struct RecordingSteps {
-  RaStepParams stored{6, 38.0f, 2};
-  std::vector<RaStepParams> written;
-  int reloads = 0;
-  AutoStepHooks Hooks() {
-    AutoStepHooks h;
-    h.readRaParams = [this](const AutoStep&, RaStepParams& out) {
-      out = stored;
-      return true;
-    };
-    h.writeRaParams = [this](const AutoStep&, const RaStepParams& p) { written.push_back(p); };
-    h.loadSteps = [this] { ++reloads; };
-    return h;
-  }
+// The step store as a test records it, holding a stored step.
+struct RecordingSteps : testing_support::RecordingSteps<RaStepParams> {
+  RecordingSteps() { stored = {6, 38.0f, 2}; }
 };
 
 TEST_F(RaPageTest, AutoStepsApplyTheStoredCurrentAndWriteTheEditedOne) {

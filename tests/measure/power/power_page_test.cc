@@ -30,6 +30,7 @@
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/support/measure_page_support.h"
+#include "tests/support/recording_steps.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -320,20 +321,9 @@ TEST_F(PowerPageTest, ExitChecksTheMeasurementTabAndLeavesTheAutoModes) {
   EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
 }
 
-struct RecordingSteps {
-  PowerStepParams stored{1, 90, 1, 100.0f, 1, 2};
-  std::vector<PowerStepParams> written;
-  int reloads = 0;
-  AutoStepHooks Hooks() {
-    AutoStepHooks h;
-    h.readPowerParams = [this](const AutoStep&, PowerStepParams& out) {
-      out = stored;
-      return true;
-    };
-    h.writePowerParams = [this](const AutoStep&, const PowerStepParams& p) { written.push_back(p); };
-    h.loadSteps = [this] { ++reloads; };
-    return h;
-  }
+// The step store as a test records it, holding a stored step.
+struct RecordingSteps : testing_support::RecordingSteps<PowerStepParams> {
+  RecordingSteps() { stored = {1, 90, 1, 100.0f, 1, 2}; }
 };
 
 TEST_F(PowerPageTest, AutoStepsLoadAndWriteTheStepsParameters) {
