@@ -7,10 +7,18 @@
 // start-up.
 #pragma once
 
+#include <string>
+
 #include "store/auto_test_link.h"
 #include "store/columns.h"
 #include "store/database.h"
 #include "store/save_measurement.h"
+
+// A text as a record's text column keeps it: at most 30 characters.
+inline std::u16string KeptText(std::u16string text) {
+  if (text.size() > 30) text.resize(30);
+  return text;
+}
 
 // The record's part of a save once its Measurement row is in: the result
 // row, its columns and both blobs in one transaction, then the link to a

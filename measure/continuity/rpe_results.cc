@@ -104,11 +104,6 @@ void PutCompensation(std::uint8_t* b, std::size_t tag, const Rpe2WireValues& v) 
   b[tag + 5] = v.compensation == 1 ? (Decimals(v.compensationValueText) | kParameterKind) : 0xA2;
 }
 
-bool StoreHex(int measurementId, const std::uint8_t* bytes, std::size_t size) {
-  return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
-                     {SqlArg::Blob(bytes, size), measurementId}) > 0;
-}
-
 // The columns both tables hold, with the values the 4-wire page hands over.
 template <class V>
 ColumnList<V> SharedColumns() {
@@ -160,16 +155,10 @@ const ColumnList<Rpe2WireValues>& Rpe2WireColumns() {
   }();
   return columns;
 }
-
-// A text as a text column keeps it: at most 30 characters.
-std::u16string Kept(std::u16string text) {
-  if (text.size() > 30) text.resize(30);
-  return text;
-}
 void KeepTexts(Rpe4WireValues& v) {
   for (std::u16string* t : {&v.resultText, &v.currentIMText, &v.limitText, &v.limitTypeText, &v.limitZText,
                             &v.fuseTypeText, &v.fuseINText, &v.lengthText, &v.sectionText, &v.materialText}) {
-    *t = Kept(*t);
+    *t = KeptText(*t);
   }
 }
 
@@ -268,7 +257,7 @@ bool RPE4WIREResults::WriteSafetyHeader() {
 bool RPE4WIREResults::WriteMeasurementHex() {
   const int timeMeasured = values_.mode == 1 ? GetTimeMeasured() : 1;
   const Rpe4WireHex hex = BuildRpe4WireHex(values_, timeMeasured);
-  return StoreHex(GetId(), hex.data(), hex.size());
+  return StoreMeasurementHex(hex.data(), hex.size());
 }
 
 bool RPE4WIREResults::Load() {
@@ -307,8 +296,8 @@ std::unique_ptr<RPE2WIREResults> RPE2WIREResults::CopyFromMeasurement(const Save
 RPE2WIREResults::RPE2WIREResults(const Rpe2WireValues& values, std::shared_ptr<Customer> customer)
     : values_(values) {
   KeepTexts(values_);
-  values_.compensationValueText = Kept(values_.compensationValueText);
-  values_.currentText = Kept(values_.currentText);
+  values_.compensationValueText = KeptText(values_.compensationValueText);
+  values_.currentText = KeptText(values_.currentText);
   SetType(1);
   HoldCustomer(std::move(customer));
 }
@@ -333,7 +322,7 @@ bool RPE2WIREResults::WriteSafetyHeader() {
 bool RPE2WIREResults::WriteMeasurementHex() {
   const int timeMeasured = values_.mode == 1 ? GetTimeMeasured() : 1;
   const Rpe2WireHex hex = BuildRpe2WireHex(values_, timeMeasured);
-  return StoreHex(GetId(), hex.data(), hex.size());
+  return StoreMeasurementHex(hex.data(), hex.size());
 }
 
 bool RPE2WIREResults::Load() {

@@ -47,11 +47,6 @@ const ColumnList<RaValues>& RaColumns() {
   return columns;
 }
 
-std::u16string Kept(std::u16string text) {
-  if (text.size() > 30) text.resize(30);
-  return text;
-}
-
 }  // namespace
 
 RaHex BuildRaHex(const RaValues& v, int contactVoltageSetting) {
@@ -91,7 +86,7 @@ std::unique_ptr<RAResults> RAResults::ConstructFromRecord(const SaveMeasurement&
 RAResults::RAResults(const RaValues& values, std::shared_ptr<Customer> customer) : values_(values) {
   for (std::u16string* t : {&values_.resultText, &values_.ucText, &values_.ulpeText, &values_.ipscText,
                             &values_.limitText, &values_.nominalCurrentText}) {
-    *t = Kept(*t);
+    *t = KeptText(*t);
   }
   SetType(kRaMeasurementType);
   HoldCustomer(std::move(customer));
@@ -109,8 +104,7 @@ bool RAResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(
 
 bool RAResults::WriteMeasurementHex() {
   const RaHex hex = BuildRaHex(values_, Controls().PageSetting(kContactVoltagePage, kContactVoltageSetting));
-  return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
-                     {SqlArg::Blob(hex.data(), hex.size()), GetId()}) > 0;
+  return StoreMeasurementHex(hex.data(), hex.size());
 }
 
 bool RAResults::Load() {

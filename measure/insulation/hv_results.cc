@@ -67,16 +67,6 @@ const ColumnList<HvValues>& HvColumns() {
   return columns;
 }
 
-std::u16string Kept(std::u16string text) {
-  if (text.size() > 30) text.resize(30);
-  return text;
-}
-
-bool StoreHex(int measurementId, const std::uint8_t* bytes, std::size_t size) {
-  return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
-                     {SqlArg::Blob(bytes, size), measurementId}) > 0;
-}
-
 }  // namespace
 
 HvHex BuildHvHex(const HvValues& v, int timeMeasured) {
@@ -137,7 +127,7 @@ std::unique_ptr<HVFlashResults> HVFlashResults::ConstructFromRecord(const SaveMe
 HVFlashResults::HVFlashResults(const HvValues& values, std::shared_ptr<Customer> customer) : values_(values) {
   for (std::u16string* t : {&values_.resultText, &values_.utestLimitText, &values_.utestText, &values_.ileakText,
                             &values_.modeText, &values_.itcharText, &values_.limitText}) {
-    *t = Kept(*t);
+    *t = KeptText(*t);
   }
   if (values_.vholdTime < 0) values_.vholdTime = 0;
   SetType(kHvMeasurementType);
@@ -159,7 +149,7 @@ bool HVFlashResults::WriteSafetyHeader() {
 
 bool HVFlashResults::WriteMeasurementHex() {
   const HvHex hex = BuildHvHex(values_, GetTimeMeasured());
-  return StoreHex(GetId(), hex.data(), hex.size());
+  return StoreMeasurementHex(hex.data(), hex.size());
 }
 
 bool HVFlashResults::Load() {

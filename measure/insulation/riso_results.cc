@@ -53,16 +53,6 @@ const ColumnList<RisoValues>& RisoColumns() {
   return columns;
 }
 
-std::u16string Kept(std::u16string text) {
-  if (text.size() > 30) text.resize(30);
-  return text;
-}
-
-bool StoreHex(int measurementId, const std::uint8_t* bytes, std::size_t size) {
-  return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
-                     {SqlArg::Blob(bytes, size), measurementId}) > 0;
-}
-
 }  // namespace
 
 RisoHex BuildRisoHex(const RisoValues& v, int timeMeasured, bool passed) {
@@ -118,7 +108,7 @@ std::unique_ptr<RISOResults> RISOResults::RISOResultsForLoad(const SaveMeasureme
 RISOResults::RISOResults(const RisoValues& values, std::shared_ptr<Customer> customer) : values_(values) {
   for (std::u16string* t : {&values_.resultText, &values_.voltageText, &values_.limitText, &values_.modeText,
                             &values_.uisonText, &values_.iisonText, &values_.vpnText}) {
-    *t = Kept(*t);
+    *t = KeptText(*t);
   }
   SetType(kRisoMeasurementType);
   HoldCustomer(std::move(customer));
@@ -139,7 +129,7 @@ bool RISOResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeade
 bool RISOResults::WriteMeasurementHex() {
   const bool passed = store::CheckValueAgainstLimit(values_.resultText, values_.limitText, true);
   const RisoHex hex = BuildRisoHex(values_, GetTimeMeasured(), passed);
-  return StoreHex(GetId(), hex.data(), hex.size());
+  return StoreMeasurementHex(hex.data(), hex.size());
 }
 
 bool RISOResults::Load() {

@@ -90,11 +90,6 @@ const ColumnList<PowerValues>& PowerColumns() {
   return columns;
 }
 
-std::u16string Kept(std::u16string text) {
-  if (text.size() > 30) text.resize(30);
-  return text;
-}
-
 }  // namespace
 
 float PowerRunDuration(int timeMeasured, int timerValue, bool timedOut) {
@@ -142,7 +137,7 @@ POWERResults::POWERResults(const PowerValues& values, std::shared_ptr<Customer> 
   for (std::u16string* t : {&values_.resultText, &values_.pfText, &values_.ipeText, &values_.pText,
                             &values_.ulnText, &values_.ilText, &values_.modeText, &values_.limitWText,
                             &values_.limitPeText, &values_.polarityText}) {
-    *t = Kept(*t);
+    *t = KeptText(*t);
   }
   SetType(kPowerMeasurementType);
   HoldCustomer(std::move(customer));
@@ -161,8 +156,7 @@ bool POWERResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHead
 bool POWERResults::WriteMeasurementHex() {
   const bool timedOut = instrument::Run().RunTimedOut.exchange(false);
   const PowerHex hex = BuildPowerHex(values_, PowerRunDuration(GetTimeMeasured(), values_.timerValue, timedOut));
-  return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
-                     {SqlArg::Blob(hex.data(), hex.size()), GetId()}) > 0;
+  return StoreMeasurementHex(hex.data(), hex.size());
 }
 
 bool POWERResults::Load() {

@@ -199,7 +199,7 @@ void KeepTexts(RcdValues& v) {
   for (std::u16string* t : {&v.resultIdText, &v.resultReText, &v.resultUcText, &v.resultIdelnText,
                             &v.resultIdelText, &v.resultT05IdelnText, &v.resultTKIdelnText, &v.resultTUcText,
                             &v.typeText, &v.idelnText, &v.modeText, &v.polarityText, &v.delayText}) {
-    if (t->size() > 30) t->resize(30);
+    *t = KeptText(*t);
   }
 }
 
