@@ -34,10 +34,6 @@ constexpr int kClampTimeoutS = 3600;
 
 void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
 
-void Show(const Ref<Element>& e, bool visible) {
-  if (e) e->SetVisibility(visible ? Visibility::Visible : Visibility::Collapsed);
-}
-
 struct LimitMenu {
   int menuId;
   float presets[4];

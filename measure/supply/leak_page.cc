@@ -32,6 +32,7 @@
 namespace supply {
 
 using platform::HResult;
+using platform::ui::ShowElement;
 using platform::ui::Delegate;
 using platform::ui::Element;
 using platform::ui::EventArgs;
@@ -45,10 +46,6 @@ constexpr std::string_view kSocketStopFrame = ">01E800::240\r\n";
 constexpr std::uint32_t kSocketStopPauseMs = 150;
 
 void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
-
-void Show(const Ref<Element>& e, bool visible) {
-  if (e) e->SetVisibility(visible ? Visibility::Visible : Visibility::Collapsed);
-}
 
 // While the leakage page is shown in socket mode its limits are kept in mA
 // and read in A, with 50 as a step boundary.
@@ -435,7 +432,7 @@ void LeakCurrent::PrepareRun() {
   instrument::Run().MeasurementRunning = true;
   instrument::SetStopAllowed(true);
   instrument::Run().StopRequested = true;
-  Show(GetPage(kYesNoMessagePage), false);
+  ShowElement(GetPage(kYesNoMessagePage), false);
   ResetMeasurementResult(*box_);
   DisableButtons();
   StartMeasurementPageTimer();
@@ -466,8 +463,8 @@ void LeakCurrent::StopMeasurement() {
 void LeakCurrent::EndRun(bool asNoHandler) {
   MessageShown = false;
   statusIcon_->HideWaitAndDanger();
-  Show(GetPage(kYesNoMessagePage), false);
-  Show(GetPage(kWarningMessagePage), false);
+  ShowElement(GetPage(kYesNoMessagePage), false);
+  ShowElement(GetPage(kWarningMessagePage), false);
   EnableButtons();
   instrument::Run().MeasurementRunning = false;
   if (box_->HasValue()) {

@@ -38,10 +38,6 @@ constexpr int kExpectedSequence = 1;
 
 void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
 
-void Show(const platform::ui::Ref<Element>& e, bool visible) {
-  if (e) e->SetVisibility(visible ? Visibility::Visible : Visibility::Collapsed);
-}
-
 }  // namespace
 
 PageHooks Rot3PUI::Hooks() { return MeasurementPageHooks<Rot3PUI>(); }

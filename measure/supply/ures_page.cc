@@ -40,10 +40,6 @@ constexpr std::uint32_t kArmPauseMs = 100;
 
 void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
 
-void Show(const Ref<Element>& e, bool visible) {
-  if (e) e->SetVisibility(visible ? Visibility::Visible : Visibility::Collapsed);
-}
-
 }  // namespace
 
 UresRunState& UresRun() {
