@@ -522,7 +522,7 @@ bool UresTresUI::OnExitKey() {
     stepEditable_ = true;
     EnableButtons();
   };
-  // A run's EXIT stops through run control's own pair around the page's stop.
+  // In a run EXIT wraps the page's stop in its run routines.
   if (AutoRunMode) {
     LeaveAutoRunOnExit({autoComplete_, autoLabel_, reenable, [this] {
                           StartRun();
