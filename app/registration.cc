@@ -27,6 +27,7 @@
 #include "measure/supply/supply_pages.h"
 #include "measure/earth/ra_page.h"
 #include "measure/power/power_page.h"
+#include "memory/clear_confirmation.h"
 #include "memory/level_names.h"
 #include "memory/memory_menu.h"
 #include "memory/save_customer_menu.h"
@@ -144,6 +145,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<SetDateTime>(u"SetDateTime"),
     ControlRow<SelectOperaterName>(u"SelectOperaterName"),
     ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
+    ControlRow<ClearConformationDialog>(u"ClearConformationDialog"),
     ControlRow<MemoryInfo>(u"MemoryInfo"),
     ControlRow<ChangeLevelname>(u"ChangeLevelname"),
     ControlRow<SetupMenu>(u"SetupMenu"),
