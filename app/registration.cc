@@ -28,6 +28,7 @@
 #include "measure/earth/ra_page.h"
 #include "measure/power/power_page.h"
 #include "memory/clear_confirmation.h"
+#include "memory/clear_memory_main.h"
 #include "memory/level_names.h"
 #include "memory/memory_menu.h"
 #include "memory/save_customer_menu.h"
@@ -146,6 +147,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<SelectOperaterName>(u"SelectOperaterName"),
     ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
     ControlRow<ClearConformationDialog>(u"ClearConformationDialog"),
+    ControlRow<ClearMemoryesMain>(u"ClearMemoryesMain"),
     ControlRow<MemoryInfo>(u"MemoryInfo"),
     ControlRow<ChangeLevelname>(u"ChangeLevelname"),
     ControlRow<SetupMenu>(u"SetupMenu"),

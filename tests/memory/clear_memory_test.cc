@@ -3,6 +3,7 @@
 // measurement or an auto-test instance written straight into the
 // database) and the auto tests without stored steps; EXIT back to the menu.
 #include "memory/clear_confirmation.h"
+#include "memory/clear_memory_main.h"
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"
 #include "shell/page_ids.h"
@@ -217,6 +218,36 @@ TEST_F(ClearMemoryTest, ClearAutoTestsKeepsThoseWithStoredSteps) {
   ASSERT_TRUE(Press(u"ClearAutoTests"));
   ASSERT_TRUE(Click(question_->FindElement(u"MessageYes")));
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"click", "click", "error"}));
+}
+
+// Page 30, which nothing shows, by direct calls on its real XAML.
+TEST_F(ClearMemoryTest, ClearMemoryMainPageLeadsToTheWholeMemoryQuestionPage) {
+  SetLevelCaption(1, u"CLIENT");
+  auto main = std::dynamic_pointer_cast<ClearMemoryesMain>(AddPage(kClearMemoryMainPage, u"ClearMemoryesMain"));
+  ASSERT_TRUE(main);
+  main->ShowCaptions();
+  EXPECT_EQ(Utf8(main->FindName<platform::ui::Button>(u"CustomerName")->Text()), "CLIENT");
+  EXPECT_EQ(main->FindElement(u"LocationName")->GetVisibility(), Visibility::Collapsed);
+  EXPECT_EQ(main->FindElement(u"DepartmentName")->GetVisibility(), Visibility::Collapsed);
+  ShowPage(kClearMemoryMainPage);
+  Pump();
+  Sounds();
+  // Without a customer the level buttons only sound.
+  for (const char16_t* name : {u"CustomerName", u"MeasurementNOName"}) {
+    main->FindName<platform::ui::Button>(name)->Click().Raise(nullptr, {});
+    EXPECT_EQ(CurrentPageId.load(), kClearMemoryMainPage);
+  }
+  main->OnLocationClick(nullptr, {});
+  main->OnDepartmentClick(nullptr, {});
+  EXPECT_EQ(CurrentPageId.load(), kClearMemoryMainPage);
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"click", "click", "click", "click"}));
+  ASSERT_TRUE(Click(main->FindElement(u"ClearAll")));
+  EXPECT_EQ(CurrentPageId.load(), kClearConfirmationPage);
+  EXPECT_EQ(clear_->Mode(), ClearConformationDialog::kClearAllMode);
+  ShowPage(kClearMemoryMainPage);
+  ExitKeyPressed();
+  Pump();
+  EXPECT_EQ(CurrentPageId.load(), kMemoryMenuPage);
 }
 
 }  // namespace
