@@ -27,6 +27,10 @@
 #include "measure/supply/supply_pages.h"
 #include "measure/earth/ra_page.h"
 #include "measure/power/power_page.h"
+#include "memory/clear_confirmation.h"
+#include "memory/clear_memory_main.h"
+#include "memory/level_names.h"
+#include "memory/memory_menu.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
@@ -142,8 +146,14 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<SetDateTime>(u"SetDateTime"),
     ControlRow<SelectOperaterName>(u"SelectOperaterName"),
     ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
+    ControlRow<ClearConformationDialog>(u"ClearConformationDialog"),
+    ControlRow<ClearMemoryesMain>(u"ClearMemoryesMain"),
+    ControlRow<MemoryInfo>(u"MemoryInfo"),
+    ControlRow<ChangeLevelname>(u"ChangeLevelname"),
     ControlRow<SetupMenu>(u"SetupMenu"),
+    ControlRow<MemoryMenu>(u"MemoryMenu"),
     ControlRow<MainMenuxaml>(u"MainMenuxaml"),
+    ControlRow<LevelNames>(u"LevelNames"),
     ControlRow<WarningMessage>(u"WarningMessage"),
     ControlRow<supply::UresTresUI>(u"UresTresUI"),
     ControlRow<TabRadioButton>(u"TabRadioButton"),

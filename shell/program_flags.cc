@@ -32,13 +32,15 @@ std::atomic<bool> SupplyFault{false};
 std::atomic<bool> RcdWaitsForStart{false};
 std::atomic<bool> StartPageShown{false};
 std::atomic<int> SharedPortUse{0};
+std::atomic<bool> PrintFeedPending{false};
+std::atomic<bool> PrintWideSymbolPending{false};
 
 void ResetProgramState() {
   for (std::atomic<bool>* flag :
        {&MessageShown, &HvProbeChoicePending, &SecondStartFlag, &SoundWasOn, &HvProbeConfirmed,
         &IgnoreNextStartRelease, &HvUnlocked, &KeysIgnored, &ResultSaved,
         &StartBlocked, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &StartPageShown, &SoundsAllowed, &SoundReady,
-        &HvWarningPlaying}) {
+        &HvWarningPlaying, &PrintFeedPending, &PrintWideSymbolPending}) {
     *flag = false;
   }
   SharedPortUse = 0;

@@ -74,6 +74,17 @@ extern std::atomic<bool> StartPageShown;
 // RECALL and EXIT on the loop page; read on the CEDDK hardware.
 extern std::atomic<int> SharedPortUse;
 
+// ---- Printing ----------------------------------------------------------------------
+
+// A bit image (Δ, ½ or the ramp) has been printed: the data row being
+// printed ends with the 32-dot paper feed, which clears the flag. Written
+// and read by the printing only.
+extern std::atomic<bool> PrintFeedPending;
+// The ½ image (two character cells) has been printed: the blanks after a
+// data row's label are one fewer. Cleared after those blanks and at the end
+// of every data row. Written and read by the printing only.
+extern std::atomic<bool> PrintWideSymbolPending;
+
 // Puts the program's state back as it is before start-up: the flags above,
 // the lead compensation,
 // the page switches' remembered function and their installed actions, the

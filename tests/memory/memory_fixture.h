@@ -62,12 +62,16 @@ class MemoryTest : public testing_support::TempRootTest {
   void Scan(std::initializer_list<int> codes);
 
   // The sounds asked for since the last call: "click", "disabled", "error",
-  // "save".
+  // "save", "good".
   std::vector<std::string> Sounds();
   // The texts of a list, top row first.
   static std::vector<std::string> Rows(const platform::ui::ListBox& list);
   // The message page's text while it is shown, else "".
   std::string Message() const;
+
+  // A page of the program's own class on its real XAML, put into the page
+  // table under `id`, collapsed; null (with a failure) when it cannot be made.
+  Ref<UserControl> AddPage(PageId id, std::u16string_view className);
 
   // Rows through the store's own operations.
   static int AddCustomer(const std::u16string& name);

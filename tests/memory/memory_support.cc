@@ -50,6 +50,10 @@ const testing_support::LanguageTexts kTexts = {
     {40, "Delete"},   {260, "T260"},   {261, "T261"},     {265, "LIST %s"}, {266, "ADD %s"},
     {277, "T277"},    {278, "T278"},   {284, "WARNING"},  {311, "NO %s"},   {317, "T317"},
     {318, "YES"},     {319, "NO"},     {324, "T324"},     {364, "AUTO TEST"},
+    // The memory menu, information and clearing pages.
+    {13, "T13"},      {21, "T21"},     {246, "T246"},     {296, "T296"},    {297, "T297"},
+    {321, "T321"},    {334, "T334"},   {392, "T392"},     {393, "T393"},    {396, "T396"},
+    {29, "T29"},      {30, "T30"},     {31, "T31"},
 };
 
 // The program's state and the memory pages' own source of held auto tests.
@@ -147,6 +151,10 @@ void MemoryTest::TearDown() {
   CloseResultsDatabase();
 }
 
+Ref<UserControl> MemoryTest::AddPage(PageId id, std::u16string_view className) {
+  return MakePage<UserControl>(id, className, hostGrid_);
+}
+
 bool MemoryTest::Click(const Ref<platform::ui::Element>& element) {
   if (!host_->PostClick(element)) return false;
   Pump();
@@ -193,6 +201,7 @@ void MemoryTest::Scan(std::initializer_list<int> codes) {
 std::vector<std::string> MemoryTest::Sounds() {
   static const testing_support::SoundLines kLines = {
       {"BeepEnabled_\n", "click"}, {"BeepDisabled_\n", "disabled"}, {"BeepSave_\n", "save"}, {"PlayError_\n", "error"},
+      {"BeepGoodResult_\n", "good"},
   };
   return testing_support::SoundsSince(testing_support::WithoutTimes(temp_.Read("dev/debug.log")), &debugSeen_, kLines);
 }

@@ -1,0 +1,151 @@
+// The MEMORY menu, the memory information, the level names and the
+// whole-memory clearing of the real Kalvor with the board simulator, driven
+// through the panel on a device root laid out by scripts/device.
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/board/board_sim.h"
+#include "store/database.h"
+#include "store/levels.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "tests/support/device_logs.h"
+#include "tests/system/device_db.h"
+#include "tests/system/kalvor_process.h"
+
+namespace system_test {
+namespace {
+
+class MemoryPagesPanelTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    LayOutDevice(root_);
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+    Customer acme;
+    ASSERT_EQ(acme.Add(u"ACME"), kNameDone);
+    Location hall;
+    ASSERT_EQ(hall.Add(u"HALL"), kNameDone);
+    ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID) VALUES (1, 1, ?)",
+                  {acme.GetId()});
+    CloseResultsDatabase();
+    ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
+    kalvor_.Start("Kalvor", {"KALVOR_WINDOW=0"});
+    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 1; }, 30000))
+        << "the start page never came up";
+  }
+  void TearDown() override {
+    kalvor_.QuitExpectingZero();
+    board_.Stop();
+  }
+  std::string Command(const std::string& command) {
+    auto lines = PanelClient(root_).Command(command);
+    return lines.empty() ? "<no answer>" : lines.back();
+  }
+  std::string Line(const std::string& path) {
+    for (const std::string& l : kalvor_.Show()) {
+      if (l.rfind(path + " ", 0) == 0) return l;
+    }
+    return "";
+  }
+  bool WaitForPage(int page, int timeoutMs = 8000) {
+    return testing_support::WaitFor([&] { return kalvor_.ShownPage() == page; }, timeoutMs);
+  }
+  void Key(const std::string& key, int page) {
+    ASSERT_TRUE(kalvor_.PressKeyUntil(key, [&] { return kalvor_.ShownPage() == page; }))
+        << key << " never led to page " << page << " from page " << kalvor_.ShownPage();
+  }
+  void ClickTo(const std::string& element, int page) {
+    ASSERT_EQ(Command("click " + element), "ok") << element;
+    ASSERT_TRUE(WaitForPage(page)) << element << " never led to page " << page;
+  }
+  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+  }
+
+  sim::board::BoardSim board_;
+  KalvorProcess kalvor_{root_};
+};
+
+TEST_F(MemoryPagesPanelTest, MenuInformationAndTheWayBack) {
+  ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtoMemory", 25));
+  EXPECT_EQ(Line("ButtonSendToUsb"), "ButtonSendToUsb Button enabled \"SEND TO USB\"");
+  EXPECT_EQ(Line("ButtonClear"), "ButtonClear Button enabled \"CLEAR MEMORY\"");
+  EXPECT_EQ(Line("ButtonMemoryinfo"), "ButtonMemoryinfo Button enabled \"MEMORY INFO\"");
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonMemoryinfo", 29));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Line("Level1Count").find("\"1\"") != std::string::npos; }))
+      << Line("Level1Count");
+  EXPECT_EQ(Line("Level1Count"), "Level1Count Button enabled \"1\" caption \"CUSTOMER\"");
+  EXPECT_EQ(Line("Level2Count"), "Level2Count Button enabled \"1\" caption \"LOCATION\"");
+  EXPECT_EQ(Line("Level3Count"), "Level3Count Button enabled \"0\" caption \"MACHINE\"");
+  EXPECT_EQ(Line("ResultsTextBox"), "ResultsTextBox Button enabled \"1\" caption \"RESULTS\"");
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 25));
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 24));
+}
+
+TEST_F(MemoryPagesPanelTest, SendToUsbWithoutADiskWarns) {
+  ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtoMemory", 25));
+  ASSERT_EQ(Command("click ButtonSendToUsb"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Joined(kalvor_.Show()).find("No USB disk found.") != std::string::npos; }))
+      << "text 297 never showed; the screen:\n" << Joined(kalvor_.Show());
+  EXPECT_EQ(Line("MessageYes"), "") << "no question is asked";
+}
+
+TEST_F(MemoryPagesPanelTest, LevelNameIsEditedStoredAndShown) {
+  ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonSetup", 26));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonLevelNames", 27));
+  EXPECT_EQ(Line("Level2Name"), "Level2Name Button enabled \"LOCATION\" caption \"LEVEL 2 NAME\"");
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Level2Name", 28));
+  EXPECT_EQ(Line("NameTextBox"), "NameTextBox Button enabled \"\" caption \"LEVEL 2 NAME\"");
+  // Four letters after LOCATION make twelve: a thirteenth is refused.
+  for (const char* key : {"KeyS", "KeyI", "KeyT", "KeyE"}) ASSERT_EQ(Command("click " + std::string(key)), "ok");
+  const std::size_t disabledBefore = testing_support::Count(temp_.Read("dev/debug.log"), "BeepDisabled_");
+  ASSERT_EQ(Command("click KeyX"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return testing_support::Count(temp_.Read("dev/debug.log"), "BeepDisabled_") > disabledBefore; }))
+      << "the thirteenth character was not refused with the disabled sound";
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 27));
+  EXPECT_EQ(Line("Level2Name"), "Level2Name Button enabled \"LOCATIONSITE\" caption \"LEVEL 2 NAME\"");
+  EXPECT_EQ(Query("SELECT SettingValue FROM Settings WHERE SettingID = 35"), "LOCATIONSITE");
+
+  // EXIT keeps it.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Level2Name", 28));
+  ASSERT_EQ(Command("click KeyA"), "ok");
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 27));
+  EXPECT_EQ(Query("SELECT SettingValue FROM Settings WHERE SettingID = 35"), "LOCATIONSITE");
+
+  // The memory information shows the new caption.
+  ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtoMemory", 25));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonMemoryinfo", 29));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Line("Level2Count").find("LOCATIONSITE") != std::string::npos; }))
+      << Line("Level2Count");
+}
+
+TEST_F(MemoryPagesPanelTest, ClearingTheWholeMemoryAsksThenEmptiesIt) {
+  ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtoMemory", 25));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonClear", 23));
+  ASSERT_EQ(Command("click ClearLocation"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Line("MessageYes") != ""; })) << "the question never showed";
+  EXPECT_NE(Line("MessageText").find("Clear all measurements?"), std::string::npos) << Line("MessageText");
+  ASSERT_EQ(Command("click MessageYes"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Query("SELECT COUNT(*) FROM Measurement") == "0"; }))
+      << "the measurements were never deleted";
+  EXPECT_EQ(Query("SELECT group_concat(Customer_ID) FROM Customer"), "-1");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Location"), "0");
+  EXPECT_EQ(kalvor_.ShownPage(), 23);
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 25));
+}
+
+}  // namespace
+}  // namespace system_test
