@@ -93,8 +93,15 @@ class RemoteApiSystemTest : public testing_support::TempRootTest {
     ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kMeasurementPage; }, 20000));
   }
   void TearDown() override {
-    if (restarted_) PanelClient(root_).Command("quit");
+    // The program request B started is the host's child: quit it and wait
+    // for its panel to go.
+    if (restarted_) {
+      PanelClient(root_).Command("quit");
+      EXPECT_TRUE(testing_support::WaitFor([&] { return PanelClient(root_).Command("show").empty(); }, 30000))
+          << "the restarted program never ended on quit";
+    }
     kalvor_.Kill();
+    kalvor_.VerifySqlErrors();
     board_.Stop();
     if (hostPid_ > 0) {
       ::kill(hostPid_, SIGTERM);
@@ -155,6 +162,13 @@ class RemoteApiSystemTest : public testing_support::TempRootTest {
   std::string Command(const std::string& command) {
     auto lines = PanelClient(root_).Command(command);
     return lines.empty() ? "<no answer>" : lines.back();
+  }
+  // The `show` line of an element path, or "".
+  std::string Line(const std::string& path) {
+    for (const std::string& l : kalvor_.Show()) {
+      if (l.rfind(path + " ", 0) == 0) return l;
+    }
+    return "";
   }
   bool Shows(const std::string& text) {
     for (const auto& l : kalvor_.Show()) {
@@ -242,8 +256,10 @@ TEST_F(RemoteApiSystemTest, PcReadsTheSavedResultAddsCustomersAndEndsAndStartsTh
   ASSERT_NO_FATAL_FAILURE(RunAndOpenSavePage());
   ASSERT_EQ(Command("click CustomerName"), "ok");
   ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 14; })) << "the customer page never opened";
-  EXPECT_TRUE(testing_support::WaitFor([&] { return Shows("\"PCONE\"") && Shows("\"PCTWO\""); }))
-      << "the customer page does not list the inserted customers";
+  // Newest first: the two the PC inserted, then the one saved under.
+  EXPECT_EQ(Line("LevelNamesList#0"), "LevelNamesList#0 ListBoxItem enabled \"PCTWO\"");
+  EXPECT_EQ(Line("LevelNamesList#1"), "LevelNamesList#1 ListBoxItem enabled \"PCONE\"");
+  EXPECT_EQ(Line("LevelNamesList#2"), "LevelNamesList#2 ListBoxItem enabled \"ACME\"");
 
   // 'C' without an installed updater does nothing; with one it starts it.
   EXPECT_EQ(Request("C"), "");
