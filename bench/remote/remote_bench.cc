@@ -6,7 +6,8 @@
 // (10 bit times a byte).
 //
 // Counters: wire_s (reply bytes on such a wire, per iteration) and ratio
-// (time through the host / wire_s).
+// (time through the host / wire_s), both in real time: the host works in
+// another thread and the library waits on the database.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -100,9 +101,9 @@ void BM_Request(benchmark::State& state, int command) {
   if (bytes == 0) state.SkipWithError("the host gave no reply");
   Report(state, static_cast<double>(bytes));
 }
-BENCHMARK_CAPTURE(BM_Request, C5, 0xC5)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Request, C6, 0xC6)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Request, C7, 0xC7)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Request, C5, 0xC5)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Request, C6, 0xC6)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Request, C7, 0xC7)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadOutOneCustomer(benchmark::State& state) {
   Device device(1000);
@@ -116,7 +117,7 @@ void BM_ReadOutOneCustomer(benchmark::State& state) {
   }
   Report(state, bytes);
 }
-BENCHMARK(BM_ReadOutOneCustomer)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ReadOutOneCustomer)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
