@@ -94,11 +94,13 @@ class KalvorProcess {
   explicit KalvorProcess(std::string root) : root_(std::move(root)) {}
   ~KalvorProcess() { Kill(); }
 
-  // Starts the program with extra environment entries ("NAME=value").
+  // Starts the program (a build name, or a path) with extra environment
+  // entries ("NAME=value").
   void Start(const std::string& program = "Kalvor", const std::vector<std::string>& env = {}) {
     ::unlink((root_ + "/dev/panel").c_str());
     exitCode_.reset();  // a restart on the same root
-    const std::string exe = BinDir() + "/" + program;
+    // A path names an installed copy (inside the device root).
+    const std::string exe = program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
     const std::string log = root_ + "/dev/kalvor.log";
     pid_ = ::fork();
     ASSERT_GE(pid_, 0) << "fork failed";
