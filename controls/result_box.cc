@@ -1,5 +1,4 @@
 #include "controls/result_box.h"
-#include "shell/page_ids.h"
 
 #include <cassert>
 #include <cmath>
@@ -152,6 +151,16 @@ void ResultBox::ShowTextAndUnit(const std::u16string& text, std::size_t range) {
   if (unitText_) unitText_->SetText(UnitWithoutBlank(ranges_[range].unitType));
 }
 
+void ResultBox::SetPolicy(std::shared_ptr<ResultBoxPolicy> policy) {
+  Guard g(mutex_);
+  policy_ = std::move(policy);
+}
+
+ResultBoxPolicy& ResultBox::Policy() {
+  static ResultBoxPolicy neutral;
+  return policy_ ? *policy_ : neutral;
+}
+
 void ResultBox::SetValue(float v, bool noStatistics) {
   Guard g(mutex_);
   if (ranges_.empty()) return;  // the page configures its ranges before any value
@@ -173,11 +182,11 @@ void ResultBox::SetValue(float v, bool noStatistics) {
     ShowFail();
     failedAbove = true;
   } else {
-    const int page = Controls().CurrentPageId();
-    if (page != kPowerPage) {
+    ResultBoxPolicy& policy = Policy();
+    if (policy.RoundsToRange()) {
       s = static_cast<float>(RoundToDecimals(s, ranges_[i].decimals));
       shownValue_ = s;
-      if (!(page == kLeakagePage && Controls().LeakageMode() == 16)) i = Lookup(s);
+      if (policy.LooksUpRoundedValue()) i = Lookup(s);
     }
     text = PrintInRange(ranges_[i].format, s);
   }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,29 @@
 
 class SetLimit;
 class StatusIcon;
+
+// What the page that embeds a ResultBox changes in how SetValue shows a
+// value that lies within the display ranges, handed to the box with
+// ResultBox::SetPolicy when the page configures it. The box asks on every
+// SetValue, from whichever thread shows the value (UI thread, board
+// listener), so an implementation reads only state that is safe to read from
+// any thread. The defaults change nothing: the value is rounded to its
+// range's decimals, and the rounded value is looked up again (so 1.9996 with
+// three decimals below 2 shows in the next range as 2.00).
+//
+// The policies of the pages:
+// - Power (page 5), measure/power: while it is shown its values are shown as
+//   measured, neither rounded nor looked up again.
+// - Leakage (page 11), measure/supply: while it is shown in its socket mode
+//   (16) the rounded value keeps the range of the measured value.
+class ResultBoxPolicy {
+ public:
+  virtual ~ResultBoxPolicy() = default;
+  // False while a value is shown as measured (its format alone rounds it).
+  virtual bool RoundsToRange() { return true; }
+  // False while a rounded value keeps the range of the measured value.
+  virtual bool LooksUpRoundedValue() { return true; }
+};
 
 // ResultBox modes.
 enum ResultBoxMode { kNumericMode = 1, kPhaseSequenceMode = 2, kPassFailTextMode = 3 };
@@ -65,6 +89,8 @@ class ResultBox : public platform::ui::UserControl {
   // the code and the box holds a value. The text stays.
   void MarkCodeShown(int code);
   void AttachUnitText(const platform::ui::Ref<platform::ui::TextBlock>& unitText);
+  // The page's policy; null for the defaults. Kept across Configure.
+  void SetPolicy(std::shared_ptr<ResultBoxPolicy> policy);
 
   // Shows a measured value and judges it against the linked limit as a
   // maximum; noStatistics leaves the statistics alone.
@@ -134,6 +160,7 @@ class ResultBox : public platform::ui::UserControl {
   void ShowTextAndUnit(const std::u16string& text, std::size_t range);
   // Steps 1 to 3 of the minimum-limit display: the text, range in *range.
   std::u16string ShowUnrounded(float v, std::size_t* range);
+  ResultBoxPolicy& Policy();
 
   std::recursive_mutex mutex_;  // guards every member below
   float smallest_ = kNoSmallest, largest_ = 0.0f, sum_ = 0.0f;
@@ -148,6 +175,7 @@ class ResultBox : public platform::ui::UserControl {
   std::array<Threshold, kMaxRanges> thresholds_{};
   platform::ui::Ref<SetLimit> limit_;
   platform::ui::Ref<StatusIcon> statusIcon_;
+  std::shared_ptr<ResultBoxPolicy> policy_;
   int outcome_ = 0;
   bool hasValue_ = false;
   float shownValue_ = 0.0f;

@@ -213,10 +213,15 @@ void LoopAdapterLink::Connect() {
   port_.SetLine(9600, 8, 0, 0);
   port_.SetHandshaking(0);
   platform::Sleep(kAdapterSettleMs);
+  // The answer is awaited before the request goes out: the adapter may
+  // answer (and its answer start a measurement, which awaits the next
+  // answer) before the write returns.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expected_ = 0;
+  }
   const std::uint8_t command = kAdapterVoltageCommand;
   SendFrame(&command, 1);
-  std::lock_guard<std::mutex> lock(mutex_);
-  expected_ = 0;
 }
 
 bool LoopAdapterLink::OpenLoopAdapterPort() {
@@ -316,12 +321,15 @@ void LoopAdapterLink::OnReceive(const std::uint8_t* bytes, std::size_t count) {
 
 void LoopAdapterLink::OnAdapterNak() {
   platform::Sleep(kAdapterNakPauseMs);
+  {
+    // The request about to go out is for the voltage, whatever was awaited
+    // before; set first, as in Connect.
+    std::lock_guard<std::mutex> lock(mutex_);
+    expected_ = 0;
+    pending_.clear();
+  }
   const std::uint8_t command = kAdapterVoltageCommand;
   SendFrame(&command, 1);
-  std::lock_guard<std::mutex> lock(mutex_);
-  // The request just sent is for the voltage, whatever was awaited before.
-  expected_ = 0;
-  pending_.clear();
 }
 
 void LoopAdapterLink::ArmMeasurement() {

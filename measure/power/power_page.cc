@@ -49,6 +49,13 @@ void ConfigureField(ValueField& field, int code, const Ref<platform::ui::TextBlo
   for (const DisplayRange& r : d.ranges) field.AddRange(r.from, r.to, r.decimals, r.unitType, r.scale, r.format);
 }
 
+// While the power page is shown its result box shows values as measured:
+// the apparent power's formats round them, the box does not.
+class PowerBoxPolicy : public ResultBoxPolicy {
+ public:
+  bool RoundsToRange() override { return Controls().CurrentPageId() != PUIsocUI::kPageId; }
+};
+
 }  // namespace
 
 PUIsocUI::PUIsocUI() = default;
@@ -140,6 +147,7 @@ HResult PUIsocUI::OnLoaded() {
   peLimit_->AddRange(0.01f, 4.0f, 2, kMilliampere, 1.0f, 0.01f);
   peLimit_->AddRange(4.1f, 50.0f, 1, kMilliampere, 1.0f, 0.1f);
   const FieldDisplay apparent = DisplayOf(kApparentPower);
+  box_->SetPolicy(std::make_shared<PowerBoxPolicy>());
   box_->Configure(apparent.minimum, apparent.maximum, 2, apparent.unitType, powerLimit_);
   for (const DisplayRange& r : apparent.ranges) box_->AddRange(r.from, r.to, r.decimals, r.unitType, r.scale, r.format);
   ConfigureField(il_, kLoadCurrent, ilResult_, ilUnit_);

@@ -61,6 +61,15 @@ std::shared_ptr<SetLimitPolicy> LeakLimits() {
   return *policy;
 }
 
+// While the leakage page is shown in socket mode a rounded result keeps the
+// range of the measured current.
+class LeakBoxPolicy : public ResultBoxPolicy {
+ public:
+  bool LooksUpRoundedValue() override {
+    return !(Controls().CurrentPageId() == kLeakagePage && Controls().LeakageMode() == LeakCurrent::kSocketMode);
+  }
+};
+
 struct LimitMenu {
   int menuId;
   float presets[4];
@@ -155,6 +164,7 @@ HResult LeakCurrent::OnLoaded() {
   for (const Ref<SetLimit>& c : {leakLimit_.ref(), limitLow_.ref(), limitMiddle_.ref(), limitHigh_.ref()}) {
     c->SetPolicy(LeakLimits());
   }
+  box_->SetPolicy(std::make_shared<LeakBoxPolicy>());
   SetUpClampLimits(box_.ref(), limitLow_.ref(), limitMiddle_.ref(), limitHigh_.ref(), limitTab_.ref());
   box_->AttachUnitText(unitBox_.ref());
   leakLimit_->Configure(0.25f, 10000.0f, 1, 0.01f, 5, limitTab_.ref());

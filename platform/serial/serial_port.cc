@@ -208,6 +208,7 @@ struct SerialPort::Impl {
   std::shared_ptr<Session> session;
   std::string name;
   std::atomic<std::uint32_t> lastError{0};
+  std::atomic<std::uint64_t> written{0};
 
   std::shared_ptr<Session> Current() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -268,6 +269,8 @@ bool SerialPort::IsOpen() const { return impl_->Current() != nullptr; }
 const std::string& SerialPort::DeviceName() const { return impl_->name; }
 
 std::uint32_t SerialPort::LastError() const { return impl_->lastError.load(); }
+
+std::uint64_t SerialPort::BytesWritten() const { return impl_->written.load(); }
 
 void SerialPort::OnEvent(std::uint32_t, std::uint32_t) {}
 
@@ -642,6 +645,7 @@ std::uint32_t SerialPort::Write(const void* buffer, std::size_t n) {
   while (n > 0) {
     ssize_t put = ::write(s->fd, p, n);
     if (put > 0) {
+      impl_->written += static_cast<std::uint64_t>(put);
       p += put;
       n -= static_cast<std::size_t>(put);
       continue;

@@ -125,6 +125,9 @@ class SerialPort {
   std::uint32_t Purge(std::uint32_t flags = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
 
   std::uint32_t LastError() const;
+  // Bytes this port has written, over all its opens: what a test compares
+  // with what the far end has read to tell whether the line is quiet.
+  std::uint64_t BytesWritten() const;
 
  protected:
   // Called on the listener thread for every port event of the mask. With mask

@@ -360,6 +360,50 @@ bool TranslateMessage(const Msg&) { return false; }
 
 LRESULT DispatchMessage(const Msg& msg) { return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam); }
 
+namespace {
+
+// Draws an open dialog over what the screen shows: a grey face in a black
+// frame, the title on a dark bar, the text centred below. The pixels under
+// it are kept (as a picture) and put back when it closes, as a shell that
+// saves the bits under its dialogs does, so closing costs its owner no
+// repaint.
+std::unique_ptr<draw::Picture> DrawDialog(HWND d, const DialogTemplate& t) {
+  draw::Canvas& c = Screen();
+  const std::string under = ScreenImagePath() + ".under";
+  std::unique_ptr<draw::Picture> kept = c.WritePng(under) ? draw::Picture::FromPngFile(under) : nullptr;
+  std::remove(under.c_str());
+  const Rect& at = d->rect;
+  const draw::Box face{double(at.left), double(at.top), double(at.Width()), double(at.Height())};
+  constexpr double kBar = 18;
+  // A one-pixel black frame around the face, filled rather than stroked so
+  // that it covers the edge pixels exactly.
+  c.FillRect(face, draw::Colour::Argb(0xFF000000u));
+  c.FillRect({face.x + 1, face.y + 1, face.width - 2, face.height - 2}, draw::Colour::Argb(0xFFD4D0C8u));
+  c.FillRect({face.x + 1, face.y + 1, face.width - 2, kBar}, draw::Colour::Argb(0xFF0A246Au));
+  draw::TextStyle title;
+  title.size = 13;
+  title.colour = draw::Colour::Argb(0xFFFFFFFFu);
+  title.valign = draw::VAlign::Center;
+  c.Text({face.x + 4, face.y, face.width - 8, kBar}, WideToUtf8(t.title), title);
+  draw::TextStyle text = title;
+  text.colour = draw::Colour::Argb(0xFF000000u);
+  text.align = draw::Align::Center;
+  c.Text({face.x, face.y + kBar, face.width, face.height - kBar}, WideToUtf8(t.text), text);
+  WriteScreen();
+  return kept;
+}
+
+void RestoreUnderDialog(const Rect& at, const draw::Picture* kept) {
+  if (!kept) return;
+  draw::Canvas& c = Screen();
+  c.PushClip({double(at.left), double(at.top), double(at.Width()), double(at.Height())});
+  c.Image({0, 0, double(kept->Width()), double(kept->Height())}, *kept, draw::Stretch::None);
+  c.PopClip();
+  WriteScreen();
+}
+
+}  // namespace
+
 std::intptr_t DialogBox(int id, HWND parent, DLGPROC proc) {
   State& s = S();
   auto it = s.resources.dialogs.find(id);
@@ -373,6 +417,7 @@ std::intptr_t DialogBox(int id, HWND parent, DLGPROC proc) {
   s.openDialog = d;
   SendMessage(d, WM_INITDIALOG, 0, 0);
   const Rect at = d->rect;
+  const std::unique_ptr<draw::Picture> kept = DrawDialog(d, it->second);
   LogDraw(d, Format("dialog %d \"", id) + WideToUtf8(it->second.title) + "\" \"" + WideToUtf8(it->second.text) +
                  Format("\" rect=%d,%d,%d,%d", at.left, at.top, at.right, at.bottom));
   Msg m;
@@ -386,6 +431,7 @@ std::intptr_t DialogBox(int id, HWND parent, DLGPROC proc) {
   const std::intptr_t result = d->dialogResult;
   s.openDialog = previous;
   DestroyWindow(d);
+  RestoreUnderDialog(at, kept.get());
   return result;
 }
 

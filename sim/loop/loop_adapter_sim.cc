@@ -202,7 +202,24 @@ bool LoopAdapterSim::WaitForAcks(int n, int timeoutMs) const {
   return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return acks_ >= n; });
 }
 
-bool LoopAdapterSim::Send(std::string_view bytes) { return peer_.Write(bytes); }
+std::size_t LoopAdapterSim::WrittenBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return written_;
+}
+
+bool LoopAdapterSim::Idle() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!handling_) return true;
+  return measuring_ && platform::MonotonicMs() < measuredAtMs_;
+}
+
+bool LoopAdapterSim::Send(std::string_view bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_ += bytes.size();
+  }
+  return peer_.Write(bytes);
+}
 
 void LoopAdapterSim::SetTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
 
@@ -220,13 +237,19 @@ void LoopAdapterSim::Trace(const char* what, const std::uint8_t* bytes, std::siz
 
 void LoopAdapterSim::Write(const std::vector<std::uint8_t>& bytes) {
   Trace("TX", bytes.data(), bytes.size());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_ += bytes.size();
+  }
   peer_.Write(bytes.data(), bytes.size());
 }
 
 bool LoopAdapterSim::Wait(int ms) {
   std::unique_lock<std::mutex> lock(mutex_);
-  platform::WaitUntil(lock, cv_, platform::MonotonicMs() + static_cast<std::uint64_t>(ms),
-                      [this] { return stopping_.load(); });
+  measuredAtMs_ = platform::MonotonicMs() + static_cast<std::uint64_t>(ms);
+  measuring_ = true;
+  platform::WaitUntil(lock, cv_, measuredAtMs_, [this] { return stopping_.load(); });
+  measuring_ = false;
   return !stopping_;
 }
 
@@ -239,9 +262,12 @@ void LoopAdapterSim::Run() {
       std::lock_guard<std::mutex> lock(mutex_);
       bytes_.append(chunk, n);
       buffer_.insert(buffer_.end(), chunk, chunk + n);
+      handling_ = true;
     }
     cv_.notify_all();
     Parse();
+    std::lock_guard<std::mutex> lock(mutex_);
+    handling_ = false;
   }
 }
 

@@ -90,6 +90,13 @@ class LoopAdapterSim {
   bool WaitForRequests(std::uint8_t command, std::size_t n, int timeoutMs) const;
   std::size_t CountRequests(std::uint8_t command) const;
   bool WaitForAcks(int n, int timeoutMs) const;
+  // Every byte written to the system (Send included).
+  std::size_t WrittenBytes() const;
+  // False from reading bytes until they are handled and answered, except
+  // while the simulator waits out its measuring time on the platform clock
+  // (until that time has come). Tests move a virtual clock only while this
+  // holds and the bytes of both directions have arrived.
+  bool Idle() const;
 
   // Receives a line for each event: "RX 01 05 71 7F 0A 04" (a valid frame),
   // "ACK" (a single 0x06), "BAD <bytes>" (refused), "TX <bytes>" (sent).
@@ -123,6 +130,10 @@ class LoopAdapterSim {
   std::vector<std::vector<std::uint8_t>> requests_;
   int acks_ = 0;
   int bad_ = 0;
+  std::size_t written_ = 0;
+  bool handling_ = false;
+  bool measuring_ = false;
+  std::uint64_t measuredAtMs_ = 0;  // the measuring wait's end
 };
 
 }  // namespace sim::loop

@@ -107,6 +107,52 @@ TEST_F(ResultBoxTest, AValueInAGapBetweenRangesTakesTheLastRangesFormat) {
   EXPECT_EQ(Text(), "10.0");
 }
 
+// A page's policy as the box sees it: the page's state, read on every value.
+class SwitchablePolicy : public ResultBoxPolicy {
+ public:
+  bool RoundsToRange() override { return rounds; }
+  bool LooksUpRoundedValue() override { return looksUp; }
+  std::atomic<bool> rounds{true}, looksUp{true};
+};
+
+TEST_F(ResultBoxTest, ThePagesPolicyDecidesRoundingAndTheSecondLookup) {
+  const struct {
+    bool policy;  // false: no policy handed (the defaults)
+    bool rounds, looksUp;
+    float value;
+    const char* text;
+    float shown;
+  } cases[] = {
+      {false, false, false, 1.9996f, "2.00", 2.0f},  // rounded, then found in the next range
+      {true, true, true, 1.9996f, "2.00", 2.0f},
+      {true, true, false, 1.9996f, "2.000", 2.0f},  // rounded, kept in the measured value's range
+      {true, true, false, 1.5004f, "1.500", 1.5f},
+      {true, false, true, 1.9996f, "2.000", 1.9996f},  // as measured: the format alone rounds
+      {true, false, false, 1.5004f, "1.500", 1.5004f},
+      {true, false, true, 2.0049f, "2.00", 2.0049f},
+      {true, false, false, 25.0f, ">20.00", 25.0f},  // beyond the ranges the policy is not asked
+      {true, true, false, -0.5f, "<0.000", -0.5f},
+  };
+  const auto policy = std::make_shared<SwitchablePolicy>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + (c.policy ? "" : " without a policy") +
+                 (c.rounds ? " rounding" : " as measured") + (c.looksUp ? " looked up again" : " range kept"));
+    box_ = Create<ResultBox>(ResultBox::kXamlId);
+    if (c.policy) box_->SetPolicy(policy);
+    policy->rounds = c.rounds;
+    policy->looksUp = c.looksUp;
+    ConfigureRpe(true);  // the policy outlives Configure
+    box_->SetValue(c.value, false);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_NEAR(box_->GetDisplayedValue(), c.shown, 1e-5);
+  }
+
+  // Handing null gives the defaults back.
+  box_->SetPolicy(nullptr);
+  box_->SetValue(1.9996f, false);
+  EXPECT_EQ(Text(), "2.00");
+}
+
 TEST_F(ResultBoxTest, StatisticsCountWhatTheyAreToldAndStartAfresh) {
   ConfigureRpe(false);
   box_->SetValue(-1.0f, false);

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <functional>
-#include <thread>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "link_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "platform/core/thread.h"
 #include "sim/loop/loop_adapter_sim.h"
 
 namespace instrument {
@@ -132,17 +133,44 @@ class LoopRunShell : public RunShell {
   std::atomic<int> mode{12};
 };
 
-// Moves the virtual clock in small steps until `pred` holds, giving the
-// line's real threads (the simulator, the port's listener) time between the
-// steps.
-bool AdvanceUntil(platform::VirtualClock& clock, const std::function<bool()>& pred, std::uint64_t limitMs = 20000) {
-  for (std::uint64_t t = 0; t < limitMs; t += 50) {
-    if (pred()) return true;
-    clock.Advance(50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+// Hands the link's blocks to its own receiver on a thread the virtual clock
+// waits for, and counts the bytes handed over. The port's listener is not
+// such a thread: without this, Advance could move the clock past the
+// link's answer time-out while the listener still held the answer.
+class CountingReceiver : public LinkReceiver {
+ public:
+  explicit CountingReceiver(std::shared_ptr<LinkReceiver> inner) : inner_(std::move(inner)) {}
+
+  bool OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) override {
+    auto copy = std::make_shared<std::array<std::uint8_t, kReceiveBlockSize>>();
+    std::memcpy(copy->data(), block, kReceiveBlockSize);
+    auto done = std::make_shared<Handoff>();
+    std::shared_ptr<LinkReceiver> inner = inner_;
+    const bool started = platform::StartThread([inner, &link, copy, n, done] {
+      const bool more = inner->OnBlock(link, copy->data(), n);
+      std::lock_guard<std::mutex> lock(done->mutex);
+      done->more = more;
+      done->finished = true;
+      done->cv.notify_all();
+    });
+    if (!started) return inner_->OnBlock(link, block, n);
+    handed_ += n;
+    std::unique_lock<std::mutex> lock(done->mutex);
+    done->cv.wait(lock, [&] { return done->finished; });
+    return done->more;
   }
-  return pred();
-}
+  std::size_t Handed() const { return handed_.load(); }
+
+ private:
+  struct Handoff {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+    bool more = true;
+  };
+  std::shared_ptr<LinkReceiver> inner_;
+  std::atomic<std::size_t> handed_{0};
+};
 
 class LoopAdapterLinkTest : public testing::DeviceRootTest {
  protected:
@@ -207,17 +235,62 @@ class LoopAdapterLinkTest : public testing::DeviceRootTest {
   }
 
   void StartSim(sim::loop::Knobs knobs = {}) {
+    if (sim_) sim_->Stop();
     sim_ = std::make_unique<sim::loop::LoopAdapterSim>(knobs);
     std::string error;
     ASSERT_TRUE(sim_->Start("COM6", &error)) << error;
-    link_->Port().SetReceiver(link_->MakeReceiver(nullptr));
+    linkSentBefore_ = link_->Port().BytesWritten();
+    receiver_ = std::make_shared<CountingReceiver>(link_->MakeReceiver(nullptr));
+    link_->Port().SetReceiver(receiver_);
     LoopAdapterPresent = true;
+  }
+
+  // The line between the link and the simulator is quiet: every byte the
+  // link wrote has been read by the simulator, every byte the simulator
+  // wrote has been handed to the link, and the simulator is not between a
+  // request and its answer (waiting out its measuring time counts as quiet).
+  bool LineQuiet() const {
+    if (!sim_) return true;
+    return sim_->Idle() && link_->Port().BytesWritten() - linkSentBefore_ == sim_->ReceivedBytes().size() &&
+           (!receiver_ || receiver_->Handed() == sim_->WrittenBytes());
+  }
+
+  // Waits (real time) until the line is quiet and the threads the clock
+  // counts (the link's timers, its handling of a block) have run to their
+  // next wait on the clock; false when that never came.
+  bool Settle(platform::VirtualClock& clock) {
+    for (int round = 0; round < 100; ++round) {
+      if (!WaitFor([&] { return LineQuiet(); }, 10000)) break;
+      clock.Advance(0);
+      if (LineQuiet()) return true;
+    }
+    ADD_FAILURE() << "the line never went quiet: the link wrote " << link_->Port().BytesWritten() - linkSentBefore_
+                  << " bytes, the simulator read " << sim_->ReceivedBytes().size() << ", wrote " << sim_->WrittenBytes()
+                  << ", the link was handed " << (receiver_ ? receiver_->Handed() : 0)
+                  << (sim_->Idle() ? "" : "; the simulator is busy");
+    return false;
+  }
+
+  // Moves the virtual clock in 50 ms steps until `pred` holds, each step
+  // only once the line has settled, so that the real time the bytes and
+  // their handling take never counts as time on the device, and `pred` is
+  // judged (and the test goes on) only after what a step set off is done.
+  bool AdvanceUntil(platform::VirtualClock& clock, const std::function<bool()>& pred, std::uint64_t limitMs = 20000) {
+    for (std::uint64_t t = 0; t < limitMs; t += 50) {
+      if (!Settle(clock)) return false;
+      if (pred()) return true;
+      clock.Advance(50);
+    }
+    return Settle(clock) && pred();
   }
 
   LoopRunShell shell_;
   Recorder recorder_;
   std::unique_ptr<LoopAdapterLink> link_;
   std::unique_ptr<sim::loop::LoopAdapterSim> sim_;
+  std::shared_ptr<CountingReceiver> receiver_;
+  // What the link wrote before the current simulator started.
+  std::uint64_t linkSentBefore_ = 0;
 };
 
 TEST_F(LoopAdapterLinkTest, PendingBytesCompleteAVoltageAnswerAtTwelve) {

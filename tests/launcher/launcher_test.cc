@@ -4,6 +4,9 @@
 #include "launcher/launcher.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 
 #include "platform/core/text.h"
 #include "platform/draw/canvas.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/temp_root.h"
 
 namespace launcher {
@@ -124,6 +128,40 @@ TEST_F(LauncherTest, AboutOpensCentredAndOkCancelAndCloseEndItWhileCtrlQDoesNoth
       << log;
 }
 
+TEST_F(LauncherTest, TheAboutDialogIsDrawnOverTheSplashAndTheSplashComesBackWhenItCloses) {
+  Start();
+  ASSERT_TRUE(Announced());
+  const std::string bitmapPath = root_ + "/splash.png";
+  std::ofstream(bitmapPath, std::ios::binary) << LauncherResources().bitmaps.at(130).png;
+  auto splash = platform::draw::Canvas::ReadPng(bitmapPath);
+  ASSERT_NE(splash, nullptr);
+  win::PostKey(nullptr, u'a', true);
+  // The dialog's line follows its drawing and the screen image.
+  ASSERT_TRUE(WaitFor([&] {
+    return WithoutTimes(ReadFile(root_ + "/dev/draw.log")).find("dialog 103") != std::string::npos;
+  })) << "Ctrl+A never opened the About dialog";
+  auto open = platform::draw::Canvas::ReadPng(root_ + "/dev/screen-Launcher.png");
+  ASSERT_NE(open, nullptr);
+  // The dialog covers 146,91 to 333,180: its bar, its face, its frame.
+  const struct {
+    int x, y;
+    bool dialog;
+    std::uint32_t rgb;  // the dialog's pixel there
+  } points[] = {{320, 93, true, 0x0A246A},  {150, 170, true, 0xD4D0C8}, {146, 120, true, 0x000000},
+                {332, 179, true, 0x000000}, {145, 90, false, 0},         {333, 180, false, 0},
+                {10, 10, false, 0}};
+  for (const auto& p : points) {
+    EXPECT_EQ(open->Pixel(p.x, p.y), p.dialog ? p.rgb : splash->Pixel(p.x, p.y)) << p.x << "," << p.y;
+  }
+  win::PostMessage(nullptr, win::WM_COMMAND, win::IDOK, 0);
+  EXPECT_EQ(Stop(), 0);
+  auto closed = platform::draw::Canvas::ReadPng(root_ + "/dev/screen-Launcher.png");
+  ASSERT_NE(closed, nullptr);
+  for (const auto& p : points) EXPECT_EQ(closed->Pixel(p.x, p.y), splash->Pixel(p.x, p.y)) << p.x << "," << p.y;
+  EXPECT_EQ(testing_support::Count(WithoutTimes(ReadFile(root_ + "/dev/draw.log")), "blit bitmap=130"), 1u)
+      << "closing the dialog made the Launcher paint again";
+}
+
 TEST_F(LauncherTest, ATaskBarThatCannotBeMadeIsReportedAndTheLauncherGoesOn) {
   const struct {
     const char* name;
@@ -158,6 +196,55 @@ TEST_F(LauncherTest, WhenItsOwnWindowCannotBeMadeWinMainAnswersZeroAtOnce) {
   EXPECT_EQ(LauncherWinMain(nullptr, nullptr, u"", win::SW_SHOW), 0);
   EXPECT_FALSE(LauncherWindowMade());
   EXPECT_FALSE(std::filesystem::exists(root_ + "/dev/apisets/85"));
+}
+
+// The built program, run once as the device runs it: it announces itself to
+// another process through the event and the API-set record, and its screen
+// image holds the splash. It runs until it is ended; the test ends it.
+TEST_F(LauncherTest, TheProgramAnnouncesItselfAndShowsTheSplash) {
+  win::CloseHandle(win::CreateNamedEvent(u"SYSTEM/ShellAPIReady"));
+  const std::string exe = testing_support::BinDir() + "/Launcher";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << "fork failed";
+  if (child == 0) {
+    std::freopen((root_ + "/launcher.out").c_str(), "w", stdout);
+    ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  struct EndChild {
+    pid_t pid;
+    ~EndChild() {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } end{child};
+
+  EXPECT_TRUE(WaitFor([] { return win::IsEventSet(u"SYSTEM/ShellAPIReady"); }, 20000))
+      << "the Launcher never set SYSTEM/ShellAPIReady; its output:\n" << ReadFile(root_ + "/launcher.out");
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(root_ + "/dev/apisets/85"); }, 20000))
+      << "the Launcher never registered its API set";
+  EXPECT_EQ(ReadFile(root_ + "/dev/apisets/85").rfind("id=85\nname=SHEL\nslots=74\n", 0), 0u);
+  // The image is written after the paint; the blit line comes first.
+  const std::string blit = "Launcher LAUNCHER blit bitmap=130 x=0 y=0 w=480 h=272\n";
+  std::unique_ptr<platform::draw::Canvas> shot;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (WithoutTimes(ReadFile(root_ + "/dev/draw.log")).find(blit) == std::string::npos) return false;
+        shot = platform::draw::Canvas::ReadPng(root_ + "/dev/screen-Launcher.png");
+        return shot != nullptr;
+      },
+      20000))
+      << "the splash was never drawn; draw log:\n" << ReadFile(root_ + "/dev/draw.log");
+  const std::string bitmapPath = root_ + "/splash.png";
+  std::ofstream(bitmapPath, std::ios::binary) << LauncherResources().bitmaps.at(130).png;
+  auto bitmap = platform::draw::Canvas::ReadPng(bitmapPath);
+  ASSERT_NE(bitmap, nullptr);
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {100, 57}, {479, 271}, {240, 3}}) {
+    EXPECT_EQ(shot->Pixel(x, y), bitmap->Pixel(x, y)) << x << "," << y;
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the Launcher ended by itself";
 }
 
 }  // namespace

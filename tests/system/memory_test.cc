@@ -8,9 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sim/board/board_sim.h"
@@ -166,8 +164,15 @@ TEST_F(MemoryPanelTest, LevelListsSelectConfirmAddAndDelete) {
   ASSERT_TRUE(WaitForPage(14));
   EXPECT_EQ(Line("LevelNamesList#0"), "LevelNamesList#0 ListBoxItem enabled \"BETA\"");
   EXPECT_EQ(Line("LevelNamesList#1"), "LevelNamesList#1 ListBoxItem enabled \"ALPHA\"");
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM Customer WHERE Customer_name = 'ALPHA' AND last_save = 1"), "0");
   ASSERT_EQ(Command("click LevelNamesList#1"), "ok");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The press is handled after a short delay on the UI thread: it makes the
+  // pressed customer the last saved one, and in the same step it would
+  // confirm. Once the mark is written, a `show` (answered on the UI thread
+  // after that step) tells whether it confirmed.
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return Query("SELECT COUNT(*) FROM Customer WHERE Customer_name = 'ALPHA' AND last_save = 1") == "1"; }, 5000))
+      << "the first press never made ALPHA the last saved customer";
   EXPECT_EQ(kalvor_.ShownPage(), 14) << "a first press only selects";
   ASSERT_EQ(Command("click LevelNamesList#1"), "ok");
   ASSERT_TRUE(WaitForPage(13)) << "a second press on the selected row confirms";

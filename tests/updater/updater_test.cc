@@ -4,9 +4,12 @@
 #include "updater/updater.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -425,6 +428,44 @@ TEST_F(CeddkUpdaterTest, TheHandShakeFileIsDeletedAtOnceAndLeadsToTheSecondDisk)
   HelperLogAfterMainStart();
   EXPECT_EQ(temp_.Read("Hard Disk/update/update.a"), "YESOLD");
   EXPECT_EQ(temp_.Read("Hard Disk2/update/update.a"), "YESOLD");
+}
+
+// The built CEDDK Updater run once as a process on the same package: the
+// same installs, flasher runs, marker and reset pulse as in process, the
+// counters drawn, and the exit code 1 that the device sees. Its waits are
+// real here (about 20 s).
+TEST_F(CeddkUpdaterTest, TheProgramInstallsFlashesMarksAndStartsTheMainProgram) {
+  WriteCeddkPackage("Hard Disk/UPDATE/1/");
+  temp_.Write("Hard Disk/update/update.a", "2.0");
+  const std::string exe = testing_support::BinDir() + "/Updater-ceddk";
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << "fork failed";
+  if (child == 0) {
+    std::freopen((root_ + "/updater.out").c_str(), "w", stdout);
+    ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  const bool ended = WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 120000);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "Updater-ceddk never ended; its output:\n" << temp_.Read("updater.out");
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  RecordProperty("update_ms", static_cast<int>(took.count()));
+  ASSERT_TRUE(WIFEXITED(status)) << "Updater-ceddk did not exit normally";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+
+  ExpectInstalled();
+  EXPECT_EQ(HelperLogAfterMainStart(), "Dravik.exe" + kArgs + " image=yes\nDravikVariac.exe" + kArgs +
+                                           " image=yes\nMelkaris1.exe image=no\n");
+  EXPECT_EQ(temp_.Read("Hard Disk/update/update.a"), "YESOLD");
+  const std::string gpio = WithoutTimes(temp_.Read("dev/gpio.log"));
+  EXPECT_NE(gpio.find("130 dir out\n176 dir out\n130 0\n176 1\n176 0\n"), std::string::npos) << gpio;
+  EXPECT_EQ(Counters(), Lines({"0/5", "1/5", "2/5", "3/5", "4/5", "5/5"}));
 }
 
 }  // namespace

@@ -214,6 +214,24 @@ TEST_F(SerialPortTest, EveryByteValueRoundTripsBothWays) {
   }
 }
 
+TEST_F(SerialPortTest, BytesWrittenCountsWhatReachedTheLineOverEveryOpen) {
+  SerialPort port;
+  EXPECT_EQ(port.BytesWritten(), 0u);
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  const std::string bytes = AllByteValues(4);
+  ASSERT_EQ(port.Write(bytes.data(), bytes.size()), 0u);
+  EXPECT_EQ(port.BytesWritten(), bytes.size());
+  EXPECT_EQ(peer_.ReadExactly(bytes.size(), 3000).size(), bytes.size());
+  ASSERT_EQ(port.Close(), 0u);
+
+  EXPECT_EQ(port.Write("xyz", 3), platform::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(port.BytesWritten(), bytes.size()) << "a write on a closed port counted";
+  ASSERT_EQ(port.Open("COM1:"), 0u);
+  ASSERT_EQ(port.Write("xyz", 3), 0u);
+  EXPECT_EQ(port.BytesWritten(), bytes.size() + 3) << "the count goes on over a reopen";
+  EXPECT_EQ(peer_.ReadExactly(3, 3000), "xyz");
+}
+
 TEST_F(SerialPortTest, EventCharacterWakesOncePerCharacterAndLineStaysWhole) {
   RecordingPort port;
   ASSERT_EQ(port.Open("COM1:"), 0u);
