@@ -121,7 +121,12 @@ TEST_F(TcpConsoleTest, ServesOneClientOverLoopback) {
   const std::string answer = "ID: 44, VALUE: \\FlashDisk\\Lang\\ENGLISH.db \r\n";
   EXPECT_EQ(Ask("read setting 0044\r\n", answer.size()), answer);
   // The listening socket is gone: a second client finds nobody.
-  EXPECT_EQ(net::ConnectLoopback(port_), net::kInvalidSocket) << "a second client was let in";
+  const net::Socket second = net::ConnectLoopback(port_);
+  // A connect to a port nobody listens on in the ephemeral range may meet
+  // itself (TCP's simultaneous open); that is no server letting it in.
+  const bool selfConnected = second != net::kInvalidSocket && net::LocalPort(second) == port_;
+  EXPECT_TRUE(second == net::kInvalidSocket || selfConnected) << "a second client was let in";
+  if (second != net::kInvalidSocket) net::Close(second);
 }
 
 TEST_F(TcpConsoleTest, ListensOnTheLoopbackAddressAndConfiguredPort) {
