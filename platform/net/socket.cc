@@ -108,6 +108,9 @@ int Send(Socket s, const void* data, std::size_t n) {
 void Close(Socket s) {
   if (s < 0) return;
   EndWatch(s);
+  // A watcher still polling holds the socket open past close(); shutdown
+  // stops a listening socket taking connections at once.
+  ::shutdown(s, SHUT_RDWR);
   ::close(s);
 }
 
