@@ -35,6 +35,7 @@ HResult MainPage::OnLoaded() {
 #include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "shell/window_timers.h"
+#include "instrument/bluetooth_link.h"
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -262,6 +263,7 @@ void ShowStartPage() {
 
   std::unique_ptr<Setting> lastFunction = GetIntSetting(33);
 
+  instrument::StartBluetoothBringUp();
   OneShot(kSoundGapStartMs, &OnSoundGapTimer);
   StartHvSafetyTimer();
   OneShot(kSoundsAllowedMs, &OnSoundsAllowedTimer);

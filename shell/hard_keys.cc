@@ -8,6 +8,7 @@
 #include "shell/pages.h"
 #include "shell/shell_state.h"
 #include "shell/warning_message.h"
+#include "instrument/bluetooth_link.h"
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "platform/core/debug.h"
@@ -250,6 +251,8 @@ bool HardKeys::IsKeyLockedOnPage(int pageId) {
 void HardKeys::SetCeddkHandles(platform::GpioHandle gpio, platform::GpioHandle indicator) {
   gCeddkGpio = gpio;
   gCeddkIndicators = indicator;
+  // The Bluetooth module's reset line is a pin of the same driver.
+  instrument::SetBluetoothResetDriver(gpio);
   if (gpio != platform::kInvalidGpio) {
     for (const auto& [pin, name] : kCeddkPinNames) platform::NameGpioPin(pin, name);
   }

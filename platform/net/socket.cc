@@ -1,0 +1,174 @@
+#include "platform/net/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform::net {
+namespace {
+
+thread_local int gLastError = 0;
+
+int Fail() {
+  gLastError = errno;
+  return -1;
+}
+
+// One watcher per socket; replaced or ended by the next AsyncSelect.
+struct Watch {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> rearm{true};
+};
+std::mutex gWatchMutex;
+std::map<Socket, std::shared_ptr<Watch>> gWatches;
+
+void EndWatch(Socket s) {
+  std::lock_guard<std::mutex> lock(gWatchMutex);
+  auto it = gWatches.find(s);
+  if (it == gWatches.end()) return;
+  it->second->stop = true;
+  gWatches.erase(it);
+}
+
+void Rearm(Socket s) {
+  std::lock_guard<std::mutex> lock(gWatchMutex);
+  auto it = gWatches.find(s);
+  if (it != gWatches.end()) it->second->rearm = true;
+}
+
+bool IsListening(Socket s) {
+  int value = 0;
+  socklen_t len = sizeof value;
+  return getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, &value, &len) == 0 && value;
+}
+
+}  // namespace
+
+int Startup(std::uint16_t /*requested*/, std::uint16_t* version) {
+  if (version) *version = 0x0202;
+  return 0;
+}
+
+int Cleanup() { return 0; }
+
+Socket TcpSocket() {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return Fail();
+  return s;
+}
+
+bool BindLoopback(Socket s, std::uint16_t port) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return Fail() == 0;
+  return true;
+}
+
+bool Listen(Socket s, int backlog) { return ::listen(s, backlog) == 0 || Fail() == 0; }
+
+Socket Accept(Socket s, std::string* peer) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  const int c = ::accept4(s, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+  Rearm(s);
+  if (c < 0) return Fail();
+  if (peer) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    *peer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+  }
+  return c;
+}
+
+int Receive(Socket s, void* buffer, std::size_t n, bool wait) {
+  const ssize_t got = ::recv(s, buffer, n, wait ? 0 : MSG_DONTWAIT);
+  Rearm(s);
+  if (got < 0) return Fail();
+  return static_cast<int>(got);
+}
+
+int Send(Socket s, const void* data, std::size_t n) {
+  const ssize_t sent = ::send(s, data, n, MSG_NOSIGNAL);
+  if (sent < 0) return Fail();
+  return static_cast<int>(sent);
+}
+
+void Close(Socket s) {
+  if (s < 0) return;
+  EndWatch(s);
+  // A watcher still polling holds the socket open past close(); shutdown
+  // stops a listening socket taking connections at once.
+  ::shutdown(s, SHUT_RDWR);
+  ::close(s);
+}
+
+int LastSocketError() { return gLastError; }
+
+std::uint16_t LocalPort(Socket s) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
+  return ntohs(addr.sin_port);
+}
+
+Socket ConnectLoopback(std::uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return Fail();
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    Fail();
+    ::close(s);
+    return kInvalidSocket;
+  }
+  return s;
+}
+
+bool AsyncSelect(Socket s, Notify notify, std::uint32_t mask) {
+  if (s < 0) return false;
+  EndWatch(s);
+  if (mask == 0) return true;
+  if (!notify) return false;
+  auto watch = std::make_shared<Watch>();
+  {
+    std::lock_guard<std::mutex> lock(gWatchMutex);
+    gWatches[s] = watch;
+  }
+  std::thread([s, watch, notify = std::move(notify), mask] {
+    const bool listening = IsListening(s);
+    while (!watch->stop) {
+      pollfd p{s, POLLIN, 0};
+      const int r = ::poll(&p, 1, 50);
+      if (watch->stop) break;
+      if (r <= 0 || !watch->rearm) continue;
+      std::uint32_t event;
+      if (listening) {
+        event = FD_ACCEPT;
+      } else {
+        char probe;
+        const ssize_t n = ::recv(s, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        event = n == 0 || (p.revents & (POLLHUP | POLLERR)) ? FD_CLOSE : FD_READ;
+      }
+      if (!(mask & event)) continue;
+      watch->rearm = false;
+      notify(s, event, 0);
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace platform::net

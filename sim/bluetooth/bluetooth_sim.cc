@@ -1,0 +1,250 @@
+#include "sim/bluetooth/bluetooth_sim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/clock.h"
+#include "platform/core/root.h"
+#include "platform/gpio/gpio.h"
+
+namespace sim::bluetooth {
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+ModuleSim::ModuleSim(ModuleOptions options) : options_(std::move(options)) {}
+
+ModuleSim::~ModuleSim() { Stop(); }
+
+bool ModuleSim::Start(std::string_view device, std::string* error) {
+  if (!pty_.Open(device, error)) return false;
+  socketPath_ = platform::DevPath(std::string(device) + ".pc");
+  ::unlink(socketPath_.c_str());
+  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (listenFd_ < 0 || socketPath_.size() >= sizeof(addr.sun_path)) {
+    if (error) *error = "cannot make the socket " + socketPath_;
+    Stop();
+    return false;
+  }
+  std::memcpy(addr.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(listenFd_, 4) != 0) {
+    if (error) *error = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
+    Stop();
+    return false;
+  }
+  if (::pipe2(wakePipe_, O_CLOEXEC) != 0) {
+    if (error) *error = "cannot make a pipe";
+    Stop();
+    return false;
+  }
+  platform::SetPinLevel(options_.ceddkPins ? 94 : 65, 0);
+  stop_ = false;
+  worker_ = std::thread([this] { Serve(); });
+  return true;
+}
+
+void ModuleSim::Stop() {
+  stop_ = true;
+  if (wakePipe_[1] >= 0) {
+    const char b = 0;
+    (void)!::write(wakePipe_[1], &b, 1);
+  }
+  if (worker_.joinable()) worker_.join();
+  SetPeer(-1);
+  if (listenFd_ >= 0) {
+    ::close(listenFd_);
+    listenFd_ = -1;
+    ::unlink(socketPath_.c_str());
+  }
+  for (int& fd : wakePipe_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  pty_.Close();
+}
+
+void ModuleSim::SetPeer(int fd) {
+  int old;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    old = peerFd_;
+    peerFd_ = fd;
+  }
+  if (old >= 0) ::close(old);
+  if (old >= 0 || fd >= 0) platform::SetPinLevel(options_.ceddkPins ? 94 : 65, fd >= 0 ? 1 : 0);
+  changed_.notify_all();
+}
+
+void ModuleSim::Serve() {
+  char buffer[4096];
+  while (!stop_) {
+    int peer;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      peer = peerFd_;
+    }
+    pollfd fds[4] = {{pty_.MasterFd(), POLLIN, 0}, {listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {peer, POLLIN, 0}};
+    const int count = peer >= 0 ? 4 : 3;
+    if (::poll(fds, count, 500) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (stop_) break;
+    if (fds[0].revents & POLLIN) {
+      const std::size_t n = pty_.Read(buffer, sizeof buffer, 0);
+      if (n > 0) OnProgramBytes(std::string(buffer, n));
+    }
+    if (fds[1].revents & POLLIN) {
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        bool busy;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          busy = peerFd_ >= 0;
+        }
+        if (busy) {
+          ::close(fd);  // one peer at a time
+        } else {
+          SetPeer(fd);
+        }
+      }
+    }
+    if (count == 4 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        SetPeer(-1);
+      } else {
+        pty_.Write(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+}
+
+void ModuleSim::OnProgramBytes(const std::string& bytes) {
+  LogEntry entry{platform::HostMonotonicMs(), bytes};
+  WriteLogLine(entry);
+  std::string relay;
+  std::vector<std::string> answers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_ += bytes;
+    log_.push_back(entry);
+    for (char c : bytes) {
+      if (commandMode_) {
+        line_ += c;
+        if (c != '\n') continue;
+        std::string line = line_.substr(0, line_.size() - 1);
+        line_.clear();
+        if (line == "---") {
+          commandMode_ = false;
+          continue;
+        }
+        if (line.rfind("SN,", 0) == 0) name_ = line.substr(3);
+        if (options_.settingsAnswered < 0 || settings_ < options_.settingsAnswered) answers.push_back("AOK");
+        ++settings_;
+      } else if (c == '$' && !cmdAnswered_) {
+        ++probes_;
+        if (options_.cmdOnProbe > 0 && probes_ == options_.cmdOnProbe) {
+          cmdAnswered_ = true;
+          commandMode_ = true;
+          if (options_.splitCmd) {
+            answers.push_back("CM");
+            answers.push_back("D");
+          } else {
+            answers.push_back("CMD");
+          }
+        }
+      } else {
+        relay += c;
+      }
+    }
+  }
+  changed_.notify_all();
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    pty_.Write(answers[i]);
+    // The halves of a split answer must reach the program as two reads.
+    if (options_.splitCmd && answers[i] == "CM") ::usleep(200 * 1000);
+  }
+  int peer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    peer = peerFd_;
+  }
+  if (!relay.empty() && peer >= 0) WriteAll(peer, relay.data(), relay.size());
+}
+
+void ModuleSim::WriteLogLine(const LogEntry& entry) {
+  if (options_.logFile.empty()) return;
+  std::string line = std::to_string(entry.ms);
+  char hex[4];
+  for (unsigned char c : entry.bytes) {
+    std::snprintf(hex, sizeof hex, " %02X", c);
+    line += hex;
+  }
+  line += "  |";
+  for (unsigned char c : entry.bytes) line += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
+  line += "|\n";
+  if (FILE* f = std::fopen(options_.logFile.c_str(), "a")) {
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+}
+
+std::string ModuleSim::Received() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return received_;
+}
+
+std::vector<LogEntry> ModuleSim::Log() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_;
+}
+
+bool ModuleSim::WaitForReceived(const std::function<bool(const std::string&)>& pred, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pred(received_); });
+}
+
+int ModuleSim::Probes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return probes_;
+}
+
+bool ModuleSim::InCommandMode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return commandMode_;
+}
+
+std::string ModuleSim::ModuleName() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return name_;
+}
+
+bool ModuleSim::PeerConnected() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return peerFd_ >= 0;
+}
+
+bool ModuleSim::SendToProgram(std::string_view bytes) { return pty_.Write(bytes); }
+
+}  // namespace sim::bluetooth

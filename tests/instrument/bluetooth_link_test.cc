@@ -1,0 +1,347 @@
+// The Bluetooth module link: the module dialogue and the PC requests on a
+// real pseudo-terminal, and the bring-up against the module simulator on the
+// virtual clock.
+#include "instrument/bluetooth_link.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link_fixture.h"
+#include "platform/core/clock.h"
+#include "platform/core/thread.h"
+#include "sim/bluetooth/bluetooth_sim.h"
+#include "store/database.h"
+#include "tests/support/store_support.h"
+
+namespace instrument {
+namespace {
+
+using testing::WaitFor;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+class BluetoothTest : public testing::DeviceRootTest {
+ protected:
+  void SetUp() override {
+    temp_.MakeDir("dev");
+    temp_.MakeDir("FlashDisk/Melkaris");
+    ModuleReady = 0;
+    ModuleSetupStep = 0;
+  }
+  void TearDown() override {
+    link_.Close();
+    if (sim_) sim_->Stop();
+    peer_.Close();
+    SetCeddkHardware(false);
+    SetBluetoothResetDriver(platform::kInvalidGpio);
+  }
+
+  std::size_t Reads() { return testing_support::Count(ReadFile(root_ + "/dev/debug.log"), "PREJETO:"); }
+
+  // The module side on a bare terminal and the link with the Bluetooth
+  // receiver, opened as the bring-up opens it.
+  void OpenBare() {
+    std::string error;
+    ASSERT_TRUE(peer_.Open("COM2", &error)) << error;
+    link_.SetReceiver(std::make_shared<BluetoothReceiver>());
+    ASSERT_EQ(link_.Open("COM2:"), 0u);
+    ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
+  }
+
+  // Writes bytes as one read of the link and waits until it has been read.
+  void Feed(const std::string& bytes) {
+    const std::size_t before = Reads();
+    ASSERT_TRUE(peer_.Write(bytes));
+    ASSERT_TRUE(WaitFor([&] { return Reads() > before; })) << "the link never read the bytes written";
+  }
+
+  // '$' probes the link has sent (each is echoed to the debug output when
+  // sent; nothing the module sends here carries a '$').
+  std::size_t Probes() {
+    const std::string log = ReadFile(root_ + "/dev/debug.log");
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), '$'));
+  }
+
+  // Levels written to a pin, in order, from dev/gpio.log.
+  std::string PinLevels(std::uint32_t pin) {
+    std::istringstream in(ReadFile(root_ + "/dev/gpio.log"));
+    std::string line, levels;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string s; words >> s;) w.push_back(s);
+      if (w.size() >= 3 && w[1] == std::to_string(pin) && w[w.size() - 2] != "dir") levels += w.back();
+    }
+    return levels;
+  }
+
+  sim::PtyPeer peer_;
+  SerialLink link_;
+  std::unique_ptr<sim::bluetooth::ModuleSim> sim_;
+};
+
+TEST_F(BluetoothTest, ModuleDialogueStepByStep) {
+  ASSERT_NO_FATAL_FAILURE(OpenBare());
+  struct Step {
+    const char* module;  // what the module sends
+    const char* answer;  // what the program sends back ("" nothing)
+    int ready, step;     // ModuleReady, ModuleSetupStep afterwards
+  };
+  const Step steps[] = {
+      {"Z", "ECHO\r\n", 0, 0},       {"CMD", "SA,1\n", 1, 0},         {"AOK", "SF,1\n", 1, 1},
+      {"CMD", "", 1, 1},             {"AOK", "SA,0\n", 1, 2},         {"Z", "ECHO\r\n", 1, 2},
+      {"AOK", "SN,MELKARIS3\n", 1, 3}, {"AOK", "---\n", 1, 4},        {"AOK", "", 1, 5},
+      {"CMD", "", 1, 5},             {"Z", "ECHO\r\n", 1, 5},
+  };
+  std::string expected;
+  for (const Step& s : steps) {
+    ASSERT_NO_FATAL_FAILURE(Feed(s.module));
+    expected += s.answer;
+    EXPECT_EQ(ModuleReady.load(), s.ready) << "after " << s.module;
+    EXPECT_EQ(ModuleSetupStep.load(), s.step) << "after " << s.module;
+  }
+  // The last "Z" is answered after everything before it: what came is final.
+  EXPECT_EQ(peer_.ReadExactly(expected.size(), 5000), expected);
+  EXPECT_EQ(peer_.ReadSome(100, 100), "") << "nothing follows the last echo";
+}
+
+TEST_F(BluetoothTest, AnswerSplitOverTwoReadsIsNotActedOn) {
+  ASSERT_NO_FATAL_FAILURE(OpenBare());
+  ASSERT_NO_FATAL_FAILURE(Feed("CM"));
+  ASSERT_NO_FATAL_FAILURE(Feed("D"));
+  ASSERT_NO_FATAL_FAILURE(Feed("A"));
+  ASSERT_NO_FATAL_FAILURE(Feed("OK"));
+  ASSERT_NO_FATAL_FAILURE(Feed("Z"));
+  EXPECT_EQ(peer_.ReadUntil('\n', 5000), "ECHO\r\n") << "only the echo is sent";
+  EXPECT_EQ(ModuleReady.load(), 0);
+  EXPECT_EQ(ModuleSetupStep.load(), 0);
+}
+
+// --- The bring-up on the virtual clock against the module simulator.
+
+class BringUpTest : public BluetoothTest {
+ protected:
+  void StartModule(sim::bluetooth::ModuleOptions options) {
+    sim_ = std::make_unique<sim::bluetooth::ModuleSim>(options);
+    std::string error;
+    ASSERT_TRUE(sim_->Start("COM2", &error)) << error;
+  }
+  void StartBringUp() {
+    ASSERT_TRUE(platform::StartThread([this] {
+      RunBluetoothBringUp(link_);
+      done_ = true;
+    }));
+  }
+  // Runs the clock until the bring-up has ended (at most its whole length).
+  void Finish(platform::VirtualClock& clock) {
+    for (int i = 0; i < 200 && !done_; ++i) clock.Advance(100);
+    ASSERT_TRUE(done_) << "the bring-up never ended";
+  }
+
+  std::atomic<bool> done_{false};
+};
+
+TEST_F(BringUpTest, WaitsPulseAndProbesUntilCommandMode) {
+  sim::bluetooth::ModuleOptions options;
+  options.cmdOnProbe = 5;
+  ASSERT_NO_FATAL_FAILURE(StartModule(options));
+  platform::VirtualClock clock;
+  ASSERT_NO_FATAL_FAILURE(StartBringUp());
+
+  clock.Advance(29999);
+  EXPECT_EQ(link_.PortName(), "") << "the port opened before 30 s";
+  clock.Advance(1);
+  EXPECT_EQ(link_.PortName(), "COM2:") << "the port was not opened at 30 s";
+  clock.Advance(1999);
+  EXPECT_EQ(PinLevels(63), "");
+  clock.Advance(1);
+  EXPECT_EQ(PinLevels(63), "1");
+  clock.Advance(99);
+  EXPECT_EQ(PinLevels(63), "1");
+  clock.Advance(1);
+  EXPECT_EQ(PinLevels(63), "10");
+  clock.Advance(99);
+  EXPECT_EQ(PinLevels(63), "10");
+  clock.Advance(1);
+  EXPECT_EQ(PinLevels(63), "101");
+  clock.Advance(1999);
+  EXPECT_EQ(Probes(), 0u) << "a probe before the 2 s after the pulse";
+  for (std::size_t k = 1; k <= 5; ++k) {
+    clock.Advance(1);
+    EXPECT_EQ(Probes(), k) << "probe " << k << " not sent on time";
+    clock.Advance(99);
+    EXPECT_EQ(Probes(), k) << "a probe before its 100 ms";
+  }
+  ASSERT_TRUE(WaitFor([] { return ModuleReady.load() == 1; })) << "the module's CMD never set ModuleReady";
+  clock.Advance(1);
+  ASSERT_TRUE(done_) << "probing went on after CMD";
+  EXPECT_EQ(Probes(), 5u);
+
+  const std::string dialogue = "$$$$$SA,1\nSF,1\nSA,0\nSN,MELKARIS3\n---\n";
+  ASSERT_TRUE(sim_->WaitForReceived([&](const std::string& r) { return r.size() >= dialogue.size(); }, 5000))
+      << "the dialogue never reached its end: " << sim_->Received();
+  ASSERT_TRUE(sim_->SendToProgram("Z"));
+  ASSERT_TRUE(sim_->WaitForReceived([&](const std::string& r) { return r.find("ECHO") != std::string::npos; }, 5000))
+      << "the module's Z was never echoed";
+  EXPECT_EQ(sim_->Received(), dialogue + "ECHO\r\n");
+  EXPECT_EQ(sim_->ModuleName(), "MELKARIS3");
+  EXPECT_FALSE(sim_->InCommandMode());
+  EXPECT_EQ(ModuleSetupStep.load(), 4);
+}
+
+TEST_F(BringUpTest, ModuleThatNeverAnswersGetsExactlyOneHundredProbes) {
+  sim::bluetooth::ModuleOptions options;
+  options.cmdOnProbe = 0;
+  ASSERT_NO_FATAL_FAILURE(StartModule(options));
+  platform::VirtualClock clock;
+  ASSERT_NO_FATAL_FAILURE(StartBringUp());
+  clock.Advance(34200);
+  EXPECT_EQ(Probes(), 1u);
+  ASSERT_NO_FATAL_FAILURE(Finish(clock));
+  EXPECT_EQ(Probes(), 100u);
+  ASSERT_TRUE(sim_->WaitForReceived([](const std::string& r) { return r.size() >= 100; }, 5000));
+  EXPECT_EQ(sim_->Received(), std::string(100, '$'));
+  EXPECT_EQ(ModuleReady.load(), 0);
+}
+
+TEST_F(BringUpTest, CommandAnswerSplitOverTwoReadsKeepsProbing) {
+  sim::bluetooth::ModuleOptions options;
+  options.splitCmd = true;
+  ASSERT_NO_FATAL_FAILURE(StartModule(options));
+  platform::VirtualClock clock;
+  ASSERT_NO_FATAL_FAILURE(StartBringUp());
+  clock.Advance(34200);
+  ASSERT_TRUE(WaitFor([&] { return Reads() >= 2; })) << "the two halves of CMD never arrived";
+  ASSERT_NO_FATAL_FAILURE(Finish(clock));
+  EXPECT_EQ(ModuleReady.load(), 0);
+  EXPECT_EQ(Probes(), 100u);
+  EXPECT_EQ(link_.LastSentText(), "$") << "no setting was sent";
+}
+
+TEST_F(BluetoothTest, ResetPulseOnTheCeddkDriverPin) {
+  SetCeddkHardware(true);
+  platform::VirtualClock clock;
+  PulseBluetoothReset();
+  EXPECT_EQ(PinLevels(65), "") << "without a driver handle the pulse drives nothing";
+  EXPECT_EQ(PinLevels(63), "");
+  const platform::GpioHandle h = platform::GpioOpen();
+  ASSERT_NE(h, platform::kInvalidGpio);
+  SetBluetoothResetDriver(h);
+  const std::uint64_t start = clock.Now();
+  PulseBluetoothReset();
+  EXPECT_EQ(clock.Now() - start, 200u);
+  EXPECT_EQ(PinLevels(65), "101");
+  EXPECT_EQ(PinLevels(63), "") << "the Q57 pin stays untouched on the CEDDK build";
+  platform::GpioClose(h);
+}
+
+
+// --- PC requests through the link, answered from a real database.
+
+class PcRequestTest : public BluetoothTest {
+ protected:
+  void SetUp() override {
+    BluetoothTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (70, ?)", {"SN0042"});
+    ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (71, ?)", {"B1.M02.V03NS"});
+    ExecNarrowSql("INSERT INTO Customer (Customer_ID, Customer_name) VALUES (5, 'Ana')");
+    const std::string header(300, '\x05');
+    ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Customer_ID, SAFETY_HEADER) VALUES (5, 5, ?)",
+                  {SqlArg::Blob(header.data(), header.size())});
+    ASSERT_NO_FATAL_FAILURE(OpenBare());
+  }
+  void TearDown() override {
+    BluetoothTest::TearDown();
+    CloseResultsDatabase();
+  }
+
+  static std::string Raw(const Bytes& b) { return Str(b); }
+  static std::string Request(const Bytes& payload) {
+    Bytes frame = {0x01, static_cast<std::uint8_t>(payload.size() + 4)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    unsigned sum = 0x0A;
+    for (std::uint8_t b : frame) sum += b;
+    frame.push_back(static_cast<std::uint8_t>((256 - sum % 256) % 256));
+    frame.push_back(0x0A);
+    return Str(frame);
+  }
+  static std::string Expected(const Bytes& payload, bool longFrame) {
+    std::array<std::uint8_t, kPcBufferSize> f{};
+    const std::size_t n = longFrame ? PcLinkCommand::BuildLongFrame(payload.data(), payload.size(), f.data())
+                                    : PcLinkCommand::BuildShortFrame(payload.data(), payload.size(), f.data());
+    return "\x06" + std::string(f.begin(), f.begin() + static_cast<long>(n));
+  }
+  std::string IdentityAnswer() {
+    const auto r = IdentityRecord::Make("SN0042", "B1.M02.V03NS").bytes;
+    return Expected(Bytes(r.begin(), r.end()), false);
+  }
+  // A good request answered exactly, and nothing before or after it.
+  void ExpectIdentityAnswered(const char* after) {
+    ASSERT_TRUE(peer_.Write(Request({0x49})));
+    const std::string want = IdentityAnswer();
+    EXPECT_EQ(peer_.ReadExactly(want.size(), 5000), want) << "after " << after;
+    EXPECT_EQ(peer_.ReadSome(16, 100), "") << "after " << after;
+  }
+};
+
+TEST_F(PcRequestTest, RequestIsAcknowledgedThenAnswered) {
+  ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered("the start"));
+  EXPECT_EQ(IdentityAnswer().size(), 41u) << "0x06 and a frame of L = 40";
+  ASSERT_TRUE(peer_.Write(Request({0xC6, 0x05, 0x00})));
+  const std::string header = Expected(Bytes(300, 5), true);
+  EXPECT_EQ(peer_.ReadExactly(header.size(), 5000), header);
+}
+
+TEST_F(PcRequestTest, MalformedTrafficNeverLeaksEarlierBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool acknowledged;
+  };
+  std::string noise(400, '\0');
+  for (std::size_t i = 1; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 37) & 0xFF);
+  std::string noiseRequest = noise;
+  noiseRequest[0] = 0x01;
+  noiseRequest[1] = static_cast<char>(0xFF);
+  noiseRequest[2] = 0x77;
+  const Case cases[] = {
+      {"L of 0", Raw({0x01, 0x00, 0x49, 0xB1, 0x0A}), true},
+      {"L of 1", Raw({0x01, 0x01, 0x49, 0xB1, 0x0A}), true},
+      {"L of 2", Raw({0x01, 0x02, 0x49, 0xB1, 0x0A}), true},
+      {"L of 3", Raw({0x01, 0x03, 0x49, 0xB1, 0x0A}), true},
+      {"L of 4", Raw({0x01, 0x04, 0x49, 0xB1, 0x0A}), true},
+      {"400 bytes of noise", noise, false},
+      {"400 bytes of a request with an unknown command", noiseRequest, true},
+      {"an unknown command", Request({0x4A}), true},
+      {"a type 2 frame", Raw({0x02, 0x05, 0x49, 0xB0, 0x0A}), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Feed(c.bytes));
+    if (c.acknowledged) EXPECT_EQ(peer_.ReadSome(1, 5000), "\x06") << c.what;
+    ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered(c.what));
+  }
+  // Noise leaves bytes behind in the request buffer; a request shorter than
+  // its L must not take them as arguments (the counter's high byte reads 0).
+  ASSERT_NO_FATAL_FAILURE(Feed(noise));
+  ASSERT_TRUE(peer_.Write(Raw({0x01, 0x0A, 0xC6, 0x05})));
+  const std::string header = Expected(Bytes(300, 5), true);
+  EXPECT_EQ(peer_.ReadExactly(header.size(), 5000), header);
+  // A request in two writes: the first is a request without a command
+  // byte, the second no request at all.
+  const std::string whole = Request({0x49});
+  ASSERT_NO_FATAL_FAILURE(Feed(whole.substr(0, 2)));
+  EXPECT_EQ(peer_.ReadSome(1, 5000), "\x06");
+  ASSERT_NO_FATAL_FAILURE(Feed(whole.substr(2)));
+  ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered("a split request"));
+}
+
+}  // namespace
+}  // namespace instrument
