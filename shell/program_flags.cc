@@ -32,6 +32,8 @@ std::atomic<bool> SupplyFault{false};
 std::atomic<bool> RcdWaitsForStart{false};
 std::atomic<bool> StartPageShown{false};
 std::atomic<int> SharedPortUse{0};
+std::atomic<int> RecallScreenCount{2};
+std::atomic<bool> RecallPrintPageShown{false};
 
 void ResetProgramState() {
   for (std::atomic<bool>* flag :
@@ -42,6 +44,8 @@ void ResetProgramState() {
     *flag = false;
   }
   SharedPortUse = 0;
+  RecallScreenCount = 2;
+  RecallPrintPageShown = false;
   Compensation().Reset();
   RememberedFunction = 0;
   CurrentPageId = 0;

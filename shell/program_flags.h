@@ -74,6 +74,17 @@ extern std::atomic<bool> StartPageShown;
 // RECALL and EXIT on the loop page; read on the CEDDK hardware.
 extern std::atomic<int> SharedPortUse;
 
+// ---- Recall viewer --------------------------------------------------------------
+
+// The stored-measurement viewer's number of data screens, results screen
+// included: 2, or 3 when a data row of 10 or more was written. Written by
+// every data container (also off screen, by the printing); read by the
+// viewer's screen stepping. Starts at 2.
+extern std::atomic<int> RecallScreenCount;
+// The print screen was offered in the viewer's current cycle of screens.
+// Cleared by every renderer; set and read by the viewer's screen stepping.
+extern std::atomic<bool> RecallPrintPageShown;
+
 // Puts the program's state back as it is before start-up: the flags above,
 // the lead compensation,
 // the page switches' remembered function and their installed actions, the
