@@ -31,6 +31,11 @@
 #include "memory/clear_memory_main.h"
 #include "memory/level_names.h"
 #include "memory/memory_menu.h"
+#include "memory/recall_containers.h"
+#include "memory/recall_browsing.h"
+#include "memory/recall_menu.h"
+#include "memory/recall_select_customer.h"
+#include "memory/recall_viewer.h"
 #include "memory/save_customer_menu.h"
 #include "memory/save_select_number.h"
 #include "memory/search_results.h"
@@ -129,6 +134,7 @@ constexpr std::array<ControlInfo, 75> kControlCatalogue{{
 constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<supply::LeakCurrent>(u"LeakCurrent"),
     ControlRow<StatusIcon>(u"StatusIcon"),
+    ControlRow<STDRecallMeasurement>(u"STDRecallMeasurement"),
     ControlRow<ContactVoltage>(u"ContactVoltage"),
     ControlRow<NominalVoltage>(u"NominalVoltage"),
     ControlRow<LNMeas>(u"LNMeas"),
@@ -136,6 +142,10 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<TesterInfo>(u"TesterInfo"),
     ControlRow<Cursor>(u"Cursor"),
     ControlRow<SearchResults>(u"SearchResults"),
+    ControlRow<RecallDataContainer>(u"RecallDataContainer"),
+    ControlRow<RecallMenu>(u"RecallMenu"),
+    ControlRow<ResultsContainer>(u"ResultsContainer"),
+    ControlRow<ParametersContainer>(u"ParametersContainer"),
     ControlRow<NavigationButton>(u"NavigationButton"),
     ControlRow<SaveCustomerMenu>(u"SaveCustomerMenu"),
     ControlRow<QWERTY>(u"QWERTY"),
@@ -155,6 +165,9 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<MainMenuxaml>(u"MainMenuxaml"),
     ControlRow<LevelNames>(u"LevelNames"),
     ControlRow<WarningMessage>(u"WarningMessage"),
+    ControlRow<RecallOperatorName>(u"RecallOperatorName"),
+    ControlRow<RecallMeasurementNumber>(u"RecallMeasurementNumber"),
+    ControlRow<RecallNavigation>(u"RecallNavigation"),
     ControlRow<supply::UresTresUI>(u"UresTresUI"),
     ControlRow<TabRadioButton>(u"TabRadioButton"),
     ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),
@@ -170,6 +183,11 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<SelectDepartment>(u"SelectDepartment"),
     ControlRow<SelectCustomer>(u"SelectCustomer"),
     ControlRow<SaveSelectNumber>(u"SaveSelectNumber"),
+    ControlRow<RecallSelectNumber>(u"RecallSelectNumber"),
+    ControlRow<RecallSelectLocation>(u"RecallSelectLocation"),
+    ControlRow<RecallSelectDepartment>(u"RecallSelectDepartment"),
+    ControlRow<RecallSelectCustomer>(u"RecallSelectCustomer"),
+    ControlRow<OnRecallMenu>(u"OnRecallMenu"),
     ControlRow<Keyboard>(u"Keyboard"),
     ControlRow<RAMeasurement>(u"RAMeasurement"),
     ControlRow<supply::IleakClampUI>(u"IleakClampUI"),

@@ -31,3 +31,30 @@ void CopyPolarityText(int polarity, std::u16string* text) {
   if (polarity == 1) *text = GetText(53);
   if (polarity == 0) *text = GetText(54);
 }
+
+void MakeThickness(platform::ui::Thickness& thickness, int left, int top, int right, int bottom) {
+  thickness.left = static_cast<float>(left);
+  thickness.top = static_cast<float>(top);
+  thickness.right = static_cast<float>(right);
+  thickness.bottom = static_cast<float>(bottom);
+}
+
+void SetSolidColorBrush(const Ref<platform::ui::Element>& element, std::uint32_t argb) {
+  if (!element) return;
+  Ref<platform::ui::Application> app;
+  if (platform::Failed(platform::ui::GetApplication(&app)) || !app) return;
+  Ref<platform::ui::SolidColorBrush> brush;
+  if (platform::Failed(app->CreateBrush(argb, &brush)) || !brush) return;
+  if (auto text = std::dynamic_pointer_cast<platform::ui::TextBlock>(element)) {
+    text->SetForeground(brush);
+  } else if (auto box = std::dynamic_pointer_cast<platform::ui::TextBox>(element)) {
+    box->SetForeground(brush);
+  } else if (auto button = std::dynamic_pointer_cast<platform::ui::ButtonBase>(element)) {
+    button->SetForeground(brush);
+  }
+}
+
+void SetHvModeCaption(int mode, const Ref<platform::ui::TextBlock>& element) {
+  if (!element || (mode != 0 && mode != 1)) return;
+  element->SetText(GetText(mode == 0 ? 163 : 164));
+}

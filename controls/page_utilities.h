@@ -28,3 +28,19 @@ void ShowResidualCurrentCaption(int idnIndex, platform::ui::Ref<platform::ui::Ra
 // Polarity 1: text 53, polarity 0: text 54, copied into *text (replacing it).
 // Any other polarity, or no text, leaves it unchanged.
 void CopyPolarityText(int polarity, std::u16string* text);
+
+// Opaque black and red as the viewer and the pages colour tab captions.
+inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+inline constexpr std::uint32_t kOpaqueRed = 0xFFFF0000u;
+
+// The four whole numbers as a margin (left, top, right, bottom).
+void MakeThickness(platform::ui::Thickness& thickness, int left, int top, int right, int bottom);
+
+// A new solid brush of the colour, made by the application, becomes the
+// element's foreground (a text block, text box, button or radio button; any
+// other kind is left alone). Without a UI runtime nothing changes.
+void SetSolidColorBrush(const platform::ui::Ref<platform::ui::Element>& element, std::uint32_t argb);
+
+// The HV test's current characteristic as a caption: text 163 for mode 0,
+// text 164 for mode 1; any other mode leaves the element unchanged.
+void SetHvModeCaption(int mode, const platform::ui::Ref<platform::ui::TextBlock>& element);

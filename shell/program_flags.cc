@@ -34,6 +34,8 @@ std::atomic<bool> StartPageShown{false};
 std::atomic<int> SharedPortUse{0};
 std::atomic<bool> PrintFeedPending{false};
 std::atomic<bool> PrintWideSymbolPending{false};
+std::atomic<int> RecallScreenCount{2};
+std::atomic<bool> RecallPrintPageShown{false};
 
 void ResetProgramState() {
   for (std::atomic<bool>* flag :
@@ -44,6 +46,8 @@ void ResetProgramState() {
     *flag = false;
   }
   SharedPortUse = 0;
+  RecallScreenCount = 2;
+  RecallPrintPageShown = false;
   Compensation().Reset();
   RememberedFunction = 0;
   CurrentPageId = 0;

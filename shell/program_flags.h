@@ -84,6 +84,16 @@ extern std::atomic<bool> PrintFeedPending;
 // data row's label are one fewer. Cleared after those blanks and at the end
 // of every data row. Written and read by the printing only.
 extern std::atomic<bool> PrintWideSymbolPending;
+// ---- Recall viewer --------------------------------------------------------------
+
+// The stored-measurement viewer's number of data screens, results screen
+// included: 2, or 3 when a data row of 10 or more was written. Written by
+// every data container (also off screen, by the printing); read by the
+// viewer's screen stepping. Starts at 2.
+extern std::atomic<int> RecallScreenCount;
+// The print screen was offered in the viewer's current cycle of screens.
+// Cleared by every renderer; set and read by the viewer's screen stepping.
+extern std::atomic<bool> RecallPrintPageShown;
 
 // Puts the program's state back as it is before start-up: the flags above,
 // the lead compensation,

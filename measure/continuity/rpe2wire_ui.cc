@@ -15,6 +15,8 @@
 #include "measure/continuity/rpe_limit_policy.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
+
+#include "controls/page_utilities.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "shell/page_texts.h"
@@ -39,15 +41,6 @@ constexpr RpePageLayout kLayout2{1, u"Rpe2Wire", 59, 58, 57, 331021, 331022, 331
 constexpr int kModeSetting = 0, kStepTimeSetting = 1, kComp25ASetting = 2, kRangeSetting = 3,
               kLimitSetting = 4, kCompValue25ASetting = 5, kComp200mASetting = 50, kCompValue200mASetting = 51,
               kLoopOffsetSetting = 69;
-
-Ref<platform::ui::SolidColorBrush> Brush(std::uint32_t argb) {
-  Ref<platform::ui::SolidColorBrush> shared = argb == 0xFFFF0000 ? BrushRed : BrushBlack;
-  if (shared) return shared;
-  Ref<platform::ui::Application> app;
-  Ref<platform::ui::SolidColorBrush> brush;
-  if (platform::Succeeded(platform::ui::GetApplication(&app))) app->CreateBrush(argb, &brush);
-  return brush;
-}
 
 }  // namespace
 
@@ -182,6 +175,7 @@ HResult Rpe2WireUI::OnLoaded() {
     ShowElement(range_ == 1 ? limit200mA_ : limit25A_, false);
   }
   RegisterRpeRecordSaves();
+  RegisterRpeRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }
@@ -349,7 +343,7 @@ void Rpe2WireUI::SetCalContent(std::u16string_view text, bool compensated) {
 }
 
 void Rpe2WireUI::ColourCalTab(bool compensated) {
-  compTab_->SetForeground(Brush(compensated ? 0xFF000000 : 0xFFFF0000));
+  SetSolidColorBrush(compTab_, compensated ? kOpaqueBlack : kOpaqueRed);
 }
 
 void Rpe2WireUI::ShowCompensatedText() {

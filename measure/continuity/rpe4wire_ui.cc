@@ -154,6 +154,7 @@ HResult Rpe4WireUI::OnLoaded() {
   };
   SetPageControlState(kPageId, std::move(state));
   RegisterRpeRecordSaves();
+  RegisterRpeRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -1,5 +1,7 @@
 #include "measure/continuity/rpe_results.h"
 
+#include "store/recalled_records.h"
+
 #include "measure/continuity/rpe_limits.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -355,6 +357,54 @@ int RPE2WIREResults::GetTimerValue() const { return values_.timerValue; }
 void RegisterRpeRecordSaves() {
   RegisterRecordSaveOf<RPE2WIREResults>(1);
   RegisterRecordSaveOf<RPE4WIREResults>(2);
+}
+
+namespace {
+
+// The columns both records share, by their table names.
+void AddSharedColumns(RecalledRecord& out, const Rpe4WireValues& v) {
+  out.AddText("Result_TEXT", v.resultText);
+  out.AddText("Limit_TEXT", v.limitText);
+  out.AddText("CurrentIM_TEXT", v.currentIMText);
+  out.AddText("Limit_Type_TEXT", v.limitTypeText);
+  out.AddText("Limit_Z_Text", v.limitZText);
+  out.AddText("Fuse_Type_TEXT", v.fuseTypeText);
+  out.AddText("Fuse_IN_Text", v.fuseINText);
+  out.AddText("Length_Text", v.lengthText);
+  out.AddText("Section_TEXT", v.sectionText);
+  out.AddText("Material_TEXT", v.materialText);
+  out.AddInt("Limit_Type", v.limitType);
+  out.AddInt("TIMER_VALUE", v.timerValue);
+  out.AddInt("MODE", v.mode);
+  out.AddFloat("Limit_ID", v.limit);
+  out.AddFloat("Result_ID", v.result);
+  out.AddFloat("CurrentIM", v.currentIM);
+}
+
+}  // namespace
+
+void RegisterRpeRecalledRecords() {
+  RegisterRecalledRecord(1, [](const SaveMeasurement& stored) {
+    std::unique_ptr<RPE2WIREResults> record = RPE2WIREResults::CopyFromMeasurement(stored);
+    record->Load();
+    const Rpe2WireValues v = record->Values();
+    auto out = std::make_unique<RecalledRecord>(std::move(record));
+    AddSharedColumns(*out, v);
+    out->AddText("Current_TEXT", v.currentText);
+    out->AddText("CompensationValue_TEXT", v.compensationValueText);
+    out->AddInt("Current", v.current);
+    out->AddInt("Compensation", v.compensation);
+    out->AddFloat("CompensationValue", v.compensationValue);
+    return out;
+  });
+  RegisterRecalledRecord(2, [](const SaveMeasurement& stored) {
+    std::unique_ptr<RPE4WIREResults> record = RPE4WIREResults::CopyFromMeasurement(stored);
+    record->Load();
+    const Rpe4WireValues v = record->Values();
+    auto out = std::make_unique<RecalledRecord>(std::move(record));
+    AddSharedColumns(*out, v);
+    return out;
+  });
 }
 
 }  // namespace continuity

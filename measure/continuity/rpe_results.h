@@ -130,5 +130,9 @@ class RPE2WIREResults : public SaveMeasurement {
 // Registers the two records' save operations with the save thread (actions
 // 1 and 2). Safe to call more than once.
 void RegisterRpeRecordSaves();
+// Registers how the viewer reads a stored type 1 or 2 (store/
+// recalled_records.h): CopyFromMeasurement, Load, and the columns by their
+// table names. Safe to call more than once.
+void RegisterRpeRecalledRecords();
 
 }  // namespace continuity

@@ -1,0 +1,130 @@
+#include "memory/recall_containers.h"
+
+#include <string>
+
+#include "shell/program_flags.h"
+#include "platform/core/text.h"
+#include "store/language.h"
+
+using platform::HResult;
+using platform::ui::Ref;
+using platform::ui::Run;
+using platform::ui::TextBlock;
+using platform::ui::Visibility;
+
+namespace {
+
+// The rows that must be there for the container to load.
+constexpr int kRequiredRows = 6;
+
+std::u16string Number(int n) { return platform::FormatW(u"%d", n); }
+
+}  // namespace
+
+HResult RecallDataContainer::OnLoaded() {
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot");
+  for (int r = 1; r <= kRows; ++r) {
+    const std::u16string n = Number(r);
+    const std::size_t i = static_cast<std::size_t>(r - 1);
+    if (r <= kRequiredRows) {
+      bind.Required(rows_[i], u"Data" + n).Required(names_[i], u"DataName" + n).Required(values_[i], u"DataValue" + n);
+    } else {
+      bind.Optional(rows_[i], u"Data" + n).Optional(names_[i], u"DataName" + n).Optional(values_[i], u"DataValue" + n);
+    }
+  }
+  bind.Optional(page1_, u"Page1").Optional(page2_, u"Page2");
+  return bind.Result();
+}
+
+void RecallDataContainer::Clear() {
+  for (const auto& row : rows_) platform::ui::ShowElement(row, false);
+  platform::ui::ShowElement(page2_, false);
+}
+
+void RecallDataContainer::WriteRuns(const Ref<TextBlock>& block, const RunTexts& runs, int row) {
+  if (block) {
+    block->ClearInlines();
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      if (!runs[k]) continue;
+      auto run = std::make_shared<Run>();
+      run->SetText(*runs[k]);
+      run->SetFontSize(k % 2 == 0 ? kLargeRun : kSmallRun);
+      block->AddInline(run);
+    }
+  }
+  platform::ui::ShowElement(rows_[static_cast<std::size_t>(row - 1)], true);
+}
+
+void RecallDataContainer::SetDataName(const RunTexts& runs, int row) {
+  if (row < 1 || row > kRows) return;
+  RecallScreenCount = row < 10 ? 2 : 3;
+  WriteRuns(names_[static_cast<std::size_t>(row - 1)], runs, row);
+}
+
+void RecallDataContainer::SetDataValue(const RunTexts& runs, int row) {
+  if (row < 1 || row > kRows) return;
+  WriteRuns(values_[static_cast<std::size_t>(row - 1)], runs, row);
+}
+
+void RecallDataContainer::SetDataNameFromText(int row, int textId) {
+  constexpr std::size_t kBuffer = kTextColumnMax + 1;
+  std::array<std::array<char16_t, kBuffer>, 6> columns{};
+  LoadTextRow(textId, columns[0].data(), columns[1].data(), columns[2].data(), columns[3].data(),
+              columns[4].data(), columns[5].data(), kBuffer);
+  // Columns 1 to 4 are the four runs, empty ones included: a language row
+  // gives the pieces of a label in fixed places.
+  std::array<std::u16string, 4> texts;
+  RunTexts runs;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    texts[k] = std::u16string(columns[k].data());
+    runs[k] = texts[k];
+  }
+  SetDataName(runs, row);
+}
+
+void RecallDataContainer::ShowRowsPage1() {
+  platform::ui::ShowElement(page1_, true);
+  platform::ui::ShowElement(page2_, false);
+}
+
+void RecallDataContainer::ShowRowsPage2() {
+  platform::ui::ShowElement(page1_, false);
+  platform::ui::ShowElement(page2_, true);
+}
+
+Ref<TextBlock> RecallDataContainer::Label(std::size_t index) const {
+  return index < names_.size() ? names_[index] : nullptr;
+}
+Ref<TextBlock> RecallDataContainer::Value(std::size_t index) const {
+  return index < values_.size() ? values_[index] : nullptr;
+}
+Ref<platform::ui::Grid> RecallDataContainer::Row(std::size_t index) const {
+  return index < rows_.size() ? rows_[index] : nullptr;
+}
+
+HResult ParametersContainer::OnLoaded() {
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot");
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const std::u16string n = Number(static_cast<int>(i + 1));
+    bind.Required(rows_[i], u"Param" + n)
+        .Required(names_[i], u"Param" + n + u"Name")
+        .Required(values_[i], u"Param" + n + u"Value");
+  }
+  for (const auto& row : rows_) platform::ui::ShowElement(row, true);
+  return bind.Result();
+}
+
+HResult ResultsContainer::OnLoaded() {
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot");
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const std::u16string n = Number(static_cast<int>(i + 1));
+    bind.Required(rows_[i], u"Res" + n)
+        .Optional(names_[i], u"ResultName" + n)
+        .Optional(values_[i], u"ResultValue" + n)
+        .Optional(limits_[i], u"ResultLimit" + n);
+  }
+  return bind.Result();
+}

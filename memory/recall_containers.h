@@ -1,0 +1,102 @@
+// The row controls of the recall pages.
+//
+// RecallDataContainer: eighteen labelled data rows in two row pages (rows
+// 1-9 on Page1, rows 10-18 on Page2). The stored-measurement viewer renders
+// a measurement into the one it embeds (MeasurementData); the printing
+// creates fresh ones off screen (CreateControl, app/registration.h), renders
+// into them and reads the rows back through Label/Value/Row. A label or a
+// value is up to four runs, large and small alternating (22, 15, 22, 15).
+// Writing a label sets the program-wide RecallScreenCount (2 below row 10,
+// 3 from row 10 on), which is how the viewer learns how many data screens a
+// measurement needs.
+//
+// ParametersContainer and ResultsContainer: the rows of the one-page viewer
+// (page 48), which nothing shows; they only load.
+//
+// Threads: element operations are safe from any thread; the viewer and the
+// printing call these on the UI thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "platform/core/result.h"
+#include "platform/ui/binder.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+
+// Up to four run texts of a label or value; an absent run is left out.
+using RunTexts = std::array<std::optional<std::u16string_view>, 4>;
+
+class RecallDataContainer : public platform::ui::UserControl {
+ public:
+  static constexpr int kRows = 18;
+  static constexpr double kLargeRun = 22;
+  static constexpr double kSmallRun = 15;
+  // A text column longer than this is cut when a label comes from a text id.
+  static constexpr std::size_t kTextColumnMax = 19;
+
+  // Looks up LayoutRoot, the rows and the two row pages; E_FAIL when
+  // LayoutRoot or an element of rows 1 to 6 is missing (the rows found still
+  // work).
+  platform::HResult OnLoaded();
+
+  // Rows 1 to 18 and Page2 collapsed.
+  void Clear();
+  // The label (value) of row 1 to 18 becomes the runs, the row is made
+  // visible. A row outside 1 to 18 changes nothing. Only the label sets
+  // RecallScreenCount.
+  void SetDataName(const RunTexts& runs, int row);
+  void SetDataValue(const RunTexts& runs, int row);
+  // The convenient forms: one large run, or a large and a small run.
+  void SetDataName(std::u16string_view text, int row) { SetDataName(RunTexts{text}, row); }
+  void SetDataValue(std::u16string_view text, int row) { SetDataValue(RunTexts{text}, row); }
+  // The label from text columns 1 to 4 of the text id as its four runs,
+  // each cut to 19 characters.
+  void SetDataNameFromText(int row, int textId);
+
+  // The row pages: rows 1-9 shown and 10-18 collapsed, or the reverse.
+  void ShowRowsPage1();
+  void ShowRowsPage2();
+
+  // Row access for readers, index 0 to 17; empty outside.
+  platform::ui::Ref<platform::ui::TextBlock> Label(std::size_t index) const;
+  platform::ui::Ref<platform::ui::TextBlock> Value(std::size_t index) const;
+  platform::ui::Ref<platform::ui::Grid> Row(std::size_t index) const;
+
+ private:
+  void WriteRuns(const platform::ui::Ref<platform::ui::TextBlock>& block, const RunTexts& runs, int row);
+
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, kRows> names_;
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, kRows> values_;
+  std::array<platform::ui::Ref<platform::ui::Grid>, kRows> rows_;
+  platform::ui::Ref<platform::ui::Grid> layoutRoot_, page1_, page2_;
+};
+
+class ParametersContainer : public platform::ui::UserControl {
+ public:
+  // E_FAIL when any of its thirteen elements is missing; makes the four rows
+  // visible.
+  platform::HResult OnLoaded();
+
+ private:
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, 4> names_;
+  std::array<platform::ui::Ref<platform::ui::Grid>, 4> rows_;
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, 4> values_;
+  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+};
+
+class ResultsContainer : public platform::ui::UserControl {
+ public:
+  // E_FAIL when LayoutRoot or one of Res1 to Res6 is missing.
+  platform::HResult OnLoaded();
+
+ private:
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> names_;
+  std::array<platform::ui::Ref<platform::ui::Grid>, 6> rows_;
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> values_;
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> limits_;
+  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+};

@@ -1,0 +1,309 @@
+#include "memory/recall_select_customer.h"
+
+#include "controls/navigation_button.h"
+#include "controls/qwerty.h"
+#include "shell/cursor.h"
+#include "shell/messages.h"
+#include "shell/page_switch.h"
+#include "shell/sounds.h"
+#include "shell/text_elements.h"
+#include "shell/usb_disks.h"
+#include "platform/ui/application.h"
+#include "store/language.h"
+#include "store/levels.h"
+#include "store/program_state.h"
+#include "store/recall_lists.h"
+#include "store/save_measurement.h"
+
+using platform::HResult;
+using platform::ui::Delegate;
+using platform::ui::Ref;
+using platform::ui::ShowElement;
+
+namespace {
+
+// Runs `step` on the UI thread; on the calling thread when there is no host.
+void OnUiThread(std::function<void()> step) {
+  Ref<platform::ui::Application> app;
+  Ref<platform::ui::VisualHost> host;
+  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
+      host) {
+    host->PostTask(std::move(step));
+  } else {
+    step();
+  }
+}
+
+constexpr int kCustomerSearch = 1;
+constexpr int kPrinterMissingTextId = 321;
+
+}  // namespace
+
+RecallSelectCustomer::~RecallSelectCustomer() {
+  if (platform::TimerId id = rowTimer_.exchange(0)) platform::TimeKillEvent(id);
+}
+
+HResult RecallSelectCustomer::OnLoaded() {
+  platform::ui::Binder bind(*this);
+  bind.Required(layoutRoot_, u"LayoutRoot")
+      .Required(nameTextBox_, u"NameTextBox")
+      .Required(newRecord_, u"NewRecord")
+      .Required(enter_, u"Enter")
+      .Required(keyboard_, u"QWERTYKeyboard")
+      .Required(navBut_, u"NavBut")
+      .Required(nameBox_, u"TNameTextBox")
+      .Required(cursor_, u"cursor")
+      .Required(afterCaret_, u"OstanekTexta")
+      .Required(list_, u"LevelNamesList")
+      .Optional(header_, u"header")
+      .Optional(print_, u"Print")
+      .Optional(confirm_, u"Confirm")
+      .Optional(listGrid_, u"LevelNamesGrid")
+      .Optional(addPanel_, u"AddNewCustomer");
+  searchStarted_ = false;
+  if (enter_.get()) enter_->Click().Add(Delegate::Bind(this, &RecallSelectCustomer::OnSearchClick));
+  if (confirm_) confirm_->Click().Add(Delegate::Bind(this, &RecallSelectCustomer::OnEditClick));
+  if (newRecord_.get()) newRecord_->Click().Add(Delegate::Bind(this, &RecallSelectCustomer::OnSpaceClick));
+  if (navBut_.get()) {
+    navBut_->SetClickHandlers(Delegate::Bind(this, &RecallSelectCustomer::OnPreviousClick),
+                              Delegate::Bind(this, &RecallSelectCustomer::OnNextClick));
+  }
+  if (print_) print_->Click().Add(Delegate::Bind(this, &RecallSelectCustomer::OnPrintClick));
+  if (keyboard_.get() && nameBox_.get() && afterCaret_.get()) keyboard_->SetTarget(nameBox_, afterCaret_);
+  return bind.Result();
+}
+
+PageHooks RecallSelectCustomer::Hooks() { return ShellPageHooks<RecallSelectCustomer>(); }
+
+void RecallSelectCustomer::OpenForCustomer(const std::shared_ptr<Customer>& customer) {
+  SetCustomer(customer);
+  InitView();
+}
+
+std::shared_ptr<TypedKeyTarget> RecallSelectCustomer::ActiveKeyboard() {
+  return searchStarted_ ? std::shared_ptr<TypedKeyTarget>(keyboard_.ref()) : nullptr;
+}
+
+void RecallSelectCustomer::OnEnterKeyTyped() {
+  if (searchStarted_) OnEnterKey();
+}
+
+std::shared_ptr<Customer> RecallSelectCustomer::PageCustomer() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return customer_;
+}
+
+void RecallSelectCustomer::ShowHeader(int textId) {
+  if (header_) header_->SetText(FormatTextArgument(GetText(textId), LevelCaption(1)));
+}
+
+void RecallSelectCustomer::SetCustomer(std::shared_ptr<Customer> customer) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = customer;
+  }
+  nameTextBox_->SetContent(customer ? customer->GetName() : std::u16string());
+  SetButtonContentById(enter_.ref(), kSearchTextId);
+  ShowElement(newRecord_, false);
+  ShowElement(nameBox_, false);
+  ShowElement(afterCaret_, false);
+  keyboard_->EnableAutoComplete(true, customer, kCustomerSearch);
+  FillCustomerList();
+}
+
+void RecallSelectCustomer::InitView() {
+  nameTextBox_->SetText(LevelCaption(1));
+  ShowElement(keyboard_, false);
+  ShowElement(newRecord_, false);
+  ShowElement(navBut_, true);
+  ShowElement(enter_, true);
+  searchMode_ = false;
+  ShowHeader(kListHeaderTextId);
+}
+
+void RecallSelectCustomer::FillCustomerList() {
+  const std::vector<std::u16string> names = CustomerNamesInRowOrder();
+  const std::shared_ptr<Customer> customer = PageCustomer();
+  list_->ClearItems();
+  // The rows go in at the top one after another; the row of the page
+  // customer's name (the last such in row order) is the one selected.
+  int equalAt = -1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto block = std::make_shared<platform::ui::TextBlock>();
+    block->SetText(names[i]);
+    auto item = std::make_shared<platform::ui::ListBoxItem>();
+    item->SetContentElement(block);
+    item->PointerPressed().Add(Delegate::Bind(this, &RecallSelectCustomer::OnRowPress));
+    list_->InsertItem(0, item);
+    if (customer && names[i] == customer->GetName()) equalAt = static_cast<int>(i);
+  }
+  const int count = static_cast<int>(list_->ItemCount());
+  if (count == 0) return;
+  list_->SetSelectedIndex(equalAt >= 0 ? count - equalAt - 1 : count - 1);
+  list_->UpdateLayout();
+  if (equalAt >= 0) list_->ScrollIntoView(list_->ItemAt(static_cast<std::size_t>(count - equalAt - 1)));
+}
+
+// ---- Taps ----------------------------------------------------------------------------------
+
+HResult RecallSelectCustomer::OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  indexAtTap_ = list_->SelectedIndex();
+  const platform::TimerId id = platform::TimeSetEvent(
+      kRowTapDelayMs, 1,
+      [](platform::TimerId) {
+        OnUiThread([] {
+          if (auto self = std::dynamic_pointer_cast<RecallSelectCustomer>(GetPage(kRecallSelectCustomerPage))) {
+            self->OnRowPressDelayed();
+          }
+        });
+      },
+      platform::TimerKind::OneShot);
+  rowTimer_ = id;
+  return platform::S_OK;
+}
+
+void RecallSelectCustomer::OnRowPressDelayed() {
+  rowTimer_ = 0;
+  previousIndex_ = indexAtTap_.load();
+  const int now = list_->SelectedIndex();
+  if (previousIndex_ != now) return;
+  Ref<platform::ui::ListBoxItem> item = list_->SelectedItem();
+  if (!item) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = Customer::CustomerByName(item->ContentText());
+  }
+  OnExitKeyPressed();
+}
+
+// ---- Buttons -------------------------------------------------------------------------------
+
+void RecallSelectCustomer::Choose(std::unique_ptr<Customer> customer) {
+  std::shared_ptr<Customer> chosen(std::move(customer));
+  chosen->MarkLastRecalled();
+  std::lock_guard<std::mutex> lock(mutex_);
+  customer_ = chosen;
+}
+
+HResult RecallSelectCustomer::OnEditClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  std::u16string name;
+  bool any = true;
+  if (searchMode_) {
+    name = nameBox_->Text() + afterCaret_->Text();
+    TrimSpaces(name);
+  } else if (Ref<platform::ui::ListBoxItem> item = list_->SelectedItem()) {
+    name = item->ContentText();
+  } else {
+    any = false;
+  }
+  if (any) {
+    std::unique_ptr<Customer> found = Customer::CustomerByName(name);
+    if (found && found->GetId() != -1) Choose(std::move(found));
+  }
+  searchStarted_ = false;
+  OnExitKeyPressed();
+  return platform::S_OK;
+}
+
+void RecallSelectCustomer::OnEnterKey() { OnEditClick(nullptr, {}); }
+
+HResult RecallSelectCustomer::OnSearchClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  searchStarted_ = true;
+  searchMode_ = true;
+  ShowElement(print_, false);
+  ShowElement(enter_, false);
+  ShowElement(listGrid_, false);
+  ShowElement(navBut_, false);
+  ShowElement(addPanel_, true);
+  ShowElement(keyboard_, true);
+  ShowElement(newRecord_, true);
+  nameTextBox_->SetContent(u"");
+  nameBox_->SetText(u"");
+  afterCaret_->SetText(u"");
+  ShowElement(nameBox_, true);
+  ShowElement(afterCaret_, true);
+  ShowHeader(kSearchHeaderTextId);
+  keyboard_->ClearEntry();
+  cursor_->Start();
+  return platform::S_OK;
+}
+
+HResult RecallSelectCustomer::OnSpaceClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  keyboard_->TypeSpace();
+  return platform::S_OK;
+}
+
+bool RecallSelectCustomer::OnExitKeyPressed() {
+  if (keyboard_->IsVisible()) {
+    ShowElement(enter_, true);
+    EndSearch();
+    ShowHeader(kListHeaderTextId);
+    return true;
+  }
+  if (printQuestionOpen_) {
+    printQuestionOpen_ = false;
+    ShowElement(GetPage(kYesNoMessagePage), false);
+    MessageShown = false;
+    CurrentPageId = kRecallSelectCustomerPage;
+    return true;
+  }
+  if (std::shared_ptr<Customer> customer = PageCustomer()) customer->MarkLastRecalled();
+  ShowRecallPage();
+  return true;
+}
+
+void RecallSelectCustomer::EndSearch() {
+  ShowElement(print_, true);
+  ShowElement(listGrid_, true);
+  ShowElement(navBut_, true);
+  ShowElement(nameTextBox_, true);
+  ShowElement(addPanel_, false);
+  ShowElement(keyboard_, false);
+  ShowElement(newRecord_, false);
+  ShowElement(nameBox_, false);
+  ShowElement(afterCaret_, false);
+  SetButtonContentById(enter_.ref(), kSearchTextId);
+  SetCustomer(std::shared_ptr<Customer>(LoadLastRecalledCustomer()));
+  searchMode_ = false;
+  cursor_->Stop();
+}
+
+HResult RecallSelectCustomer::OnPreviousClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  std::shared_ptr<Customer> customer = PageCustomer();
+  std::unique_ptr<Customer> previous = customer ? customer->LoadPrevious() : nullptr;
+  if (!previous) {
+    PlayDisabledSound();
+    return platform::S_OK;
+  }
+  PlayButtonSound();
+  std::shared_ptr<Customer> shown(std::move(previous));
+  SetCustomer(shown);
+  shown->MarkLastRecalled();
+  return platform::S_OK;
+}
+
+HResult RecallSelectCustomer::OnNextClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  std::shared_ptr<Customer> customer = PageCustomer();
+  std::unique_ptr<Customer> next = customer ? customer->LoadNext() : nullptr;
+  if (!next) {
+    PlayDisabledSound();
+    return platform::S_OK;
+  }
+  PlayButtonSound();
+  std::shared_ptr<Customer> shown(std::move(next));
+  SetCustomer(shown);
+  shown->MarkLastRecalled();
+  return platform::S_OK;
+}
+
+HResult RecallSelectCustomer::OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  // The printout by customer is the printing's; without a printer the page
+  // says so, as it will then.
+  PlayButtonSound();
+  ScanDevices();
+  if (!PrinterLink()) ShowWarning(kPrinterMissingTextId);
+  return platform::S_OK;
+}

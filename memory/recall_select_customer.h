@@ -1,0 +1,106 @@
+// RecallSelectCustomer: the recall customer page (page 18). It chooses the
+// customer whose measurements the recall menu lists: from the list of all
+// customers (the last created at the top), by the arrows in the order of
+// Customer_ID, or by typing the start of a name (SEARCH). Choosing marks the
+// customer last_recall and returns to the recall menu.
+//
+// A first tap on a row selects it, a second tap chooses it; the decision
+// waits 20 ms, until the list has moved its selection, and is posted to the
+// UI thread. The printing by customer (PRINT and its question) is the
+// printing's; the page keeps its flags.
+//
+// Threads: handlers and the deferred tap decision run on the UI thread; EXIT
+// arrives from the key-poll thread, typed keys from the UI thread. The page
+// customer is guarded by the page's mutex.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "shell/pages.h"
+#include "shell/shell_page.h"
+#include "platform/core/result.h"
+#include "platform/timers/timers.h"
+#include "platform/ui/binder.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+
+class Customer;
+class Cursor;
+class NavigationButton;
+class QWERTY;
+
+class RecallSelectCustomer : public ShellPage {
+ public:
+  static constexpr int kSearchTextId = 247;
+  static constexpr int kListHeaderTextId = 267;    // formatted with the level-1 caption
+  static constexpr int kSearchHeaderTextId = 275;  // formatted with the level-1 caption
+  static constexpr int kRowTapDelayMs = 20;
+
+  ~RecallSelectCustomer() override;
+
+  // E_FAIL when LayoutRoot, NameTextBox, NewRecord, Enter, QWERTYKeyboard,
+  // NavBut, TNameTextBox, cursor, OstanekTexta or LevelNamesList is missing.
+  platform::HResult OnLoaded();
+
+  // The page customer becomes `customer`; the list is filled again.
+  void SetCustomer(std::shared_ptr<Customer> customer);
+  // The list view with its captions.
+  void InitView();
+  void FillCustomerList();
+  void EndSearch();
+  // EXIT: the search closes, or the page customer is marked recalled and the
+  // recall menu shown.
+  bool OnExitKeyPressed() override;
+  void OnEnterKey();
+
+  std::shared_ptr<Customer> PageCustomer() const;
+  bool SearchStarted() const { return searchStarted_; }
+  platform::ui::Ref<platform::ui::ListBox> List() const { return list_; }
+
+  platform::HResult OnSearchClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnEditClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnSpaceClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnPreviousClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnNextClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&);
+  void OnRowPressDelayed();
+
+  // The page's row: SetCustomer then InitView from ShowRecallSelectCustomer,
+  // EXIT, the keyboard only while the search is open, Enter as EDIT then,
+  // and an empty keyboard-timer step.
+  static PageHooks Hooks();
+  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
+  std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
+  void OnEnterKeyTyped() override;
+  void OnKeyboardTimer() override {}
+
+ private:
+  void ArmRowTapTimer();
+  void ShowHeader(int textId);
+  void Choose(std::unique_ptr<Customer> customer);
+
+  mutable std::mutex mutex_;  // guards customer_
+  std::shared_ptr<Customer> customer_;
+  std::atomic<bool> searchMode_{false};
+  std::atomic<bool> searchStarted_{false};
+  std::atomic<bool> printQuestionOpen_{false};
+  std::atomic<int> indexAtTap_{-1};
+  std::atomic<int> previousIndex_{-1};
+  std::atomic<platform::TimerId> rowTimer_{0};
+
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::Button> nameTextBox_, newRecord_, enter_;
+  platform::ui::Bound<QWERTY> keyboard_;
+  platform::ui::Bound<NavigationButton> navBut_;
+  platform::ui::Bound<platform::ui::TextBox> nameBox_;
+  platform::ui::Bound<Cursor> cursor_;
+  platform::ui::Bound<platform::ui::TextBlock> afterCaret_;
+  platform::ui::Bound<platform::ui::ListBox> list_;
+  platform::ui::Ref<platform::ui::TextBlock> header_;
+  platform::ui::Ref<platform::ui::Button> print_, confirm_;
+  platform::ui::Ref<platform::ui::Grid> listGrid_, addPanel_;
+};

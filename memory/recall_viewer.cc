@@ -1,0 +1,687 @@
+#include "memory/recall_viewer.h"
+
+#include <array>
+
+#include "controls/page_utilities.h"
+#include "controls/result_box.h"
+#include "memory/recall_menu.h"
+#include "memory/recall_value_split.h"
+#include "shell/brushes.h"
+#include "shell/page_switch.h"
+#include "shell/program_flags.h"
+#include "shell/sounds.h"
+#include "shell/status_icon.h"
+#include "shell/usb_disks.h"
+#include "platform/core/text.h"
+#include "store/language.h"
+#include "store/levels.h"
+#include "store/limit_checks.h"
+#include "store/program_state.h"
+#include "store/recalled_records.h"
+#include "store/save_measurement.h"
+
+using platform::HResult;
+using platform::ui::Delegate;
+using platform::ui::Ref;
+using platform::ui::ShowElement;
+using platform::ui::TextBlock;
+
+namespace {
+
+// A language text kept in a string of its own (GetText's buffer is reused
+// by the next read on the thread).
+std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+
+// A language text with all its lines, one per line of the element.
+std::u16string TextWithLines(int textId) {
+  LoadSharedTextLines(textId);
+  std::u16string text(SharedTextLine(1));
+  for (int line = 2; line <= 6; ++line) {
+    std::u16string_view more(SharedTextLine(line));
+    if (!more.empty()) text += u"\n" + std::u16string(more);
+  }
+  return text;
+}
+
+// Text 258 takes the screen and the count. Only its two "%d" are replaced;
+// any other '%' of a language text prints as it stands.
+std::u16string ScreenText(std::u16string_view format, int screen, int count) {
+  std::u16string out;
+  const int args[2] = {screen, count};
+  int used = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (used < 2 && format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u'd') {
+      out += platform::FormatW(u"%d", args[used++]);
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+std::u16string TwoDigitsTime(int seconds) { return platform::FormatW(u"%02d:%02d", seconds / 60, seconds % 60); }
+
+// The function name of data row 1 by type: a large run and an optional
+// small one.
+struct FunctionName {
+  int type;
+  const char16_t* large;
+  const char16_t* small;
+};
+constexpr FunctionName kFunctionNames[] = {
+    {1, u"R", u"PE-2WIRE"},  {2, u"R", u"PE-4WIRE 25A"}, {3, u"M\u03A9", nullptr},  {4, u"DIELECT", nullptr},
+    {5, u"POWER MAX", nullptr}, {6, u"I", u"CLAMP"},     {7, u"U", u"RES"},          {8, u"RCD", nullptr},
+    {9, u"LOOP", nullptr},   {10, u"R", u"A"},           {11, u"I", u"LEAK"},        {12, u"PHASE", u"SEQ"},
+    {49, u"AUTO TEST", nullptr}, {50, u"VISUAL", nullptr},
+};
+
+}  // namespace
+
+// ---- Loading -------------------------------------------------------------------------
+
+HResult STDRecallMeasurement::OnLoaded() {
+  platform::ui::Binder bind(*this);
+  bind.Required(itChar_, u"ITChar")
+      .Required(layoutRoot_, u"LayoutRoot")
+      .Required(param1_, u"RecallParam1")
+      .Required(param2_, u"RecallParam2")
+      .Required(param3_, u"RecallParam3")
+      .Required(param4_, u"RecallParam4")
+      .Required(functionName_, u"FunctionName")
+      .Required(rezultat_, u"rezultat");
+  for (int line = 1; line <= kResultLines; ++line) {
+    const std::u16string n = platform::FormatW(u"%d", line);
+    const std::size_t i = static_cast<std::size_t>(line - 1);
+    bind.Required(lineLabels_[i], u"RecallResult" + n + u"Text")
+        .Required(lineValues_[i], u"RecallResult" + n + u"Value")
+        .Required(lineUnits_[i], u"RecallResult" + n + u"Unit");
+  }
+  bind.Required(visualInspHeader_, u"VisualInspHeader")
+      .Required(autoTestHeader_, u"AutoTestHeader")
+      .Required(autoTestParameters_, u"AutoTestParameters")
+      .Required(raImage_, u"RaImage")
+      .Required(autoTestTab_, u"AUTOTESTTab");
+  bind.Optional(firstPage_, u"FirstPage")
+      .Optional(secondPage_, u"SecoundPage")
+      .Optional(printPage_, u"PrintPage")
+      .Optional(data_, u"MeasurementData")
+      .Optional(pageBox_, u"RCDPageBox")
+      .Optional(pageBox2_, u"RCDBoxPage2")
+      .Optional(dateTime_, u"RecallDateTime")
+      .Optional(mainResultUnit_, u"MainResultUnit")
+      .Optional(rpeParams_, u"RpeParams")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(printButton_, u"PrintButton")
+      .Optional(rpe2Header_, u"Rpe2WireHeader")
+      .Optional(rpe4Header_, u"Rpe4WireHeader")
+      .Optional(risoHeader_, u"RisoHeader")
+      .Optional(hvHeader_, u"HVFlashHeader")
+      .Optional(rcdHeader_, u"RCDHeader")
+      .Optional(loopHeader_, u"LOOPHeader")
+      .Optional(raHeader_, u"RaHeader")
+      .Optional(uresHeader_, u"UresHeader")
+      .Optional(powerHeader_, u"POWERHeader")
+      .Optional(phaseHeader_, u"PhaseRotHeader")
+      .Optional(clampHeader_, u"ClampHeader")
+      .Optional(leakHeader_, u"LeakHeader")
+      .Optional(maxIndicator_, u"MaxInidicator")
+      .Optional(rcdType_, u"RCDType")
+      .Optional(tabIdeln_, u"TabIDELNRecall")
+      .Optional(voltageRiso_, u"VoltageRISO")
+      .Optional(rpeCurrent_, u"RPECurrent2Wire")
+      .Optional(hvUTest_, u"HVFLashUTest")
+      .Optional(raNominalCurrent_, u"RaNominalCurrentTab")
+      .Optional(selectiveBox_Element_, u"SelectiveBOX")
+      .Optional(rampImageTab1_, u"RampImageTab1")
+      .Optional(imageRamp_, u"IMAGERAMP")
+      .Optional(rcdTabGroup_, u"RCDTabGrou1p")
+      .Optional(loopResult_, u"LOOPResult")
+      .Optional(zResult_, u"ZResult")
+      .Optional(autoResults_, u"AutoResults");
+  RecallPrintPageShown = false;
+  if (printButton_) printButton_->Click().Add(Delegate::Bind(this, &STDRecallMeasurement::OnPrintClick));
+  if (autoTestTab_.get()) {
+    autoTestTab_->Checked().Add(Delegate::Bind(this, &STDRecallMeasurement::OnStepsTabChecked));
+    autoTestTab_->Unchecked().Add(Delegate::Bind(this, &STDRecallMeasurement::OnStepsTabUnchecked));
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = std::make_shared<Customer>();
+  }
+  return bind.Result();
+}
+
+PageHooks STDRecallMeasurement::Hooks() {
+  PageHooks hooks = ShellPageHooks<STDRecallMeasurement>();
+  hooks.keys.recallKey = [](platform::ui::UserControl& page) {
+    if (auto* viewer = dynamic_cast<STDRecallMeasurement*>(&page)) viewer->OnRecallKey();
+  };
+  return hooks;
+}
+
+std::shared_ptr<SaveMeasurement> STDRecallMeasurement::ShownRecord() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shown_;
+}
+
+std::shared_ptr<Customer> STDRecallMeasurement::ShownCustomer() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return customer_;
+}
+
+// ---- Opening and the frame -------------------------------------------------------------
+
+void STDRecallMeasurement::LoadAndShow(std::shared_ptr<Customer> customer) {
+  RecallPrintPageShown = false;
+  screen_ = 1;
+  rampImage_ = false;
+  selectiveBox_ = false;
+  for (const Ref<platform::ui::Element>& e :
+       {Ref<platform::ui::Element>(itChar_), selectiveBox_Element_, Ref<platform::ui::Element>(raNominalCurrent_),
+        Ref<platform::ui::Element>(hvUTest_), Ref<platform::ui::Element>(rpeCurrent_),
+        Ref<platform::ui::Element>(voltageRiso_), Ref<platform::ui::Element>(tabIdeln_),
+        Ref<platform::ui::Element>(rcdType_), Ref<platform::ui::Element>(rpeParams_),
+        Ref<platform::ui::Element>(raImage_), imageRamp_, rcdTabGroup_, rampImageTab1_, loopResult_, zResult_,
+        autoResults_, Ref<platform::ui::Element>(autoTestTab_)}) {
+    ShowElement(e, false);
+  }
+  ShowElement(printPage_, false);
+  ShowElement(firstPage_, true);
+  ShowElement(secondPage_, false);
+  HideResultLines();
+  if (statusIcon_) {
+    statusIcon_->HideVerdictIcons();
+    SetElementMargin(statusIcon_, 162, 22, 0, 210);
+  }
+  std::shared_ptr<SaveMeasurement> shown;
+  if (customer) {
+    customer->RecallLastFiltered(instance_.load(), viewMode_.load());
+    shown = customer->GetRecalledMeasurement();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = customer ? customer : std::make_shared<Customer>();
+    shown_ = shown;
+  }
+  SetSolidColorBrush(param4_, kOpaqueBlack);
+  if (shown && data_) ShowMeasurement(*data_, *shown);
+  layoutRoot_->UpdateLayout();
+  ShowScreenText(pageBox_);
+}
+
+void STDRecallMeasurement::ShowScreenText(const Ref<TextBlock>& block) {
+  if (block) block->SetText(ScreenText(T(kScreenTextId), screen_.load(), RecallScreenCount.load()));
+}
+
+namespace {
+
+// One row per measurement type with a renderer: whether the function
+// header follows the renderer, and the renderer. A type joins with a row.
+struct ViewerRow {
+  int type;
+  bool headerAfter;
+  void (STDRecallMeasurement::*render)(RecallDataContainer&, const RecalledRecord&);
+};
+constexpr ViewerRow kViewerRows[] = {
+    {1, false, &STDRecallMeasurement::ShowRpe2WireResult},
+    {2, false, &STDRecallMeasurement::ShowRpe4WireResult},
+};
+
+}  // namespace
+
+void STDRecallMeasurement::ShowMeasurement(RecallDataContainer& container, const SaveMeasurement& record) {
+  ShowHeaderRows(container, record);
+  shownCounter_ = record.GetCounter();
+  const ViewerRow* row = nullptr;
+  for (const ViewerRow& r : kViewerRows) {
+    if (r.type == record.GetType()) row = &r;
+  }
+  std::unique_ptr<RecalledRecord> loaded = row ? LoadRecalledRecord(record) : nullptr;
+  if (!loaded) {
+    // The header rows alone; no function header of an earlier measurement
+    // stays on the screen.
+    ShowFunctionHeader(0);
+    return;
+  }
+  if (!row->headerAfter) ShowFunctionHeader(record.GetType());
+  (this->*row->render)(container, *loaded);
+  if (row->headerAfter) ShowFunctionHeader(record.GetType());
+}
+
+void STDRecallMeasurement::ShowHeaderRows(RecallDataContainer& container, const SaveMeasurement& record) {
+  container.Clear();
+  const platform::SystemTime t = record.GetDateTime();
+  if (dateTime_) {
+    dateTime_->SetText(platform::FormatW(u"%02d.%02d.%04d    %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                                         t.minute, t.second));
+  }
+  container.SetDataName(T(kFunctionTextId), 1);
+  RunTexts name{u""};
+  for (const FunctionName& f : kFunctionNames) {
+    if (f.type != record.GetType()) continue;
+    name = RunTexts{f.large};
+    if (f.small) name[1] = f.small;
+  }
+  container.SetDataValue(name, 1);
+  container.SetDataName(T(kCommentTextId), 2);
+  container.SetDataValue(record.GetComment(), 2);
+}
+
+void STDRecallMeasurement::ShowFunctionHeader(int type) {
+  for (const Ref<TextBlock>& h :
+       {Ref<TextBlock>(functionName_), rpe2Header_, rpe4Header_, risoHeader_, hvHeader_, rcdHeader_, loopHeader_,
+        raHeader_, uresHeader_, powerHeader_, phaseHeader_, clampHeader_, leakHeader_,
+        Ref<TextBlock>(visualInspHeader_), Ref<TextBlock>(autoTestHeader_), maxIndicator_}) {
+    ShowElement(h, false);
+  }
+  ShowElement(raImage_, false);
+  ShowElement(autoTestParameters_, false);
+  const struct {
+    int type;
+    Ref<TextBlock> header;
+    int textId;
+  } headers[] = {
+      {1, rpe2Header_, 1},   {2, rpe4Header_, 2},    {3, risoHeader_, 3},   {4, hvHeader_, 4},
+      {5, powerHeader_, 9},  {6, clampHeader_, 11},  {7, uresHeader_, 8},   {10, raHeader_, 7},
+      {11, leakHeader_, 12}, {12, phaseHeader_, 10}, {49, autoTestHeader_, 364}, {50, visualInspHeader_, 346},
+  };
+  for (const auto& h : headers) {
+    if (h.type != type || !h.header) continue;
+    h.header->SetText(TextWithLines(h.textId));
+    ShowElement(h.header, true);
+  }
+  if (type == 5 && maxIndicator_) {
+    maxIndicator_->SetText(TextWithLines(412));
+    ShowElement(maxIndicator_, true);
+  }
+}
+
+void STDRecallMeasurement::ShowVerdictRow(RecallDataContainer& container, int row, bool passed, bool starred) {
+  container.SetDataName(T(kVerdictTextId), row);
+  container.SetDataValue(passed ? (starred ? u"OK*" : u"OK") : u"NOT OK", row);
+}
+
+int STDRecallMeasurement::ShowFooterRows(RecallDataContainer& container, const SaveMeasurement& record, int row) {
+  const std::shared_ptr<Customer> customer = ShownCustomer();
+  container.SetDataName(LevelCaption(1), row);
+  container.SetDataValue(customer ? customer->GetName() : std::u16string(), row++);
+  container.SetDataName(LevelCaption(2), row);
+  container.SetDataValue(record.GetMarker2Text(), row++);
+  container.SetDataName(LevelCaption(3), row);
+  container.SetDataValue(record.GetMarker3Text(), row++);
+  container.SetDataName(T(kCommentTextId), row);
+  container.SetDataValue(record.GetComment(), row++);
+  container.SetDataName(T(kOperatorTextId), row);
+  container.SetDataValue(record.GetOperatorName(), row++);
+  const platform::SystemTime t = record.GetDateTime();
+  container.SetDataName(T(kDateTextId), row);
+  container.SetDataValue(platform::FormatW(u"%02d.%02d.%04d / %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                                           t.minute, t.second),
+                         row++);
+  return row;
+}
+
+// ---- Screens and keys ------------------------------------------------------------------
+
+void STDRecallMeasurement::ResetView() {
+  ShowElement(printPage_, false);
+  ShowElement(secondPage_, false);
+  ShowElement(firstPage_, true);
+}
+
+void STDRecallMeasurement::OnRecallKey() {
+  screen_ = screen_ + 1;
+  if (rampImage_) ShowElement(rampImageTab1_, true);
+  if (selectiveBox_) ShowElement(selectiveBox_Element_, true);
+  if (screen_ > RecallScreenCount.load()) {
+    screen_ = 1;
+    ShowElement(firstPage_, true);
+    ShowElement(secondPage_, false);
+    RecallPrintPageShown = false;
+  } else {
+    if (screen_ == 2) ScanDevices();
+    if (PrinterLink() && !RecallPrintPageShown) {
+      ShowElement(secondPage_, false);
+      ShowElement(firstPage_, false);
+      ShowElement(printPage_, true);
+      screen_ = screen_ - 1;
+      RecallPrintPageShown = true;
+    } else {
+      ShowElement(printPage_, false);
+      ShowElement(firstPage_, false);
+      ShowElement(secondPage_, true);
+      if (data_ && screen_ == 2) data_->ShowRowsPage1();
+      if (data_ && screen_ == 3) {
+        data_->ShowRowsPage2();
+        ShowElement(printPage_, false);
+        ShowElement(selectiveBox_Element_, false);
+        ShowElement(rampImageTab1_, false);
+      }
+    }
+  }
+  ShowScreenText(pageBox2_);
+}
+
+bool STDRecallMeasurement::OnExitKeyPressed() {
+  if (viewMode_ == kRecallFilterSteps) {
+    if (auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage))) {
+      menu->SetMode(kRecallFilterSteps);
+      menu->FillMeasurementList();
+    }
+    ShowPage(kRecallMenuPage);
+  } else {
+    ShowRecallPage();
+  }
+  return true;
+}
+
+HResult STDRecallMeasurement::OnStepsTabChecked(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  if (auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage))) {
+    menu->SetMode(kRecallFilterSteps);
+    menu->SetCurrentInstance(instance_);
+    menu->FillMeasurementList();
+  }
+  ShowPage(kRecallMenuPage);
+  return platform::S_OK;
+}
+
+HResult STDRecallMeasurement::OnStepsTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  return platform::S_OK;
+}
+
+HResult STDRecallMeasurement::OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&) {
+  // The printout itself is the printing's; here the viewer moves on as after
+  // one.
+  PlayButtonSound();
+  return platform::S_OK;
+}
+
+// ---- Display operations ------------------------------------------------------------------
+
+void STDRecallMeasurement::ShowMainResult(std::u16string_view value, bool passed) {
+  RecallPrintPageShown = false;
+  if (passed) {
+    rezultat_->ShowPass();
+  } else {
+    rezultat_->ShowFail();
+  }
+  const ValueParts parts = MainResultParts(value);
+  rezultat_->SetText(parts.number);
+  if (mainResultUnit_) mainResultUnit_->SetText(parts.unit);
+}
+
+void STDRecallMeasurement::ShowParameterTab(std::u16string_view caption, std::u16string_view value,
+                                            const Ref<platform::ui::RadioButton>& tab) {
+  if (!tab) return;
+  tab->SetText(caption);
+  tab->SetContent(value);
+  ShowElement(tab, true);
+}
+
+Ref<TextBlock> STDRecallMeasurement::LineLabel(int line) const {
+  return line >= 1 && line <= kResultLines ? lineLabels_[static_cast<std::size_t>(line - 1)] : nullptr;
+}
+Ref<TextBlock> STDRecallMeasurement::LineValue(int line) const {
+  return line >= 1 && line <= kResultLines ? lineValues_[static_cast<std::size_t>(line - 1)] : nullptr;
+}
+Ref<TextBlock> STDRecallMeasurement::LineUnit(int line) const {
+  return line >= 1 && line <= kResultLines ? lineUnits_[static_cast<std::size_t>(line - 1)] : nullptr;
+}
+
+namespace {
+
+void WriteLineRuns(const Ref<TextBlock>& label, const RunTexts& runs) {
+  label->ClearInlines();
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    if (!runs[k]) continue;
+    auto run = std::make_shared<platform::ui::Run>();
+    run->SetText(*runs[k]);
+    run->SetFontSize(k % 2 == 0 ? STDRecallMeasurement::kLineLargeRun : STDRecallMeasurement::kLineSmallRun);
+    label->AddInline(run);
+  }
+  ShowElement(label, true);
+}
+
+}  // namespace
+
+void STDRecallMeasurement::ShowResultLine(const RunTexts& label, std::u16string_view value, int line) {
+  const Ref<TextBlock> text = LineLabel(line), number = LineValue(line), unit = LineUnit(line);
+  if (!text) return;
+  const ValueParts parts = ResultLineParts(value);
+  WriteLineRuns(text, label);
+  number->SetText(parts.number);
+  ShowElement(number, true);
+  unit->SetText(parts.unit);
+  ShowElement(unit, true);
+}
+
+void STDRecallMeasurement::ShowResultLinePlain(std::u16string_view label, std::u16string_view value, int line) {
+  const Ref<TextBlock> text = LineLabel(line), number = LineValue(line), unit = LineUnit(line);
+  if (!text) return;
+  const std::optional<ValueParts> parts = PlainResultLineParts(value);
+  if (!parts) return;
+  text->SetText(label);
+  ShowElement(text, true);
+  number->SetText(parts->number);
+  ShowElement(number, true);
+  unit->SetText(parts->unit);
+  ShowElement(unit, true);
+}
+
+void STDRecallMeasurement::ShowResultLineNoUnit(const RunTexts& label, std::u16string_view value, int line) {
+  const Ref<TextBlock> text = LineLabel(line), number = LineValue(line), unit = LineUnit(line);
+  if (!text) return;
+  WriteLineRuns(text, label);
+  number->SetText(value);
+  ShowElement(number, true);
+  ShowElement(unit, false);
+}
+
+void STDRecallMeasurement::ShowTextValueUnit(int textId, std::u16string_view value, const Ref<TextBlock>& label,
+                                             const Ref<TextBlock>& number, const Ref<TextBlock>& unit) {
+  if (value.empty()) return;
+  const ValueParts parts = SplitValueText(value, UnitBlank::Kept);
+  if (label) label->SetText(TextWithLines(textId));
+  if (unit) unit->SetText(parts.unit);
+  if (number) number->SetText(parts.number);
+}
+
+void STDRecallMeasurement::HideResultLines() {
+  for (std::size_t i = 0; i < lineLabels_.size(); ++i) {
+    ShowElement(lineLabels_[i], false);
+    ShowElement(lineValues_[i], false);
+    ShowElement(lineUnits_[i], false);
+  }
+  for (const Ref<platform::ui::RadioButton>& tab : {param1_.ref(), param2_.ref(), param3_.ref(), param4_.ref()}) {
+    ShowElement(tab, false);
+  }
+}
+
+void STDRecallMeasurement::SetElementMargin(const Ref<platform::ui::Element>& element, int left, int top, int right,
+                                            int bottom) {
+  if (!element) return;
+  platform::ui::Thickness margin;
+  MakeThickness(margin, left, top, right, bottom);
+  element->SetMargin(margin);
+}
+
+void STDRecallMeasurement::SetElementSize(const Ref<platform::ui::Element>& element, float width, float height) {
+  if (!element) return;
+  element->SetWidth(width);
+  element->SetHeight(height);
+}
+
+void STDRecallMeasurement::PlaceLine(int line, const int (&label)[4], float labelWidth, const int (&value)[4],
+                                     float valueWidth, const int (&unit)[4], float unitWidth) {
+  constexpr float kLineHeight = 25;
+  SetElementMargin(LineLabel(line), label[0], label[1], label[2], label[3]);
+  SetElementSize(LineLabel(line), labelWidth, kLineHeight);
+  SetElementMargin(LineValue(line), value[0], value[1], value[2], value[3]);
+  SetElementSize(LineValue(line), valueWidth, kLineHeight);
+  SetElementMargin(LineUnit(line), unit[0], unit[1], unit[2], unit[3]);
+  SetElementSize(LineUnit(line), unitWidth, kLineHeight);
+}
+
+// ---- Renderers: earth continuity -------------------------------------------------------------
+
+namespace {
+
+// The RPE verdict: the stored result against the limit value as a maximum,
+// and the starred pass of a low test current.
+struct RpeVerdict {
+  bool passed = false;
+  bool starred = false;
+};
+
+RpeVerdict DecideRpeVerdict(const RecalledRecord& r, bool twoWire) {
+  RpeVerdict v;
+  const std::u16string limit = platform::FormatW(u"%f", static_cast<double>(r.Float("Limit_ID")));
+  v.passed = store::CheckValueAgainstLimit(r.Text("Result_TEXT"), limit, false);
+  if (!v.passed) return v;
+  const double currentIm = static_cast<double>(r.Float("CurrentIM"));
+  const int limitType = r.Int("Limit_Type");
+  if (twoWire && r.Int("Current") == 0) {
+    v.starred = currentIm < 200.0;
+  } else if (limitType == 0 || limitType == 1) {
+    v.starred = currentIm < 0.2;
+  } else if (limitType == 2) {
+    v.starred = currentIm < 10.0;
+  }
+  return v;
+}
+
+}  // namespace
+
+void STDRecallMeasurement::ShowTimedRows(RecallDataContainer& container, const RecalledRecord& r, int* row) {
+  container.SetDataName(T(47), *row);
+  container.SetDataValue(T(r.Int("MODE") == 1 ? 65 : 64), (*row)++);
+  if (r.Int("MODE") != 1) return;
+  container.SetDataName(T(65), *row);
+  container.SetDataValue(TwoDigitsTime(r.Int("TIMER_VALUE")), (*row)++);
+  container.SetDataName(T(416), *row);
+  container.SetDataValue(TwoDigitsTime(r.Record().GetTimeMeasured()), (*row)++);
+}
+
+void STDRecallMeasurement::ShowRpeLimitRows(RecallDataContainer& container, const RecalledRecord& r,
+                                            int materialTextId, int* row) {
+  switch (r.Int("Limit_Type")) {
+    case 0:
+      container.SetDataNameFromText(*row, 173);
+      container.SetDataValue(r.Text("Limit_Z_Text"), (*row)++);
+      container.SetDataName(T(174), *row);
+      container.SetDataValue(r.Text("Fuse_Type_TEXT"), (*row)++);
+      container.SetDataName(RunTexts{u"I", u"N"}, *row);
+      container.SetDataValue(r.Text("Fuse_IN_Text"), (*row)++);
+      container.SetDataName(T(176), *row);
+      container.SetDataValue(r.Text("Section_TEXT"), (*row)++);
+      break;
+    case 1:
+      container.SetDataName(T(177), *row);
+      container.SetDataValue(r.Text("Length_Text"), (*row)++);
+      container.SetDataName(T(176), *row);
+      container.SetDataValue(r.Text("Section_TEXT"), (*row)++);
+      container.SetDataName(T(materialTextId), *row);
+      container.SetDataValue(r.Text("Material_TEXT"), (*row)++);
+      break;
+    default:
+      break;
+  }
+}
+
+void STDRecallMeasurement::ShowRpeParams(const RecalledRecord& r) {
+  if (!rpeParams_) return;
+  switch (r.Int("Limit_Type")) {
+    case 0:
+      rpeParams_->SetText(u"LIMIT = " + r.Text("Limit_Z_Text") + u", " + r.Text("Fuse_Type_TEXT") + u", " +
+                          r.Text("Fuse_IN_Text") + u", " + r.Text("Section_TEXT"));
+      ShowElement(rpeParams_, true);
+      break;
+    case 1:
+      rpeParams_->SetText(u"LIMIT = " + r.Text("Length_Text") + u", " + r.Text("Section_TEXT") + u", " +
+                          r.Text("Material_TEXT"));
+      ShowElement(rpeParams_, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void STDRecallMeasurement::ShowRpe2WireResult(RecallDataContainer& container, const RecalledRecord& r) {
+  RecallPrintPageShown = false;
+  int row = 2;
+  const RpeVerdict verdict = DecideRpeVerdict(r, true);
+  if (statusIcon_) {
+    if (verdict.passed && verdict.starred) {
+      statusIcon_->ShowOks();
+    } else if (verdict.passed) {
+      statusIcon_->ShowOk();
+    } else {
+      statusIcon_->ShowNotOk();
+    }
+  }
+  ShowVerdictRow(container, row++, verdict.passed, verdict.starred);
+
+  ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
+  ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
+  PlaceLine(1, {10, 136, 0, 112}, 30, {39, 131, 360, 111}, 81, {122, 137, 308, 110}, 50);
+  const int limitType = r.Int("Limit_Type");
+  ShowParameterTab(T(48), limitType == 0 || limitType == 1 ? T(179) : r.Text("Limit_TEXT"), param2_);
+  ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), param3_);
+  ShowParameterTab(u"CAL", r.Text("CompensationValue_TEXT"), param4_);
+  SetSolidColorBrush(param4_, r.Int("Compensation") != 0 ? kOpaqueBlack : kOpaqueRed);
+  if (rpeCurrent_) {
+    rpeCurrent_->SetContent(r.Text("Current_TEXT"));
+    ShowElement(rpeCurrent_, true);
+  }
+  ShowRpeParams(r);
+
+  container.SetDataName(T(415), row);
+  container.SetDataValue(r.Text("Result_TEXT"), row++);
+  container.SetDataName(T(48), row);
+  container.SetDataValue(r.Text("Limit_TEXT"), row++);
+  container.SetDataName(RunTexts{u"Im ", u"NOM"}, row);
+  container.SetDataValue(r.Text("Current_TEXT"), row++);
+  ShowTimedRows(container, r, &row);
+  ShowRpeLimitRows(container, r, 136, &row);
+  container.SetDataName(u"CAL", row);
+  container.SetDataValue(r.Text("CompensationValue_TEXT"), row++);
+  container.SetDataName(u"Im", row);
+  container.SetDataValue(r.Text("CurrentIM_TEXT"), row++);
+  ShowFooterRows(container, r.Record(), row);
+}
+
+void STDRecallMeasurement::ShowRpe4WireResult(RecallDataContainer& container, const RecalledRecord& r) {
+  RecallPrintPageShown = false;
+  int row = 2;
+  const RpeVerdict verdict = DecideRpeVerdict(r, false);
+  if (statusIcon_) {
+    if (verdict.passed && verdict.starred) {
+      statusIcon_->ShowOks();
+    } else if (verdict.passed) {
+      statusIcon_->ShowOk();
+    } else {
+      statusIcon_->ShowNotOk();
+    }
+  }
+  ShowVerdictRow(container, row++, verdict.passed, verdict.starred);
+
+  ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
+  ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
+  PlaceLine(1, {10, 136, 0, 112}, 30, {39, 131, 360, 111}, 81, {122, 136, 324, 109}, 31.5f);
+  ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), param1_);
+  ShowParameterTab(T(48), r.Text("Limit_TEXT"), param2_);
+  ShowRpeParams(r);
+
+  container.SetDataName(T(415), row);
+  container.SetDataValue(r.Text("Result_TEXT") + u" \u03A9", row++);
+  container.SetDataName(T(48), row);
+  container.SetDataValue(r.Text("Limit_TEXT"), row++);
+  ShowTimedRows(container, r, &row);
+  ShowRpeLimitRows(container, r, 178, &row);
+  container.SetDataName(u"Im", row);
+  container.SetDataValue(r.Text("CurrentIM_TEXT"), row++);
+  ShowFooterRows(container, r.Record(), row);
+}

@@ -1,0 +1,171 @@
+// STDRecallMeasurement: the stored-measurement viewer (page 47). It shows one
+// stored measurement on up to four screens: the results screen (function
+// header, main result, verdict icon, result lines, parameter tabs), one or
+// two screens of data rows (its RecallDataContainer, MeasurementData) and,
+// while a printer is known, a print screen offered once per cycle. RECALL
+// steps through them; EXIT goes back to the recall menu.
+//
+// Showing a measurement: the header rows (the container cleared, the date
+// and time, the function name in row 1), then per type one row of the
+// dispatch table: the record read as its function's record through the
+// recalled-record registry (store/recalled_records.h, filled by each
+// function's folder), the function header before or after the renderer,
+// and the renderer, which writes the results screen and the data rows from
+// row 2 on and ends with the record footer rows. A type without a row shows
+// the header rows only.
+//
+// Verdicts are decided here, at display time, from the stored texts; they
+// may differ from the Measurement row's MEAS_PASSED.
+//
+// The viewer shares the customer and the record it shows with the recall
+// menu, so a refill of the menu (which replaces its customer) never
+// releases what the viewer reads.
+//
+// Threads: everything runs on the UI thread; RECALL and EXIT arrive from
+// the key-poll thread through the shell and only touch elements, which is
+// safe from any thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "memory/recall_containers.h"
+#include "shell/pages.h"
+#include "shell/shell_page.h"
+#include "platform/core/result.h"
+#include "platform/ui/binder.h"
+#include "platform/ui/control_class.h"
+#include "platform/ui/ui.h"
+
+class Customer;
+class RecalledRecord;
+class ResultBox;
+class SaveMeasurement;
+class StatusIcon;
+
+class STDRecallMeasurement : public ShellPage {
+ public:
+  // Text ids of the frame.
+  static constexpr int kScreenTextId = 258;
+  static constexpr int kCommentTextId = 262;
+  static constexpr int kOperatorTextId = 16;
+  static constexpr int kDateTextId = 26;
+  static constexpr int kVerdictTextId = 413;
+  static constexpr int kFunctionTextId = 414;
+  static constexpr int kResultLines = 6;
+  static constexpr double kLineLargeRun = 21;
+  static constexpr double kLineSmallRun = 14;
+
+  platform::HResult OnLoaded();
+
+  void SetViewMode(int mode) { viewMode_ = mode; }
+  int ViewMode() const { return viewMode_; }
+  void SetAutoTestInstance(int instance) { instance_ = instance; }
+  int AutoTestInstance() const { return instance_; }
+
+  // The customer's recalled measurement (within the view mode and instance)
+  // from screen 1.
+  void LoadAndShow(std::shared_ptr<Customer> customer);
+  // The header rows and the function's content of one record, into the
+  // page and the container.
+  void ShowMeasurement(RecallDataContainer& container, const SaveMeasurement& record);
+  void ShowHeaderRows(RecallDataContainer& container, const SaveMeasurement& record);
+  void ShowFunctionHeader(int type);
+  void ShowVerdictRow(RecallDataContainer& container, int row, bool passed, bool starred);
+
+  // Print and data screens collapsed, the results screen shown.
+  void ResetView();
+  // RECALL on the viewer: the next screen.
+  void OnRecallKey();
+  // EXIT: the step list in view mode 2, else the recall menu.
+  bool OnExitKeyPressed() override;
+
+  // ---- The display operations the renderers use ----
+  void ShowMainResult(std::u16string_view value, bool passed);
+  void ShowParameterTab(std::u16string_view caption, std::u16string_view value,
+                        const platform::ui::Ref<platform::ui::RadioButton>& tab);
+  void ShowResultLine(const RunTexts& label, std::u16string_view value, int line);
+  void ShowResultLinePlain(std::u16string_view label, std::u16string_view value, int line);
+  void ShowResultLineNoUnit(const RunTexts& label, std::u16string_view value, int line);
+  void ShowTextValueUnit(int textId, std::u16string_view value,
+                         const platform::ui::Ref<platform::ui::TextBlock>& label,
+                         const platform::ui::Ref<platform::ui::TextBlock>& number,
+                         const platform::ui::Ref<platform::ui::TextBlock>& unit);
+  void HideResultLines();
+  static void SetElementMargin(const platform::ui::Ref<platform::ui::Element>& element, int left, int top,
+                               int right, int bottom);
+  static void SetElementSize(const platform::ui::Ref<platform::ui::Element>& element, float width,
+                             float height);
+
+  // ---- Renderers, one per type with a record in the program ----
+  void ShowRpe2WireResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowRpe4WireResult(RecallDataContainer& container, const RecalledRecord& record);
+
+  // State the tests and the printing read.
+  int CurrentScreen() const { return screen_; }
+  int ShownCounter() const { return shownCounter_; }
+  std::shared_ptr<SaveMeasurement> ShownRecord() const;
+  std::shared_ptr<Customer> ShownCustomer() const;
+  platform::ui::Ref<RecallDataContainer> MeasurementData() const { return data_; }
+
+  // Handlers.
+  platform::HResult OnStepsTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnStepsTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&);
+
+  // The page's row: EXIT and RECALL.
+  static PageHooks Hooks();
+
+ private:
+  // A renderer's footer rows from `row` on (customer, level texts, comment,
+  // operator, date and time); returns the row after them.
+  int ShowFooterRows(RecallDataContainer& container, const SaveMeasurement& record, int row);
+  void ShowScreenText(const platform::ui::Ref<platform::ui::TextBlock>& block);
+  // The result-line elements of line 1 to 6; empty outside.
+  platform::ui::Ref<platform::ui::TextBlock> LineLabel(int line) const;
+  platform::ui::Ref<platform::ui::TextBlock> LineValue(int line) const;
+  platform::ui::Ref<platform::ui::TextBlock> LineUnit(int line) const;
+  // Result line 1 with the margins and sizes of its three elements.
+  void PlaceLine(int line, const int (&label)[4], float labelWidth, const int (&value)[4], float valueWidth,
+                 const int (&unit)[4], float unitWidth);
+  void ShowRpeLimitRows(RecallDataContainer& container, const RecalledRecord& r, int materialTextId,
+                        int* row);
+  void ShowRpeParams(const RecalledRecord& r);
+  void ShowTimedRows(RecallDataContainer& container, const RecalledRecord& r, int* row);
+
+  mutable std::mutex mutex_;  // guards customer_ and shown_
+  std::shared_ptr<Customer> customer_;
+  std::shared_ptr<SaveMeasurement> shown_;
+  std::atomic<int> viewMode_{0};
+  std::atomic<int> instance_{-1};
+  std::atomic<int> screen_{1};
+  std::atomic<int> shownCounter_{0};
+  std::atomic<bool> rampImage_{false};
+  std::atomic<bool> selectiveBox_{false};
+
+  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
+  platform::ui::Bound<platform::ui::RadioButton> itChar_, autoTestTab_;
+  platform::ui::Bound<platform::ui::RadioButton> param1_, param2_, param3_, param4_;
+  platform::ui::Bound<platform::ui::TextBlock> functionName_, visualInspHeader_, autoTestHeader_;
+  platform::ui::Bound<platform::ui::Grid> autoTestParameters_;
+  platform::ui::Bound<platform::ui::Image> raImage_;
+  platform::ui::Bound<ResultBox> rezultat_;
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, kResultLines> lineLabels_, lineValues_, lineUnits_;
+
+  platform::ui::Ref<platform::ui::Grid> firstPage_, secondPage_, printPage_;
+  platform::ui::Ref<RecallDataContainer> data_;
+  platform::ui::Ref<platform::ui::TextBlock> pageBox_, pageBox2_, dateTime_, mainResultUnit_, rpeParams_;
+  platform::ui::Ref<StatusIcon> statusIcon_;
+  platform::ui::Ref<platform::ui::Button> printButton_;
+  // The function headers by type, and the power header's -MAX-.
+  platform::ui::Ref<platform::ui::TextBlock> rpe2Header_, rpe4Header_, risoHeader_, hvHeader_, rcdHeader_,
+      loopHeader_, raHeader_, uresHeader_, powerHeader_, phaseHeader_, clampHeader_, leakHeader_, maxIndicator_;
+  platform::ui::Ref<platform::ui::RadioButton> rcdType_, tabIdeln_, voltageRiso_, rpeCurrent_, hvUTest_,
+      raNominalCurrent_;
+  platform::ui::Ref<platform::ui::Element> selectiveBox_Element_, rampImageTab1_, imageRamp_, rcdTabGroup_,
+      loopResult_, zResult_, autoResults_;
+};

@@ -1,0 +1,37 @@
+// The rows the recall pages list and the look-ups their row taps make.
+//
+// Every value from a stored row or from the user reaches SQLite as a bound
+// parameter. SQL failures are not reported to the caller: a failing list
+// query gives no rows and a failing look-up gives -1, which the recall menu
+// reads as "a single measurement" (list mode 0).
+//
+// Threads: safe from any thread (the one serialized connection).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One Measurement row of a recall list.
+struct RecallListRow {
+  int measurementId = 0;
+  int counter = 0;
+  int type = 0;
+  int lastRecall = 0;
+  std::u16string marker2Text;
+  int autoTestInstanceId = -1;
+};
+
+// A customer's rows in ascending Measurement_Counter, rows with counter -1
+// left out. Modes 0 and 1: the single measurements and the auto-test
+// instances' own rows; mode 2: the steps of `instanceId`.
+std::vector<RecallListRow> LoadRecallListRows(int customerId, int listMode, int instanceId);
+// NAME_AUTO_TEST of the last AUTOTESTResults row of the measurement; empty
+// when it has none (every step, and a missing table).
+std::u16string AutoTestNameOfMeasurement(int measurementId);
+// AUTO_TEST_ID_INSTANCE and Measurement_Type of a Measurement row; -1 when
+// the row or the value is missing.
+int MeasurementInstanceOf(int measurementId);
+int MeasurementTypeOf(int measurementId);
+// The names of every customer but the built-in one, in the table's row
+// order.
+std::vector<std::u16string> CustomerNamesInRowOrder();

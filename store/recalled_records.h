@@ -1,0 +1,64 @@
+// The recalled-record registry: how the stored-measurement viewer, a page
+// above the function folders, reads a stored result as its function's
+// record without including any function's headers.
+//
+// Each function folder registers, once at start-up, a loader for its
+// measurement type: it builds the function's result record from the generic
+// stored record (its CopyFromMeasurement / ConstructFromRecord), loads it by
+// Measurement_ID and hands it back with its columns readable by the result
+// table's column names ("Result_TEXT", "Limit_Type", "CurrentIM", ...). The
+// viewer's renderers read those names, as the record Parts spell them.
+//
+// A type without a loader has no renderer: the viewer shows its header rows
+// only.
+//
+// Threads: registration runs once at start-up (a page's init-after-load);
+// loading runs on the UI thread. The registry itself is safe from any
+// thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "store/save_measurement.h"
+
+// A loaded result record and its columns by name. An unknown column reads as
+// the empty text or 0, which is what a renderer shows for a value the row
+// does not hold.
+class RecalledRecord {
+ public:
+  explicit RecalledRecord(std::unique_ptr<SaveMeasurement> record) : record_(std::move(record)) {}
+
+  // The function's record itself (its base fields, GetTimeMeasured ...).
+  const SaveMeasurement& Record() const { return *record_; }
+
+  std::u16string Text(std::string_view column) const;
+  int Int(std::string_view column) const;
+  float Float(std::string_view column) const;
+
+  // Filled by the registering folder after the record's Load.
+  void AddText(std::string name, std::u16string value) { texts_.emplace_back(std::move(name), std::move(value)); }
+  void AddInt(std::string name, int value) { ints_.emplace_back(std::move(name), value); }
+  void AddFloat(std::string name, float value) { floats_.emplace_back(std::move(name), value); }
+
+ private:
+  std::unique_ptr<SaveMeasurement> record_;
+  std::vector<std::pair<std::string, std::u16string>> texts_;
+  std::vector<std::pair<std::string, int>> ints_;
+  std::vector<std::pair<std::string, float>> floats_;
+};
+
+// Builds the function's record from the stored one (which it leaves
+// unchanged), loads it and returns it with its columns; never null.
+using RecalledRecordLoader = std::function<std::unique_ptr<RecalledRecord>(const SaveMeasurement& stored)>;
+
+// Installs (replaces) the loader of a measurement type.
+void RegisterRecalledRecord(int type, RecalledRecordLoader loader);
+bool HasRecalledRecord(int type);
+// The stored record as its function's loaded record; null for a type
+// without a loader.
+std::unique_ptr<RecalledRecord> LoadRecalledRecord(const SaveMeasurement& stored);

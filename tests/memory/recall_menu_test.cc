@@ -1,0 +1,241 @@
+// The recall menu (page 17): the rows it lists for the recall customer, the
+// row taps and their deferred decision on the UI thread, RECALL and EXIT.
+#include "shell/key_actions.h"
+#include "shell/page_switch.h"
+#include "shell/pages.h"
+#include "shell/program_flags.h"
+#include "store/database.h"
+#include "store/levels.h"
+#include "store/save_measurement.h"
+#include "tests/memory/recall_fixture.h"
+#include "tests/support/shell_host.h"
+#include "tests/support/store_support.h"
+
+namespace memory_test {
+namespace {
+
+using testing_support::WaitFor;
+
+class RecallMenuTest : public RecallTest {
+ protected:
+  // The list's rows, top first, each its runs joined.
+  std::vector<std::string> ListRows() const {
+    std::vector<std::string> rows;
+    auto list = menu_->List();
+    for (std::size_t i = 0; i < list->ItemCount(); ++i) {
+      auto block = std::dynamic_pointer_cast<platform::ui::TextBlock>(list->ItemAt(i)->ContentElement());
+      rows.push_back(block ? Utf8(block->Text()) : "<no text block>");
+    }
+    return rows;
+  }
+  // A tap on row i; the decision posts itself to this (the UI) thread once
+  // its timer fired, and runs when the queue is pumped.
+  void TapRow(int i) {
+    auto item = menu_->List()->ItemAt(static_cast<std::size_t>(i));
+    ASSERT_TRUE(item) << "the list has no row " << i;
+    ASSERT_TRUE(host_->PostClick(item)) << "row " << i << " could not be tapped: shown " << item->IsShown()
+                                        << ", enabled " << item->IsEffectivelyEnabled() << ", first row shown "
+                                        << menu_->List()->FirstVisibleIndex() << ", page " << CurrentPageId.load();
+    Pump();
+    ASSERT_TRUE(WaitFor([&] { return host_->PendingTasks() > 0; }, 5000))
+        << "the tap's decision was never handed to the UI thread";
+    Pump();
+  }
+  static int RecalledCounter(int customerId) {
+    return SelectInt("SELECT Measurement_Counter FROM Measurement WHERE Customer_ID = ? AND last_recall = 1",
+                     {customerId});
+  }
+  void ShowMenu() {
+    ShowRecallPage();
+    Pump();
+  }
+
+  // Singles 1, 2 and 5 and an instance with counter 4 (its own row of type
+  // 49 and an AUTOTESTResults row) whose two steps carry its instance id.
+  void WriteInstanceCustomer(const std::string& testName) {
+    customer_ = AddRecallCustomer(u"ACME");
+    InsertMeasurement({.customerId = customer_, .counter = 1, .type = 1});
+    InsertMeasurement({.customerId = customer_, .counter = 2, .type = 2});
+    InsertMeasurement({.customerId = customer_, .counter = 5, .type = 1, .lastSave = 1});
+    instanceRow_ = InsertMeasurement(
+        {.customerId = customer_, .counter = 4, .type = 49, .marker2 = "HALL", .instance = 7});
+    InsertRow("AUTOTESTResults", {{"ID", 7}, {"Measurement_ID", instanceRow_}, {"NAME", "N"},
+                                  {"NAME_AUTO_TEST", testName}});
+    InsertMeasurement({.customerId = customer_, .counter = 1, .type = 1, .instance = 7});
+    stepRow_ = InsertMeasurement({.customerId = customer_, .counter = 2, .type = 2, .instance = 7});
+  }
+
+  int customer_ = 0, instanceRow_ = 0, stepRow_ = 0;
+};
+
+TEST_F(RecallMenuTest, ListsSinglesAndInstancesNewestFirstWithoutTheSteps) {
+  WriteInstanceCustomer("BOARD CHECK");
+  ShowMenu();
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  EXPECT_EQ(ListRows(), (std::vector<std::string>{"005 - RPE 2-WIRE", "004 - HALL", "002 - RPE 4-WIRE",
+                                                  "001 - RPE 2-WIRE"}));
+  // No row is marked: the bottom row is selected, and nothing is marked.
+  EXPECT_EQ(menu_->List()->SelectedIndex(), 3);
+  EXPECT_EQ(RecalledCounter(customer_), -1);
+  EXPECT_EQ(Utf8(menu_->FindName<platform::ui::Button>(u"CustomerName")->Content()), "ACME");
+  EXPECT_EQ(Utf8(menu_->FindName<platform::ui::Button>(u"LocationName")->Content()), "");
+  EXPECT_EQ(Utf8(menu_->FindName<platform::ui::Button>(u"DepartmentName")->Content()), "");
+}
+
+TEST_F(RecallMenuTest, RowRunsKeepTheirSizesAndTheMeasurementIdAsTag) {
+  customer_ = AddRecallCustomer(u"ACME");
+  InsertMeasurementWithId(1234, {.customerId = customer_, .counter = 3, .type = 2, .lastRecall = 1});
+  InsertMeasurementWithId(17, {.customerId = customer_, .counter = 1, .type = 1});
+  ShowMenu();
+  auto top = menu_->List()->ItemAt(0);
+  auto block = std::dynamic_pointer_cast<platform::ui::TextBlock>(top->ContentElement());
+  ASSERT_TRUE(block);
+  EXPECT_EQ(Sizes(*block), (std::vector<double>{33, 22, 33, 22, 33, 22}));
+  EXPECT_EQ(Utf8(top->Tag()), "1234") << "an id of 1000 or more keeps all its digits";
+  EXPECT_EQ(Utf8(menu_->List()->ItemAt(1)->Tag()), "017");
+  EXPECT_EQ(menu_->List()->SelectedIndex(), 0) << "the marked row is selected";
+}
+
+TEST(RecallRowName, ALongTestNameIsCutTo24CharactersAndTwoDots) {
+  const struct {
+    std::u16string name;
+    std::string shown;
+  } cases[] = {
+      {u"", ""},
+      {u"ABCDEFGHIJKLMNOPQRSTUVWX", "ABCDEFGHIJKLMNOPQRSTUVWX"},
+      {u"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWX.."},
+      {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOPQRSTUVWX.."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8(ShortAutoTestName(c.name)), c.shown);
+}
+
+TEST_F(RecallMenuTest, AnInstanceRowShowsItsLabelAloneInOneRun) {
+  WriteInstanceCustomer("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  ShowMenu();
+  auto block = std::dynamic_pointer_cast<platform::ui::TextBlock>(menu_->List()->ItemAt(1)->ContentElement());
+  ASSERT_TRUE(block);
+  ASSERT_EQ(block->InlineCount(), 1u) << "the test's name replaced the six runs";
+  EXPECT_EQ(Utf8(block->Text()), "004 - HALL");
+}
+
+TEST_F(RecallMenuTest, AFirstTapMovesTheMarkASecondOpensTheViewer) {
+  WriteInstanceCustomer("BOARD CHECK");
+  ShowMenu();
+  TapRow(2);  // 002
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage) << "a first tap only selects";
+  EXPECT_EQ(menu_->List()->SelectedIndex(), 2);
+  EXPECT_EQ(RecalledCounter(customer_), 2);
+  TapRow(2);
+  EXPECT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ViewMode(), 0);
+  EXPECT_EQ(viewer_->ShownCounter(), 2);
+}
+
+TEST_F(RecallMenuTest, TheInstanceRowOpensModeOneAndAStepRowModeTwo) {
+  WriteInstanceCustomer("BOARD CHECK");
+  ShowMenu();
+  TapRow(1);
+  TapRow(1);
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ViewMode(), 1);
+  EXPECT_EQ(viewer_->AutoTestInstance(), 7);
+
+  // The viewer's EXIT in mode 2 lists the instance's steps.
+  viewer_->SetViewMode(kRecallFilterSteps);
+  viewer_->OnExitKeyPressed();
+  Pump();
+  ASSERT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  EXPECT_EQ(menu_->Mode(), kRecallFilterSteps);
+  EXPECT_EQ(ListRows(), (std::vector<std::string>{"002 - RPE 4-WIRE ", "001 - RPE 2-WIRE "}));
+  TapRow(0);
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  EXPECT_EQ(SelectInt("SELECT Measurement_ID FROM Measurement WHERE last_recall = 1 AND AUTO_TEST_ID_INSTANCE = 7 "
+                      "AND Measurement_Type != 49"),
+            stepRow_)
+      << "the mark moves among the instance's steps";
+  TapRow(0);
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ViewMode(), kRecallFilterSteps);
+  EXPECT_EQ(viewer_->ShownRecord()->GetId(), stepRow_);
+}
+
+TEST_F(RecallMenuTest, TheTapDecisionWaitsForTheUiThread) {
+  // The decision touches the list and the database: it must not run on the
+  // timer's thread beside a refill queued on the UI thread.
+  WriteInstanceCustomer("BOARD CHECK");
+  ShowMenu();
+  auto item = menu_->List()->ItemAt(2);
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(host_->PostClick(item));
+  Pump();
+  bool refilled = false;
+  host_->PostTask([&] {
+    menu_->FillMeasurementList();
+    refilled = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return host_->PendingTasks() >= 2; }, 5000))
+      << "the tap's decision was never queued behind the refill";
+  EXPECT_FALSE(refilled);
+  EXPECT_EQ(RecalledCounter(customer_), -1) << "the decision ran off the UI thread";
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  Pump();
+  EXPECT_TRUE(refilled);
+  // The refill put the selection back on the bottom row, where it stood at
+  // the tap: the decision, run after it, takes that as a second tap, and the
+  // viewer falls back on the last saved measurement as nothing is marked.
+  EXPECT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ShownCounter(), 5);
+}
+
+TEST_F(RecallMenuTest, RecallOpensTheRecalledMeasurementAndExitLeaves) {
+  customer_ = AddRecallCustomer(u"ACME");
+  InsertMeasurement({.customerId = customer_, .counter = 1, .type = 1});
+  InsertMeasurement({.customerId = customer_, .counter = 2, .type = 2, .lastRecall = 1});
+  RememberedFunction = 0;
+  ShowMenu();
+  menu_->OnRecallKey();
+  Pump();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ShownCounter(), 2);
+  viewer_->OnExitKeyPressed();
+  Pump();
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  menu_->OnExitKeyPressed();
+  Pump();
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage) << "recall entered from the BootScreen returns there";
+}
+
+TEST_F(RecallMenuTest, WithoutARecallCustomerTheMenuWarns) {
+  const int customer = AddCustomer(u"ACME");
+  InsertMeasurement({.customerId = customer, .counter = 1, .type = 1});
+  // Without a customer marked recalled or saved there is no recall customer.
+  ExecNarrowSql("UPDATE Customer SET last_recall = 0, last_save = 0");
+  ShowMenu();
+  menu_->FillMeasurementList();
+  EXPECT_FALSE(menu_->RecallCustomer());
+  EXPECT_EQ(Utf8(menu_->FindName<platform::ui::Button>(u"CustomerName")->Content()), "");
+  ASSERT_TRUE(Click(menu_->FindElement(u"CustomerName")));
+  EXPECT_EQ(Message(), "CANT SELECT EMPTY LOCATION");
+  HideWarning();
+  menu_->OnRecallKey();
+  Pump();
+  EXPECT_EQ(Message(), "T277");
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+}
+
+TEST_F(RecallMenuTest, TheClearQuestionDeletesNothing) {
+  customer_ = AddRecallCustomer(u"ACME");
+  InsertMeasurement({.customerId = customer_, .counter = 1, .type = 1});
+  ShowMenu();
+  EXPECT_FALSE(menu_->FindElement(u"RecallCLR")->IsVisible());
+  menu_->OnClearClick(nullptr, {});
+  EXPECT_TRUE(MessageShown.load());
+  EXPECT_TRUE(question_->IsVisible());
+  ASSERT_TRUE(Click(question_->FindElement(u"MessageYes")));
+  EXPECT_FALSE(question_->IsVisible());
+  EXPECT_FALSE(MessageShown.load());
+  EXPECT_EQ(Count("SELECT count(*) FROM Measurement"), 1);
+}
+
+}  // namespace
+}  // namespace memory_test

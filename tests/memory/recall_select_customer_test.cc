@@ -1,0 +1,111 @@
+// The recall customer page (page 18): its list, the two-tap choice, the
+// arrows, the search and EXIT.
+#include "shell/page_switch.h"
+#include "shell/pages.h"
+#include "shell/program_flags.h"
+#include "store/database.h"
+#include "store/levels.h"
+#include "store/program_state.h"
+#include "store/save_measurement.h"
+#include "tests/memory/recall_fixture.h"
+#include "tests/support/shell_host.h"
+#include "tests/support/store_support.h"
+
+namespace memory_test {
+namespace {
+
+using testing_support::WaitFor;
+
+class RecallCustomerTest : public RecallTest {
+ protected:
+  void SetUp() override {
+    RecallTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Created in the order B, A, C; each holds one measurement.
+    for (const char16_t* name : {u"BETA", u"ALPHA", u"GAMMA"}) {
+      const int id = AddCustomer(name);
+      InsertMeasurement({.customerId = id, .counter = 1, .type = 1, .lastSave = 1});
+    }
+    MarkRecallCustomer(IdOf(u"ALPHA"));
+  }
+  static int IdOf(const std::u16string& name) { return Customer::CustomerByName(name)->GetId(); }
+  static std::string RecallCustomerName() {
+    auto customer = LoadLastRecalledCustomer();
+    return customer ? Utf8(customer->GetName()) : "<none>";
+  }
+  void Open() {
+    ShowRecallPage();
+    Pump();
+    ASSERT_TRUE(Click(menu_->FindElement(u"CustomerName")));
+    ASSERT_EQ(CurrentPageId.load(), kRecallSelectCustomerPage);
+  }
+  void TapRow(int i) {
+    auto item = recallCustomers_->List()->ItemAt(static_cast<std::size_t>(i));
+    ASSERT_TRUE(item) << "the list has no row " << i;
+    ASSERT_TRUE(host_->PostClick(item));
+    Pump();
+    ASSERT_TRUE(WaitFor([&] { return host_->PendingTasks() > 0; }, 5000))
+        << "the tap's decision was never handed to the UI thread";
+    Pump();
+  }
+};
+
+TEST_F(RecallCustomerTest, ListsTheCustomersInReverseRowOrderWithTheRecallCustomerSelected) {
+  Open();
+  EXPECT_EQ(Rows(*recallCustomers_->List()), (std::vector<std::string>{"GAMMA", "ALPHA", "BETA"}));
+  EXPECT_EQ(recallCustomers_->List()->SelectedIndex(), 1);
+  EXPECT_EQ(Utf8(recallCustomers_->FindName<platform::ui::Button>(u"NameTextBox")->Content()), "ALPHA");
+  EXPECT_EQ(Utf8(recallCustomers_->FindName<platform::ui::TextBlock>(u"header")->Text()),
+            "LIST " + Utf8(LevelCaption(1)));
+}
+
+TEST_F(RecallCustomerTest, AFirstTapSelectsASecondChoosesAndReturnsToTheMenu) {
+  Open();
+  TapRow(0);
+  EXPECT_EQ(CurrentPageId.load(), kRecallSelectCustomerPage);
+  EXPECT_EQ(RecallCustomerName(), "ALPHA");
+  TapRow(0);
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  EXPECT_EQ(RecallCustomerName(), "GAMMA");
+  EXPECT_EQ(Utf8(menu_->FindName<platform::ui::Button>(u"CustomerName")->Content()), "GAMMA");
+}
+
+TEST_F(RecallCustomerTest, TheArrowsStepByCustomerIdWithTheDisabledSoundAtTheEnd) {
+  Open();
+  Sounds();
+  auto nav = recallCustomers_->FindName<UserControl>(u"NavBut");
+  ASSERT_TRUE(nav);
+  ASSERT_TRUE(Click(nav->FindElement(u"RightNavigation")));
+  EXPECT_EQ(RecallCustomerName(), "GAMMA");
+  EXPECT_EQ(Utf8(recallCustomers_->PageCustomer()->GetName()), "GAMMA");
+  ASSERT_TRUE(Click(nav->FindElement(u"RightNavigation")));
+  EXPECT_EQ(RecallCustomerName(), "GAMMA");
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"click", "disabled"}));
+}
+
+TEST_F(RecallCustomerTest, SearchFindsByPrefixAndEditTakesTheMatch) {
+  Open();
+  ASSERT_TRUE(Click(recallCustomers_->FindElement(u"Enter")));
+  EXPECT_TRUE(recallCustomers_->SearchStarted());
+  EXPECT_TRUE(recallCustomers_->FindElement(u"QWERTYKeyboard")->IsVisible());
+  Type(*recallCustomers_, u"G");
+  EXPECT_EQ(Utf8(recallCustomers_->FindName<platform::ui::TextBlock>(u"OstanekTexta")->Text()), "AMMA");
+  ASSERT_TRUE(Click(recallCustomers_->FindElement(u"Confirm")));
+  EXPECT_EQ(RecallCustomerName(), "GAMMA");
+  EXPECT_FALSE(recallCustomers_->SearchStarted());
+  EXPECT_EQ(CurrentPageId.load(), kRecallSelectCustomerPage) << "EDIT in the search view ends the search";
+  EXPECT_FALSE(recallCustomers_->FindElement(u"QWERTYKeyboard")->IsVisible());
+  EXPECT_EQ(Rows(*recallCustomers_->List()).at(static_cast<std::size_t>(recallCustomers_->List()->SelectedIndex())),
+            "GAMMA");
+}
+
+TEST_F(RecallCustomerTest, ExitInTheListViewMarksThePageCustomerAndShowsTheMenu) {
+  Open();
+  recallCustomers_->OnExitKeyPressed();
+  Pump();
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  EXPECT_EQ(RecallCustomerName(), "ALPHA");
+}
+
+}  // namespace
+}  // namespace memory_test
