@@ -45,7 +45,9 @@ inline void StartPageProgram(const TempRoot& temp, const LanguageTexts& texts,
   temp.MakeDir("FlashDisk/Melkaris");
   temp.MakeDir("dev");
   ASSERT_NO_FATAL_FAILURE(StartResultsDatabase());
-  if (!texts.empty()) ASSERT_NO_FATAL_FAILURE(UseLanguage(temp.path(), texts));
+  if (!texts.empty()) {
+    ASSERT_NO_FATAL_FAILURE(UseLanguage(temp.path(), texts));
+  }
   ASSERT_NO_FATAL_FAILURE(StartProgramUi(app));
   ASSERT_EQ(RegisterUserControls(), platform::S_OK);
   instrument::SetRunShell(&TheRunShell());
