@@ -54,6 +54,17 @@ class Device {
   }
   std::string DebugLog() const { return testing_support::WithoutTimes(temp_.Read("dev/debug.log")); }
   std::string Sounds() const { return temp_.Read("dev/sound.log"); }
+  // `show` lists an element of this name (the last part of its path).
+  bool Lists(const std::string& name) {
+    for (const std::string& line : kalvor_.Show()) {
+      const std::string path = line.substr(0, line.find(' '));
+      if (path == name || (path.size() > name.size() && path.compare(path.size() - name.size() - 1,
+                                                                      std::string::npos, "." + name) == 0)) {
+        return true;
+      }
+    }
+    return false;
+  }
   // The volumes written, in order, as dev/sound.log records them.
   std::vector<std::string> Volumes() const {
     std::vector<std::string> out;
@@ -184,8 +195,10 @@ TEST_F(CeddkPanelTest, WithoutTheDriverTheProgramStartsWithoutKeys) {
 // One key of a sequence and what shows that it was taken.
 struct KeyStep {
   const char* key;
-  int page;            // the page shown afterwards, or -1
-  const char* frame;   // a line the board receives once more, or nullptr
+  int page;                        // the page shown afterwards, or -1
+  const char* frame;               // a line the board receives once more, or nullptr
+  const char* debugLine = nullptr;  // a debug line written once more, or nullptr
+  const char* element = nullptr;    // an element `show` lists afterwards, or nullptr
 };
 
 struct KeySequence {
@@ -211,8 +224,11 @@ class KeySequenceTest : public testing::TestWithParam<KeySequence> {
         << config << ": start-up never settled";
     for (const KeyStep& step : GetParam().steps) {
       const int before = step.frame ? device.CountLine(step.frame) : 0;
+      const std::size_t linesBefore = step.debugLine ? Count(device.DebugLog(), step.debugLine) : 0;
       const bool taken = device.Program().PressKeyUntil(step.key, [&] {
         if (step.frame && device.CountLine(step.frame) <= before) return false;
+        if (step.debugLine && Count(device.DebugLog(), step.debugLine) <= linesBefore) return false;
+        if (step.element && !device.Lists(step.element)) return false;
         return step.page < 0 || device.Program().ShownPage() == step.page;
       });
       EXPECT_TRUE(taken) << config << ": " << step.key << " never led to page " << step.page
@@ -246,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeySequence{"SecondSaveAfterARun",
                     {{"START", 1, ">01S000::246"}, {"START", 1, ">01E000::232"}, {"SAVE2", 13, nullptr}}},
         KeySequence{"MenuThenExit", {{"MENU", 24, nullptr}, {"EXIT", 0, nullptr}}},
-        KeySequence{"Recall", {{"RECALL", 17, nullptr}}}),
+        KeySequence{"Recall", {{"RECALL", -1, nullptr, "RECALL KEY PRESSED\n"}}},
+        KeySequence{"Function", {{"FUNCTION", -1, nullptr, nullptr, "ButtonRpe4Wire"}}}),
     [](const testing::TestParamInfo<KeySequence>& info) { return std::string(info.param.name); });
 
 }  // namespace
