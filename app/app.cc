@@ -183,7 +183,11 @@ bool ClearUsbHighSpeed() {
   return true;
 }
 
-int WinMain(platform::ui::ModuleHandle instance) {
+namespace {
+
+// The entries' common steps; the USB high-speed step is the Q57 hardware's
+// alone.
+int RunProgram(platform::ui::ModuleHandle instance, bool usbHighSpeedStep) {
   platform::ui::BroadcastSettingChange(20, 0);
 
   if (platform::GetFileAttributes(ResultsDatabasePath()) == platform::INVALID_FILE_ATTRIBUTES) {
@@ -207,8 +211,14 @@ int WinMain(platform::ui::ModuleHandle instance) {
     }
   }
 
-  if (!IsCeddkHardware()) ClearUsbHighSpeed();
+  if (usbHighSpeedStep) ClearUsbHighSpeed();
 
   if (platform::Succeeded(app.Initialize(instance))) app.Run();
   return static_cast<int>(app.GetExitCode());
 }
+
+}  // namespace
+
+int WinMain(platform::ui::ModuleHandle instance) { return RunProgram(instance, !IsCeddkHardware()); }
+
+int WinMainCeddk(platform::ui::ModuleHandle instance) { return RunProgram(instance, false); }

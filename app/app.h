@@ -76,3 +76,7 @@ bool ClearUsbHighSpeed();
 // The program: returns the host window's close code, 0 when the start-up
 // failed.
 int WinMain(platform::ui::ModuleHandle instance);
+// The CEDDK program's entry: WinMain's steps in its order, without the USB
+// high-speed step (no registry values touched, the board link stays open, no
+// update tool); its paths are those of the CEDDK storage root.
+int WinMainCeddk(platform::ui::ModuleHandle instance);

@@ -11,7 +11,11 @@
 
 int main() {
   SetCeddkHardware(KALVOR_CEDDK != 0);
+#if KALVOR_CEDDK
+  const int code = WinMainCeddk(platform::ui::ProgramModule());
+#else
   const int code = WinMain(platform::ui::ProgramModule());
+#endif
   // Threads of the board link, the timers and the key poll are still
   // running; end without static destructors racing them.
   platform::ExitProcess(static_cast<std::uint32_t>(code));

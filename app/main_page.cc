@@ -75,7 +75,7 @@ constexpr std::uint32_t kSoundsAllowedMs = 2500;
 constexpr std::uint32_t kAutoMenuSettleMs = 500;
 constexpr std::uint32_t kQ57Volume = 0x0000EEEE;
 constexpr std::uint32_t kCeddkVolume = 0x0000FFFF;
-constexpr std::uint32_t kCeddkVolume97 = 0xF850F850;  // 97 % on both channels
+constexpr int kCeddkVolumePercent = 97;
 
 // The class of a page id, from the catalogue; empty for ids without a page.
 std::u16string_view PageClass(int pageId) {
@@ -121,10 +121,8 @@ void KillProcessByName(std::u16string_view name) { platform::KillProcessByName(n
 
 void ClearPin127() {
   if (IsCeddkHardware()) {
-    platform::GpioHandle h = platform::GpioOpen();
-    platform::GpioSetDirection(h, 127, 0);
-    platform::GpioDriveLow(h, 127);
-    platform::GpioClose(h);
+    // The driver the key object opened; the program never closes it.
+    platform::GpioDriveLow(GpioDriverHandle.load(), ceddk_pin::kBoardSelect);
     return;
   }
   platform::InitGPIOLib();
@@ -165,15 +163,24 @@ HResult App::OnStartup() {
   HResult hr = GetVisualHost(&host);
   Ref<platform::ui::Element> root;
   if (platform::Succeeded(hr)) hr = host->GetRootElement(&root);
-  if (platform::Failed(hr)) return hr;
+  if (platform::Failed(hr)) {
+    if (IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);
+    return hr;
+  }
 
   InstallShellServices();
   SetPeAlarm([] { PeAlarmThread(nullptr); });
   ScanDevices();
   KeysIgnored = true;
-  if (!IsCeddkHardware()) CreateHardKeys();
-  ClearPin127();
-  if (!IsCeddkHardware()) InitIndicatorOutputs();
+  if (IsCeddkHardware()) {
+    CreateHardKeysCeddk();
+    ClearPin127();
+    SetupOutputsCeddk();
+  } else {
+    CreateHardKeys();
+    ClearPin127();
+    InitIndicatorOutputs();
+  }
 
   CreateOrUpgradeDatabase();
   OpenLanguageDatabase();
@@ -199,7 +206,7 @@ HResult App::OnStartup() {
   CreatePages();
 
   KeysIgnored = false;
-  if (IsCeddkHardware()) platform::SetWaveVolume(kCeddkVolume97);
+  if (IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);
   return hr;
 }
 

@@ -12,11 +12,14 @@
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "platform/core/debug.h"
+#include "platform/sound/sound.h"
 #include "store/database.h"
 #include "store/settings.h"
 
 std::atomic<bool> BlinkLevel{false};
 std::atomic<int> BluetoothPinLevel{0};
+std::atomic<platform::GpioHandle> GpioDriverHandle{platform::kInvalidGpio};
+std::atomic<platform::GpioHandle> IndicatorDriverHandle{platform::kInvalidGpio};
 
 namespace {
 
@@ -26,8 +29,6 @@ constexpr std::uint32_t kHvSafetyResolutionMs = 10;
 constexpr int kHvSafetyStopCode = 798;
 
 std::atomic<HardKeys*> gHardKeys{nullptr};
-std::atomic<platform::GpioHandle> gCeddkGpio{platform::kInvalidGpio};
-std::atomic<platform::GpioHandle> gCeddkIndicators{platform::kInvalidGpio};
 
 struct Indicator {
   std::atomic<bool> state;
@@ -77,12 +78,57 @@ constexpr std::pair<std::uint32_t, const char*> kQ57PinNames[] = {
     {q57_pin::kIndicator2, "INDICATOR2"},
 };
 
-// The CEDDK pins these operations drive or read.
+// The roles of the CEDDK pins, by name in dev/gpio.log.
 constexpr std::pair<std::uint32_t, const char*> kCeddkPinNames[] = {
-    {ceddk_pin::kSpeaker, "SPEAKER"},       {ceddk_pin::kSafetyInput, "HV-SAFETY"},
-    {ceddk_pin::kIndicator0, "INDICATOR0"}, {ceddk_pin::kIndicator1, "INDICATOR1"},
+    {ceddk_pin::kExit, "EXIT"},
+    {ceddk_pin::kMenu, "MENU"},
+    {ceddk_pin::kRecall, "RECALL"},
+    {ceddk_pin::kFunction, "FUNCTION"},
+    {ceddk_pin::kSave, "SAVE"},
+    {ceddk_pin::kStart, "START"},
+    {ceddk_pin::kStart2, "START2"},
+    {ceddk_pin::kSave2, "SAVE2"},
+    {ceddk_pin::kSafetyInput, "HV-SAFETY"},
+    {ceddk_pin::kBluetoothLink, "BT-LINK"},
+    {ceddk_pin::kSpeaker, "SPEAKER"},
+    {ceddk_pin::kBoardReset, "BOARD-RESET"},
+    {ceddk_pin::kBoardSelect, "BOARD-SELECT"},
+    {ceddk_pin::kBluetoothReset, "BT-RESET"},
+    {ceddk_pin::kIndicator0, "INDICATOR0"},
+    {ceddk_pin::kIndicator1, "INDICATOR1"},
     {ceddk_pin::kIndicator2, "INDICATOR2"},
 };
+
+// The CEDDK pin table; unused entries 0.
+constexpr std::array<std::uint32_t, HardKeys::kCeddkPinEntries> kCeddkPinTable = {
+    ceddk_pin::kSave,        ceddk_pin::kRecall,     ceddk_pin::kMenu,        ceddk_pin::kExit,
+    0,                       ceddk_pin::kStart,      ceddk_pin::kFunction,    ceddk_pin::kSpareInputA,
+    ceddk_pin::kSpareInputB, 0,                      0,                       0,
+    ceddk_pin::kToggleA,     ceddk_pin::kIndicator2, ceddk_pin::kBoardReset,  ceddk_pin::kBoardSelect,
+    ceddk_pin::kSafetyInput, ceddk_pin::kStart2,     ceddk_pin::kSave2,
+};
+
+// The directions the CEDDK set-up gives, in its order (1 input, 0 output).
+constexpr std::pair<std::uint32_t, int> kCeddkDirections[] = {
+    {ceddk_pin::kExit, 1},          {ceddk_pin::kStart, 1},       {ceddk_pin::kFunction, 1},
+    {ceddk_pin::kRecall, 1},        {ceddk_pin::kSave, 1},        {ceddk_pin::kMenu, 1},
+    {ceddk_pin::kSafetyInput, 1},   {ceddk_pin::kSave2, 1},       {ceddk_pin::kStart2, 1},
+    {ceddk_pin::kSpareInputA, 1},   {ceddk_pin::kSpareInputB, 1}, {ceddk_pin::kToggleA, 0},
+    {ceddk_pin::kIndicator2, 0},    {ceddk_pin::kBoardReset, 0},  {ceddk_pin::kBoardSelect, 0},
+    {ceddk_pin::kLowAtStart, 0},    {ceddk_pin::kBluetoothLink, 1}, {ceddk_pin::kBluetoothReset, 0},
+};
+
+// Reading order of one CEDDK poll, and each key's pin.
+constexpr std::pair<Key, std::uint32_t> kCeddkReadOrder[] = {
+    {Key::Exit, ceddk_pin::kExit},     {Key::Start, ceddk_pin::kStart}, {Key::Function, ceddk_pin::kFunction},
+    {Key::Recall, ceddk_pin::kRecall}, {Key::Save, ceddk_pin::kSave},   {Key::Menu, ceddk_pin::kMenu},
+    {Key::Start2, ceddk_pin::kStart2}, {Key::Save2, ceddk_pin::kSave2},
+};
+
+constexpr std::uint32_t kBoardSelectSettleMs = 10;
+
+// The toggle helper's state: the next call drives high when it is clear.
+std::atomic<bool> gToggledHigh{false};
 
 void DriveCeddk(platform::GpioHandle h, std::uint32_t pin, bool level) {
   if (level) {
@@ -112,7 +158,7 @@ bool SetIndicator(int type, bool on) {
   Indicator& ind = gIndicators[type];
   ind.state = on;
   if (IsCeddkHardware()) {
-    DriveCeddk(gCeddkIndicators.load(), ind.ceddkPin, on);
+    DriveCeddk(IndicatorDriverHandle.load(), ind.ceddkPin, on);
   } else if (type == 2) {
     platform::SetPinLevel(ind.q57Pin, on ? 1 : 0);
   }
@@ -142,14 +188,61 @@ HardKeys::HardKeys() {
 
   blinkTimer_ = platform::TimeSetEvent(kBlinkPeriodMs, kBlinkResolutionMs,
                                        [](platform::TimerId) { OnBlinkTimer(); }, platform::TimerKind::Periodic);
-  pollEnded_.Reset();
-  if (!platform::StartThread([this] { KeyPollThread(); })) pollEnded_.Set();
+  StartPoll(&HardKeys::KeyPollThread);
   platform::DebugOutA("INIT HARDKEYS END\n");
+}
+
+HardKeys::HardKeys(Unset) {}
+
+HardKeys* HardKeys::InitCeddk() {
+  ceddkPins_ = kCeddkPinTable;
+  // The object is the program's even without a driver: its outputs are then
+  // called with no handle and do nothing.
+  gHardKeys = this;
+  SetPanelOutputs({&HardKeys::SetOutput69, &HardKeys::SetOutput55,
+                   [](bool on) { on ? HardKeys::EnableSpeaker() : HardKeys::DisableSpeaker(); }});
+  GpioDriverHandle = platform::kInvalidGpio;
+  const platform::GpioHandle h = platform::GpioOpen();
+  GpioDriverHandle = h;
+  // The Bluetooth module's reset line is a pin of the same driver.
+  instrument::SetBluetoothResetDriver(h);
+  if (h == platform::kInvalidGpio) {
+    platform::DebugOutA("Failed to open the GPIO driver\n");
+    return this;
+  }
+  for (const auto& [pin, name] : kCeddkPinNames) platform::NameGpioPin(pin, name);
+  platform::GpioDriveLow(h, ceddk_pin::kSpeaker);
+  for (const auto& [pin, dir] : kCeddkDirections) platform::GpioSetDirection(h, pin, dir);
+  platform::Sleep(kBoardSelectSettleMs);
+  platform::GpioDriveLow(h, ceddkPins_[15]);
+  platform::Sleep(kBoardSelectSettleMs);
+  platform::GpioDriveLow(h, ceddk_pin::kLowAtStart);
+  platform::Sleep(kResetPulseMs);
+  platform::GpioDriveHigh(h, ceddkPins_[14]);
+  platform::Sleep(kResetPulseMs);
+  platform::GpioDriveLow(h, ceddkPins_[14]);
+  previous_.fill(0);
+  StartPoll(&HardKeys::KeyPollThreadCeddk);
+  hvSafetyStarted_ = true;
+  StartHvSafetyTimer();
+  platform::DebugOutA("INIT HARDKEYS END\n");
+  return this;
+}
+
+void HardKeys::StartPoll(void (HardKeys::*body)()) {
+  pollEnded_.Reset();
+  if (!platform::StartThread([this, body] {
+        (this->*body)();
+        pollEnded_.Set();
+      })) {
+    pollEnded_.Set();
+  }
 }
 
 HardKeys::~HardKeys() {
   stop_ = true;
   platform::TimeKillEvent(blinkTimer_);
+  if (hvSafetyStarted_) StopHvSafetyTimer();
   pollEnded_.Wait(5000);
   HardKeys* self = this;
   gHardKeys.compare_exchange_strong(self, nullptr);
@@ -167,19 +260,61 @@ void HardKeys::KeyPollThread() {
     }
     platform::Sleep(kPollPeriodMs);
   }
-  pollEnded_.Set();
+}
+
+void HardKeys::KeyPollThreadCeddk() {
+  while (!stop_) {
+    if (!KeysIgnored) {
+      const platform::GpioHandle h = GpioDriverHandle.load();
+      KeyLevels levels;
+      for (const auto& [key, pin] : kCeddkReadOrder) levels.keys[static_cast<int>(key)] = platform::GpioRead(h, pin);
+      levels.safetyInput = platform::GpioRead(h, ceddkPins_[16]);
+      levels.bluetoothLink = platform::GpioRead(h, ceddk_pin::kBluetoothLink);
+      ProcessLevelsCeddk(levels);
+    }
+    platform::Sleep(kPollPeriodMs);
+  }
 }
 
 void HardKeys::ProcessLevels(const KeyLevels& levels) {
   for (int k = 0; k < kKeyCount; ++k) Edge(static_cast<Key>(k), levels.keys[k]);
+  CheckHvSafety(levels.safetyInput);
+  ReportBluetooth(levels.bluetoothLink);
+}
 
-  if (levels.safetyInput == 1 && HvTestRunning() && HvSafetyApplies()) instrument::StopMeasurement();
+void HardKeys::ProcessLevelsCeddk(const KeyLevels& levels) {
+  for (int k = 0; k < kKeyCount; ++k) Edge(static_cast<Key>(k), levels.keys[k]);
+  ReportBluetooth(levels.bluetoothLink);
+  CheckHvSafety(levels.safetyInput);
+}
 
-  BluetoothPinLevel = levels.bluetoothLink;
-  if (levels.bluetoothLink != bluetoothReported_) {
-    platform::DebugOutA(levels.bluetoothLink == 1 ? "BLUE TOOTH CONNECTED\n" : "BLUE TOOTH DISCONNECTED\n");
-    bluetoothReported_ = levels.bluetoothLink;
+void HardKeys::CheckHvSafety(int safetyInput) {
+  if (safetyInput == 1 && HvTestRunning() && HvSafetyApplies()) instrument::StopMeasurement();
+}
+
+void HardKeys::ReportBluetooth(int link) {
+  BluetoothPinLevel = link;
+  if (link != bluetoothReported_) {
+    platform::DebugOutA(link == 1 ? "BLUE TOOTH CONNECTED\n" : "BLUE TOOTH DISCONNECTED\n");
+    bluetoothReported_ = link;
   }
+}
+
+void HardKeys::ToggleOutputsCeddk() {
+  const platform::GpioHandle h = GpioDriverHandle.load();
+  if (!gToggledHigh.exchange(!gToggledHigh.load())) {
+    platform::GpioDriveHigh(h, ceddk_pin::kToggleA);
+    platform::GpioDriveHigh(h, ceddk_pin::kIndicator2);
+  } else {
+    platform::GpioDriveLow(h, ceddk_pin::kIndicator2);
+    platform::GpioDriveLow(h, ceddk_pin::kToggleA);
+  }
+}
+
+int HardKeys::ReadKeyPinCeddk(std::uint32_t pin) const {
+  if (pin == ceddk_pin::kSpareInputA) return platform::GpioRead(GpioDriverHandle.load(), ceddkPins_[7]);
+  if (pin == ceddk_pin::kSpareInputB) return platform::GpioRead(GpioDriverHandle.load(), ceddkPins_[8]);
+  return 0;
 }
 
 void HardKeys::Edge(Key key, int level) {
@@ -218,7 +353,7 @@ void HardKeys::SetOutput55(bool level) {
 
 void HardKeys::EnableSpeaker() {
   if (IsCeddkHardware()) {
-    platform::GpioDriveHigh(gCeddkGpio.load(), ceddk_pin::kSpeaker);
+    platform::GpioDriveHigh(GpioDriverHandle.load(), ceddk_pin::kSpeaker);
   } else {
     platform::SetPinLevel(q57_pin::kSpeaker, 1);
   }
@@ -226,7 +361,7 @@ void HardKeys::EnableSpeaker() {
 
 void HardKeys::DisableSpeaker() {
   if (IsCeddkHardware()) {
-    platform::GpioDriveLow(gCeddkGpio.load(), ceddk_pin::kSpeaker);
+    platform::GpioDriveLow(GpioDriverHandle.load(), ceddk_pin::kSpeaker);
   } else {
     platform::SetPinLevel(q57_pin::kSpeaker, 0);
   }
@@ -240,7 +375,7 @@ bool HardKeys::CheckSafetyInput(int a, int b, int c) {
 }
 
 bool HardKeys::IsSafetyInputClosed() {
-  if (IsCeddkHardware()) return platform::GpioRead(gCeddkGpio.load(), ceddk_pin::kSafetyInput) != 1;
+  if (IsCeddkHardware()) return platform::GpioRead(GpioDriverHandle.load(), ceddk_pin::kSafetyInput) != 1;
   return platform::GetPinLevel(q57_pin::kSafetyInput) == 0;
 }
 
@@ -249,8 +384,8 @@ bool HardKeys::IsKeyLockedOnPage(int pageId) {
 }
 
 void HardKeys::SetCeddkHandles(platform::GpioHandle gpio, platform::GpioHandle indicator) {
-  gCeddkGpio = gpio;
-  gCeddkIndicators = indicator;
+  GpioDriverHandle = gpio;
+  IndicatorDriverHandle = indicator;
   // The Bluetooth module's reset line is a pin of the same driver.
   instrument::SetBluetoothResetDriver(gpio);
   if (gpio != platform::kInvalidGpio) {
@@ -266,6 +401,31 @@ HardKeys* CreateHardKeys() {
     if (!gHardKeys.load()) new HardKeys;  // lives as long as the program
   });
   return gHardKeys.load();
+}
+
+HardKeys* CreateHardKeysCeddk() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!gHardKeys.load()) (new HardKeys(HardKeys::Unset{}))->InitCeddk();  // lives as long as the program
+  });
+  return gHardKeys.load();
+}
+
+bool SetupOutputsCeddk() {
+  const platform::GpioHandle h = GpioDriverHandle.load();
+  IndicatorDriverHandle = h;
+  for (std::uint32_t pin : {ceddk_pin::kIndicator0, ceddk_pin::kIndicator1, ceddk_pin::kIndicator2}) {
+    platform::GpioSetDirection(h, pin, 0);
+  }
+  SetIndicatorOn(1);
+  SetIndicatorOn(0);
+  return SetIndicatorOff(2);
+}
+
+void SetVolumePercent(int percent) {
+  if (percent < 0 || percent > 100) return;
+  const std::uint32_t level = static_cast<std::uint32_t>(percent) * 0xFFFFu / 100u;
+  platform::SetWaveVolume((level << 16) | level);
 }
 
 bool SetIndicatorOn(int type) { return SetIndicator(type, true); }

@@ -41,9 +41,12 @@ inline constexpr std::uint32_t kSpeaker = 45, kBoardReset = 47, kBluetoothReset 
 inline constexpr std::uint32_t kHvRunning = 55, kHvIdle = 69, kBoardSelect = 127, kIndicator2 = 133;
 }  // namespace q57_pin
 
-// CEDDK pins the operations here use.
+// CEDDK pins.
 namespace ceddk_pin {
-inline constexpr std::uint32_t kSpeaker = 29, kSafetyInput = 152;
+inline constexpr std::uint32_t kExit = 24, kMenu = 26, kRecall = 28, kFunction = 119, kSave = 116, kStart = 170;
+inline constexpr std::uint32_t kStart2 = 117, kSave2 = 52, kSafetyInput = 152, kBluetoothLink = 94;
+inline constexpr std::uint32_t kSpeaker = 29, kBoardReset = 176, kBoardSelect = 127, kBluetoothReset = 65;
+inline constexpr std::uint32_t kLowAtStart = 74, kToggleA = 97, kSpareInputA = 118, kSpareInputB = 137;
 inline constexpr std::uint32_t kIndicator0 = 153, kIndicator1 = 55, kIndicator2 = 102;
 }  // namespace ceddk_pin
 
@@ -70,6 +73,9 @@ class HardKeys {
   // "INIT HARDKEYS END\n". Installs the HV and speaker outputs of the page
   // navigator (pages.h). The program-wide pointer names this object.
   HardKeys();
+  // The CEDDK object before its set-up: no pin is touched until InitCeddk.
+  struct Unset {};
+  explicit HardKeys(Unset);
   // The program never deletes its object; tests do: the poll thread and the
   // blink stop (waiting at most 5 s for the thread), the pointer is cleared.
   ~HardKeys();
@@ -89,15 +95,45 @@ class HardKeys {
   static bool IsKeyLockedOnPage(int pageId);
 
   // One poll's work on already sampled levels: the eight edge detectors in
-  // their order, the HV safety stop and the Bluetooth report. The CEDDK poll
-  // samples its own pins and calls this. Key-poll thread.
+  // their order, the HV safety stop and the Bluetooth report. Key-poll
+  // thread.
   void ProcessLevels(const KeyLevels& levels);
+  // The same on the CEDDK hardware, whose poll reports the Bluetooth link
+  // before it checks the HV safety input.
+  void ProcessLevelsCeddk(const KeyLevels& levels);
   // The CEDDK driver handles (GPIO and indicator); kInvalidGpio: none.
   static void SetCeddkHandles(platform::GpioHandle gpio, platform::GpioHandle indicator);
+
+  // The CEDDK set-up of an Unset object: the pin table, the driver opened
+  // into GpioDriverHandle (on failure "Failed to open the GPIO driver\n"
+  // and nothing more), speaker off, the directions, board select low, pin 74
+  // low, a 100 ms pulse on the board reset 176, the key states cleared, the
+  // key poll and the HV safety chain started, "INIT HARDKEYS END\n". Names
+  // this object as the program's. Returns this.
+  HardKeys* InitCeddk();
+  // Never returns while the object lives: one pass every 15 ms over the
+  // CEDDK pins (EXIT, START, FUNCTION, RECALL, SAVE, MENU, START2, SAVE2,
+  // HV safety, Bluetooth link) while KeysIgnored is clear.
+  void KeyPollThreadCeddk();
+  // Alternately: 97 high then 102 high; 102 low then 97 low.
+  static void ToggleOutputsCeddk();
+  // The levels of the spare inputs 118 and 137 (pin table entries 7 and 8)
+  // through the driver; 0 without a read for any other pin.
+  int ReadKeyPinCeddk(std::uint32_t pin) const;
+
+  // The CEDDK pin table, by index (0 where an entry is unused).
+  static constexpr int kCeddkPinEntries = 19;
+  const std::array<std::uint32_t, kCeddkPinEntries>& CeddkPins() const { return ceddkPins_; }
 
  private:
   void KeyPollThread();
   void Edge(Key key, int level);
+  void CheckHvSafety(int safetyInput);
+  void ReportBluetooth(int link);
+  void StartPoll(void (HardKeys::*body)());
+
+  std::array<std::uint32_t, kCeddkPinEntries> ceddkPins_{};
+  bool hvSafetyStarted_ = false;
 
   std::array<int, kKeyCount> previous_{};  // key-poll thread only
   int bluetoothReported_ = 0;              // key-poll thread only
@@ -110,6 +146,23 @@ class HardKeys {
 HardKeys* TheHardKeys();
 // Start-up: creates the object once (later calls return the same one).
 HardKeys* CreateHardKeys();
+
+// The CEDDK GPIO driver as the program holds it: opened once by
+// HardKeys::InitCeddk, never closed; kInvalidGpio until then or when the open
+// failed. Every CEDDK pin operation passes it except the indicators, which
+// pass IndicatorDriverHandle, the copy SetupOutputsCeddk takes.
+extern std::atomic<platform::GpioHandle> GpioDriverHandle;
+extern std::atomic<platform::GpioHandle> IndicatorDriverHandle;
+
+// CEDDK start-up: creates the object unset and runs InitCeddk once (later
+// calls return the same object).
+HardKeys* CreateHardKeysCeddk();
+// CEDDK start-up: IndicatorDriverHandle taken from GpioDriverHandle, 153, 55
+// and 102 made outputs, then on (1), on (0), off (2). The last step's result.
+bool SetupOutputsCeddk();
+// Both wave channels at percent of full scale (97: 63568 each); outside 0 to
+// 100 nothing changes.
+void SetVolumePercent(int percent);
 
 // The level last written to the status LED.
 extern std::atomic<bool> BlinkLevel;

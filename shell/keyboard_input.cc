@@ -14,6 +14,7 @@
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
+#include "store/database.h"
 #include "store/language.h"
 #include "store/program_state.h"
 
@@ -199,7 +200,11 @@ void OnKeyDown(int c) {
   }
   if (!BarcodeCollecting) {
     if (c == kScanLeftShift || c == kScanRightShift) ShiftDown = true;
-    DispatchKeyboardKey(c, ShiftDown.load());
+    if (IsCeddkHardware()) {
+      DispatchHardKeyCeddk(c, ShiftDown.load());
+    } else {
+      DispatchKeyboardKey(c, ShiftDown.load());
+    }
   }
   if (c == kScanBarcodeEnd && BarcodeCollecting) BarcodeCollecting = false;
 }
@@ -208,7 +213,11 @@ void OnKeyUp(int c) {
   if (c == kScanLeftShift || c == kScanRightShift) ShiftDown = false;
 }
 
-void DispatchKeyboardKey(int c, bool shift) {
+namespace {
+
+// Both builds' dispatcher; only the Q57 one moves the focus after a typed
+// key or Backspace.
+void DispatchKey(int c, bool shift, bool moveFocus) {
   const int page = CurrentPageId.load();
   const std::optional<char16_t> ch = TranslateKey(c, shift, LanguageIndex.load() == kGermanLanguage);
   Ref<UserControl> p = GetPage(page);
@@ -251,14 +260,20 @@ void DispatchKeyboardKey(int c, bool shift) {
     case kScanBackspace:
       PlayButtonSound();
       k->OnBackspace();
-      FocusStep(page);
+      if (moveFocus) FocusStep(page);
       return;
     default:
       if (ch) TypeLater(*ch);
-      FocusStep(page);
+      if (moveFocus) FocusStep(page);
       return;
   }
 }
+
+}  // namespace
+
+void DispatchKeyboardKey(int c, bool shift) { DispatchKey(c, shift, true); }
+
+void DispatchHardKeyCeddk(int c, bool shift) { DispatchKey(c, shift, false); }
 
 void OnBarcodeText(std::u16string_view text) {
   const int page = CurrentPageId.load();

@@ -78,8 +78,12 @@ std::optional<char16_t> TranslateBarcodeScanCode(int scanCode);
 void OnKeyDown(int scanCode);
 void OnKeyUp(int scanCode);
 
-// Routes one key to the shown page.
+// Routes one key to the shown page; after Backspace or a typed key the text
+// entry page's button takes the focus.
 void DispatchKeyboardKey(int scanCode, bool shift);
+// The CEDDK build's routing: the same, except that the focus stays where it
+// is. OnKeyDown calls the one of the running hardware.
+void DispatchHardKeyCeddk(int scanCode, bool shift);
 // A completed barcode for the shown select page: cut to 24 (page 14) or 12
 // (15, 16) characters and added as a new name while the page's add panel is
 // open; dropped otherwise.

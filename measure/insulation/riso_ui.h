@@ -118,6 +118,7 @@ class RisoUI : public MeasurementPage {
   static std::atomic<bool> InsulationSelected;
 
   ResultBox& Box() { return *box_; }
+  platform::ui::Ref<UISetTimer> TimerEditor() const { return timerEditor_.ref(); }
   ValueField& VoltageField() { return voltageField_; }
 
  private:

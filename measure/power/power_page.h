@@ -121,6 +121,7 @@ class PUIsocUI : public MeasurementPage {
   // Shows the kept set: apparent power, then PF, P, ULN, IL, IPE.
   void ShowValueSet();
   ResultBox& Box() { return *box_; }
+  platform::ui::Ref<UISetTimer> TimerEditor() const { return timerEditor_.ref(); }
   ValueField& Field(int code);
   platform::ui::Ref<SetLimit> PowerLimit() const { return powerLimit_.ref(); }
   platform::ui::Ref<SetLimit> PeLimit() const { return peLimit_.ref(); }

@@ -7,6 +7,7 @@
 #include "shell/keyboard_input.h"
 #include "app/registration.h"
 #include "controls/set_date_time.h"
+#include "store/database.h"
 #include "store/language.h"
 #include "store/program_state.h"
 #include "tests/shell/nav_fixture.h"
@@ -231,6 +232,67 @@ TEST_F(KeyboardInputTest, BarcodeElsewhereIsSwallowedUntilItsEnd) {
   Scan({0x1C, kScanBarcodeEnd});
   EXPECT_TRUE(Sounds().empty());
   EXPECT_FALSE(BarcodeCollecting);
+}
+
+// The two builds' dispatchers on the text-entry pages: the same edits and
+// sounds for Backspace and a typed key; only the Q57 one gives the page's
+// button the focus.
+TEST_F(KeyboardInputTest, OnlyTheQ57DispatcherMovesTheFocus) {
+  struct Case {
+    PageId page;
+    const char16_t* button;  // takes the focus on the Q57 build
+  };
+  const Case cases[] = {{14, u"AddCustomer"}, {15, u"AddCustomer"}, {16, u"AddCustomer"}, {22, u"SpaceButton"},
+                        {34, u"AddOperator"}, {18, u"Enter"},       {28, u"Enter"},       {42, u"Enter"}};
+  for (const Case& c : cases) {
+    if (!pages_.count(c.page)) {
+      pages_[c.page] = AddPage(c.page);
+      Ref<NavPage> page = pages_[c.page];
+      RecordRules(c.page, [page](PageHooks& hooks) {
+        hooks.nav.activeQwerty = [page](UserControl&) { return std::shared_ptr<TypedKeyTarget>(page->keyboard); };
+      });
+    }
+  }
+  struct Outcome {
+    std::string before, after;
+    std::vector<std::string> sounds;
+    bool buttonFocused = false;
+  };
+  auto run = [this](const Case& c, bool ceddk, int scan) {
+    SetCeddkHardware(ceddk);
+    ShowPage(c.page);
+    Scan({0x1C, 0x32});
+    // A button the dispatcher never focuses holds the focus before the key.
+    const std::u16string other = c.button == std::u16string(u"Enter") ? u"SpaceButton" : u"Enter";
+    EXPECT_TRUE(platform::ui::Focus(pages_[c.page]->FindElement(other)));
+    Outcome o;
+    o.before = Typed(c.page);
+    Sounds();
+    Scan({scan});
+    o.after = Typed(c.page);
+    o.sounds = Sounds();
+    o.buttonFocused = platform::ui::FocusedElement() == pages_[c.page]->FindElement(c.button);
+    SetCeddkHardware(false);
+    return o;
+  };
+  for (const Case& c : cases) {
+    for (int scan : {kScanBackspace, 0x1C}) {
+      SCOPED_TRACE("page " + std::to_string(c.page) + " scan " + std::to_string(scan));
+      const Outcome q57 = run(c, false, scan);
+      const Outcome ceddk = run(c, true, scan);
+      for (const Outcome* o : {&q57, &ceddk}) {
+        ASSERT_GE(o->before.size(), 2u);
+        EXPECT_EQ(o->after, scan == kScanBackspace ? o->before.substr(0, o->before.size() - 1) : o->before + "A");
+      }
+      EXPECT_EQ(ceddk.sounds, q57.sounds);
+      // The typed character lands in the keyboard after its 5 ms and takes
+      // the focus there; Backspace leaves it where the dispatcher put it.
+      if (scan == kScanBackspace) {
+        EXPECT_TRUE(q57.buttonFocused) << "the Q57 dispatcher left the focus";
+      }
+      EXPECT_FALSE(ceddk.buttonFocused) << "the CEDDK dispatcher moved the focus";
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// How long the last measurement took, in whole seconds. Nothing in the
+// program asks for it; it is kept for the data export of older firmware.
+//
+// The rule reads the run's start and stop times, the run's time-out flag,
+// the shown page, the HV page's result-received flag and the measuring time
+// of the timed pages (RPE 2-wire and 4-wire, insulation, power). Only the
+// minute and second fields of the difference count: a run of 1 h 2 min 3 s
+// gives 123. A stop before the start (or an invalid time) leaves the
+// difference at zero.
+//
+// Threads: MeasurementDuration is pure; GetMeasurementDuration reads the
+// program's state and is safe from any thread once the pages exist.
+#pragma once
+
+#include "platform/core/clock.h"
+
+struct MeasurementDurationInputs {
+  platform::SystemTime start;
+  platform::SystemTime stop;
+  bool timedOut = false;          // the run control's RunTimedOut
+  int pageId = 0;                 // CurrentPageId
+  bool hvResultReceived = false;  // the HV page's ResultReceived
+  int measuringSeconds = 0;       // the shown timed page's measuring time
+};
+
+// The pages whose measuring time stands for the duration of a timed-out run.
+bool HasMeasuringTimer(int pageId);
+
+int MeasurementDuration(const MeasurementDurationInputs& in);
+
+// The rule over the program's own state.
+int GetMeasurementDuration();

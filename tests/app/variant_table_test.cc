@@ -1,0 +1,108 @@
+// What differs between the Q57 and the CEDDK builds besides their pins, row
+// by row, each through the operation that uses it, on both builds.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+
+#include "instrument/loop_adapter_link.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "shell/host_window.h"
+#include "shell/sounds.h"
+#include "shell/usb_disks.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+class VariantTableTest : public testing_support::TempRootTest {
+ public:
+  void WriteFile(const std::string& rel, const std::string& bytes) const { temp_.Write(rel, bytes); }
+  bool Exists(const std::string& rel) const {
+    struct stat st {};
+    return ::stat((root_ + "/" + rel).c_str(), &st) == 0;
+  }
+  // Which of the two host files exists ("" when neither).
+  std::string WhichExists(const std::string& q57, const std::string& ceddk) const {
+    return Exists(ceddk) ? ceddk : Exists(q57) ? q57 : "";
+  }
+
+ protected:
+  void TearDown() override {
+    CloseResultsDatabase();
+    SetCeddkHardware(false);
+  }
+};
+
+struct VariantRow {
+  const char* what;
+  std::function<std::string(VariantTableTest&)> observe;
+  const char* q57;
+  const char* ceddk;
+};
+
+std::string Narrow(const std::u16string& s) { return platform::WideToUtf8(s); }
+
+TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
+  const VariantRow rows[] = {
+      {"storage root", [](VariantTableTest&) { return Narrow(StorageRoot()); }, "\\FlashDisk\\Melkaris\\",
+       "\\Mounted_Volume\\"},
+      {"results database",
+       [](VariantTableTest& t) {
+         OpenResultsDatabase();
+         CreateOrUpgradeDatabase();
+         CloseResultsDatabase();
+         return t.WhichExists("FlashDisk/Melkaris/melkaris.db", "Mounted_Volume/melkaris.db");
+       },
+       "FlashDisk/Melkaris/melkaris.db", "Mounted_Volume/melkaris.db"},
+      {"last backup",
+       [](VariantTableTest& t) {
+         OpenResultsDatabase();
+         CreateOrUpgradeDatabase();
+         BackupDatabase();
+         CloseResultsDatabase();
+         return t.WhichExists("FlashDisk/Melkaris/BackupDB/Last/melkaris.db",
+                              "Mounted_Volume/BackupDB/Last/melkaris.db");
+       },
+       "FlashDisk/Melkaris/BackupDB/Last/melkaris.db", "Mounted_Volume/BackupDB/Last/melkaris.db"},
+      {"USB disk marker folder", [](VariantTableTest&) { return Narrow(MarkerFolder()); }, "\\USB HD\\",
+       "\\Hard Disk\\"},
+      {"first arriving disk",
+       [](VariantTableTest&) { return std::string(PlaceNewDisk(false, false, '\0', IsCeddkHardware()).folderName); },
+       "USB HD", "Hard Disk"},
+      {"second arriving disk",
+       [](VariantTableTest&) { return std::string(PlaceNewDisk(true, false, '\0', IsCeddkHardware()).folderName); },
+       "USB HD2", "Hard Disk2"},
+      {"updater copied from the disk",
+       [](VariantTableTest& t) {
+         t.WriteFile("USB HD/UPDATE/updaterQ57.a", "q57 updater");
+         t.WriteFile("Hard Disk/UPDATE/updater.a", "ceddk updater");
+         platform::VirtualClock clock;
+         InstallAndStartUpdater();
+         return t.WhichExists("FlashDisk/Melkaris/UpdaterQ57.exe", "Mounted_Volume/Updater.exe");
+       },
+       "FlashDisk/Melkaris/UpdaterQ57.exe", "Mounted_Volume/Updater.exe"},
+      {"loop adapter port",
+       [](VariantTableTest&) { return instrument::LoopAdapterLink(IsCeddkHardware()).PortName(); }, "COM6:",
+       "COM0:"},
+      {"saved-result sound", [](VariantTableTest&) { return Narrow(SoundFilePath(SoundFile::Save)); },
+       "\\FlashDisk\\Melkaris\\Sounds\\rsult OK.wav", "\\Mounted_Volume\\Sounds\\action OK.wav"},
+  };
+  for (const VariantRow& row : rows) {
+    for (bool ceddk : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + (ceddk ? " on CEDDK" : " on Q57"));
+      SetCeddkHardware(ceddk);
+      temp_.MakeDir("FlashDisk/Melkaris");
+      temp_.MakeDir("Mounted_Volume");
+      EXPECT_EQ(row.observe(*this), ceddk ? row.ceddk : row.q57);
+      CloseResultsDatabase();
+    }
+  }
+}
+
+}  // namespace
