@@ -65,6 +65,7 @@ constexpr int kCreationOrder[] = {46, 42, 49, 44, 45, 11, 47, 40, 41, 38, 36, 35
                                   31, 30, 29, 28, 24, 25, 26, 27, 22, 21, 18, 19, 20, 17, 16, 15, 14, 10,
                                   1,  2,  3,  4,  5,  6,  7,  8,  9,  50, 12, 13, 48, 43, 39, 54, 55, 52};
 
+constexpr int kSafetySettingId = 48;
 constexpr std::uint32_t kTimerResolutionMs = 10;
 constexpr std::uint32_t kBoardPollMs = 500;
 constexpr std::uint32_t kGreetingGapMs = 200;
@@ -258,7 +259,9 @@ void CreatePages() {
     warning->SetVisibility(Visibility::Visible);
   }
 
-  HvUnlocked = GetIntSetting(48)->GetValue() == 0;
+  // SAFETY as the SAFETY page holds it for this run: off, the HV test needs
+  // no password; no answer from the page keeps the lock.
+  HvUnlocked = PageSettingValue(kSelectProbeModePage, kSafetySettingId) == 0;
 }
 
 void ShowStartPage() {

@@ -1,7 +1,10 @@
 // Registration of the program's user-control classes, creation by class id,
 // the host window's parameters, and page creation at start-up when a page
 // cannot be made.
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "shell/status_icon.h"
 #include "shell/warning_message.h"
@@ -188,6 +191,39 @@ TEST_F(RegistrationTest, PageThatCannotBeCreatedLeavesItsSlotEmptyAndStartUpGoes
     }
   }
   EXPECT_EQ(CurrentPageId.load(), 1) << "start-up went on to the start page";
+}
+
+// The HV password lock at start-up follows SAFETY as the SAFETY page holds
+// it for this run: the page reads the stored row when it is made, and a
+// change of the row after that (here during the board greeting) is not
+// this run's SAFETY.
+TEST_F(RegistrationTest, StartUpLocksTheHvTestBySafetyAsTheSafetyPageHoldsIt) {
+  platform::VirtualClock clock;
+  UpdateIntSettingAlways(Setting(48, 1));
+  HvUnlocked = true;
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  MakeHost();
+  std::atomic<bool> created{false};
+  std::atomic<bool> pageHeldSafety{false};
+  // Creation cannot pass the greeting's sleeps without this thread's clock
+  // steps, so the row changes before start-up reads SAFETY.
+  std::thread greeting([&] {
+    while (!created) {
+      if (!pageHeldSafety && PageSettingValue(kSelectProbeModePage, 48) == 1) {
+        UpdateIntSettingAlways(Setting(48, 0));
+        pageHeldSafety = true;
+      }
+      clock.Advance(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  CreatePages();
+  created = true;
+  greeting.join();
+  instrument::ResetRunControl();
+  ASSERT_TRUE(pageHeldSafety) << "the SAFETY page never answered SAFETY on during start-up";
+  EXPECT_EQ(GetIntSetting(48)->GetValue(), 0) << "the stored row was changed after the page was made";
+  EXPECT_FALSE(HvUnlocked.load()) << "start-up unlocked the HV test although the SAFETY page holds SAFETY on";
 }
 
 }  // namespace
