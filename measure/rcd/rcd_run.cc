@@ -13,6 +13,7 @@
 #include "platform/core/text.h"
 #include "shell/auto_run.h"
 #include "shell/board_link.h"
+#include "shell/hard_keys.h"
 #include "shell/messages.h"
 #include "shell/page_switch.h"
 #include "shell/pages.h"
@@ -38,6 +39,7 @@ constexpr std::string_view kForcedEndFrame = ">01E200::234\r\n";
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kRed = 0xFFFF0000;
 constexpr int kNoTripText = 221;
+constexpr int kSafetyRefusalCode = 299;
 constexpr int kFailText = 222;
 constexpr int kPassText = 223;
 
@@ -116,6 +118,14 @@ bool StartRcd(RCDUI& page) {
     // Only a damaged setting reaches a combination the board has no frame
     // for: nothing is sent.
     PlayDisabledSound();
+    return false;
+  }
+  // The safety input is asked before anything reaches the board; a refusal
+  // takes the page's way for the board's own safety refusal.
+  if (!HardKeys::CheckSafetyInput(0, 0, 0)) {
+    instrument::BoardMessage refusal;
+    refusal.SetCode(kSafetyRefusalCode);
+    page.OnBoardStatus(refusal);
     return false;
   }
   if (mode == kAutoMode) {

@@ -273,6 +273,27 @@ TEST_F(HardKeysTest, OutputsDriveTheirPins) {
   EXPECT_FALSE(HardKeys::IsSafetyInputClosed());
 }
 
+// The pre-test check passes whatever the contact reads on either hardware:
+// the open contact is the key poll's business, and a check that followed the
+// pin would refuse every RCD start and stop HV tests on the 200 ms timer.
+TEST_F(HardKeysTest, PreTestSafetyCheckPassesWhateverTheContactReads) {
+  platform::GpioHandle h = platform::GpioOpen();
+  for (bool ceddk : {false, true}) {
+    SetCeddkHardware(ceddk);
+    HardKeys::SetCeddkHandles(ceddk ? h : platform::kInvalidGpio, ceddk ? h : platform::kInvalidGpio);
+    const std::uint32_t pin = ceddk ? ceddk_pin::kSafetyInput : q57_pin::kSafetyInput;
+    for (int level : {0, 1}) {
+      SCOPED_TRACE(std::string(ceddk ? "CEDDK" : "Q57") + " contact " + (level ? "open" : "closed"));
+      Pin(pin, level);
+      ASSERT_EQ(HardKeys::IsSafetyInputClosed(), level == 0) << "the contact did not read as set";
+      EXPECT_TRUE(HardKeys::CheckSafetyInput(0, 0, 0));
+    }
+  }
+  SetCeddkHardware(false);
+  HardKeys::SetCeddkHandles(platform::kInvalidGpio, platform::kInvalidGpio);
+  platform::GpioClose(h);
+}
+
 TEST_F(HardKeysTest, TheNavigatorsOutputsGoThroughTheKeyObject) {
   Construct();
   SetCeddkHardware(true);
