@@ -325,7 +325,9 @@ TEST_F(PcRequestTest, MalformedTrafficNeverLeaksEarlierBytes) {
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Feed(c.bytes));
-    if (c.acknowledged) EXPECT_EQ(peer_.ReadSome(1, 5000), "\x06") << c.what;
+    if (c.acknowledged) {
+      EXPECT_EQ(peer_.ReadSome(1, 5000), "\x06") << c.what;
+    }
     ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered(c.what));
   }
   // Noise leaves bytes behind in the request buffer; a request shorter than

@@ -78,6 +78,14 @@ class PrintoutTest : public testing_support::TempRootTest {
     return got;
   }
   static std::string Readable(const std::string& bytes) { return sim::printer::Decode(bytes); }
+  // Waits until what `printer` received ends with `tail` (the bytes cross a
+  // real line: a count alone can be reached halfway through a printout).
+  static bool WaitForEnding(const sim::printer::PrinterSim& printer, const std::string& tail) {
+    return testing_support::WaitFor([&] {
+      const std::string got = Str(printer.Received());
+      return got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0;
+    });
+  }
 
   sim::printer::PrinterSim printer_;
 };
@@ -406,8 +414,7 @@ TEST_F(PrintoutTest, SecondPortIsTriedFirst) {
   printer_.Clear();
   ASSERT_TRUE(PrintMeasurement(RpeResult(1)));
   PrintEnd();
-  ASSERT_TRUE(second.WaitForCount(kEnd.size())) << "nothing reached LPT2";
-  EXPECT_EQ(Str(second.Received()).substr(Str(second.Received()).size() - kEnd.size()), kEnd);
+  ASSERT_TRUE(WaitForEnding(second, kEnd)) << "the printout never ended on LPT2:\n" << Readable(Str(second.Received()));
   // LPT1 saw nothing: LPT2's whole printout arrived first, and LPT1 was never opened.
   EXPECT_EQ(printer_.Count(), 0u);
 }
@@ -422,7 +429,7 @@ TEST_F(PrintoutTest, CeddkHardwarePrintsOnTheSharedPort) {
   printer_.Clear();
   ASSERT_TRUE(PrintMeasurement(RpeResult(1)));
   PrintEnd();
-  ASSERT_TRUE(shared.WaitForCount(kEnd.size())) << "nothing reached COM0";
+  ASSERT_TRUE(WaitForEnding(shared, kEnd)) << "the printout never ended on COM0:\n" << Readable(Str(shared.Received()));
   EXPECT_EQ(Str(shared.Received()).substr(0, 2), "\n_");
   EXPECT_EQ(printer_.Count(), 0u);
 }
