@@ -220,7 +220,7 @@ void ZlineLoopUI::ShowWarning(int textId) {
   if (!w) return;
   w->HideOkButton();
   w->SetWarningHeader();
-  w->SetText(GetText2(textId));
+  w->SetText(std::u16string(GetText2(textId)));
   w->SetVisibility(Visibility::Visible);
 }
 
@@ -320,8 +320,10 @@ void ZlineLoopUI::OnBoardError(const instrument::BoardMessage& message) {
       MessageShown = true;
       break;
     case 598: {
-      // The by-code entry sets MessageShown itself, before the stop.
-      ShowMessage(9, 598, GetText2(224));
+      // The by-code entry sets MessageShown itself, before the stop. The
+      // text is copied: the overlay reads its header into the same buffer.
+      const std::u16string text = GetText2(224);
+      ShowMessage(9, 598, text);
       if (Ref<WarningMessage> w = WarningOverlay()) {
         w->SetVisibility(Visibility::Visible);
         w->SetWarningHeader();
