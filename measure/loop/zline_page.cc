@@ -692,24 +692,7 @@ bool ZlineLoopUI::OnExitKey() {
     SelectMeasurementTab();
     return true;
   }
-  if (AutoRunMode) {
-    EnableButtons();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (!run.MeasurementRunning) {
-      StopMeasurement();
-      ShowPage(kAutoMenuPage);
-    }
-    return true;
-  }
-  if (AutoEditMode) {
-    StopMeasurement();
-    EnableButtons();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    ShowPage(newStep_ ? kAutoSelectStepPage : kAutoMenuPage);
-    return true;
-  }
+  if (LeaveAutoModesOnExit(AutoSteps([this] { StopMeasurement(); }), newStep_)) return true;
   SharedPortUse = 0;
   return false;
 }
@@ -769,9 +752,6 @@ PageHooks ZlineLoopUI::Hooks() {
   };
   hooks.returned = [](platform::ui::UserControl& c) {
     if (auto* page = dynamic_cast<ZlineLoopUI*>(&c)) page->OnPageEnteredAfterReload();
-  };
-  hooks.nav.completeAutoStep = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<ZlineLoopUI*>(&c)) page->CompleteAutoStep();
   };
   return hooks;
 }

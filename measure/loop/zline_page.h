@@ -16,12 +16,15 @@
 // key-poll thread; board results and codes on the board listener; the
 // adapter's codes and results on the adapter's listener and timer threads.
 // Element operations are safe from any thread, value fields and the result
-// box lock themselves, and the page's own numbers are atomics.
+// box lock themselves, the page's own numbers are atomics and the auto-test
+// step it was handed is under its mutex.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -31,8 +34,7 @@
 #include "instrument/board_protocol.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
-#include "shell/auto_step_seam.h"
-#include "shell/auto_steps.h"
+#include "shell/auto_step_page.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/loop/loop_limits.h"
@@ -130,10 +132,10 @@ class ZlineLoopUI : public MeasurementPage {
 
   // ---- Auto-test steps ----
   void BeginAutoStepCreation();
-  void LoadAutoStep(int stepId, bool editable);
-  void ApplyAutoStepParams();
-  void CompleteAutoStep();
-  void BuildAutoResultTexts(int stepId, const AutoResultRow& row);
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable);
+  void ApplyAutoStepParams(const AutoStep& step);
+  void CompleteAutoStep() override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row);
 
   // ---- State for the run and the tests ----
   int SelectionStep() const { return step_.load(); }
@@ -182,6 +184,9 @@ class ZlineLoopUI : public MeasurementPage {
   void HideNominalControls();
   void HideBreakingControls();
   void BindHandlers();
+  // The page's part in the AUTO step recipes, with the stop the caller
+  // wants.
+  AutoStepPage AutoSteps(std::function<void()> stop);
 
   std::atomic<int> mode_{kBoardLN};
   std::atomic<int> loadedMode_{kBoardLN};
@@ -190,7 +195,8 @@ class ZlineLoopUI : public MeasurementPage {
   std::atomic<float> frequency_{50.0f}, loopR_{0.0f}, loopX_{0.0f};
   std::atomic<int> step_{0};
   std::atomic<bool> modeChanged_{false}, reEnable_{false}, newStep_{false};
-  std::atomic<int> autoStepId_{-1};
+  std::mutex stepMutex_;  // guards autoStep_
+  std::shared_ptr<AutoStep> autoStep_;
 
   ValueField voltage_, ipsc_;
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_;

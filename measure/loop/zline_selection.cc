@@ -305,52 +305,35 @@ void ZlineLoopUI::OnProtectionTypeDone() {
 // ---- Auto-test steps ----------------------------------------------------------------
 
 void ZlineLoopUI::BeginAutoStepCreation() {
-  SetButtonContentById(autoComplete_, 382);
-  PageReloadFlags[kPageId] = 1;
   newStep_ = true;
-  ShowElement(autoComplete_, true);
-  ShowElement(autoLabel_, true);
+  ShowAutoStepCreation(AutoSteps({}), kPageId);
   ShowElement(leadsCompensated_, false);
   ResetMeasurementResult(*box_);
   ClearFields();
 }
 
-void ZlineLoopUI::LoadAutoStep(int stepId, bool editable) {
+void ZlineLoopUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   if (statusIcon_) statusIcon_->HideVerdictIcons();
   SetButtonContentById(autoComplete_, 337);
   reEnable_ = editable;
   newStep_ = false;
-  autoStepId_ = stepId;
-  ApplyAutoStepParams();
+  {
+    std::lock_guard<std::mutex> lock(stepMutex_);
+    autoStep_ = step;
+  }
+  if (step) ApplyAutoStepParams(*step);
   StartSubMode(true);
-  if (editable) {
-    ShowElement(autoComplete_, true);
-    ShowElement(autoLabel_, true);
-    SetTextBlockLinesById(autoLabel_, 339);
-    ResetMeasurementResult(*box_);
-    EnableButtons();
-  } else {
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, true);
-    SetTextBlockLinesById(autoLabel_, 359);
-    DisableButtons();
-  }
-  if (AutoRunMode) {
-    PlayButtonSound();
-    ShowElement(autoComplete_, false);
-  } else if (AutoEditMode) {
-    ShowElement(autoComplete_, true);
-    ShowElement(autoLabel_, true);
-  }
+  ShowLoadedAutoStep(
+      AutoSteps({}), editable, [this] { ResetMeasurementResult(*box_); }, [this] { DisableButtons(); });
   ShowModeTitle();
   CheckMeasurementTab();
   step_ = 0;
 }
 
-void ZlineLoopUI::ApplyAutoStepParams() {
+void ZlineLoopUI::ApplyAutoStepParams(const AutoStep& step) {
   LoopStepParams p;
-  // An unset seam is no stored step: nothing of it is applied.
-  if (!ReadLoopStepParams(autoStepId_, p)) return;
+  // No stored step: nothing of it is applied.
+  if (!step.ReadLoopParams(p)) return;
   SelectMode(p.mode);
   auto presetOn = [](const Ref<SetLimit>& c, int preset, float value) {
     if (!c) return;
@@ -385,88 +368,56 @@ void ZlineLoopUI::ApplyAutoStepParams() {
 }
 
 void ZlineLoopUI::CompleteAutoStep() {
-  StopMeasurement();
-  SharedPortUse = 0;
-  SendZlineFrame(frames::kSubModeEnd);
-  if (AutoRunMode) {
-    EnableButtons();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (instrument::Run().MeasurementRunning) {
-      PlayDisabledSound();
-    } else {
-      PlayButtonSound();
-      ShowPage(kAutoMenuPage);
+  const auto stop = [this] {
+    StopMeasurement();
+    SharedPortUse = 0;
+    SendZlineFrame(frames::kSubModeEnd);
+  };
+  FinishAutoStep(AutoSteps(stop), newStep_, [this] {
+    std::shared_ptr<AutoStep> step;
+    {
+      std::lock_guard<std::mutex> lock(stepMutex_);
+      step = std::move(autoStep_);
     }
-  } else if (AutoEditMode) {
-    PlayButtonSound();
-    EnableButtons();
-    ShowElement(autoComplete_, false);
-    ShowElement(autoLabel_, false);
-    if (newStep_) {
-      ReturnToAutoSelectStep();
-    } else {
-      LoopStepParams p;
-      p.mode = mode_;
-      p.limitType = limitType_;
-      if (mcbBreaking_) {
-        p.breakingCapacity = mcbBreaking_->GetValue();
-        p.breakingPreset = mcbBreaking_->GetSelectedPreset();
-      }
-      p.device = device_;
-      if (const Ref<SetLimit> c = NominalCurrentControl(device_)) {
-        p.nominalCurrent = c->GetValue();
-        p.nominalPreset = c->GetSelectedPreset();
-      }
-      p.material = material_;
-      p.insulation = insulation_;
-      if (section_) {
-        p.section = section_->GetValue();
-        p.sectionPreset = section_->GetSelectedPreset();
-      }
-      if (conductors_) {
-        p.conductorCount = conductors_->GetValue();
-        p.conductorPreset = conductors_->GetSelectedPreset();
-      }
-      p.disconnectionTime = static_cast<float>(tripTime_.load());
-      WriteLoopStepParams(autoStepId_, p);
-      autoStepId_ = -1;
-      ReloadAutoSteps();
-      ShowPage(kAutoMenuPage);
+    if (!step) return;
+    LoopStepParams p;
+    p.mode = mode_;
+    p.limitType = limitType_;
+    if (mcbBreaking_) {
+      p.breakingCapacity = mcbBreaking_->GetValue();
+      p.breakingPreset = mcbBreaking_->GetSelectedPreset();
     }
-  } else {
-    PlayDisabledSound();
-  }
+    p.device = device_;
+    if (const Ref<SetLimit> c = NominalCurrentControl(device_)) {
+      p.nominalCurrent = c->GetValue();
+      p.nominalPreset = c->GetSelectedPreset();
+    }
+    p.material = material_;
+    p.insulation = insulation_;
+    if (section_) {
+      p.section = section_->GetValue();
+      p.sectionPreset = section_->GetSelectedPreset();
+    }
+    if (conductors_) {
+      p.conductorCount = conductors_->GetValue();
+      p.conductorPreset = conductors_->GetSelectedPreset();
+    }
+    p.disconnectionTime = static_cast<float>(tripTime_.load());
+    step->WriteLoopParams(p);
+  });
   step_ = 0;
 }
 
-void ZlineLoopUI::BuildAutoResultTexts(int stepId, const AutoResultRow& row) {
-  autoStepId_ = stepId;
-  ApplyAutoStepParams();
-  for (const auto& icon : row.icons) ShowElement(icon, false);
-  auto setRun = [](const Ref<platform::ui::Run>& run, std::u16string_view text) {
-    if (run) run->SetText(text);
-  };
-  if (AutoEditMode || !row.hasResult) {
-    for (const auto& run : row.resultRuns) setRun(run, u"");
-  } else {
-    setRun(row.resultRuns[0], row.resultText);
-    struct Look {
-      int brush, icon;
-    };
-    static constexpr Look kLooks[] = {{1, 3}, {2, 4}, {3, 1}, {3, 2}};
-    if (row.state >= 0 && row.state < 4) {
-      const Look look = kLooks[row.state];
-      const AutoStepHooks hooks = GetAutoStepHooks();
-      if (hooks.resultBrush) {
-        const auto brush = hooks.resultBrush(look.brush);
-        for (const auto& run : row.resultRuns) {
-          if (run && brush) run->SetForeground(brush);
-        }
+void ZlineLoopUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
+  ApplyAutoStepParams(step);
+  ShowAutoRowResult(row, [&row](int state) {
+    static constexpr int kBrushes[] = {1, 2, 3, 3};
+    if (const auto brush = AutoResultBrush(kBrushes[state])) {
+      for (const auto& run : row.resultRuns) {
+        if (run) run->SetForeground(brush);
       }
-      ShowElement(row.icons[look.icon - 1], true);
     }
-  }
+  });
   // The captions go in as arguments, never as formats.
   const std::u16string modePart = Header(modeTab_.ref()) + u":" + Caption(modeTab_.ref());
   const std::u16string limitPart = Header(limitTab_) + u":" + Caption(limitTab_);
@@ -486,9 +437,12 @@ void ZlineLoopUI::BuildAutoResultTexts(int stepId, const AutoResultRow& row) {
     default:
       break;
   }
-  setRun(row.parameterRuns[0], text);
-  for (std::size_t i = 1; i < row.parameterRuns.size(); ++i) setRun(row.parameterRuns[i], u"");
+  SetAutoRowParameters(row, text);
   step_ = 0;
+}
+
+AutoStepPage ZlineLoopUI::AutoSteps(std::function<void()> stop) {
+  return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, std::move(stop)};
 }
 
 }  // namespace loop

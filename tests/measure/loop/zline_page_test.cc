@@ -13,7 +13,7 @@
 #include "measure/loop/zline_page.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui.h"
-#include "shell/auto_step_seam.h"
+#include "shell/auto_steps.h"
 #include "shell/board_link.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
@@ -26,6 +26,8 @@
 #include "store/operators.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "tests/support/measure_page_support.h"
+#include "tests/support/recording_steps.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -42,94 +44,46 @@ class ZlinePageTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
     ResetProgramState();
-    temp_.MakeDir("FlashDisk/Melkaris");
-    temp_.MakeDir("dev");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-    ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(
-        root_, {{71, "L/L"},        {72, "L/N"},         {73, "L/PE"},        {74, "HR L/L"},
-                {75, "HR L/N"},     {76, "HR L/PE"},     {100, "OFF"},        {101, "kA"},
-                {102, "I2t"},       {103, "TRIP CURR."}, {104, "Ut"},         {105, "LINE L-L"},
-                {106, "LOOP L-N"},  {107, "LOOP L-PE"},  {108, "HR LINE L-L"}, {109, "HR LOOP L-N"},
-                {110, "HR LOOP L-PE"}, {111, "U L-L"},   {112, "U L-N"},      {113, "U L-PE"},
-                {114, "Ik"},        {115, "Ipsc max"},   {116, "Ipsc min"},   {117, "kA"},
-                {119, "WIRE"},      {120, "B"},          {121, "C"},          {122, "D"},
-                {123, "K"},         {124, "gG"},         {125, "aM"},         {126, "TYPE"},
-                {127, "IN"},        {128, "Cu"},         {129, "Al"},         {130, "INS."},
-                {134, "S"},         {135, "t"},          {208, "READY"},      {209, "READY"},
-                {212, "Fault 503"}, {214, "Fault 505"},  {216, "Fault 504"},  {218, "NOT READY"},
-                {224, "Check."},    {225, "No supply."}, {226, "Adapter 1"},  {227, "Adapter 2"},
-                {228, "Code 3"},    {231, "Adapter 6"},  {300, "Board fault."}, {301, "Adapter stop."}}));
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
-    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-    instrument::SetRunShell(&TheRunShell());
-    for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
-      Ref<UserControl> overlay;
-      ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
-      SetPage(id, overlay);
-    }
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(
+        temp_,
+        {{71, "L/L"},        {72, "L/N"},         {73, "L/PE"},        {74, "HR L/L"},
+         {75, "HR L/N"},     {76, "HR L/PE"},     {100, "OFF"},        {101, "kA"},
+         {102, "I2t"},       {103, "TRIP CURR."}, {104, "Ut"},         {105, "LINE L-L"},
+         {106, "LOOP L-N"},  {107, "LOOP L-PE"},  {108, "HR LINE L-L"}, {109, "HR LOOP L-N"},
+         {110, "HR LOOP L-PE"}, {111, "U L-L"},   {112, "U L-N"},      {113, "U L-PE"},
+         {114, "Ik"},        {115, "Ipsc max"},   {116, "Ipsc min"},   {117, "kA"},
+         {119, "WIRE"},      {120, "B"},          {121, "C"},          {122, "D"},
+         {123, "K"},         {124, "gG"},         {125, "aM"},         {126, "TYPE"},
+         {127, "IN"},        {128, "Cu"},         {129, "Al"},         {130, "INS."},
+         {134, "S"},         {135, "t"},          {208, "READY"},      {209, "READY"},
+         {212, "Fault 503"}, {214, "Fault 505"},  {216, "Fault 504"},  {218, "NOT READY"},
+         {224, "Check."},    {225, "No supply."}, {226, "Adapter 1"},  {227, "Adapter 2"},
+         {228, "Code 3"},    {231, "Adapter 6"},  {300, "Board fault."}, {301, "Adapter stop."}},
+        &app_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     PageControlState nominal;
     nominal.setting = [](int id) { return id == 54 ? 0 : -1; };
     SetPageControlState(kNominalVoltagePage, nominal);
 
-    sim::board::Scenario quiet;
-    std::string error;
-    ASSERT_TRUE(sim::board::ParseScenario("", &quiet, &error)) << error;
-    sim_ = std::make_unique<sim::board::BoardSim>(quiet);
-    ASSERT_TRUE(sim_->Start("COM1", &error)) << error;
-    OpenBoardLink();
-
-    ASSERT_NO_FATAL_FAILURE(Load());
-  }
-
-  void Load() {
-    Ref<UserControl> page;
-    ASSERT_EQ(CreateControl(u"ZlineLoopUI", &page), platform::S_OK)
-        << "the page did not load: " << platform::ui::LastLoadError();
-    page_ = std::dynamic_pointer_cast<ZlineLoopUI>(page);
-    ASSERT_TRUE(page_);
-    SetPage(kLoopPage, page);
+    ASSERT_NO_FATAL_FAILURE(board_.Start());
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"ZlineLoopUI", kLoopPage, &page_));
     Sent();
   }
 
   void TearDown() override {
     instrument::ResetRunControl();
-    BoardLink().Close();
-    if (sim_) sim_->Stop();
+    board_.Stop();
     sqlErrors_.Verify();
-    SetAutoStepSeam({});
+    SetAutoStepHooks({});
     SetPageControlState(kNominalVoltagePage, {});
     page_.reset();
-    ResetPageTable();
-    app_.reset();
-    platform::ui::XamlRuntimeUninitialize();
-    CloseResultsDatabase();
+    testing_support::StopPageProgram(&app_);
     ResetProgramState();
   }
 
-  // What the simulator has received up to a sentinel written last (writes on
-  // the link are ordered), then forgotten for the next call.
-  Lines Sent() {
-    const std::string sentinel = "sentinel " + std::to_string(++sentinels_);
-    BoardLink().SendText(sentinel + "\r\n");
-    EXPECT_TRUE(sim_->WaitForLine(sentinel, 5000)) << "the sentinel line never reached the simulator";
-    Lines out;
-    const auto all = sim_->Received();
-    for (std::size_t i = seen_; i < all.size(); ++i) {
-      if (all[i].rfind("sentinel", 0) != 0) out.push_back(all[i]);
-    }
-    seen_ = all.size();
-    return out;
-  }
-
-  void Board(const std::string& line) {
-    instrument::BoardMessage m;
-    ASSERT_TRUE(m.Parse(line)) << line;
-    if (m.Letter() == 'K') {
-      page_->OnBoardIntermediate(m);
-    } else {
-      page_->OnBoardResult(m);
-    }
-  }
+  // What the board received since the last call.
+  Lines Sent() { return board_.Sent(); }
+  void Board(const std::string& line) { testing_support::HandBoardLine(*page_, line); }
 
   std::u16string Text(std::u16string_view name) {
     auto block = page_->FindName<platform::ui::TextBlock>(name);
@@ -142,16 +96,8 @@ class ZlinePageTest : public testing_support::TempRootTest {
   Ref<platform::ui::RadioButton> Radio(std::u16string_view name) {
     return page_->FindName<platform::ui::RadioButton>(name);
   }
-  static void Click(const Ref<platform::ui::RadioButton>& button) {
-    ASSERT_TRUE(button);
-    button->SetIsChecked(true);
-    button->Click().Raise(button.get(), {});
-  }
-  void ClickButton(std::u16string_view name) {
-    auto button = page_->FindName<platform::ui::Button>(name);
-    ASSERT_TRUE(button) << "no button";
-    button->Click().Raise(button.get(), {});
-  }
+  static void Click(const Ref<platform::ui::RadioButton>& button) { testing_support::Click(button); }
+  void ClickButton(std::u16string_view name) { testing_support::Click(page_->FindName<platform::ui::Button>(name)); }
   static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
   std::u16string WarningText() {
     Ref<WarningMessage> w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
@@ -175,10 +121,8 @@ class ZlinePageTest : public testing_support::TempRootTest {
   testing_support::SqlErrorWatch sqlErrors_;
   platform::VirtualClock clock_;
   Ref<platform::ui::Application> app_;
-  std::unique_ptr<sim::board::BoardSim> sim_;
+  testing_support::RecordingBoard board_;
   Ref<ZlineLoopUI> page_;
-  std::size_t seen_ = 0;
-  int sentinels_ = 0;
 };
 
 TEST_F(ZlinePageTest, LoadsInTheStoredModeWithItsCaptions) {
@@ -507,34 +451,17 @@ TEST_F(ZlinePageTest, ConfiguringTwiceKeepsOneListPerSelector) {
   EXPECT_EQ(steps(page_->NominalCurrentControl(kMcbB)), once);
 }
 
-// The step store as a test records it.
-struct RecordingSteps {
-  LoopStepParams stored;
-  std::vector<LoopStepParams> written;
-  int reloads = 0;
-  AutoStepSeam Seam() {
-    AutoStepSeam s;
-    s.readLoopParams = [this](int, LoopStepParams& p) {
-      p = stored;
-      return true;
-    };
-    s.writeLoopParams = [this](int, const LoopStepParams& p) { written.push_back(p); };
-    s.loadSteps = [this] { ++reloads; };
-    return s;
-  }
-};
-
 TEST_F(ZlinePageTest, AutoStepsApplyTheStoredStepAndWriteTheEditedOne) {
-  RecordingSteps steps;
+  testing_support::RecordingSteps<LoopStepParams> steps;
   steps.stored.mode = kBoardLPE;
   steps.stored.limitType = kLimitTripCurrent;
   steps.stored.device = kMcbC;
   steps.stored.nominalPreset = 1;
   steps.stored.nominalCurrent = 20.0f;
   steps.stored.disconnectionTime = 2.9f;
-  SetAutoStepSeam(steps.Seam());
+  SetAutoStepHooks(steps.Hooks());
   AutoEditMode = true;
-  page_->LoadAutoStep(7, true);
+  page_->LoadAutoStep(std::make_shared<AutoStep>(7, kLoopPage, 1), true);
   EXPECT_EQ(page_->GetMode(), kBoardLPE);
   EXPECT_EQ(page_->LimitType(), kLimitTripCurrent);
   EXPECT_EQ(page_->Device(), kMcbC);
@@ -551,9 +478,9 @@ TEST_F(ZlinePageTest, AutoStepsApplyTheStoredStepAndWriteTheEditedOne) {
   EXPECT_FLOAT_EQ(steps.written[0].disconnectionTime, 3.0f);
   EXPECT_EQ(steps.reloads, 1);
 
-  SetAutoStepSeam({});
-  page_->LoadAutoStep(8, true);
-  EXPECT_EQ(page_->GetMode(), kBoardLPE) << "without a seam nothing is applied";
+  SetAutoStepHooks({});
+  page_->LoadAutoStep(std::make_shared<AutoStep>(8, kLoopPage, 1), true);
+  EXPECT_EQ(page_->GetMode(), kBoardLPE) << "without installed hooks nothing is applied";
   page_->CompleteAutoStep();
   EXPECT_EQ(steps.written.size(), 1u) << "and nothing is written";
 }
