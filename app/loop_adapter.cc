@@ -26,12 +26,13 @@ instrument::LoopAdapterLink& StartLoopAdapterLink() {
     l->Port().SetReceiver(l->MakeReceiver(std::make_shared<CalibrationForwarding>()));
     return l;
   }();
-  instrument::LoopAdapterHooks hooks;
-  hooks.shownPage = [] { return CurrentPageId.load(); };
-  hooks.scanDevices = [] { ScanDevices(); };
-  hooks.usbCalibMode = [] { return ::UsbCalibMode.load(); };
-  hooks.clearSupplyOk = [] { SupplyOk = false; };
-  link->SetHooks(std::move(hooks));
+  // The shell's members only: the loop page adds its own when it loads.
+  link->UpdateHooks([](instrument::LoopAdapterHooks& hooks) {
+    hooks.shownPage = [] { return CurrentPageId.load(); };
+    hooks.scanDevices = [] { ScanDevices(); };
+    hooks.usbCalibMode = [] { return ::UsbCalibMode.load(); };
+    hooks.clearSupplyOk = [] { SupplyOk = false; };
+  });
   instrument::SetLoopAdapterLink(link);
   LoopAdapterActions actions;
   actions.setPresent = [](bool present) { instrument::LoopAdapterPresent = present; };

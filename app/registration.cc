@@ -27,6 +27,7 @@
 #include "measure/supply/supply_pages.h"
 #include "measure/earth/ra_page.h"
 #include "measure/power/power_page.h"
+#include "measure/loop/zline_page.h"
 #include "memory/clear_confirmation.h"
 #include "memory/clear_memory_main.h"
 #include "memory/level_names.h"
@@ -168,6 +169,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<RecallOperatorName>(u"RecallOperatorName"),
     ControlRow<RecallMeasurementNumber>(u"RecallMeasurementNumber"),
     ControlRow<RecallNavigation>(u"RecallNavigation"),
+    ControlRow<ZlineLoopUI>(u"ZlineLoopUI"),
     ControlRow<supply::UresTresUI>(u"UresTresUI"),
     ControlRow<TabRadioButton>(u"TabRadioButton"),
     ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),

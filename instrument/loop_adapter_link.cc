@@ -100,6 +100,11 @@ void LoopAdapterLink::SetHooks(LoopAdapterHooks hooks) {
   hooks_ = std::move(hooks);
 }
 
+void LoopAdapterLink::UpdateHooks(const std::function<void(LoopAdapterHooks&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  change(hooks_);
+}
+
 LoopAdapterHooks LoopAdapterLink::Hooks() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return hooks_;

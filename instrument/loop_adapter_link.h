@@ -115,6 +115,9 @@ class LoopAdapterLink {
   LoopAdapterLink& operator=(const LoopAdapterLink&) = delete;
 
   void SetHooks(LoopAdapterHooks hooks);
+  // Changes some members of the installed hooks and keeps the others (the
+  // loop page adds its own to the program's).
+  void UpdateHooks(const std::function<void(LoopAdapterHooks&)>& change);
   SerialLink& Port() { return port_; }
   const std::string& PortName() const { return portName_; }
   // The receiver the port's listener hands its blocks to (calibration

@@ -71,6 +71,12 @@ int ShellRunShell::LeakMode() {
   return hooks->keys.mode && page ? hooks->keys.mode(*page) : 0;
 }
 
+int ShellRunShell::ZlineMode() {
+  const auto hooks = GetPageHooks(kLoopPage);
+  auto page = GetPage(kLoopPage);
+  return hooks->keys.mode && page ? hooks->keys.mode(*page) : 0;
+}
+
 void ShellRunShell::ShowPhaseToPhaseVariant() {
   for (PageId id : {kPowerPage, kLeakagePage}) RunPageAction(PageNavigation(id)->phaseToPhaseVariant, id);
 }

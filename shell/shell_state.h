@@ -41,6 +41,8 @@ class ShellRunShell : public instrument::RunShell {
   std::u16string HardwareVersion() override;
   // The leakage page's mode (its row's mode), 0 without the page.
   int LeakMode() override;
+  // The loop page's mode (its row's mode), 0 without the page.
+  int ZlineMode() override;
   // The pages' part of the reduced variant (their phaseToPhaseVariant: the
   // power page's RCDPOL and the leakage page's polarity tab show "P-P").
   void ShowPhaseToPhaseVariant() override;

@@ -5,6 +5,7 @@
 #include "store/auto_test_link.h"
 #include "store/blobs.h"
 #include "store/database.h"
+#include "store/result_rows.h"
 
 namespace loop {
 
@@ -95,11 +96,6 @@ const ColumnList<ZlineValues>& ZlineColumns() {
       C::Text("PROT_Type_TEXT", &V::protTypeText),
   };
   return columns;
-}
-
-std::u16string Kept(std::u16string text) {
-  if (text.size() > 30) text.resize(30);
-  return text;
 }
 
 }  // namespace
@@ -216,7 +212,7 @@ ZLINEResults::ZLINEResults(const ZlineValues& values, std::shared_ptr<Customer> 
         &values_.modeText, &values_.protTypeText, &values_.limitTypeText, &values_.limitInText,
         &values_.limitIbText, &values_.tSetText, &values_.materialText, &values_.materialTypeText,
         &values_.sectionText, &values_.conductorsText}) {
-    *t = Kept(*t);
+    *t = KeptText(*t);
   }
   SetType(kZlineMeasurementType);
   SetOutcome(values_.resultState);
@@ -228,6 +224,8 @@ void ZLINEResults::Save() {
     platform::Sleep(2000);
     return;
   }
+  // Not StoreResultRow: the link to a running auto test is written inside
+  // the row's transaction, so the row and its step link land together.
   {
     store::Transaction transaction;
     const int row = InsertResultRow(kZlineTable);
@@ -246,26 +244,18 @@ bool ZLINEResults::WriteSafetyHeader() {
 
 bool ZLINEResults::WriteMeasurementHex() {
   const ZlineHex hex = BuildZlineHex(values_, Controls().PageSetting(kContactVoltagePage, kContactVoltageSetting));
-  return ExecChanges("UPDATE Measurement SET MEASUREMENT_HEX = ? WHERE Measurement_ID = ?",
-                     {SqlArg::Blob(hex.data(), hex.size()), GetId()}) > 0;
+  return StoreMeasurementHex(hex.data(), hex.size());
 }
 
 bool ZLINEResults::Load() {
-  ZlineValues v;
-  {
-    store::Transaction transaction;
-    LoadRecordColumns(kZlineTable, GetId(), v, ZlineColumns());
-    transaction.Commit();
-  }
+  ZlineValues v = LoadResultRow(kZlineTable, GetId(), ZlineColumns());
   SetResultText(v.resultText);
   values_ = std::move(v);
   return true;
 }
 
 void RegisterZlineRecordSave() {
-  RegisterRecordSave(kZlineMeasurementType, [](SaveMeasurement& record) {
-    if (auto* r = dynamic_cast<ZLINEResults*>(&record)) r->Save();
-  });
+  RegisterRecordSaveOf<ZLINEResults>(kZlineMeasurementType);
 }
 
 }  // namespace loop

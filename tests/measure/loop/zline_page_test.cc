@@ -1,0 +1,489 @@
+// The loop page on its real layout and a real database, with the board
+// simulator on a real pseudo-terminal recording what the page sends. Board
+// lines are handed to the page's handlers on the test thread, so the page's
+// waits run on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/registration.h"
+#include "controls/page_helpers.h"
+#include "instrument/run_control.h"
+#include "measure/loop/zline_page.h"
+#include "platform/core/clock.h"
+#include "platform/ui/ui.h"
+#include "shell/auto_steps.h"
+#include "shell/board_link.h"
+#include "shell/pages.h"
+#include "shell/program_flags.h"
+#include "shell/shell_state.h"
+#include "shell/warning_message.h"
+#include "sim/board/board_sim.h"
+#include "sim/board/scenario.h"
+#include "store/database.h"
+#include "store/levels.h"
+#include "store/operators.h"
+#include "store/program_state.h"
+#include "store/settings.h"
+#include "tests/support/measure_page_support.h"
+#include "tests/support/recording_steps.h"
+#include "tests/support/store_support.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/ui_support.h"
+
+namespace loop {
+namespace {
+
+using platform::ui::Ref;
+using platform::ui::UserControl;
+using testing_support::WaitFor;
+using Lines = std::vector<std::string>;
+
+class ZlinePageTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(
+        temp_,
+        {{71, "L/L"},        {72, "L/N"},         {73, "L/PE"},        {74, "HR L/L"},
+         {75, "HR L/N"},     {76, "HR L/PE"},     {100, "OFF"},        {101, "kA"},
+         {102, "I2t"},       {103, "TRIP CURR."}, {104, "Ut"},         {105, "LINE L-L"},
+         {106, "LOOP L-N"},  {107, "LOOP L-PE"},  {108, "HR LINE L-L"}, {109, "HR LOOP L-N"},
+         {110, "HR LOOP L-PE"}, {111, "U L-L"},   {112, "U L-N"},      {113, "U L-PE"},
+         {114, "Ik"},        {115, "Ipsc max"},   {116, "Ipsc min"},   {117, "kA"},
+         {119, "WIRE"},      {120, "B"},          {121, "C"},          {122, "D"},
+         {123, "K"},         {124, "gG"},         {125, "aM"},         {126, "TYPE"},
+         {127, "IN"},        {128, "Cu"},         {129, "Al"},         {130, "INS."},
+         {134, "S"},         {135, "t"},          {208, "READY"},      {209, "READY"},
+         {212, "Fault 503"}, {214, "Fault 505"},  {216, "Fault 504"},  {218, "NOT READY"},
+         {224, "Check."},    {225, "No supply."}, {226, "Adapter 1"},  {227, "Adapter 2"},
+         {228, "Code 3"},    {231, "Adapter 6"},  {300, "Board fault."}, {301, "Adapter stop."}},
+        &app_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
+    PageControlState nominal;
+    nominal.setting = [](int id) { return id == 54 ? 0 : -1; };
+    SetPageControlState(kNominalVoltagePage, nominal);
+
+    ASSERT_NO_FATAL_FAILURE(board_.Start());
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"ZlineLoopUI", kLoopPage, &page_));
+    Sent();
+  }
+
+  void TearDown() override {
+    instrument::ResetRunControl();
+    board_.Stop();
+    sqlErrors_.Verify();
+    SetAutoStepHooks({});
+    SetPageControlState(kNominalVoltagePage, {});
+    page_.reset();
+    testing_support::StopPageProgram(&app_);
+    ResetProgramState();
+  }
+
+  // What the board received since the last call.
+  Lines Sent() { return board_.Sent(); }
+  void Board(const std::string& line) { testing_support::HandBoardLine(*page_, line); }
+
+  std::u16string Text(std::u16string_view name) {
+    auto block = page_->FindName<platform::ui::TextBlock>(name);
+    return block ? block->Text() : u"<none>";
+  }
+  bool Visible(std::u16string_view name) {
+    auto e = page_->FindElement(name);
+    return e && e->IsVisible();
+  }
+  Ref<platform::ui::RadioButton> Radio(std::u16string_view name) {
+    return page_->FindName<platform::ui::RadioButton>(name);
+  }
+  static void Click(const Ref<platform::ui::RadioButton>& button) { testing_support::Click(button); }
+  void ClickButton(std::u16string_view name) { testing_support::Click(page_->FindName<platform::ui::Button>(name)); }
+  static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
+  std::u16string WarningText() {
+    Ref<WarningMessage> w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+    return w && w->IsVisible() ? w->MessageText()->Text() : u"<hidden>";
+  }
+  void HideWarning() {
+    if (Ref<WarningMessage> w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage))) {
+      w->SetVisibility(platform::ui::Visibility::Collapsed);
+    }
+    MessageShown = false;
+  }
+
+  // The page shown as the page switch shows it, idle and ready.
+  void ShowReady() {
+    ShowPage(kLoopPage);
+    Board(">10K500::000");
+    ASSERT_TRUE(SupplyOk.load());
+    Sent();
+  }
+
+  testing_support::SqlErrorWatch sqlErrors_;
+  platform::VirtualClock clock_;
+  Ref<platform::ui::Application> app_;
+  testing_support::RecordingBoard board_;
+  Ref<ZlineLoopUI> page_;
+};
+
+TEST_F(ZlinePageTest, LoadsInTheStoredModeWithItsCaptions) {
+  EXPECT_EQ(page_->GetMode(), kBoardLN);
+  EXPECT_EQ(page_->GetLoadedMode(), kBoardLN);
+  EXPECT_EQ(Radio(u"Mode")->Content(), u"L/N");
+  EXPECT_EQ(Text(u"ZloopMainText"), u"LOOP L-N");
+  EXPECT_EQ(Text(u"ULLText"), u"U L-N");
+  EXPECT_EQ(Text(u"ZLoopIResultText"), u"Ik");
+  EXPECT_TRUE(Radio(u"StandardLN")->IsChecked());
+  EXPECT_EQ(Radio(u"StandardLL")->Content(), u"LOOP L/L");
+  EXPECT_FALSE(Visible(u"ReadyText"));
+  EXPECT_FALSE(Visible(u"TypeTab")) << "limit type OFF shows no protection tab";
+  EXPECT_FALSE(Visible(u"WireTab"));
+  EXPECT_FLOAT_EQ(page_->Frequency(), 50.0f);
+}
+
+TEST_F(ZlinePageTest, ShowingThePageStartsTheSubModeOfTheMode) {
+  struct Case {
+    int mode;
+    const char* frame;
+  };
+  const Case cases[] = {{kBoardLN, ">01S590::004"}, {kBoardLL, ">01S593::007"}, {kBoardLPE, ">01S591::005"}};
+  for (const Case& c : cases) {
+    UpdateIntSetting(Setting(kModeSetting, c.mode));
+    PageReloadFlags[kLoopPage] = 1;
+    ShowPage(kLoopPage);
+    EXPECT_EQ(page_->GetMode(), c.mode);
+    const Lines sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), c.frame) << c.mode;
+    EXPECT_EQ(sent[sent.size() - 2], ">01E599::255") << c.mode;
+    EXPECT_TRUE(instrument::Run().BoardPollingOn.load());
+    EXPECT_EQ(PageReloadFlags[kLoopPage].load(), 0) << "the reload ran and cleared the flag";
+    EXPECT_EQ(Text(u"UnomLimit"), u"Un: 230 V");
+    ShowPage(kMainMenuPage);
+  }
+  AutoEditMode = true;
+  ShowPage(kLoopPage);
+  EXPECT_TRUE(Sent().empty()) << "while an auto test is edited the page sends nothing";
+}
+
+TEST_F(ZlinePageTest, ReadyStateFollowsTheBoard) {
+  ShowPage(kLoopPage);
+  Board(">10K500::000");
+  EXPECT_TRUE(Visible(u"ReadyText"));
+  EXPECT_EQ(Text(u"ReadyText"), u"READY");
+  EXPECT_TRUE(SupplyOk.load());
+  Board(">10K510::000");
+  EXPECT_TRUE(Visible(u"ReadyText"));
+  EXPECT_EQ(Text(u"ReadyText"), u"NOT READY");
+  EXPECT_EQ(page_->FindName<platform::ui::TextBlock>(u"ReadyText")->Foreground()->Color(), 0xFFFF0000u);
+  EXPECT_FALSE(SupplyOk.load());
+  EXPECT_TRUE(SupplyFault.load());
+  Board(">10K501::000");
+  EXPECT_FALSE(Visible(u"ReadyText"));
+  Board(">10R500:231.4:000");
+  EXPECT_EQ(Text(u"UlnResult"), u"231");
+  EXPECT_EQ(Text(u"ZlopplpeUnit"), u"V");
+  Board(">10R599:1.0:000");
+  Board(">10K599::000");
+  EXPECT_EQ(Text(u"UlnResult"), u"231") << "an unknown code changes nothing";
+  EXPECT_FALSE(Visible(u"ReadyText"));
+}
+
+TEST_F(ZlinePageTest, ModeButtonsEndTheOldSubModeStartTheNewOneAndStoreTheMode) {
+  ShowReady();
+  struct Case {
+    const char16_t* button;
+    int mode;
+    Lines sent;
+    const char16_t* caption;
+  };
+  const Case cases[] = {
+      {u"StandardLL", kBoardLL, {">01E599::255", ">01S593::007"}, u"U L-L"},
+      {u"StandardLPE", kBoardLPE, {">01E599::255", ">01S591::005"}, u"U L-PE"},
+      {u"StandardLN", kBoardLN, {">01E599::255", ">01S590::004"}, u"U L-N"},
+  };
+  for (const Case& c : cases) {
+    SupplyOk = true;
+    Click(Radio(c.button));
+    EXPECT_EQ(Sent(), c.sent) << c.mode;
+    EXPECT_EQ(Stored(kModeSetting), c.mode);
+    EXPECT_EQ(Text(u"ULLText"), c.caption);
+    EXPECT_FALSE(SupplyOk.load()) << "a mode change clears the ready flag";
+    EXPECT_TRUE(page_->ModeChanged());
+  }
+  UpdateIntSetting(Setting(kModeSetting, 99));
+  page_->SelectMode(kBoardLN);
+  EXPECT_TRUE(Sent().empty()) << "the mode already set sends nothing";
+  EXPECT_EQ(Stored(kModeSetting), kBoardLN) << "but is written";
+  AutoRunMode = true;
+  page_->SelectMode(kBoardLL);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Stored(kModeSetting), kBoardLN) << "nothing is written in an auto test";
+}
+
+TEST_F(ZlinePageTest, UtOnlyInTheLinePeModes) {
+  ShowReady();
+  Click(Radio(u"StandardLPE"));
+  page_->SelectLimitType(kLimitUt);
+  EXPECT_EQ(Stored(kLimitTypeSetting), kLimitUt);
+  for (const char16_t* button : {u"StandardLL", u"StandardLN"}) {
+    Click(Radio(u"StandardLPE"));
+    page_->SelectLimitType(kLimitUt);
+    Click(Radio(button));
+    EXPECT_EQ(page_->LimitType(), kLimitOff) << "Ut becomes OFF";
+    EXPECT_EQ(Stored(kLimitTypeSetting), kLimitOff);
+    Radio(u"LimitType")->SetIsChecked(true);
+    EXPECT_FALSE(Radio(u"ModeUt")->IsEnabled()) << "the Ut button is disabled";
+    page_->SelectMeasurementTab();
+  }
+  Click(Radio(u"StandardLPE"));
+  page_->SelectLimitType(kLimitUt);
+  Radio(u"LimitType")->SetIsChecked(true);
+  EXPECT_TRUE(Radio(u"ModeUt")->IsEnabled());
+}
+
+TEST_F(ZlinePageTest, BoardRunShowsTheLoopIpscAndVoltageAndEndsWithTheEndFrame) {
+  struct Case {
+    const char16_t* button;
+    const char* start;
+  };
+  const Case cases[] = {{u"StandardLN", ">01S500::251"}, {u"StandardLL", ">01S503::254"},
+                        {u"StandardLPE", ">01S501::252"}};
+  ShowReady();
+  for (const Case& c : cases) {
+    Click(Radio(c.button));
+    Board(">10K500::000");
+    Board(">10R500:229.6:000");
+    Sent();
+    instrument::StartMeasurement();
+    EXPECT_EQ(Sent(), (Lines{">01R500::250", c.start}));
+    EXPECT_FALSE(instrument::Run().BoardPollingOn.load()) << "no read request during the run";
+    EXPECT_FALSE(Radio(u"Mode")->IsEnabled());
+    Board(">10R500:229.6:000");
+    Board(">10R501:0.52:000");
+    EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+    EXPECT_EQ(Sent(), (Lines{">01E500::237"}));
+    Board(">10R503:442:000");
+    Board(">10R504:0.50:000");
+    Board(">10R505:0.14:000");
+    Board(">10R506:49.9:000");
+    EXPECT_EQ(page_->Box().GetResultText(), u"0.52 \u03A9");
+    EXPECT_EQ(Text(u"UlnResult"), u"230");
+    EXPECT_FLOAT_EQ(page_->LoopR(), 0.50f);
+    EXPECT_FLOAT_EQ(page_->LoopX(), 0.14f);
+    EXPECT_FLOAT_EQ(page_->Frequency(), 49.9f);
+    EXPECT_TRUE(page_->Box().HasValue());
+    EXPECT_EQ(page_->Box().GetOutcome(), 1) << "limit type OFF stores a pass";
+    EXPECT_TRUE(Radio(u"Mode")->IsEnabled());
+    EXPECT_FALSE(instrument::Run().BoardPollingOn.load()) << "the result stays until EXIT";
+    EXPECT_TRUE(page_->OnExitKey());
+    EXPECT_TRUE(instrument::Run().BoardPollingOn.load());
+    EXPECT_FALSE(page_->Box().HasValue());
+  }
+}
+
+TEST_F(ZlinePageTest, ResultBoxAndIpscRanges) {
+  struct Case {
+    int mode;
+    float ohm;
+    const char16_t* text;
+  };
+  const Case cases[] = {{kBoardLN, 12.34f, u"12.3 \u03A9"}, {kBoardLN, 150.0f, u"150 \u03A9"},
+                        {kBoardLN, 0.52f, u"0.52 \u03A9"},  {kAdapterLN, 0.123f, u"0.123 \u03A9"},
+                        {kAdapterLN, 0.456f, u"0.46 \u03A9"}};
+  for (const Case& c : cases) {
+    AutoRunMode = true;  // the mode without its sub-mode
+    page_->SelectMode(c.mode);
+    AutoRunMode = false;
+    page_->EvaluateLoopResult(c.ohm, 0, 0, 230);
+    EXPECT_EQ(page_->Box().GetResultText(), c.text) << c.ohm;
+  }
+  struct IpscCase {
+    float amps;
+    const char16_t* text;
+    const char16_t* unit;
+  };
+  const IpscCase ipsc[] = {{1500.0f, u"1.50", u"kA"}, {442.0f, u"442", u"A"}, {12.34f, u"12.3", u"A"},
+                           {0.5f, u"0.50", u"A"}};
+  for (const IpscCase& c : ipsc) {
+    page_->IpscField().SetValue(c.amps, false);
+    EXPECT_EQ(Text(u"IpscResult"), c.text) << c.amps;
+    EXPECT_EQ(Text(u"ZloopIpscUnit"), c.unit) << c.amps;
+  }
+}
+
+TEST_F(ZlinePageTest, VerdictFollowsTheLimitType) {
+  // 230 V, L-N: Ipsc max = 1.05 x 230 / Z.
+  ShowReady();
+  page_->BreakingCapacityControl()->SetValue(6.0f);
+  page_->SelectLimitType(kLimitKa);
+  page_->EvaluateLoopResult(0.03f, 0.03f, 0.0f, 230);
+  EXPECT_EQ(page_->Box().GetOutcome(), 0) << "8050 A reaches 6 kA";
+  EXPECT_EQ(Text(u"IpscResult"), u"8.05");
+  EXPECT_EQ(Text(u"ZloopIpscUnit"), u"kA");
+  page_->EvaluateLoopResult(1.0f, 1.0f, 0.0f, 230);
+  EXPECT_EQ(page_->Box().GetOutcome(), 1);
+  EXPECT_NEAR(page_->IpscField().GetDisplayedValue(), 241.5f, 0.5f);
+  page_->SelectLimitType(kLimitOff);
+  page_->Box().SetOutcomeFlag(0);
+  page_->EvaluateLoopResult(1.0f, 1.0f, 0.0f, 230);
+  EXPECT_EQ(page_->Box().GetOutcome(), 1) << "OFF stores a pass";
+  EXPECT_EQ(Text(u"IpscResult"), u"230") << "Un / Z";
+  EXPECT_FALSE(Visible(u"statusicon")) << "and shows no verdict";
+}
+
+TEST_F(ZlinePageTest, StatusCodesWarnAndStopAsTheirRowsSay) {
+  struct Case {
+    const char* line;
+    const char16_t* warning;
+    bool endsRun;  // with the stop not armed before
+  };
+  const Case cases[] = {{">10K3::000", u"Code 3", false},     {">10K502::000", u"No supply.", true},
+                        {">10K503::000", u"Fault 503", false}, {">10K504::000", u"Fault 504", false},
+                        {">10K505::000", u"Fault 505", false}, {">10K511::000", u"Board fault.", false},
+                        {">10K598::000", u"Check.", true}};
+  for (const Case& c : cases) {
+    ShowReady();
+    HideWarning();
+    instrument::StartMeasurement();
+    Sent();
+    Board(c.line);
+    EXPECT_EQ(WarningText(), c.warning) << c.line;
+    EXPECT_EQ(!instrument::Run().MeasurementRunning.load(), c.endsRun) << c.line;
+    EXPECT_EQ(Sent() == Lines{">01E500::237"}, c.endsRun) << c.line;
+    // An armed stop ends what is left.
+    instrument::Run().StopRequested = true;
+    instrument::StopMeasurement();
+    ASSERT_FALSE(instrument::Run().MeasurementRunning.load()) << c.line;
+    HideWarning();
+  }
+  ShowReady();
+  instrument::StartMeasurement();
+  Board(">10R501:0.52:000");
+  Board(">10K511::000");
+  EXPECT_FALSE(page_->Box().HasValue()) << "after 511 nothing can be saved";
+  EXPECT_FALSE(page_->SaveResult(nullptr));
+}
+
+TEST_F(ZlinePageTest, ExitStepsBackThroughTheSelection) {
+  ShowReady();
+  page_->SelectLimitType(kLimitI2t);
+  struct Case {
+    int step;
+    int after;
+    bool consumed;
+  };
+  const Case cases[] = {{7, 5, true}, {6, 5, true}, {5, 4, true}, {3, 2, true}, {2, 1, true}, {1, 0, true}};
+  for (const Case& c : cases) {
+    page_->SetSelectionStep(c.step);
+    EXPECT_EQ(page_->OnExitKey(), c.consumed) << c.step;
+    EXPECT_EQ(page_->SelectionStep(), c.after) << c.step;
+  }
+  page_->SetSelectionStep(0);
+  Radio(u"Mode")->SetIsChecked(true);
+  EXPECT_TRUE(page_->OnExitKey()) << "back to the measurement view";
+  EXPECT_TRUE(Radio(u"Measurement")->IsChecked());
+  SharedPortUse = 1;
+  EXPECT_FALSE(page_->OnExitKey()) << "in the measurement view outside AUTO the key is not consumed";
+  EXPECT_EQ(SharedPortUse.load(), 0);
+}
+
+TEST_F(ZlinePageTest, WizardWritesTheSelectionOutsideTheAutoModes) {
+  ShowReady();
+  Click(Radio(u"ModeI2t"));
+  EXPECT_EQ(Stored(kLimitTypeSetting), kLimitI2t);
+  EXPECT_TRUE(Visible(u"TypeTab"));
+  EXPECT_TRUE(Visible(u"WireTab"));
+  EXPECT_TRUE(Visible(u"ZlineParams"));
+  Radio(u"TypeTab")->SetIsChecked(true);
+  EXPECT_TRUE(Visible(u"ProtectionTypeButtons"));
+  Click(Radio(u"ProtectionTypegG"));
+  EXPECT_EQ(Stored(kDeviceSetting), kFusegG);
+  EXPECT_TRUE(Visible(u"FusegGNominalCurrentLimit"));
+  EXPECT_EQ(page_->SelectionStep(), 1);
+  ClickButton(u"NominalCurrentNext");
+  EXPECT_TRUE(Radio(u"Measurement")->IsChecked()) << "NEXT closes the panel";
+  EXPECT_EQ(Radio(u"TypeTab")->Content(), u"gG");
+
+  Radio(u"WireTab")->SetIsChecked(true);
+  EXPECT_TRUE(Visible(u"MaterialGrid"));
+  Click(Radio(u"AiConductor"));
+  EXPECT_EQ(Stored(kMaterialSetting), 1);
+  EXPECT_TRUE(Visible(u"CoatingMaterialGrid"));
+  Click(Radio(u"EPRXLPEMatertial"));
+  EXPECT_EQ(Stored(kInsulationSetting), 2);
+  EXPECT_TRUE(Visible(u"SectionLimit"));
+  ClickButton(u"NominalCurrentNext");
+  EXPECT_TRUE(Visible(u"NumberOfConductors"));
+  EXPECT_EQ(page_->SelectionStep(), 7);
+  ClickButton(u"NominalCurrentNext");
+  EXPECT_EQ(page_->SelectionStep(), 0);
+  EXPECT_TRUE(Radio(u"Measurement")->IsChecked());
+  EXPECT_EQ(Radio(u"WireTab")->Content(), u"Al");
+  const std::u16string summary = Text(u"ZlineParams");
+  EXPECT_EQ(summary.rfind(u"TYPE=gG,", 0), 0u) << std::string(summary.begin(), summary.end());
+
+  Click(Radio(u"ModeTripCurr"));
+  EXPECT_TRUE(Visible(u"TsetTab"));
+  Radio(u"TsetTab")->SetIsChecked(true);
+  EXPECT_TRUE(Visible(u"MaxTrippingTime"));
+  Click(Radio(u"MaxTrip04"));
+  EXPECT_EQ(Stored(kTripTimeSetting), 2);
+  page_->SelectMeasurementTab();
+  EXPECT_EQ(Radio(u"WireTab")->Content(), u"0.4 s");
+
+  AutoEditMode = true;
+  page_->SetProtectionType(kMcbC);
+  page_->SelectLimitType(kLimitKa);
+  EXPECT_EQ(Stored(kDeviceSetting), kFusegG) << "an auto-test edit changes nothing stored";
+  EXPECT_EQ(Stored(kLimitTypeSetting), kLimitTripCurrent);
+}
+
+TEST_F(ZlinePageTest, ConfiguringTwiceKeepsOneListPerSelector) {
+  auto steps = [](const Ref<SetLimit>& c) {
+    c->SetValue(6.0f);
+    int n = 0;
+    while (c->StepUp() && n < 1000) ++n;
+    return n;
+  };
+  const int once = steps(page_->NominalCurrentControl(kMcbB));
+  page_->ConfigurePage();
+  page_->ConfigurePage();
+  EXPECT_EQ(steps(page_->NominalCurrentControl(kMcbB)), once);
+}
+
+TEST_F(ZlinePageTest, AutoStepsApplyTheStoredStepAndWriteTheEditedOne) {
+  testing_support::RecordingSteps<LoopStepParams> steps;
+  steps.stored.mode = kBoardLPE;
+  steps.stored.limitType = kLimitTripCurrent;
+  steps.stored.device = kMcbC;
+  steps.stored.nominalPreset = 1;
+  steps.stored.nominalCurrent = 20.0f;
+  steps.stored.disconnectionTime = 2.9f;
+  SetAutoStepHooks(steps.Hooks());
+  AutoEditMode = true;
+  page_->LoadAutoStep(std::make_shared<AutoStep>(7, kLoopPage, 1), true);
+  EXPECT_EQ(page_->GetMode(), kBoardLPE);
+  EXPECT_EQ(page_->LimitType(), kLimitTripCurrent);
+  EXPECT_EQ(page_->Device(), kMcbC);
+  EXPECT_EQ(page_->TripTimeIndex(), 2) << "the time truncated";
+  EXPECT_FLOAT_EQ(page_->NominalCurrentControl(kMcbC)->GetValue(), 20.0f);
+  EXPECT_EQ(Stored(kModeSetting), kBoardLN) << "a step does not change the settings";
+  EXPECT_EQ(Stored(kLimitTypeSetting), kLimitOff);
+  EXPECT_TRUE(Visible(u"AUTOComplete"));
+  page_->SetTripTime(3);
+  page_->CompleteAutoStep();
+  ASSERT_EQ(steps.written.size(), 1u);
+  EXPECT_EQ(steps.written[0].mode, kBoardLPE);
+  EXPECT_EQ(steps.written[0].device, kMcbC);
+  EXPECT_FLOAT_EQ(steps.written[0].disconnectionTime, 3.0f);
+  EXPECT_EQ(steps.reloads, 1);
+
+  SetAutoStepHooks({});
+  page_->LoadAutoStep(std::make_shared<AutoStep>(8, kLoopPage, 1), true);
+  EXPECT_EQ(page_->GetMode(), kBoardLPE) << "without installed hooks nothing is applied";
+  page_->CompleteAutoStep();
+  EXPECT_EQ(steps.written.size(), 1u) << "and nothing is written";
+}
+
+}  // namespace
+}  // namespace loop
