@@ -6,7 +6,6 @@
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
-#include "shell/ui_thread.h"
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "store/levels.h"
@@ -23,6 +22,17 @@ using platform::ui::ShowElement;
 
 namespace {
 
+// Runs `step` on the UI thread; on the calling thread when there is no host.
+void OnUiThread(std::function<void()> step) {
+  Ref<platform::ui::Application> app;
+  Ref<platform::ui::VisualHost> host;
+  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
+      host) {
+    host->PostTask(std::move(step));
+  } else {
+    step();
+  }
+}
 
 // The language text of a function's name in a list row, by
 // Measurement_Type; 0 for a type without one (an auto-test instance shows its

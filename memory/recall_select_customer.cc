@@ -8,7 +8,6 @@
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
 #include "shell/usb_disks.h"
-#include "shell/ui_thread.h"
 #include "platform/ui/application.h"
 #include "store/language.h"
 #include "store/levels.h"
@@ -23,6 +22,17 @@ using platform::ui::ShowElement;
 
 namespace {
 
+// Runs `step` on the UI thread; on the calling thread when there is no host.
+void OnUiThread(std::function<void()> step) {
+  Ref<platform::ui::Application> app;
+  Ref<platform::ui::VisualHost> host;
+  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
+      host) {
+    host->PostTask(std::move(step));
+  } else {
+    step();
+  }
+}
 
 constexpr int kCustomerSearch = 1;
 constexpr int kPrinterMissingTextId = 321;

@@ -6,7 +6,6 @@
 #include "shell/sounds.h"
 #include "shell/messages.h"
 #include "shell/warning_message.h"
-#include "shell/ui_thread.h"
 #include "controls/navigation_button.h"
 #include "controls/qwerty.h"
 #include "store/database.h"
@@ -37,6 +36,17 @@ void ResetLetters(QWERTY& keyboard) {
   keyboard.Open();
 }
 
+// Runs `step` on the UI thread; on the calling thread when there is no host.
+void OnUiThread(std::function<void()> step) {
+  Ref<platform::ui::Application> app;
+  Ref<platform::ui::VisualHost> host;
+  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
+      host) {
+    host->PostTask(std::move(step));
+  } else {
+    step();
+  }
+}
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
-#include "shell/ui_thread.h"
 #include "controls/navigation_button.h"
 #include "controls/qwerty.h"
 #include "platform/ui/binder.h"
@@ -21,6 +20,17 @@ using platform::ui::ShowElement;
 
 namespace {
 
+// Runs `step` on the UI thread; on the calling thread when there is no host.
+void OnUiThread(std::function<void()> step) {
+  Ref<platform::ui::Application> app;
+  Ref<platform::ui::VisualHost> host;
+  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
+      host) {
+    host->PostTask(std::move(step));
+  } else {
+    step();
+  }
+}
 
 // The current operator renamed to `name` and marked as the last used row,
 // which also takes that row's Operator_ID.
