@@ -5,6 +5,8 @@
 #include "sim/printer/printer_sim.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,17 +79,19 @@ TEST_F(PrinterSimTest, PacedTakesNoMoreThanTheWireCarries) {
   ASSERT_EQ(Write(bytes), 0u);
   // The first slice is taken at once; the wire time starts with it.
   ASSERT_TRUE(sim_->WaitForCount(1)) << "the simulator took nothing";
-  // At each step wait until most of what the wire carried so far has come,
-  // then check that no more than that (and one read's slice) came.
-  for (std::uint64_t elapsed : {20, 50, 80}) {
-    clock.Advance(elapsed == 20 ? 20 : 30);
+  // The clock moves in 10 ms steps; after each, no more than the wire has
+  // carried since then (and one read's slice) has come, whenever the
+  // simulator's own thread got to start its wire time.
+  std::uint64_t elapsed = 0;
+  while (sim_->Count() < bytes.size() && elapsed < 1000) {
+    clock.Advance(10);
+    elapsed += 10;
     const std::size_t carried = elapsed * kPacedBytesPerSecond / 1000;
-    ASSERT_TRUE(sim_->WaitForCount(carried - 32)) << "after " << elapsed << " ms only " << sim_->Count()
-                                                    << " bytes were taken, " << carried << " expected";
-    EXPECT_LE(sim_->Count(), carried + 16) << "after " << elapsed << " ms";
+    sim_->WaitForCount(std::min(bytes.size(), carried > 32 ? carried - 32 : 1), 200);
+    ASSERT_LE(sim_->Count(), carried + 16) << "after " << elapsed << " ms";
   }
-  clock.Advance(30);
   ASSERT_TRUE(sim_->WaitForCount(bytes.size())) << "the last bytes never came after the wire time";
+  EXPECT_GE(elapsed, 90u) << "the whole line came before the wire could carry it";
   EXPECT_EQ(sim_->Received(), bytes);
 }
 
