@@ -536,6 +536,13 @@ struct RpeVerdict {
   bool starred = false;
 };
 
+// The 4-wire result row adds the ohm sign to the stored result; the page
+// stores its result box's text, which already ends with its unit, so the
+// sign is added only to a bare number (else the row read "0.123 Ω Ω").
+std::u16string WithOhmSign(const std::u16string& result) {
+  return result.find(u' ') == std::u16string::npos ? result + u" \u03A9" : result;
+}
+
 RpeVerdict DecideRpeVerdict(const RecalledRecord& r, bool twoWire) {
   RpeVerdict v;
   const std::u16string limit = platform::FormatW(u"%f", static_cast<double>(r.Float("Limit_ID")));
@@ -676,7 +683,7 @@ void STDRecallMeasurement::ShowRpe4WireResult(RecallDataContainer& container, co
   ShowRpeParams(r);
 
   container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_TEXT") + u" \u03A9", row++);
+  container.SetDataValue(WithOhmSign(r.Text("Result_TEXT")), row++);
   container.SetDataName(T(48), row);
   container.SetDataValue(r.Text("Limit_TEXT"), row++);
   ShowTimedRows(container, r, &row);

@@ -307,6 +307,16 @@ TEST_F(RecallViewerTest, Rpe4WireShowsItsOwnTabsAndRows) {
   EXPECT_EQ(RecallScreenCount.load(), 3);
 }
 
+// The 4-wire page stores its result box's text, unit included: the row
+// shows it once.
+TEST_F(RecallViewerTest, Rpe4WireResultWithItsUnitKeepsOneOhmSign) {
+  RpeRow r;
+  r.result = "0.123 \u03A9";
+  StoreRpe(2, r);
+  Open();
+  EXPECT_EQ(Rows().at(2), (DataRow{{"RESULT"}, "0.123 \u03A9"}));
+}
+
 TEST_F(RecallViewerTest, RecallStepsThroughTheScreens) {
   StoreRpe(2, RpeRow{});
   Open();
