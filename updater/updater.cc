@@ -276,25 +276,8 @@ LRESULT UpdaterWndProc(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
   return DefWindowProc(w, msg, wp, lp);
 }
 
-LRESULT UpdaterAboutProc(HWND d, std::uint32_t msg, WPARAM wp, LPARAM) {
-  if (msg == WM_INITDIALOG) {
-    const Rect parent = GetWindowRect(GetParent(d)), me = GetWindowRect(d);
-    int x = parent.left + (parent.Width() - me.Width()) / 2;
-    int y = parent.top + (parent.Height() - me.Height()) / 2;
-    if (x < parent.left) x = parent.left;
-    if (y < parent.top) y = parent.top;
-    MoveWindow(d, x, y, me.Width(), me.Height());
-    return 1;
-  }
-  if (msg == WM_COMMAND && ((wp & 0xFFFF) == IDOK || (wp & 0xFFFF) == IDCANCEL)) {
-    EndDialog(d, static_cast<std::intptr_t>(wp & 0xFFFF));
-    return 1;
-  }
-  if (msg == WM_CLOSE) {
-    EndDialog(d, IDCANCEL);
-    return 1;
-  }
-  return 0;
+LRESULT UpdaterAboutProc(HWND d, std::uint32_t msg, WPARAM wp, LPARAM lp) {
+  return CenteredInfoDialogProc(d, msg, wp, lp);
 }
 
 void RunUpdate(const std::u16string& source) {

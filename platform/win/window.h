@@ -177,6 +177,10 @@ std::intptr_t DialogBox(int id, HWND parent, DLGPROC proc);
 bool EndDialog(HWND dialog, std::intptr_t result);
 // The open modal dialog, or null.
 HWND GetOpenDialog();
+// The procedure of a plain information dialog (an About box): centred over
+// its parent, kept inside the parent's top-left corner, and ended by OK,
+// Cancel or its close box with that button's id.
+LRESULT CenteredInfoDialogProc(HWND d, std::uint32_t msg, WPARAM wp, LPARAM lp);
 
 // ---- Drawing ------------------------------------------------------------
 struct Dc;
