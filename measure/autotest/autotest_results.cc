@@ -121,7 +121,12 @@ bool AUTOTESTResults::InstanceNameExists(int autoTestId, std::u16string_view nam
   return store::InstanceNameExists(autoTestId, name);
 }
 
-void AUTOTESTResults::MarkLastEditById(int autoTestId, int id) { store::MarkInstanceLastEdit(autoTestId, id); }
+void AUTOTESTResults::MarkLastEditById(int autoTestId, int id) {
+  // Without an instance the test's mark stays where it is: clearing it would
+  // lose the run the menu resumes.
+  if (id < 1) return;
+  store::MarkInstanceLastEdit(autoTestId, id);
+}
 
 void AUTOTESTResults::Save() {
   if (!SaveMeasurement::Save(GetCustomer())) {
@@ -184,29 +189,29 @@ bool AUTOTESTResults::WriteMeasurementHex() {
 
 int AUTOTESTResults::SetCurrStep(int value) {
   currStep_ = Int(value, kCurrStep);
-  currStep_.Save(id_);
+  if (id_ >= 1) currStep_.Save(id_);
   return value;
 }
 
 int AUTOTESTResults::SetPassCount(int value) {
   passCount_ = Int(value, kPassSteps);
-  passCount_.Save(id_);
+  if (id_ >= 1) passCount_.Save(id_);
   return value;
 }
 
 int AUTOTESTResults::SetFailCount(int value) {
   failCount_ = Int(value, kFailSteps);
-  failCount_.Save(id_);
+  if (id_ >= 1) failCount_.Save(id_);
   return value;
 }
 
 int AUTOTESTResults::SetAllSteps(int value) {
   allSteps_ = Int(value, kAllSteps);
-  allSteps_.Save(id_);
+  if (id_ >= 1) allSteps_.Save(id_);
   return value;
 }
 
-void AUTOTESTResults::MarkLastEdit(int autoTestId) { store::MarkInstanceLastEdit(autoTestId, id_); }
+void AUTOTESTResults::MarkLastEdit(int autoTestId) { MarkLastEditById(autoTestId, id_); }
 
 void AUTOTESTResults::MoveLastEditToNeighbour(int autoTestId) {
   if (id_ < 1) return;

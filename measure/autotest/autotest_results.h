@@ -90,7 +90,8 @@ class AUTOTESTResults : public SaveMeasurement {
   // Whether such an instance of the auto test is named `name` (bound; a name
   // longer than 30 characters is compared as it would be stored).
   static bool InstanceNameExists(int autoTestId, std::u16string_view name);
-  // LAST_EDIT = 0 on the auto test's other instances and 1 on `id`.
+  // LAST_EDIT = 0 on the auto test's other instances and 1 on `id`; nothing
+  // for an ID below 1.
   static void MarkLastEditById(int autoTestId, int id);
 
   // Storing (UI thread of the auto-test pages). The Measurement row for the
@@ -119,15 +120,17 @@ class AUTOTESTResults : public SaveMeasurement {
   const std::u16string& GetName() const { return name_.GetText(); }
   const std::u16string& GetTestLabel() const { return testLabel_.GetText(); }
 
-  // Each keeps the value and writes it at once to the record's row; returns
-  // the value. Nothing is reported.
+  // Each keeps the value and writes it at once to the record's row (a record
+  // without a row, ID below 1, writes nothing); returns the value. Nothing is
+  // reported.
   int SetCurrStep(int value);
   int SetPassCount(int value);
   int SetFailCount(int value);
   // ALL_STEPS_NUM, for a run whose auto test changed its number of steps.
   int SetAllSteps(int value);
 
-  // The LAST_EDIT mark on this instance among the auto test's instances.
+  // The LAST_EDIT mark on this instance among the auto test's instances
+  // (MarkLastEditById with the row ID).
   void MarkLastEdit(int autoTestId);
   // Before this instance is deleted: the mark goes to the nearest lower
   // instance ID, else the nearest higher one; when that one is not an

@@ -496,6 +496,39 @@ TEST_F(InstanceTest, MoveLastEditToNeighbour) {
   EXPECT_EQ(LastEdits(), "2:0 3:1 4:0");
 }
 
+// A record whose row was not found (row ID -1, as the menu may go on with)
+// writes no counter and moves no mark; an old row stored under a negative ID
+// stays as it is.
+TEST_F(InstanceTest, ARecordWithoutARowChangesNothing) {
+  AddInstance(-1, 3, 0, u"old", 0);
+  AddInstance(4, 3, 0, u"four", 1);
+  auto record = std::make_unique<AUTOTESTResults>(u"N", u"L", autoCustomer_, 3, 2, 0, 0, 0);
+  EXPECT_EQ(record->SetCurrStep(2), 2);
+  EXPECT_EQ(record->SetPassCount(1), 1);
+  EXPECT_EQ(record->SetFailCount(1), 1);
+  EXPECT_EQ(record->SetAllSteps(5), 5);
+  EXPECT_EQ(record->GetCurrStep(), 2);
+  record->MarkLastEdit(3);
+  AUTOTESTResults::MarkLastEditById(3, 0);
+  EXPECT_EQ(One("SELECT group_concat(ALL_STEPS_NUM || ' ' || CURR_STEP_NUM || ' ' || PASS_STEP_NUM || ' ' || "
+                "FAIL_STEP_NUM, ', ') FROM AUTOTESTResults"),
+            "4 0 0 0, 4 0 0 0");
+  EXPECT_EQ(LastEdits(), "-1:0 4:1");
+}
+
+// Steps past the header's room (a merged or damaged database): the list ends
+// with the pair at bytes 348-349 and the blob stays 350 bytes.
+TEST_F(InstanceTest, HeaderOfARunWithMoreStepsThanItHolds) {
+  auto record = SaveRunning(u"Line 4", 3, 8);
+  for (int i = 0; i < 30; ++i) AddStep(record->GetId(), 2, 200 + i);
+  ASSERT_TRUE(record->WriteSafetyHeader());
+  const std::string header = HeaderOf(record->GetMeasurementId());
+  ASSERT_EQ(header.size(), kInstanceHeaderSize);
+  Bytes pairs;
+  for (int i = 0; i < 26; ++i) pairs[2 + 2 * i] = {static_cast<std::uint8_t>(200 + i), 0};
+  ExpectBlob(header.substr(296), kInstanceHeaderSize - 296, pairs, "bytes 296-349");
+}
+
 TEST_F(InstanceTest, DeletingTheOwnMeasurementRowRemovesTheInstanceRow) {
   auto record = SaveRunning(u"Line 4", 3, 2);
   auto other = SaveRunning(u"Line 5", 3, 2);
