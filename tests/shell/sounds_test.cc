@@ -118,9 +118,7 @@ TEST_F(SoundsTest, ASecondStartRestartsTheLoopAndOneStopEndsItAndFreesTheClicks)
 
 TEST_F(SoundsTest, TheShippedFilesAreRealWaveFiles) {
   // The device layout copies xaml/sounds into its Sounds folder.
-  // This file lies in <source>/tests/shell.
-  const std::string here = __FILE__;
-  const std::string source = here.substr(0, here.rfind("/tests/shell/"));
+  const std::string source = KALVOR_SOURCE_DIR;
   for (SoundFile f : {SoundFile::Button, SoundFile::Disabled, SoundFile::GoodResult, SoundFile::BadResult,
                       SoundFile::HvWarning}) {
     const std::u16string path = SoundFilePath(f);
