@@ -1,6 +1,8 @@
 #include "memory/recall_viewer.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "controls/page_utilities.h"
 #include "controls/result_box.h"
@@ -15,11 +17,13 @@
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
 #include "shell/usb_disks.h"
+#include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "store/language.h"
 #include "store/levels.h"
 #include "store/limit_checks.h"
 #include "store/program_state.h"
+#include "store/recall_lists.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -195,15 +199,7 @@ void STDRecallMeasurement::LoadAndShow(std::shared_ptr<Customer> customer) {
   screen_ = 1;
   rampImage_ = false;
   selectiveBox_ = false;
-  for (const Ref<platform::ui::Element>& e :
-       {Ref<platform::ui::Element>(itChar_), selectiveBox_Element_, Ref<platform::ui::Element>(raNominalCurrent_),
-        Ref<platform::ui::Element>(hvUTest_), Ref<platform::ui::Element>(rpeCurrent_),
-        Ref<platform::ui::Element>(voltageRiso_), Ref<platform::ui::Element>(tabIdeln_),
-        Ref<platform::ui::Element>(rcdType_), rcdTypeContent_, Ref<platform::ui::Element>(rpeParams_),
-        Ref<platform::ui::Element>(raImage_), imageRamp_, rcdTabGroup_, rampImageTab1_, loopResult_, zResult_,
-        autoResults_, Ref<platform::ui::Element>(autoTestTab_)}) {
-    ShowElement(e, false);
-  }
+  CollapseFunctionElements();
   ShowElement(printPage_, false);
   ShowElement(firstPage_, true);
   ShowElement(secondPage_, false);
@@ -226,6 +222,18 @@ void STDRecallMeasurement::LoadAndShow(std::shared_ptr<Customer> customer) {
   if (shown && data_) ShowMeasurement(*data_, *shown);
   layoutRoot_->UpdateLayout();
   ShowScreenText(pageBox_);
+}
+
+void STDRecallMeasurement::CollapseFunctionElements() {
+  for (const Ref<platform::ui::Element>& e :
+       {Ref<platform::ui::Element>(itChar_), selectiveBox_Element_, Ref<platform::ui::Element>(raNominalCurrent_),
+        Ref<platform::ui::Element>(hvUTest_), Ref<platform::ui::Element>(rpeCurrent_),
+        Ref<platform::ui::Element>(voltageRiso_), Ref<platform::ui::Element>(tabIdeln_),
+        Ref<platform::ui::Element>(rcdType_), rcdTypeContent_, Ref<platform::ui::Element>(rpeParams_),
+        Ref<platform::ui::Element>(raImage_), imageRamp_, rcdTabGroup_, rampImageTab1_, loopResult_, zResult_,
+        autoResults_, Ref<platform::ui::Element>(autoTestTab_)}) {
+    ShowElement(e, false);
+  }
 }
 
 void STDRecallMeasurement::ShowScreenText(const Ref<TextBlock>& block) {
@@ -480,6 +488,98 @@ bool STDRecallMeasurement::Print(const RecallDataContainer& container) {
 }
 
 void STDRecallMeasurement::PrintEnd() { printing::PrintEnd(); }
+
+namespace {
+
+std::mutex& FactoryMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+// Guarded by FactoryMutex.
+STDRecallMeasurement::ContainerFactory& Factory() {
+  static auto* f = new STDRecallMeasurement::ContainerFactory;
+  return *f;
+}
+
+Ref<RecallDataContainer> NewContainer() {
+  STDRecallMeasurement::ContainerFactory factory;
+  {
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    factory = Factory();
+  }
+  return factory ? factory() : nullptr;
+}
+
+}  // namespace
+
+void STDRecallMeasurement::SetContainerFactory(ContainerFactory factory) {
+  std::lock_guard<std::mutex> lock(FactoryMutex());
+  Factory() = std::move(factory);
+}
+
+bool STDRecallMeasurement::PrintAllOfCustomer(std::shared_ptr<Customer> customer) {
+  CurrentPageId = kRecallMenuPage;
+  RecallPrintPageShown = false;
+  screen_ = 1;
+  rampImage_ = false;
+  selectiveBox_ = false;
+  CollapseFunctionElements();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = customer;
+  }
+  ShowElement(printPage_, false);
+  ShowElement(firstPage_, false);
+  ShowElement(secondPage_, false);
+  HideResultLines();
+  if (statusIcon_) statusIcon_->HideVerdictIcons();
+  if (!customer) return static_cast<bool>(PrinterLink());
+
+  // The customer's measurements in number order; the walk may end before n
+  // records (two rows with one number), and only the records filled go on.
+  const int n = CountPrintableMeasurements(customer->GetId());
+  std::shared_ptr<SaveMeasurement> walker = customer->RecallLast();
+  // A customer none of whose rows holds the recall mark still prints.
+  if (!walker) walker = std::make_shared<SaveMeasurement>();
+  std::vector<std::unique_ptr<SaveMeasurement>> records;
+  if (walker && walker->LoadFirst(customer.get())) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shown_ = walker;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (data_) ShowMeasurement(*data_, *walker);
+      auto copy = std::make_unique<SaveMeasurement>();
+      copy->Assign(*walker);
+      records.push_back(std::move(copy));
+      if (!walker->HasNext(customer.get())) break;
+      walker->LoadNext(customer.get());
+    }
+  }
+  // By level-2 text, then level-3 text; the number order stays within.
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    if (a->GetMarker2Text() != b->GetMarker2Text()) return a->GetMarker2Text() < b->GetMarker2Text();
+    return a->GetMarker3Text() < b->GetMarker3Text();
+  });
+
+  for (const std::unique_ptr<SaveMeasurement>& record : records) {
+    auto working = std::make_shared<SaveMeasurement>();
+    if (!working->LoadById(record->GetId())) continue;
+    Ref<RecallDataContainer> container = NewContainer();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shown_ = working;
+    }
+    if (container) ShowMeasurement(*container, *working);
+    layoutRoot_->UpdateLayout();
+    ShowScreenText(pageBox_);
+    if (!PrinterLink()) return false;
+    if (container) Print(*container);
+    platform::Sleep(1000);
+  }
+  PrintEnd();
+  return true;
+}
 
 // ---- Display operations ------------------------------------------------------------------
 

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -129,6 +130,17 @@ class STDRecallMeasurement : public ShellPage {
   bool Print(const RecallDataContainer& container);
   // The end of the printout; nothing without a printer link.
   void PrintEnd();
+  // Every single measurement and auto-test instance of the customer, each
+  // once, ordered by level-2 text, then level-3 text, then number, 1000 ms
+  // apart, then the end of the printout. Page 17 is the current page while
+  // it runs (no verdict sounds); the caller sets its own page back. False
+  // when the printer link is gone (before or during the run).
+  bool PrintAllOfCustomer(std::shared_ptr<Customer> customer);
+  // How the printing makes the fresh, off-screen container of each
+  // measurement (through the application object, by class); the program
+  // sets it at start-up.
+  using ContainerFactory = std::function<platform::ui::Ref<RecallDataContainer>()>;
+  static void SetContainerFactory(ContainerFactory factory);
 
   // State the tests and the printing read.
   int CurrentScreen() const { return screen_; }
@@ -161,6 +173,8 @@ class STDRecallMeasurement : public ShellPage {
                         int* row);
   void ShowRpeParams(const RecalledRecord& r);
   void ShowTimedRows(RecallDataContainer& container, const RecalledRecord& r, int* row);
+  // The function-specific elements collapsed before a measurement is shown.
+  void CollapseFunctionElements();
   // The verdict icon of a plain verdict: OK or NOT OK.
   void ShowVerdictIcon(bool passed);
   void ShowRcdTypeTab(const RecalledRecord& r);
