@@ -97,7 +97,7 @@ class RecallMemory {
  private:
   void Fill() {
     ExecNarrowSql("BEGIN");
-    ExecNarrowSql("INSERT INTO Customer (Name, last_recall, last_save) VALUES ('ACME', 1, 0)");
+    ExecNarrowSql("INSERT INTO Customer (Customer_name, last_recall, last_save) VALUES ('ACME', 1, 0)");
     customer_ = SelectInt("SELECT MAX(Customer_ID) FROM Customer");
     int counter = 0;
     for (int i = 0; i < kSingles + kInstances; ++i) {
@@ -141,6 +141,9 @@ void FillRecallMenuOf998And50(benchmark::State& state) {
     memory.Menu().SetCurrentInstance(-1);
     memory.Menu().FillMeasurementList();
   }
+  const std::size_t rows = memory.Menu().List() ? memory.Menu().List()->ItemCount() : 0;
+  if (rows != kSingles + kInstances) return state.SkipWithError("the list does not hold every measurement");
+  state.counters["rows"] = static_cast<double>(rows);
   state.counters["floor_ms"] = 1000;
 }
 BENCHMARK(FillRecallMenuOf998And50)->Unit(benchmark::kMillisecond);
@@ -156,6 +159,8 @@ void OpenOneMeasurementOfEachType(benchmark::State& state) {
     memory.Viewer().SetAutoTestInstance(-1);
     memory.Viewer().LoadAndShow(std::shared_ptr<Customer>(LoadLastRecalledCustomer()));
   }
+  const std::shared_ptr<SaveMeasurement> shown = memory.Viewer().ShownRecord();
+  if (!shown || shown->GetType() != type) return state.SkipWithError("the viewer did not open the measurement");
   state.SetLabel(platform::Format("type %d", type));
 }
 BENCHMARK(OpenOneMeasurementOfEachType)->DenseRange(1, 12)->Unit(benchmark::kMillisecond);
