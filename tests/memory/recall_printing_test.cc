@@ -198,6 +198,23 @@ TEST_F(CustomerPrintTest, NoPrintsThePageCustomerOrderedByLevelTextsEachOnce) {
   EXPECT_FALSE(recallCustomers_->PrintQuestionOpen());
 }
 
+TEST_F(CustomerPrintTest, AWalkThatEndsEarlyPrintsEachMeasurementOnce) {
+  // Two rows with one number: the walk by number ends after two of the
+  // three rows counted, and the unfilled third must not print again.
+  StoreOf(customer_, 1, "HALL", "PUMP");
+  StoreOf(customer_, 2, "HALL", "PUMP");
+  StoreOf(customer_, 2, "HALL", "PUMP");
+  std::string error;
+  ASSERT_TRUE(printer_.Start("LPT1", &error)) << error;
+  OpenPage18();
+  recallCustomers_->OnPrintClick(nullptr, {});
+  ASSERT_TRUE(Click(Box()->NoButton()));
+  ASSERT_TRUE(WaitForEnds(1)) << sim::printer::Decode(Str(printer_.Received()));
+  int ends = 0;
+  EXPECT_EQ(PrintedNumbers(&ends), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ends, 1);
+}
+
 TEST_F(CustomerPrintTest, YesPrintsEveryCustomerInOrdinalNameOrderAndGivesTheMarkBack) {
   const int b = AddCustomer(u"b");
   const int bigB = AddCustomer(u"B");
