@@ -243,7 +243,17 @@ HResult RegisterUserControls(std::span<const ControlRegistration> table) {
   return hr;
 }
 
-HResult RegisterUserControls() { return RegisterUserControls(ControlRegistrationTable()); }
+HResult RegisterUserControls() {
+  const HResult hr = RegisterUserControls(ControlRegistrationTable());
+  // The printing's off-screen data containers are made by class, as every
+  // control is.
+  STDRecallMeasurement::SetContainerFactory([] {
+    platform::ui::Ref<platform::ui::UserControl> c;
+    CreateControl(u"RecallDataContainer", &c);
+    return std::dynamic_pointer_cast<RecallDataContainer>(c);
+  });
+  return hr;
+}
 
 bool IsClassBuilt(std::u16string_view className) {
   for (const ControlRegistration& row : kControlRegistrationTable) {

@@ -40,6 +40,42 @@ HResult RecallDataContainer::OnLoaded() {
 void RecallDataContainer::Clear() {
   for (const auto& row : rows_) platform::ui::ShowElement(row, false);
   platform::ui::ShowElement(page2_, false);
+  std::lock_guard<std::mutex> lock(keptMutex_);
+  kept_.clear();
+  lastRow_ = 0;
+}
+
+void RecallDataContainer::NoteRow(int row) {
+  std::lock_guard<std::mutex> lock(keptMutex_);
+  if (row > lastRow_) lastRow_ = row;
+}
+
+void RecallDataContainer::Keep(int row, const RunTexts& runs, bool label) {
+  std::vector<std::u16string> texts;
+  for (const auto& run : runs) {
+    if (run) texts.emplace_back(*run);
+  }
+  std::lock_guard<std::mutex> lock(keptMutex_);
+  KeptRow& kept = kept_[row];
+  (label ? kept.label : kept.value) = std::move(texts);
+  if (row > lastRow_) lastRow_ = row;
+}
+
+int RecallDataContainer::LastRowWritten() const {
+  std::lock_guard<std::mutex> lock(keptMutex_);
+  return lastRow_;
+}
+
+std::vector<std::u16string> RecallDataContainer::KeptLabelRuns(int row) const {
+  std::lock_guard<std::mutex> lock(keptMutex_);
+  auto it = kept_.find(row);
+  return it == kept_.end() ? std::vector<std::u16string>{} : it->second.label;
+}
+
+std::vector<std::u16string> RecallDataContainer::KeptValueRuns(int row) const {
+  std::lock_guard<std::mutex> lock(keptMutex_);
+  auto it = kept_.find(row);
+  return it == kept_.end() ? std::vector<std::u16string>{} : it->second.value;
 }
 
 void RecallDataContainer::WriteRuns(const Ref<TextBlock>& block, const RunTexts& runs, int row) {
@@ -57,13 +93,17 @@ void RecallDataContainer::WriteRuns(const Ref<TextBlock>& block, const RunTexts&
 }
 
 void RecallDataContainer::SetDataName(const RunTexts& runs, int row) {
-  if (row < 1 || row > kRows) return;
+  if (row < 1) return;
+  if (row > kRows) return Keep(row, runs, true);
   RecallScreenCount = row < 10 ? 2 : 3;
+  NoteRow(row);
   WriteRuns(names_[static_cast<std::size_t>(row - 1)], runs, row);
 }
 
 void RecallDataContainer::SetDataValue(const RunTexts& runs, int row) {
-  if (row < 1 || row > kRows) return;
+  if (row < 1) return;
+  if (row > kRows) return Keep(row, runs, false);
+  NoteRow(row);
   WriteRuns(values_[static_cast<std::size_t>(row - 1)], runs, row);
 }
 

@@ -19,8 +19,12 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/result.h"
 #include "platform/ui/binder.h"
@@ -61,6 +65,15 @@ class RecallDataContainer : public platform::ui::UserControl {
   void ShowRowsPage1();
   void ShowRowsPage2();
 
+  // The last row written since the last Clear (0 when none), which may lie
+  // beyond the 18 shown rows: a renderer's footer can run past row 18 and
+  // the printout still needs it. The texts of such rows are kept, not shown,
+  // and leave RecallScreenCount alone.
+  int LastRowWritten() const;
+  // The runs kept for row 19 on; empty for any other row.
+  std::vector<std::u16string> KeptLabelRuns(int row) const;
+  std::vector<std::u16string> KeptValueRuns(int row) const;
+
   // Row access for readers, index 0 to 17; empty outside.
   platform::ui::Ref<platform::ui::TextBlock> Label(std::size_t index) const;
   platform::ui::Ref<platform::ui::TextBlock> Value(std::size_t index) const;
@@ -69,6 +82,15 @@ class RecallDataContainer : public platform::ui::UserControl {
  private:
   void WriteRuns(const platform::ui::Ref<platform::ui::TextBlock>& block, const RunTexts& runs, int row);
 
+  // Rows beyond kRows: their label and value runs.
+  struct KeptRow {
+    std::vector<std::u16string> label, value;
+  };
+  void Keep(int row, const RunTexts& runs, bool label);
+  void NoteRow(int row);
+  mutable std::mutex keptMutex_;  // guards kept_ and lastRow_
+  std::map<int, KeptRow> kept_;
+  int lastRow_ = 0;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, kRows> names_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, kRows> values_;
   std::array<platform::ui::Ref<platform::ui::Grid>, kRows> rows_;

@@ -2,12 +2,16 @@
 
 #include "controls/navigation_button.h"
 #include "controls/qwerty.h"
+#include "memory/recall_viewer.h"
 #include "shell/cursor.h"
+#include "shell/message_boxes.h"
 #include "shell/messages.h"
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
 #include "shell/usb_disks.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "store/language.h"
 #include "store/levels.h"
@@ -36,6 +40,7 @@ void OnUiThread(std::function<void()> step) {
 
 constexpr int kCustomerSearch = 1;
 constexpr int kPrinterMissingTextId = 321;
+constexpr int kPrintQuestionTextId = 327;
 
 }  // namespace
 
@@ -300,10 +305,69 @@ HResult RecallSelectCustomer::OnNextClick(platform::ui::Element*, const platform
 }
 
 HResult RecallSelectCustomer::OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&) {
-  // The printout by customer is the printing's; without a printer the page
-  // says so, as it will then.
   PlayButtonSound();
   ScanDevices();
-  if (!PrinterLink()) ShowWarning(kPrinterMissingTextId);
+  if (!PrinterLink()) {
+    ShowWarning(kPrinterMissingTextId);
+    return platform::S_OK;
+  }
+  if (Ref<platform::ui::ListBoxItem> item = list_->SelectedItem()) {
+    std::unique_ptr<Customer> found = Customer::CustomerByName(item->ContentText());
+    if (found && found->GetId() != -1) Choose(std::move(found));
+  }
+  printQuestionOpen_ = true;
+  searchStarted_ = false;
+  auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  if (!box) return platform::S_OK;
+  box->SetYesHandler(Delegate::Bind(this, &RecallSelectCustomer::OnPrintAll));
+  box->SetNoHandler(Delegate::Bind(this, &RecallSelectCustomer::OnPrintOne));
+  // The program's own "%s?" around the language text.
+  box->ConfigureAlt(std::u16string(GetText(kPrintQuestionTextId)) + u"?", u"", true, true, false, false, 0);
+  box->SetVisibility(platform::ui::Visibility::Visible);
+  MessageShown = true;
+  return platform::S_OK;
+}
+
+void RecallSelectCustomer::ClosePrintQuestion() {
+  ShowElement(GetPage(kYesNoMessagePage), false);
+  MessageShown = false;
+  CurrentPageId = kRecallSelectCustomerPage;
+}
+
+HResult RecallSelectCustomer::OnPrintOne(platform::ui::Element*, const platform::ui::EventArgs&) {
+  PlayButtonSound();
+  MessageShown = true;
+  printQuestionOpen_ = false;
+  std::shared_ptr<Customer> customer = PageCustomer();
+  if (PrinterLink()) {
+    if (auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage))) {
+      viewer->PrintAllOfCustomer(customer);
+    }
+  } else {
+    ShowWarning(kPrinterMissingTextId);
+  }
+  SetCustomer(customer);
+  ClosePrintQuestion();
+  return platform::S_OK;
+}
+
+HResult RecallSelectCustomer::OnPrintAll(platform::ui::Element*, const platform::ui::EventArgs&) {
+  printQuestionOpen_ = false;
+  MessageShown = true;
+  const std::optional<int> noted = CustomerHoldingRecallMark();
+  auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
+  std::shared_ptr<Customer> last;
+  for (const std::u16string& name : CustomerNamesInOrdinalOrder()) {
+    std::unique_ptr<Customer> found = Customer::CustomerByName(name);
+    if (!found || found->GetId() == -1) continue;
+    Choose(std::move(found));
+    last = PageCustomer();
+    if (!PrinterLink()) break;
+    if (viewer) viewer->PrintAllOfCustomer(last);
+    platform::Sleep(200);
+  }
+  if (last) SetCustomer(last);
+  GiveRecallMarkTo(noted);
+  ClosePrintQuestion();
   return platform::S_OK;
 }

@@ -6,8 +6,8 @@
 //
 // A first tap on a row selects it, a second tap chooses it; the decision
 // waits 20 ms, until the list has moved its selection, and is posted to the
-// UI thread. The printing by customer (PRINT and its question) is the
-// printing's; the page keeps its flags.
+// UI thread. PRINT asks whether to print every customer (YES) or only the
+// page customer (NO); the stored-measurement viewer prints them.
 //
 // Threads: handlers and the deferred tap decision run on the UI thread; EXIT
 // arrives from the key-poll thread, typed keys from the UI thread. The page
@@ -66,6 +66,10 @@ class RecallSelectCustomer : public ShellPage {
   platform::HResult OnPreviousClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnNextClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  // The print question's answers: YES every customer, NO this customer.
+  platform::HResult OnPrintAll(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnPrintOne(platform::ui::Element*, const platform::ui::EventArgs&);
+  bool PrintQuestionOpen() const { return printQuestionOpen_; }
   platform::HResult OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&);
   void OnRowPressDelayed();
 
@@ -82,6 +86,8 @@ class RecallSelectCustomer : public ShellPage {
   void ArmRowTapTimer();
   void ShowHeader(int textId);
   void Choose(std::unique_ptr<Customer> customer);
+  // The question box closed after a print answer, page 18 current again.
+  void ClosePrintQuestion();
 
   mutable std::mutex mutex_;  // guards customer_
   std::shared_ptr<Customer> customer_;

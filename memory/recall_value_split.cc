@@ -1,5 +1,10 @@
 #include "memory/recall_value_split.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/text.h"
+
 ValueParts SplitValueText(std::u16string_view text, UnitBlank blank) {
   ValueParts parts;
   const std::size_t at = text.size() > 1 ? text.find(u' ', 1) : std::u16string_view::npos;
@@ -23,4 +28,54 @@ ValueParts ResultLineParts(std::u16string_view text) {
 std::optional<ValueParts> PlainResultLineParts(std::u16string_view text) {
   if (text.empty()) return std::nullopt;
   return SplitValueText(text, UnitBlank::Kept);
+}
+
+std::u16string MinutesSecondsText(int seconds) {
+  return platform::FormatW(u"%02d:%02d", seconds / 60, seconds % 60);
+}
+
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The decimal number at the start of the text as the C library reads one:
+// blanks, a sign, digits with one point, an exponent with digits; 0 when
+// no digit comes.
+double LeadingNumber(std::u16string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  std::string number;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) number += static_cast<char>(text[i++]);
+  bool digits = false;
+  while (i < text.size() && IsDigit(text[i])) {
+    number += static_cast<char>(text[i++]);
+    digits = true;
+  }
+  if (i < text.size() && text[i] == u'.') {
+    number += '.';
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) {
+      number += static_cast<char>(text[i++]);
+      digits = true;
+    }
+  }
+  if (!digits) return 0.0;
+  if (i + 1 < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) exponent += static_cast<char>(text[j++]);
+    if (j < text.size() && IsDigit(text[j])) {
+      while (j < text.size() && IsDigit(text[j])) exponent += static_cast<char>(text[j++]);
+      number += exponent;
+    }
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
+
+}  // namespace
+
+bool PowerWithinLimit(std::u16string_view resultText, float limitW) {
+  const float factor = resultText.find(u'k') != std::u16string_view::npos ? 1000.0f : 1.0f;
+  const float value = static_cast<float>(LeadingNumber(resultText)) * factor;
+  return value <= limitW;
 }

@@ -39,3 +39,13 @@ ValueParts ResultLineParts(std::u16string_view text);
 // A plain result line: unit with its blank; an empty text leaves the line
 // as it is (nullopt).
 std::optional<ValueParts> PlainResultLineParts(std::u16string_view text);
+
+// A time in seconds as "%02d:%02d" minutes and seconds.
+std::u16string MinutesSecondsText(int seconds);
+
+// The power result's verdict: the number at the start of the result text
+// (leading blanks skipped, read up to the first character that cannot
+// continue it), times 1000 when the text holds a lower-case 'k' anywhere,
+// does not exceed the limit in watts. No other prefix counts. Single
+// precision, as the stored verdicts were made, so "1.20 kW" meets 1200.
+bool PowerWithinLimit(std::u16string_view resultText, float limitW);

@@ -1,22 +1,29 @@
 #include "memory/recall_viewer.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "controls/page_utilities.h"
 #include "controls/result_box.h"
+#include "memory/printer_port.h"
 #include "memory/recall_menu.h"
+#include "memory/recall_printing.h"
 #include "memory/recall_value_split.h"
 #include "shell/brushes.h"
+#include "shell/messages.h"
 #include "shell/page_switch.h"
 #include "shell/program_flags.h"
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
 #include "shell/usb_disks.h"
+#include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "store/language.h"
 #include "store/levels.h"
 #include "store/limit_checks.h"
 #include "store/program_state.h"
+#include "store/recall_lists.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -59,8 +66,6 @@ std::u16string ScreenText(std::u16string_view format, int screen, int count) {
   }
   return out;
 }
-
-std::u16string TwoDigitsTime(int seconds) { return platform::FormatW(u"%02d:%02d", seconds / 60, seconds % 60); }
 
 // The function name of data row 1 by type: a large run and an optional
 // small one.
@@ -138,7 +143,24 @@ HResult STDRecallMeasurement::OnLoaded() {
       .Optional(rcdTabGroup_, u"RCDTabGrou1p")
       .Optional(loopResult_, u"LOOPResult")
       .Optional(zResult_, u"ZResult")
-      .Optional(autoResults_, u"AutoResults");
+      .Optional(autoResults_, u"AutoResults")
+      .Optional(rcdTypeContent_, u"RCDTypeContent")
+      .Optional(voltageText_, u"VoltageText")
+      .Optional(voltageResult_, u"VoltageResult")
+      .Optional(currentText_, u"CurrentText")
+      .Optional(currentResult_, u"CurrentResult")
+      .Optional(typeTabContent_, u"TypeTabContent")
+      .Optional(typeTabContentS_, u"TypeTabContentS")
+      .Optional(charTabContent_, u"CharTabContent")
+      .Optional(rcd4xp_, u"RCD4XP")
+      .Optional(rcd4xn_, u"RCD4XN")
+      .Optional(rcd5xp_, u"RCD5XP")
+      .Optional(rcd5xn_, u"RCD5XN");
+  {
+    const char16_t* names[] = {u"RCDAutoHalfPos", u"RCDAutoHalfNeg", u"RCDNominalPos",
+                               u"RCDNominalNeg",  u"RCDAuto5Pos",    u"RCDAuto5Neg"};
+    for (std::size_t i = 0; i < autoFields_.size(); ++i) bind.Optional(autoFields_[i], names[i]);
+  }
   RecallPrintPageShown = false;
   if (printButton_) printButton_->Click().Add(Delegate::Bind(this, &STDRecallMeasurement::OnPrintClick));
   if (autoTestTab_.get()) {
@@ -177,15 +199,7 @@ void STDRecallMeasurement::LoadAndShow(std::shared_ptr<Customer> customer) {
   screen_ = 1;
   rampImage_ = false;
   selectiveBox_ = false;
-  for (const Ref<platform::ui::Element>& e :
-       {Ref<platform::ui::Element>(itChar_), selectiveBox_Element_, Ref<platform::ui::Element>(raNominalCurrent_),
-        Ref<platform::ui::Element>(hvUTest_), Ref<platform::ui::Element>(rpeCurrent_),
-        Ref<platform::ui::Element>(voltageRiso_), Ref<platform::ui::Element>(tabIdeln_),
-        Ref<platform::ui::Element>(rcdType_), Ref<platform::ui::Element>(rpeParams_),
-        Ref<platform::ui::Element>(raImage_), imageRamp_, rcdTabGroup_, rampImageTab1_, loopResult_, zResult_,
-        autoResults_, Ref<platform::ui::Element>(autoTestTab_)}) {
-    ShowElement(e, false);
-  }
+  CollapseFunctionElements();
   ShowElement(printPage_, false);
   ShowElement(firstPage_, true);
   ShowElement(secondPage_, false);
@@ -210,6 +224,18 @@ void STDRecallMeasurement::LoadAndShow(std::shared_ptr<Customer> customer) {
   ShowScreenText(pageBox_);
 }
 
+void STDRecallMeasurement::CollapseFunctionElements() {
+  for (const Ref<platform::ui::Element>& e :
+       {Ref<platform::ui::Element>(itChar_), selectiveBox_Element_, Ref<platform::ui::Element>(raNominalCurrent_),
+        Ref<platform::ui::Element>(hvUTest_), Ref<platform::ui::Element>(rpeCurrent_),
+        Ref<platform::ui::Element>(voltageRiso_), Ref<platform::ui::Element>(tabIdeln_),
+        Ref<platform::ui::Element>(rcdType_), rcdTypeContent_, Ref<platform::ui::Element>(rpeParams_),
+        Ref<platform::ui::Element>(raImage_), imageRamp_, rcdTabGroup_, rampImageTab1_, loopResult_, zResult_,
+        autoResults_, Ref<platform::ui::Element>(autoTestTab_)}) {
+    ShowElement(e, false);
+  }
+}
+
 void STDRecallMeasurement::ShowScreenText(const Ref<TextBlock>& block) {
   if (block) block->SetText(ScreenText(T(kScreenTextId), screen_.load(), RecallScreenCount.load()));
 }
@@ -226,6 +252,16 @@ struct ViewerRow {
 constexpr ViewerRow kViewerRows[] = {
     {1, false, &STDRecallMeasurement::ShowRpe2WireResult},
     {2, false, &STDRecallMeasurement::ShowRpe4WireResult},
+    {3, false, &STDRecallMeasurement::ShowRisoResult},
+    {4, false, &STDRecallMeasurement::ShowHvFlashResult},
+    {5, false, &STDRecallMeasurement::ShowPowerResult},
+    {6, false, &STDRecallMeasurement::ShowClampResult},
+    {7, false, &STDRecallMeasurement::ShowUresResult},
+    {8, false, &STDRecallMeasurement::ShowRcdResult},
+    {9, true, &STDRecallMeasurement::ShowLoopResult},
+    {10, false, &STDRecallMeasurement::ShowRaResult},
+    {11, false, &STDRecallMeasurement::ShowLeakResult},
+    {12, false, &STDRecallMeasurement::ShowPhaseRotResult},
 };
 
 }  // namespace
@@ -243,6 +279,13 @@ void STDRecallMeasurement::ShowMeasurement(RecallDataContainer& container, const
     // stays on the screen.
     ShowFunctionHeader(0);
     return;
+  }
+  // The RCD and loop headers name the shown result's mode.
+  if (record.GetType() == 8) {
+    rcdMode_ = loaded->Int("MODE");
+    rcdTypeValue_ = loaded->Int("Type");
+  } else if (record.GetType() == 9) {
+    loopMode_ = loaded->Int("Mode");
   }
   if (!row->headerAfter) ShowFunctionHeader(record.GetType());
   (this->*row->render)(container, *loaded);
@@ -290,6 +333,28 @@ void STDRecallMeasurement::ShowFunctionHeader(int type) {
     if (h.type != type || !h.header) continue;
     h.header->SetText(TextWithLines(h.textId));
     ShowElement(h.header, true);
+  }
+  if (type == 8 && rcdHeader_) {
+    const int mode = rcdMode_;
+    const int rcdType = rcdTypeValue_;
+    const int textId = mode == 0   ? 150
+                       : mode == 1 ? 154
+                       : mode == 2 ? 149
+                       : mode == 3 ? (rcdType == 2 || rcdType == 5 ? 155 : 151)
+                       : mode == 4 ? 156
+                       : mode == 5 ? 152
+                                   : 0;
+    if (textId != 0) rcdHeader_->SetText(TextWithLines(textId));
+    ShowElement(rcdHeader_, true);
+  }
+  if (type == 9 && loopHeader_) {
+    const struct {
+      int mode, textId;
+    } loopHeaders[] = {{4, 105}, {5, 106}, {14, 107}, {11, 108}, {12, 109}, {13, 110}};
+    for (const auto& h : loopHeaders) {
+      if (h.mode == loopMode_) loopHeader_->SetText(TextWithLines(h.textId));
+    }
+    ShowElement(loopHeader_, true);
   }
   if (type == 5 && maxIndicator_) {
     maxIndicator_->SetText(TextWithLines(412));
@@ -393,10 +458,127 @@ HResult STDRecallMeasurement::OnStepsTabUnchecked(platform::ui::Element*, const 
 }
 
 HResult STDRecallMeasurement::OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&) {
-  // The printout itself is the printing's; here the viewer moves on as after
-  // one.
   PlayButtonSound();
+  PrintShownMeasurement();
   return platform::S_OK;
+}
+
+void STDRecallMeasurement::PrintShownMeasurement() {
+  ScanDevices();
+  if (PrinterLink()) {
+    if (data_) Print(*data_);
+    PrintEnd();
+  } else {
+    ShowWarning(printing::kNoPrinterTextId);
+  }
+  ShowElement(printPage_, false);
+  ShowElement(firstPage_, false);
+  ShowElement(secondPage_, true);
+  if (data_) data_->ShowRowsPage1();
+  RecallPrintPageShown = true;
+  screen_ = screen_ + 1;
+  ShowScreenText(pageBox2_);
+}
+
+bool STDRecallMeasurement::Print(const RecallDataContainer& container) {
+  const std::shared_ptr<SaveMeasurement> shown = ShownRecord();
+  const printing::PrintedMeasurement m =
+      ReadPrintedMeasurement(container, shown ? shown->GetType() : 0, shown ? shown->GetCounter() : 0);
+  return printing::PrintMeasurement(m);
+}
+
+void STDRecallMeasurement::PrintEnd() { printing::PrintEnd(); }
+
+namespace {
+
+std::mutex& FactoryMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+// Guarded by FactoryMutex.
+STDRecallMeasurement::ContainerFactory& Factory() {
+  static auto* f = new STDRecallMeasurement::ContainerFactory;
+  return *f;
+}
+
+Ref<RecallDataContainer> NewContainer() {
+  STDRecallMeasurement::ContainerFactory factory;
+  {
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    factory = Factory();
+  }
+  return factory ? factory() : nullptr;
+}
+
+}  // namespace
+
+void STDRecallMeasurement::SetContainerFactory(ContainerFactory factory) {
+  std::lock_guard<std::mutex> lock(FactoryMutex());
+  Factory() = std::move(factory);
+}
+
+bool STDRecallMeasurement::PrintAllOfCustomer(std::shared_ptr<Customer> customer) {
+  CurrentPageId = kRecallMenuPage;
+  RecallPrintPageShown = false;
+  screen_ = 1;
+  rampImage_ = false;
+  selectiveBox_ = false;
+  CollapseFunctionElements();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = customer;
+  }
+  ShowElement(printPage_, false);
+  ShowElement(firstPage_, false);
+  ShowElement(secondPage_, false);
+  HideResultLines();
+  if (statusIcon_) statusIcon_->HideVerdictIcons();
+  if (!customer) return static_cast<bool>(PrinterLink());
+
+  // The customer's measurements in number order; the walk may end before n
+  // records (two rows with one number), and only the records filled go on.
+  const int n = CountPrintableMeasurements(customer->GetId());
+  std::shared_ptr<SaveMeasurement> walker = customer->RecallLast();
+  // A customer none of whose rows holds the recall mark still prints.
+  if (!walker) walker = std::make_shared<SaveMeasurement>();
+  std::vector<std::unique_ptr<SaveMeasurement>> records;
+  if (walker && walker->LoadFirst(customer.get())) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shown_ = walker;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (data_) ShowMeasurement(*data_, *walker);
+      auto copy = std::make_unique<SaveMeasurement>();
+      copy->Assign(*walker);
+      records.push_back(std::move(copy));
+      if (!walker->HasNext(customer.get())) break;
+      walker->LoadNext(customer.get());
+    }
+  }
+  // By level-2 text, then level-3 text; the number order stays within.
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    if (a->GetMarker2Text() != b->GetMarker2Text()) return a->GetMarker2Text() < b->GetMarker2Text();
+    return a->GetMarker3Text() < b->GetMarker3Text();
+  });
+
+  for (const std::unique_ptr<SaveMeasurement>& record : records) {
+    auto working = std::make_shared<SaveMeasurement>();
+    if (!working->LoadById(record->GetId())) continue;
+    Ref<RecallDataContainer> container = NewContainer();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shown_ = working;
+    }
+    if (container) ShowMeasurement(*container, *working);
+    layoutRoot_->UpdateLayout();
+    ShowScreenText(pageBox_);
+    if (!PrinterLink()) return false;
+    if (container) Print(*container);
+    platform::Sleep(1000);
+  }
+  PrintEnd();
+  return true;
 }
 
 // ---- Display operations ------------------------------------------------------------------
@@ -567,9 +749,9 @@ void STDRecallMeasurement::ShowTimedRows(RecallDataContainer& container, const R
   container.SetDataValue(T(r.Int("MODE") == 1 ? 65 : 64), (*row)++);
   if (r.Int("MODE") != 1) return;
   container.SetDataName(T(65), *row);
-  container.SetDataValue(TwoDigitsTime(r.Int("TIMER_VALUE")), (*row)++);
+  container.SetDataValue(MinutesSecondsText(r.Int("TIMER_VALUE")), (*row)++);
   container.SetDataName(T(416), *row);
-  container.SetDataValue(TwoDigitsTime(r.Record().GetTimeMeasured()), (*row)++);
+  container.SetDataValue(MinutesSecondsText(r.Record().GetTimeMeasured()), (*row)++);
 }
 
 void STDRecallMeasurement::ShowRpeLimitRows(RecallDataContainer& container, const RecalledRecord& r,

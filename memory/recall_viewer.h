@@ -28,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -104,6 +105,42 @@ class STDRecallMeasurement : public ShellPage {
   // ---- Renderers, one per type with a record in the program ----
   void ShowRpe2WireResult(RecallDataContainer& container, const RecalledRecord& record);
   void ShowRpe4WireResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowRisoResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowHvFlashResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowPowerResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowClampResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowUresResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowRcdResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowLoopResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowRaResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowLeakResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowPhaseRotResult(RecallDataContainer& container, const RecalledRecord& record);
+
+  // The flags the RCD renderer sets for the data-row screens.
+  bool RampImageFlag() const { return rampImage_; }
+  bool SelectiveBoxFlag() const { return selectiveBox_; }
+
+  // ---- Printing ----
+  // The PRINT button: the devices rescanned, the shown measurement printed
+  // (or text 321 without a printer), then the data rows 1-9.
+  void PrintShownMeasurement();
+  // One rendered measurement (the shown record's number and type, the
+  // container's rows up to the last one written) to the printer; false
+  // without one.
+  bool Print(const RecallDataContainer& container);
+  // The end of the printout; nothing without a printer link.
+  void PrintEnd();
+  // Every single measurement and auto-test instance of the customer, each
+  // once, ordered by level-2 text, then level-3 text, then number, 1000 ms
+  // apart, then the end of the printout. Page 17 is the current page while
+  // it runs (no verdict sounds); the caller sets its own page back. False
+  // when the printer link is gone (before or during the run).
+  bool PrintAllOfCustomer(std::shared_ptr<Customer> customer);
+  // How the printing makes the fresh, off-screen container of each
+  // measurement (through the application object, by class); the program
+  // sets it at start-up.
+  using ContainerFactory = std::function<platform::ui::Ref<RecallDataContainer>()>;
+  static void SetContainerFactory(ContainerFactory factory);
 
   // State the tests and the printing read.
   int CurrentScreen() const { return screen_; }
@@ -136,6 +173,12 @@ class STDRecallMeasurement : public ShellPage {
                         int* row);
   void ShowRpeParams(const RecalledRecord& r);
   void ShowTimedRows(RecallDataContainer& container, const RecalledRecord& r, int* row);
+  // The function-specific elements collapsed before a measurement is shown.
+  void CollapseFunctionElements();
+  // The verdict icon of a plain verdict: OK or NOT OK.
+  void ShowVerdictIcon(bool passed);
+  void ShowRcdTypeTab(const RecalledRecord& r);
+  void ShowLoopLimitRows(RecallDataContainer& container, const RecalledRecord& r, int* row);
 
   mutable std::mutex mutex_;  // guards customer_ and shown_
   std::shared_ptr<Customer> customer_;
@@ -146,6 +189,10 @@ class STDRecallMeasurement : public ShellPage {
   std::atomic<int> shownCounter_{0};
   std::atomic<bool> rampImage_{false};
   std::atomic<bool> selectiveBox_{false};
+  // Kept from the shown RCD and loop results for their function headers.
+  std::atomic<int> rcdMode_{-1};
+  std::atomic<int> rcdTypeValue_{-1};
+  std::atomic<int> loopMode_{-1};
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_;
   platform::ui::Bound<platform::ui::RadioButton> itChar_, autoTestTab_;
@@ -167,5 +214,9 @@ class STDRecallMeasurement : public ShellPage {
   platform::ui::Ref<platform::ui::RadioButton> rcdType_, tabIdeln_, voltageRiso_, rpeCurrent_, hvUTest_,
       raNominalCurrent_;
   platform::ui::Ref<platform::ui::Element> selectiveBox_Element_, rampImageTab1_, imageRamp_, rcdTabGroup_,
-      loopResult_, zResult_, autoResults_;
+      loopResult_, zResult_, autoResults_, rcdTypeContent_;
+  // Elements inside the function-specific tabs and panels.
+  platform::ui::Ref<platform::ui::TextBlock> voltageText_, voltageResult_, currentText_, currentResult_,
+      typeTabContent_, typeTabContentS_, charTabContent_, rcd4xp_, rcd4xn_, rcd5xp_, rcd5xn_;
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> autoFields_;
 };

@@ -233,6 +233,20 @@ class RecordColumn {
     }
   }
 
+  // Hands the column's name and its value in `values` to the visitor:
+  // visit(name, int), visit(name, float) or visit(name, const u16string&).
+  // The verdict and the limit are floats under "Result_ID" and "Limit_ID".
+  template <class Visitor>
+  void Visit(const Values& values, Visitor&& visit) const {
+    switch (kind_) {
+      case Kind::Int: visit(column_, values.*int_); break;
+      case Kind::Text: visit(column_, values.*text_); break;
+      case Kind::Float:
+      case Kind::Verdict:
+      case Kind::Limit: visit(column_, values.*float_); break;
+    }
+  }
+
  private:
   enum class Kind { Int, Float, Text, Verdict, Limit };
   RecordColumn(Kind kind, const char* column) : kind_(kind), column_(column) {}

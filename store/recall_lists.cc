@@ -1,5 +1,8 @@
 #include "store/recall_lists.h"
 
+#include <algorithm>
+
+#include "platform/core/text.h"
 #include "store/database.h"
 
 namespace {
@@ -58,6 +61,32 @@ int MeasurementInstanceOf(int measurementId) {
 
 int MeasurementTypeOf(int measurementId) {
   return SelectInt("SELECT Measurement_Type FROM Measurement WHERE Measurement_ID = ?", {measurementId});
+}
+
+int CountPrintableMeasurements(int customerId) {
+  return SelectInt(platform::Format("SELECT count(*) FROM Measurement where CUSTOMER_ID = %d AND "
+                                    "(AUTO_TEST_ID_INSTANCE == -1 OR   (AUTO_TEST_ID_INSTANCE != -1 AND "
+                                    "Measurement_Type = %d))",
+                                    customerId, kAutoTestInstanceType));
+}
+
+std::vector<std::u16string> CustomerNamesInOrdinalOrder() {
+  // Ordered here: SQLite would compare the stored UTF-16 texts as bytes.
+  std::vector<std::u16string> names = CustomerNamesInRowOrder();
+  std::stable_sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<int> CustomerHoldingRecallMark() {
+  std::optional<int> id;
+  Statement st(ResultsDatabase(), std::string_view("SELECT Customer_ID FROM Customer WHERE last_recall = 1"));
+  if (st.Step()) id = st.ColumnInt(0);
+  return id;
+}
+
+void GiveRecallMarkTo(std::optional<int> customerId) {
+  ExecNarrowSql("UPDATE Customer SET last_recall = 0 WHERE last_recall = 1");
+  if (customerId) ExecNarrowSql("UPDATE Customer SET last_recall = 1 WHERE Customer_ID = ?", {*customerId});
 }
 
 std::vector<std::u16string> CustomerNamesInRowOrder() {

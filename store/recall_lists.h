@@ -8,6 +8,7 @@
 // Threads: safe from any thread (the one serialized connection).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ std::u16string AutoTestNameOfMeasurement(int measurementId);
 // the row or the value is missing.
 int MeasurementInstanceOf(int measurementId);
 int MeasurementTypeOf(int measurementId);
+// The customer's single measurements and auto-test instances (steps left
+// out): what a printout of the customer holds; 0 when the query fails.
+int CountPrintableMeasurements(int customerId);
+// The names of every customer but the built-in one (Customer_ID -1), in
+// ordinal order (code unit by code unit: capitals before small letters).
+std::vector<std::u16string> CustomerNamesInOrdinalOrder();
+// The customer whose row holds last_recall = 1; none when no row does.
+std::optional<int> CustomerHoldingRecallMark();
+// last_recall = 1 for that customer alone; for none, no customer holds it.
+void GiveRecallMarkTo(std::optional<int> customerId);
 // The names of every customer but the built-in one, in the table's row
 // order.
 std::vector<std::u16string> CustomerNamesInRowOrder();

@@ -21,9 +21,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "store/columns.h"
 #include "store/save_measurement.h"
 
 // A loaded result record and its columns by name. An unknown column reads as
@@ -62,3 +64,36 @@ bool HasRecalledRecord(int type);
 // The stored record as its function's loaded record; null for a type
 // without a loader.
 std::unique_ptr<RecalledRecord> LoadRecalledRecord(const SaveMeasurement& stored);
+
+// Every listed column of a loaded record's values, by its column name.
+template <class Values>
+void AddRecordColumns(RecalledRecord& out, const Values& values, const ColumnList<Values>& columns) {
+  for (const RecordColumn<Values>& c : columns) {
+    c.Visit(values, [&out](const char* name, const auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<V, int>) {
+        out.AddInt(name, value);
+      } else if constexpr (std::is_same_v<V, float>) {
+        out.AddFloat(name, value);
+      } else {
+        out.AddText(name, value);
+      }
+    });
+  }
+}
+
+// The loader of a record class that declares its columns once: the record
+// built from the stored one by `construct` (the class's own
+// ConstructFromRecord or CopyFromMeasurement), loaded, with all its columns.
+template <class Record, class Values>
+void RegisterRecalledRecordOf(int type, std::unique_ptr<Record> (*construct)(const SaveMeasurement&),
+                              const ColumnList<Values>& (*columns)()) {
+  RegisterRecalledRecord(type, [construct, columns](const SaveMeasurement& stored) {
+    std::unique_ptr<Record> record = construct(stored);
+    record->Load();
+    const Values values = record->Values();
+    auto out = std::make_unique<RecalledRecord>(std::move(record));
+    AddRecordColumns(*out, values, columns());
+    return out;
+  });
+}

@@ -167,6 +167,7 @@ HResult RAMeasurement::OnLoaded() {
   };
   SetPageControlState(kPageId, std::move(state));
   RegisterRaRecordSave();
+  RegisterRaRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -10,6 +10,7 @@
 #include "store/database.h"
 #include "store/limit_checks.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace earth {
 
@@ -116,6 +117,10 @@ bool RAResults::Load() {
 
 void RegisterRaRecordSave() {
   RegisterRecordSaveOf<RAResults>(kRaMeasurementType);
+}
+
+void RegisterRaRecalledRecord() {
+  RegisterRecalledRecordOf<RAResults>(kRaMeasurementType, &RAResults::ConstructFromRecord, &RaColumns);
 }
 
 }  // namespace earth

@@ -68,4 +68,8 @@ class RAResults : public SaveMeasurement {
 // call more than once.
 void RegisterRaRecordSave();
 
+// Registers the record's loader with the recall viewer (type kRaMeasurementType). Safe to
+// call more than once.
+void RegisterRaRecalledRecord();
+
 }  // namespace earth

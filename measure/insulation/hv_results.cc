@@ -7,6 +7,7 @@
 #include "store/auto_test_link.h"
 #include "store/database.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace insulation {
 
@@ -161,6 +162,10 @@ bool HVFlashResults::Load() {
 
 void RegisterHvRecordSave() {
   RegisterRecordSaveOf<HVFlashResults>(kHvMeasurementType);
+}
+
+void RegisterHvRecalledRecord() {
+  RegisterRecalledRecordOf<HVFlashResults>(kHvMeasurementType, &HVFlashResults::ConstructFromRecord, &HvColumns);
 }
 
 }  // namespace insulation

@@ -80,4 +80,8 @@ class HVFlashResults : public SaveMeasurement {
 // more than once.
 void RegisterHvRecordSave();
 
+// Registers the record's loader with the recall viewer (type kHvMeasurementType). Safe to
+// call more than once.
+void RegisterHvRecalledRecord();
+
 }  // namespace insulation

@@ -278,6 +278,7 @@ HResult HVFlashUI::OnLoaded() {
   };
   SetPageControlState(kPageId, std::move(state));
   RegisterHvRecordSave();
+  RegisterHvRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "store/limit_checks.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace insulation {
 
@@ -141,6 +142,10 @@ bool RISOResults::Load() {
 
 void RegisterRisoRecordSave() {
   RegisterRecordSaveOf<RISOResults>(kRisoMeasurementType);
+}
+
+void RegisterRisoRecalledRecord() {
+  RegisterRecalledRecordOf<RISOResults>(kRisoMeasurementType, &RISOResults::RISOResultsForLoad, &RisoColumns);
 }
 
 }  // namespace insulation

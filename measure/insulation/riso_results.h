@@ -84,4 +84,8 @@ class RISOResults : public SaveMeasurement {
 // more than once.
 void RegisterRisoRecordSave();
 
+// Registers the record's loader with the recall viewer (type kRisoMeasurementType). Safe to
+// call more than once.
+void RegisterRisoRecalledRecord();
+
 }  // namespace insulation

@@ -176,6 +176,7 @@ HResult RisoUI::OnLoaded() {
   };
   SetPageControlState(kPageId, std::move(state));
   RegisterRisoRecordSave();
+  RegisterRisoRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -171,6 +171,7 @@ HResult ZlineLoopUI::OnLoaded() {
   ConfigurePage();
 
   RegisterZlineRecordSave();
+  RegisterZlineRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   InstallAdapterHooks();
   return result;

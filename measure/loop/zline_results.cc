@@ -6,6 +6,7 @@
 #include "store/blobs.h"
 #include "store/database.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace loop {
 
@@ -256,6 +257,10 @@ bool ZLINEResults::Load() {
 
 void RegisterZlineRecordSave() {
   RegisterRecordSaveOf<ZLINEResults>(kZlineMeasurementType);
+}
+
+void RegisterZlineRecalledRecord() {
+  RegisterRecalledRecordOf<ZLINEResults>(kZlineMeasurementType, &ZLINEResults::CopyFromMeasurement, &ZlineColumns);
 }
 
 }  // namespace loop

@@ -88,4 +88,8 @@ class ZLINEResults : public SaveMeasurement {
 // more than once.
 void RegisterZlineRecordSave();
 
+// Registers the record's loader with the recall viewer (type kZlineMeasurementType). Safe to
+// call more than once.
+void RegisterZlineRecalledRecord();
+
 }  // namespace loop

@@ -202,6 +202,7 @@ HResult PUIsocUI::OnLoaded() {
   };
   SetPageControlState(kPageId, std::move(state));
   RegisterPowerRecordSave();
+  RegisterPowerRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -7,6 +7,7 @@
 #include "store/columns.h"
 #include "store/database.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace power {
 
@@ -168,6 +169,10 @@ bool POWERResults::Load() {
 
 void RegisterPowerRecordSave() {
   RegisterRecordSaveOf<POWERResults>(kPowerMeasurementType);
+}
+
+void RegisterPowerRecalledRecord() {
+  RegisterRecalledRecordOf<POWERResults>(kPowerMeasurementType, &POWERResults::ConstructFromRecord, &PowerColumns);
 }
 
 }  // namespace power

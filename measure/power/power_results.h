@@ -75,4 +75,8 @@ class POWERResults : public SaveMeasurement {
 // Registers the record's save with the save thread (action 5).
 void RegisterPowerRecordSave();
 
+// Registers the record's loader with the recall viewer (type kPowerMeasurementType). Safe to
+// call more than once.
+void RegisterPowerRecalledRecord();
+
 }  // namespace power

@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/program_state.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace rcd {
 
@@ -309,6 +310,10 @@ bool RCDResults::WriteMeasurementHex() {
 
 void RegisterRcdRecordSave() {
   RegisterRecordSaveOf<RCDResults>(8);
+}
+
+void RegisterRcdRecalledRecord() {
+  RegisterRecalledRecordOf<RCDResults>(8, &RCDResults::CopyFromMeasurement, &RcdColumns);
 }
 
 }  // namespace rcd

@@ -97,4 +97,8 @@ class RCDResults : public SaveMeasurement {
 // more than once.
 void RegisterRcdRecordSave();
 
+// Registers the record's loader with the recall viewer (type 8). Safe to
+// call more than once.
+void RegisterRcdRecalledRecord();
+
 }  // namespace rcd

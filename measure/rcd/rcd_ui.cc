@@ -188,6 +188,7 @@ HResult RCDUI::OnLoaded() {
   box_->LinkStatusIcon(statusIcon_);
   ConfigureDelay();
   RegisterRcdRecordSave();
+  RegisterRcdRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return 0;
 }

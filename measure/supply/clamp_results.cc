@@ -6,6 +6,7 @@
 #include "store/limit_checks.h"
 #include "store/levels.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace supply {
 namespace {
@@ -90,6 +91,10 @@ bool CLAMPResults::WriteMeasurementHex() {
   const bool passes = store::CheckValueAgainstLimit(values_.resultText, values_.limitText, false);
   const ClampHex hex = BuildClampHex(values_, GetTimeMeasured(), passes);
   return StoreMeasurementHex(hex.data(), hex.size());
+}
+
+void RegisterClampRecalledRecord() {
+  RegisterRecalledRecordOf<CLAMPResults>(kClampType, &CLAMPResults::CopyFromMeasurement, &ClampColumns);
 }
 
 }  // namespace supply

@@ -50,4 +50,8 @@ class CLAMPResults : public SaveMeasurement {
   ClampValues values_;
 };
 
+// Registers the record's loader with the recall viewer (type kClampType). Safe to
+// call more than once.
+void RegisterClampRecalledRecord();
+
 }  // namespace supply

@@ -203,6 +203,7 @@ HResult LeakCurrent::OnLoaded() {
   SetMode(GetMode());
   SetRange(GetRange());
   RegisterSupplyRecordSaves();
+  RegisterSupplyRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -6,6 +6,7 @@
 #include "store/columns.h"
 #include "store/limit_checks.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace supply {
 namespace {
@@ -152,6 +153,10 @@ bool LEAKResults::WriteMeasurementHex() {
   // The board's variant is read as it stands now, on the save thread.
   const LeakHex hex = BuildLeakHex(values_, passes, instrument::Run().ReducedVariant);
   return StoreMeasurementHex(hex.data(), hex.size());
+}
+
+void RegisterLeakRecalledRecord() {
+  RegisterRecalledRecordOf<LEAKResults>(kLeakType, &LEAKResults::ConstructFromRecord, &LoadColumns);
 }
 
 }  // namespace supply

@@ -57,4 +57,8 @@ class LEAKResults : public SaveMeasurement {
   LeakValues values_;
 };
 
+// Registers the record's loader with the recall viewer (type kLeakType). Safe to
+// call more than once.
+void RegisterLeakRecalledRecord();
+
 }  // namespace supply

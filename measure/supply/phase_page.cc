@@ -106,6 +106,7 @@ HResult Rot3PUI::OnLoaded() {
   // loaded auto-test step.
   referenceTab_->SetVisibility(Visibility::Collapsed);
   RegisterSupplyRecordSaves();
+  RegisterSupplyRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

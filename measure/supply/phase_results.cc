@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "store/columns.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace supply {
 namespace {
@@ -87,6 +88,10 @@ bool PHASEROTResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyH
 bool PHASEROTResults::WriteMeasurementHex() {
   const PhaseHex hex = BuildPhaseHex(values_);
   return StoreMeasurementHex(hex.data(), hex.size());
+}
+
+void RegisterPhaseRecalledRecord() {
+  RegisterRecalledRecordOf<PHASEROTResults>(kPhaseType, &PHASEROTResults::CopyFromMeasurement, &PhaseColumns);
 }
 
 }  // namespace supply

@@ -60,4 +60,8 @@ class PHASEROTResults : public SaveMeasurement {
   PhaseValues values_;
 };
 
+// Registers the record's loader with the recall viewer (type kPhaseType). Safe to
+// call more than once.
+void RegisterPhaseRecalledRecord();
+
 }  // namespace supply

@@ -1,4 +1,5 @@
-// The save thread's actions of the four records.
+// The save thread's actions of the four records, and their loaders for the
+// recall viewer.
 #include "measure/supply/clamp_results.h"
 #include "measure/supply/leak_results.h"
 #include "measure/supply/phase_results.h"
@@ -13,6 +14,13 @@ void RegisterSupplyRecordSaves() {
   RegisterRecordSaveOf<CLAMPResults>(kClampType);
   RegisterRecordSaveOf<URESResults>(kUresType);
   RegisterRecordSaveOf<LEAKResults>(kLeakType);
+}
+
+void RegisterSupplyRecalledRecords() {
+  RegisterPhaseRecalledRecord();
+  RegisterClampRecalledRecord();
+  RegisterUresRecalledRecord();
+  RegisterLeakRecalledRecord();
 }
 
 }  // namespace supply

@@ -391,5 +391,8 @@ class LeakCurrent : public MeasurementPage {
 // Registers the four records' save operations with the save thread
 // (actions 6, 7, 11 and 12). Safe to call more than once.
 void RegisterSupplyRecordSaves();
+// Registers the four records' loaders with the recall viewer (types 6, 7,
+// 11 and 12). Safe to call more than once.
+void RegisterSupplyRecalledRecords();
 
 }  // namespace supply

@@ -148,6 +148,7 @@ HResult UresTresUI::OnLoaded() {
   readyText_->SetVisibility(Visibility::Collapsed);
   SetTimeLimit(settings_.Value(kTimeLimitSetting));
   RegisterSupplyRecordSaves();
+  RegisterSupplyRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "store/columns.h"
 #include "store/result_rows.h"
+#include "store/recalled_records.h"
 
 namespace supply {
 namespace {
@@ -103,6 +104,10 @@ bool URESResults::WriteSafetyHeader() {
 bool URESResults::WriteMeasurementHex() {
   const UresHex hex = BuildUresHex(values_);
   return StoreMeasurementHex(hex.data(), hex.size());
+}
+
+void RegisterUresRecalledRecord() {
+  RegisterRecalledRecordOf<URESResults>(kUresType, &URESResults::CopyFromMeasurement, &UresColumns);
 }
 
 }  // namespace supply

@@ -59,4 +59,8 @@ class URESResults : public SaveMeasurement {
   UresValues values_;
 };
 
+// Registers the record's loader with the recall viewer (type kUresType). Safe to
+// call more than once.
+void RegisterUresRecalledRecord();
+
 }  // namespace supply

@@ -71,6 +71,9 @@ class RecallTest : public MemoryTest {
   static std::vector<std::string> Runs(const platform::ui::TextBlock& block);
 };
 
+// The texts the recall tests recognise.
+extern const std::vector<TextRow> kRecallTexts;
+
 // Rewrites the current language file with these rows and opens it again.
 void UseRecallTexts(const std::string& root, const std::vector<TextRow>& rows);
 

@@ -6,6 +6,13 @@
 
 #include "app/registration.h"
 #include "measure/continuity/rpe_results.h"
+#include "measure/earth/ra_results.h"
+#include "measure/insulation/hv_results.h"
+#include "measure/insulation/riso_results.h"
+#include "measure/loop/zline_results.h"
+#include "measure/power/power_results.h"
+#include "measure/rcd/rcd_results.h"
+#include "measure/supply/supply_pages.h"
 #include "store/database.h"
 #include "store/language.h"
 #include "tests/memory/recall_fixture.h"
@@ -73,6 +80,17 @@ const std::vector<TextRow> kRecallTexts = {
     {267, {"LIST %s"}},   {275, {"FIND %s"}},  {277, {"T277"}},      {284, {"WARNING"}},
     {318, {"YES"}},       {319, {"NO"}},       {321, {"NO PRINTER"}}, {412, {"-MAX-"}},
     {413, {"VERDICT"}},   {414, {"FUNCTION"}}, {415, {"RESULT"}},    {416, {"MEAS TIME"}},
+    // The other functions' headers, names and captions.
+    {3, {"RISO"}},        {4, {"HV FLASH"}},   {7, {"RA"}},          {8, {"URES"}},
+    {10, {"PHASE"}},      {11, {"CLAMP"}},     {12, {"LEAK"}},       {49, {"RANGE"}},
+    {52, {"POL"}},        {89, {"CONNECTION"}}, {94, {"LIMIT T"}},   {105, {"LOOP L/L"}},
+    {106, {"LOOP L/N"}},  {107, {"LOOP L/PE"}}, {108, {"LINE L/L"}}, {109, {"LINE L/N"}},
+    {110, {"LINE L/PE"}}, {111, {"ULL"}},      {112, {"ULN"}},       {113, {"ULPE"}},
+    {114, {"IPSC"}},      {115, {"IK MAX"}},   {116, {"IK MIN"}},    {126, {"PROT"}},
+    {130, {"TYPE"}},      {134, {"CROSS"}},    {138, {"RCD MODE"}},  {149, {"RCD T 1/2"}},
+    {150, {"RCD T 1X"}},  {151, {"RCD T 5X"}}, {152, {"RCD AUTO"}},  {154, {"RCD UC"}},
+    {155, {"RCD T 2X"}},  {156, {"RCD RAMP"}}, {162, {"CHAR"}},      {163, {"APP"}},
+    {164, {"REAL"}},      {222, {"FAILED"}},   {223, {"PASSED"}},    {280, {"POLARITY"}},
 };
 
 void RecallTest::SetUp() {
@@ -80,6 +98,13 @@ void RecallTest::SetUp() {
   if (HasFatalFailure()) return;
   ASSERT_NO_FATAL_FAILURE(UseRecallTexts(root_, kRecallTexts));
   continuity::RegisterRpeRecalledRecords();
+  insulation::RegisterRisoRecalledRecord();
+  insulation::RegisterHvRecalledRecord();
+  power::RegisterPowerRecalledRecord();
+  supply::RegisterSupplyRecalledRecords();
+  rcd::RegisterRcdRecalledRecord();
+  loop::RegisterZlineRecalledRecord();
+  earth::RegisterRaRecalledRecord();
   menu_ = MakeRecallPage<OnRecallMenu>(kRecallMenuPage, u"OnRecallMenu", hostGrid_);
   recallCustomers_ = MakeRecallPage<RecallSelectCustomer>(kRecallSelectCustomerPage, u"RecallSelectCustomer", hostGrid_);
   viewer_ = MakeRecallPage<STDRecallMeasurement>(kViewerPage, u"STDRecallMeasurement", hostGrid_);

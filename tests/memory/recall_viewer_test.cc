@@ -13,136 +13,11 @@
 #include "store/save_measurement.h"
 #include "store/program_state.h"
 #include "tests/memory/recall_fixture.h"
+#include "tests/memory/recall_viewer_fixture.h"
 #include "tests/support/store_support.h"
 
 namespace memory_test {
 namespace {
-
-using platform::ui::TextBlock;
-
-// One data row as the viewer shows it: the label's runs with their sizes and
-// the value.
-struct DataRow {
-  std::vector<std::string> name;
-  std::string value;
-  friend bool operator==(const DataRow&, const DataRow&) = default;
-};
-void PrintTo(const DataRow& r, std::ostream* os) {
-  *os << "{";
-  for (const auto& n : r.name) *os << "[" << n << "]";
-  *os << " = " << r.value << "}";
-}
-
-// The columns of an RPE result row a case sets; the rest keep these.
-struct RpeRow {
-  std::string result = "0.09";
-  double limit = 0.30;
-  std::string limitText = "0.30 \u03A9";
-  int current = 1;
-  std::string currentText = "25 A";
-  double currentIm = 24.9;
-  std::string currentImText = "24.9 A";
-  int compensation = 1;
-  std::string compensationText = "0.02 \u03A9";
-  int mode = 0;
-  int timer = 0;
-  int limitType = 2;
-};
-
-class RecallViewerTest : public RecallTest {
- protected:
-  void SetUp() override {
-    RecallTest::SetUp();
-    if (HasFatalFailure()) return;
-    customer_ = AddRecallCustomer(u"ACME");
-  }
-
-  int StoreRpe(int type, const RpeRow& r, StoredMeasurement m = {}) {
-    m.customerId = customer_;
-    m.type = type;
-    m.lastRecall = 1;
-    ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
-    const int id = InsertMeasurement(m);
-    Columns columns = {{"Measurement_ID", id},
-                       {"Result_TEXT", r.result},
-                       {"Limit_ID", r.limit},
-                       {"Limit_TEXT", r.limitText},
-                       {"CurrentIM", r.currentIm},
-                       {"CurrentIM_TEXT", r.currentImText},
-                       {"MODE", r.mode},
-                       {"TIMER_VALUE", r.timer},
-                       {"Limit_Type", r.limitType},
-                       {"Limit_Z_Text", "0.50 \u03A9"},
-                       {"Fuse_Type_TEXT", "gG"},
-                       {"Fuse_IN_Text", "16 A"},
-                       {"Length_Text", "20 m"},
-                       {"Section_TEXT", "1.5 mm2"},
-                       {"Material_TEXT", "Cu"}};
-    if (type == 1) {
-      columns.insert(columns.end(), {{"Current", r.current},
-                                     {"Current_TEXT", r.currentText},
-                                     {"Compensation", r.compensation},
-                                     {"CompensationValue_TEXT", r.compensationText}});
-    }
-    InsertRow(type == 1 ? "RPE2WIREResults" : "RPE4WIREResults", columns);
-    return id;
-  }
-
-  void Open() {
-    viewer_->SetViewMode(0);
-    viewer_->SetAutoTestInstance(-1);
-    viewer_->LoadAndShow(std::shared_ptr<Customer>(LoadLastRecalledCustomer()));
-  }
-
-  std::vector<DataRow> Rows() const {
-    std::vector<DataRow> rows;
-    auto data = viewer_->MeasurementData();
-    for (std::size_t i = 0; i < 18; ++i) {
-      if (!data->Row(i)->IsVisible()) break;
-      rows.push_back({Runs(*data->Label(i)), Utf8(data->Value(i)->Text())});
-    }
-    return rows;
-  }
-  std::string Text(std::u16string_view name) const {
-    auto e = viewer_->FindName<TextBlock>(name);
-    return e ? Utf8(e->Text()) : "<missing>";
-  }
-  bool Shown(std::u16string_view name) const {
-    auto e = viewer_->FindElement(name);
-    return e && e->IsVisible();
-  }
-  bool IconShown(std::u16string_view image) const {
-    auto icon = viewer_->FindName<StatusIcon>(u"statusicon");
-    auto e = icon ? icon->FindElement(image) : nullptr;
-    return e && e->IsVisible();
-  }
-  std::string Tab(std::u16string_view name) const {
-    auto tab = viewer_->FindName<platform::ui::RadioButton>(name);
-    if (!tab) return "<missing>";
-    if (!tab->IsVisible()) return "<hidden>";
-    return Utf8(tab->Text()) + "|" + Utf8(tab->Content());
-  }
-  std::string MainResult() const {
-    auto box = viewer_->FindName<UserControl>(u"rezultat");
-    auto text = box ? box->FindName<TextBlock>(u"textBlock") : nullptr;
-    auto good = box ? box->FindElement(u"GoodResult") : nullptr;
-    if (!text || !good) return "<missing>";
-    return Utf8(text->Text()) + (good->IsVisible() ? " pass" : " fail");
-  }
-
-  int customer_ = 0;
-};
-
-// The footer rows of the fixture's customer and stored defaults, from row n.
-std::vector<DataRow> Footer() {
-  return {{{Utf8(LevelCaption(1))}, "ACME"}, {{Utf8(LevelCaption(2))}, "HALL"}, {{Utf8(LevelCaption(3))}, "PUMP"},
-          {{"COMMENT"}, "NOTE"},            {{"OPERATOR"}, "ANNA"},           {{"DATE"}, "07.03.2024 / 09:05:02"}};
-}
-
-std::vector<DataRow> Join(std::vector<DataRow> a, const std::vector<DataRow>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 TEST_F(RecallViewerTest, Rpe2WireShowsItsResultsScreenAndDataRows) {
   StoreRpe(1, RpeRow{});
@@ -369,7 +244,7 @@ TEST_F(RecallViewerTest, ATypeWithoutARendererShowsTheHeaderRowsOnly) {
   StoreRpe(1, RpeRow{});
   Open();
   ASSERT_TRUE(Shown(u"Rpe2WireHeader"));
-  for (int type : {9, 33}) {
+  for (int type : {50, 33}) {
     StoredMeasurement m;
     m.customerId = customer_;
     m.type = type;
@@ -377,7 +252,7 @@ TEST_F(RecallViewerTest, ATypeWithoutARendererShowsTheHeaderRowsOnly) {
     ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
     InsertMeasurement(m);
     Open();
-    EXPECT_EQ(Rows(), (std::vector<DataRow>{{{"FUNCTION"}, type == 9 ? "LOOP" : ""}, {{"COMMENT"}, "NOTE"}}))
+    EXPECT_EQ(Rows(), (std::vector<DataRow>{{{"FUNCTION"}, type == 50 ? "VISUAL" : ""}, {{"COMMENT"}, "NOTE"}}))
         << "type " << type;
     EXPECT_FALSE(Shown(u"Rpe2WireHeader")) << "no header of an earlier measurement stays";
     EXPECT_EQ(RecallScreenCount.load(), 2);

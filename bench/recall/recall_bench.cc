@@ -1,0 +1,170 @@
+// The recall pages with a full memory: filling the recall menu (page 17)
+// for a customer holding 998 single measurements and 50 auto-test
+// instances, against the floor of 1 s an operator waits at most; and
+// opening one stored measurement of each function in the viewer (page 47),
+// its record loaded and rendered. Both on the real pages and XAML, rows
+// written straight into a results database in a temporary device root.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/registration.h"
+#include "measure/continuity/rpe_results.h"
+#include "measure/earth/ra_results.h"
+#include "measure/insulation/hv_results.h"
+#include "measure/insulation/riso_results.h"
+#include "measure/loop/zline_results.h"
+#include "measure/power/power_results.h"
+#include "measure/rcd/rcd_results.h"
+#include "measure/supply/supply_pages.h"
+#include "memory/recall_menu.h"
+#include "memory/recall_viewer.h"
+#include "platform/core/text.h"
+#include "platform/ui/ui.h"
+#include "shell/pages.h"
+#include "store/database.h"
+#include "store/levels.h"
+#include "store/schema.h"
+
+namespace {
+
+using namespace platform::ui;
+
+constexpr int kSingles = 998;
+constexpr int kInstances = 50;
+
+// The result table of each type, by type 1 to 12.
+const char* const kTables[] = {"RPE2WIREResults", "RPE4WIREResults", "RISOResults",  "HVFlashResults",
+                               "POWERResults",    "CLAMPResults",    "URESResults",  "RCDResults",
+                               "ZLINEResults",    "RAResults",       "LEAKResults",  "PHASEROTResults"};
+
+class RecallMemory {
+ public:
+  bool Start() {
+    char root[] = "/tmp/kalvor-recall-bench-XXXXXX";
+    if (!mkdtemp(root)) return false;
+    root_ = root;
+    setenv("KALVOR_ROOT", root, 1);
+    std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris");
+    std::filesystem::create_directories(root_ + "/dev");
+    if (!OpenResultsDatabase()) return false;
+    CreateOrUpgradeDatabase();
+    XamlRuntimeInitialize();
+    GetApplication(&app_);
+    app_->AddResourceModule(ProgramModule());
+    app_->LoadResourceDictionary(XamlSource{2, ProgramModule(), u"SLWE_XAML", 100});
+    RegisterUserControls();
+    continuity::RegisterRpeRecalledRecords();
+    insulation::RegisterRisoRecalledRecord();
+    insulation::RegisterHvRecalledRecord();
+    power::RegisterPowerRecalledRecord();
+    supply::RegisterSupplyRecalledRecords();
+    rcd::RegisterRcdRecalledRecord();
+    loop::RegisterZlineRecalledRecord();
+    earth::RegisterRaRecalledRecord();
+    Fill();
+    Ref<UserControl> menu, viewer;
+    if (platform::Failed(CreateControl(u"OnRecallMenu", &menu)) ||
+        platform::Failed(CreateControl(u"STDRecallMeasurement", &viewer))) {
+      return false;
+    }
+    SetPage(kRecallMenuPage, menu);
+    SetPage(kViewerPage, viewer);
+    menu_ = std::dynamic_pointer_cast<OnRecallMenu>(menu);
+    viewer_ = std::dynamic_pointer_cast<STDRecallMeasurement>(viewer);
+    return menu_ && viewer_;
+  }
+  ~RecallMemory() {
+    menu_.reset();
+    viewer_.reset();
+    SetPage(kRecallMenuPage, nullptr);
+    SetPage(kViewerPage, nullptr);
+    app_.reset();
+    XamlRuntimeUninitialize();
+    CloseResultsDatabase();
+    if (!root_.empty()) std::filesystem::remove_all(root_);
+  }
+
+  OnRecallMenu& Menu() { return *menu_; }
+  STDRecallMeasurement& Viewer() { return *viewer_; }
+  int MeasurementOfType(int type) const { return firstOfType_[static_cast<std::size_t>(type)]; }
+  int Customer() const { return customer_; }
+
+ private:
+  void Fill() {
+    ExecNarrowSql("BEGIN");
+    ExecNarrowSql("INSERT INTO Customer (Customer_name, last_recall, last_save) VALUES ('ACME', 1, 0)");
+    customer_ = SelectInt("SELECT MAX(Customer_ID) FROM Customer");
+    int counter = 0;
+    for (int i = 0; i < kSingles + kInstances; ++i) {
+      ++counter;
+      const bool instance = i >= kSingles;
+      const int type = instance ? 49 : 1 + i % 12;
+      ExecNarrowSql(platform::Format("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, "
+                                     "DateTime, Customer_ID, last_save, last_recall, Comment, Marker_2_Text, "
+                                     "Marker_3_Text, AUTO_TEST_ID_INSTANCE) VALUES (%d, %d, 'ANNA', "
+                                     "'2024.03.07 09:05:02 ', %d, 0, 0, 'NOTE', 'HALL', 'PUMP', %d)",
+                                     counter, type, customer_, instance ? counter : -1));
+      const int id = SelectInt("SELECT MAX(Measurement_ID) FROM Measurement");
+      if (instance) {
+        ExecNarrowSql(platform::Format("INSERT INTO AUTOTESTResults (ID, Measurement_ID, NAME, NAME_AUTO_TEST) "
+                                       "VALUES (%d, %d, 'N', 'SOCKET TEST')",
+                                       counter, id));
+        continue;
+      }
+      ExecNarrowSql(platform::Format("INSERT INTO %s (Measurement_ID, Result_ID_TEXT) VALUES (%d, '0.52 V')",
+                                     kTables[type - 1], id));
+      if (firstOfType_[static_cast<std::size_t>(type)] == 0) firstOfType_[static_cast<std::size_t>(type)] = id;
+    }
+    ExecNarrowSql("UPDATE Measurement SET last_recall = 1 WHERE Measurement_ID = (SELECT MAX(Measurement_ID) "
+                  "FROM Measurement)");
+    ExecNarrowSql("COMMIT");
+  }
+
+  std::string root_;
+  Ref<Application> app_;
+  std::shared_ptr<OnRecallMenu> menu_;
+  std::shared_ptr<STDRecallMeasurement> viewer_;
+  int customer_ = 0;
+  std::vector<int> firstOfType_ = std::vector<int>(13, 0);
+};
+
+void FillRecallMenuOf998And50(benchmark::State& state) {
+  RecallMemory memory;
+  if (!memory.Start()) return state.SkipWithError("the recall pages did not start");
+  for (auto _ : state) {
+    memory.Menu().SetMode(0);
+    memory.Menu().SetCurrentInstance(-1);
+    memory.Menu().FillMeasurementList();
+  }
+  const std::size_t rows = memory.Menu().List() ? memory.Menu().List()->ItemCount() : 0;
+  if (rows != kSingles + kInstances) return state.SkipWithError("the list does not hold every measurement");
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["floor_ms"] = 1000;
+}
+BENCHMARK(FillRecallMenuOf998And50)->Unit(benchmark::kMillisecond);
+
+void OpenOneMeasurementOfEachType(benchmark::State& state) {
+  RecallMemory memory;
+  if (!memory.Start()) return state.SkipWithError("the recall pages did not start");
+  const int type = static_cast<int>(state.range(0));
+  const int id = memory.MeasurementOfType(type);
+  for (auto _ : state) {
+    ExecNarrowSql("UPDATE Measurement SET last_recall = (Measurement_ID = ?)", {id});
+    memory.Viewer().SetViewMode(0);
+    memory.Viewer().SetAutoTestInstance(-1);
+    memory.Viewer().LoadAndShow(std::shared_ptr<Customer>(LoadLastRecalledCustomer()));
+  }
+  const std::shared_ptr<SaveMeasurement> shown = memory.Viewer().ShownRecord();
+  if (!shown || shown->GetType() != type) return state.SkipWithError("the viewer did not open the measurement");
+  state.SetLabel(platform::Format("type %d", type));
+}
+BENCHMARK(OpenOneMeasurementOfEachType)->DenseRange(1, 12)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
