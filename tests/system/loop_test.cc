@@ -1,7 +1,8 @@
 // The loop page of the real Kalvor program, driven through the panel with
-// the board simulator on COM1 and the loop adapter simulator on COM6: the
-// frames on both lines, the values and verdicts on the screen, the stored
-// rows, and a picture of the page with a result.
+// the board simulator on COM1 and the loop adapter simulator on COM6 (COM0
+// on the CEDDK hardware): the frames on both lines, the values, warnings and
+// verdicts on the screen, the stored rows, and a picture of the page with a
+// result.
 #include <algorithm>
 #include <ostream>
 #include <string>
