@@ -489,8 +489,22 @@ void LoopAdapterLink::OnAdapterBlock(const std::uint8_t* block, std::size_t n) {
   std::size_t start = 0;
   if (block[0] == kAdapterStopSignal) {
     start = 1;
-    if (Run().MeasurementRunning) StopMeasurement();
-    if (ShownPage() == kLoopPage && Run().MeasurementRunning) Hand(kAdapterStopCode);
+    // A run whose stop is armed (the START release arms it) ends at the
+    // first call; the page must hear of the signal all the same. The
+    // measurement it ended awaits no answer: back to the voltage cycle.
+    const bool running = Run().MeasurementRunning;
+    if (running) {
+      Kill(Timer::Answer);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = false;
+        expected_ = 0;
+      }
+      StopMeasurement();
+      Arm(Timer::Close, kAdapterCloseMs);
+      Arm(Timer::Check, kAdapterNextCycleMs);
+    }
+    if (ShownPage() == kLoopPage && running) Hand(kAdapterStopCode);
   }
   if (block[0] == kAdapterAck) {
     LoopAdapterPresent = true;

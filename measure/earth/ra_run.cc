@@ -139,8 +139,9 @@ void RAMeasurement::ShowWarningOf(const RaCodeAction& action) {
     case RaWarning::None:
       return;
     case RaWarning::ByCode:
-      // The by-code entry sets MessageShown itself, before the stop.
-      ShowMessage(9, 598, GetText2(action.textId));
+      // The by-code entry sets MessageShown itself, before the stop. The
+      // text is copied: the overlay reads its header into the same buffer.
+      ShowMessage(9, 598, std::u16string(GetText2(action.textId)));
       if (w) w->SetWarningHeader();
       return;
     default:

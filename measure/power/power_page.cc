@@ -447,10 +447,11 @@ void PUIsocUI::ShowMeasurementTab() { measurementTab_->SetIsChecked(true); }
 
 void PUIsocUI::EnableButtons() {
   if (!reenable_) return;
-  for (const auto& tab : {measurementTab_.ref(), modeTab_.ref(), powerLimitTab_.ref(), ipeLimitTab_.ref(),
-                          polTab_.ref()}) {
+  for (const auto& tab : {measurementTab_.ref(), modeTab_.ref(), powerLimitTab_.ref(), ipeLimitTab_.ref()}) {
     EnableElement(tab, true);
   }
+  // The reduced board measures phase to phase: its polarity stays withdrawn.
+  EnableElement(polTab_.ref(), !instrument::Run().ReducedVariant);
 }
 
 void PUIsocUI::DisableButtons() {

@@ -168,8 +168,10 @@ void PUIsocUI::OnIntermediateMessage(const instrument::BoardMessage& message) {
   if (a.warningTextId != 0) {
     if (Ref<WarningMessage> w = WarningOverlay()) {
       w->ShowWarningHeader();
-      w->ShowOkButton();
+      // The text first: the OK layout shows a copy of it taken when the
+      // button is shown.
       w->SetText(GetText2(a.warningTextId));
+      w->ShowOkButton();
       w->SetVisibility(Visibility::Visible);
     }
   }

@@ -423,6 +423,36 @@ TEST_F(LoopAdapterLinkTest, StatusesEndTheRunAndTheNextStartWorks) {
   }
 }
 
+TEST_F(LoopAdapterLinkTest, StopSignalReachesThePageAndReturnsToTheCycle) {
+  // With the stop armed (as the START release arms it) and without: the
+  // page hears of the signal either way, the run ends, no answer is awaited
+  // and the voltage cycle comes back without a start of its own.
+  platform::VirtualClock clock;
+  sim::loop::Knobs knobs;
+  knobs.measuringMs = 500;
+  StartSim(knobs);
+  link_->BeginMeasurement();
+  ASSERT_TRUE(AdvanceUntil(clock, [&] { return recorder_.Has("page 500"); }));
+  std::size_t starts = 0;
+  for (const bool armedStop : {true, false}) {
+    sim_->StopSignalNext();
+    recorder_.Clear();
+    link_->ArmMeasurement();
+    instrument::Run().StopRequested = armedStop;
+    ASSERT_TRUE(AdvanceUntil(clock, [&] { return recorder_.Has("page 590"); }))
+        << "the stop signal never reached the page (stop armed: " << armedStop << ")";
+    EXPECT_EQ(sim_->CountRequests(0x7A), ++starts);
+    EXPECT_TRUE(recorder_.Has("ended"));
+    EXPECT_FALSE(instrument::Run().MeasurementRunning);
+    EXPECT_FALSE(link_->Armed());
+    recorder_.Clear();
+    ASSERT_TRUE(AdvanceUntil(clock, [&] { return recorder_.Has("page 500"); }, 3000))
+        << "the voltage cycle did not come back after the stop signal (stop armed: " << armedStop << ")";
+    EXPECT_FALSE(recorder_.Has("page 501")) << "the ended measurement's answer time-out still ran";
+    EXPECT_EQ(sim_->CountRequests(0x7A), starts) << "a start went out without a START";
+  }
+}
+
 TEST_F(LoopAdapterLinkTest, VoltageOutsideTheStartWindowRefusesAndReturnsToTheCycle) {
   platform::VirtualClock clock;
   StartSim();

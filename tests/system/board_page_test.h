@@ -1,19 +1,22 @@
 // The fixture of the system tests that drive one measurement page of the
 // real Kalvor program through the panel with the board simulator on COM1:
-// starting on a scenario, a customer to save under, reading the screen and
-// the board's line, pictures of the page.
+// starting on a scenario, a customer to save under, reading the screen, the
+// board's line and the sound log, reaching a page, saving, pictures.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/draw/canvas.h"
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
+#include "tests/support/device_logs.h"
 #include "tests/system/device_db.h"
 #include "tests/system/kalvor_process.h"
 
@@ -21,8 +24,14 @@ namespace system_test {
 
 class BoardPageTest : public testing_support::TempRootTest {
  protected:
-  void SetUp() override { LayOutDevice(root_); }
+  void SetUp() override { LayOutDevice(root_, deviceConfig_); }
   void TearDown() override {
+    // What the program was doing when a test failed.
+    if (HasFailure()) {
+      const std::string log = temp_.Read("dev/debug.log");
+      const std::size_t keep = 6000;
+      std::cerr << "the end of dev/debug.log:\n" << (log.size() > keep ? log.substr(log.size() - keep) : log) << "\n";
+    }
     kalvor_.QuitExpectingZero();
     StopOtherPeers();
     board_.reset();
@@ -32,37 +41,68 @@ class BoardPageTest : public testing_support::TempRootTest {
 
   // The board answers by `rules` first, then by its default scenario.
   void Start(const std::string& rules = "") {
+    ASSERT_NO_FATAL_FAILURE(StartBoard(rules));
+    ASSERT_NO_FATAL_FAILURE(StartKalvor());
+  }
+
+  // A first start makes the database; a customer to save under is added,
+  // `statements` change it further (settings, a page to start on) and the
+  // program starts again on it. The board answers by `rules` first.
+  void StartWithCustomer(const std::vector<std::string>& statements = {}, const std::string& rules = "",
+                         int startPage = 0) {
+    ASSERT_NO_FATAL_FAILURE(Start(rules));
+    ASSERT_EQ(kalvor_.Quit(), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/" + Storage() + "/melkaris.db").c_str(), &db), SQLITE_OK);
+    std::vector<std::string> all = {
+        "UPDATE Customer SET last_save = 0",
+        "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, 'HALL 3', 'PRESS 2', '', 0, 0, 1)",
+        "INSERT INTO Location (Location_ID, Location_name, last_save, last_recall) VALUES(3, 'HALL 3', 1, 0)",
+        "INSERT INTO Department (Department_ID, Department_name, last_save, last_recall) VALUES(5, 'PRESS 2', 1, 0)"};
+    all.insert(all.end(), statements.begin(), statements.end());
+    for (const std::string& sql : all) {
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(Restart(startPage));
+  }
+
+  // The program ends and starts again on the same device root; it comes up
+  // on `page` (0: the first measurement page).
+  void Restart(int page = 0) {
+    ASSERT_EQ(kalvor_.Quit(), 0);
+    kalvor_ = KalvorProcess(root_);
+    ASSERT_NO_FATAL_FAILURE(StartKalvor(page));
+  }
+
+  void StartBoard(const std::string& rules) {
     sim::board::Scenario scenario;
     std::string error;
     const std::string text = rules + "\n" + std::string(sim::board::DefaultScenarioText());
     ASSERT_TRUE(sim::board::ParseScenario(text, &scenario, &error)) << error;
     board_ = std::make_unique<sim::board::BoardSim>(std::move(scenario));
     ASSERT_TRUE(board_->Start("COM1")) << "the board simulator could not make COM1";
-    kalvor_.Start("Kalvor");
+  }
+  void StartKalvor(int page = 0) {
+    goodBeforeStart_ = CountSounds("rsult OK.wav");
+    kalvor_.Start(program_);
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000))
-        << "the first measurement page never came up";
+    if (page == 0) {
+      ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000))
+          << "the first measurement page never came up";
+    } else {
+      ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == page; }, 30000))
+          << "the program did not come up on page " << page;
+    }
   }
 
-  // A first start makes the database; a customer to save under is added and
-  // the program starts again on it.
-  void StartWithCustomer() {
-    Start();
-    ASSERT_EQ(kalvor_.Quit(), 0);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db), SQLITE_OK);
-    for (const char* sql :
-         {"UPDATE Customer SET last_save = 0",
-          "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, 'HALL 3', 'PRESS 2', '', 0, 0, 1)",
-          "INSERT INTO Location (Location_ID, Location_name, last_save, last_recall) VALUES(3, 'HALL 3', 1, 0)",
-          "INSERT INTO Department (Department_ID, Department_name, last_save, last_recall) VALUES(5, 'PRESS 2', 1, 0)"}) {
-      EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    }
-    sqlite3_close(db);
-    kalvor_ = KalvorProcess(root_);
-    kalvor_.Start("Kalvor");
-    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel again";
-    ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000));
+  // The program plays the good-result sound once sounds are allowed after
+  // start-up; the counts taken then are what later sounds are measured from.
+  void WaitForSoundsAllowed() {
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > goodBeforeStart_; }, 15000))
+        << "sounds were never allowed";
+    soundsAtStart_ = CountSounds("rsult OK.wav");
+    badAtStart_ = CountSounds("result BAD.wav");
   }
 
   std::vector<std::string> Panel(const std::string& command) { return PanelClient(root_).Command(command); }
@@ -86,23 +126,88 @@ class BoardPageTest : public testing_support::TempRootTest {
     EXPECT_TRUE(testing_support::WaitFor([&] { return Shows(path, what); }, ms))
         << path << " never showed " << what << "; it shows: " << Line(path);
   }
+  // A panel command that must answer "ok".
+  void Do(const std::string& command) {
+    auto lines = Panel(command);
+    ASSERT_FALSE(lines.empty()) << command << ": no answer";
+    ASSERT_EQ(lines.back(), "ok") << command;
+  }
   int CountReceived(const std::string& line) {
     int n = 0;
     for (const std::string& l : board_->Received()) n += l == line;
     return n;
+  }
+  void WaitReceived(const std::string& line, int times = 1) {
+    EXPECT_TRUE(testing_support::WaitFor([&] { return CountReceived(line) >= times; }, 10000))
+        << "the board never got " << line << " (" << times << " times)";
   }
   // The lines the board received from the first `from` on.
   std::vector<std::string> ReceivedSince(std::size_t from) {
     const auto all = board_->Received();
     return from < all.size() ? std::vector<std::string>(all.begin() + from, all.end()) : std::vector<std::string>{};
   }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::size_t CountSounds(const std::string& file) { return testing_support::Count(temp_.Read("dev/sound.log"), file); }
+  void WaitForSound(const std::string& file, std::size_t before) {
+    EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(file) > before; }, 5000))
+        << file << " never played; sound log:\n" << temp_.Read("dev/sound.log");
+  }
+
+  // The function menu, then the page's button (on the menu's second screen
+  // when asked).
+  void ShowFunction(const std::string& button, int page, bool secondScreen = false) {
+    ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("ButtonRpe4Wire").empty(); }, 3000, 5))
+        << "the function menu never came up";
+    if (secondScreen) Do("click GoToScren_2");
+    Do("click " + button);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == page; }, 5000))
+        << "page " << page << " never came up";
+  }
+  // START until the board gets the frame once more.
+  void PressStart(const std::string& frame) {
+    const int before = CountReceived(frame);
+    EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(frame) > before; }, 4000))
+        << "START never sent " << frame;
+  }
+  // SAVE on the page and SAVE on the save page until the table has a row.
+  void SaveInto(const std::string& table) {
+    ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }, 4000))
+        << "SAVE never opened the save page";
+    ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return Query("SELECT COUNT(*) FROM " + table) == "1"; }, 8000))
+        << "the " << table << " row was never stored";
+  }
+  // SAVE on a page whose result may not be stored: the page answers with the
+  // message and stays.
+  void SaveRefused(int page, const std::string& message) {
+    EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return Shows("MessageBox", message); }, 4000))
+        << "SAVE never answered \"" << message << "\"; the message box shows: " << Line("MessageBox");
+    EXPECT_EQ(kalvor_.ShownPage(), page) << "a refused SAVE left the page";
+  }
+  // The last level written to a GPIO pin (dev/gpio.log), -1 when none was.
+  int LastLevel(unsigned pin) {
+    int level = -1;
+    for (const auto& l : testing_support::ParseGpioLog(temp_.Read("dev/gpio.log"))) {
+      if (l.pin == pin && (l.what == "0" || l.what == "1")) level = l.what == "1";
+    }
+    return level;
+  }
+  void WaitBlob(const std::string& length) {
+    EXPECT_TRUE(testing_support::WaitFor(
+        [&] { return Query("SELECT length(MEASUREMENT_HEX) FROM Measurement") == length; }, 20000))
+        << "the value blob of " << length << " bytes was never stored";
+  }
+  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql, Storage()); }
+  // The program's folder under the device root.
+  std::string Storage() const { return deviceConfig_ == "ceddk" ? "Mounted_Volume" : "FlashDisk/Melkaris"; }
 
   void Snap(const std::string& name) {
     const std::string path = root_ + "/" + name + ".png";
     auto answer = Panel("snap " + path);
     ASSERT_FALSE(answer.empty());
     EXPECT_EQ(answer.back(), "ok");
+    auto canvas = platform::draw::Canvas::ReadPng(path);
+    ASSERT_TRUE(canvas) << "snap wrote no PNG";
+    EXPECT_EQ(canvas->Width(), 480);
+    EXPECT_EQ(canvas->Height(), 272);
     // Kept for a look at the page: KALVOR_SNAP_DIR names a folder to copy to.
     if (const char* dir = std::getenv("KALVOR_SNAP_DIR")) {
       std::filesystem::copy_file(path, std::string(dir) + "/" + name + ".png",
@@ -110,8 +215,14 @@ class BoardPageTest : public testing_support::TempRootTest {
     }
   }
 
+  // The hardware and its program; a fixture for the CEDDK build sets both in
+  // its constructor.
+  std::string deviceConfig_ = "q57";
+  std::string program_ = "Kalvor";
   std::unique_ptr<sim::board::BoardSim> board_;
   KalvorProcess kalvor_{root_};
+  std::size_t soundsAtStart_ = 0, badAtStart_ = 0;
+  std::size_t goodBeforeStart_ = 0;
 };
 
 }  // namespace system_test

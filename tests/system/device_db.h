@@ -11,10 +11,12 @@ namespace system_test {
 
 // The first column of the first row of sql on the results database under
 // the device root at root, as text; "<no row>" when there is none or the
-// database cannot be read.
-inline std::string QueryDevice(const std::string& root, const std::string& sql) {
+// database cannot be read. `storage` is the program's folder under the
+// root: "FlashDisk/Melkaris", "Mounted_Volume" on the CEDDK hardware.
+inline std::string QueryDevice(const std::string& root, const std::string& sql,
+                               const std::string& storage = "FlashDisk/Melkaris") {
   sqlite3* db = nullptr;
-  const std::string path = root + "/FlashDisk/Melkaris/melkaris.db";
+  const std::string path = root + "/" + storage + "/melkaris.db";
   std::string out = "<no row>";
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 2000);

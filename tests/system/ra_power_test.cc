@@ -3,6 +3,7 @@
 // line, the values and verdicts on the screen, the stored rows, and a
 // picture of each page with a result.
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,33 +12,12 @@
 namespace system_test {
 namespace {
 
-class KalvorRaPowerTest : public BoardPageTest {
- protected:
-  void SaveUntil(const std::string& countQuery) {
-    ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }))
-        << "SAVE never opened the save page";
-    bool stored = false;
-    for (int attempt = 0; attempt < 3 && !stored; ++attempt) {
-      Panel("key SAVE");
-      stored = testing_support::WaitFor([&] { return Query(countQuery) == "1"; }, 8000);
-    }
-    ASSERT_TRUE(stored) << "the result was never stored";
-  }
-
-  void ShowFunction(const std::string& button, int page, bool secondMenuPage) {
-    ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("ButtonRpe4Wire").empty(); }, 3000, 5))
-        << "the function menu never came up";
-    if (secondMenuPage) Panel("click GoToScren_2");
-    ASSERT_EQ(Panel("click " + button).back(), "ok") << button;
-    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == page; }, 5000))
-        << "page " << page << " never came up";
-  }
-};
+class KalvorRaPowerTest : public BoardPageTest {};
 
 TEST_F(KalvorRaPowerTest, EarthResistanceRunFromReadyToTheStoredResult) {
   ASSERT_NO_FATAL_FAILURE(StartWithCustomer());
   const std::size_t before = board_->Received().size();
-  ShowFunction("ButtonRA", 10, false);
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonRA", 10));
   ASSERT_TRUE(board_->WaitForLine(">01S592::006", 5000)) << "showing page 10 never entered the idle mode";
   const auto shown = ReceivedSince(before);
   const auto end = std::find(shown.begin(), shown.end(), ">01E599::255");
@@ -62,18 +42,26 @@ TEST_F(KalvorRaPowerTest, EarthResistanceRunFromReadyToTheStoredResult) {
   ASSERT_NO_FATAL_FAILURE(Snap("ra-result"));
   EXPECT_EQ(CountReceived(">01R500::250"), reads) << "a read request went out after the run";
 
-  ASSERT_NO_FATAL_FAILURE(SaveUntil("SELECT COUNT(*) FROM RAResults"));
+  ASSERT_NO_FATAL_FAILURE(SaveInto("RAResults"));
   EXPECT_EQ(Query("SELECT Result_ID_TEXT || '|' || ULN_TEXT || '|' || nominalCurrent || '|' || "
                   "nominalCurrent_TEXT || '|' || ifnull(Mode, 'NULL') FROM RAResults"),
             "12.3 _|0.4 V|1|30 mA|NULL");
   EXPECT_EQ(Query("SELECT VISTORN_CODE FROM Measurement"), "80");
   EXPECT_EQ(Query("SELECT length(MEASUREMENT_HEX) FROM Measurement"), "80");
+
+  // The same result is not stored twice; a restart keeps the row.
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 10; }, 10000))
+      << "the save never returned to the earth resistance page";
+  ASSERT_NO_FATAL_FAILURE(SaveRefused(10, "Result already saved."));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM RAResults"), "1");
+  ASSERT_NO_FATAL_FAILURE(Restart(10));
+  EXPECT_EQ(Query("SELECT COUNT(*) || '|' || Result_ID_TEXT FROM RAResults"), "1|12.3 _");
 }
 
 TEST_F(KalvorRaPowerTest, StartBeforeTheBoardIsReadyIsRefused) {
   // The board never reports ready.
   Start("on >01S592::006\n  delay 1\n");
-  ShowFunction("ButtonRA", 10, false);
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonRA", 10));
   ASSERT_TRUE(board_->WaitForLine(">01S592::006", 5000));
   ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return Shows("MessageBox", "\"Supply not detected"); }))
       << "the refusal never showed";
@@ -86,7 +74,7 @@ TEST_F(KalvorRaPowerTest, StartBeforeTheBoardIsReadyIsRefused) {
 
 TEST_F(KalvorRaPowerTest, PowerRunAsksThenShowsTheMaximaAndStoresThem) {
   ASSERT_NO_FATAL_FAILURE(StartWithCustomer());
-  ShowFunction("ButtonP_U_Isoc", 5, false);
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonP_U_Isoc", 5));
   ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); }))
       << "START never asked";
   EXPECT_EQ(CountReceived(">01S802::000"), 0) << "nothing before YES";
@@ -101,12 +89,131 @@ TEST_F(KalvorRaPowerTest, PowerRunAsksThenShowsTheMaximaAndStoresThem) {
   WaitShows("rezultat.textBlock", "\"1.51\"");
   ASSERT_NO_FATAL_FAILURE(Snap("power-result"));
 
-  ASSERT_NO_FATAL_FAILURE(SaveUntil("SELECT COUNT(*) FROM POWERResults"));
+  ASSERT_NO_FATAL_FAILURE(SaveInto("POWERResults"));
   EXPECT_EQ(Query("SELECT Result_ID_TEXT || '|' || round(VA_MAX) || '|' || POLARITY || '|' || "
                   "ifnull(TIMER_VALUE_TEXT, 'NULL') FROM POWERResults"),
             "1.51 kVA|1512.0|0|NULL");
   EXPECT_EQ(Query("SELECT VISTORN_CODE FROM Measurement"), "181");
   EXPECT_EQ(Query("SELECT length(MEASUREMENT_HEX) FROM Measurement"), "301");
+}
+
+// A board status code in place of the countdown of a 30 mA start: the
+// warning it shows and the end of the run. The START key's release arms the
+// stop, so each of these handlers ends a run started from the panel at once
+// (the deferral of a stop that was not armed is the page tests' concern). A
+// further START measures again.
+struct RaCode {
+  const char* name;
+  const char* code;
+  const char* text;  // the start of the warning's English text
+};
+
+void PrintTo(const RaCode& c, std::ostream* os) { *os << c.name; }
+
+class KalvorRaCodeTest : public KalvorRaPowerTest, public testing::WithParamInterface<RaCode> {};
+
+TEST_P(KalvorRaCodeTest, TheBoardsStatusShowsItsWarningAndEndsTheRun) {
+  const RaCode& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      Start(std::string("once >01S502:30:096\n  delay 300\n  reply >10K") + c.code + "::\n"));
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonRA", 10));
+  WaitShows("ReadyText", "\"READY\"");
+  ASSERT_NO_FATAL_FAILURE(PressStart(">01S502:30:096"));
+  WaitShows("MessageBox", std::string("\"") + c.text, 8000);
+  ASSERT_TRUE(board_->WaitForLine(">01E500::237", 8000)) << "code " << c.code << " did not end the run";
+  // The page measures again.
+  WaitShows("ReadyText", "\"READY\"");
+  ASSERT_NO_FATAL_FAILURE(PressStart(">01S502:30:096"));
+  WaitShows("rezultat.textBlock", "\"12.3\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, KalvorRaCodeTest,
+    testing::Values(RaCode{"ContactVoltage", "503", "Contact voltage too high"},
+                    RaCode{"Tripped", "504", "RCD tripped early"},
+                    RaCode{"EarthFault", "505", "Earth fault"},
+                    RaCode{"EarthFaultShown", "506", "Earth fault"},
+                    RaCode{"TrippedShown", "507", "RCD tripped early"},
+                    RaCode{"ContactLimit", "508", "Contact voltage >"},
+                    RaCode{"BoardFault", "511", "Board reports a fault"},
+                    RaCode{"Connection", "598", "Check the connection"}),
+    [](const testing::TestParamInfo<RaCode>& info) { return std::string(info.param.name); });
+
+TEST_F(KalvorRaPowerTest, SupplyFaultShowsWaitInRedAndRefusesStartWithItsOwnText) {
+  ASSERT_NO_FATAL_FAILURE(Start("on >01S592::006\n  delay 150\n  reply >10K510::\n"));
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonRA", 10));
+  WaitShows("ReadyText", "\"WAIT\"");
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return Shows("MessageBox", "\"Supply fault"); }))
+      << "the refusal after K510 never showed text 315; the message box shows: " << Line("MessageBox");
+  EXPECT_EQ(CountReceived(">01S502:30:096"), 0) << "nothing is started after a supply fault";
+  // MENU ends the idle mode.
+  const int ends = CountReceived(">01E599::255");
+  ASSERT_TRUE(kalvor_.PressKeyUntil("MENU", [&] { return kalvor_.ShownPage() != 10; })) << "MENU never left the page";
+  WaitReceived(">01E599::255", ends + 1);
+}
+
+// A power event from the board on the first read request of a run.
+struct PowerEvent {
+  const char* name;
+  const char* code;
+  const char* text;  // on the overlay with the OK button
+};
+
+void PrintTo(const PowerEvent& c, std::ostream* os) { *os << c.name; }
+
+class KalvorPowerEventTest : public KalvorRaPowerTest, public testing::WithParamInterface<PowerEvent> {};
+
+TEST_P(KalvorPowerEventTest, TheEventEndsTheRunWithItsTextAndTheMaxima) {
+  const PowerEvent& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(std::string("once >01R800::253\n  delay 100\n  reply >10K") + c.code + "::\n"));
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonP_U_Isoc", 5));
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); })) << "START never asked";
+  Do("click MessageYes");
+  WaitReceived(">01S802::000");
+  WaitShows("MessageBox1", std::string("\"") + c.text);
+  EXPECT_FALSE(Line("WarningOK").empty()) << "the event's warning has no OK button";
+  WaitReceived(">01E800::240", 3);
+  WaitShows("MaxInidicator", "-MAX-");
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, KalvorPowerEventTest,
+                         testing::Values(PowerEvent{"LeakageOverLimit", "800", "Leakage current above limit!"},
+                                         PowerEvent{"PeCurrentOverLimit", "804", "PE current above limit!"}),
+                         [](const testing::TestParamInfo<PowerEvent>& info) { return std::string(info.param.name); });
+
+TEST_F(KalvorRaPowerTest, PowerPeDisconnectedEndsTheRunAndRaisesTheAlarm) {
+  ASSERT_NO_FATAL_FAILURE(Start("once >01R800::253\n  delay 100\n  reply >10K801::\n"));
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonP_U_Isoc", 5));
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); })) << "START never asked";
+  Do("click MessageYes");
+  WaitReceived(">01E800::240", 3);
+  WaitShows("MessageBox", "PE DISCONNECTED!");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return LastLevel(45) == 1; }, 5000)) << "the speaker pin never went high";
+  WaitForSound("HV warning.wav", 0);
+}
+
+TEST_F(KalvorRaPowerTest, PowerPeCurrentWarningRunsUntilTheBoardEndsIt) {
+  // K802 on the first read request, K805 on the second.
+  ASSERT_NO_FATAL_FAILURE(Start(
+      "once >01R800::253\n  delay 100\n  reply >10K802::\nonce >01R800::253\n  delay 100\n  reply >10K805::\n"));
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonP_U_Isoc", 5));
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); })) << "START never asked";
+  Do("click MessageYes");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return !Line("IpeOverEvent").empty(); }, 10000))
+      << "K802 never showed the PE current event";
+  WaitForSound("HV warning.wav", 0);
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Line("IpeOverEvent").empty(); }, 10000))
+      << "K805 never ended the PE current event";
+  EXPECT_EQ(CountReceived(">01E800::240"), 0) << "the events ended the run";
+}
+
+TEST_F(KalvorRaPowerTest, ReducedBoardVariantWithdrawsThePowerPolarity) {
+  ASSERT_NO_FATAL_FAILURE(
+      Start("on >01SA00::007\n  delay 20\n  reply >10RA00:230.0:\n  reply >10RA01:50.0:\n  reply >10RA02:0:\n"
+            "  reply >10RA03:1:\n  reply >10RA04:1:\n  reply >10RA05:1:\n"));
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonP_U_Isoc", 5));
+  WaitShows("RCDPOL", "\"P-P\"");
+  EXPECT_NE(Line("RCDPOL").find("disabled"), std::string::npos) << Line("RCDPOL");
 }
 
 }  // namespace

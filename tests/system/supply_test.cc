@@ -2,160 +2,23 @@
 // real Kalvor program, driven through the panel with the board simulator on
 // COM1: the frames on the line, the values and verdicts on the screen, the
 // sounds, and the rows a SAVE stores.
-#include <sqlite3.h>
-
-#include <functional>
-#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/draw/canvas.h"
-#include "sim/board/board_sim.h"
-#include "sim/board/scenario.h"
-#include "tests/system/device_db.h"
-#include "tests/system/kalvor_process.h"
+#include "tests/system/board_page_test.h"
 
 namespace system_test {
 namespace {
 
-class KalvorSupplyTest : public testing_support::TempRootTest {
+class KalvorSupplyTest : public BoardPageTest {
  protected:
-  void SetUp() override { LayOutDevice(root_); }
-  void TearDown() override {
-    kalvor_.QuitExpectingZero();
-    board_.reset();
-  }
-
-  // The board answers with these rules first, then with its default ones. A
-  // first start makes the database; the statements then change it and the
-  // program starts again on it.
+  // The board answers with these rules first, then with its default ones;
+  // the statements change the database before the program's second start.
   void Start(const std::vector<std::string>& statements, const std::string& rules = "") {
-    sim::board::Scenario scenario;
-    std::string error;
-    const std::string text = rules + "\n" + std::string(sim::board::DefaultScenarioText());
-    ASSERT_TRUE(sim::board::ParseScenario(text, &scenario, &error)) << error;
-    board_ = std::make_unique<sim::board::BoardSim>(std::move(scenario));
-    ASSERT_TRUE(board_->Start("COM1")) << "the board simulator could not make COM1";
-    ASSERT_NO_FATAL_FAILURE(StartKalvor());
-    ASSERT_EQ(kalvor_.Quit(), 0);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db), SQLITE_OK);
-    std::vector<std::string> all = {"UPDATE Customer SET last_save = 0",
-                                    "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, 'HALL 3', 'PRESS 2', '', 0, 0, 1)",
-                                    "INSERT INTO Location (Location_ID, Location_name, last_save, last_recall) "
-                                    "VALUES(3, 'HALL 3', 1, 0)",
-                                    "INSERT INTO Department (Department_ID, Department_name, last_save, last_recall) "
-                                    "VALUES(5, 'PRESS 2', 1, 0)"};
-    all.insert(all.end(), statements.begin(), statements.end());
-    for (const std::string& sql : all) {
-      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    }
-    sqlite3_close(db);
-    kalvor_ = KalvorProcess(root_);
-    ASSERT_NO_FATAL_FAILURE(StartKalvor());
+    ASSERT_NO_FATAL_FAILURE(StartWithCustomer(statements, rules));
+    ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
   }
-  void StartKalvor() {
-    kalvor_.Start("Kalvor");
-    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000))
-        << "the first measurement page never came up";
-    const std::size_t before = soundsAtStart_;
-    ASSERT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > before; }, 15000))
-        << "sounds were never allowed";
-    soundsAtStart_ = CountSounds("rsult OK.wav");
-    badAtStart_ = CountSounds("result BAD.wav");
-  }
-
-  std::vector<std::string> Panel(const std::string& command) { return PanelClient(root_).Command(command); }
-  void Do(const std::string& command) {
-    auto lines = Panel(command);
-    ASSERT_FALSE(lines.empty()) << command << ": no answer";
-    ASSERT_EQ(lines.back(), "ok") << command;
-  }
-  std::string Line(const std::string& path) {
-    std::string found;
-    for (const std::string& l : Panel("show")) {
-      const std::string p = l.substr(0, l.find(' '));
-      if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size() - 1, std::string::npos,
-                                                             "." + path) == 0)) {
-        found = l;
-      }
-    }
-    return found;
-  }
-  bool Shows(const std::string& path, const std::string& what) {
-    const std::string l = Line(path);
-    return !l.empty() && l.find(what) != std::string::npos;
-  }
-  void WaitShows(const std::string& path, const std::string& what, int ms = 15000) {
-    EXPECT_TRUE(testing_support::WaitFor([&] { return Shows(path, what); }, ms))
-        << path << " never showed " << what << "; it shows: " << Line(path);
-  }
-  std::size_t CountSounds(const std::string& file) {
-    const std::string log = temp_.Read("dev/sound.log");
-    std::size_t n = 0;
-    for (auto at = log.find(file); at != std::string::npos; at = log.find(file, at + 1)) ++n;
-    return n;
-  }
-  void WaitForSound(const std::string& file, std::size_t before) {
-    EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(file) > before; }, 5000))
-        << file << " never played; sound log:\n" << temp_.Read("dev/sound.log");
-  }
-  int CountReceived(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : board_->Received()) n += l == line;
-    return n;
-  }
-  void WaitReceived(const std::string& line, int times = 1) {
-    EXPECT_TRUE(testing_support::WaitFor([&] { return CountReceived(line) >= times; }, 10000))
-        << "the board never got " << line << " (" << times << " times)";
-  }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
-
-  // The function menu, then the page's button (on the menu's second screen
-  // when asked).
-  void ShowFunction(const std::string& button, int page, bool secondScreen = false) {
-    ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("ButtonRpe4Wire").empty(); }, 3000, 5))
-        << "the function menu never came up";
-    if (secondScreen) Do("click GoToScren_2");
-    Do("click " + button);
-    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == page; }, 5000))
-        << "page " << page << " never came up";
-  }
-  // START until the board gets the frame once more.
-  void PressStart(const std::string& frame) {
-    const int before = CountReceived(frame);
-    EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(frame) > before; }, 4000))
-        << "START never sent " << frame;
-  }
-  // SAVE on the page and SAVE on the save page until the table has a row.
-  void SaveInto(const std::string& table) {
-    ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }, 4000))
-        << "SAVE never opened the save page";
-    ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return Query("SELECT COUNT(*) FROM " + table) == "1"; }, 8000))
-        << "the " << table << " row was never stored";
-  }
-  void WaitBlob(const std::string& length) {
-    EXPECT_TRUE(testing_support::WaitFor(
-        [&] { return Query("SELECT length(MEASUREMENT_HEX) FROM Measurement") == length; }, 20000))
-        << "the value blob of " << length << " bytes was never stored";
-  }
-  std::string Snap(const std::string& name) {
-    const std::string path = root_ + "/" + name + ".png";
-    auto answer = Panel("snap " + path);
-    EXPECT_TRUE(!answer.empty() && answer.back() == "ok") << "snap failed";
-    auto canvas = platform::draw::Canvas::ReadPng(path);
-    EXPECT_TRUE(canvas) << "snap wrote no PNG";
-    if (canvas) {
-      EXPECT_EQ(canvas->Width(), 480);
-      EXPECT_EQ(canvas->Height(), 272);
-    }
-    return path;
-  }
-
-  std::unique_ptr<sim::board::BoardSim> board_;
-  KalvorProcess kalvor_{root_};
-  std::size_t soundsAtStart_ = 0, badAtStart_ = 0;
 };
 
 TEST_F(KalvorSupplyTest, PhaseRotationFromArmingToAStoredResult) {
@@ -167,6 +30,7 @@ TEST_F(KalvorSupplyTest, PhaseRotationFromArmingToAStoredResult) {
   WaitShows("UL23Result", "\"401\"");
   WaitShows("UL31Result", "\"399\"");
   WaitShows("ReadyText", "TextBlock");
+  ASSERT_NO_FATAL_FAILURE(SaveRefused(12, "No stored measurements"));
   PressStart(">01S300::249");
   WaitShows("rezultat.textBlock", "\"1.2.3\"");
   WaitForSound("rsult OK.wav", soundsAtStart_);
@@ -183,6 +47,10 @@ TEST_F(KalvorSupplyTest, PhaseRotationFromArmingToAStoredResult) {
             "1.0|398.0|401.0|399.0|0|1.2.3 |398 V|401 V|399 V|1.2.3");
   // A second SAVE of the same result is refused; EXIT leads to the boot
   // screen and ends the phase function.
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 12; }, 10000))
+      << "the save never returned to the page";
+  ASSERT_NO_FATAL_FAILURE(SaveRefused(12, "Result already saved."));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM PHASEROTResults"), "1");
   Do("key EXIT");
   ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == 0; }, 4000))
       << "EXIT never reached the boot screen";
@@ -213,6 +81,8 @@ TEST_F(KalvorSupplyTest, PhaseStartIsRefusedWithoutTheBoardReadyAndAWrongSequenc
 TEST_F(KalvorSupplyTest, ClampRunEndsAtTheSecondStopAndIsStored) {
   Start({});
   ShowFunction("ButtonILeakClamp", 6);
+  ASSERT_NO_FATAL_FAILURE(SaveRefused(6, "No stored measurements"));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement"), "0");
   PressStart(">01S900::255");
   WaitShows("rezultat.textBlock", "\"2.5\"");
   WaitShows("IClampUnitBox", "\"mA\"");
@@ -231,6 +101,10 @@ TEST_F(KalvorSupplyTest, ClampRunEndsAtTheSecondStopAndIsStored) {
   EXPECT_EQ(Query("SELECT round(Result_ID, 1) || '|' || Range || '|' || Result_ID_TEXT || '|' || Range_TEXT "
                   "FROM CLAMPResults"),
             "2.5|0|2.5 mA|1000 mA");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 6; }, 10000))
+      << "the save never returned to the page";
+  ASSERT_NO_FATAL_FAILURE(SaveRefused(6, "Result already saved."));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM CLAMPResults"), "1");
 }
 
 TEST_F(KalvorSupplyTest, ResidualVoltageArmsItselfShowsTheBoardsVerdictAndIsStored) {
@@ -252,11 +126,16 @@ TEST_F(KalvorSupplyTest, ResidualVoltageArmsItselfShowsTheBoardsVerdictAndIsStor
   EXPECT_EQ(Query("SELECT Result_ID || '|' || Mode || '|' || Connection || '|' || ResState || '|' || Result_ID_TEXT "
                   "|| '|' || UINPUT_TEXT || '|' || URES_UNIT FROM URESResults"),
             "31.0|7.0|0|1|31 V|231 V|V");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 7; }, 10000))
+      << "the save never returned to the page";
+  ASSERT_NO_FATAL_FAILURE(SaveRefused(7, "Result already saved."));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM URESResults"), "1");
 }
 
 TEST_F(KalvorSupplyTest, LeakageSocketRunAsksFirstAndEndsAtTheFirstStop) {
   Start({"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"});
   ShowFunction("ButtonILeak1", 11, true);
+  ASSERT_NO_FATAL_FAILURE(SaveRefused(11, "No stored measurements"));
   EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); }, 4000))
       << "START never asked the socket question";
   Do("click MessageYes");
@@ -272,6 +151,10 @@ TEST_F(KalvorSupplyTest, LeakageSocketRunAsksFirstAndEndsAtTheFirstStop) {
   EXPECT_EQ(Query("SELECT Measurement_Type || '|' || MEAS_PASSED FROM Measurement"), "11|1");
   EXPECT_EQ(Query("SELECT MODE || '|' || POLARITY || '|' || Result_ID_TEXT || '|' || voltage_TEXT FROM LEAKResults"),
             "16|0|2.10 mA|229 V");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 11; }, 10000))
+      << "the save never returned to the page";
+  ASSERT_NO_FATAL_FAILURE(SaveRefused(11, "Result already saved."));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM LEAKResults"), "1");
 }
 
 TEST_F(KalvorSupplyTest, ReducedBoardVariantWithdrawsTheLeakagePolarity) {
@@ -282,6 +165,105 @@ TEST_F(KalvorSupplyTest, ReducedBoardVariantWithdrawsTheLeakagePolarity) {
   WaitShows("PolairtyTab", "\"P-P\"");
   EXPECT_NE(Line("PolairtyTab").find("disabled"), std::string::npos) << Line("PolairtyTab");
 }
+
+// A board code on the line while the page waits or measures, sent by a
+// scenario rule in place of the answer to `frame`: the text it shows.
+struct SupplyCode {
+  const char* name;
+  const char* rule;   // scenario statements
+  const char* text;   // the start of the English text shown
+  const char* where;  // the overlay's text element
+};
+
+void PrintTo(const SupplyCode& c, std::ostream* os) { *os << c.name; }
+
+class KalvorPhaseCodeTest : public KalvorSupplyTest, public testing::WithParamInterface<SupplyCode> {};
+
+TEST_P(KalvorPhaseCodeTest, TheBoardsCodeShowsItsWarning) {
+  const SupplyCode& c = GetParam();
+  Start({}, c.rule);
+  ShowFunction("Button3PRot", 12);
+  WaitReceived(">01S399::011");
+  WaitShows(c.where, std::string("\"") + c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, KalvorPhaseCodeTest,
+    testing::Values(SupplyCode{"NoSupply", "once >01R300::248\n  reply >10K302::\n", "Supply not detected", "MessageBox"},
+                    SupplyCode{"Voltage", "once >01R300::248\n  reply >10K303::\n", "Voltage out of range", "MessageBox"},
+                    SupplyCode{"Current", "once >01R300::248\n  reply >10K304::\n", "Current out of range", "MessageBox"},
+                    SupplyCode{"Frequency", "once >01R300::248\n  reply >10K305::\n", "Frequency out of range",
+                               "MessageBox"},
+                    SupplyCode{"Power", "once >01R300::248\n  reply >10K306::\n", "Power out of range", "MessageBox"}),
+    [](const testing::TestParamInfo<SupplyCode>& info) { return std::string(info.param.name); });
+
+class KalvorUresCodeTest : public KalvorSupplyTest, public testing::WithParamInterface<SupplyCode> {};
+
+TEST_P(KalvorUresCodeTest, TheWarningHidesAndTheMeasurementIsArmedAgain) {
+  const SupplyCode& c = GetParam();
+  Start({}, c.rule);
+  ShowFunction("ButtonUresTres", 7);
+  WaitReceived(">01S600::252");
+  WaitShows(c.where, std::string("\"") + c.text);
+  // The overlay hides itself and the page arms the board again.
+  WaitReceived(">01S600::252", 2);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, KalvorUresCodeTest,
+    testing::Values(SupplyCode{"Swapped", "once >01S60*\n  delay 100\n  reply >10K600::\n  delay 300\n  reply >10K602::\n",
+                               "Phase and neutral swapped", "MessageBox"},
+                    SupplyCode{"NoPe", "once >01S60*\n  delay 100\n  reply >10K600::\n  delay 300\n  reply >10K604::\n",
+                               "PE not connected", "MessageBox"}),
+    [](const testing::TestParamInfo<SupplyCode>& info) { return std::string(info.param.name); });
+
+// The leakage page in socket mode: a board event on the first read request
+// of a run.
+struct LeakEvent {
+  const char* name;
+  const char* code;
+  const char* text;   // the start of the English text shown
+  const char* where;  // the overlay's text element
+  bool endsRun;
+  bool alarm;  // the PE alarm: the speaker pin high
+};
+
+void PrintTo(const LeakEvent& c, std::ostream* os) { *os << c.name; }
+
+class KalvorLeakEventTest : public KalvorSupplyTest, public testing::WithParamInterface<LeakEvent> {};
+
+TEST_P(KalvorLeakEventTest, TheEventShowsItsTextAndEndsTheRunOrNot) {
+  const LeakEvent& c = GetParam();
+  Start({"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"},
+        std::string("once >01R800::253\n  delay 100\n  reply >10K") + c.code + "::\n");
+  ShowFunction("ButtonILeak1", 11, true);
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); }, 4000))
+      << "START never asked the socket question";
+  Do("click MessageYes");
+  WaitReceived(">01S803::001");
+  WaitShows(c.where, std::string("\"") + c.text);
+  if (c.alarm) {
+    EXPECT_TRUE(testing_support::WaitFor([&] { return LastLevel(45) == 1; }, 5000))
+        << "the speaker pin never went high";
+  }
+  if (c.endsRun) {
+    WaitReceived(">01E800::240", 3);
+  } else {
+    // The run goes on: read requests continue and nothing ends it.
+    const int reads = CountReceived(">01R800::253");
+    WaitReceived(">01R800::253", reads + 2);
+    EXPECT_EQ(CountReceived(">01E800::240"), 0) << "code " << c.code << " ended the run";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, KalvorLeakEventTest,
+    testing::Values(LeakEvent{"LeakageOverLimit", "800", "Leakage current above limit!", "MessageBox1", true, false},
+                    LeakEvent{"PeCurrentOverLimit", "804", "PE current above limit!", "MessageBox1", true, false},
+                    LeakEvent{"PeDisconnected", "801", "PE DISCONNECTED!", "MessageBox", true, true},
+                    LeakEvent{"VoltageUnstable", "806", "Test voltage unstable", "MessageBox", false, false}),
+    [](const testing::TestParamInfo<LeakEvent>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace system_test
