@@ -232,6 +232,17 @@ TEST_F(KalvorInsulationCodesTest, HvWarning703StopsAndHidesItself) {
       << "text 207 never hid itself";
 }
 
+// PULSE (mode 18): the board's own K780 about a second after the start
+// ends the test while START is still held; the page then stops it.
+TEST_F(KalvorInsulationCodesTest, HvPulseIsEndedByTheBoardsStopReport) {
+  ASSERT_NO_FATAL_FAILURE(StartHvPage("", {"UPDATE Settings SET SettingValue = '18' WHERE SettingID = 22"}));
+  ASSERT_NO_FATAL_FAILURE(MakeReady());
+  ASSERT_NO_FATAL_FAILURE(HoldToRun(8000));
+  EXPECT_TRUE(board_->WaitForLine(">01S707:*", 1000)) << "not the PULSE start of the apparent current";
+  EXPECT_TRUE(board_->WaitForLine(kHvStop, 5000)) << "the board's 780 never ended the pulse";
+  WaitShows("statusicon.OK", "Image");
+}
+
 struct OverLimitCase {
   const char* scenario;
   int characteristic;  // 0 APP, 1 REAL
