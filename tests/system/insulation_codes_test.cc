@@ -233,14 +233,18 @@ TEST_F(KalvorInsulationCodesTest, HvWarning703StopsAndHidesItself) {
 }
 
 // PULSE (mode 18): the board's own K780 about a second after the start
-// ends the test while START is still held; the page then stops it.
+// ends the test while START is still held; the page then stops it. (The
+// verdict needs a current reading, which the pulse may end before.)
 TEST_F(KalvorInsulationCodesTest, HvPulseIsEndedByTheBoardsStopReport) {
   ASSERT_NO_FATAL_FAILURE(StartHvPage("", {"UPDATE Settings SET SettingValue = '18' WHERE SettingID = 22"}));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
   ASSERT_NO_FATAL_FAILURE(HoldToRun(8000));
   EXPECT_TRUE(board_->WaitForLine(">01S707:*", 1000)) << "not the PULSE start of the apparent current";
   EXPECT_TRUE(board_->WaitForLine(kHvStop, 5000)) << "the board's 780 never ended the pulse";
-  WaitShows("statusicon.OK", "Image");
+  EXPECT_TRUE(testing_support::WaitFor(
+      [&] { return CountDebug("HVFlashUI::OnMeasurementEnded()\n") == 1 && LastLevel(69) == 1 && LastLevel(55) == 0; },
+      5000))
+      << "the page never ended the test while START was held";
 }
 
 struct OverLimitCase {
