@@ -118,6 +118,7 @@ void HVFlashUI::OnBoardIntermediate(instrument::BoardMessage& message) { PassMes
 void HVFlashUI::OnMeasurementStarted() {
   ConfigureResultForMode();
   if (AutoRunMode) ResetMeasurementDisplay();
+  AlarmShown = false;
   ResultReceived = false;
   HasResultOverride = false;
   FirstVoltageTaken = false;
@@ -217,6 +218,7 @@ void HVFlashUI::OnBoardMessage(const instrument::BoardMessage& message) {
     case 701:
       instrument::StopMeasurement();
       OnMeasurementEnded();
+      AlarmShown = true;
       SetSpeaker(true);
       KeysIgnored = true;
       DisableTabs();
@@ -269,6 +271,10 @@ void HVFlashUI::OnBoardMessage(const instrument::BoardMessage& message) {
 }
 
 void HVFlashUI::OnMeasurementEnded() {
+  // The run has ended inside the 701 handler already; a further end (run
+  // control's after its synthetic 701) would stop the alarm's sound and
+  // enable the tabs again.
+  if (AlarmShown) return;
   platform::DebugOutA("HVFlashUI::OnMeasurementEnded()\n");
   StopHvWarningSound();
   SetOutput69(true);

@@ -217,12 +217,14 @@ HResult HVFlashUI::OnLoaded() {
   utest_->AddStepAcceleration(1, 0);
   utest_->AddThreadSpeed(0, INT_MAX, 150);
   utest_->SetMenuId(kUtestMenuId);
+  utest_->SetPolicy(HvLimits());
   utest_->SetDefaultPresets(250.0f, 1000.0f, 2500.0f, 3500.0f);
   utest_->ShowPresetValues();
   limit_->Configure(1.0f, 110.0f, 2, 1.0f, 5, limitTab_);
   limit_->AddRange(1.0f, 110.0f, 0, 5, 1.0f, 1.0f);
   limit_->AddThreadSpeed(0, INT_MAX, 150);
   limit_->SetMenuId(kLimitMenuId);
+  limit_->SetPolicy(HvLimits());
   limit_->SetDefaultPresets(1.0f, 10.0f, 50.0f, 100.0f);
   limit_->ShowPresetValues();
 
@@ -287,6 +289,15 @@ Ref<SetTimerButton> HvTimerPolicy::EditorToClose() {
   if (page_.GetMode() == kHvRamp75) return timer50_;
   if (page_.GetMode() == kHvRamp50) return timer75_;
   return nullptr;
+}
+
+int HvLimitPolicy::FixedRepeatIntervalMs(int) {
+  return CurrentPageId.load() == HVFlashUI::kPageId ? kRepeatIntervalMs : 0;
+}
+
+std::shared_ptr<SetLimitPolicy> HvLimits() {
+  static const std::shared_ptr<SetLimitPolicy> policy = std::make_shared<HvLimitPolicy>();
+  return policy;
 }
 
 PageHooks HVFlashUI::Hooks() {

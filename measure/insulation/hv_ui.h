@@ -145,6 +145,11 @@ class HVFlashUI : public MeasurementPage {
   // value 0 or 1 until the next current is shown; the shown text stays.
   std::atomic<bool> HasResultOverride{false};
   std::atomic<float> ResultOverride{0.0f};
+  // Set once code 701 has ended the run and put up the alarm; cleared by
+  // the next start. A synthetic 701 (no answer, stop not confirmed) is
+  // followed by one more end call from run control, which must leave the
+  // alarm as it is.
+  std::atomic<bool> AlarmShown{false};
 
   ResultBox& Box() { return *box_; }
   ValueField& VoltageField() { return voltageField_; }
@@ -224,6 +229,17 @@ class HvTimerPolicy : public SetTimerButtonPolicy {
   HVFlashUI& page_;
   platform::ui::Ref<SetTimerButton> timer75_, timer50_;
 };
+
+// The rule the page hands its two limit controls: while page 4 is shown a
+// held step key repeats every 100 ms in place of the control's own speed-up.
+// A speed list goes first, and both controls are given one at set-up, so
+// the rule holds for a control only while its list is empty.
+class HvLimitPolicy : public SetLimitPolicy {
+ public:
+  static constexpr int kRepeatIntervalMs = 100;
+  int FixedRepeatIntervalMs(int menuId) override;
+};
+std::shared_ptr<SetLimitPolicy> HvLimits();
 
 }  // namespace insulation
 

@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/draw/canvas.h"
@@ -22,6 +25,15 @@
 
 namespace system_test {
 
+// The rules of one of the board's fault scenarios, by its file name without
+// ".scenario" (sim/board/scenarios, the folder named at build time).
+inline std::string ScenarioRules(const std::string& name) {
+  const std::string path = std::string(KALVOR_BOARD_SCENARIOS) + "/" + name + ".scenario";
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << "no scenario file " << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class BoardPageTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override { LayOutDevice(root_, deviceConfig_); }
@@ -32,6 +44,7 @@ class BoardPageTest : public testing_support::TempRootTest {
       const std::size_t keep = 6000;
       std::cerr << "the end of dev/debug.log:\n" << (log.size() > keep ? log.substr(log.size() - keep) : log) << "\n";
     }
+    ReleaseHolds();
     kalvor_.QuitExpectingZero();
     StopOtherPeers();
     board_.reset();
@@ -103,6 +116,16 @@ class BoardPageTest : public testing_support::TempRootTest {
         << "sounds were never allowed";
     soundsAtStart_ = CountSounds("rsult OK.wav");
     badAtStart_ = CountSounds("result BAD.wav");
+  }
+
+  // The program on a device whose start page is `page` (SettingID 33), with
+  // the customer to save under, the board playing `rules` before its default
+  // scenario and `statements` changing the database before the second
+  // start; a test that counts sounds starts once start-up allows them.
+  void StartOnPage(int page, const std::string& rules = "", std::vector<std::string> statements = {}) {
+    statements.push_back("UPDATE Settings SET SettingValue = '" + std::to_string(page) + "' WHERE SettingID = 33");
+    ASSERT_NO_FATAL_FAILURE(StartWithCustomer(statements, rules, page));
+    ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
   }
 
   std::vector<std::string> Panel(const std::string& command) { return PanelClient(root_).Command(command); }
@@ -199,6 +222,39 @@ class BoardPageTest : public testing_support::TempRootTest {
   // The program's folder under the device root.
   std::string Storage() const { return deviceConfig_ == "ceddk" ? "Mounted_Volume" : "FlashDisk/Melkaris"; }
 
+  // How often the debug output holds `line` ("BeepDisabled_\n": the
+  // program asked for the refusal sound, which plays unless another sound
+  // played in the last 200 ms).
+  std::size_t CountDebug(const std::string& line) {
+    return testing_support::Count(testing_support::WithoutTimes(kalvor_.DebugLog()), line);
+  }
+  // A pin held at `level` for `ms` by kalvor-gpio, as a finger holds a key
+  // (START is pin 29, active low) or a probe opens a contact.
+  void HoldPin(int pin, int level, int ms) {
+    const std::string cmd = "'" + testing_support::BinDir() + "/kalvor-gpio' --root '" + root_ + "' hold " +
+                            std::to_string(pin) + " " + std::to_string(level) + " " + std::to_string(ms);
+    holds_.emplace_back([cmd] { (void)std::system(cmd.c_str()); });
+  }
+  // Waits until every held pin is let go.
+  void ReleaseHolds() {
+    for (std::thread& t : holds_) t.join();
+    holds_.clear();
+  }
+  // A pin set to `level` until something changes it again.
+  void SetPin(int pin, int level) {
+    const std::string cmd = "'" + testing_support::BinDir() + "/kalvor-gpio' --root '" + root_ + "' set " +
+                            std::to_string(pin) + " " + std::to_string(level);
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  // The warning overlay shows `text`.
+  bool MessageShows(const std::string& text) {
+    const std::string quoted = "\"" + text + "\"";
+    for (const char* box : {"MessageBox", "MessageBox1", "MessageBoxFull", "MessageBox1Full"}) {
+      if (Shows(box, quoted)) return true;
+    }
+    return false;
+  }
+
   void Snap(const std::string& name) {
     const std::string path = root_ + "/" + name + ".png";
     auto answer = Panel("snap " + path);
@@ -223,6 +279,7 @@ class BoardPageTest : public testing_support::TempRootTest {
   KalvorProcess kalvor_{root_};
   std::size_t soundsAtStart_ = 0, badAtStart_ = 0;
   std::size_t goodBeforeStart_ = 0;
+  std::vector<std::thread> holds_;
 };
 
 }  // namespace system_test

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +91,11 @@ class ScreenTest : public testing_support::TempRootTest {
     if (answer.empty() || answer.back() != "ok") {
       ADD_FAILURE() << "snap failed: " << (answer.empty() ? "no answer" : answer.back());
       return nullptr;
+    }
+    // Kept for a look at the page: KALVOR_SNAP_DIR names a folder to copy to.
+    if (const char* dir = std::getenv("KALVOR_SNAP_DIR")) {
+      std::filesystem::copy_file(path, std::string(dir) + "/" + name + ".png",
+                                 std::filesystem::copy_options::overwrite_existing);
     }
     auto canvas = Canvas::ReadPng(path);
     EXPECT_TRUE(canvas) << "snap wrote no PNG at " << path;
@@ -342,6 +349,46 @@ TEST_F(ScreenTest, FourWireSaveAndCustomerPagesAndAWarningThatCoversThePageAndLe
     ASSERT_TRUE(canvas);
     for (const Expect& e : stage.expect) Check(*canvas, e);
   }
+}
+
+// The RCD page (start page 8) with the board's readout, then with the
+// result of a single 2 × IΔn test.
+TEST_F(ScreenTest, TheRcdPageWithItsReadoutAndAResult) {
+  ASSERT_TRUE(OpenResultsDatabase());
+  CreateOrUpgradeDatabase();
+  UpdateIntSettingAlways(Setting(33, 8));
+  UpdateIntSettingAlways(Setting(10, 0));
+  CloseResultsDatabase();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("ReadyText TextBlock enabled \"READY\""); }, 30000))
+      << "the RCD page never showed READY";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("UcResult TextBlock enabled \"229\""); }, 10000))
+      << "the readout never showed U L-PE";
+  auto idle = Snap("rcd");
+  ASSERT_TRUE(idle);
+  const Expect idleBoxes[] = {
+      {"the mode header x2 I\u0394N", {12, 22, 150, 26}, Expect::Ink, kBlack},
+      {"READY in white", {300, 112, 100, 26}, Expect::Ink, kBlack},
+      {"the readout's U L-N and U L-PE", {80, 134, 60, 52}, Expect::Ink, kBlack},
+      {"no result yet", {30, 55, 180, 45}, Expect::NoInk, 0x202830},
+      {"the checked tab is lit", Tab(0), Expect::NotFill, kPanelBlue},
+      {"an unchecked tab has its blue", Tab(1), Expect::Fill, kPanelBlue},
+      {"the TYPE tab's caption", {97, 226, 94, 38}, Expect::Ink, kPanelBlue},
+  };
+  for (const Expect& e : idleBoxes) Check(*idle, e);
+
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return board_.WaitForLine(">01S220:30:093", 10); }, 8000))
+      << "START never sent the 2 × IΔn start";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("rezultat.textBlock TextBlock enabled \"21\""); }, 15000))
+      << "the trip time never showed";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("statusicon.OK "); }, 10000)) << "no verdict shown";
+  auto result = Snap("rcd-result");
+  ASSERT_TRUE(result);
+  const Expect resultBoxes[] = {
+      {"the trip time in the result box", {30, 55, 180, 45}, Expect::Ink, 0x202830},
+      {"its unit ms", {236, 76, 50, 30}, Expect::Ink, kBlack},
+  };
+  for (const Expect& e : resultBoxes) Check(*result, e);
 }
 
 // An X server of its own for the window test: Xvfb on a free display. The server writes the number and

@@ -20,6 +20,7 @@
 #include "shell/pages.h"
 #include "shell/program_flags.h"
 #include "shell/shell_state.h"
+#include "shell/sounds.h"
 #include "store/database.h"
 #include "store/program_state.h"
 #include "store/settings.h"
@@ -305,6 +306,21 @@ TEST_F(InsulationPagesTest, HvReadingsByCharacteristic) {
   EXPECT_FLOAT_EQ(hv_->Vlast.load(), 512.0f);
 }
 
+// Run control follows its synthetic 701 (no answer, stop not confirmed)
+// with one more end call; the alarm the 701 put up stays: the looped HV
+// warning sound, the keys ignored, the tabs disabled.
+TEST_F(InsulationPagesTest, HvAlarmOutlastsTheEndThatFollowsASynthetic701) {
+  LoadHv();
+  instrument::BoardMessage alarm;
+  alarm.SetCode(701);
+  hv_->OnBoardMessage(alarm);
+  ASSERT_TRUE(HvWarningPlaying.load());
+  hv_->OnMeasurementEnded();
+  EXPECT_TRUE(HvWarningPlaying.load()) << "the end stopped the alarm's sound";
+  EXPECT_TRUE(KeysIgnored.load());
+  EXPECT_FALSE(hv_->FindName<platform::ui::RadioButton>(u"Mode")->IsEnabled()) << "the end enabled the tabs";
+}
+
 TEST_F(InsulationPagesTest, HvKeypadAgainstTheRegistryCode) {
   platform::RegistryKey key;
   ASSERT_EQ(key.Create(kAccessCodeKey), 0u);
@@ -347,6 +363,19 @@ TEST_F(InsulationPagesTest, HvTimerPolicyClosesTheOtherEditorByMode) {
   EXPECT_EQ(policy.EditorToClose(), t75);
   hv_->SetMode(0);
   EXPECT_EQ(policy.EditorToClose(), nullptr);
+}
+
+// A held step key repeats every 100 ms while page 4 is shown, and the
+// control's own speed-up holds on any other page.
+TEST_F(InsulationPagesTest, HvLimitPolicyRepeatsEvery100MsOnPage4Only) {
+  const std::shared_ptr<SetLimitPolicy> policy = HvLimits();
+  CurrentPageId = HVFlashUI::kPageId;
+  EXPECT_EQ(policy->FixedRepeatIntervalMs(4), 100);
+  EXPECT_EQ(policy->FixedRepeatIntervalMs(781125), 100);
+  CurrentPageId = 3;
+  EXPECT_EQ(policy->FixedRepeatIntervalMs(4), 0);
+  EXPECT_TRUE(policy->WritesValueButton(4)) << "the rule changes nothing else";
+  EXPECT_FALSE(policy->FiftyBoundary());
 }
 
 TEST_F(InsulationPagesTest, HvRowsOfTheShell) {
