@@ -11,14 +11,15 @@
 // reports a database error.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "store/auto_step_params.h"
 
 namespace store {
 
 inline constexpr int kAutoStepPriority = -999;
-inline constexpr int kAbsentParamInt = -999;
-inline constexpr float kAbsentParamFloat = -999.9f;
 
 // One parameter bound to its slot: display name (label), value, and the
 // slot's value and name columns. The integer and the float variant differ
@@ -56,11 +57,13 @@ class AutoStep {
  public:
   AutoStep() = default;
 
-  // Creates the row (TYPE, AUTO_TEST_ID, PRIORITY -999) and returns true
-  // with the new ID taken. When the INSERT created no row the object keeps
-  // ID -1 and false comes back, so no caller writes parameters into the row
-  // of an older insert.
-  bool Insert(int type, int autoTestId);
+  // Creates the row (TYPE, AUTO_TEST_ID, PRIORITY -999), takes its ID and
+  // writes the parameters into it (WriteAutoStepParams) when they are those
+  // of the type; a type without parameters (49, or none given) keeps a bare
+  // row. When the INSERT created no row the object keeps ID -1, nothing is
+  // written and false comes back: parameters never land in the row of an
+  // older insert.
+  bool Insert(int type, int autoTestId, const std::optional<AutoStepParams>& params = std::nullopt);
   // Stands for an existing row; TYPE is not set.
   void Bind(int stepId, int autoTestId) {
     id_ = stepId;
@@ -80,6 +83,8 @@ class AutoStep {
   void MoveToTest(int autoTestId);
 
  private:
+  bool InsertRow(int type, int autoTestId);
+
   int type_ = -1;
   int id_ = -1;
   int autoTestId_ = -1;

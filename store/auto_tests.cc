@@ -214,12 +214,11 @@ void AutoTest::MarkLastUsed() const {
   ExecNarrowSql(platform::Format("UPDATE AUTOTest SET LAST_USED = 1 WHERE ID = %d", id_));
 }
 
-bool AutoTest::AddStep(int type, const AutoStepWriter& writeParams) {
+bool AutoTest::AddStep(int type, const std::optional<AutoStepParams>& params) {
   // A ninth step has no slot: nothing is created for it.
   if (usedCount_ >= kAutoTestSlots || CountSteps() >= kAutoTestSlots) return false;
   store::AutoStep step;  // the test's current step until it is linked
-  if (!step.Insert(type, id_)) return false;
-  if (writeParams) writeParams(step.GetId(), id_);
+  if (!step.Insert(type, id_, params)) return false;
   const int stepId = step.GetId();
   const int priority = step.GetPriority();
 

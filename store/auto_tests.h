@@ -17,10 +17,12 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "store/auto_step_params.h"
 
 // One slot of a test: the step row's ID, its TYPE (MeasurementType) and its
 // PRIORITY. An empty slot is {-1, -1, 999}.
@@ -34,10 +36,6 @@ inline constexpr int kAutoTestSlots = 8;
 inline constexpr int kEmptySlotPriority = 999;
 // A test or run name holds at most this many characters on the record.
 inline constexpr std::size_t kAutoTestNameLength = 30;
-
-// Writes the parameters of a freshly created step row (its ID and its test's
-// ID); called by AutoTest::AddStep only when the row was created.
-using AutoStepWriter = std::function<void(int stepId, int autoTestId)>;
 
 // One AUTOTest row in memory. A record returned by a load belongs to the
 // caller; it holds no other resource.
@@ -73,12 +71,12 @@ class AutoTest {
   // The same with LAST_USED.
   void MarkLastUsed() const;
 
-  // Creates a step row of the type for this test, has `writeParams` store its
-  // parameters into it, links it into the next free slot and sorts the
-  // slots. Creates nothing when the test already has 8 steps; links nothing
-  // (and writes no parameter) when the row could not be created. True when a
-  // step was added. `writeParams` may be empty (a type without a writer).
-  bool AddStep(int type, const AutoStepWriter& writeParams);
+  // Creates a step row of the type for this test with the parameters its
+  // page shows (store::AutoStep::Insert), links it into the next free slot
+  // and sorts the slots. Creates nothing when the test already has 8 steps;
+  // links nothing when the row could not be created. True when a step was
+  // added.
+  bool AddStep(int type, const std::optional<AutoStepParams>& params);
   // Unlinks and deletes the step; the step of the slot before it becomes the
   // test's marked step (none when it was the first). The used count stays.
   void RemoveStep(int stepId);

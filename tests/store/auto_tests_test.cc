@@ -181,20 +181,18 @@ TEST_F(AutoTestStoreTest, CreateEmptyInsertsAnUnnamedMarkedTest) {
 
 TEST_F(AutoTestStoreTest, AddThreeRemoveTheMiddleOne) {
   auto test = AutoTest::CreateEmpty(1);
-  std::vector<int> written;
-  const AutoStepWriter writer = [&](int stepId, int testId) {
-    EXPECT_EQ(testId, 1);
-    written.push_back(stepId);
-  };
-  ASSERT_TRUE(test->AddStep(1, writer));
-  ASSERT_TRUE(test->AddStep(3, writer));
-  ASSERT_TRUE(test->AddStep(9, writer));
-  ASSERT_EQ(written.size(), 3u);
-  const int a = written[0], b = written[1], c = written[2];
+  ASSERT_TRUE(test->AddStep(12, PhaseRotStepParams{1}));
+  ASSERT_TRUE(test->AddStep(7, UresStepParams{1, 0, 1}));
+  ASSERT_TRUE(test->AddStep(9, std::nullopt));
+  const int a = test->GetStepId(0), b = test->GetStepId(1), c = test->GetStepId(2);
   EXPECT_EQ(test->GetUsedCount(), 3);
   EXPECT_EQ(Slots(1), platform::Format("%d|%d|%d|-1|-1|-1|-1|-1|-1|-1", a, b, c));
-  EXPECT_EQ(One(platform::Format("SELECT TYPE, AUTO_TEST_ID, PRIORITY FROM AUTOStep WHERE ID = %d", b)),
-            "3|1|-999");
+  EXPECT_EQ(One(platform::Format("SELECT TYPE, AUTO_TEST_ID, PRIORITY, I_PARAM1_NAME, I_PARAM3_VALUE FROM "
+                                 "AUTOStep WHERE ID = %d",
+                                 b)),
+            "7|1|-999|MODE|1.0")
+      << "the step holds its page's parameters";
+  EXPECT_EQ(One(platform::Format("SELECT TYPE, I_PARAM1_VALUE FROM AUTOStep WHERE ID = %d", c)), "9|NULL");
 
   ExecNarrowSql("UPDATE AUTOStep SET LAST_EDIT = 1 WHERE AUTO_TEST_ID = 1");
   test->RemoveStep(b);
@@ -208,8 +206,8 @@ TEST_F(AutoTestStoreTest, AddThreeRemoveTheMiddleOne) {
 
 TEST_F(AutoTestStoreTest, RemovingTheFirstStepMarksNone) {
   auto test = AutoTest::CreateEmpty(1);
-  ASSERT_TRUE(test->AddStep(1, {}));
-  ASSERT_TRUE(test->AddStep(2, {}));
+  ASSERT_TRUE(test->AddStep(1, std::nullopt));
+  ASSERT_TRUE(test->AddStep(2, std::nullopt));
   const int first = test->GetStepId(0);
   const int second = test->GetStepId(1);
   ExecNarrowSql("UPDATE AUTOStep SET LAST_EDIT = 1 WHERE AUTO_TEST_ID = 1");
@@ -220,17 +218,16 @@ TEST_F(AutoTestStoreTest, RemovingTheFirstStepMarksNone) {
 
 TEST_F(AutoTestStoreTest, ANinthStepCreatesNothing) {
   auto test = AutoTest::CreateEmpty(1);
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(test->AddStep(1, {}));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(test->AddStep(12, PhaseRotStepParams{0}));
   const std::string before = One("SELECT COUNT(*), MAX(ID) FROM AUTOStep");
-  bool wrote = false;
-  EXPECT_FALSE(test->AddStep(2, [&](int, int) { wrote = true; }));
-  EXPECT_FALSE(wrote);
+  EXPECT_FALSE(test->AddStep(12, PhaseRotStepParams{1}));
   EXPECT_EQ(One("SELECT COUNT(*), MAX(ID) FROM AUTOStep"), before);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOStep WHERE I_PARAM1_VALUE = 1"), "0");
   EXPECT_EQ(test->GetUsedCount(), 8);
 
   // A stale used count below eight does not let a ninth step in either.
   test->SetUsedCount(3);
-  EXPECT_FALSE(test->AddStep(2, {}));
+  EXPECT_FALSE(test->AddStep(2, std::nullopt));
   EXPECT_EQ(One("SELECT COUNT(*), MAX(ID) FROM AUTOStep"), before);
 }
 
@@ -240,19 +237,19 @@ TEST_F(AutoTestStoreTest, AStepRowThatWasNotCreatedGetsNoParametersAndNoSlot) {
   const int other = StoreStepRow(5, 1, 0.5, 1);
   auto test = AutoTest::CreateEmpty(1);
   ExecNarrowSql("CREATE TRIGGER refuse_steps BEFORE INSERT ON AUTOStep BEGIN SELECT RAISE(IGNORE); END");
-  bool wrote = false;
-  EXPECT_FALSE(test->AddStep(1, [&](int, int) { wrote = true; }));
-  EXPECT_FALSE(wrote);
+  EXPECT_FALSE(test->AddStep(12, PhaseRotStepParams{0}));
   EXPECT_EQ(test->GetUsedCount(), 0);
   EXPECT_EQ(Slots(1), "-1|-1|-1|-1|-1|-1|-1|-1|-1|-1");
-  EXPECT_EQ(One(platform::Format("SELECT AUTO_TEST_ID, F_PARAM1_VALUE FROM AUTOStep WHERE ID = %d", other)),
-            "5|0.5");
+  EXPECT_EQ(One(platform::Format("SELECT AUTO_TEST_ID, I_PARAM1_NAME, I_PARAM1_VALUE, LAST_EDIT FROM AUTOStep "
+                                 "WHERE ID = %d",
+                                 other)),
+            "5|MODE|1.0|0");
 }
 
 TEST_F(AutoTestStoreTest, DeleteRemovesStepsAndRowButKeepsMeasurements) {
   auto test = AutoTest::CreateEmpty(1);
-  ASSERT_TRUE(test->AddStep(1, {}));
-  ASSERT_TRUE(test->AddStep(2, {}));
+  ASSERT_TRUE(test->AddStep(1, std::nullopt));
+  ASSERT_TRUE(test->AddStep(2, std::nullopt));
   const int kept = StoreStepRow(2, 3, 1.0, 0);
   StoreTestRow(2, "Other", {kept});
   StoreMeasurement(1, 1, 10, 0);
@@ -267,8 +264,8 @@ TEST_F(AutoTestStoreTest, DeleteRemovesStepsAndRowButKeepsMeasurements) {
 
 TEST_F(AutoTestStoreTest, ClearStepsEmptiesTheTest) {
   auto test = AutoTest::CreateEmpty(1);
-  ASSERT_TRUE(test->AddStep(1, {}));
-  ASSERT_TRUE(test->AddStep(2, {}));
+  ASSERT_TRUE(test->AddStep(1, std::nullopt));
+  ASSERT_TRUE(test->AddStep(2, std::nullopt));
   test->ClearSteps();
   EXPECT_EQ(test->CountSteps(), 0);
   EXPECT_EQ(Slots(1), "-1|-1|-1|-1|-1|-1|-1|-1|-1|-1");
