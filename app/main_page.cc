@@ -44,6 +44,7 @@ HResult MainPage::OnLoaded() {
 #include "platform/proc/process.h"
 #include "platform/sound/sound.h"
 #include "platform/timers/timers.h"
+#include "store/auto_tests.h"
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/levels.h"

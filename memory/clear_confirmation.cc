@@ -10,6 +10,7 @@
 #include "shell/page_switch.h"
 #include "shell/program_flags.h"
 #include "shell/sounds.h"
+#include "store/auto_tests.h"
 #include "store/clearing.h"
 #include "store/language.h"
 #include "store/levels.h"

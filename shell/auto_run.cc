@@ -5,8 +5,8 @@
 #include "shell/messages.h"
 #include "shell/warning_message.h"
 #include "platform/core/clock.h"
+#include "store/auto_tests.h"
 #include "store/database.h"
-#include "store/levels.h"
 #include "store/program_state.h"
 
 using platform::ui::Ref;

@@ -59,18 +59,6 @@ std::vector<int> StoredAutoTestIds() {
   return ids;
 }
 
-int CountUnsavedAutoTestMeasurements(int testId) {
-  return SelectInt("SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID = ? AND AUTO_TEST_SAVED = 0 AND "
-                   "Measurement_Type != ?;",
-                   {testId, kInstanceType});
-}
-
-int CountSavedAutoTestMeasurements(int testId) {
-  return SelectInt("SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID = ? AND AUTO_TEST_SAVED = 1 AND "
-                   "Measurement_Type != ?;",
-                   {testId, kInstanceType});
-}
-
 void DeleteAutoTestWithSteps(int testId) {
   ExecNarrowSql("DELETE FROM Measurement WHERE AUTO_TEST_ID = ?", {testId});
   ExecNarrowSql("DELETE FROM AUTOStep WHERE AUTO_TEST_ID = ?", {testId});

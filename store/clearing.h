@@ -29,11 +29,6 @@ int DeleteAutoTestInstanceRows(int instanceId);
 
 // The auto tests stored, the built-in one (-1) left out, by ID.
 std::vector<int> StoredAutoTestIds();
-// An auto test's step measurements (instance rows left out) not yet saved
-// into a customer's memory, and those saved. These two stand in for the
-// auto-test store's own until it is built.
-int CountUnsavedAutoTestMeasurements(int testId);
-int CountSavedAutoTestMeasurements(int testId);
 // Deletes the auto test's Measurement rows (by AUTO_TEST_ID), its AUTOStep
 // rows and its AUTOTest row.
 void DeleteAutoTestWithSteps(int testId);

@@ -713,8 +713,6 @@ void DeleteAllStoredResults() {
   for (const char* sql : kClearAllStatements) ExecNarrowSql(sql);
 }
 
-int CountAutoTests() { return SelectInt("SELECT COUNT(*) FROM AUTOTest;"); }
-
 void MakeAutoTestInstanceName(const Customer& customer, std::u16string& out,
                               std::u16string_view testName, int testId) {
   int n = SelectInt(platform::Format(

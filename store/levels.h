@@ -305,8 +305,6 @@ bool DeleteLocationMeasurements(const Location& location);
 // level lists go; the built-in customer -1, the auto-test definitions and the
 // settings stay. Runs inside the caller's transaction when it holds one.
 void DeleteAllStoredResults();
-// Auto-test definitions stored (table AUTOTest).
-int CountAutoTests();
 
 // The auto test's name followed by "%03d" of the number of its saved
 // instances for the customer plus one ("T003").

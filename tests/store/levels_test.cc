@@ -1,5 +1,6 @@
 // The memory levels: customers with their marks, navigation and search, and
 // the flat Location and Department lists.
+#include "store/auto_tests.h"
 #include "store/levels.h"
 #include "store/program_state.h"
 #include "store/settings.h"
