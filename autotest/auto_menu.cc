@@ -13,6 +13,8 @@
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
 #include "store/auto_menu_lists.h"
+#include "store/auto_step_row.h"
+#include "store/auto_tests.h"
 #include "store/database.h"
 #include "store/language.h"
 #include "store/program_state.h"
@@ -183,6 +185,15 @@ PageHooks AUTOMenu::Hooks() {
   hooks.nav.selectNext = [as](C& c) {
     if (AUTOMenu* p = as(c)) p->SelectNext();
   };
+  hooks.nav.showLastEdited = [as](C& c) {
+    if (AUTOMenu* p = as(c)) {
+      p->LoadLastEditedTest();
+      p->ShowTestHeader();
+    }
+  };
+  hooks.nav.startInstance = [as](C& c, const NavigationRules::AutoTestRef& test, int measurementId) {
+    if (AUTOMenu* p = as(c)) p->StartInstance(test, measurementId);
+  };
   hooks.nav.saveStepResult = [as](C& c) {
     if (AUTOMenu* p = as(c)) p->SaveStepResult();
   };
@@ -252,10 +263,21 @@ void AUTOMenu::SetSharedKeyboard(std::shared_ptr<QWERTY> keyboard) {
   keyboard_ = std::move(keyboard);
 }
 
-void AUTOMenu::SetCurrentTest(int testId, std::u16string name) {
+void AUTOMenu::SetCurrentTest(std::shared_ptr<AutoTest> test) {
   Lock lock(mutex_);
-  currentTestId_ = testId;
-  currentTestName_ = std::move(name);
+  currentTest_ = std::move(test);
+}
+
+int AUTOMenu::CurrentTestId() const {
+  Lock lock(mutex_);
+  return currentTest_ ? currentTest_->GetId() : -1;
+}
+
+void AUTOMenu::LoadLastEditedTest() {
+  Lock lock(mutex_);
+  std::shared_ptr<AutoTest> test = LoadLastEditedAutoTest();
+  if (test) shownTestId_ = test->GetId();
+  currentTest_ = std::move(test);
 }
 
 std::shared_ptr<QWERTY> AUTOMenu::GetQwertyKeyboard() const {
@@ -428,7 +450,7 @@ void AUTOMenu::LoadInstanceList() {
   // With a filter text the run list has no query: it loads nothing.
   if (!filtered) {
     int i = 0;
-    for (const AutoRunListRow& row : ReadOpenRunList(currentTestId_)) {
+    for (const AutoRunListRow& row : ReadOpenRunList(CurrentTestId())) {
       DbEntry entry;
       entry.indexText = platform::FormatW(u"%03d", i);
       entry.id = row.id;
@@ -440,7 +462,7 @@ void AUTOMenu::LoadInstanceList() {
       entry.passCount = CountRunStepsWithVerdict(row.id, 1);
       entry.failCount = CountRunStepsWithVerdict(row.id, 0);
       entry.rightText = Progress(entry.passCount + entry.failCount, entry.stepCount);
-      entry.codeText = platform::FormatW(u"%03d", currentTestId_);
+      entry.codeText = platform::FormatW(u"%03d", CurrentTestId());
       entry.lastEdit = row.lastEdit;
       entry.position = i;
       ResultSaved = false;
@@ -476,7 +498,7 @@ void AUTOMenu::LoadSteps() {
   list_.clear();
   rowToSelect_ = 0;
   int i = 0;
-  for (const AutoStepListRow& row : ReadAutoStepList(currentTestId_)) {
+  for (const AutoStepListRow& row : ReadAutoStepList(CurrentTestId())) {
     DbEntry entry;
     entry.position = i;
     entry.indexText = platform::FormatW(u"%02d", i + 1);
@@ -506,7 +528,8 @@ void AUTOMenu::LoadSteps() {
 void AUTOMenu::ShowTestHeader() {
   Lock lock(mutex_);
   // The test name is an argument, never a format.
-  e_.header->SetText(std::u16string(GetText2(kStepHeaderTextId)) + u": " + currentTestName_);
+  e_.header->SetText(std::u16string(GetText2(kStepHeaderTextId)) + u": " +
+                     (currentTest_ ? currentTest_->GetName() : std::u16string()));
   LoadSteps();
 }
 
@@ -569,7 +592,9 @@ bool AUTOMenu::DrawList(bool stepList, int move) {
     currentStepId_ = current_.id;
     // The selected step becomes the test's last edited one, so that the
     // next load selects it again.
-    MarkAutoStepLastEdited(current_.id, current_.testId);
+    store::AutoStep step;
+    step.Bind(current_.id, current_.testId);
+    step.MarkLastEdited();
   } else if (view_ == kInstanceView) {
     selectedInstanceId_ = current_.id;
   } else {

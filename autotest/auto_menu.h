@@ -36,6 +36,7 @@
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 
+class AutoTest;
 class QWERTY;
 class TypedKeyTarget;
 
@@ -196,9 +197,14 @@ class AUTOMenu : public ShellPage {
   // hand one in).
   void SetSharedKeyboard(std::shared_ptr<QWERTY> keyboard);
   // The test whose steps or runs the page shows.
-  void SetCurrentTest(int testId, std::u16string name);
+  void SetCurrentTest(std::shared_ptr<AutoTest> test);
+  int CurrentTestId() const;
+  // The test marked last edited becomes the current one and the shown one.
+  void LoadLastEditedTest();
 
   // ---- Running and saving (filled in by the run and the save) ----
+  // Starts or resumes a run of the test. Not yet: does nothing.
+  void StartInstance(const std::shared_ptr<AutoTest>&, int /*measurementId*/) {}
   // START in run mode: runs the selected step. Not yet: does nothing.
   void RunCurrentStep() {}
   // ENTER on a test or run row in run mode. Not yet: does nothing.
@@ -253,8 +259,7 @@ class AUTOMenu : public ShellPage {
   mutable std::recursive_mutex mutex_;  // guards every member below that is not atomic
   AutoMenuElements e_;
   std::shared_ptr<QWERTY> keyboard_;
-  int currentTestId_ = -1;
-  std::u16string currentTestName_;
+  std::shared_ptr<AutoTest> currentTest_;
   std::atomic<int> shownTestId_{-1};
   std::atomic<int> currentStepId_{-1};
   std::atomic<int> selectedInstanceId_{-1};

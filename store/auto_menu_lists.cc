@@ -97,8 +97,3 @@ std::vector<AutoStepListRow> ReadAutoStepList(int testId) {
   while (st.Prepared() && st.Step()) rows.push_back({st.ColumnInt(0), st.ColumnInt(1), st.ColumnInt(42), st.ColumnInt(43)});
   return rows;
 }
-
-void MarkAutoStepLastEdited(int stepId, int testId) {
-  ExecNarrowSql(platform::Format("UPDATE AUTOStep SET LAST_EDIT = 0 WHERE AUTO_TEST_ID = %d AND ID != %d", testId, stepId));
-  ExecNarrowSql(platform::Format("UPDATE AUTOStep SET LAST_EDIT = 1 WHERE ID = %d", stepId));
-}

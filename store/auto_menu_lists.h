@@ -67,6 +67,3 @@ struct AutoStepListRow {
 // The test's steps by PRIORITY (every stored step has -999, so by ID).
 std::vector<AutoStepListRow> ReadAutoStepList(int testId);
 
-// The step becomes its test's last edited one: LAST_EDIT 1 for it, 0 for the
-// test's other steps (the step list selects it at its next load).
-void MarkAutoStepLastEdited(int stepId, int testId);

@@ -8,6 +8,7 @@
 #include "platform/ui/resources.h"
 #include "shell/brushes.h"
 #include "shell/keyboard_input.h"
+#include "store/auto_tests.h"
 #include "store/database.h"
 #include "store/program_state.h"
 #include "tests/autotest/auto_menu_fixture.h"
@@ -304,7 +305,7 @@ TEST_F(AutoMenuTest, ExitInRunMode) {
   AddTest(1, "ALPHA", 2);
   AutoRunMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
-  menu_->SetCurrentTest(1, u"ALPHA");
+  menu_->SetCurrentTest(LoadAutoTestById(1));
   menu_->ShowTestHeader();
   EXPECT_EQ(menu_->View(), AUTOMenu::kStepView);
   EXPECT_EQ(Header(), "STEPS: ALPHA");
@@ -333,7 +334,7 @@ TEST_F(AutoMenuTest, ExitInEditMode) {
   AddTest(1, "ALPHA", 2);
   AutoEditMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
-  menu_->SetCurrentTest(1, u"ALPHA");
+  menu_->SetCurrentTest(LoadAutoTestById(1));
 
   menu_->ShowTestHeader();
   menu_->OnExitKeyPressed();
@@ -360,7 +361,7 @@ TEST_F(AutoMenuTest, StepListSelectsTheLastEditedStepAndMarksTheSelection) {
   ExecNarrowSql("UPDATE AUTOStep SET LAST_EDIT = 1 WHERE ID = ?", {fourth});
   AutoEditMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
-  menu_->SetCurrentTest(1, u"ALPHA");
+  menu_->SetCurrentTest(LoadAutoTestById(1));
   menu_->LoadSteps();
 
   EXPECT_EQ(menu_->Window(), (ListWindow{2, 2}));
@@ -375,11 +376,22 @@ TEST_F(AutoMenuTest, StepListSelectsTheLastEditedStepAndMarksTheSelection) {
   EXPECT_EQ(testing_support::Rows("SELECT ID FROM AUTOStep WHERE LAST_EDIT = 1"), (Strings{std::to_string(fifth)}));
 }
 
+TEST_F(AutoMenuTest, ShowLastEditedOpensTheMarkedTestsSteps) {
+  AddTest(1, "ALPHA", 1);
+  AddTest(2, "BETA", 2, 1);
+  AutoEditMode = true;
+  RunPageAction(PageNavigation(AUTOMenu::kPageId)->showLastEdited, AUTOMenu::kPageId);
+  EXPECT_EQ(menu_->ShownTestId(), 2);
+  EXPECT_EQ(menu_->View(), AUTOMenu::kStepView);
+  EXPECT_EQ(Header(), "STEPS: BETA");
+  EXPECT_EQ(StepIndexes(), (Strings{"01", "02"}));
+}
+
 TEST_F(AutoMenuTest, TestWithoutStepsWarns) {
   AddTest(1, "EMPTY", 0);
   AutoEditMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
-  menu_->SetCurrentTest(1, u"EMPTY");
+  menu_->SetCurrentTest(LoadAutoTestById(1));
   Sounds();
   menu_->LoadSteps();
   EXPECT_EQ(Utf8(warning_->MessageText()->Text()), "NO STEPS");
@@ -391,7 +403,7 @@ TEST_F(AutoMenuTest, StepRowGetsItsTenRunsAndTitle) {
   AddTest(1, "ALPHA", 1, 0, /*type=*/3);
   AutoEditMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
-  menu_->SetCurrentTest(1, u"ALPHA");
+  menu_->SetCurrentTest(LoadAutoTestById(1));
   PageReloadFlags[3] = 0;
   menu_->LoadSteps();
   menu_->LoadSteps();  // a second draw replaces the runs, never appends
@@ -475,7 +487,7 @@ TEST_F(AutoMenuTest, PictureOfTheRunModeTestListAndAStepList) {
     }
   };
   snap("auto-menu-tests");
-  menu_->SetCurrentTest(4, u"DELTA");
+  menu_->SetCurrentTest(LoadAutoTestById(4));
   menu_->ShowTestHeader();
   Pump();
   snap("auto-menu-steps");
