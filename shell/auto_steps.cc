@@ -21,17 +21,6 @@ AutoStepHooks Current() {
   return Installed();
 }
 
-template <class Params>
-bool Read(const std::function<bool(const AutoStep&, Params&)>& hook, const AutoStep& step, Params& params) {
-  return hook ? hook(step, params) : false;
-}
-
-template <class Params>
-void Write(const std::function<void(const AutoStep&, const Params&)>& hook, const AutoStep& step,
-           const Params& params) {
-  if (hook) hook(step, params);
-}
-
 }  // namespace
 
 void SetAutoStepHooks(AutoStepHooks hooks) {
@@ -39,22 +28,14 @@ void SetAutoStepHooks(AutoStepHooks hooks) {
   Installed() = std::move(hooks);
 }
 
-bool AutoStep::ReadRaParams(RaStepParams& params) const { return Read(Current().readRaParams, *this, params); }
-
-void AutoStep::WriteRaParams(const RaStepParams& params) const { Write(Current().writeRaParams, *this, params); }
-
-bool AutoStep::ReadPowerParams(PowerStepParams& params) const {
-  return Read(Current().readPowerParams, *this, params);
+bool AutoStep::Read(AutoStepParams& params) const {
+  const AutoStepHooks hooks = Current();
+  return hooks.readParams ? hooks.readParams(*this, params) : false;
 }
 
-void AutoStep::WritePowerParams(const PowerStepParams& params) const {
-  Write(Current().writePowerParams, *this, params);
-}
-
-bool AutoStep::ReadLoopParams(LoopStepParams& params) const { return Read(Current().readLoopParams, *this, params); }
-
-void AutoStep::WriteLoopParams(const LoopStepParams& params) const {
-  Write(Current().writeLoopParams, *this, params);
+void AutoStep::Write(const AutoStepParams& params) const {
+  const AutoStepHooks hooks = Current();
+  if (hooks.writeParams) hooks.writeParams(*this, params);
 }
 
 void ReloadAutoSteps() {

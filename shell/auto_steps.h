@@ -18,43 +18,7 @@
 #include <string>
 
 #include "platform/ui/element.h"
-
-// The parameters of an earth resistance step (TYPE 10).
-struct RaStepParams {
-  int nominalCurrent = 0;  // "I del N": index 0-6
-  float limit = 0.0f;      // "LIMITA": the value of that index's limit control
-  int limitPreset = 0;     // "LIMITA butt"
-};
-
-// The parameters of a power step (TYPE 5).
-struct PowerStepParams {
-  int mode = 0;            // "MODE"
-  int timeSeconds = 0;     // "TIMER VALUE"
-  int polarity = 0;        // "POLARITETA"
-  float limit = 0.0f;      // "LIM"
-  int limitPreset = 0;     // "SEL LIM BUTT"
-  int timePreset = 0;      // "SEL TIMER BUTT"
-};
-
-// A loop step's parameters (TYPE 9), by their stored names. -1 stands for a
-// parameter the step does not hold; the reader leaves such members as the
-// caller set them.
-struct LoopStepParams {
-  int mode = -1;                  // "MODE"
-  int limitType = -1;             // "LIMIT"
-  float breakingCapacity = -1;    // "I B" (limit type 1)
-  int breakingPreset = -1;        // "I B BUTT"
-  int device = -1;                // "PROTECTION TYPE" (limit types 2-4)
-  float nominalCurrent = -1;      // "I NOMINAL"
-  int nominalPreset = -1;         // "I NOMINAL BUTT"
-  int material = -1;              // "Conductor" (limit type 2)
-  int insulation = -1;            // "Material"
-  float section = -1;             // "section"
-  int sectionPreset = -1;         // "sectionButtonInt"
-  float conductorCount = -1;      // "NumberOfConductors"
-  int conductorPreset = -1;       // "NumberOfConductorsButtonInt"
-  float disconnectionTime = -1;   // "T set" (limit types 3 and 4)
-};
+#include "store/auto_step_params.h"
 
 // One step row of an auto test: its ID, its TYPE (the page id of its
 // function) and the ID of its test. The page keeps the step it was handed
@@ -71,12 +35,48 @@ class AutoStep {
 
   // Each read is false without a stored step (the parameters keep the
   // caller's values); each write does nothing without one.
-  bool ReadRaParams(RaStepParams& params) const;
-  void WriteRaParams(const RaStepParams& params) const;
-  bool ReadPowerParams(PowerStepParams& params) const;
-  void WritePowerParams(const PowerStepParams& params) const;
-  bool ReadLoopParams(LoopStepParams& params) const;
-  void WriteLoopParams(const LoopStepParams& params) const;
+  bool Read(AutoStepParams& params) const;
+  void Write(const AutoStepParams& params) const;
+
+  // One function's parameters through Read and Write.
+  template <class Params>
+  bool ReadParams(Params& params) const {
+    AutoStepParams held{params};
+    if (!Read(held)) return false;
+    params = std::get<Params>(held);
+    return true;
+  }
+  template <class Params>
+  void WriteParams(const Params& params) const {
+    Write(AutoStepParams{params});
+  }
+
+  bool ReadRpe2WireParams(Rpe2WireStepParams& p) const { return ReadParams(p); }
+  void WriteRpe2WireParams(const Rpe2WireStepParams& p) const { WriteParams(p); }
+  bool ReadRpe4WireParams(Rpe4WireStepParams& p) const { return ReadParams(p); }
+  void WriteRpe4WireParams(const Rpe4WireStepParams& p) const { WriteParams(p); }
+  bool ReadRisoParams(RisoStepParams& p) const { return ReadParams(p); }
+  void WriteRisoParams(const RisoStepParams& p) const { WriteParams(p); }
+  bool ReadHVFlashParams(HvFlashStepParams& p) const { return ReadParams(p); }
+  void WriteHVFlashParams(const HvFlashStepParams& p) const { WriteParams(p); }
+  bool ReadPowerParams(PowerStepParams& p) const { return ReadParams(p); }
+  void WritePowerParams(const PowerStepParams& p) const { WriteParams(p); }
+  bool ReadClampParams(ClampStepParams& p) const { return ReadParams(p); }
+  void WriteClampParams(const ClampStepParams& p) const { WriteParams(p); }
+  bool ReadUresParams(UresStepParams& p) const { return ReadParams(p); }
+  void WriteUresParams(const UresStepParams& p) const { WriteParams(p); }
+  bool ReadRcdParams(RcdStepParams& p) const { return ReadParams(p); }
+  void WriteRcdParams(const RcdStepParams& p) const { WriteParams(p); }
+  bool ReadLoopParams(LoopStepParams& p) const { return ReadParams(p); }
+  void WriteLoopParams(const LoopStepParams& p) const { WriteParams(p); }
+  bool ReadRaParams(RaStepParams& p) const { return ReadParams(p); }
+  void WriteRaParams(const RaStepParams& p) const { WriteParams(p); }
+  bool ReadLeakParams(LeakStepParams& p) const { return ReadParams(p); }
+  void WriteLeakParams(const LeakStepParams& p) const { WriteParams(p); }
+  bool ReadPhaseRotParams(PhaseRotStepParams& p) const { return ReadParams(p); }
+  void WritePhaseRotParams(const PhaseRotStepParams& p) const { WriteParams(p); }
+  bool ReadVisualInspName(VisualInspStepParams& p) const { return ReadParams(p); }
+  void WriteVisualInspName(const VisualInspStepParams& p) const { WriteParams(p); }
 
  private:
   int id_ = 0;
@@ -97,12 +97,10 @@ struct AutoResultRow {
 // What the auto-test library installs. A read fills the parameters and
 // returns true when the step is stored.
 struct AutoStepHooks {
-  std::function<bool(const AutoStep& step, RaStepParams& params)> readRaParams;
-  std::function<void(const AutoStep& step, const RaStepParams& params)> writeRaParams;
-  std::function<bool(const AutoStep& step, PowerStepParams& params)> readPowerParams;
-  std::function<void(const AutoStep& step, const PowerStepParams& params)> writePowerParams;
-  std::function<bool(const AutoStep& step, LoopStepParams& params)> readLoopParams;
-  std::function<void(const AutoStep& step, const LoopStepParams& params)> writeLoopParams;
+  // The step's row read into the alternative the caller holds (its values
+  // are the caller's presets), and the alternative held written to the row.
+  std::function<bool(const AutoStep& step, AutoStepParams& params)> readParams;
+  std::function<void(const AutoStep& step, const AutoStepParams& params)> writeParams;
   // AUTOMenu::LoadSteps: the AUTO menu reloads its step list.
   std::function<void()> loadSteps;
   // The result view's shared brushes 1 to 3.

@@ -15,9 +15,12 @@
 #include <string_view>
 
 #include "platform/ui/ui.h"
+#include "store/auto_step_params.h"
 
 class Customer;
 class AutoTest;
+class AutoStep;
+struct AutoResultRow;
 class TypedKeyTarget;
 
 // One page's part of the shell's navigation: page switches, the AUTO-run
@@ -92,6 +95,18 @@ struct NavigationRules {
   Action showForEdit;
   // AUTOMenu::SaveStepResult (49).
   Action saveStepResult;
+  // A function page's step operations, through which the AUTO pages reach
+  // the page of a step's type without knowing its class:
+  // LoadAutoStep: the stored step applied to the page, for a run or for
+  // editing (the page keeps the step it is handed).
+  std::function<void(Page& page, std::shared_ptr<AutoStep> step, bool editable)> loadAutoStep;
+  // BuildAutoResultTexts: the step's row of the result view.
+  std::function<void(Page& page, const AutoStep& step, const AutoResultRow& row)> buildAutoResultTexts;
+  // BeginAutoStepCreation: the page opened to create a new step.
+  Action beginAutoStepCreation;
+  // The parameters the page shows now, as a step stores them (what a new
+  // step is created with); empty for a page that stores none.
+  std::function<std::optional<AutoStepParams>(Page& page)> autoStepParams;
   // The page's controls locked for a run are enabled again after a step
   // (EnableTabs / EnableButtons; on 50 also the verdict-given flag cleared).
   Action enableAfterStep;

@@ -22,9 +22,12 @@
 #include "instrument/run_control.h"
 #include "platform/ui/ui.h"
 #include "shell/pages.h"
+#include "store/auto_step_params.h"
 #include "shell/typed_keys.h"
 
+class AutoStep;
 class Customer;
+struct AutoResultRow;
 
 class ShellPage : public platform::ui::UserControl {
  public:
@@ -71,6 +74,11 @@ class ShellPage : public platform::ui::UserControl {
   virtual void EnableAfterAutoStep() {}
   // The page's CompleteAutoStep: Enter while an auto test is built.
   virtual void CompleteAutoStep() {}
+  // A function page's step operations (NavigationRules).
+  virtual void LoadAutoStep(std::shared_ptr<AutoStep> /*step*/, bool /*editable*/) {}
+  virtual void BuildAutoResultTexts(const AutoStep& /*step*/, const AutoResultRow& /*row*/) {}
+  virtual void BeginAutoStepCreation() {}
+  virtual std::optional<AutoStepParams> CurrentStepParams() { return std::nullopt; }
   // The keyboard that takes typed keys now, or empty.
   virtual std::shared_ptr<TypedKeyTarget> ActiveKeyboard() { return nullptr; }
   virtual void OnEnterKeyTyped() {}
@@ -156,6 +164,7 @@ void FillPageRows(PageHooks& hooks) {
   KALVOR_PAGE_SLOT(hooks.nav.enableAfterStep, EnableAfterAutoStep)
   KALVOR_PAGE_SLOT(hooks.nav.enterKey, OnEnterKeyTyped)
   KALVOR_PAGE_SLOT(hooks.nav.completeAutoStep, CompleteAutoStep)
+  KALVOR_PAGE_SLOT(hooks.nav.beginAutoStepCreation, BeginAutoStepCreation)
 #undef KALVOR_PAGE_SLOT
 
   if constexpr (kOverrides<&Page::OnBoardResult, &ShellPage::OnBoardResult>) {
@@ -212,6 +221,22 @@ void FillPageRows(PageHooks& hooks) {
     hooks.nav.saveResult = [](C& c, const CustomerRef& customer) {
       ShellPage* p = As(c);
       return p ? p->SaveResultFor(customer) : 0;
+    };
+  }
+  if constexpr (kOverrides<&Page::LoadAutoStep, &ShellPage::LoadAutoStep>) {
+    hooks.nav.loadAutoStep = [](C& c, std::shared_ptr<AutoStep> step, bool editable) {
+      if (ShellPage* p = As(c)) p->LoadAutoStep(std::move(step), editable);
+    };
+  }
+  if constexpr (kOverrides<&Page::BuildAutoResultTexts, &ShellPage::BuildAutoResultTexts>) {
+    hooks.nav.buildAutoResultTexts = [](C& c, const AutoStep& step, const AutoResultRow& row) {
+      if (ShellPage* p = As(c)) p->BuildAutoResultTexts(step, row);
+    };
+  }
+  if constexpr (kOverrides<&Page::CurrentStepParams, &ShellPage::CurrentStepParams>) {
+    hooks.nav.autoStepParams = [](C& c) -> std::optional<AutoStepParams> {
+      ShellPage* p = As(c);
+      return p ? p->CurrentStepParams() : std::nullopt;
     };
   }
   if constexpr (kOverrides<&Page::ActiveKeyboard, &ShellPage::ActiveKeyboard>) {

@@ -86,10 +86,10 @@ class RAMeasurement : public MeasurementPage {
   void UpdateDateTime();
 
   // ---- Auto-test steps ----
-  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable);
-  void BeginAutoStepCreation();
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
-  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row);
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
 
   // ---- The run's values (ra_run.cc and tests) ----
   int NominalCurrentIndex() const { return nominalCurrent_.load(); }

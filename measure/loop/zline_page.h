@@ -131,11 +131,11 @@ class ZlineLoopUI : public MeasurementPage {
   void ShowLimitTexts();
 
   // ---- Auto-test steps ----
-  void BeginAutoStepCreation();
-  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable);
+  void BeginAutoStepCreation() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
   void ApplyAutoStepParams(const AutoStep& step);
   void CompleteAutoStep() override;
-  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row);
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
 
   // ---- State for the run and the tests ----
   int SelectionStep() const { return step_.load(); }

@@ -110,10 +110,10 @@ class PUIsocUI : public MeasurementPage {
   void DisableButtons();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   bool OnExitKey();
-  void BeginAutoStepCreation();
-  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable);
+  void BeginAutoStepCreation() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
   void CompleteAutoStep() override;
-  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row);
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
 
   // ---- The run's values (power_run.cc and tests) ----
   void KeepValue(int code, float value);

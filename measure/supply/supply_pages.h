@@ -77,7 +77,7 @@ class Rot3PUI : public MeasurementPage {
   void SelectMeasurementTab();
   void EnableButtons() {}
   void DisableButtons() {}
-  void BeginAutoStepCreation();
+  void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
   AutoStepPage AutoSteps();
   bool ParametersEditable() const { return parametersEditable_; }
@@ -158,7 +158,7 @@ class IleakClampUI : public MeasurementPage {
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   void EnableButtons();
   void DisableButtons();
-  void BeginAutoStepCreation();
+  void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
   AutoStepPage AutoSteps();
   bool ParametersEditable() const { return parametersEditable_; }
@@ -261,7 +261,7 @@ class UresTresUI : public MeasurementPage {
   void SelectMeasurementTab();
   bool OnExitKey();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
-  void BeginAutoStepCreation();
+  void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
   AutoStepPage AutoSteps();
   bool ReadyFlag() const { return ready_; }
@@ -353,7 +353,7 @@ class LeakCurrent : public MeasurementPage {
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   void SelectMeasurementTab();
   void ShowPhaseToPhaseVariant();
-  void BeginAutoStepCreation();
+  void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
   AutoStepPage AutoSteps();
   platform::ui::Ref<SetLimit> ClampLimitOf(int range) const;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/program_flags.h"
 
 namespace {
@@ -34,18 +37,19 @@ TEST(AutoStepSeam, InstalledSeamCarriesTheLoopStep) {
   int written = -1;
   int reloads = 0;
   AutoStepHooks hooks;
-  hooks.readLoopParams = [](const AutoStep& step, LoopStepParams& p) {
-    if (step.Id() != 7) return false;
-    p.mode = 13;
-    p.limitType = 3;
-    p.device = 4;
-    p.nominalCurrent = 16.0f;
-    p.disconnectionTime = 2.0f;
+  hooks.readParams = [](const AutoStep& step, AutoStepParams& params) {
+    auto* p = std::get_if<LoopStepParams>(&params);
+    if (step.Id() != 7 || p == nullptr) return false;
+    p->mode = 13;
+    p->limitType = 3;
+    p->device = 4;
+    p->nominalCurrent = 16.0f;
+    p->disconnectionTime = 2.0f;
     return true;
   };
-  hooks.writeLoopParams = [&](const AutoStep& step, const LoopStepParams& p) {
+  hooks.writeParams = [&](const AutoStep& step, const AutoStepParams& params) {
     written = step.Id();
-    stored = p;
+    stored = std::get<LoopStepParams>(params);
   };
   hooks.loadSteps = [&] { ++reloads; };
   SetAutoStepHooks(hooks);
@@ -67,38 +71,34 @@ TEST(AutoStepSeam, InstalledSeamCarriesTheLoopStep) {
   EXPECT_FALSE(step7.ReadLoopParams(read)) << "the reset removes the seam";
 }
 
-TEST(AutoStepSeam, EachFunctionReachesItsOwnHooks) {
+// The store tells the functions apart by the alternative the page hands it:
+// each read and write names its function's parameters and nothing else.
+TEST(AutoStepSeam, EachFunctionHandsItsOwnParameters) {
   ResetProgramState();
   std::vector<std::string> calls;
   AutoStepHooks hooks;
-  hooks.readRaParams = [&](const AutoStep& s, RaStepParams& p) {
-    calls.push_back("read ra " + std::to_string(s.Id()));
-    p.nominalCurrent = 6;
+  hooks.readParams = [&](const AutoStep& s, AutoStepParams& p) {
+    calls.push_back("read " + std::to_string(AutoStepParamsType(p)) + " " + std::to_string(s.Id()));
+    if (auto* ra = std::get_if<RaStepParams>(&p)) ra->nominalCurrent = 6;
+    if (auto* power = std::get_if<PowerStepParams>(&p)) power->timeSeconds = 90;
     return true;
   };
-  hooks.writeRaParams = [&](const AutoStep& s, const RaStepParams& p) {
-    calls.push_back("write ra " + std::to_string(s.Id()) + " " + std::to_string(p.nominalCurrent));
-  };
-  hooks.readPowerParams = [&](const AutoStep& s, PowerStepParams& p) {
-    calls.push_back("read power " + std::to_string(s.Id()));
-    p.timeSeconds = 90;
-    return true;
-  };
-  hooks.writePowerParams = [&](const AutoStep& s, const PowerStepParams& p) {
-    calls.push_back("write power " + std::to_string(s.Id()) + " " + std::to_string(p.timeSeconds));
+  hooks.writeParams = [&](const AutoStep& s, const AutoStepParams& p) {
+    calls.push_back("write " + std::to_string(AutoStepParamsType(p)) + " " + std::to_string(s.Id()));
   };
   SetAutoStepHooks(hooks);
 
-  const AutoStep ra(4, 10, 1), power(5, 5, 1);
+  const AutoStep ra(4, 10, 1), power(5, 5, 1), visual(6, 50, 1);
   RaStepParams raParams;
   PowerStepParams powerParams;
   ASSERT_TRUE(ra.ReadRaParams(raParams));
   ASSERT_TRUE(power.ReadPowerParams(powerParams));
+  EXPECT_EQ(raParams.nominalCurrent, 6);
+  EXPECT_EQ(powerParams.timeSeconds, 90);
   ra.WriteRaParams(raParams);
   power.WritePowerParams(powerParams);
-  LoopStepParams loop;
-  EXPECT_FALSE(ra.ReadLoopParams(loop)) << "no loop hooks are installed";
-  EXPECT_EQ(calls, (std::vector<std::string>{"read ra 4", "read power 5", "write ra 4 6", "write power 5 90"}));
+  visual.WriteVisualInspName(VisualInspStepParams{u"door"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"read 10 4", "read 5 5", "write 10 4", "write 5 5", "write 50 6"}));
   ResetProgramState();
 }
 

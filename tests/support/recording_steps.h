@@ -10,25 +10,6 @@
 
 namespace testing_support {
 
-// The hook members of each function's parameters.
-template <class Params>
-struct StepHooksOf;
-template <>
-struct StepHooksOf<RaStepParams> {
-  static constexpr auto read = &AutoStepHooks::readRaParams;
-  static constexpr auto write = &AutoStepHooks::writeRaParams;
-};
-template <>
-struct StepHooksOf<PowerStepParams> {
-  static constexpr auto read = &AutoStepHooks::readPowerParams;
-  static constexpr auto write = &AutoStepHooks::writePowerParams;
-};
-template <>
-struct StepHooksOf<LoopStepParams> {
-  static constexpr auto read = &AutoStepHooks::readLoopParams;
-  static constexpr auto write = &AutoStepHooks::writeLoopParams;
-};
-
 template <class Params>
 struct RecordingSteps {
   Params stored{};
@@ -38,11 +19,15 @@ struct RecordingSteps {
   // The hooks to install: the function's read and write and the reload.
   AutoStepHooks Hooks() {
     AutoStepHooks h;
-    h.*StepHooksOf<Params>::read = [this](const AutoStep&, Params& out) {
-      out = stored;
+    h.readParams = [this](const AutoStep&, AutoStepParams& out) {
+      Params* params = std::get_if<Params>(&out);
+      if (params == nullptr) return false;
+      *params = stored;
       return true;
     };
-    h.*StepHooksOf<Params>::write = [this](const AutoStep&, const Params& p) { written.push_back(p); };
+    h.writeParams = [this](const AutoStep&, const AutoStepParams& in) {
+      if (const Params* params = std::get_if<Params>(&in)) written.push_back(*params);
+    };
     h.loadSteps = [this] { ++reloads; };
     return h;
   }
