@@ -53,13 +53,14 @@ int StepTitleTextId(int type) {
 
 std::u16string Progress(int judged, int steps) { return platform::FormatW(u"%d /%d", judged, steps); }
 
-// Hands a step row to the page of the step's type, which applies the step
-// and writes the row. A type whose page is not built has no slot: the row
-// keeps its title and empty lines.
+// Hands a step row to the page of the step's type (its row's
+// buildAutoResultTexts), which applies the step and writes the row. A type
+// whose page is not built has no row: the row keeps its title and empty
+// lines.
 void BuildStepRowOnPage(PageId type, const std::shared_ptr<AutoStep>& step, const AutoResultRow& row) {
-  (void)type;
-  (void)step;
-  (void)row;
+  const Ref<platform::ui::UserControl> page = GetPage(type);
+  const auto nav = PageNavigation(type);
+  if (page && nav->buildAutoResultTexts) nav->buildAutoResultTexts(*page, *step, row);
 }
 
 // The result view's three verdict brushes: 1 fail, 2 pass, 3 the marginal

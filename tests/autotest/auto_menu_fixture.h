@@ -41,6 +41,10 @@ class AutoMenuTest : public testing_support::TempRootTest {
   // Key-down and key-up of each scan code on the host window, handled.
   void Scan(std::initializer_list<int> codes);
 
+  // A page of the program's own class on its real XAML, in the page table
+  // under `id`, collapsed; null (with a failure) when it cannot be made.
+  Ref<UserControl> AddPage(PageId id, std::u16string_view className);
+
   // The sounds asked for since the last call: "click", "disabled".
   std::vector<std::string> Sounds();
 

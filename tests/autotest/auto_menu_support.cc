@@ -22,7 +22,7 @@ constexpr std::uint16_t kRootXaml = 290;
 
 // Texts the tests recognise.
 const testing_support::LanguageTexts kTexts = {
-    {1, "RPE 2-WIRE"}, {2, "RPE 4-WIRE"}, {3, "RISO"},      {9, "POWER"},      {346, "VISUAL"},
+    {1, "RPE 2-WIRE"}, {2, "RPE 4-WIRE"}, {3, "RISO"},      {7, "T7"},      {9, "POWER"},      {346, "VISUAL"},
     {39, "NEW"},       {40, "DELETE"},    {334, "T334"},    {335, "NO STEPS"}, {342, "EDIT TESTS"},
     {352, "NO TESTS"}, {354, "STEPS"},    {355, "RUN TESTS"}, {385, "ENTER"},  {284, "WARNING"},
     // The panels' captions (page texts).
@@ -81,6 +81,10 @@ void AutoMenuTest::TearDown() {
   platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kRootXaml);
   CloseLanguageDatabase();
   CloseResultsDatabase();
+}
+
+Ref<UserControl> AutoMenuTest::AddPage(PageId id, std::u16string_view className) {
+  return MakePage<UserControl>(id, className, hostGrid_);
 }
 
 bool AutoMenuTest::PumpUntil(const std::function<bool()>& pred, int timeoutMs) {

@@ -455,6 +455,65 @@ TEST_F(AutoMenuTest, TitleTextByStepType) {
   }
 }
 
+TEST_F(AutoMenuTest, StepRowShowsItsStoredResultThroughItsPage) {
+  // The earth resistance page writes its row itself: its summary, and the
+  // stored result in the verdict's colour with the verdict's one image.
+  ASSERT_TRUE(AddPage(10, u"RAMeasurement"));
+  const AutoMenuElements::StepRow& row = menu_->Elements().steps[0];
+  auto fill = [&](int verdict, int hasResult) {
+    AUTOMenu::DbEntry entry;
+    entry.id = 7;
+    entry.testId = 1;
+    entry.type = 10;
+    entry.hasResult = hasResult;
+    entry.resultText = u"0.52";
+    entry.verdict = verdict;
+    menu_->FillStepRow(row.main, row.limit, row.result, row.sub, row.mehNotOk, row.mehOk, row.notOk, row.ok, entry);
+  };
+  auto shownImages = [&] {
+    Strings shown;
+    if (row.ok->IsVisible()) shown.push_back("Ok");
+    if (row.notOk->IsVisible()) shown.push_back("notOk");
+    if (row.mehOk->IsVisible()) shown.push_back("MehOk");
+    if (row.mehNotOk->IsVisible()) shown.push_back("MehNotOk");
+    return shown;
+  };
+  auto colour = [](const Ref<platform::ui::Run>& run) { return run->Foreground() ? run->Foreground()->Color() : 0u; };
+
+  struct Case {
+    int verdict;
+    std::uint32_t colour;  // 0: none set, the style's colour
+    Strings images;
+  };
+  const Case cases[] = {
+      {0, 0xFFFF0000u, {"notOk"}},   {1, 0xFF00FF00u, {"Ok"}},      {2, 0xFFD25A32u, {"MehNotOk"}},
+      {3, 0xFFD25A32u, {"MehOk"}},   {4, 0u, {}},
+  };
+  AutoRunMode = true;
+  for (const Case& c : cases) {
+    fill(c.verdict, 1);
+    EXPECT_EQ(Utf8(row.result->Text()), "0.52") << "verdict " << c.verdict;
+    EXPECT_EQ(colour(row.result->InlineAt(0)), c.colour) << "verdict " << c.verdict;
+    EXPECT_EQ(colour(row.result->InlineAt(1)), c.colour) << "verdict " << c.verdict;
+    EXPECT_EQ(shownImages(), c.images) << "verdict " << c.verdict;
+    EXPECT_EQ(Utf8(row.limit->Text()), "");
+  }
+  EXPECT_EQ(Utf8(row.main->Text()), "T7");
+  EXPECT_NE(Utf8(row.sub->Text()).find(':'), std::string::npos) << Utf8(row.sub->Text());
+
+  // A step not measured yet: its title and summary, no result, no image.
+  fill(1, 0);
+  EXPECT_EQ(Utf8(row.result->Text()), "");
+  EXPECT_EQ(shownImages(), Strings{});
+
+  // Edit mode blanks the result line whatever the entry holds.
+  AutoRunMode = false;
+  AutoEditMode = true;
+  fill(1, 1);
+  EXPECT_EQ(Utf8(row.result->Text()), "");
+  EXPECT_EQ(shownImages(), Strings{});
+}
+
 TEST_F(AutoMenuTest, VerdictBrushesOfTheResultView) {
   const AutoStepHooks hooks = AutoMenuStepHooks();
   ASSERT_TRUE(hooks.resultBrush);
