@@ -28,6 +28,7 @@
 #include "measure/earth/ra_page.h"
 #include "measure/power/power_page.h"
 #include "measure/loop/zline_page.h"
+#include "autotest/auto_menu.h"
 #include "memory/clear_confirmation.h"
 #include "memory/clear_memory_main.h"
 #include "memory/level_names.h"
@@ -133,6 +134,7 @@ constexpr std::array<ControlInfo, 75> kControlCatalogue{{
 // The classes built into the program, in the catalogue's order. A class
 // joins with one row at its place.
 constexpr ControlRegistration kControlRegistrationTable[] = {
+    ControlRow<AUTOMenu>(u"AUTOMenu"),
     ControlRow<supply::LeakCurrent>(u"LeakCurrent"),
     ControlRow<StatusIcon>(u"StatusIcon"),
     ControlRow<STDRecallMeasurement>(u"STDRecallMeasurement"),

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ButtonCase{"BootonVisual", true, 50}),
     [](const testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.button); });
 
-TEST_F(BootScreenPanelTest, AutoFastDoesNothingAndAutoStdOpensTheAutoTestMenu) {
+TEST_F(BootScreenPanelTest, AutoFastDoesNothingAndAutoStdWithoutStoredTestsStaysWithAWarning) {
   const std::string debugLog = root_ + "/dev/debug.log";
   ASSERT_EQ(Command("click GoToScren_2"), "ok");
   const auto clicks = [&] {
@@ -123,7 +123,10 @@ TEST_F(BootScreenPanelTest, AutoFastDoesNothingAndAutoStdOpensTheAutoTestMenu) {
   EXPECT_EQ(kalvor_.ShownPage(), 0);
   ASSERT_EQ(Command("click BootonAUTO_STD"), "ok");
   EXPECT_EQ(clicks(), before + 1);
-  EXPECT_EQ(kalvor_.ShownPage(), 49);
+  // The device holds no auto test: the AUTO menu refuses to open and says
+  // why on the overlay.
+  EXPECT_EQ(kalvor_.ShownPage(), 0);
+  EXPECT_NE(Joined(kalvor_.Show()).find("No auto test with steps."), std::string::npos) << Joined(kalvor_.Show());
 }
 
 }  // namespace
