@@ -5,6 +5,7 @@
 #include "controls/qwerty.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "shell/auto_step_store.h"
 #include "shell/brushes.h"
 #include "shell/key_actions.h"
 #include "shell/messages.h"
@@ -205,6 +206,7 @@ HResult AUTOMenu::BindElements() { return BindAutoMenuElements(*this, e_); }
 
 AutoStepHooks AutoMenuStepHooks() {
   AutoStepHooks hooks;
+  ConnectAutoStepStore(hooks);
   hooks.loadSteps = [] {
     if (auto menu = std::dynamic_pointer_cast<AUTOMenu>(GetPage(AUTOMenu::kPageId))) menu->LoadSteps();
   };

@@ -88,9 +88,9 @@ struct AutoMenuElements {
 // on. 0 when all 90 were found, else 0x80004005.
 platform::HResult BindAutoMenuElements(const platform::ui::UserControl& scope, AutoMenuElements& elements);
 
-// The step seam's members that the AUTO menu answers: the step list reload
-// and the result view's verdict brushes (1 red, 2 green, 3 orange).
-// AUTOMenu::OnLoaded installs them.
+// The step seam as the program runs it: the steps' parameters in the step
+// store, the step list reload and the result view's verdict brushes (1 red,
+// 2 green, 3 orange). AUTOMenu::OnLoaded installs them.
 AutoStepHooks AutoMenuStepHooks();
 
 class AUTOMenu : public ShellPage {
