@@ -665,6 +665,8 @@ std::uint32_t ResultColour(const AutoResultRow& row) {
 class SupplyStepsTest : public SupplyPagesTest {
  protected:
   std::u16string Label(UserControl& page) { return Text(page, u"MeasurementAUTOLabel"); }
+  // The refusal sounds played so far (each writes its debug line).
+  std::size_t Refusals() { return testing_support::Count(temp_.Read("dev/debug.log"), "BeepDisabled_"); }
   static std::u16string CompleteText(UserControl& page) {
     auto b = page.FindName<platform::ui::Button>(u"AUTOComplete");
     return b ? b->Content() : u"<none>";
@@ -680,14 +682,18 @@ class SupplyStepsTest : public SupplyPagesTest {
                              const std::function<int()>& reloads, const std::shared_ptr<AutoStep>& step) {
     // Outside the AUTO modes: the refusal, nothing stored, no page change.
     ShowPage(pageId);
+    std::size_t refusals = Refusals();
     page->CompleteAutoStep();
+    EXPECT_EQ(Refusals(), refusals + 1) << "the refusal sound outside the AUTO modes";
     EXPECT_EQ(CurrentPageId.load(), pageId);
     EXPECT_EQ(written(), 0u);
     // In a run with a measurement under way: the refusal.
     AutoRunMode = true;
     page->LoadAutoStep(step, false);
     instrument::Run().MeasurementRunning = true;
+    refusals = Refusals();
     page->CompleteAutoStep();
+    EXPECT_EQ(Refusals(), refusals + 1) << "the refusal sound while a measurement runs";
     EXPECT_EQ(CurrentPageId.load(), pageId) << "COMPLETE during a measurement leaves the page";
     instrument::Run().MeasurementRunning = false;
     // In a run: back to the AUTO menu, nothing stored.
