@@ -677,7 +677,9 @@ void LeakCurrent::DescribeAutoStep(const AutoStep& step, const AutoResultRow& ro
   PageReloadFlags[kPageId] = 1;
   ShowAutoRowResult(row, [&row](int state) { DressAutoRowResult(row, state); });
   // The texts go in as arguments, never as formats.
-  const auto pair = [](int textId, const std::u16string& value) { return std::u16string(GetText(textId)) + u":" + value; };
+  const auto pair = [](int textId, const std::u16string& value) {
+    return std::u16string(GetText(textId)) + u":" + value;
+  };
   const auto limitText = [](const Ref<SetLimit>& limit) {
     char16_t buffer[64] = {};
     return limit ? limit->GetSelectedLimitText(buffer, 64) : std::u16string();
