@@ -375,21 +375,26 @@ void RAMeasurement::CompleteAutoStep() {
   };
   FinishAutoStep(AutoSteps(stop), newStep_, [this] {
     if (autoStep_) {
-      RaStepParams params;
-      params.nominalCurrent = nominalCurrent_;
-      if (const Ref<SetLimit> limit = LimitControl(nominalCurrent_)) {
-        params.limit = limit->GetValue();
-        params.limitPreset = limit->GetSelectedPreset();
-      }
-      autoStep_->WriteRaParams(params);
+      if (const auto params = CurrentStepParams()) autoStep_->Write(*params);
     }
     autoStep_.reset();
   });
 }
 
+std::optional<AutoStepParams> RAMeasurement::CurrentStepParams() {
+  RaStepParams params;
+  params.nominalCurrent = nominalCurrent_;
+  if (const Ref<SetLimit> limit = LimitControl(nominalCurrent_)) {
+    params.limit = limit->GetValue();
+    params.limitPreset = limit->GetSelectedPreset();
+  }
+  return params;
+}
+
 void RAMeasurement::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   RaStepParams params;
   if (step.ReadRaParams(params)) SelectNominalCurrent(params.nominalCurrent);
+  PageReloadFlags[kPageId] = 1;
   ShowAutoRowResult(row, [&row](int state) {
     static constexpr int kBrushes[] = {1, 2, 3, 3};
     if (const auto brush = AutoResultBrush(kBrushes[state])) {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "controls/result_box.h"
 #include "controls/value_field.h"
@@ -90,6 +91,8 @@ class RAMeasurement : public MeasurementPage {
   void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
   void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  // The page's parameters as a step stores them.
+  std::optional<AutoStepParams> CurrentStepParams() override;
 
   // ---- The run's values (ra_run.cc and tests) ----
   int NominalCurrentIndex() const { return nominalCurrent_.load(); }

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -136,6 +137,8 @@ class ZlineLoopUI : public MeasurementPage {
   void ApplyAutoStepParams(const AutoStep& step);
   void CompleteAutoStep() override;
   void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  // The page's parameters as a step stores them.
+  std::optional<AutoStepParams> CurrentStepParams() override;
 
   // ---- State for the run and the tests ----
   int SelectionStep() const { return step_.load(); }

@@ -380,36 +380,41 @@ void ZlineLoopUI::CompleteAutoStep() {
       step = std::move(autoStep_);
     }
     if (!step) return;
-    LoopStepParams p;
-    p.mode = mode_;
-    p.limitType = limitType_;
-    if (mcbBreaking_) {
-      p.breakingCapacity = mcbBreaking_->GetValue();
-      p.breakingPreset = mcbBreaking_->GetSelectedPreset();
-    }
-    p.device = device_;
-    if (const Ref<SetLimit> c = NominalCurrentControl(device_)) {
-      p.nominalCurrent = c->GetValue();
-      p.nominalPreset = c->GetSelectedPreset();
-    }
-    p.material = material_;
-    p.insulation = insulation_;
-    if (section_) {
-      p.section = section_->GetValue();
-      p.sectionPreset = section_->GetSelectedPreset();
-    }
-    if (conductors_) {
-      p.conductorCount = conductors_->GetValue();
-      p.conductorPreset = conductors_->GetSelectedPreset();
-    }
-    p.disconnectionTime = static_cast<float>(tripTime_.load());
-    step->WriteLoopParams(p);
+    if (const auto params = CurrentStepParams()) step->Write(*params);
   });
   step_ = 0;
 }
 
+std::optional<AutoStepParams> ZlineLoopUI::CurrentStepParams() {
+  LoopStepParams p;
+  p.mode = mode_;
+  p.limitType = limitType_;
+  if (mcbBreaking_) {
+    p.breakingCapacity = mcbBreaking_->GetValue();
+    p.breakingPreset = mcbBreaking_->GetSelectedPreset();
+  }
+  p.device = device_;
+  if (const Ref<SetLimit> c = NominalCurrentControl(device_)) {
+    p.nominalCurrent = c->GetValue();
+    p.nominalPreset = c->GetSelectedPreset();
+  }
+  p.material = material_;
+  p.insulation = insulation_;
+  if (section_) {
+    p.section = section_->GetValue();
+    p.sectionPreset = section_->GetSelectedPreset();
+  }
+  if (conductors_) {
+    p.conductorCount = conductors_->GetValue();
+    p.conductorPreset = conductors_->GetSelectedPreset();
+  }
+  p.disconnectionTime = static_cast<float>(tripTime_.load());
+  return p;
+}
+
 void ZlineLoopUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   ApplyAutoStepParams(step);
+  PageReloadFlags[kPageId] = 1;
   ShowAutoRowResult(row, [&row](int state) {
     static constexpr int kBrushes[] = {1, 2, 3, 3};
     if (const auto brush = AutoResultBrush(kBrushes[state])) {

@@ -545,15 +545,19 @@ void PUIsocUI::CompleteAutoStep() {
       step = std::move(autoStep_);
     }
     if (!step) return;
-    PowerStepParams params;
-    params.mode = mode_;
-    params.timeSeconds = GetTimerSeconds();
-    params.polarity = polarity_;
-    params.limit = powerLimit_->GetValue();
-    params.limitPreset = powerLimit_->GetSelectedPreset();
-    params.timePreset = timerEditor_->GetSelectedButton();
-    step->WritePowerParams(params);
+    if (const auto params = CurrentStepParams()) step->Write(*params);
   });
+}
+
+std::optional<AutoStepParams> PUIsocUI::CurrentStepParams() {
+  PowerStepParams params;
+  params.mode = mode_;
+  params.timeSeconds = GetTimerSeconds();
+  params.polarity = polarity_;
+  params.limit = powerLimit_->GetValue();
+  params.limitPreset = powerLimit_->GetSelectedPreset();
+  params.timePreset = timerEditor_->GetSelectedButton();
+  return params;
 }
 
 void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
@@ -566,6 +570,7 @@ void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& r
     powerLimit_->SetValue(params.limit);
     timeSeconds = params.timeSeconds;
   }
+  PageReloadFlags[kPageId] = 1;
   ShowAutoRowResult(row, [&row](int state) {
     // Font sizes by state; the result view's own sizes.
     static constexpr double kSizes[] = {16.0, 14.0, 12.0, 12.0};

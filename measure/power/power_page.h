@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 
 #include "controls/result_box.h"
@@ -114,6 +115,8 @@ class PUIsocUI : public MeasurementPage {
   void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
   void CompleteAutoStep() override;
   void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  // The page's parameters as a step stores them.
+  std::optional<AutoStepParams> CurrentStepParams() override;
 
   // ---- The run's values (power_run.cc and tests) ----
   void KeepValue(int code, float value);

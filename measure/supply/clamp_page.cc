@@ -17,6 +17,7 @@
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
 #include "shell/text_elements.h"
+#include "store/language.h"
 #include "store/program_state.h"
 
 namespace supply {
@@ -340,10 +341,72 @@ void IleakClampUI::BeginAutoStepCreation() {
   ResetMeasurementResult(*box_);
 }
 
-void IleakClampUI::CompleteAutoStep() { FinishAutoStep(AutoSteps(), creatingNewStep_, {}); }
+void IleakClampUI::ApplyAutoStepParams(const AutoStep& step) {
+  ClampStepParams params;
+  if (!step.ReadClampParams(params)) return;
+  if (Ref<SetLimit> limit = LimitOf(params.range)) {
+    limit->SelectPreset(params.limitPreset);
+    limit->SetPresetValue(params.limitPreset, params.limit);
+    limit->Refresh();
+  }
+  SetRange(params.range);
+}
 
-// The page keeps no step of its own: COMPLETE goes back to the AUTO menu
-// without writing one.
+void IleakClampUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
+  statusIcon_->HideVerdictIcons();
+  SetButtonContentById(autoComplete_, 337);
+  parametersEditable_ = editable;
+  creatingNewStep_ = false;
+  {
+    std::lock_guard<std::mutex> lock(stepMutex_);
+    autoStep_ = step;
+  }
+  if (step) ApplyAutoStepParams(*step);
+  ShowLoadedAutoStep(
+      AutoSteps(), editable, [this] { ResetMeasurementResult(*box_); }, [this] { DisableButtons(); });
+  SelectMeasurementTab();
+}
+
+void IleakClampUI::CompleteAutoStep() {
+  FinishAutoStep(AutoSteps(), creatingNewStep_, [this] {
+    std::shared_ptr<AutoStep> step;
+    {
+      std::lock_guard<std::mutex> lock(stepMutex_);
+      step = std::move(autoStep_);
+    }
+    if (!step) return;
+    if (const auto params = CurrentStepParams()) step->Write(*params);
+  });
+}
+
+std::optional<AutoStepParams> IleakClampUI::CurrentStepParams() {
+  ClampStepParams params;
+  params.range = settings_.Value(kRangeSetting);
+  if (const Ref<SetLimit> limit = LimitOf(params.range)) {
+    params.limit = limit->GetValue();
+    params.limitPreset = limit->GetSelectedPreset();
+  }
+  return params;
+}
+
+void IleakClampUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
+  {
+    // The page holds the drawn step as its loaded step.
+    std::lock_guard<std::mutex> lock(stepMutex_);
+    autoStep_ = std::make_shared<AutoStep>(step);
+  }
+  ApplyAutoStepParams(step);
+  PageReloadFlags[kPageId] = 1;
+  char16_t limitText[64] = {};
+  const Ref<SetLimit> limit = LimitOf(range_);
+  const std::u16string limitPart = limit ? limit->GetSelectedLimitText(limitText, 64) : std::u16string();
+  ShowAutoRowResult(row, [&row](int state) { DressAutoRowResult(row, state); });
+  // The texts go in as arguments, never as formats.
+  const std::u16string rangeLabel = GetText(49);
+  const std::u16string limitLabel = GetText(48);
+  SetAutoRowParameters(row, rangeLabel + u":" + rangeTab_->Content() + u", " + limitLabel + u":" + limitPart);
+}
+
 AutoStepPage IleakClampUI::AutoSteps() {
   return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, [this] { StopMeasurement(); }};
 }

@@ -596,10 +596,107 @@ void LeakCurrent::BeginAutoStepCreation() {
   ResetResults();
 }
 
-void LeakCurrent::CompleteAutoStep() { FinishAutoStep(AutoSteps(), creatingNewStep_, {}); }
+float LeakCurrent::SocketLimitValue() const {
+  // The control hands out A while this page is the function in socket mode.
+  const float value = leakLimit_->GetValue();
+  return LeakLimits()->FiftyBoundary() ? value * 1000.0f : value;
+}
 
-// The page keeps no step of its own: COMPLETE goes back to the AUTO menu
-// without writing one.
+void LeakCurrent::ApplyAutoStepParams(const AutoStep& step) {
+  LeakStepParams params;
+  if (!step.ReadLeakParams(params)) return;
+  const auto applyLimit = [&params](const Ref<SetLimit>& limit) {
+    if (!limit) return;
+    limit->SelectPreset(params.limitPreset);
+    limit->SetPresetValue(params.limitPreset, params.limit);
+    limit->Refresh();
+  };
+  if (params.mode == kClampMode) {
+    applyLimit(ClampLimitOf(params.selection));
+    SetRange(params.selection);
+  } else if (params.mode == kSocketMode) {
+    applyLimit(leakLimit_.ref());
+    SetPolarity(params.selection);
+  }
+  SetMode(params.mode);
+}
+
+void LeakCurrent::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
+  statusIcon_->HideVerdictIcons();
+  SetButtonContentById(autoComplete_, 337);
+  parametersEditable_ = editable;
+  creatingNewStep_ = false;
+  {
+    std::lock_guard<std::mutex> lock(stepMutex_);
+    autoStep_ = step;
+  }
+  if (step) ApplyAutoStepParams(*step);
+  ShowLoadedAutoStep(
+      AutoSteps(), editable, [this] { ResetMeasurementResult(*box_); }, [this] { DisableButtons(); });
+}
+
+void LeakCurrent::CompleteAutoStep() {
+  FinishAutoStep(AutoSteps(), creatingNewStep_, [this] {
+    std::shared_ptr<AutoStep> step;
+    {
+      std::lock_guard<std::mutex> lock(stepMutex_);
+      step = std::move(autoStep_);
+    }
+    if (!step) return;
+    if (const auto params = CurrentStepParams()) step->Write(*params);
+  });
+}
+
+std::optional<AutoStepParams> LeakCurrent::CurrentStepParams() {
+  LeakStepParams params;
+  params.mode = GetMode();
+  if (params.mode == kSocketMode) {
+    params.limit = SocketLimitValue();
+    params.limitPreset = leakLimit_->GetSelectedPreset();
+    params.selection = GetPolarity();
+  } else {
+    params.selection = GetRange();
+    if (const Ref<SetLimit> limit = ClampLimitOf(params.selection)) {
+      params.limit = limit->GetValue();
+      params.limitPreset = limit->GetSelectedPreset();
+    }
+  }
+  return params;
+}
+
+void LeakCurrent::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
+  DescribeAutoStep(step, row);
+}
+
+void LeakCurrent::DescribeAutoStep(const AutoStep& step, const AutoResultRow& row) {
+  {
+    // The page holds the drawn step as its loaded step.
+    std::lock_guard<std::mutex> lock(stepMutex_);
+    autoStep_ = std::make_shared<AutoStep>(step);
+  }
+  ApplyAutoStepParams(step);
+  PageReloadFlags[kPageId] = 1;
+  ShowAutoRowResult(row, [&row](int state) { DressAutoRowResult(row, state); });
+  // The texts go in as arguments, never as formats.
+  const auto pair = [](int textId, const std::u16string& value) {
+    return std::u16string(GetText(textId)) + u":" + value;
+  };
+  const auto limitText = [](const Ref<SetLimit>& limit) {
+    char16_t buffer[64] = {};
+    return limit ? limit->GetSelectedLimitText(buffer, 64) : std::u16string();
+  };
+  std::u16string text;
+  const int mode = GetMode();
+  if (mode == kClampMode) {
+    text = pair(47, modeTab_->Content()) + u", " + pair(49, rangeTab_->Content()) + u", " +
+           pair(48, limitText(ClampLimitOf(GetRange())));
+  } else if (mode == kSocketMode) {
+    text = pair(47, modeTab_->Content()) + u", " + pair(48, limitText(leakLimit_.ref())) + u", " +
+           pair(280, polarityTab_->Content());
+  }
+  SetAutoRowParameters(row, text);
+}
+
 AutoStepPage LeakCurrent::AutoSteps() {
   return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, [this] { StopMeasurement(); }};
 }

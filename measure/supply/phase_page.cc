@@ -175,7 +175,11 @@ void Rot3PUI::OnPageEntered() {
   EnableButtons();
 }
 
-void Rot3PUI::ReloadParameters() {}
+// After a step was loaded the page shows its own reference again.
+void Rot3PUI::ReloadParameters() {
+  settings_.Read(kReferenceSetting);
+  SetReference(settings_.Value(kReferenceSetting));
+}
 
 void Rot3PUI::ApplyPageLanguage() { ApplyPageTexts(kPageId, *this); }
 
@@ -353,10 +357,53 @@ void Rot3PUI::BeginAutoStepCreation() {
   ClearDisplay();
 }
 
-void Rot3PUI::CompleteAutoStep() { FinishAutoStep(AutoSteps(), creatingNewStep_, {}); }
+void Rot3PUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
+  SetButtonContentById(autoComplete_, 337);
+  parametersEditable_ = editable;
+  creatingNewStep_ = false;
+  {
+    std::lock_guard<std::mutex> lock(stepMutex_);
+    autoStep_ = step;
+  }
+  PhaseRotStepParams params;
+  if (step && step->ReadPhaseRotParams(params)) {
+    // The record in memory follows the shown reference (nothing is written
+    // in the AUTO modes), so an edited step keeps the reference it holds.
+    settings_.Set(kReferenceSetting, params.rotation);
+    SetReference(params.rotation);
+  }
+  SelectMeasurementTab();
+  ShowLoadedAutoStep(
+      AutoSteps(), editable, [this] { ClearDisplay(); }, [this] { DisableButtons(); });
+  SelectMeasurementTab();
+}
 
-// The page keeps no step of its own: COMPLETE goes back to the AUTO menu
-// without writing one.
+void Rot3PUI::CompleteAutoStep() {
+  FinishAutoStep(AutoSteps(), creatingNewStep_, [this] {
+    std::shared_ptr<AutoStep> step;
+    {
+      std::lock_guard<std::mutex> lock(stepMutex_);
+      step = std::move(autoStep_);
+    }
+    if (!step) return;
+    if (const auto params = CurrentStepParams()) step->Write(*params);
+  });
+}
+
+std::optional<AutoStepParams> Rot3PUI::CurrentStepParams() {
+  PhaseRotStepParams params;
+  params.rotation = settings_.Value(kReferenceSetting);
+  return params;
+}
+
+// A phase step has no parameter line: the page applies nothing and fills
+// only the result.
+void Rot3PUI::BuildAutoResultTexts(const AutoStep&, const AutoResultRow& row) {
+  PageReloadFlags[kPageId] = 1;
+  ShowAutoRowResult(row, [&row](int state) { DressAutoRowResult(row, state); });
+  SetAutoRowParameters(row, u"");
+}
+
 AutoStepPage Rot3PUI::AutoSteps() {
   return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, [this] { StopMeasurement(); }};
 }

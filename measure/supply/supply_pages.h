@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,18 @@ class DateTime;
 class StatusIcon;
 
 namespace supply {
+
+// The result runs of a step row painted for its verdict state: the result
+// view's brush 1 for a fail, 2 for a pass, 3 for the two marginal verdicts.
+inline void DressAutoRowResult(const AutoResultRow& row, int state) {
+  static constexpr int kBrushes[] = {1, 2, 3, 3};
+  if (state < 0 || state > 3) return;
+  const auto brush = AutoResultBrush(kBrushes[state]);
+  if (!brush) return;
+  for (const auto& run : row.resultRuns) {
+    if (run) run->SetForeground(brush);
+  }
+}
 
 // ---- Phase rotation -------------------------------------------------------------
 
@@ -79,6 +93,9 @@ class Rot3PUI : public MeasurementPage {
   void DisableButtons() {}
   void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override;
   AutoStepPage AutoSteps();
   bool ParametersEditable() const { return parametersEditable_; }
   bool CreatingNewStep() const { return creatingNewStep_; }
@@ -100,6 +117,10 @@ class Rot3PUI : public MeasurementPage {
   std::atomic<int> reference_{0};
   std::atomic<bool> parametersEditable_{false};
   std::atomic<bool> creatingNewStep_{false};
+  // The step loaded (and, on the clamp and leakage pages, the step last drawn);
+  // released when an edited step is stored.
+  std::mutex stepMutex_;
+  std::shared_ptr<AutoStep> autoStep_;
   // The latest line voltages (R 300, 301, 302).
   std::atomic<float> value300_{0.0f}, value301_{0.0f}, value302_{0.0f};
   ValueField ul12_, ul31_, ul23_;
@@ -160,6 +181,9 @@ class IleakClampUI : public MeasurementPage {
   void DisableButtons();
   void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override;
   AutoStepPage AutoSteps();
   bool ParametersEditable() const { return parametersEditable_; }
   // The limit control of a range; empty for an unlisted range.
@@ -168,6 +192,8 @@ class IleakClampUI : public MeasurementPage {
   ResultBox& Box() { return *box_; }
 
  private:
+  // The stored step's range, limit and preset applied to the page.
+  void ApplyAutoStepParams(const AutoStep& step);
   platform::HResult OnMeasurementChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnMeasurementUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnRangeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -184,6 +210,10 @@ class IleakClampUI : public MeasurementPage {
   std::atomic<int> range_{0};
   std::atomic<bool> parametersEditable_{false};
   std::atomic<bool> creatingNewStep_{false};
+  // The step loaded (and, on the clamp and leakage pages, the step last drawn);
+  // released when an edited step is stored.
+  std::mutex stepMutex_;
+  std::shared_ptr<AutoStep> autoStep_;
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, rangePage_, limitPage_;
   platform::ui::Bound<platform::ui::RadioButton> measurementTab_, rangeTab_, limitTab_, rangeLow_, rangeMiddle_,
@@ -263,12 +293,17 @@ class UresTresUI : public MeasurementPage {
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override;
   AutoStepPage AutoSteps();
   bool ReadyFlag() const { return ready_; }
 
   ResultBox& Box() { return *box_; }
 
  private:
+  // The stored step's mode, connection and time limit applied to the page.
+  void ApplyAutoStepParams(const AutoStep& step);
   void ClearFields();
   void ShowVerdict(bool pass);
   platform::HResult OnTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -279,6 +314,10 @@ class UresTresUI : public MeasurementPage {
   PageSettings settings_;
   std::atomic<int> mode_{7}, voltageLimit_{0}, timeLimit_{0}, connection_{0};
   std::atomic<bool> measuringStarted_{false}, ready_{false}, stepEditable_{false}, creatingStep_{false};
+  // The step loaded (and, on the clamp and leakage pages, the step last drawn);
+  // released when an edited step is stored.
+  std::mutex stepMutex_;
+  std::shared_ptr<AutoStep> autoStep_;
   ValueField uresField_, tresField_, inputField_, triggerField_;
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, limitUPage_, limitTPage_,
@@ -355,12 +394,21 @@ class LeakCurrent : public MeasurementPage {
   void ShowPhaseToPhaseVariant();
   void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override;
+  // The step's row of the result view; BuildAutoResultTexts is its page-table name.
+  void DescribeAutoStep(const AutoStep& step, const AutoResultRow& row);
   AutoStepPage AutoSteps();
   platform::ui::Ref<SetLimit> ClampLimitOf(int range) const;
+  // The socket limit control's own value (mA), whichever page is current.
+  float SocketLimitValue() const;
 
   ResultBox& Box() { return *box_; }
 
  private:
+  // The stored step's mode, range or polarity and limit applied to the page.
+  void ApplyAutoStepParams(const AutoStep& step);
   platform::HResult OnTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnChoiceClick(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -372,6 +420,10 @@ class LeakCurrent : public MeasurementPage {
   PageSettings settings_;
   std::atomic<bool> parametersEditable_{false};
   std::atomic<bool> creatingNewStep_{false};
+  // The step loaded (and, on the clamp and leakage pages, the step last drawn);
+  // released when an edited step is stored.
+  std::mutex stepMutex_;
+  std::shared_ptr<AutoStep> autoStep_;
   ValueField voltage_;
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, rangePage_, limitPage_, polPage_,

@@ -570,10 +570,61 @@ void UresTresUI::BeginAutoStepCreation() {
   tresField_.Clear();
 }
 
-void UresTresUI::CompleteAutoStep() { FinishAutoStep(AutoSteps(), creatingStep_, {}); }
+void UresTresUI::ApplyAutoStepParams(const AutoStep& step) {
+  UresStepParams params;
+  if (!step.ReadUresParams(params)) return;
+  SetMode(params.mode);
+  SetConnection(params.connection);
+  SetTimeLimit(params.timeLimit);
+}
 
-// The page keeps no step of its own: COMPLETE goes back to the AUTO menu
-// without writing one.
+void UresTresUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
+  statusIcon_->HideVerdictIcons();
+  SetButtonContentById(autoComplete_, 337);
+  stepEditable_ = editable;
+  {
+    std::lock_guard<std::mutex> lock(stepMutex_);
+    autoStep_ = step;
+  }
+  creatingStep_ = false;
+  if (step) ApplyAutoStepParams(*step);
+  ShowLoadedAutoStep(
+      AutoSteps(), editable, [this] { ResetMeasurementResult(*box_); }, [this] { DisableTabs(); });
+  SelectMeasurementTab();
+  instrument::StartMeasurement();
+}
+
+void UresTresUI::CompleteAutoStep() {
+  FinishAutoStep(AutoSteps(), creatingStep_, [this] {
+    std::shared_ptr<AutoStep> step;
+    {
+      std::lock_guard<std::mutex> lock(stepMutex_);
+      step = std::move(autoStep_);
+    }
+    if (!step) return;
+    if (const auto params = CurrentStepParams()) step->Write(*params);
+  });
+}
+
+std::optional<AutoStepParams> UresTresUI::CurrentStepParams() {
+  UresStepParams params;
+  params.mode = settings_.Value(kModeSetting);
+  params.connection = settings_.Value(kConnectionSetting);
+  params.timeLimit = GetTimeLimit();
+  return params;
+}
+
+void UresTresUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
+  ApplyAutoStepParams(step);
+  PageReloadFlags[kPageId] = 1;
+  ShowAutoRowResult(row, [&row](int state) { DressAutoRowResult(row, state); });
+  // The tabs' captions and values go in as arguments, never as formats.
+  const auto pair = [](const Ref<platform::ui::RadioButton>& tab) { return tab->Text() + u":" + tab->Content(); };
+  std::u16string text = pair(connectionTab_.ref()) + u", " + pair(modeTab_.ref());
+  if (settings_.Value(kConnectionSetting) != 0) text += u", " + pair(limitTTab_.ref());
+  SetAutoRowParameters(row, text);
+}
+
 AutoStepPage UresTresUI::AutoSteps() {
   return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, [this] { StopMeasurement(); }};
 }

@@ -403,5 +403,33 @@ TEST_F(RaPageTest, AnIndexOutsideTheListSelectsAndSendsNothing) {
   instrument::StopMeasurement();
 }
 
+// What a step takes from the page: the nominal current and the limit control
+// of that current, for each current set through its button.
+TEST_F(RaPageTest, ParametersAsAStepStoresThem) {
+  const char16_t* buttons[] = {u"IN10", u"IN30", u"IN100", u"IN300", u"IN500", u"IN1000", u"IN650"};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(testing::Message() << "index " << i);
+    const Ref<platform::ui::RadioButton> button = Radio(buttons[i]);
+    if (!button) continue;
+    Click(button);
+    ASSERT_EQ(page_->NominalCurrentIndex(), i);
+    page_->LimitControl(i)->SetPresetValue(2, 40.0f + i);
+    const auto p = std::get<RaStepParams>(*page_->CurrentStepParams());
+    EXPECT_EQ(p.nominalCurrent, i);
+    EXPECT_FLOAT_EQ(p.limit, 40.0f + i);
+    EXPECT_EQ(p.limitPreset, 2);
+  }
+  RecordingSteps steps;
+  SetAutoStepHooks(steps.Hooks());
+  PageReloadFlags[kRaPage] = 0;
+  AutoResultRow row;
+  for (auto& run : row.parameterRuns) run = std::make_shared<platform::ui::Run>();
+  for (auto& run : row.resultRuns) run = std::make_shared<platform::ui::Run>();
+  for (auto& icon : row.icons) icon = std::make_shared<platform::ui::Image>();
+  page_->BuildAutoResultTexts(AutoStep(), row);
+  EXPECT_EQ(PageReloadFlags[kRaPage].load(), 1) << "a drawn row leaves the step's parameters on the page";
+  EXPECT_EQ(page_->NominalCurrentIndex(), 6);
+}
+
 }  // namespace
 }  // namespace earth

@@ -485,5 +485,71 @@ TEST_F(ZlinePageTest, AutoStepsApplyTheStoredStepAndWriteTheEditedOne) {
   EXPECT_EQ(steps.written.size(), 1u) << "and nothing is written";
 }
 
+// What a step takes from the page in each limit type: a loaded step hands
+// back what the page applied from it; drawing its row marks the page for
+// reload and drawing again leaves the controls as one drawing does.
+TEST_F(ZlinePageTest, ParametersAsAStepStoresThem) {
+  testing_support::RecordingSteps<LoopStepParams> steps;
+  SetAutoStepHooks(steps.Hooks());
+  AutoEditMode = true;
+  struct Case {
+    int limitType, device;
+    float nominal;
+    int nominalPreset, tripTime;
+  };
+  for (const Case& c : {Case{kLimitTripCurrent, kMcbC, 20.0f, 1, 2}, Case{kLimitUt, kMcbB, 16.0f, 3, 1}}) {
+    SCOPED_TRACE(testing::Message() << "limit type " << c.limitType);
+    steps.stored = LoopStepParams{};
+    steps.stored.mode = kBoardLPE;
+    steps.stored.limitType = c.limitType;
+    steps.stored.device = c.device;
+    steps.stored.nominalCurrent = c.nominal;
+    steps.stored.nominalPreset = c.nominalPreset;
+    steps.stored.disconnectionTime = static_cast<float>(c.tripTime);
+    page_->LoadAutoStep(std::make_shared<AutoStep>(7, kLoopPage, 1), true);
+    const auto p = std::get<LoopStepParams>(*page_->CurrentStepParams());
+    EXPECT_EQ(p.mode, kBoardLPE);
+    EXPECT_EQ(p.limitType, c.limitType);
+    EXPECT_EQ(p.device, c.device);
+    EXPECT_FLOAT_EQ(p.nominalCurrent, c.nominal);
+    EXPECT_EQ(p.nominalPreset, c.nominalPreset);
+    EXPECT_FLOAT_EQ(p.disconnectionTime, static_cast<float>(c.tripTime)) << "the time index, as a float";
+  }
+  steps.stored = LoopStepParams{};
+  steps.stored.mode = kBoardLN;
+  steps.stored.limitType = kLimitKa;
+  steps.stored.breakingCapacity = 10.0f;
+  steps.stored.breakingPreset = 2;
+  page_->LoadAutoStep(std::make_shared<AutoStep>(7, kLoopPage, 1), true);
+  auto p = std::get<LoopStepParams>(*page_->CurrentStepParams());
+  EXPECT_EQ(p.limitType, kLimitKa);
+  EXPECT_FLOAT_EQ(p.breakingCapacity, 10.0f) << "the kA limit's own control";
+  EXPECT_EQ(p.breakingPreset, 2);
+  page_->SetConductorMaterial(1);
+  page_->SetInsulation(2);
+  p = std::get<LoopStepParams>(*page_->CurrentStepParams());
+  EXPECT_EQ(p.material, 1) << "the wire setting stored as \"Conductor\"";
+  EXPECT_EQ(p.insulation, 2) << "the wire setting stored as \"Material\"";
+  AutoEditMode = false;
+
+  // The step list is drawn in the AUTO modes.
+  AutoRunMode = true;
+  PageReloadFlags[kLoopPage] = 0;
+  AutoResultRow row;
+  for (auto& run : row.parameterRuns) run = std::make_shared<platform::ui::Run>();
+  for (auto& run : row.resultRuns) run = std::make_shared<platform::ui::Run>();
+  for (auto& icon : row.icons) icon = std::make_shared<platform::ui::Image>();
+  page_->BuildAutoResultTexts(AutoStep(7, kLoopPage, 1), row);
+  EXPECT_EQ(PageReloadFlags[kLoopPage].load(), 1) << "a drawn row leaves the step's parameters on the page";
+  const std::u16string once = row.parameterRuns[0]->Text();
+  const int ranges = page_->Box().RangeCount();
+  for (int i = 0; i < 3; ++i) page_->BuildAutoResultTexts(AutoStep(7, kLoopPage, 1), row);
+  EXPECT_EQ(row.parameterRuns[0]->Text(), once);
+  EXPECT_EQ(page_->Box().RangeCount(), ranges);
+  EXPECT_FLOAT_EQ(page_->BreakingCapacityControl()->GetValue(), 10.0f);
+  EXPECT_EQ(page_->BreakingCapacityControl()->GetSelectedPreset(), 2);
+  AutoRunMode = false;
+}
+
 }  // namespace
 }  // namespace loop

@@ -354,5 +354,42 @@ TEST_F(PowerPageTest, ReducedVariantDisablesThePolarityTab) {
   EXPECT_EQ(Radio(u"RCDPOL")->Content(), u"P-P");
 }
 
+// What a step takes from the page: a loaded step hands back what it holds;
+// the page's own changes follow; drawing its row marks the page for reload.
+TEST_F(PowerPageTest, ParametersAsAStepStoresThem) {
+  RecordingSteps steps;
+  SetAutoStepHooks(steps.Hooks());
+  AutoEditMode = true;
+  page_->LoadAutoStep(std::make_shared<AutoStep>(), true);
+  auto p = std::get<PowerStepParams>(*page_->CurrentStepParams());
+  EXPECT_EQ(p.mode, 1);
+  EXPECT_EQ(p.timeSeconds, 90);
+  EXPECT_EQ(p.polarity, 1);
+  EXPECT_FLOAT_EQ(p.limit, 100.0f);
+  EXPECT_EQ(p.limitPreset, 1);
+  EXPECT_EQ(p.timePreset, 2);
+  Click(Radio(u"POLPOS"));
+  page_->SetMode(0);
+  page_->PowerLimit()->SetPresetValue(3, 2500.0f);
+  p = std::get<PowerStepParams>(*page_->CurrentStepParams());
+  EXPECT_EQ(p.mode, 0);
+  EXPECT_EQ(p.polarity, 0);
+  EXPECT_FLOAT_EQ(p.limit, 2500.0f);
+  EXPECT_EQ(p.limitPreset, 3);
+  AutoEditMode = false;
+
+  PageReloadFlags[kPowerPage] = 0;
+  AutoResultRow row;
+  for (auto& run : row.parameterRuns) run = std::make_shared<platform::ui::Run>();
+  for (auto& run : row.resultRuns) run = std::make_shared<platform::ui::Run>();
+  for (auto& icon : row.icons) icon = std::make_shared<platform::ui::Image>();
+  page_->BuildAutoResultTexts(AutoStep(), row);
+  EXPECT_EQ(PageReloadFlags[kPowerPage].load(), 1) << "a drawn row leaves the step's parameters on the page";
+  const std::u16string once = row.parameterRuns[0]->Text();
+  for (int i = 0; i < 3; ++i) page_->BuildAutoResultTexts(AutoStep(), row);
+  EXPECT_EQ(row.parameterRuns[0]->Text(), once);
+  EXPECT_FLOAT_EQ(page_->PowerLimit()->GetValue(), 100.0f);
+}
+
 }  // namespace
 }  // namespace power

@@ -31,6 +31,7 @@
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/support/measure_page_support.h"
+#include "tests/support/recording_steps.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -49,12 +50,13 @@ class SupplyPagesTest : public testing_support::TempRootTest {
     AutoRunMode = false;
     ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(
         temp_, testing_support::IdTexts({92, 93, 95, 96, 208, 225, 233, 234, 236, 237, 239, 240, 241, 242, 243,
-                                         244, 314}), &app_));
+                                         244, 314, 47, 48, 49, 280, 337, 339, 359, 382}), &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
   }
 
   void TearDown() override {
+    SetAutoStepHooks({});
     instrument::ResetRunControl();
     board_.Stop();
     sqlErrors_.Verify();
@@ -611,6 +613,496 @@ TEST_F(SupplyPagesTest, LeakReducedVariantWithdrawsThePolarity) {
   auto tab = page->FindName<platform::ui::RadioButton>(u"PolairtyTab");
   EXPECT_FALSE(tab->IsEnabled());
   EXPECT_EQ(tab->Content(), u"P-P");
+}
+
+// ---- Auto-test steps of the four pages ------------------------------------------------
+
+// The step store as a test records it, with the result view's three brushes.
+template <class Params>
+struct StepStore : testing_support::RecordingSteps<Params> {
+  AutoStepHooks Hooks() {
+    AutoStepHooks h = testing_support::RecordingSteps<Params>::Hooks();
+    h.resultBrush = [](int n) {
+      static const Ref<platform::ui::SolidColorBrush> brushes[] = {
+          std::make_shared<platform::ui::SolidColorBrush>(0xFFFF0000u),
+          std::make_shared<platform::ui::SolidColorBrush>(0xFF00FF00u),
+          std::make_shared<platform::ui::SolidColorBrush>(0xFFD25A32u)};
+      return n >= 1 && n <= 3 ? brushes[n - 1] : nullptr;
+    };
+    return h;
+  }
+};
+
+// One row of the step-result view with its ten runs and four images.
+AutoResultRow StepRow(bool hasResult = false, int state = 4, std::u16string resultText = u"") {
+  AutoResultRow row;
+  for (auto& run : row.parameterRuns) run = std::make_shared<platform::ui::Run>();
+  for (auto& run : row.resultRuns) run = std::make_shared<platform::ui::Run>();
+  for (auto& icon : row.icons) {
+    icon = std::make_shared<platform::ui::Image>();
+    icon->SetVisibility(platform::ui::Visibility::Visible);
+  }
+  row.hasResult = hasResult;
+  row.state = state;
+  row.resultText = std::move(resultText);
+  return row;
+}
+
+// The visible icon of a row (1 to 4), 0 for none, -1 for more than one.
+int ShownIcon(const AutoResultRow& row) {
+  int shown = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (row.icons[i]->IsVisible()) shown = shown == 0 ? i + 1 : -1;
+  }
+  return shown;
+}
+
+std::uint32_t ResultColour(const AutoResultRow& row) {
+  const auto brush = row.resultRuns[0]->Foreground();
+  return brush ? brush->Color() : 0u;
+}
+
+class SupplyStepsTest : public SupplyPagesTest {
+ protected:
+  std::u16string Label(UserControl& page) { return Text(page, u"MeasurementAUTOLabel"); }
+  // The refusal sounds played so far (each writes its debug line).
+  std::size_t Refusals() { return testing_support::Count(temp_.Read("dev/debug.log"), "BeepDisabled_"); }
+  static std::u16string CompleteText(UserControl& page) {
+    auto b = page.FindName<platform::ui::Button>(u"AUTOComplete");
+    return b ? b->Content() : u"<none>";
+  }
+  static bool Enabled(UserControl& page, std::u16string_view name) {
+    auto e = page.FindName<platform::ui::RadioButton>(name);
+    return e && e->IsEnabled();
+  }
+  // COMPLETE in each mode of a page whose step the store holds; returns the
+  // page shown afterwards.
+  template <class Page>
+  void ExpectCompletionRules(const Ref<Page>& page, PageId pageId, const std::function<std::size_t()>& written,
+                             const std::function<int()>& reloads, const std::shared_ptr<AutoStep>& step) {
+    // Outside the AUTO modes: the refusal, nothing stored, no page change.
+    ShowPage(pageId);
+    std::size_t refusals = Refusals();
+    page->CompleteAutoStep();
+    EXPECT_EQ(Refusals(), refusals + 1) << "the refusal sound outside the AUTO modes";
+    EXPECT_EQ(CurrentPageId.load(), pageId);
+    EXPECT_EQ(written(), 0u);
+    // In a run with a measurement under way: the refusal.
+    AutoRunMode = true;
+    page->LoadAutoStep(step, false);
+    instrument::Run().MeasurementRunning = true;
+    refusals = Refusals();
+    page->CompleteAutoStep();
+    EXPECT_EQ(Refusals(), refusals + 1) << "the refusal sound while a measurement runs";
+    EXPECT_EQ(CurrentPageId.load(), pageId) << "COMPLETE during a measurement leaves the page";
+    instrument::Run().MeasurementRunning = false;
+    // In a run: back to the AUTO menu, nothing stored.
+    page->CompleteAutoStep();
+    EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage);
+    EXPECT_EQ(written(), 0u) << "a run stores no step";
+    AutoRunMode = false;
+    // A new step while a test is built: back to the step choice, nothing stored.
+    AutoEditMode = true;
+    page->BeginAutoStepCreation();
+    EXPECT_EQ(CompleteText(*page), u"T382");
+    page->CompleteAutoStep();
+    EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
+    EXPECT_EQ(written(), 0u) << "a new step is stored by the step choice";
+    // An edited step: written once, the step list reloaded, the AUTO menu shown.
+    page->LoadAutoStep(step, true);
+    page->CompleteAutoStep();
+    EXPECT_EQ(written(), 1u);
+    EXPECT_EQ(reloads(), 1);
+    EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage);
+    // The step is released with its write: a second COMPLETE writes nothing.
+    page->CompleteAutoStep();
+    EXPECT_EQ(written(), 1u);
+    AutoEditMode = false;
+  }
+};
+
+TEST_F(SupplyStepsTest, PhaseStepLoadsForRunAndEditAndStoresItsReference) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  StepStore<PhaseRotStepParams> steps;
+  steps.stored.rotation = 1;
+  SetAutoStepHooks(steps.Hooks());
+  const auto step = std::make_shared<AutoStep>(5, kPhasePage, 2);
+  ShowPage(kPhasePage);
+  AutoRunMode = true;
+  page->LoadAutoStep(step, false);
+  EXPECT_EQ(page->GetReference(), 1);
+  EXPECT_EQ(page->FindName<platform::ui::RadioButton>(u"PhaseReference")->Content(), u"2.1.3");
+  EXPECT_EQ(Label(*page), u"T359");
+  EXPECT_TRUE(Visible(*page, u"MeasurementAUTOLabel"));
+  EXPECT_FALSE(Visible(*page, u"AUTOComplete"));
+  EXPECT_FALSE(page->ParametersEditable());
+  EXPECT_TRUE(page->FindName<platform::ui::RadioButton>(u"Measurement")->IsChecked());
+  AutoRunMode = false;
+
+  AutoEditMode = true;
+  page->LoadAutoStep(step, true);
+  EXPECT_EQ(Label(*page), u"T339");
+  EXPECT_EQ(CompleteText(*page), u"T337");
+  EXPECT_TRUE(Visible(*page, u"AUTOComplete"));
+  EXPECT_TRUE(page->ParametersEditable());
+  ASSERT_TRUE(page->CurrentStepParams());
+  EXPECT_EQ(std::get<PhaseRotStepParams>(*page->CurrentStepParams()).rotation, 1)
+      << "an edited step keeps the reference it holds, whatever SettingID 41 holds";
+  page->CompleteAutoStep();
+  ASSERT_EQ(steps.written.size(), 1u);
+  EXPECT_EQ(steps.written[0].rotation, 1);
+  EXPECT_EQ(GetIntSetting(41)->GetValue(), 0) << "a step never changes the stored setting";
+  AutoEditMode = false;
+
+  // Shown again outside the AUTO modes, the page shows its own reference.
+  PageReloadFlags[kPhasePage] = 1;
+  ShowPage(kPhasePage);
+  EXPECT_EQ(page->GetReference(), 0);
+  EXPECT_EQ(std::get<PhaseRotStepParams>(*page->CurrentStepParams()).rotation, 0);
+}
+
+TEST_F(SupplyStepsTest, PhaseCompletionInEachMode) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  StepStore<PhaseRotStepParams> steps;
+  SetAutoStepHooks(steps.Hooks());
+  ExpectCompletionRules(
+      page, kPhasePage, [&] { return steps.written.size(); }, [&] { return steps.reloads; },
+      std::make_shared<AutoStep>(5, kPhasePage, 2));
+  EXPECT_TRUE(CountOf(Frames(), ">01E399::253") >= 1) << "COMPLETE ends the phase function";
+}
+
+TEST_F(SupplyStepsTest, PhaseRowShowsOnlyItsResult) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  StepStore<PhaseRotStepParams> steps;
+  steps.stored.rotation = 1;
+  SetAutoStepHooks(steps.Hooks());
+  struct Case {
+    int state;
+    int icon;
+    std::uint32_t colour;
+  };
+  for (const Case& c : {Case{0, 3, 0xFFFF0000u}, Case{1, 4, 0xFF00FF00u}, Case{2, 1, 0xFFD25A32u},
+                        Case{3, 2, 0xFFD25A32u}, Case{4, 0, 0u}}) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state);
+    PageReloadFlags[kPhasePage] = 0;
+    AutoResultRow row = StepRow(true, c.state, u"1.2.3");
+    row.parameterRuns[0]->SetText(u"old");
+    page->BuildAutoResultTexts(AutoStep(5, kPhasePage, 2), row);
+    EXPECT_EQ(row.parameterRuns[0]->Text(), u"") << "a phase step has no parameter line";
+    EXPECT_EQ(row.resultRuns[0]->Text(), u"1.2.3");
+    EXPECT_EQ(ShownIcon(row), c.icon);
+    EXPECT_EQ(ResultColour(row), c.colour);
+    EXPECT_EQ(PageReloadFlags[kPhasePage].load(), 1);
+  }
+  AutoEditMode = true;
+  AutoResultRow row = StepRow(true, 1, u"1.2.3");
+  page->BuildAutoResultTexts(AutoStep(5, kPhasePage, 2), row);
+  EXPECT_EQ(row.resultRuns[0]->Text(), u"") << "while a test is built the result line is blank";
+  EXPECT_EQ(ShownIcon(row), 0);
+}
+
+TEST_F(SupplyStepsTest, ClampStepLoadsForRunAndEdit) {
+  Ref<IleakClampUI> page = Load<IleakClampUI>(u"IleakClampUI", kClampPage);
+  StepStore<ClampStepParams> steps;
+  steps.stored = {1, 50.0f, 2};
+  SetAutoStepHooks(steps.Hooks());
+  const auto step = std::make_shared<AutoStep>(9, kClampPage, 2);
+  ShowPage(kClampPage);
+  AutoRunMode = true;
+  page->LoadAutoStep(step, false);
+  EXPECT_EQ(page->GetRange(), 1);
+  EXPECT_FLOAT_EQ(page->LimitOf(1)->GetValue(), 50.0f);
+  EXPECT_EQ(page->LimitOf(1)->GetSelectedPreset(), 2);
+  EXPECT_EQ(Label(*page), u"T359");
+  EXPECT_FALSE(Visible(*page, u"AUTOComplete"));
+  EXPECT_FALSE(Enabled(*page, u"Range"));
+  EXPECT_FALSE(Enabled(*page, u"Limit"));
+  EXPECT_EQ(GetIntSetting(28)->GetValue(), 0) << "a step never changes the stored setting";
+  AutoRunMode = false;
+
+  AutoEditMode = true;
+  page->LoadAutoStep(step, true);
+  EXPECT_EQ(Label(*page), u"T339");
+  EXPECT_TRUE(Visible(*page, u"AUTOComplete"));
+  EXPECT_TRUE(Enabled(*page, u"Range"));
+  EXPECT_TRUE(Enabled(*page, u"Limit"));
+  AutoEditMode = false;
+}
+
+TEST_F(SupplyStepsTest, ClampCompletionInEachMode) {
+  Ref<IleakClampUI> page = Load<IleakClampUI>(u"IleakClampUI", kClampPage);
+  StepStore<ClampStepParams> steps;
+  steps.stored = {2, 160.0f, 1};
+  SetAutoStepHooks(steps.Hooks());
+  ExpectCompletionRules(
+      page, kClampPage, [&] { return steps.written.size(); }, [&] { return steps.reloads; },
+      std::make_shared<AutoStep>(9, kClampPage, 2));
+  ASSERT_EQ(steps.written.size(), 1u);
+  EXPECT_EQ(steps.written[0].range, 2);
+  EXPECT_FLOAT_EQ(steps.written[0].limit, 160.0f);
+  EXPECT_EQ(steps.written[0].limitPreset, 1);
+}
+
+// What a new step takes from the page: the range and that range's own limit
+// control, set through the page's buttons.
+TEST_F(SupplyStepsTest, ClampParametersAsAStepStoresThem) {
+  Ref<IleakClampUI> page = Load<IleakClampUI>(u"IleakClampUI", kClampPage);
+  ShowPage(kClampPage);
+  const char16_t* buttons[] = {u"RangeLow", u"RangeMiddle", u"RangeHigh"};
+  for (int range = 0; range < 3; ++range) {
+    SCOPED_TRACE(testing::Message() << "range " << range);
+    Click(page->FindName<platform::ui::RadioButton>(buttons[range]));
+    page->LimitOf(range)->SetPresetValue(3, 20.0f + range);
+    const auto params = page->CurrentStepParams();
+    ASSERT_TRUE(params);
+    const auto& p = std::get<ClampStepParams>(*params);
+    EXPECT_EQ(p.range, range);
+    EXPECT_FLOAT_EQ(p.limit, 20.0f + range);
+    EXPECT_EQ(p.limitPreset, 3);
+  }
+}
+
+TEST_F(SupplyStepsTest, ClampRowShowsRangeAndLimitAndDrawsIdempotently) {
+  Ref<IleakClampUI> page = Load<IleakClampUI>(u"IleakClampUI", kClampPage);
+  StepStore<ClampStepParams> steps;
+  steps.stored = {2, 500.0f, 2};
+  SetAutoStepHooks(steps.Hooks());
+  ShowPage(kClampPage);
+  AutoRunMode = true;
+  PageReloadFlags[kClampPage] = 0;
+  AutoResultRow row = StepRow(true, 0, u"12.3 A");
+  page->BuildAutoResultTexts(AutoStep(9, kClampPage, 2), row);
+  EXPECT_EQ(PageReloadFlags[kClampPage].load(), 1);
+  EXPECT_EQ(row.parameterRuns[0]->Text(), u"T49:1000 A, T48:500 A");
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(row.parameterRuns[i]->Text(), u"");
+  EXPECT_EQ(row.resultRuns[0]->Text(), u"12.3 A");
+  EXPECT_EQ(ShownIcon(row), 3);
+  EXPECT_EQ(ResultColour(row), 0xFFFF0000u);
+  const int ranges = page->Box().RangeCount();
+  for (int i = 0; i < 3; ++i) page->BuildAutoResultTexts(AutoStep(9, kClampPage, 2), StepRow());
+  EXPECT_EQ(page->Box().RangeCount(), ranges) << "drawing again adds no display range";
+  EXPECT_FLOAT_EQ(page->LimitOf(2)->GetValue(), 500.0f);
+  EXPECT_EQ(page->LimitOf(2)->GetSelectedPreset(), 2);
+  // The drawn step is the page's step: COMPLETE while editing writes it.
+  AutoRunMode = false;
+  AutoEditMode = true;
+  page->CompleteAutoStep();
+  EXPECT_EQ(steps.written.size(), 1u);
+  AutoEditMode = false;
+}
+
+class UresStepsTest : public SupplyStepsTest {
+ protected:
+  void SetUp() override {
+    SupplyStepsTest::SetUp();
+    PageControlState nominal;
+    nominal.setting = [](int id) { return id == 54 ? 1 : -1; };
+    SetPageControlState(kNominalVoltagePage, nominal);
+  }
+};
+
+TEST_F(UresStepsTest, StepLoadsForRunAndEdit) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  StepStore<UresStepParams> steps;
+  steps.stored = {8, 1, 0};
+  SetAutoStepHooks(steps.Hooks());
+  const auto step = std::make_shared<AutoStep>(4, kUresPage, 2);
+  ShowPage(kUresPage);
+  AutoRunMode = true;
+  page->LoadAutoStep(step, false);
+  EXPECT_EQ(page->GetMode(), 8);
+  EXPECT_EQ(page->GetConnection(), 1);
+  EXPECT_EQ(page->GetTimeLimit(), 0);
+  EXPECT_EQ(Text(*page, u"MeasurementAUTOLabel"), u"T359");
+  EXPECT_FALSE(Visible(*page, u"AUTOComplete"));
+  EXPECT_FALSE(page->FindName<platform::ui::RadioButton>(u"Mode")->IsEnabled());
+  EXPECT_EQ(GetIntSetting(19)->GetValue(), 7) << "a step never changes the stored setting";
+  AutoRunMode = false;
+  AutoEditMode = true;
+  page->LoadAutoStep(step, true);
+  EXPECT_EQ(Text(*page, u"MeasurementAUTOLabel"), u"T339");
+  EXPECT_TRUE(Visible(*page, u"AUTOComplete"));
+  EXPECT_TRUE(page->FindName<platform::ui::RadioButton>(u"Mode")->IsEnabled());
+  AutoEditMode = false;
+}
+
+TEST_F(UresStepsTest, StepCompletionAndParametersAsAStepStoresThem) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  StepStore<UresStepParams> steps;
+  steps.stored = {8, 0, 1};
+  SetAutoStepHooks(steps.Hooks());
+  ExpectCompletionRules(
+      page, kUresPage, [&] { return steps.written.size(); }, [&] { return steps.reloads; },
+      std::make_shared<AutoStep>(4, kUresPage, 2));
+  ASSERT_EQ(steps.written.size(), 1u);
+  EXPECT_EQ(steps.written[0].mode, 8);
+  EXPECT_EQ(steps.written[0].connection, 0);
+  EXPECT_EQ(steps.written[0].timeLimit, 1);
+
+  ShowPage(kUresPage);
+  Click(page->FindName<platform::ui::RadioButton>(u"ModeLinear"));
+  Click(page->FindName<platform::ui::RadioButton>(u"Connection2Wire"));
+  Click(page->FindName<platform::ui::RadioButton>(u"Time1SButton"));
+  auto p = std::get<UresStepParams>(*page->CurrentStepParams());
+  EXPECT_EQ(p.mode, 7);
+  EXPECT_EQ(p.connection, 1);
+  EXPECT_EQ(p.timeLimit, 0);
+  Click(page->FindName<platform::ui::RadioButton>(u"ModeNoNLinear"));
+  Click(page->FindName<platform::ui::RadioButton>(u"Connection4Wire"));
+  Click(page->FindName<platform::ui::RadioButton>(u"Time6SButton"));
+  p = std::get<UresStepParams>(*page->CurrentStepParams());
+  EXPECT_EQ(p.mode, 8);
+  EXPECT_EQ(p.connection, 0);
+  EXPECT_EQ(p.timeLimit, 1);
+}
+
+TEST_F(UresStepsTest, StepRowNamesTheTimeLimitOnlyForTwoWires) {
+  Ref<UresTresUI> page = Load<UresTresUI>(u"UresTresUI", kUresPage);
+  StepStore<UresStepParams> steps;
+  SetAutoStepHooks(steps.Hooks());
+  ShowPage(kUresPage);
+  AutoRunMode = true;
+  const auto tab = [&](const char16_t* name) { return page->FindName<platform::ui::RadioButton>(name); };
+  steps.stored = {7, 1, 0};
+  PageReloadFlags[kUresPage] = 0;
+  AutoResultRow row = StepRow(true, 1, u"12 V");
+  page->BuildAutoResultTexts(AutoStep(4, kUresPage, 2), row);
+  EXPECT_EQ(PageReloadFlags[kUresPage].load(), 1);
+  const auto pair = [&](const char16_t* name) { return tab(name)->Text() + u":" + tab(name)->Content(); };
+  EXPECT_EQ(tab(u"UResConnection")->Content(), u"T95");
+  EXPECT_EQ(tab(u"LimitT")->Content(), u"T92");
+  EXPECT_EQ(row.parameterRuns[0]->Text(), pair(u"UResConnection") + u", " + pair(u"Mode") + u", " + pair(u"LimitT"));
+  EXPECT_EQ(ShownIcon(row), 4);
+  EXPECT_EQ(ResultColour(row), 0xFF00FF00u);
+  steps.stored = {7, 0, 1};
+  row = StepRow();
+  page->BuildAutoResultTexts(AutoStep(4, kUresPage, 2), row);
+  EXPECT_EQ(tab(u"UResConnection")->Content(), u"T96");
+  EXPECT_EQ(row.parameterRuns[0]->Text(), pair(u"UResConnection") + u", " + pair(u"Mode"));
+  EXPECT_EQ(row.resultRuns[0]->Text(), u"") << "a row without a result blanks its result line";
+  AutoRunMode = false;
+}
+
+TEST_F(SupplyStepsTest, LeakStepLoadsEitherModeForRunAndEdit) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  StepStore<LeakStepParams> steps;
+  SetAutoStepHooks(steps.Hooks());
+  const auto step = std::make_shared<AutoStep>(6, kLeakagePage, 2);
+  ShowPage(kLeakagePage);
+  const int storedMode = GetIntSetting(77)->GetValue();
+  AutoRunMode = true;
+  steps.stored = {LeakCurrent::kSocketMode, 1, 3.5f, 0};
+  page->LoadAutoStep(step, false);
+  EXPECT_EQ(page->GetMode(), LeakCurrent::kSocketMode);
+  EXPECT_EQ(page->GetPolarity(), 1);
+  EXPECT_TRUE(Visible(*page, u"PolairtyTab"));
+  EXPECT_EQ(page->FindName<SetLimit>(u"LeakLimit")->GetSelectedPreset(), 0);
+  EXPECT_FLOAT_EQ(page->SocketLimitValue(), 3.5f);
+  EXPECT_EQ(Text(*page, u"MeasurementAUTOLabel"), u"T359");
+  EXPECT_FALSE(Visible(*page, u"AUTOComplete"));
+  EXPECT_FALSE(Enabled(*page, u"Mode"));
+  steps.stored = {LeakCurrent::kClampMode, 2, 500.0f, 2};
+  page->LoadAutoStep(step, false);
+  EXPECT_EQ(page->GetMode(), LeakCurrent::kClampMode);
+  EXPECT_EQ(page->GetRange(), 2);
+  EXPECT_FLOAT_EQ(page->ClampLimitOf(2)->GetValue(), 500.0f);
+  EXPECT_EQ(page->ClampLimitOf(2)->GetSelectedPreset(), 2);
+  EXPECT_EQ(GetIntSetting(77)->GetValue(), storedMode) << "a step never changes the stored setting";
+  AutoRunMode = false;
+  AutoEditMode = true;
+  page->LoadAutoStep(step, true);
+  EXPECT_EQ(Text(*page, u"MeasurementAUTOLabel"), u"T339");
+  EXPECT_TRUE(Visible(*page, u"AUTOComplete"));
+  EXPECT_TRUE(Enabled(*page, u"Mode"));
+  AutoEditMode = false;
+}
+
+TEST_F(SupplyStepsTest, LeakCompletionInEachMode) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  StepStore<LeakStepParams> steps;
+  steps.stored = {LeakCurrent::kSocketMode, 0, 10.0f, 1};
+  SetAutoStepHooks(steps.Hooks());
+  ExpectCompletionRules(
+      page, kLeakagePage, [&] { return steps.written.size(); }, [&] { return steps.reloads; },
+      std::make_shared<AutoStep>(6, kLeakagePage, 2));
+  ASSERT_EQ(steps.written.size(), 1u);
+  EXPECT_EQ(steps.written[0].mode, LeakCurrent::kSocketMode);
+  EXPECT_EQ(steps.written[0].selection, 0);
+  EXPECT_FLOAT_EQ(steps.written[0].limit, 10.0f) << "the socket limit is stored as the control's own value";
+  EXPECT_EQ(steps.written[0].limitPreset, 1);
+}
+
+// What a new step takes from the page in each mode, whichever page is
+// current when the step is written: the socket limit is the control's own
+// value (3.5 mA, not the 0.0035 it reads while the leakage page is shown).
+TEST_F(SupplyStepsTest, LeakParametersAsAStepStoresThem) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ShowPage(kLeakagePage);
+  AutoEditMode = true;
+  Click(page->FindName<platform::ui::RadioButton>(u"ModeSocker"));
+  Click(page->FindName<platform::ui::RadioButton>(u"POLNEG"));
+  page->FindName<SetLimit>(u"LeakLimit")->SetPresetValue(0, 3.5f);
+  EXPECT_NEAR(page->FindName<SetLimit>(u"LeakLimit")->GetValue(), 0.0035f, 1e-6f);
+  for (PageId current : {kLeakagePage, kAutoSelectStepPage}) {
+    SCOPED_TRACE(testing::Message() << "current page " << current);
+    if (current != kLeakagePage) ShowPage(current);
+    const auto p = std::get<LeakStepParams>(*page->CurrentStepParams());
+    EXPECT_EQ(p.mode, LeakCurrent::kSocketMode);
+    EXPECT_EQ(p.selection, 1);
+    EXPECT_FLOAT_EQ(p.limit, 3.5f);
+    EXPECT_EQ(p.limitPreset, 0);
+  }
+  Click(page->FindName<platform::ui::RadioButton>(u"ModeClamp"));
+  Click(page->FindName<platform::ui::RadioButton>(u"RangeMiddle"));
+  page->ClampLimitOf(1)->SetPresetValue(2, 50.0f);
+  const auto p = std::get<LeakStepParams>(*page->CurrentStepParams());
+  EXPECT_EQ(p.mode, LeakCurrent::kClampMode);
+  EXPECT_EQ(p.selection, 1);
+  EXPECT_FLOAT_EQ(p.limit, 50.0f);
+  EXPECT_EQ(p.limitPreset, 2);
+  AutoEditMode = false;
+}
+
+TEST_F(SupplyStepsTest, LeakRowByModeAndDrawnIdempotently) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  StepStore<LeakStepParams> steps;
+  SetAutoStepHooks(steps.Hooks());
+  ShowPage(kLeakagePage);
+  AutoRunMode = true;
+  const auto tab = [&](const char16_t* name) { return page->FindName<platform::ui::RadioButton>(name)->Content(); };
+
+  steps.stored = {LeakCurrent::kClampMode, 1, 50.0f, 2};
+  PageReloadFlags[kLeakagePage] = 0;
+  AutoResultRow row = StepRow(true, 3, u"4.0 A");
+  page->BuildAutoResultTexts(AutoStep(6, kLeakagePage, 2), row);
+  EXPECT_EQ(PageReloadFlags[kLeakagePage].load(), 1);
+  char16_t buffer[64] = {};
+  const std::u16string clampLimit = page->ClampLimitOf(1)->GetSelectedLimitText(buffer, 64);
+  EXPECT_FALSE(clampLimit.empty());
+  EXPECT_EQ(row.parameterRuns[0]->Text(),
+            u"T47:" + tab(u"Mode") + u", T49:" + tab(u"Range") + u", T48:" + clampLimit);
+  EXPECT_EQ(ShownIcon(row), 2);
+  EXPECT_EQ(ResultColour(row), 0xFFD25A32u);
+  const int clampRanges = page->Box().RangeCount();
+  for (int i = 0; i < 3; ++i) page->DescribeAutoStep(AutoStep(6, kLeakagePage, 2), StepRow());
+  EXPECT_EQ(page->Box().RangeCount(), clampRanges) << "drawing again adds no display range";
+
+  steps.stored = {LeakCurrent::kSocketMode, 0, 10.0f, 1};
+  row = StepRow(true, 1, u"0.50 mA");
+  page->BuildAutoResultTexts(AutoStep(6, kLeakagePage, 2), row);
+  const std::u16string socketLimit = page->FindName<SetLimit>(u"LeakLimit")->GetSelectedLimitText(buffer, 64);
+  EXPECT_EQ(row.parameterRuns[0]->Text(),
+            u"T47:" + tab(u"Mode") + u", T48:" + socketLimit + u", T280:" + tab(u"PolairtyTab"));
+  const int socketRanges = page->Box().RangeCount();
+  for (int i = 0; i < 3; ++i) page->BuildAutoResultTexts(AutoStep(6, kLeakagePage, 2), StepRow());
+  EXPECT_EQ(page->Box().RangeCount(), socketRanges);
+  EXPECT_FLOAT_EQ(page->SocketLimitValue(), 10.0f);
+
+  steps.stored = {3, 0, 1.0f, 0};
+  row = StepRow();
+  page->BuildAutoResultTexts(AutoStep(6, kLeakagePage, 2), row);
+  EXPECT_EQ(row.parameterRuns[0]->Text(), u"") << "a mode no table lists gives an empty summary";
+  AutoRunMode = false;
 }
 
 }  // namespace
