@@ -14,6 +14,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_steps.h"
+#include "shell/keyboard_input.h"
 #include "shell/messages.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
@@ -459,6 +460,29 @@ TEST_F(RpeAutoStepsTest, StepRowResultFollowsTheVerdictAndIsBlankWhileEditing) {
   EXPECT_EQ(row.resultRuns[0]->Text(), u"");
   for (const auto& icon : row.icons) EXPECT_FALSE(icon->IsVisible());
   EXPECT_FALSE(Visible(*four_, u"AUTOComplete")) << "a row leaves COMPLETE alone";
+}
+
+// Enter on an external keyboard while a test is built reaches the page's
+// CompleteAutoStep through its row, past COMPLETE's 300 s check.
+TEST_F(RpeAutoStepsTest, EnterCompletesALongTimedStepThroughThePageRow) {
+  for (int page : {1, 2}) {
+    const PageHooks hooks = page == 1 ? Rpe2WireUI::Hooks() : Rpe4WireUI::Hooks();
+    EXPECT_TRUE(hooks.nav.completeAutoStep && hooks.nav.beginAutoStepCreation && hooks.nav.loadAutoStep &&
+                hooks.nav.buildAutoResultTexts && hooks.nav.autoStepParams)
+        << "page " << page << " brings its step operations in its row";
+    SetPageHooks(page, hooks);
+  }
+  AutoEditMode = true;
+  four_->BeginAutoStepCreation();
+  four_->SetMeasureMode(1);
+  four_->TimerEditor()->SetPresetValue(1, 301);
+  CurrentPageId = 2;
+  DispatchKeyboardKey(90, false);
+  EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
+  EXPECT_FALSE(MessageShown.load());
+  const std::optional<AutoStepParams> params = PageNavigation(2)->autoStepParams(*four_);
+  ASSERT_TRUE(params && std::holds_alternative<Rpe4WireStepParams>(*params));
+  EXPECT_EQ(std::get<Rpe4WireStepParams>(*params).testTime, 301);
 }
 
 }  // namespace

@@ -217,5 +217,17 @@ TEST_F(InsulationAutoStepsTest, HvStepLoadsItsPresetsAndItsRowHasTwoPairsInBurn)
   EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage);
 }
 
+// The AUTO pages and the Enter key reach the step operations through the
+// pages' rows.
+TEST_F(InsulationAutoStepsTest, EachPageRowBringsItsStepOperations) {
+  for (const PageHooks& hooks : {RisoUI::Hooks(), HVFlashUI::Hooks()}) {
+    EXPECT_TRUE(hooks.nav.completeAutoStep);
+    EXPECT_TRUE(hooks.nav.beginAutoStepCreation);
+    EXPECT_TRUE(hooks.nav.loadAutoStep);
+    EXPECT_TRUE(hooks.nav.buildAutoResultTexts);
+    EXPECT_TRUE(hooks.nav.autoStepParams);
+  }
+}
+
 }  // namespace
 }  // namespace insulation

@@ -175,5 +175,16 @@ TEST_F(RcdAutoStepsTest, StepRowSummaryByTypeAndMode) {
   }
 }
 
+// The AUTO pages and the Enter key reach the step operations through the
+// page's row.
+TEST_F(RcdAutoStepsTest, ThePageRowBringsItsStepOperations) {
+  const PageHooks hooks = RCDUI::Hooks();
+  EXPECT_TRUE(hooks.nav.completeAutoStep);
+  EXPECT_TRUE(hooks.nav.beginAutoStepCreation);
+  EXPECT_TRUE(hooks.nav.loadAutoStep);
+  EXPECT_TRUE(hooks.nav.buildAutoResultTexts);
+  EXPECT_TRUE(hooks.nav.autoStepParams);
+}
+
 }  // namespace
 }  // namespace rcd
