@@ -206,6 +206,9 @@ void Rpe4WireUI::CompleteAutoStep() {
 }
 
 void Rpe4WireUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
+  // The row applies the step to the live page: its own settings come back
+  // when it is next shown outside the AUTO modes.
+  PageReloadFlags[kPageId] = 1;
   ApplyStepParams(step);
   ShowStepRowResult(row);
   SetAutoRowParameters(row, StepSummary());
@@ -380,6 +383,9 @@ void Rpe2WireUI::CompleteAutoStep() {
 }
 
 void Rpe2WireUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
+  // The row applies the step to the live page: its own settings come back
+  // when it is next shown outside the AUTO modes.
+  PageReloadFlags[kPageId] = 1;
   KeepEditedStep(std::make_shared<AutoStep>(step));
   ApplyAutoStepParams(step);
   ShowStepRowResult(row);

@@ -90,6 +90,9 @@ void HVFlashUI::CompleteAutoStep() {
 }
 
 void HVFlashUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
+  // The row applies the step to the live page: its own settings come back
+  // when it is next shown outside the AUTO modes.
+  PageReloadFlags[kPageId] = 1;
   ApplyStepParams(step);
   ShowAutoRowResult(row, [&row](int state) {
     // Fail, pass, and the third colour for the two marginal verdicts.

@@ -87,6 +87,9 @@ void RisoUI::CompleteAutoStep() {
 }
 
 void RisoUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
+  // The row applies the step to the live page: its own settings come back
+  // when it is next shown outside the AUTO modes.
+  PageReloadFlags[kPageId] = 1;
   ApplyStepParams(step);
   ShowAutoRowResult(row, [&row](int state) {
     // Fail red, pass green, the two marginal verdicts orange.

@@ -423,8 +423,12 @@ TEST_F(RpeAutoStepsTest, StepRowsSummariseTheTabsWithTheirSeparators) {
     steps2_.stored.sectionPreset = 0;
     steps2_.stored.material = 0;
     AutoResultRow row4 = NewRow(), row2 = NewRow();
+    PageReloadFlags[1] = 0;
+    PageReloadFlags[2] = 0;
     four_->BuildAutoResultTexts(*Step(2), row4);
     two_->BuildAutoResultTexts(*Step(1), row2);
+    EXPECT_EQ(PageReloadFlags[1].load(), 1) << "drawing a row marks the page for reload";
+    EXPECT_EQ(PageReloadFlags[2].load(), 1);
     const auto params4 = four_->FindName<platform::ui::TextBlock>(u"RpeParams")->Text();
     const auto params2 = two_->FindName<platform::ui::TextBlock>(u"RpeParams")->Text();
     const std::u16string mode4 = Tab(Button(*four_, u"RPEMode")), limit4 = Tab(Button(*four_, u"RPELimit"));

@@ -165,7 +165,9 @@ TEST_F(InsulationAutoStepsTest, RisoRowSummaryAndRepeatedDrawing) {
   row.hasResult = true;
   row.resultText = u"> 999 M\u03A9";
   row.state = 1;
+  PageReloadFlags[3] = 0;
   riso_->BuildAutoResultTexts(*Step(3), row);
+  EXPECT_EQ(PageReloadFlags[3].load(), 1) << "drawing a row marks the page for reload";
   const int ranges = riso_->Box().RangeCount();
   for (int i = 0; i < 3; ++i) riso_->BuildAutoResultTexts(*Step(3), row);
   EXPECT_EQ(riso_->Box().RangeCount(), ranges) << "drawing again appends no range";
@@ -196,7 +198,9 @@ TEST_F(InsulationAutoStepsTest, HvStepLoadsItsPresetsAndItsRowHasTwoPairsInBurn)
   EXPECT_EQ(p.currentShown, kHvReal);
 
   AutoResultRow row = NewRow();
+  PageReloadFlags[4] = 0;
   hv_->BuildAutoResultTexts(*Step(4), row);
+  EXPECT_EQ(PageReloadFlags[4].load(), 1);
   const std::u16string twoPairs = Pair(Button(*hv_, u"Mode")) + u",U:" + Button(*hv_, u"UTest")->Content();
   EXPECT_EQ(row.parameterRuns[0]->Text(),
             twoPairs + u"," + Pair(Button(*hv_, u"Limit")) + u"," + Button(*hv_, u"ITChar")->Text() + u":" +

@@ -162,7 +162,9 @@ TEST_F(RcdAutoStepsTest, StepRowSummaryByTypeAndMode) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " mode " << c.mode);
     steps_.stored = {c.type, 1, c.mode, 0, 0.3f, 0};
     AutoResultRow row = NewRow();
+    PageReloadFlags[8] = 0;
     page_->BuildAutoResultTexts(*Step(), row);
+    EXPECT_EQ(PageReloadFlags[8].load(), 1) << "drawing a row marks the page for reload";
     std::u16string type = Text(u"TypeTabContent");
     if (c.selective) type += u"S";
     std::u16string mode = Text(u"TabContentBox");
