@@ -38,9 +38,6 @@ namespace {
 
 constexpr RpePageLayout kLayout2{1, u"Rpe2Wire", 59, 58, 57, 331021, 331022, 331023,
                                  {331025, 331026, 331027, 331028, 331030, 331029, 331031}, false};
-constexpr int kModeSetting = 0, kStepTimeSetting = 1, kComp25ASetting = 2, kRangeSetting = 3,
-              kLimitSetting = 4, kCompValue25ASetting = 5, kComp200mASetting = 50, kCompValue200mASetting = 51,
-              kLoopOffsetSetting = 69;
 
 }  // namespace
 
@@ -201,6 +198,9 @@ void Rpe2WireUI::BindHandlers() {
     limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabUnchecked));
   }
   BindLimitHandlers();
+  if (autoComplete_) {
+    autoComplete_->Click().Add(Delegate::Bind(static_cast<RpePage*>(this), &RpePage::OnAutoCompleteClick));
+  }
 }
 
 void Rpe2WireUI::ConfigureTimerAndRanges() {

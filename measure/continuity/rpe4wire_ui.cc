@@ -98,6 +98,9 @@ HResult Rpe4WireUI::OnLoaded() {
     limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnLimitTabUnchecked));
   }
   BindLimitHandlers();
+  if (autoComplete_) {
+    autoComplete_->Click().Add(Delegate::Bind(static_cast<RpePage*>(this), &RpePage::OnAutoCompleteClick));
+  }
 
   // Result display, standard limit and timers.
   limit_->SetPolicy(RpeLimits());

@@ -24,8 +24,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "shell/auto_step_page.h"
+#include "shell/auto_steps.h"
 #include "shell/lead_compensation.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
@@ -102,6 +105,16 @@ class RpePage : public MeasurementPage {
   virtual void SetMeasureMode(int mode) = 0;
   virtual int GetMeasureMode() = 0;
 
+  // ---- Auto-test steps (rpe_auto_steps.cc) ----
+  // The step being edited or run, as LoadAutoStep received it.
+  std::shared_ptr<AutoStep> EditedStep();
+  // The summary of the step-result row: each tab as its caption, a colon and
+  // its value caption, then (limit types SET Z and SET L) the limit caption.
+  std::u16string StepSummary();
+  // COMPLETE's click: refused (text 405) for a timed step of more than 300 s
+  // at the high current range; else the page's CompleteAutoStep.
+  platform::HResult OnAutoCompleteClick(platform::ui::Element*, const platform::ui::EventArgs&);
+
   // The limit-type texts stored with a result.
   std::u16string LimitTypeText();
   // Texts and values of the limit parameters, as SaveResult collects them.
@@ -115,6 +128,15 @@ class RpePage : public MeasurementPage {
   void SetFloatSettingValue(int id, float value);
   void WriteIntSetting(int id);                   // skipped in the auto-test modes
   void WriteFloatSetting(int id);
+
+  // The step handed to LoadAutoStep (or the 2-wire row builder).
+  void KeepEditedStep(std::shared_ptr<AutoStep> step);
+  // True when COMPLETE refuses the page's parameters as a step.
+  virtual bool RefusesTimedStep() = 0;
+  // The step operations' view of the page for the shared recipes.
+  AutoStepPage AutoSteps(std::function<void()> stop);
+  // The row's result line, coloured and with its icon by the verdict.
+  static void ShowStepRowResult(const AutoResultRow& row);
 
   // Element look-up of the limit parts; false when a required one is missing.
   // The limit wizard's elements, into the page's binder.
@@ -175,6 +197,8 @@ class RpePage : public MeasurementPage {
   std::array<platform::ui::Ref<platform::ui::RadioButton>, 7> typeButtons_;
   platform::ui::Ref<SetLimit> zLineLimit_;
   std::array<platform::ui::Ref<SetLimit>, 7> nominalLimits_;
+  std::mutex stepMutex_;  // guards editedStep_
+  std::shared_ptr<AutoStep> editedStep_;
 };
 
 // ---------------------------------------------------------------------------
@@ -279,16 +303,28 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
   void StopMeasurement();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
 
+  // Auto-test steps (rpe_auto_steps.cc).
+  void BeginAutoStepCreation() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void CompleteAutoStep() override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override { return StepParams(); }
+  // The page's parameters as its step writer stores them.
+  Rpe4WireStepParams StepParams();
+
   std::atomic<bool> TabsReenable{false};
   std::atomic<bool> ReturnToStepList{false};
 
  protected:
+  bool RefusesTimedStep() override;
   void ForceManualForComputedLimit() override;
   int ConductorLabelTextId() const override { return 178; }
   void ShowStandardLimitControl() override;
 
  private:
   void ApplyLimitsOfLoad();  // load steps 13 to 17
+  // Reads the step and applies its mode, timer and limit to the page.
+  void ApplyStepParams(const AutoStep& step);
   platform::HResult OnMeasurementTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnMeasurementTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnModeTabClick(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -376,16 +412,33 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   // START's answer to an ended compensation run before its completion.
   void CancelCompensationResult();
 
+  // Auto-test steps (rpe_auto_steps.cc).
+  void BeginAutoStepCreation() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void CompleteAutoStep() override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override { return StepParams(); }
+  Rpe2WireStepParams StepParams();
+  // Reads the step and applies it to the page: settings in memory, limit
+  // controls, range, mode, timer, value field and result box.
+  void ApplyAutoStepParams(const AutoStep& step);
+
   std::atomic<int> RememberedLimitType{2};
   std::atomic<int> LastBoardCode{0};
   std::atomic<bool> TabsReenable{false};
   std::atomic<bool> ReturnToStepList{false};
+
+  // The page's SettingIDs.
+  static constexpr int kModeSetting = 0, kStepTimeSetting = 1, kComp25ASetting = 2, kRangeSetting = 3,
+                       kLimitSetting = 4, kCompValue25ASetting = 5, kComp200mASetting = 50,
+                       kCompValue200mASetting = 51, kLoopOffsetSetting = 69;
 
   // The compensation on/off and value SettingIDs of the current range.
   int CompensationOnSetting() { return range_ == 1 ? 2 : 50; }
   int CompensationValueSetting() { return range_ == 1 ? 5 : 51; }
 
  protected:
+  bool RefusesTimedStep() override;
   void ForceManualForComputedLimit() override;
   int ConductorLabelTextId() const override { return 305; }
   void ShowStandardLimitControl() override;

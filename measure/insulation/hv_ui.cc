@@ -128,6 +128,12 @@ HResult HVFlashUI::OnLoaded() {
   measurementTab_->Unchecked().Add(Delegate::Bind(this, &HVFlashUI::OnMeasurementUnchecked));
   modeTab_->Checked().Add(Delegate::Bind(this, &HVFlashUI::OnModeChecked));
   modeTab_->Unchecked().Add(Delegate::Bind(this, &HVFlashUI::OnModeUnchecked));
+  if (autoComplete_) {
+    autoComplete_->Click().Add(Delegate::Make(autoComplete_.get(), [this](Element*, const EventArgs&) {
+      CompleteAutoStep();
+      return platform::S_OK;
+    }));
+  }
   modeTab_->Click().Add(Delegate::Make(modeTab_.get(), [this](Element*, const EventArgs&) {
     ApplyOpenEditors();
     PlayButtonSound();

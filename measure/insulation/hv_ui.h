@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "controls/result_box.h"
 #include "controls/value_field.h"
@@ -31,6 +32,8 @@
 #include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
+#include "shell/auto_step_page.h"
+#include "shell/auto_steps.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "store/settings.h"
@@ -133,6 +136,16 @@ class HVFlashUI : public MeasurementPage {
   void OnMeasurementEnded();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
 
+  // ---- Auto-test steps (hv_auto_steps.cc) ----
+  void BeginAutoStepCreation() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void CompleteAutoStep() override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override { return StepParams(); }
+  // The page's parameters as its step writer stores them.
+  HvFlashStepParams StepParams();
+  std::shared_ptr<AutoStep> KeptStep();
+
   // Set by the page switch on each show and by EXIT in the AUTO modes;
   // EnableTabs acts only while it is set.
   std::atomic<bool> TabsReenable{false};
@@ -157,6 +170,8 @@ class HVFlashUI : public MeasurementPage {
 
  private:
   void ReadSettings();
+  void ApplyStepParams(const AutoStep& step);
+  AutoStepPage AutoSteps(std::function<void()> stop);
   void ApplyReadSettings();
   int IntSetting(int id);
   float FloatSetting(int id);
@@ -206,6 +221,8 @@ class HVFlashUI : public MeasurementPage {
   platform::ui::Bound<StatusIcon> statusIcon_, voltageIcon_;
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], iappT_, irealT_, utestText_, headerPass_, autoLabel_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
+  std::mutex stepMutex_;  // guards keptStep_
+  std::shared_ptr<AutoStep> keptStep_;
 };
 
 // The run routines and board handlers of the function (hv_run.cc).

@@ -91,6 +91,12 @@ HResult RisoUI::OnLoaded() {
   modeTab_->Checked().Add(Delegate::Bind(this, &RisoUI::OnModeChecked));
   modeTab_->Unchecked().Add(Delegate::Bind(this, &RisoUI::OnModeUnchecked));
   modeTab_->Click().Add(Delegate::Bind(this, &RisoUI::OnModeClick));
+  if (autoComplete_) {
+    autoComplete_->Click().Add(Delegate::Make(autoComplete_.get(), [this](Element*, const EventArgs&) {
+      CompleteAutoStep();
+      return platform::S_OK;
+    }));
+  }
   voltageTab_->Checked().Add(Delegate::Bind(this, &RisoUI::OnVoltageChecked));
   voltageTab_->Unchecked().Add(Delegate::Bind(this, &RisoUI::OnVoltageUnchecked));
   limitTab_->Checked().Add(Delegate::Bind(this, &RisoUI::OnLimitChecked));

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "controls/result_box.h"
 #include "controls/value_field.h"
@@ -25,6 +26,8 @@
 #include "instrument/board_protocol.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
+#include "shell/auto_step_page.h"
+#include "shell/auto_steps.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "store/settings.h"
@@ -108,6 +111,17 @@ class RisoUI : public MeasurementPage {
   void OnMeasurementEnded();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
 
+  // ---- Auto-test steps (riso_auto_steps.cc) ----
+  void BeginAutoStepCreation() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void CompleteAutoStep() override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override { return StepParams(); }
+  // The page's parameters as its step writer stores them.
+  RisoStepParams StepParams();
+  // The step being edited or run.
+  std::shared_ptr<AutoStep> KeptStep();
+
   // Set while leaving a tab may write its setting; cleared in tests of the
   // AUTO modes through the program flags.
   std::atomic<bool> TabsReenable{false};
@@ -123,6 +137,8 @@ class RisoUI : public MeasurementPage {
 
  private:
   void ReadSettings();
+  void ApplyStepParams(const AutoStep& step);
+  AutoStepPage AutoSteps(std::function<void()> stop);
   void ApplySettingsToControls();
   void ShowTimerBoxByMode();
   void ApplyOpenTimerEditor();
@@ -169,6 +185,8 @@ class RisoUI : public MeasurementPage {
   platform::ui::Ref<StatusIcon> statusIcon_, voltageIcon_;
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], voltageCaption_, autoLabel_, uisoNim_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
+  std::mutex stepMutex_;  // guards keptStep_
+  std::shared_ptr<AutoStep> keptStep_;
 };
 
 // The run routines and board handlers of the function (riso_run.cc).

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "controls/result_box.h"
@@ -35,6 +36,8 @@
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
 #include "shell/page_ids.h"
+#include "shell/auto_step_page.h"
+#include "shell/auto_steps.h"
 #include "shell/shell_page.h"
 #include "store/settings.h"
 
@@ -87,6 +90,17 @@ class RCDUI : public MeasurementPage {
   bool StopRun() override;
   void OnRunMessage(instrument::BoardMessage& message) override { OnBoardStatus(message); }
   void OnRunEnded() override { OnMeasurementEnded(); }
+
+  // ---- Auto-test steps (rcd_auto_steps.cc) ----
+  void BeginAutoStepCreation() override;
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  void CompleteAutoStep() override;
+  void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
+  std::optional<AutoStepParams> CurrentStepParams() override { return StepParams(); }
+  // The page's parameters as its step writer stores them.
+  RcdStepParams StepParams();
+  std::shared_ptr<AutoStep> KeptStep();
+  bool StepBeingCreated() const { return stepBeingCreated_.load(); }
 
   // ---- Parameters ----
   void SetType(int type);
@@ -166,6 +180,8 @@ class RCDUI : public MeasurementPage {
   std::atomic<bool> TabsReenable{false};
 
  private:
+  void ApplyStepParams(const AutoStep& step);
+  AutoStepPage AutoSteps(std::function<void()> stop);
   void BindHandlers();
   void ConfigureValueFields();
   void ConfigureDelay();
@@ -239,6 +255,8 @@ class RCDUI : public MeasurementPage {
   // Optional elements.
   platform::ui::Ref<platform::ui::Image> rampImageTab_;
   platform::ui::Ref<platform::ui::Button> typeNext_, rcdNext_, autoComplete_, contact25_, contact50_;
+  std::mutex stepMutex_;  // guards keptStep_
+  std::shared_ptr<AutoStep> keptStep_;
   platform::ui::Ref<platform::ui::Grid> delayedLimit_, idelResultRamp_;
   platform::ui::Ref<SetLimit> delay_;
   platform::ui::Ref<platform::ui::Rectangle> disabledRect1_, disabledRect2_;

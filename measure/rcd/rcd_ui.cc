@@ -305,11 +305,7 @@ void RCDUI::BindHandlers() {
     WriteIntSetting(kPolaritySetting);
   }));
   if (autoComplete_) {
-    // Completing an AUTO step belongs to the auto-test pages; outside their
-    // modes the button only refuses.
-    autoComplete_->Click().Add(click([] {
-      if (!AutoTestMode()) PlayDisabledSound();
-    }));
+    autoComplete_->Click().Add(click([this] { CompleteAutoStep(); }));
   }
 }
 
