@@ -126,6 +126,17 @@ void ShowAutoRowResult(const AutoResultRow& row, const std::function<void(int st
   ShowElement(row.icons[kStateIcons[row.state] - 1], true);
 }
 
+void ShowAutoRowResultInVerdictColours(const AutoResultRow& row) {
+  ShowAutoRowResult(row, [&row](int state) {
+    static constexpr int kBrushes[] = {1, 2, 3, 3};
+    if (const auto brush = AutoResultBrush(kBrushes[state])) {
+      for (const auto& run : row.resultRuns) {
+        if (run) run->SetForeground(brush);
+      }
+    }
+  });
+}
+
 void SetAutoRowParameters(const AutoResultRow& row, std::u16string_view text) {
   SetAutoRowText(row.parameterRuns[0], text);
   for (std::size_t i = 1; i < row.parameterRuns.size(); ++i) SetAutoRowText(row.parameterRuns[i], u"");

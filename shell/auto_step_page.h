@@ -70,5 +70,9 @@ void SetAutoRowText(const platform::ui::Ref<platform::ui::Run>& run, std::u16str
 // for the state before the state's icon (third, fourth, first, second) is
 // shown.
 void ShowAutoRowResult(const AutoResultRow& row, const std::function<void(int state)>& dress);
+// ShowAutoRowResult with the result runs in the verdict colours: fail in
+// the result view's brush 1, pass in brush 2, the two marginal verdicts in
+// brush 3.
+void ShowAutoRowResultInVerdictColours(const AutoResultRow& row);
 // The row's parameter line: the first run shows the text, the others empty.
 void SetAutoRowParameters(const AutoResultRow& row, std::u16string_view text);

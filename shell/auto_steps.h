@@ -15,6 +15,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/ui/element.h"
@@ -82,6 +84,29 @@ class AutoStep {
   int id_ = 0;
   int type_ = 0;
   int autoTestId_ = 0;
+};
+
+// The step a page was handed to load, kept until the page writes the edited
+// step back. Kept and taken on the UI thread; read from any thread.
+class KeptAutoStep {
+ public:
+  void Keep(std::shared_ptr<AutoStep> step) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    step_ = std::move(step);
+  }
+  std::shared_ptr<AutoStep> Get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return step_;
+  }
+  // The step, released by the page.
+  std::shared_ptr<AutoStep> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(step_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<AutoStep> step_;
 };
 
 // One row of the step-result view, as the view hands it to the step's page.

@@ -6,7 +6,7 @@
 //
 // Threads: the UI thread (COMPLETE, Enter, the AUTO menu's calls); the row
 // builder may also run on the save thread when the menu redraws, so the kept
-// step is guarded by stepMutex_.
+// step is kept under its own lock (KeptAutoStep).
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
@@ -49,15 +49,9 @@ std::u16string TabText(const Ref<RadioButton>& tab) {
 
 // ---- Shared by both pages ---------------------------------------------------------
 
-std::shared_ptr<AutoStep> RpePage::EditedStep() {
-  std::lock_guard<std::mutex> lock(stepMutex_);
-  return editedStep_;
-}
+std::shared_ptr<AutoStep> RpePage::EditedStep() { return editedStep_.Get(); }
 
-void RpePage::KeepEditedStep(std::shared_ptr<AutoStep> step) {
-  std::lock_guard<std::mutex> lock(stepMutex_);
-  editedStep_ = std::move(step);
-}
+void RpePage::KeepEditedStep(std::shared_ptr<AutoStep> step) { editedStep_.Keep(std::move(step)); }
 
 HResult RpePage::OnAutoCompleteClick(Element*, const EventArgs&) {
   if (RefusesTimedStep()) {
@@ -73,15 +67,7 @@ AutoStepPage RpePage::AutoSteps(std::function<void()> stop) {
 }
 
 void RpePage::ShowStepRowResult(const AutoResultRow& row) {
-  ShowAutoRowResult(row, [&row](int state) {
-    // Fail red, pass green, the two marginal verdicts orange.
-    static constexpr int kBrushes[] = {1, 2, 3, 3};
-    if (const auto brush = AutoResultBrush(kBrushes[state])) {
-      for (const auto& run : row.resultRuns) {
-        if (run) run->SetForeground(brush);
-      }
-    }
-  });
+  ShowAutoRowResultInVerdictColours(row);
 }
 
 std::u16string RpePage::StepSummary() {

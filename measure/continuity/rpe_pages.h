@@ -197,8 +197,7 @@ class RpePage : public MeasurementPage {
   std::array<platform::ui::Ref<platform::ui::RadioButton>, 7> typeButtons_;
   platform::ui::Ref<SetLimit> zLineLimit_;
   std::array<platform::ui::Ref<SetLimit>, 7> nominalLimits_;
-  std::mutex stepMutex_;  // guards editedStep_
-  std::shared_ptr<AutoStep> editedStep_;
+  KeptAutoStep editedStep_;
 };
 
 // ---------------------------------------------------------------------------

@@ -395,14 +395,7 @@ void RAMeasurement::BuildAutoResultTexts(const AutoStep& step, const AutoResultR
   RaStepParams params;
   if (step.ReadRaParams(params)) SelectNominalCurrent(params.nominalCurrent);
   PageReloadFlags[kPageId] = 1;
-  ShowAutoRowResult(row, [&row](int state) {
-    static constexpr int kBrushes[] = {1, 2, 3, 3};
-    if (const auto brush = AutoResultBrush(kBrushes[state])) {
-      for (const auto& run : row.resultRuns) {
-        if (run) run->SetForeground(brush);
-      }
-    }
-  });
+  ShowAutoRowResultInVerdictColours(row);
   const std::u16string label = nominalTab_ ? nominalTab_->Tag() : std::u16string();
   const std::u16string caption = nominalTab_ ? nominalTab_->Content() : std::u16string();
   SetAutoRowParameters(row, label + u":" + caption);

@@ -4,7 +4,8 @@
 // step list. A step changes the page's in-memory settings only.
 //
 // Threads: the UI thread; the row builder may also run on the save thread
-// when the AUTO menu redraws, so the kept step is guarded by stepMutex_.
+// when the AUTO menu redraws, so the kept step carries its own lock
+// (KeptAutoStep).
 #include "measure/insulation/hv_rules.h"
 #include "measure/insulation/hv_ui.h"
 #include "shell/status_icon.h"
@@ -16,10 +17,7 @@ namespace insulation {
 using platform::ui::RadioButton;
 using platform::ui::Ref;
 
-std::shared_ptr<AutoStep> HVFlashUI::KeptStep() {
-  std::lock_guard<std::mutex> lock(stepMutex_);
-  return keptStep_;
-}
+std::shared_ptr<AutoStep> HVFlashUI::KeptStep() { return keptStep_.Get(); }
 
 HvFlashStepParams HVFlashUI::StepParams() {
   HvFlashStepParams p;
@@ -67,10 +65,7 @@ void HVFlashUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   statusIcon_->HideVerdictIcons();
   SetButtonContentById(autoComplete_, 337);
   TabsReenable = editable;
-  {
-    std::lock_guard<std::mutex> lock(stepMutex_);
-    keptStep_ = step;
-  }
+  keptStep_.Keep(step);
   NewStep = false;
   if (step) ApplyStepParams(*step);
   ShowLoadedAutoStep(
@@ -80,12 +75,7 @@ void HVFlashUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void HVFlashUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps([this] { StopMeasurement(); }), NewStep, [this] {
-    std::shared_ptr<AutoStep> step;
-    {
-      std::lock_guard<std::mutex> lock(stepMutex_);
-      step = std::move(keptStep_);
-    }
-    if (step) step->WriteHVFlashParams(StepParams());
+    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteHVFlashParams(StepParams());
   });
 }
 
@@ -94,15 +84,7 @@ void HVFlashUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& 
   // when it is next shown outside the AUTO modes.
   PageReloadFlags[kPageId] = 1;
   ApplyStepParams(step);
-  ShowAutoRowResult(row, [&row](int state) {
-    // Fail, pass, and the third colour for the two marginal verdicts.
-    static constexpr int kBrushes[] = {1, 2, 3, 3};
-    if (const auto brush = AutoResultBrush(kBrushes[state])) {
-      for (const auto& run : row.resultRuns) {
-        if (run) run->SetForeground(brush);
-      }
-    }
-  });
+  ShowAutoRowResultInVerdictColours(row);
   const auto pair = [](const Ref<RadioButton>& tab) { return tab->Text() + u":" + tab->Content(); };
   std::u16string text = pair(modeTab_.ref()) + u",U:" + utestTab_->Content();
   if (mode_ != kHvBurn) {

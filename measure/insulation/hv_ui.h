@@ -221,8 +221,7 @@ class HVFlashUI : public MeasurementPage {
   platform::ui::Bound<StatusIcon> statusIcon_, voltageIcon_;
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], iappT_, irealT_, utestText_, headerPass_, autoLabel_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
-  std::mutex stepMutex_;  // guards keptStep_
-  std::shared_ptr<AutoStep> keptStep_;
+  KeptAutoStep keptStep_;
 };
 
 // The run routines and board handlers of the function (hv_run.cc).

@@ -5,7 +5,8 @@
 // back the next time it is shown outside the AUTO modes.
 //
 // Threads: the UI thread; the row builder may also run on the save thread
-// when the AUTO menu redraws, so the kept step is guarded by stepMutex_.
+// when the AUTO menu redraws, so the kept step carries its own lock
+// (KeptAutoStep).
 #include "measure/insulation/riso_ui.h"
 #include "shell/status_icon.h"
 #include "shell/text_elements.h"
@@ -16,10 +17,7 @@ namespace insulation {
 using platform::ui::Ref;
 using platform::ui::RadioButton;
 
-std::shared_ptr<AutoStep> RisoUI::KeptStep() {
-  std::lock_guard<std::mutex> lock(stepMutex_);
-  return keptStep_;
-}
+std::shared_ptr<AutoStep> RisoUI::KeptStep() { return keptStep_.Get(); }
 
 RisoStepParams RisoUI::StepParams() {
   RisoStepParams p;
@@ -64,10 +62,7 @@ void RisoUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   HideVerdictImages();
   SetButtonContentById(autoComplete_, 337);
   TabsReenable = editable;
-  {
-    std::lock_guard<std::mutex> lock(stepMutex_);
-    keptStep_ = step;
-  }
+  keptStep_.Keep(step);
   NewStep = false;
   if (step) ApplyStepParams(*step);
   ShowLoadedAutoStep(
@@ -77,12 +72,7 @@ void RisoUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void RisoUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps([this] { StopMeasurement(); }), NewStep, [this] {
-    std::shared_ptr<AutoStep> step;
-    {
-      std::lock_guard<std::mutex> lock(stepMutex_);
-      step = std::move(keptStep_);
-    }
-    if (step) step->WriteRisoParams(StepParams());
+    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteRisoParams(StepParams());
   });
 }
 
@@ -91,15 +81,7 @@ void RisoUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row
   // when it is next shown outside the AUTO modes.
   PageReloadFlags[kPageId] = 1;
   ApplyStepParams(step);
-  ShowAutoRowResult(row, [&row](int state) {
-    // Fail red, pass green, the two marginal verdicts orange.
-    static constexpr int kBrushes[] = {1, 2, 3, 3};
-    if (const auto brush = AutoResultBrush(kBrushes[state])) {
-      for (const auto& run : row.resultRuns) {
-        if (run) run->SetForeground(brush);
-      }
-    }
-  });
+  ShowAutoRowResultInVerdictColours(row);
   const auto pair = [](const Ref<RadioButton>& tab) { return tab->Text() + u":" + tab->Content(); };
   SetAutoRowParameters(row, pair(modeTab_.ref()) + u",U:" + voltageTab_->Content() + u"," + pair(limitTab_.ref()));
 }

@@ -185,8 +185,7 @@ class RisoUI : public MeasurementPage {
   platform::ui::Ref<StatusIcon> statusIcon_, voltageIcon_;
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], voltageCaption_, autoLabel_, uisoNim_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
-  std::mutex stepMutex_;  // guards keptStep_
-  std::shared_ptr<AutoStep> keptStep_;
+  KeptAutoStep keptStep_;
 };
 
 // The run routines and board handlers of the function (riso_run.cc).

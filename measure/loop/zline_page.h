@@ -198,8 +198,7 @@ class ZlineLoopUI : public MeasurementPage {
   std::atomic<float> frequency_{50.0f}, loopR_{0.0f}, loopX_{0.0f};
   std::atomic<int> step_{0};
   std::atomic<bool> modeChanged_{false}, reEnable_{false}, newStep_{false};
-  std::mutex stepMutex_;  // guards autoStep_
-  std::shared_ptr<AutoStep> autoStep_;
+  KeptAutoStep autoStep_;
 
   ValueField voltage_, ipsc_;
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_;

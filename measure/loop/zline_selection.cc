@@ -317,10 +317,7 @@ void ZlineLoopUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   SetButtonContentById(autoComplete_, 337);
   reEnable_ = editable;
   newStep_ = false;
-  {
-    std::lock_guard<std::mutex> lock(stepMutex_);
-    autoStep_ = step;
-  }
+  autoStep_.Keep(step);
   if (step) ApplyAutoStepParams(*step);
   StartSubMode(true);
   ShowLoadedAutoStep(
@@ -374,11 +371,7 @@ void ZlineLoopUI::CompleteAutoStep() {
     SendZlineFrame(frames::kSubModeEnd);
   };
   FinishAutoStep(AutoSteps(stop), newStep_, [this] {
-    std::shared_ptr<AutoStep> step;
-    {
-      std::lock_guard<std::mutex> lock(stepMutex_);
-      step = std::move(autoStep_);
-    }
+    const std::shared_ptr<AutoStep> step = autoStep_.Take();
     if (!step) return;
     if (const auto params = CurrentStepParams()) step->Write(*params);
   });
@@ -415,14 +408,7 @@ std::optional<AutoStepParams> ZlineLoopUI::CurrentStepParams() {
 void ZlineLoopUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   ApplyAutoStepParams(step);
   PageReloadFlags[kPageId] = 1;
-  ShowAutoRowResult(row, [&row](int state) {
-    static constexpr int kBrushes[] = {1, 2, 3, 3};
-    if (const auto brush = AutoResultBrush(kBrushes[state])) {
-      for (const auto& run : row.resultRuns) {
-        if (run) run->SetForeground(brush);
-      }
-    }
-  });
+  ShowAutoRowResultInVerdictColours(row);
   // The captions go in as arguments, never as formats.
   const std::u16string modePart = Header(modeTab_.ref()) + u":" + Caption(modeTab_.ref());
   const std::u16string limitPart = Header(limitTab_) + u":" + Caption(limitTab_);

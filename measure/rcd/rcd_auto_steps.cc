@@ -4,7 +4,8 @@
 // in-memory settings only.
 //
 // Threads: the UI thread; the row builder may also run on the save thread
-// when the AUTO menu redraws, so the kept step is guarded by stepMutex_.
+// when the AUTO menu redraws, so the kept step carries its own lock
+// (KeptAutoStep).
 #include "measure/rcd/rcd_page.h"
 #include "measure/rcd/rcd_rules.h"
 #include "shell/status_icon.h"
@@ -25,10 +26,7 @@ constexpr std::string_view kStepStopFrame = ">01E299::252\r\n";
 
 }  // namespace
 
-std::shared_ptr<AutoStep> RCDUI::KeptStep() {
-  std::lock_guard<std::mutex> lock(stepMutex_);
-  return keptStep_;
-}
+std::shared_ptr<AutoStep> RCDUI::KeptStep() { return keptStep_.Get(); }
 
 RcdStepParams RCDUI::StepParams() {
   RcdStepParams p;
@@ -76,10 +74,7 @@ void RCDUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   SetButtonContentById(autoComplete_, 337);
   TabsReenable = editable;
   stepBeingCreated_ = false;
-  {
-    std::lock_guard<std::mutex> lock(stepMutex_);
-    keptStep_ = step;
-  }
+  keptStep_.Keep(step);
   if (step) ApplyStepParams(*step);
   ShowLoadedAutoStep(
       AutoSteps({}), editable, [this] { ResetMeasurementResult(*box_); }, [this] { DisableTabs(); });
@@ -93,12 +88,7 @@ void RCDUI::CompleteAutoStep() {
     ShowElement(readyText_, false);
   };
   FinishAutoStep(AutoSteps(stop), stepBeingCreated_, [this] {
-    std::shared_ptr<AutoStep> step;
-    {
-      std::lock_guard<std::mutex> lock(stepMutex_);
-      step = std::move(keptStep_);
-    }
-    if (step) step->WriteRcdParams(StepParams());
+    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteRcdParams(StepParams());
   });
 }
 
@@ -107,15 +97,7 @@ void RCDUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row)
   // when it is next shown outside the AUTO modes.
   PageReloadFlags[kPageId] = 1;
   ApplyStepParams(step);
-  ShowAutoRowResult(row, [&row](int state) {
-    // Fail red, pass green, the two marginal verdicts in the third colour.
-    static constexpr int kBrushes[] = {1, 2, 3, 3};
-    if (const auto brush = AutoResultBrush(kBrushes[state])) {
-      for (const auto& run : row.resultRuns) {
-        if (run) run->SetForeground(brush);
-      }
-    }
-  });
+  ShowAutoRowResultInVerdictColours(row);
   std::u16string typeValue = typeTabContent_->Text();
   if (typeTabContentS_->IsVisible()) typeValue += u"S";
   std::u16string modeValue = tabContentBox_->Text();

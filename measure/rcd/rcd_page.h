@@ -255,8 +255,7 @@ class RCDUI : public MeasurementPage {
   // Optional elements.
   platform::ui::Ref<platform::ui::Image> rampImageTab_;
   platform::ui::Ref<platform::ui::Button> typeNext_, rcdNext_, autoComplete_, contact25_, contact50_;
-  std::mutex stepMutex_;  // guards keptStep_
-  std::shared_ptr<AutoStep> keptStep_;
+  KeptAutoStep keptStep_;
   platform::ui::Ref<platform::ui::Grid> delayedLimit_, idelResultRamp_;
   platform::ui::Ref<SetLimit> delay_;
   platform::ui::Ref<platform::ui::Rectangle> disabledRect1_, disabledRect2_;

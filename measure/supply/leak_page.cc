@@ -626,10 +626,7 @@ void LeakCurrent::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   SetButtonContentById(autoComplete_, 337);
   parametersEditable_ = editable;
   creatingNewStep_ = false;
-  {
-    std::lock_guard<std::mutex> lock(stepMutex_);
-    autoStep_ = step;
-  }
+  autoStep_.Keep(step);
   if (step) ApplyAutoStepParams(*step);
   ShowLoadedAutoStep(
       AutoSteps(), editable, [this] { ResetMeasurementResult(*box_); }, [this] { DisableButtons(); });
@@ -637,11 +634,7 @@ void LeakCurrent::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void LeakCurrent::CompleteAutoStep() {
   FinishAutoStep(AutoSteps(), creatingNewStep_, [this] {
-    std::shared_ptr<AutoStep> step;
-    {
-      std::lock_guard<std::mutex> lock(stepMutex_);
-      step = std::move(autoStep_);
-    }
+    const std::shared_ptr<AutoStep> step = autoStep_.Take();
     if (!step) return;
     if (const auto params = CurrentStepParams()) step->Write(*params);
   });
@@ -669,11 +662,8 @@ void LeakCurrent::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow
 }
 
 void LeakCurrent::DescribeAutoStep(const AutoStep& step, const AutoResultRow& row) {
-  {
-    // The page holds the drawn step as its loaded step.
-    std::lock_guard<std::mutex> lock(stepMutex_);
-    autoStep_ = std::make_shared<AutoStep>(step);
-  }
+  // The page holds the drawn step as its loaded step.
+  autoStep_.Keep(std::make_shared<AutoStep>(step));
   ApplyAutoStepParams(step);
   PageReloadFlags[kPageId] = 1;
   ShowAutoRowResult(row, [&row](int state) { DressAutoRowResult(row, state); });

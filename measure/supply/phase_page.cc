@@ -361,10 +361,7 @@ void Rot3PUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   SetButtonContentById(autoComplete_, 337);
   parametersEditable_ = editable;
   creatingNewStep_ = false;
-  {
-    std::lock_guard<std::mutex> lock(stepMutex_);
-    autoStep_ = step;
-  }
+  autoStep_.Keep(step);
   PhaseRotStepParams params;
   if (step && step->ReadPhaseRotParams(params)) {
     // The record in memory follows the shown reference (nothing is written
@@ -380,11 +377,7 @@ void Rot3PUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void Rot3PUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps(), creatingNewStep_, [this] {
-    std::shared_ptr<AutoStep> step;
-    {
-      std::lock_guard<std::mutex> lock(stepMutex_);
-      step = std::move(autoStep_);
-    }
+    const std::shared_ptr<AutoStep> step = autoStep_.Take();
     if (!step) return;
     if (const auto params = CurrentStepParams()) step->Write(*params);
   });

@@ -119,8 +119,7 @@ class Rot3PUI : public MeasurementPage {
   std::atomic<bool> creatingNewStep_{false};
   // The step loaded (and, on the clamp and leakage pages, the step last drawn);
   // released when an edited step is stored.
-  std::mutex stepMutex_;
-  std::shared_ptr<AutoStep> autoStep_;
+  KeptAutoStep autoStep_;
   // The latest line voltages (R 300, 301, 302).
   std::atomic<float> value300_{0.0f}, value301_{0.0f}, value302_{0.0f};
   ValueField ul12_, ul31_, ul23_;
@@ -212,8 +211,7 @@ class IleakClampUI : public MeasurementPage {
   std::atomic<bool> creatingNewStep_{false};
   // The step loaded (and, on the clamp and leakage pages, the step last drawn);
   // released when an edited step is stored.
-  std::mutex stepMutex_;
-  std::shared_ptr<AutoStep> autoStep_;
+  KeptAutoStep autoStep_;
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, rangePage_, limitPage_;
   platform::ui::Bound<platform::ui::RadioButton> measurementTab_, rangeTab_, limitTab_, rangeLow_, rangeMiddle_,
@@ -316,8 +314,7 @@ class UresTresUI : public MeasurementPage {
   std::atomic<bool> measuringStarted_{false}, ready_{false}, stepEditable_{false}, creatingStep_{false};
   // The step loaded (and, on the clamp and leakage pages, the step last drawn);
   // released when an edited step is stored.
-  std::mutex stepMutex_;
-  std::shared_ptr<AutoStep> autoStep_;
+  KeptAutoStep autoStep_;
   ValueField uresField_, tresField_, inputField_, triggerField_;
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, limitUPage_, limitTPage_,
@@ -422,8 +419,7 @@ class LeakCurrent : public MeasurementPage {
   std::atomic<bool> creatingNewStep_{false};
   // The step loaded (and, on the clamp and leakage pages, the step last drawn);
   // released when an edited step is stored.
-  std::mutex stepMutex_;
-  std::shared_ptr<AutoStep> autoStep_;
+  KeptAutoStep autoStep_;
   ValueField voltage_;
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, rangePage_, limitPage_, polPage_,

@@ -582,10 +582,7 @@ void UresTresUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   statusIcon_->HideVerdictIcons();
   SetButtonContentById(autoComplete_, 337);
   stepEditable_ = editable;
-  {
-    std::lock_guard<std::mutex> lock(stepMutex_);
-    autoStep_ = step;
-  }
+  autoStep_.Keep(step);
   creatingStep_ = false;
   if (step) ApplyAutoStepParams(*step);
   ShowLoadedAutoStep(
@@ -596,11 +593,7 @@ void UresTresUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void UresTresUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps(), creatingStep_, [this] {
-    std::shared_ptr<AutoStep> step;
-    {
-      std::lock_guard<std::mutex> lock(stepMutex_);
-      step = std::move(autoStep_);
-    }
+    const std::shared_ptr<AutoStep> step = autoStep_.Take();
     if (!step) return;
     if (const auto params = CurrentStepParams()) step->Write(*params);
   });
