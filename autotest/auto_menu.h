@@ -37,6 +37,7 @@
 #include "shell/shell_page.h"
 
 class AutoTest;
+class AUTOTESTResults;
 class QWERTY;
 class TypedKeyTarget;
 
@@ -202,18 +203,34 @@ class AUTOMenu : public ShellPage {
   // The test marked last edited becomes the current one and the shown one.
   void LoadLastEditedTest();
 
-  // ---- Running and saving (filled in by the run and the save) ----
-  // Starts or resumes a run of the test. Not yet: does nothing.
-  void StartInstance(const std::shared_ptr<AutoTest>&, int /*measurementId*/) {}
-  // START in run mode: runs the selected step. Not yet: does nothing.
-  void RunCurrentStep() {}
-  // ENTER on a test or run row in run mode. Not yet: does nothing.
-  void OnEnterAutoTest() {}
-  // SAVE on the page. Not yet: nothing can be saved.
-  bool CanSaveInstance() { return false; }
-  int SaveInstance(const std::shared_ptr<Customer>&) { return 0; }
-  // The end of a step's measurement. Not yet: does nothing.
-  void SaveStepResult() {}
+  // ---- The run (auto_menu_run.cc) ----
+  // Makes the instance whose own Measurement row is given the running one
+  // for the test and opens its step list.
+  void StartInstance(const std::shared_ptr<AutoTest>& test, int measurementId);
+  // START in run mode: runs the selected step.
+  void RunCurrentStep();
+  // ENTER on a test or run row in run mode.
+  void OnEnterAutoTest();
+  // The end of a step's measurement: the shown page's result is saved.
+  void SaveStepResult();
+  // Empties the running instance: counts zeroed, its step measurements
+  // deleted, the step list reloaded. Nothing without a valid instance.
+  void ResetInstance(bool playSound);
+
+  // ---- Saving a run (auto_menu_save.cc) ----
+  // SAVE on the page: whether the running instance has something to save.
+  bool CanSaveInstance();
+  // Starts the save of the running instance into the customer's memory.
+  int SaveInstance(const std::shared_ptr<Customer>& customer);
+
+  // ---- Editing (auto_menu_edit.cc) ----
+
+  // ---- The running instance, shared by the run and the save ----
+  std::shared_ptr<AUTOTESTResults> RunningInstance() const;
+  // The running instance's ID; -1 when there is none or its row was not
+  // found (an instance operation then acts on nothing).
+  int RunningInstanceId() const;
+  void SetRunningInstance(std::shared_ptr<AUTOTESTResults> instance);
 
   // ---- What the tests read ----
   int View() const;
@@ -272,4 +289,12 @@ class AUTOMenu : public ShellPage {
   std::atomic<bool> holdActive_{false};
   platform::ui::Ref<platform::ui::Button> heldButton_;
   std::atomic<platform::TimerId> holdTimer_{0};
+
+  // The run: the running instance (null when none) and whether its finish
+  // was announced since it was started or emptied.
+  std::shared_ptr<AUTOTESTResults> instance_;
+  std::atomic<bool> finishedAnnounced_{false};
+  // The save: the customer the run is filed under and the copy's ID.
+  std::shared_ptr<Customer> saveCustomer_;
+  std::atomic<int> newInstanceId_{-1};
 };

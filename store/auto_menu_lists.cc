@@ -89,6 +89,12 @@ int CountRunStepsWithVerdict(int runId, int verdict) {
   return n < 0 ? 0 : n;
 }
 
+void DeleteRunStepMeasurements(int runId) {
+  if (runId < 1) return;
+  ExecSql(platform::FormatW(u"DELETE FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = %d AND Measurement_Type != %d;", runId,
+                           kRunRowType));
+}
+
 std::vector<AutoStepListRow> ReadAutoStepList(int testId) {
   const std::string sql = platform::Format("SELECT * FROM AUTOStep WHERE AUTO_TEST_ID = %d ORDER BY PRIORITY ASC", testId);
   std::vector<AutoStepListRow> rows;

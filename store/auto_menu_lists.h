@@ -56,6 +56,10 @@ std::vector<AutoRunListRow> ReadOpenRunList(int testId);
 // The run's step measurements (Measurement_Type not 49) with MEAS_PASSED =
 // verdict.
 int CountRunStepsWithVerdict(int runId, int verdict);
+// Deletes the run's step measurements (its rows other than its own, their
+// result rows by cascade); nothing for an ID below 1, which stand-alone
+// measurements carry.
+void DeleteRunStepMeasurements(int runId);
 
 // One AUTOStep row as the step list reads it.
 struct AutoStepListRow {
