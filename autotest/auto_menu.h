@@ -222,6 +222,9 @@ class AUTOMenu : public ShellPage {
   bool CanSaveInstance();
   // Starts the save of the running instance into the customer's memory.
   int SaveInstance(const std::shared_ptr<Customer>& customer);
+  // Rewrites the headers, folder name and operator of the running instance
+  // for its customer (after a save, and END then YES); 0.
+  int UpdateSavedInstanceHeaders();
 
   // ---- Editing (auto_menu_edit.cc) ----
 

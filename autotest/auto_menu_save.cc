@@ -7,3 +7,5 @@
 bool AUTOMenu::CanSaveInstance() { return false; }
 
 int AUTOMenu::SaveInstance(const std::shared_ptr<Customer>&) { return 0; }
+
+int AUTOMenu::UpdateSavedInstanceHeaders() { return 0; }
