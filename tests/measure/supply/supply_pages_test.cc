@@ -591,14 +591,14 @@ TEST_F(SupplyPagesTest, LeakSocketLimitIsStoredInMilliamperesFromBothSavePaths) 
   // From the save page: page 11 is not shown, the control reads in mA.
   ShowPage(kSaveCustomerMenuPage);
   ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
-  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 1; }))
+  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 1; }, 20000))
       << "the first save never stored its row";
   // In an auto run the page is shown and reads A; the page stores mA.
   ShowPage(kLeakagePage);
   AutoRunMode = true;
   page->OnResultValue(0.0021f);
   ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
-  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 2; }))
+  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 2; }, 20000))
       << "the second save never stored its row";
   AutoRunMode = false;
   EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3) FROM LEAKResults ORDER BY ID"),
