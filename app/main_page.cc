@@ -36,6 +36,7 @@ HResult MainPage::OnLoaded() {
 #include "shell/warning_message.h"
 #include "shell/window_timers.h"
 #include "instrument/bluetooth_link.h"
+#include "shell/instrument_store.h"
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -146,6 +147,7 @@ namespace {
 // actions' and dialogs' page switches, the export's disk and messages, and
 // the run and indicator access of the LED blink.
 void InstallShellServices() {
+  InstallInstrumentStoreReads();
   InstallPageSwitchActions();
   InstallUsbDiskServices();
   SetShellAccess({

@@ -5,7 +5,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
-#include "store/database.h"
+#include "instrument/store_reads.h"
 
 namespace instrument {
 
@@ -34,7 +34,8 @@ const char* SettingAfter(int step) {
 }
 
 void DriveReset(int level) {
-  if (IsCeddkHardware()) {
+  const StoreReads reads = GetStoreReads();
+  if (reads.ceddkHardware && reads.ceddkHardware()) {
     const platform::GpioHandle h = gResetDriver.load();
     if (level) {
       platform::GpioDriveHigh(h, kCeddkBluetoothResetPin);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/core/debug.h"
-#include "store/pc_link_queries.h"
+#include "instrument/store_reads.h"
 
 namespace instrument {
 namespace {
@@ -29,6 +29,13 @@ int SignedCounter(const PcRequest& r) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(r.payload[1] | (r.payload[2] << 8)));
 }
 
+// The store's reads as the program handed them down; unset ones answer as an
+// empty database.
+template <class R, class F, class... A>
+R Read(const F& read, R empty, A... args) {
+  return read ? read(args...) : empty;
+}
+
 }  // namespace
 
 IdentityRecord IdentityRecord::Make(const std::optional<std::string>& tester,
@@ -45,9 +52,11 @@ IdentityRecord IdentityRecord::Make(const std::optional<std::string>& tester,
 }
 
 IdentityRecord IdentityRecord::FromSettings() {
-  std::optional<std::string> tester = store::PcSettingText(70);
-  if (!tester) tester = store::PcSettingText(72);
-  return Make(tester, store::PcSettingText(71));
+  const StoreReads reads = GetStoreReads();
+  const auto setting = [&](int id) { return Read(reads.pcSettingText, std::optional<std::string>(), id); };
+  std::optional<std::string> tester = setting(70);
+  if (!tester) tester = setting(72);
+  return Make(tester, setting(71));
 }
 
 bool PcLinkCommand::UnpackRequest(const std::uint8_t* received, std::size_t n, PcRequest* request) {
@@ -144,6 +153,7 @@ bool PcLinkCommand::Dispatch(const PcRequest& request, PcReply* reply) {
     return false;
   }
   const int customer = request.payload[1];  // unsigned, 0 to 255
+  const StoreReads reads = GetStoreReads();
   reply->send = true;
   switch (request.payload[0]) {
     case kPcIdentity: {
@@ -154,25 +164,25 @@ bool PcLinkCommand::Dispatch(const PcRequest& request, PcReply* reply) {
     }
     case kPcCustomerIds:
       Debug("GetNumbersForLevel1\r");
-      reply->payload = CustomerIdsPayload(store::PcCustomerIds());
+      reply->payload = CustomerIdsPayload(Read(reads.customerIds, std::vector<int>()));
       break;
     case kPcCustomerName:
       Debug("GetLevel1Name\r");
-      reply->payload = CustomerNamePayload(store::PcCustomerName(customer));
+      reply->payload = CustomerNamePayload(Read(reads.customerName, std::u16string(), customer));
       break;
     case kPcCounters:
       Debug("GetLevelMeasurementCounters\r");
-      reply->payload = CountersPayload(store::PcMeasurementCounters(customer));
+      reply->payload = CountersPayload(Read(reads.measurementCounters, std::vector<int>(), customer));
       reply->longFrame = true;
       break;
     case kPcHeader:
       Debug("GetMeasurementHeader\r");
-      reply->payload = HeaderPayload(store::PcSafetyHeader(SignedCounter(request)));
+      reply->payload = HeaderPayload(Read(reads.safetyHeader, std::optional<std::string>(), SignedCounter(request)));
       reply->longFrame = true;
       break;
     case kPcData: {
       Debug("GetMeasurementData\r");
-      const std::optional<std::string> hex = store::PcMeasurementHex(SignedCounter(request));
+      const std::optional<std::string> hex = Read(reads.measurementHex, std::optional<std::string>(), SignedCounter(request));
       if (hex && hex->size() > kPcMaxLongPayload) {
         Debug("MEASUREMENT_HEX too long for a reply, sent empty\r");
       } else if (hex) {
@@ -183,7 +193,7 @@ bool PcLinkCommand::Dispatch(const PcRequest& request, PcReply* reply) {
     }
     case kPcCount:
       Debug("GetLevelMeasurements\r");
-      reply->payload = CountPayload(store::PcMeasurementCount(customer));
+      reply->payload = CountPayload(Read(reads.measurementCount, 0, customer));
       break;
     default:
       reply->send = false;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/ui/host.h"
-#include "store/settings.h"
+#include "instrument/store_reads.h"
 
 namespace instrument {
 namespace {
@@ -121,9 +121,9 @@ std::string TcpConsole::Answer(std::string_view text) {
     if (!SettingNumber(rest.size() > 8 ? rest.substr(8) : std::string_view(), &number)) {
       return "invalid setting number\r\n";
     }
-    // Empty for each command: a setting without a row answers an empty value.
-    char value[256] = {};
-    ReadSettingText(number, value, sizeof value);
+    // A setting without a row answers an empty value.
+    const StoreReads reads = GetStoreReads();
+    const std::string value = reads.settingValue ? reads.settingValue(number) : std::string();
     return "ID: " + std::to_string(number) + ", VALUE: " + value + " \r\n";
   }
   return "not recognized as an internal or external command\r\n";

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "instrument/pc_link.h"
+#include "shell/instrument_store.h"
 #include "store/database.h"
 #include "store/schema.h"
 
@@ -34,6 +35,7 @@ void MakeDatabase(int count) {
   setenv("KALVOR_ROOT", root.c_str(), 1);
   OpenResultsDatabase();
   CreateOrUpgradeDatabase();
+  InstallInstrumentStoreReads();
   const std::string header(300, '\x33'), data(100, '\x44');
   store::Transaction t;
   for (int c = 1; c <= 20; ++c) ExecNarrowSql("INSERT INTO Customer (Customer_ID, Customer_name) VALUES (?, 'c')", {c});

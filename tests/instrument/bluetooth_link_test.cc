@@ -2,6 +2,7 @@
 // real pseudo-terminal, and the bring-up against the module simulator on the
 // virtual clock.
 #include "instrument/bluetooth_link.h"
+#include "shell/instrument_store.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ class BluetoothTest : public testing::DeviceRootTest {
     temp_.MakeDir("FlashDisk/Melkaris");
     ModuleReady = 0;
     ModuleSetupStep = 0;
+    InstallInstrumentStoreReads();
   }
   void TearDown() override {
     link_.Close();

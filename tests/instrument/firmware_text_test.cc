@@ -1,7 +1,5 @@
 // The board's firmware version report, from the start-up greeting on a real
 // line to the text stored in the results database.
-#include "instrument/firmware_text.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +21,19 @@
 
 namespace instrument {
 namespace {
+
+constexpr int kFirmwareSettingId = 71;
+
+// What the tester information page does with each part: setting 71 read,
+// the part written over its two characters and the text stored again.
+std::u16string PatchFirmwareSetting(int value, std::size_t position) {
+  const std::unique_ptr<Setting> stored = GetStringSetting(kFirmwareSettingId);
+  const char16_t* text = stored ? stored->GetText() : nullptr;
+  const std::u16string patched = PatchFirmwareText(text ? std::u16string(text) : std::u16string(), value, position);
+  Setting setting = Setting::SettingWideText(kFirmwareSettingId, patched.c_str());
+  UpdateStringSetting(setting);
+  return patched;
+}
 
 using testing::WaitFor;
 

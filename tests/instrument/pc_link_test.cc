@@ -3,6 +3,7 @@
 // payloads of the commands with their caps, and the commands answered from
 // a real results database.
 #include "instrument/pc_link.h"
+#include "shell/instrument_store.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,7 @@ class PcLinkDatabaseTest : public testing_support::TempRootTest {
     temp_.MakeDir("dev");
     temp_.MakeDir("FlashDisk/Melkaris");
     ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+    InstallInstrumentStoreReads();
   }
   void TearDown() override {
     CloseResultsDatabase();

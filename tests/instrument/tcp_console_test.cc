@@ -1,6 +1,7 @@
 // The TCP text console by direct calls, with a real client on the loopback
 // address and a real results database for its settings.
 #include "instrument/tcp_console.h"
+#include "shell/instrument_store.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -49,6 +50,7 @@ class TcpConsoleTest : public testing_support::TempRootTest {
     ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
     ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)", {"\\FlashDisk\\Lang\\ENGLISH.db"});
     ExecNarrowSql("DELETE FROM Settings WHERE SettingID = 9999");
+    InstallInstrumentStoreReads();
     port_ = FreePort();
     console_.SetPort(port_);
     console_.SetWindow(1);  // notifications go to a window that is not there
