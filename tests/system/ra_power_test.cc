@@ -97,6 +97,45 @@ TEST_F(KalvorRaPowerTest, PowerRunAsksThenShowsTheMaximaAndStoresThem) {
   EXPECT_EQ(Query("SELECT length(MEASUREMENT_HEX) FROM Measurement"), "301");
 }
 
+// During a run the board counts down (K509 65 s: 62 s shown as "1:2", the bar
+// one step a second) and then loses the supply (K510): WAIT, and the
+// run goes on: neither code ends it, and the bar keeps moving.
+TEST_F(KalvorRaPowerTest, CountdownAndSupplyLossDuringARunLeaveItRunning) {
+  ASSERT_NO_FATAL_FAILURE(Start(
+      "once >01S502:30:096\n  delay 50\n  reply >10K509:65.0:\n  delay 1500\n  reply >10K510::\n"));
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonRA", 10));
+  WaitShows("ReadyText", "\"READY\"");
+  ASSERT_NO_FATAL_FAILURE(PressStart(">01S502:30:096"));
+  WaitShows("TimerBox_Copy", "\"1:2\"");
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return Line("progressBar_Copy").find("value 0 ") == std::string::npos && !Line("progressBar_Copy").empty(); },
+      5000))
+      << "the countdown bar never moved: " << Line("progressBar_Copy");
+  WaitShows("ReadyText", "\"WAIT\"", 8000);
+  const std::string bar = Line("progressBar_Copy");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Line("progressBar_Copy") != bar; }, 5000))
+      << "the run stopped counting after K510: " << bar;
+  EXPECT_EQ(CountReceived(">01E500::237"), 0) << "K509 or K510 ended the run";
+}
+
+// The timed power mode: the board's start event starts the set time, and the
+// run ends by itself with the three end frames and the maxima, no STOP.
+TEST_F(KalvorRaPowerTest, TimedPowerRunEndsByItselfAfterTheSetTime) {
+  // The page offers no mode button: the stored mode (SettingID 25) is timed.
+  ASSERT_NO_FATAL_FAILURE(StartWithCustomer({"INSERT OR REPLACE INTO Settings VALUES (25, '1')"}));
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonP_U_Isoc", 5));
+  WaitShows("PowerMode", "\"00:10\"");
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); })) << "START never asked";
+  ASSERT_EQ(Panel("click MessageYes").back(), "ok");
+  ASSERT_TRUE(board_->WaitForLine(">01S802::000", 5000)) << "YES never sent the start";
+  ASSERT_TRUE(board_->WaitForLine(">01R800::253", 5000)) << "the first set never came";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E800::240") >= 3; }, 30000))
+      << "the timed run never ended by itself";
+  WaitShows("MaxInidicator", "-MAX-");
+  ASSERT_NO_FATAL_FAILURE(SaveInto("POWERResults"));
+  EXPECT_EQ(Query("SELECT MODE || '|' || TIMER_VALUE FROM POWERResults"), "1|10");
+}
+
 // A board status code in place of the countdown of a 30 mA start: the
 // warning it shows and the end of the run. The START key's release arms the
 // stop, so each of these handlers ends a run started from the panel at once
