@@ -135,6 +135,43 @@ TEST_F(KalvorLoopTest, BoardRunFromReadyToTheStoredResult) {
   EXPECT_EQ(Query("SELECT Result_ID_TEXT FROM ZLINEResults"), "0.52 _");
 }
 
+// After a normal end the result stays and the board is not asked; the
+// Measurement tab brings the live voltage back. A mode chosen on the Mode
+// tab ends the old sub-mode and starts the new one, stores SettingID 16 and
+// the next START sends that mode's start; the mode already set sends nothing.
+TEST_F(KalvorLoopTest, TheMeasurementTabResumesTheVoltageAndAModeChangeSwitchesTheSubMode) {
+  ASSERT_NO_FATAL_FAILURE(StartWithCustomer());
+  ASSERT_NO_FATAL_FAILURE(ShowLoopPage());
+  WaitShows("ReadyText", "\"READY\"");
+  ASSERT_NO_FATAL_FAILURE(StartLn());
+  ASSERT_TRUE(board_->WaitForLine(">01E500::237", 15000)) << "the loop value never ended the run";
+  WaitShows("rezultat.textBlock", "\"0.52\"");
+  const int reads = CountReceived(">01R500::250");
+  ASSERT_EQ(Panel("click Mode").back(), "ok");
+  ASSERT_EQ(Panel("click Measurement").back(), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01R500::250") >= reads + 2; }, 8000))
+      << "the Measurement tab never resumed the read requests";
+
+  std::size_t before = board_->Received().size();
+  ASSERT_EQ(Panel("click Mode").back(), "ok");
+  ASSERT_EQ(Panel("click StandardLL").back(), "ok");
+  ASSERT_TRUE(board_->WaitForLine(">01S593::007", 5000)) << "L-L never started its sub-mode";
+  auto sent = ReceivedSince(before);
+  const auto end = std::find(sent.begin(), sent.end(), ">01E599::255");
+  const auto sub = std::find(sent.begin(), sent.end(), ">01S593::007");
+  EXPECT_TRUE(end != sent.end() && end < sub) << "the old sub-mode was not ended first";
+  const auto mode = [&] { return Query("SELECT SettingValue FROM Settings WHERE SettingID = 16"); };
+  EXPECT_TRUE(testing_support::WaitFor([&] { return mode() == "4"; }, 5000)) << "SettingID 16: " << mode();
+
+  before = board_->Received().size();
+  ASSERT_EQ(Panel("click StandardLL").back(), "ok");
+  ASSERT_EQ(Panel("click Measurement").back(), "ok");
+  WaitShows("ReadyText", "\"READY\"");
+  sent = ReceivedSince(before);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), ">01S593::007"), 0) << "the mode already set was sent again";
+  ASSERT_NO_FATAL_FAILURE(PressStart(">01S503::254"));
+}
+
 TEST_F(KalvorLoopTest, StartBeforeTheBoardIsReadyIsRefused) {
   // The board never reports ready.
   Start("on >01S590::004\n  delay 1\n");
