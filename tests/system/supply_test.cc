@@ -164,6 +164,16 @@ TEST_F(KalvorSupplyTest, ReducedBoardVariantWithdrawsTheLeakagePolarity) {
   ShowFunction("ButtonILeak1", 11, true);
   WaitShows("PolairtyTab", "\"P-P\"");
   EXPECT_NE(Line("PolairtyTab").find("disabled"), std::string::npos) << Line("PolairtyTab");
+  // A socket run on that supply: its blob says phase-to-phase (0xE0, byte 16).
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); }, 4000))
+      << "START never asked the socket question";
+  Do("click MessageYes");
+  WaitShows("rezultat.textBlock", "\"2.10\"");
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E800::240") >= 3; }, 4000))
+      << "STOP never ended the socket run";
+  SaveInto("LEAKResults");
+  WaitBlob("120");
+  EXPECT_EQ(Query("SELECT hex(substr(MEASUREMENT_HEX, 17, 1)) FROM Measurement"), "E0");
 }
 
 // A board code on the line while the page waits or measures, sent by a
