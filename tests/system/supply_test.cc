@@ -107,6 +107,28 @@ TEST_F(KalvorSupplyTest, ClampRunEndsAtTheSecondStopAndIsStored) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM CLAMPResults"), "1");
 }
 
+// The Range tab: a range chosen takes effect at once (the next START sends
+// its frame, the Limit tab shows its own control) and is stored in
+// SettingID 28 when the tab is left.
+TEST_F(KalvorSupplyTest, ClampRangeChosenOnItsTabStartsInThatRangeAndIsStored) {
+  Start({});
+  ShowFunction("ButtonILeakClamp", 6);
+  const auto range = [&] { return Query("SELECT SettingValue FROM Settings WHERE SettingID = 28"); };
+  const std::string before = range();
+  Do("click Range");
+  Do("click RangeHigh");
+  EXPECT_EQ(range(), before) << "the range is stored only when the tab is left";
+  Do("click Limit");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return range() == "2"; }, 5000)) << "SettingID 28: " << range();
+  EXPECT_FALSE(Line("IClampLimitHigh").empty()) << "the Limit tab shows the high range's control";
+  EXPECT_TRUE(Line("IClampLimitLow").empty()) << Line("IClampLimitLow");
+  Do("click Measurement");
+  PressStart(">01S902::001");
+  EXPECT_EQ(CountReceived(">01S900::255"), 0);
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E999::003") > 0; }, 4000))
+      << "STOP never ended the clamp run";
+}
+
 TEST_F(KalvorSupplyTest, ResidualVoltageArmsItselfShowsTheBoardsVerdictAndIsStored) {
   Start({});
   ShowFunction("ButtonUresTres", 7);
