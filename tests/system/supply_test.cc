@@ -179,6 +179,34 @@ TEST_F(KalvorSupplyTest, LeakageSocketRunAsksFirstAndEndsAtTheFirstStop) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM LEAKResults"), "1");
 }
 
+// Mode and polarity chosen on their tabs: the socket mode hides the Range
+// tab and offers the polarity, both are stored, and YES then starts the
+// socket run with the chosen polarity's frame.
+TEST_F(KalvorSupplyTest, LeakageModeAndPolarityChosenOnTheirTabsAreStoredAndUsed) {
+  Start({"UPDATE Settings SET SettingValue = '0' WHERE SettingID = 77"});
+  ShowFunction("ButtonILeak1", 11, true);
+  const auto setting = [&](int id) {
+    return Query("SELECT SettingValue FROM Settings WHERE SettingID = " + std::to_string(id));
+  };
+  EXPECT_FALSE(Line("Range").empty()) << "the clamp mode offers its ranges";
+  EXPECT_TRUE(Line("PolairtyTab").empty()) << Line("PolairtyTab");
+  Do("click Mode");
+  Do("click ModeSocker");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return setting(77) == "16"; }, 5000)) << "SettingID 77: " << setting(77);
+  EXPECT_TRUE(Line("Range").empty()) << Line("Range");
+  Do("click PolairtyTab");
+  Do("click POLNEG");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return setting(79) == "1"; }, 5000)) << "SettingID 79: " << setting(79);
+  Do("click Measurement");
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); }, 4000))
+      << "START never asked the socket question";
+  Do("click MessageYes");
+  WaitReceived(">01S801::255");
+  EXPECT_EQ(CountReceived(">01S803::001"), 0);
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E800::240") >= 3; }, 4000))
+      << "STOP never ended the socket run";
+}
+
 TEST_F(KalvorSupplyTest, ReducedBoardVariantWithdrawsTheLeakagePolarity) {
   Start({"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"},
         "on >01SA00::007\n  delay 20\n  reply >10RA00:230.0:\n  reply >10RA01:50.0:\n  reply >10RA02:0:\n"
