@@ -136,6 +136,42 @@ TEST_F(KalvorRaPowerTest, TimedPowerRunEndsByItselfAfterTheSetTime) {
   EXPECT_EQ(Query("SELECT MODE || '|' || TIMER_VALUE FROM POWERResults"), "1|10");
 }
 
+// The power page's tabs through the panel: each stores its setting when it
+// is left (the polarity at once), and the MODE tab shows the time chosen
+// when it is left.
+TEST_F(KalvorRaPowerTest, PowerTabsStoreTheirSettingsWhenLeft) {
+  ASSERT_NO_FATAL_FAILURE(StartWithCustomer());
+  ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonP_U_Isoc", 5));
+  const auto setting = [&](int id) {
+    return Query("SELECT SettingValue FROM Settings WHERE SettingID = " + std::to_string(id));
+  };
+  ASSERT_EQ(Panel("click PowerLimit").back(), "ok");
+  const std::string limitBefore = setting(26);
+  ASSERT_EQ(Panel("click PUIPowerLimit.StandardLimit3").back(), "ok");
+  const std::string chosen = Line("PUIPowerLimit.StandardLimit3");
+  ASSERT_EQ(Panel("click IpeLimit").back(), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return setting(26) != limitBefore; }, 5000))
+      << "leaving the limit tab never stored SettingID 26 (" << limitBefore << "); chosen: " << chosen;
+  const std::string peBefore = setting(27);
+  ASSERT_EQ(Panel("click CurrentLimit.StandardLimit4").back(), "ok");
+  ASSERT_EQ(Panel("click RCDPOL").back(), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return setting(27) != peBefore; }, 5000))
+      << "leaving the PE limit tab never stored SettingID 27 (" << peBefore << ")";
+  ASSERT_EQ(Panel("click POLNEG").back(), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return setting(43) == "1"; }, 5000)) << "SettingID 43: " << setting(43);
+  ASSERT_EQ(Panel("click PowerMode").back(), "ok");
+  ASSERT_EQ(Panel("click RpeNewTimer.StandardTimer2").back(), "ok");
+  ASSERT_EQ(Panel("click PowerMeasuremetn").back(), "ok");
+  WaitShows("PowerMode", "\"00:30\"");
+  // A time chosen on the editor makes the mode timed.
+  EXPECT_TRUE(testing_support::WaitFor([&] { return setting(25) == "1"; }, 5000)) << "SettingID 25: " << setting(25);
+  // The stored choices come back after a restart.
+  ASSERT_NO_FATAL_FAILURE(Restart(5));
+  WaitShows("PowerMode", "\"00:30\"");
+  WaitShows("RCDPOL", "\"ON\"");
+  EXPECT_EQ(setting(43), "1");
+}
+
 // A board status code in place of the countdown of a 30 mA start: the
 // warning it shows and the end of the run. The START key's release arms the
 // stop, so each of these handlers ends a run started from the panel at once
