@@ -33,11 +33,13 @@ class KalvorInsulationTest : public testing_support::TempRootTest {
     kalvor_.QuitExpectingZero();
   }
 
-  // A device that starts on `page` with one customer to save under.
-  void Start(int page) {
+  // A device that starts on `page` with one customer to save under and the
+  // given integer settings.
+  void Start(int page, const std::vector<std::pair<int, int>>& settings = {}) {
     ASSERT_TRUE(OpenResultsDatabase());
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, page));
+    for (const auto& [id, value] : settings) UpdateIntSettingAlways(Setting(id, value));
     Customer acme;
     ASSERT_EQ(acme.Add(u"ACME"), kNameDone);
     CloseResultsDatabase();
@@ -173,6 +175,32 @@ TEST_F(KalvorInsulationTest, HvProbeQuestionReadyAndAHoldToRunTest) {
   EXPECT_TRUE(testing_support::WaitFor([&] { return LastLevel(69) == 1 && LastLevel(55) == 0; }, 5000))
       << "the end never put the outputs back to idle";
   Snap("hv-result");
+}
+
+// BURN (mode 9): no limit and no characteristic to choose, the test runs
+// while START is held and ends without a verdict; its result is not saved.
+TEST_F(KalvorInsulationTest, BurnModeRunsWithoutVerdictAndIsNotSaved) {
+  ASSERT_NO_FATAL_FAILURE(Start(4, {{22, 9}}));
+  EXPECT_FALSE(Line("Mode").empty());
+  EXPECT_TRUE(Line("Limit").empty()) << Line("Limit");
+  EXPECT_TRUE(Line("ITChar").empty()) << Line("ITChar");
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("correctProbes").empty(); }))
+      << "the first START never asked for the probe";
+  ASSERT_EQ(Panel("click MessageYes").back(), "ok");
+  WaitShows("ReadyText", "READY");
+  HoldStart(2500);
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Received(">01S703:"); }, 10000)) << "no BURN start frame";
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Received(">01E799::001"); }, 15000))
+      << "releasing START never stopped the test";
+  EXPECT_TRUE(testing_support::WaitFor([&] { return LastLevel(69) == 1 && LastLevel(55) == 0; }, 5000))
+      << "the end never put the outputs back to idle";
+  for (const char* icon : {"statusicon.OK", "statusicon.OKS", "statusicon.NOTOK", "statusicon.NOTOKS"}) {
+    EXPECT_TRUE(Line(icon).empty()) << "BURN gives no verdict: " << Line(icon);
+  }
+  EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return Shows("MessageBox", "BURN mode results are not saved"); }))
+      << "SAVE never refused the BURN result";
+  EXPECT_NE(kalvor_.ShownPage(), 13) << "no save page for a BURN result";
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement"), "0");
 }
 
 }  // namespace
