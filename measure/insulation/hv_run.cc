@@ -164,6 +164,13 @@ void HVFlashUI::ShowResultValue(float milliampere) {
   box_->SetValue(milliampere, false);
 }
 
+// The field shows its unit with its first value; its value element, collapsed
+// when the page is set up, comes with it, or the unit would stand alone.
+void HVFlashUI::ShowSecondCurrent(float milliampere) {
+  secondCurrent_.SetValue(milliampere, false);
+  ShowElement(ipeResult_, true);
+}
+
 void HVFlashUI::OnReading(const instrument::BoardMessage& message) {
   const float value = message.GetFloatValue();
   const bool real = characteristic_ != kHvApparent;
@@ -173,7 +180,7 @@ void HVFlashUI::OnReading(const instrument::BoardMessage& message) {
       if (burn || !real) {
         ShowResultValue(value);
       } else {
-        secondCurrent_.SetValue(value, false);
+        ShowSecondCurrent(value);
         ShowElement(overRange_, value > kAppCurrentCeiling);
       }
       break;
@@ -182,7 +189,7 @@ void HVFlashUI::OnReading(const instrument::BoardMessage& message) {
       if (real) {
         ShowResultValue(value);
       } else {
-        secondCurrent_.SetValue(value, false);
+        ShowSecondCurrent(value);
       }
       break;
     case 702:

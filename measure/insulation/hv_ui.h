@@ -132,6 +132,8 @@ class HVFlashUI : public MeasurementPage {
   void OnStartIndicator();
   void OnBoardMessage(const instrument::BoardMessage& message);
   void OnReading(const instrument::BoardMessage& message);
+  // A reading of the current that is not the characteristic.
+  void ShowSecondCurrent(float milliampere);
   void ShowResultValue(float milliampere);
   void OnMeasurementEnded();
   bool SaveResult(const std::shared_ptr<Customer>& customer);

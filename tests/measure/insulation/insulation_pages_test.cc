@@ -298,6 +298,8 @@ TEST_F(InsulationPagesTest, HvReadingsByCharacteristic) {
     EXPECT_EQ(Visible(*hv_, u"AppCurrentOverRange"), over) << ma << " mA";
   }
   EXPECT_FALSE(hv_->HasResultToSave()) << "with REAL the apparent current is the second one";
+  EXPECT_TRUE(Visible(*hv_, u"IPEResult")) << "the second current is shown with its unit";
+  EXPECT_EQ(TextOf(*hv_, u"IPEResult"), "50");
   hv_->OnReading(Reading(701, 3.0f));
   EXPECT_TRUE(hv_->HasResultToSave());
   hv_->OnReading(Reading(702, 480.0f));
