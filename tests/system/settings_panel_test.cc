@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,63 @@ TEST_F(SettingsPanelTest, VoltageSafetyAndSoundChoicesAreStored) {
   EXPECT_NE(Line("SoundOFFButton").find(" checked "), std::string::npos);
   ASSERT_NO_FATAL_FAILURE(ClickTo("SoundONButton", 24));
   EXPECT_EQ(Setting(83), "1");
+}
+
+// The speaker by SettingID 83: switched off at start-up when 83 is 0, on
+// again by the second START key (83 = 1, the sound page then marks ON), off
+// by the sound page's OFF only after its click sound, and after a restart
+// as the stored choice says. A stored nominal voltage outside the page's
+// seven (54 = 7) checks none of its buttons.
+TEST_F(SettingsPanelTest, SecondStartSwitchesTheSoundOnAndARestartKeepsTheChoice) {
+  ASSERT_NO_FATAL_FAILURE(Prepare([] {
+    UpdateIntSettingAlways(::Setting(83, 0));
+    UpdateIntSettingAlways(::Setting(54, 7));
+  }));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // On the BootScreen the START the second key also presses starts nothing.
+  ASSERT_NO_FATAL_FAILURE(Exit(0));
+  const auto speaker = [&] {
+    std::pair<std::uint64_t, std::string> last{0, ""};
+    for (const auto& line : testing_support::ParseGpioLog(temp_.Read("dev/gpio.log"))) {
+      if (line.pin == 45) last = {line.ms, line.what};
+    }
+    return last;
+  };
+  EXPECT_EQ(speaker().second, "0") << "83 = 0 keeps the speaker off at start-up";
+  // Keys are taken once the start-up's board greeting is over.
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START2", [&] { return Setting(83) == "1"; })) << "SettingID 83: " << Setting(83);
+  EXPECT_TRUE(testing_support::WaitFor([&] { return speaker().second == "1"; })) << "the speaker never came on";
+  ASSERT_NO_FATAL_FAILURE(Menu());
+  ASSERT_NO_FATAL_FAILURE(ClickTo("SoundMenu", 43));
+  EXPECT_NE(Line("SoundONButton").find(" checked "), std::string::npos) << Line("SoundONButton");
+
+  // OFF: the click sound is asked for before the speaker goes off.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("SoundOFFButton", 24));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return speaker().second == "0"; })) << "the speaker never went off";
+  std::uint64_t click = 0;
+  std::istringstream debug(temp_.Read("dev/debug.log"));
+  for (std::string line; std::getline(debug, line);) {
+    if (line.find("BeepEnabled_") != std::string::npos) click = std::stoull(line);
+  }
+  EXPECT_LE(click, speaker().first) << "the speaker went off before the OFF button's click";
+
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonSetup", 26));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("NominalVoltage", 41));
+  for (const std::string& line : kalvor_.Show()) {
+    if (line.rfind("NominalVoltage", 0) == 0) EXPECT_EQ(line.find(" checked "), std::string::npos) << line;
+  }
+
+  // A restart switches the speaker by the stored choice (now off).
+  ASSERT_EQ(kalvor_.Quit(), 0);
+  board_.Stop();
+  const std::size_t before = testing_support::ParseGpioLog(temp_.Read("dev/gpio.log")).size();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto lines = testing_support::ParseGpioLog(temp_.Read("dev/gpio.log"));
+  std::string afterRestart;
+  for (std::size_t i = before; i < lines.size(); ++i) {
+    if (lines[i].pin == 45) afterRestart = lines[i].what;
+  }
+  EXPECT_EQ(afterRestart, "0") << "the restart did not keep the speaker off";
 }
 
 TEST_F(SettingsPanelTest, FactoryResetNoKeepsTheTablesYesWritesTheDefaultsAndStays) {
