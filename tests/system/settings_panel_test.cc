@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/support/device_logs.h"
+#include "tests/support/store_support.h"
 #include "tests/system/device_db.h"
 #include "tests/system/kalvor_process.h"
 
@@ -205,6 +207,39 @@ TEST_F(SettingsPanelTest, SecondStartSwitchesTheSoundOnAndARestartKeepsTheChoice
     if (lines[i].pin == 45) afterRestart = lines[i].what;
   }
   EXPECT_EQ(afterRestart, "0") << "the restart did not keep the speaker off";
+}
+
+// Two language databases of distinct texts: a language chosen on page 36
+// stores its index and path and applies its texts to every page at once,
+// the pages not shown among them; the first language brings its own back.
+TEST_F(SettingsPanelTest, ALanguageChosenAppliesItsTextsToEveryPage) {
+  const std::string german = root_ + "/FlashDisk/Melkaris/Lang/GERMAN.db";
+  std::filesystem::remove(german);
+  testing_support::LanguageTexts texts;
+  for (int id = 1; id <= 500; ++id) texts.push_back({id, "DE" + std::to_string(id)});
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteLanguageFile(german, texts));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Menu());
+  const std::string english = Line("ButtonLanguage");
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonLanguage", 36));
+  ASSERT_EQ(Command("click Lang2"), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Setting(82) == "1"; })) << "SettingID 82: " << Setting(82);
+  EXPECT_EQ(Setting(44), "\\FlashDisk\\Melkaris\\Lang\\GERMAN.db");
+  ASSERT_NO_FATAL_FAILURE(Menu());
+  EXPECT_NE(Line("ButtonLanguage").find("\"DE14\""), std::string::npos) << Line("ButtonLanguage");
+  // The function menu was not shown when the language changed.
+  ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return kalvor_.ShownPage() == 0; }));
+  bool german0 = false;
+  for (const std::string& line : kalvor_.Show()) german0 = german0 || line.find("\"DE") != std::string::npos;
+  EXPECT_TRUE(german0) << "the function menu kept its old texts";
+
+  ASSERT_NO_FATAL_FAILURE(Menu());
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonLanguage", 36));
+  EXPECT_NE(Line("Lang2").find(" checked "), std::string::npos) << "the next visit checks the choice: " << Line("Lang2");
+  ASSERT_EQ(Command("click Lang1"), "ok");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Setting(82) == "0"; })) << "SettingID 82: " << Setting(82);
+  ASSERT_NO_FATAL_FAILURE(Menu());
+  EXPECT_EQ(Line("ButtonLanguage"), english);
 }
 
 TEST_F(SettingsPanelTest, FactoryResetNoKeepsTheTablesYesWritesTheDefaultsAndStays) {
