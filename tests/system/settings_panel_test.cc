@@ -332,6 +332,36 @@ TEST_F(SettingsPanelTest, OperatorsAreAddedChosenAndDeleted) {
   EXPECT_EQ(Query("SELECT Operator_Name FROM Operator WHERE last_used = 1"), "Default");
 }
 
+// The external keyboard on the operators page: typed letters and its Enter
+// add the name, as the on-screen ENTER does; in the list view its Enter does
+// nothing, also after an entry was opened and closed.
+TEST_F(SettingsPanelTest, TheExternalKeyboardsEnterAddsAnOperatorOnlyFromTheEntry) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Menu());
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonDateOperator", 34));
+  const auto count = [&] { return Query("SELECT COUNT(*) FROM Operator"); };
+  const std::string before = count();
+  ASSERT_EQ(Command("scan 0x5a"), "ok");
+  EXPECT_EQ(count(), before) << "Enter in the list view added something";
+  ASSERT_EQ(Command("click NewOperator"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("QWERTYKeyboard").empty(); })) << "no name entry";
+  ASSERT_EQ(Command("scan 0x32 0x44 0x32"), "ok");  // B O B
+  ASSERT_TRUE(testing_support::WaitFor([&] {
+    for (const std::string& l : kalvor_.Show()) {
+      if (l.find("\"BOB") != std::string::npos) return true;
+    }
+    return false;
+  })) << "the typed letters never reached the entry";
+  ASSERT_EQ(Command("scan 0x5a"), "ok");  // Enter
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Query("SELECT Operator_Name FROM Operator WHERE last_used = 1") == "BOB"; }))
+      << "the external Enter never added the typed name: "
+      << Query("SELECT group_concat(Operator_Name) FROM Operator");
+  const std::string added = count();
+  ASSERT_EQ(Command("scan 0x5a"), "ok");
+  EXPECT_EQ(count(), added) << "Enter in the list view after an entry added something";
+  EXPECT_EQ(kalvor_.ShownPage(), 34);
+}
+
 // The chosen operator and the tester identity reach a saved RPE 4-wire
 // result: Operator_name, and the SAFETY_HEADER's serial text (bytes 42-57),
 // the firmware text as loaded at start-up (58-85) and the tester date
