@@ -82,6 +82,11 @@ class RecallPanelTest : public testing_support::TempRootTest {
     for (int attempt = 0; attempt < 5 && !started; ++attempt) {
       ASSERT_EQ(Command("key START"), "ok");
       started = board_.WaitForLine(">01S110::248", 3000);
+      // A run that began but whose start line is slow must not be stopped by
+      // another START.
+      if (!started && LineEndingIn("RPEMeasurement").find(" enabled ") == std::string::npos) {
+        started = board_.WaitForLine(">01S110::248", 15000);
+      }
     }
     ASSERT_TRUE(started) << "START never sent the manual 4-wire start";
     ASSERT_TRUE(testing_support::WaitFor(
