@@ -136,6 +136,27 @@ class KalvorProcess {
     }
     return false;
   }
+  // START on an RPE page until the board gets the run's start frame
+  // (`startSent` waits for it up to the given ms). A key pressed while
+  // start-up still settles can go unseen, so START is pressed again; but not
+  // once the page shows a run begun (its tabs disabled): another START would
+  // stop a run whose start frame is only slow to arrive, and the run would
+  // end without a value.
+  bool StartRpeRun(const std::function<bool(int ms)>& startSent) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      auto answer = PanelClient(root_).Command("key START");
+      if (answer.empty() || answer.back() != "ok") return false;
+      if (startSent(3000)) return true;
+      if (RpeRunBegun()) return startSent(15000);
+    }
+    return false;
+  }
+  bool RpeRunBegun() {
+    for (const std::string& l : Show()) {
+      if (l.rfind("RPEMeasurement ", 0) == 0) return l.find(" disabled") != std::string::npos;
+    }
+    return false;
+  }
   // The id on the first line of `show`, or -1.
   int ShownPage() {
     auto lines = Show();

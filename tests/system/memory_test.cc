@@ -109,14 +109,8 @@ class MemoryPanelTest : public testing_support::TempRootTest {
   void ReachSavePage() {
     ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000))
         << "the measurement page never came up";
-    // A key pressed while start-up still settles can go unseen: START again
-    // until the board gets the manual 4-wire start.
-    bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-      ASSERT_EQ(Command("key START"), "ok");
-      started = board_.WaitForLine(">01S110::248", 3000);
-    }
-    ASSERT_TRUE(started) << "START never sent the manual 4-wire start";
+    ASSERT_TRUE(kalvor_.StartRpeRun([&](int ms) { return board_.WaitForLine(">01S110::248", ms); }))
+        << "START never sent the manual 4-wire start";
     ASSERT_TRUE(testing_support::WaitFor([&] { return LineEndingIn("rezultat.textBlock").find("\"0.123\"") != std::string::npos; },
                                          15000))
         << "the run never showed its value";

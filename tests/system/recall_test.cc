@@ -78,17 +78,8 @@ class RecallPanelTest : public testing_support::TempRootTest {
   // A manual 4-wire run, stored through the save page under BETA as number 7.
   void SaveOneRun() {
     ASSERT_TRUE(testing_support::WaitFor([&] { return !LineEndingIn("RPEMeasurement").empty(); }, 30000));
-    bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-      ASSERT_EQ(Command("key START"), "ok");
-      started = board_.WaitForLine(">01S110::248", 3000);
-      // A run that began but whose start line is slow must not be stopped by
-      // another START.
-      if (!started && LineEndingIn("RPEMeasurement").find(" enabled ") == std::string::npos) {
-        started = board_.WaitForLine(">01S110::248", 15000);
-      }
-    }
-    ASSERT_TRUE(started) << "START never sent the manual 4-wire start";
+    ASSERT_TRUE(kalvor_.StartRpeRun([&](int ms) { return board_.WaitForLine(">01S110::248", ms); }))
+        << "START never sent the manual 4-wire start";
     ASSERT_TRUE(testing_support::WaitFor(
         [&] { return LineEndingIn("rezultat.textBlock").find("\"0.123\"") != std::string::npos; }, 15000));
     ASSERT_TRUE(kalvor_.PressKeyUntil(

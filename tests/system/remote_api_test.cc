@@ -179,12 +179,8 @@ class RemoteApiSystemTest : public testing_support::TempRootTest {
 
   // A manual 4-wire run started and ended with START, then SAVE to page 13.
   void RunAndOpenSavePage() {
-    bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-      ASSERT_EQ(Command("key START"), "ok");
-      started = board_.WaitForLine(">01S110::248", 3000);
-    }
-    ASSERT_TRUE(started) << "START never sent the manual 4-wire start";
+    ASSERT_TRUE(kalvor_.StartRpeRun([&](int ms) { return board_.WaitForLine(">01S110::248", ms); }))
+        << "START never sent the manual 4-wire start";
     ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("\"0.123\""); }, 15000)) << "the run never showed its value";
     ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] {
       for (const auto& l : kalvor_.Show()) {

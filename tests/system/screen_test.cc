@@ -296,12 +296,8 @@ TEST_F(ScreenTest, FourWireSaveAndCustomerPagesAndAWarningThatCoversThePageAndLe
        fourWire},
       {"save-page",
        [&]() -> std::unique_ptr<Canvas> {
-         bool started = false;
-         for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-           EXPECT_EQ(Command("key START"), "ok");
-           started = board_.WaitForLine(">01S110::248", 3000);
-         }
-         EXPECT_TRUE(started) << "START never sent the manual 4-wire start";
+         EXPECT_TRUE(kalvor_.StartRpeRun([&](int ms) { return board_.WaitForLine(">01S110::248", ms); }))
+             << "START never sent the manual 4-wire start";
          EXPECT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMode RadioButton disabled"); }, 8000))
              << "the run never began";
          EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return Shows("RPEMode RadioButton enabled"); }, 8000))

@@ -378,17 +378,8 @@ class SavedIdentityTest : public SettingsPanelTest {
   // save page, then the stored result.
   void SaveAResult(const std::string& count) {
     ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000));
-    bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-      ASSERT_EQ(Command("key START"), "ok");
-      started = board_.WaitForLine(">01S110::248", 3000);
-      // A run that began but whose start line is slow must not be stopped by
-      // another START: it would end without a value and SAVE would refuse.
-      if (!started && Line("RPEMeasurement").find(" enabled ") == std::string::npos) {
-        started = board_.WaitForLine(">01S110::248", 15000);
-      }
-    }
-    ASSERT_TRUE(started) << "START never sent the manual 4-wire start";
+    ASSERT_TRUE(kalvor_.StartRpeRun([&](int ms) { return board_.WaitForLine(">01S110::248", ms); }))
+        << "START never sent the manual 4-wire start";
     ASSERT_TRUE(kalvor_.PressKeyUntil(
         "START", [&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; }, 8000))
         << "the run never ended";
