@@ -4,6 +4,8 @@
 // program's database, and a quit while the bring-up waits.
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <cstdio>
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
 #include "sim/pc/pc_peer.h"
+#include "tests/system/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -209,6 +212,74 @@ TEST_F(KalvorBluetoothTest, BringUpThenPcRequestsFromTheDatabase) {
   ASSERT_TRUE(pc.Connect(module_->SocketPath(), &error)) << error;
   ASSERT_TRUE(pc.Send(sim::pc::RequestFrame({0xC6, 23, 0})));
   EXPECT_EQ(kalvor_.Quit(), 0) << "a quit while a request was answered";
+}
+
+// What a user does: a result measured and saved through the panel, then the
+// PC program (`pc-sim`, a process of its own) reads it over the module:
+// the customer's counters, the stored header and data, byte for byte as the
+// database holds them. Traffic the link must not answer (a type 2 frame,
+// noise) gets nothing, and the next request is answered.
+TEST_F(KalvorBluetoothTest, APcProgramReadsAResultSavedThroughThePanel) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulators());
+  ASSERT_NO_FATAL_FAILURE(StartKalvor());
+  ASSERT_EQ(kalvor_.Quit(), 0);
+  Sql({"INSERT OR REPLACE INTO Settings VALUES (33, '2')",
+       "INSERT INTO Customer (Customer_ID, Customer_name, last_save, last_recall) VALUES (7, 'Ana', 1, 1)"});
+  kalvor_ = KalvorProcess(root_);
+  ASSERT_NO_FATAL_FAILURE(StartKalvor());
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 2; }, 30000)) << "page 2 never came up";
+
+  ASSERT_TRUE(kalvor_.StartRpeRun([&](int ms) { return board_->WaitForLine(">01S110::248", ms); }))
+      << "START never sent the manual 4-wire start";
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !kalvor_.RpeRunBegun(); }, 8000)) << "the run never ended";
+  ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; })) << "no save page";
+  ASSERT_TRUE(kalvor_.PressKeyUntil(
+      "SAVE", [&] { return QueryDevice(root_, "SELECT COUNT(*) FROM Measurement WHERE Customer_ID = 7") == "1"; },
+      8000))
+      << "the result was never stored";
+  const std::string counter = QueryDevice(root_, "SELECT Measurement_Counter FROM Measurement WHERE Customer_ID = 7");
+
+  ASSERT_TRUE(module_->WaitForReceived(
+      [](const std::string& r) { return r.find("---\n") != std::string::npos; }, 90000))
+      << "the module dialogue never ended; received: " << module_->Received();
+  const auto pcSim = [&](const std::string& args, int* status = nullptr) {
+    const std::string cmd =
+        "'" + testing_support::BinDir() + "/pc-sim' --socket '" + module_->SocketPath() + "' " + args + " 2>&1";
+    std::string out;
+    if (FILE* f = ::popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+      const int rc = ::pclose(f);
+      if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+    return out;
+  };
+  int status = -1;
+  EXPECT_NE(pcSim("counters 7", &status).find("counters: " + counter + "\n"), std::string::npos);
+  EXPECT_EQ(status, 0);
+  const auto spaced = [](const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) out += (i ? " " : "") + hex.substr(i, 2);
+    return out;
+  };
+  const std::string header = QueryDevice(root_, "SELECT hex(SAFETY_HEADER) FROM Measurement WHERE Customer_ID = 7");
+  const std::string data = QueryDevice(root_, "SELECT hex(MEASUREMENT_HEX) FROM Measurement WHERE Customer_ID = 7");
+  ASSERT_FALSE(header.empty());
+  EXPECT_NE(pcSim("header " + counter).find("bytes 300: " + spaced(header)), std::string::npos);
+  EXPECT_NE(pcSim("data " + counter).find(": " + spaced(data)), std::string::npos);
+
+  std::string noise = "00";
+  for (int i = 1; i < 400; ++i) {
+    char b[4];
+    std::snprintf(b, sizeof b, " %02X", (i * 37) & 0xFF);
+    noise += b;
+  }
+  for (const std::string& raw : {std::string("02 05 49 B0 0A"), noise}) {
+    const std::string out = pcSim("--expect-none --timeout 1000 raw " + raw, &status);
+    EXPECT_EQ(status, 0) << raw.substr(0, 20) << "... was answered: " << out;
+  }
+  EXPECT_NE(pcSim("count 7", &status).find("count: 1\n"), std::string::npos) << "the request after the noise";
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(KalvorBluetoothTest, QuitDuringTheBringUpWait) {
