@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <cstdio>
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,8 +40,8 @@ class KalvorBluetoothTest : public testing_support::TempRootTest {
     std::string error;
     ASSERT_TRUE(module_->Start("COM2", &error)) << error;
   }
-  void StartKalvor() {
-    kalvor_.Start("Kalvor");
+  void StartKalvor(const std::string& program = "Kalvor") {
+    kalvor_.Start(program);
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
   }
 
@@ -69,15 +70,15 @@ class KalvorBluetoothTest : public testing_support::TempRootTest {
     return rows;
   }
 
-  // Pin 63's written levels, in order, from dev/gpio.log.
-  std::string ResetPinLevels() {
+  // The reset pin's written levels, in order, from dev/gpio.log.
+  std::string ResetPinLevels(const std::string& pin = "63") {
     std::istringstream in(ReadFile(root_ + "/dev/gpio.log"));
     std::string line, levels;
     while (std::getline(in, line)) {
       std::istringstream words(line);
       std::vector<std::string> w;
       for (std::string s; words >> s;) w.push_back(s);
-      if (w.size() >= 3 && w[1] == "63" && w[w.size() - 2] != "dir") levels += w.back();
+      if (w.size() >= 3 && w[1] == pin && w[w.size() - 2] != "dir") levels += w.back();
     }
     return levels;
   }
@@ -280,6 +281,30 @@ TEST_F(KalvorBluetoothTest, APcProgramReadsAResultSavedThroughThePanel) {
   }
   EXPECT_NE(pcSim("count 7", &status).find("count: 1\n"), std::string::npos) << "the request after the noise";
   EXPECT_EQ(status, 0);
+}
+
+// The CEDDK hardware: the module's reset pulse goes through the GPIO driver
+// on pin 65, and the PC's identity request is answered from the database on
+// the CEDDK volume.
+TEST_F(KalvorBluetoothTest, OnTheCeddkHardwareTheBringUpPulsesItsPinAndThePcIsAnswered) {
+  LayOutDevice(root_, "ceddk");
+  ASSERT_NO_FATAL_FAILURE(StartSimulators());
+  ASSERT_NO_FATAL_FAILURE(StartKalvor("Kalvor-ceddk"));
+  ASSERT_TRUE(module_->WaitForReceived(
+      [](const std::string& r) { return r.find("---\n") != std::string::npos; }, 90000))
+      << "the module dialogue never ended; received: " << module_->Received();
+  // Start-up drives the pin low first; the bring-up's pulse follows.
+  const std::string levels = ResetPinLevels("65");
+  EXPECT_TRUE(levels.size() >= 3 && levels.compare(levels.size() - 3, 3, "101") == 0)
+      << "the reset pulse on the driver's pin 65: " << levels;
+  EXPECT_EQ(ResetPinLevels("63"), "") << "the Q57 pin is not the CEDDK one";
+  sim::pc::PcPeer pc;
+  std::string error;
+  ASSERT_TRUE(pc.Connect(module_->SocketPath(), &error)) << error;
+  const sim::pc::Reply r = pc.Ask({0xC8, 0xFF});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.payload, (Bytes{0, 0})) << "the built-in customer holds no measurement";
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/Mounted_Volume/melkaris.db"));
 }
 
 TEST_F(KalvorBluetoothTest, QuitDuringTheBringUpWait) {
