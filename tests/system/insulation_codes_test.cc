@@ -468,5 +468,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, KalvorHvContactTest,
                                          ContactCase{"SafetyOffAt1000V", false, 0, false}),
                          [](const testing::TestParamInfo<ContactCase>& i) { return i.param.name; });
 
+// The CEDDK hardware reads its safety input on pin 152 in its own key poll:
+// opened during a test at 1000 V with SAFETY on it stops the test; below
+// 1000 V it does not.
+class KalvorHvCeddkSafetyTest : public KalvorInsulationCodesTest, public testing::WithParamInterface<ContactCase> {
+ protected:
+  KalvorHvCeddkSafetyTest() {
+    deviceConfig_ = "ceddk";
+    program_ = "Kalvor-ceddk";
+  }
+  static constexpr int kCeddkStartPin = 170, kCeddkSafetyPin = 152;
+};
+
+TEST_P(KalvorHvCeddkSafetyTest, OpeningTheSafetyInputDuringTheTest) {
+  const ContactCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartHvPage("", {SafetyOn()}));
+  ASSERT_NO_FATAL_FAILURE(ChooseTestVoltage1000(c.voltsBelow1000));
+  ASSERT_NO_FATAL_FAILURE(Unlock());
+  ASSERT_EQ(Panel("click MessageYes").back(), "ok");
+  WaitShows("ReadyText", "READY", 5000);
+  HoldPin(kCeddkStartPin, 0, 10000);
+  ASSERT_TRUE(board_->WaitForLine(">01S70*", 10000)) << "holding START never sent the start frame";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Reads() >= 2; }, 5000)) << "the test never polled";
+  ASSERT_NO_FATAL_FAILURE(SetPin(kCeddkSafetyPin, 1));
+  if (c.stops) {
+    EXPECT_TRUE(board_->WaitForLine(kHvStop, 3000)) << "the open safety input never stopped the test";
+  } else {
+    WaitForMoreReads(3);
+    EXPECT_EQ(CountReceived(kHvStop), 0) << "the open safety input stopped the test";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KalvorHvCeddkSafetyTest,
+                         testing::Values(ContactCase{"At1000V", true, 0, true},
+                                         ContactCase{"At999V", true, 1, false}),
+                         [](const testing::TestParamInfo<ContactCase>& i) { return i.param.name; });
+
 }  // namespace
 }  // namespace system_test
