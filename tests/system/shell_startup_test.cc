@@ -24,9 +24,9 @@ namespace {
 
 class KalvorStartTest : public testing_support::TempRootTest {
  protected:
-  void SetUp() override { LayOutDevice(root_); }
+  void SetUp() override { LayOutDevice(root_, config_); }
 
-  std::string DbFile() const { return root_ + "/FlashDisk/Melkaris/melkaris.db"; }
+  std::string DbFile() const { return root_ + "/" + storage_ + "/melkaris.db"; }
 
   // Runs a query on the program's database from the test; the first column
   // of the first row as text, or "" when none.
@@ -62,7 +62,7 @@ class KalvorStartTest : public testing_support::TempRootTest {
 
   void StartWithBoard(const std::vector<std::string>& env = {}) {
     ASSERT_TRUE(board_->Start("COM1")) << "the board simulator could not make COM1";
-    kalvor_.Start("Kalvor", env);
+    kalvor_.Start(program_, env);
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
   }
 
@@ -70,6 +70,12 @@ class KalvorStartTest : public testing_support::TempRootTest {
     kalvor_.QuitExpectingZero();
     board_->Stop();
   }
+
+  // The hardware: a fixture for the CEDDK build sets all three in its
+  // constructor.
+  std::string config_ = "q57";
+  std::string program_ = "Kalvor";
+  std::string storage_ = "FlashDisk/Melkaris";
 
   std::unique_ptr<sim::board::BoardSim> board_ = std::make_unique<sim::board::BoardSim>();
   KalvorProcess kalvor_{root_};
@@ -256,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Values, HighSpeedTest,
 // (a backup that is as damaged cannot repair it).
 class DamagedDatabaseTest : public KalvorStartTest {
  protected:
-  void Damage(bool damagedBackup) {
+  void Damage(bool damagedBackup, bool soundBackup = false) {
     ASSERT_TRUE(OpenResultsDatabase());
     CreateOrUpgradeDatabase();
     store::Transaction transaction;
@@ -266,15 +272,17 @@ class DamagedDatabaseTest : public KalvorStartTest {
     }
     transaction.Commit();
     CloseResultsDatabase();
+    if (soundBackup) ASSERT_NO_FATAL_FAILURE(CopyToLastBackup());
     std::fstream f(DbFile(), std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(4096 * 3);
     std::string junk(4096 * 4, '\x5A');
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     f.close();
-    if (damagedBackup) {
-      temp_.MakeDir("FlashDisk/Melkaris/BackupDB/Last");
-      ASSERT_EQ(std::system(("cp '" + DbFile() + "' '" + root_ + "/FlashDisk/Melkaris/BackupDB/Last/melkaris.db'").c_str()), 0);
-    }
+    if (damagedBackup) ASSERT_NO_FATAL_FAILURE(CopyToLastBackup());
+  }
+  void CopyToLastBackup() {
+    temp_.MakeDir(storage_ + "/BackupDB/Last");
+    ASSERT_EQ(std::system(("cp '" + DbFile() + "' '" + root_ + "/" + storage_ + "/BackupDB/Last/melkaris.db'").c_str()), 0);
   }
   std::string Screen() {
     std::string all;
@@ -300,6 +308,40 @@ TEST_F(DamagedDatabaseTest, WithADamagedBackupWarnsWithText329) {
   struct stat st{};
   EXPECT_EQ(::stat((root_ + "/FlashDisk/Melkaris/BackupDB/Corupted").c_str(), &st), 0)
       << "the damaged file was not set aside";
+}
+
+// The CEDDK hardware keeps its database on its own volume: a damaged one is
+// set aside in BackupDB/Corupted there and the last backup restored, with
+// its rows and without a warning.
+class CeddkDamagedDatabaseTest : public DamagedDatabaseTest {
+ protected:
+  CeddkDamagedDatabaseTest() {
+    config_ = "ceddk";
+    program_ = "Kalvor-ceddk";
+    storage_ = "Mounted_Volume";
+  }
+  // The test writes the database where the CEDDK program keeps it.
+  void SetUp() override {
+    DamagedDatabaseTest::SetUp();
+    SetCeddkHardware(true);
+  }
+  void TearDown() override {
+    SetCeddkHardware(false);
+    DamagedDatabaseTest::TearDown();
+  }
+};
+
+TEST_F(CeddkDamagedDatabaseTest, IsSetAsideOnItsVolumeAndTheLastBackupRestored) {
+  Damage(false, true);
+  StartWithBoard();
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 1; }, 30000)) << Screen();
+  EXPECT_EQ(Screen().find("The database"), std::string::npos) << "a restore that worked warns of nothing";
+  struct stat st{};
+  EXPECT_EQ(::stat((root_ + "/Mounted_Volume/BackupDB/Corupted").c_str(), &st), 0)
+      << "the damaged file was not set aside on the CEDDK volume";
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Operator WHERE length(Operator_Name) = 300"), "400")
+      << "the restored database lacks the backed-up rows";
+  EXPECT_NE(::stat((root_ + "/FlashDisk/Melkaris/BackupDB").c_str(), &st), 0) << "nothing goes to the Q57 paths";
 }
 
 // A sound database brings up the first function page with nothing in front
