@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "instrument/loop_adapter_link.h"
+#include "memory/printer_port.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "shell/host_window.h"
@@ -23,6 +25,8 @@ namespace {
 class VariantTableTest : public testing_support::TempRootTest {
  public:
   void WriteFile(const std::string& rel, const std::string& bytes) const { temp_.Write(rel, bytes); }
+  std::string Read(const std::string& rel) const { return temp_.Read(rel); }
+  const std::string& Root() const { return root_; }
   bool Exists(const std::string& rel) const {
     struct stat st {};
     return ::stat((root_ + "/" + rel).c_str(), &st) == 0;
@@ -87,6 +91,36 @@ TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
          return t.WhichExists("FlashDisk/Melkaris/UpdaterQ57.exe", "Mounted_Volume/Updater.exe");
        },
        "FlashDisk/Melkaris/UpdaterQ57.exe", "Mounted_Volume/Updater.exe"},
+      {"updater started",
+       [](VariantTableTest& t) {
+         // The package's updater records the file it was started from.
+         const std::string script = "#!/bin/sh\necho \"$0\" > \"$KALVOR_ROOT/updater-started\"\n";
+         t.WriteFile("USB HD/UPDATE/updaterQ57.a", script);
+         t.WriteFile("Hard Disk/UPDATE/updater.a", script);
+         for (const char* f : {"USB HD/UPDATE/updaterQ57.a", "Hard Disk/UPDATE/updater.a"}) {
+           ::chmod((t.Root() + "/" + f).c_str(), 0755);
+         }
+         std::remove((t.Root() + "/updater-started").c_str());
+         platform::VirtualClock clock;
+         InstallAndStartUpdater();
+         std::string started;
+         testing_support::WaitFor([&] {
+           started = t.Read("updater-started");
+           return !started.empty();
+         });
+         const std::string prefix = t.Root() + "/";
+         if (started.rfind(prefix, 0) == 0) started.erase(0, prefix.size());
+         if (!started.empty() && started.back() == '\n') started.pop_back();
+         return started;
+       },
+       "FlashDisk/Melkaris/UpdaterQ57.exe", "Mounted_Volume/Updater.exe"},
+      {"printer ports",
+       [](VariantTableTest&) {
+         std::string ports;
+         for (const std::string& p : printing::PrinterPortNames(IsCeddkHardware())) ports += p + " ";
+         return ports;
+       },
+       "LPT2: LPT1: ", "COM0: "},
       {"loop adapter port",
        [](VariantTableTest&) { return instrument::LoopAdapterLink(IsCeddkHardware()).PortName(); }, "COM6:",
        "COM0:"},
