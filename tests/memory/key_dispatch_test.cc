@@ -1,0 +1,94 @@
+// The two external-keyboard dispatchers on the pages that take typed text
+// (the customer, location and department lists with their add panel open,
+// and the comment page): a character key and Backspace edit the text and
+// sound alike through both; only the Q57 dispatcher then moves the focus to
+// the page's button, which the CEDDK one leaves where it was.
+#include <chrono>
+#include <thread>
+
+#include "shell/key_actions.h"
+#include "shell/keyboard_input.h"
+#include "shell/page_switch.h"
+#include "store/levels.h"
+#include "tests/memory/memory_fixture.h"
+
+namespace memory_test {
+namespace {
+
+constexpr int kScanA = 0x1C;
+
+class KeyDispatchTest : public MemoryTest {
+ protected:
+  // What one dispatcher did with "A", "A", Backspace on the shown page.
+  struct Outcome {
+    std::string text;
+    std::vector<std::string> sounds;
+    std::string focus;
+  };
+  Outcome TypeWith(void (*dispatch)(int, bool), UserControl& page) {
+    auto box = page.FindName<platform::ui::TextBox>(u"TNameTextBox");
+    box->SetText(u"");
+    platform::ui::Focus(page.FindElement(u"TNameTextBox"));
+    Sounds();
+    for (int code : {kScanA, kScanA, kScanBackspace}) {
+      dispatch(code, false);
+      // Typed characters land after their short delay, on this thread.
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      Pump();
+    }
+    Outcome o;
+    o.text = Utf8(box->Text());
+    o.sounds = Sounds();
+    const Ref<platform::ui::Element> focused = platform::ui::FocusedElement();
+    o.focus = focused ? Utf8(focused->Name()) : "";
+    return o;
+  }
+  void Compare(UserControl& page, const std::string& focusButton) {
+    const Outcome q57 = TypeWith(&DispatchKeyboardKey, page);
+    const Outcome ceddk = TypeWith(&DispatchHardKeyCeddk, page);
+    EXPECT_EQ(q57.text, "A");
+    EXPECT_EQ(ceddk.text, q57.text);
+    EXPECT_EQ(ceddk.sounds, q57.sounds);
+    EXPECT_EQ(q57.focus, focusButton) << "the Q57 dispatcher gives the button the focus";
+    EXPECT_EQ(ceddk.focus, "TNameTextBox") << "the CEDDK dispatcher leaves the focus";
+  }
+};
+
+TEST_F(KeyDispatchTest, TheLevelListsAddPanels) {
+  AddCustomer(u"ACME");
+  AddLocation(u"X");
+  AddDepartment(u"X");
+  // The department list opens for a customer with a location.
+  LoadLastSavedCustomer()->SetLevel2Text(u"X");
+  struct Case {
+    const char* level;
+    const char16_t* button;
+    int page;
+  };
+  for (const Case& c : {Case{"customer", u"CustomerName", 14}, Case{"location", u"LocationName", 15},
+                        Case{"department", u"DepartmentName", 16}}) {
+    SCOPED_TRACE(c.level);
+    ShowSavePage();
+    ASSERT_TRUE(Click(save_->FindElement(c.button)));
+    ASSERT_EQ(CurrentPageId.load(), c.page);
+    Ref<UserControl> page = GetPage(c.page);
+    ASSERT_TRUE(Click(page->FindElement(u"AddNewCustomerB"))) << "no add panel";
+    Compare(*page, "AddCustomer");
+    // The add panel closed, then the list: back on the save page.
+    ExitKeyPressed();
+    ExitKeyPressed();
+    Pump();
+    LoadLastSavedCustomer()->SetLevel2Text(u"X");
+  }
+}
+
+TEST_F(KeyDispatchTest, TheCommentPage) {
+  AddCustomer(u"ACME");
+  ShowSavePage();
+  ASSERT_TRUE(Click(save_->FindElement(u"SaveInsertComment")));
+  ASSERT_EQ(CurrentPageId.load(), 22);
+  Compare(*comment_, "SpaceButton");
+}
+
+}  // namespace
+}  // namespace memory_test
