@@ -3,49 +3,24 @@
 // and the comment page): a character key and Backspace edit the text and
 // sound alike through both; only the Q57 dispatcher then moves the focus to
 // the page's button, which the CEDDK one leaves where it was.
-#include <chrono>
-#include <thread>
-
 #include "shell/key_actions.h"
 #include "shell/keyboard_input.h"
 #include "shell/page_switch.h"
 #include "store/levels.h"
 #include "tests/memory/memory_fixture.h"
+#include "tests/support/typed_keys.h"
 
 namespace memory_test {
 namespace {
 
-constexpr int kScanA = 0x1C;
-
 class KeyDispatchTest : public MemoryTest {
  protected:
-  // What one dispatcher did with "A", "A", Backspace on the shown page.
-  struct Outcome {
-    std::string text;
-    std::vector<std::string> sounds;
-    std::string focus;
-  };
-  Outcome TypeWith(void (*dispatch)(int, bool), UserControl& page) {
-    auto box = page.FindName<platform::ui::TextBox>(u"TNameTextBox");
-    box->SetText(u"");
-    platform::ui::Focus(page.FindElement(u"TNameTextBox"));
-    Sounds();
-    for (int code : {kScanA, kScanA, kScanBackspace}) {
-      dispatch(code, false);
-      // Typed characters land after their short delay, on this thread.
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      Pump();
-    }
-    Outcome o;
-    o.text = Utf8(box->Text());
-    o.sounds = Sounds();
-    const Ref<platform::ui::Element> focused = platform::ui::FocusedElement();
-    o.focus = focused ? Utf8(focused->Name()) : "";
-    return o;
+  testing_support::DispatchOutcome TypeWith(void (*dispatch)(int, bool), UserControl& page) {
+    return testing_support::TypeAaBackspace(dispatch, page, [&] { Pump(); }, [&] { return Sounds(); });
   }
   void Compare(UserControl& page, const std::string& focusButton) {
-    const Outcome q57 = TypeWith(&DispatchKeyboardKey, page);
-    const Outcome ceddk = TypeWith(&DispatchHardKeyCeddk, page);
+    const auto q57 = TypeWith(&DispatchKeyboardKey, page);
+    const auto ceddk = TypeWith(&DispatchHardKeyCeddk, page);
     EXPECT_EQ(q57.text, "A");
     EXPECT_EQ(ceddk.text, q57.text);
     EXPECT_EQ(ceddk.sounds, q57.sounds);

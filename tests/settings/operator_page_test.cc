@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/operators.h"
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/typed_keys.h"
 
 namespace settings_test {
 namespace {
@@ -217,6 +218,24 @@ TEST_F(OperatorPageTest, ExternalEnterAddsOnlyWhileTheEntryIsOpen) {
   EXPECT_FALSE(operators_->IsNameEntryOpen());
   operators_->OnEnterKeyTyped();
   EXPECT_EQ(CountOperators(), 2);
+}
+
+// Both external-keyboard dispatchers on the name entry: "A", "A",
+// Backspace edit the name and sound alike; only the Q57 dispatcher then gives
+// AddOperator the focus.
+TEST_F(OperatorPageTest, BothKeyboardDispatchersEditTheNameAlikeAndOnlyTheQ57OneMovesTheFocus) {
+  Open();
+  ASSERT_TRUE(Click(*operators_, u"NewOperator"));
+  const auto typeWith = [&](void (*dispatch)(int, bool)) {
+    return testing_support::TypeAaBackspace(dispatch, *operators_, [&] { Pump(); }, [&] { return Sounds(); });
+  };
+  const auto q57 = typeWith(&DispatchKeyboardKey);
+  const auto ceddk = typeWith(&DispatchHardKeyCeddk);
+  EXPECT_EQ(q57.text, "A");
+  EXPECT_EQ(ceddk.text, q57.text);
+  EXPECT_EQ(ceddk.sounds, q57.sounds);
+  EXPECT_EQ(q57.focus, "AddOperator");
+  EXPECT_EQ(ceddk.focus, "TNameTextBox");
 }
 
 }  // namespace
