@@ -13,6 +13,7 @@
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/memory/memory_fixture.h"
+#include "tests/support/typed_keys.h"
 
 namespace memory_test {
 namespace {
@@ -122,6 +123,22 @@ TEST_F(LevelNamesTest, ExitAndABlankEntryKeepTheOldCaption) {
   EXPECT_EQ(Utf8(LevelCaption(1)), "CLIENT");
   EXPECT_EQ(StoredSetting(34), "CLIENT");
   EXPECT_FALSE(editor_->Editing());
+}
+
+// Both external-keyboard dispatchers on the level name entry: the same
+// edits and sounds; only the Q57 one gives Enter the focus.
+TEST_F(LevelNamesTest, BothKeyboardDispatchersEditTheNameAlike) {
+  ASSERT_TRUE(Click(names_->FindElement(u"Level2Name")));
+  ASSERT_EQ(CurrentPageId.load(), kChangeLevelnamePage);
+  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *editor_, [&] { Pump(); },
+                                                    [&] { return Sounds(); });
+  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *editor_, [&] { Pump(); },
+                                                      [&] { return Sounds(); });
+  EXPECT_EQ(q57.text, "A");
+  EXPECT_EQ(ceddk.text, q57.text);
+  EXPECT_EQ(ceddk.sounds, q57.sounds);
+  EXPECT_EQ(q57.focus, "Enter");
+  EXPECT_EQ(ceddk.focus, "TNameTextBox");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/memory/recall_fixture.h"
 #include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
+#include "tests/support/typed_keys.h"
 
 namespace memory_test {
 namespace {
@@ -105,6 +106,23 @@ TEST_F(RecallCustomerTest, ExitInTheListViewMarksThePageCustomerAndShowsTheMenu)
   Pump();
   EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
   EXPECT_EQ(RecallCustomerName(), "ALPHA");
+}
+
+// Both external-keyboard dispatchers in the search: the same edits and
+// sounds. The Q57 one would give Enter the focus, but the search view hides
+// it, so the focus stays with the entry under both.
+TEST_F(RecallCustomerTest, BothKeyboardDispatchersSearchAlike) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Click(recallCustomers_->FindElement(u"Enter")));
+  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *recallCustomers_, [&] { Pump(); },
+                                                    [&] { return Sounds(); });
+  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *recallCustomers_, [&] { Pump(); },
+                                                      [&] { return Sounds(); });
+  EXPECT_EQ(ceddk.text, q57.text);
+  EXPECT_EQ(ceddk.sounds, q57.sounds);
+  EXPECT_FALSE(recallCustomers_->FindElement(u"Enter")->IsVisible());
+  EXPECT_EQ(q57.focus, "TNameTextBox");
+  EXPECT_EQ(ceddk.focus, "TNameTextBox");
 }
 
 }  // namespace
