@@ -487,6 +487,33 @@ TEST_F(AutoSaveTest, BarcodeCustomerGetsItsNameAsNarrowText) {
   EXPECT_EQ(header.substr(157, 24), std::string("40012345") + std::string(16, '\0'));
 }
 
+TEST_F(AutoSaveTest, HeadersBeforeAnySaveAreThoseOfTheBuiltInCustomer) {
+  // END then YES on a run never saved: the headers, folder name and operator
+  // for customer -1; nothing is numbered, moved or copied.
+  const auto run = StartRun(2);
+  const int step = AddStep(run->GetId(), 1, 1);
+  ExecNarrowSql("UPDATE Measurement SET Marker_2_Text = 'Hall', MARKER_2_ID = 4 WHERE Measurement_ID = ?", {step});
+  platform::SetLocalTime(kSaveTime);
+  SetCurrentOperator(std::make_shared<Operator>(2, u"Bob"));
+  EXPECT_EQ(menu_->UpdateSavedInstanceHeaders(), 0);
+
+  ExpectBytes(BlobOf("SAFETY_HEADER", step),
+              Expected(kSafetyHeaderSize, 0x11,
+                       {{0, {'3'}},
+                        {4, {0xFF, 0xFF}},
+                        {91, Wide(u"", 30)},
+                        {156, {0xFF}},
+                        {157, Wide(u"auto", 12)},
+                        {181, {4}},
+                        {182, Wide(u"Hall", 12)},
+                        {206, {0}}}),
+              "step header");
+  EXPECT_EQ(Rows("SELECT Customer_ID, Measurement_Counter, FOLDER_NAME, ifnull(Operator_name, '') FROM Measurement "
+                 "WHERE AUTO_TEST_ID_INSTANCE = " + std::to_string(run->GetId()) + " ORDER BY Measurement_ID"),
+            (Strings{"-1|-1|auto_1412260930_90550|Bob", "-1|-1|auto_1412260930_90550|Ann"}));
+  EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOTESTResults"), "1");
+}
+
 // ---- The copy that does not get its ID -------------------------------------------------
 
 TEST_F(AutoSaveTest, CopyWithoutItsIdRollsEverythingBack) {
