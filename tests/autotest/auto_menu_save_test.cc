@@ -240,11 +240,11 @@ TEST_F(AutoSaveTest, RowsAreNumberedByTheCountersRule) {
     const int first = AddStep(run->GetId(), 1, 1);
     const int second = AddStep(run->GetId(), 2, 1);
     ASSERT_EQ(Save(customer, false), 1);
-    EXPECT_EQ((Strings{One("SELECT Measurement_Counter FROM Measurement WHERE Measurement_ID = " +
-                           std::to_string(run->GetMeasurementId())),
-                       One("SELECT Measurement_Counter FROM Measurement WHERE Measurement_ID = " + std::to_string(first)),
-                       One("SELECT Measurement_Counter FROM Measurement WHERE Measurement_ID = " +
-                           std::to_string(second))}),
+    auto number = [](int measurementId) {
+      return One("SELECT Measurement_Counter FROM Measurement WHERE Measurement_ID = " +
+                 std::to_string(measurementId));
+    };
+    EXPECT_EQ((Strings{number(run->GetMeasurementId()), number(first), number(second)}),
               c.numbers);
     EXPECT_EQ(GetIntSetting(kStoredCountSettingId)->GetValue(), c.next);
     EXPECT_EQ(One("SELECT last_counter, autoTest_counter FROM Customer WHERE Customer_ID = 5"),
@@ -472,8 +472,8 @@ TEST_F(AutoSaveTest, HeadersOfTheFiledRunAreRewrittenForTheCustomer) {
               "time and customer");
   ExpectBytes(header.substr(232, 24), Wide(u"Ann", 12), "operator");
   ExpectBytes(header.substr(256), Expected(94, 0, {{41, {1, 126, 0}}}), "verdict count and step list");
-  ExpectBytes(BlobOf("MEASUREMENT_HEX", own), Expected(kInstanceHexSize, 0, {{0, Wide(u"LINE", 10)}, {30, {2}}, {34, {1}}}),
-              "hex");
+  ExpectBytes(BlobOf("MEASUREMENT_HEX", own),
+              Expected(kInstanceHexSize, 0, {{0, Wide(u"LINE", 10)}, {30, {2}}, {34, {1}}}), "hex");
 }
 
 TEST_F(AutoSaveTest, BarcodeCustomerGetsItsNameAsNarrowText) {
@@ -565,7 +565,8 @@ TEST_F(AutoSaveTest, ProgramsSaveThreadRowsFileTheRunAndShowTheEmptiedCopy) {
   ASSERT_EQ(menu_->SaveInstance(customer), 1);
   ASSERT_TRUE(PumpUntil([&] { return temp_.Read("dev/debug.log").find("BeepSave_") != std::string::npos; }, 20000))
       << "the save thread never played the save sound";
-  EXPECT_TRUE(PumpUntil([&] { return !menu_->CanSaveInstance() && menu_->RunningInstanceId() == menu_->NewInstanceId(); }))
+  EXPECT_TRUE(PumpUntil(
+      [&] { return !menu_->CanSaveInstance() && menu_->RunningInstanceId() == menu_->NewInstanceId(); }))
       << "the emptied copy never became the running instance";
   EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_SAVED = 1 AND Customer_ID = 5"), "2");
   EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = " +

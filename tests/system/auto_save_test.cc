@@ -71,7 +71,9 @@ class KalvorAutoSaveTest : public BoardPageTest {
                     "|| AUTO_TEST_SAVED, ' ') FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = 2"),
               "49:-1:-1:0")
         << when << ": the emptied copy";
-    EXPECT_EQ(Query("SELECT group_concat(ID || ':' || LAST_EDIT, ' ') FROM AUTOTESTResults ORDER BY ID"), "1:0 2:1")
+    EXPECT_EQ(Query("SELECT group_concat(ID || ':' || LAST_EDIT, ' ') FROM "
+                    "(SELECT * FROM AUTOTESTResults ORDER BY ID)"),
+              "1:0 2:1")
         << when;
     EXPECT_EQ(Query("SELECT Measurement_ID FROM AUTOTESTResults WHERE ID = 2"),
               Query("SELECT Measurement_ID FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = 2"))
