@@ -293,7 +293,6 @@ TEST_F(AutoSaveTest, FiledRunBelongsToTheCustomerAndItsCopyBecomesTheWorkingRun)
                 "FROM AUTOTESTResults WHERE ID = " + std::to_string(copy)),
             copyOwn + "|1|LINE|0|0|0");
   EXPECT_EQ(menu_->RunningInstanceId(), copy);
-  EXPECT_EQ(ResultSaved.load(), true);
 
   // Saving the same run twice is not possible.
   EXPECT_FALSE(menu_->CanSaveInstance());
@@ -347,6 +346,7 @@ TEST_F(AutoSaveTest, CopyCarriesEachStepsResultRowInItsTable) {
   for (int type : {1, 2, 3, 50}) AddStep(i, type, 1);
 
   ASSERT_EQ(Save(customer, false), 1);  // without the reset, which empties the copy
+  EXPECT_TRUE(ResultSaved.load()) << "the filed result is not marked saved";
   const std::string copy = std::to_string(menu_->NewInstanceId());
   struct Case {
     int type;
