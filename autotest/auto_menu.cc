@@ -199,6 +199,7 @@ PageHooks AUTOMenu::Hooks() {
   hooks.nav.saveStepResult = [as](C& c) {
     if (AUTOMenu* p = as(c)) p->SaveStepResult();
   };
+  AddSaveHooks(hooks);
   return hooks;
 }
 

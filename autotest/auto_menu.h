@@ -23,7 +23,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "autotest/menu_rules.h"
@@ -218,13 +220,54 @@ class AUTOMenu : public ShellPage {
   void ResetInstance(bool playSound);
 
   // ---- Saving a run (auto_menu_save.cc) ----
-  // SAVE on the page: whether the running instance has something to save.
+  // The save thread's part runs on the save thread, under the page lock;
+  // END then YES calls UpdateSavedInstanceHeaders on the UI thread.
+  //
+  // SAVE on the page: edit mode off, the step list shown, and a running
+  // instance (ID 1 or more) with at least one step measurement.
   bool CanSaveInstance();
-  // Starts the save of the running instance into the customer's memory.
+  // Keeps the customer, waits 30 ms and starts the save thread with action
+  // 49 and no record; 1 when it was started (CanSaveInstance still holds),
+  // else 0 and nothing started.
   int SaveInstance(const std::shared_ptr<Customer>& customer);
-  // Rewrites the headers, folder name and operator of the running instance
-  // for its customer (after a save, and END then YES); 0.
+  // Action 49: files the running instance under the kept customer with
+  // measurement numbers, and copies it, as it was, into a new working
+  // instance marked last edited; all in one transaction. False, with every
+  // change rolled back and the run left as it was, when there is no
+  // instance or customer (the refusal sound) or when the copy's
+  // AUTOTESTResults row does not get the new instance ID (four refusal
+  // sounds): the save thread then skips the rest of the action.
+  bool SetMeasurementAutotestSaved();
+  // Rewrites the running instance for its customer: its own SAFETY_HEADER
+  // and MEASUREMENT_HEX, each step's SAFETY_HEADER, the folder name and the
+  // operator's name; 0. After a save the instance is the filed one; for END
+  // then YES it is the working instance of the built-in customer.
   int UpdateSavedInstanceHeaders();
+  // The instance marked LAST_EDIT = 1 becomes the running one (none when no
+  // row is marked); true.
+  bool ReloadLastEditedInstance();
+  // The rest of action 49 after the database check: headers, reload, the
+  // new working instance emptied, the step list loaded.
+  void FinishInstanceSave();
+  // The two save-thread rows of the page (Hooks()).
+  static void AddSaveHooks(PageHooks& hooks);
+  // The filing itself, for any instance record (the page's running one;
+  // benchmarks): one transaction, committed only whole, the copy then marked
+  // last edited; newId is the copy's instance ID. False (newId -1) for a
+  // record without a row or customer and for a rolled-back copy, whose
+  // record then no longer matches its rows.
+  static bool FileInstance(AUTOTESTResults& instance, const std::shared_ptr<Customer>& customer,
+                           std::u16string_view testName, int& newId);
+  // The header rewrite for the record's customer; level-2 marker numbers of
+  // `marker2CustomerId`, else of the record's customer.
+  static void RewriteInstanceHeaders(AUTOTESTResults& instance, std::optional<int> marker2CustomerId);
+  // The test whose run the save page names (its name and ID); false when
+  // the page holds none.
+  bool HeldTest(std::u16string& name, int& id) const;
+  // The customer the last save was for (null before any), and the ID its
+  // copy took (-1 before any).
+  std::shared_ptr<Customer> SaveCustomer() const;
+  int NewInstanceId() const { return newInstanceId_.load(); }
 
   // ---- Editing (auto_menu_edit.cc) ----
 

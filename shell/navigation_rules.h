@@ -95,6 +95,12 @@ struct NavigationRules {
   Action showForEdit;
   // AUTOMenu::SaveStepResult (49).
   Action saveStepResult;
+  // The save thread's action 49 (AUTOMenu::SetMeasurementAutotestSaved):
+  // false when the run was not filed and the rest of the action is skipped.
+  Test saveInstance;
+  // The rest of action 49 after the database check (AUTOMenu::
+  // FinishInstanceSave): headers, reload, reset, the step list.
+  Action finishInstanceSave;
   // A function page's step operations, through which the AUTO pages reach
   // the page of a step's type without knowing its class:
   // LoadAutoStep: the stored step applied to the page, for a run or for

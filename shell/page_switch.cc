@@ -393,8 +393,8 @@ void InstallPageSwitchActions() {
   clears.showClearConfirmation = [](int code, const std::shared_ptr<Customer>& r) { ShowClearConfirmation(code, r); };
   SetClearMemoryActions(std::move(clears));
 
-  // The save thread's messages, sounds and return. The auto-test steps stay
-  // empty until the AUTO menu page exists.
+  // The save thread's messages, sounds and return, and the AUTO menu's
+  // filing of a run (action 49) through the page's row.
   SaveShell save;
   save.showCounterWarning = [](std::u16string_view text) { ShowStayingText(text); };
   save.showWarning = [](std::u16string_view text) { ShowWarning(text); };
@@ -403,6 +403,12 @@ void InstallPageSwitchActions() {
   save.playDisabledSound = [] { PlayDisabledSound(); };
   save.playButtonSound = [] { PlayButtonSound(); };
   save.timeMeasured = [] { return instrument::Run().TimeoutElapsed.load(); };
+  save.saveAutoTestInstance = [] {
+    const auto nav = PageNavigation(kAutoMenuPage);
+    Ref<UserControl> page = GetPage(kAutoMenuPage);
+    return nav->saveInstance && page && nav->saveInstance(*page);
+  };
+  save.finishAutoTestInstance = [] { RunPageAction(PageNavigation(kAutoMenuPage)->finishInstanceSave, kAutoMenuPage); };
   save.returnToFunctionPage = [] {
     HideWarning();
     ReturnToFunctionPage(true);

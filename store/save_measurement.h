@@ -215,8 +215,10 @@ struct SaveShell {
   std::function<void()> playButtonSound;
   // Seconds counted by run control for the last run (TimeoutElapsed).
   std::function<int()> timeMeasured;
-  // Action 49: AUTOMenu::SetMeasurementAutotestSaved.
-  std::function<void()> saveAutoTestInstance;
+  // Action 49: AUTOMenu::SetMeasurementAutotestSaved; false when the run was
+  // not filed (its changes rolled back): the thread then skips the rest of
+  // the action, the save sound included, and only returns to the page.
+  std::function<bool()> saveAutoTestInstance;
   // Step 6 of an auto-test run: StopBoardPolling, AUTOMenu::UpdateInstanceCounts
   // and LoadSteps, overlay collapsed, button sound, ShowPage(49), and the
   // end-of-instance message; gets the verdict.

@@ -65,13 +65,14 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
   const int action = job ? job->action : 0;
   SaveShell shell = save_internal::Shell();
   int verdict = -1;
+  bool instanceFiled = true;
   if (action == 3 && AutoRunMode) platform::Sleep(400);
   if (action == 4 && AutoRunMode) platform::Sleep(600);
   if (action == kVisualInspectionType) platform::Sleep(100);
   {
     std::lock_guard<save_internal::ClockGate> lock(save_internal::g_saveGate);
     if (action == kAutoTestInstanceType) {
-      Call(shell.saveAutoTestInstance);
+      if (shell.saveAutoTestInstance) instanceFiled = shell.saveAutoTestInstance();
     } else if (job && job->record) {
       if (RecordSaveOperation op = save_internal::SaveOperationOf(action)) {
         op(*job->record);
@@ -82,6 +83,11 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
   if (action != kAutoTestInstanceType && job) job->record.reset();
   job.reset();
   platform::Sleep(100);
+  if (!instanceFiled) {
+    // Nothing was stored: no check, no save sound, the run's page again.
+    Call(shell.returnToFunctionPage);
+    return;
+  }
 
   if (CheckDatabaseIntegrity()) {
     if (BackupExists()) {
