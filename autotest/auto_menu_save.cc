@@ -9,7 +9,6 @@
 #include "autotest/auto_menu.h"
 
 #include "measure/autotest/autotest_results.h"
-#include "memory/save_customer_menu.h"
 #include "platform/core/clock.h"
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
@@ -219,14 +218,12 @@ bool AUTOMenu::HeldTest(std::u16string& name, int& id) const {
 }
 
 void AUTOMenu::AddSaveHooks(PageHooks& hooks) {
-  // The save page names the run it files: the test this page holds.
-  SetHeldAutoTestSource([]() -> std::optional<HeldAutoTest> {
-    auto menu = std::dynamic_pointer_cast<AUTOMenu>(GetPage(kPageId));
-    HeldAutoTest held;
-    if (!menu || !menu->HeldTest(held.name, held.id)) return std::nullopt;
-    return held;
-  });
   using C = platform::ui::UserControl;
+  // The save page names the run it files: the test this page holds.
+  hooks.nav.heldAutoTest = [](C& c, std::u16string& name, int& id) {
+    AUTOMenu* p = dynamic_cast<AUTOMenu*>(&c);
+    return p && p->HeldTest(name, id);
+  };
   hooks.nav.saveInstance = [](C& c) {
     AUTOMenu* p = dynamic_cast<AUTOMenu*>(&c);
     return p && p->SetMeasurementAutotestSaved();

@@ -19,22 +19,12 @@ namespace {
 
 constexpr char16_t kBlank[] = u"BLANK";
 
-std::mutex& SourceMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
-HeldAutoTestSource& Source() {
-  static HeldAutoTestSource* s = new HeldAutoTestSource;
-  return *s;
-}
-
-std::optional<HeldAutoTest> HeldTest() {
-  HeldAutoTestSource source;
-  {
-    std::lock_guard<std::mutex> lock(SourceMutex());
-    source = Source();
-  }
-  return source ? source() : std::nullopt;
+// The auto test page 49 holds, through its row: the run the save page files
+// is named after it.
+bool HeldAutoTest(std::u16string& name, int& id) {
+  const auto nav = PageNavigation(kAutoMenuPage);
+  platform::ui::Ref<platform::ui::UserControl> page = GetPage(kAutoMenuPage);
+  return page && nav->heldAutoTest && nav->heldAutoTest(*page, name, id);
 }
 
 void SetContent(const platform::ui::Ref<Button>& button, std::u16string_view text) {
@@ -52,11 +42,6 @@ int GetNextMeasurementNumber() {
   std::shared_ptr<Setting> record = GetIntSetting(kStoredCountSettingId);
   SetStoredCountSetting(record);
   return record->GetValue();
-}
-
-void SetHeldAutoTestSource(HeldAutoTestSource source) {
-  std::lock_guard<std::mutex> lock(SourceMutex());
-  Source() = std::move(source);
 }
 
 HResult SaveCustomerMenu::OnLoaded() {
@@ -94,9 +79,9 @@ void SaveCustomerMenu::Refresh() {
     SetContent(customerName_, customer ? customer->GetName() : u"");
     std::u16string instance;
     if (customer) {
-      if (std::optional<HeldAutoTest> test = HeldTest()) {
-        MakeAutoTestInstanceName(*customer, instance, test->name, test->id);
-      }
+      std::u16string name;
+      int id = -1;
+      if (HeldAutoTest(name, id)) MakeAutoTestInstanceName(*customer, instance, name, id);
     }
     SetContent(locationName_, instance);
     SetContent(departmentName_, u"");

@@ -35,17 +35,6 @@ class Customer;
 // into the program-wide stored-count record. Safe from any thread.
 int GetNextMeasurementNumber();
 
-// The auto test the auto-test page (49) holds, for the instance name the save
-// page shows during an auto-test run: its name and id, or none. Installed by
-// the auto-test page; without one the level-2 button stays empty during a
-// run. Safe from any thread.
-struct HeldAutoTest {
-  std::u16string name;
-  int id = -1;
-};
-using HeldAutoTestSource = std::function<std::optional<HeldAutoTest>()>;
-void SetHeldAutoTestSource(HeldAutoTestSource source);
-
 class SaveCustomerMenu : public ShellPage {
  public:
   // Text ids.

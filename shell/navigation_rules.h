@@ -101,6 +101,9 @@ struct NavigationRules {
   // The rest of action 49 after the database check (AUTOMenu::
   // FinishInstanceSave): headers, reload, reset, the step list.
   Action finishInstanceSave;
+  // Page 49: the auto test it holds (name and id), for the instance name the
+  // save page shows during a run; false when it holds none.
+  std::function<bool(Page& page, std::u16string& name, int& id)> heldAutoTest;
   // A function page's step operations, through which the AUTO pages reach
   // the page of a step's type without knowing its class:
   // LoadAutoStep: the stored step applied to the page, for a run or for

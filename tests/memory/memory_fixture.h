@@ -73,6 +73,9 @@ class MemoryTest : public testing_support::TempRootTest {
   // table under `id`, collapsed; null (with a failure) when it cannot be made.
   Ref<UserControl> AddPage(PageId id, std::u16string_view className);
 
+  // A stand-in AUTO menu (page 49) whose row says it holds this auto test.
+  void HoldAutoTest(std::u16string name, int id);
+
   // Rows through the store's own operations.
   static int AddCustomer(const std::u16string& name);
   static void AddLocation(const std::u16string& name);

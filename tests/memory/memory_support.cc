@@ -56,11 +56,7 @@ const testing_support::LanguageTexts kTexts = {
     {29, "T29"},      {30, "T30"},     {31, "T31"},
 };
 
-// The program's state and the memory pages' own source of held auto tests.
-void ResetState() {
-  ResetProgramState();
-  SetHeldAutoTestSource({});
-}
+void ResetState() { ResetProgramState(); }
 
 template <class T>
 Ref<T> MakePage(PageId id, std::u16string_view className, const Ref<platform::ui::Grid>& grid) {
@@ -126,6 +122,20 @@ void MemoryTest::SetUp() {
   ASSERT_TRUE(save_ && customers_ && locations_ && departments_ && comment_ && warning_ && question_);
   InstallPageSwitchActions();
   debugSeen_ = 0;
+}
+
+void MemoryTest::HoldAutoTest(std::u16string name, int id) {
+  Ref<UserControl> menu;
+  ASSERT_EQ(app_->CreateUserControl(kFunctionId, &menu), platform::S_OK);
+  menu->SetVisibility(Visibility::Collapsed);
+  SetPage(kAutoMenuPage, menu);
+  PageHooks row;
+  row.nav.heldAutoTest = [name, id](UserControl&, std::u16string& heldName, int& heldId) {
+    heldName = name;
+    heldId = id;
+    return true;
+  };
+  SetPageHooks(kAutoMenuPage, row);
 }
 
 void MemoryTest::TearDown() {

@@ -90,7 +90,7 @@ TEST_F(MemoryTest, AutoTestRunShowsTheInstanceNameAndLocksTheLevelButtons) {
   auto customer = LoadLastSavedCustomer();
   customer->SetLevel2Text(u"HALL");
   customer->SetCommentText(u"NOTE");
-  SetHeldAutoTestSource([] { return std::optional<HeldAutoTest>(HeldAutoTest{u"PLANT", 3}); });
+  ASSERT_NO_FATAL_FAILURE(HoldAutoTest(u"PLANT", 3));
   AutoRunMode = true;
   ShowSavePage();
   EXPECT_EQ(Caption(*save_, u"LocationName"), "AUTO TEST");
