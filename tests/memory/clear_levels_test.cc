@@ -316,6 +316,28 @@ TEST_F(ClearLevelsTest, ClearAsksTheClearingPageInThePagesModeAndYesDeletesTheRe
   }
 }
 
+TEST_F(ClearLevelsTest, TheBuiltInCustomerIsNeverCleared) {
+  // The arrows reach the built-in customer below the first one; clearing it
+  // deleted the row that holds the auto tests' unsaved steps, with them.
+  const int acme = AddCustomer(u"ACME");
+  ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, AUTO_TEST_ID) "
+                "VALUES (1, 1, -1, 3)");
+  ClearLevelPage& page = Page(1);
+  Show(1, CustomerAt(u"ACME", u"", u""));
+  Pump();
+  ASSERT_TRUE(Arrow(page, false));
+  ASSERT_EQ(page.GetCustomer()->GetId(), kAutoCustomerId);
+  ASSERT_TRUE(Press(page, u"NewRecord"));
+  ASSERT_TRUE(Press(*clear_, u"ClearLocation"));
+  ASSERT_TRUE(Click(question_->FindElement(u"MessageYes")));
+  EXPECT_EQ(Rows("SELECT Customer_ID FROM Customer ORDER BY 1"),
+            (std::vector<std::string>{"-1", std::to_string(acme)}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Measurement WHERE Customer_ID = -1"), 1);
+  // As after a delete that failed: the whole-memory clearing.
+  EXPECT_EQ(CurrentPageId.load(), kClearConfirmationPage);
+  EXPECT_EQ(clear_->Mode(), ClearConformationDialog::kClearAllMode);
+}
+
 TEST_F(ClearLevelsTest, ExitOnTheClearingPageReturnsToTheLevelPageWithItsRecord) {
   AddCustomer(u"ACME");
   AddLocation(u"Hall");
