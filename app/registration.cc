@@ -30,6 +30,7 @@
 #include "measure/loop/zline_page.h"
 #include "autotest/auto_menu.h"
 #include "memory/clear_confirmation.h"
+#include "memory/clear_levels.h"
 #include "memory/clear_memory_main.h"
 #include "memory/level_names.h"
 #include "memory/memory_menu.h"
@@ -161,6 +162,9 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<YesNoMeassageBox>(u"YesNoMeassageBox"),
     ControlRow<ClearConformationDialog>(u"ClearConformationDialog"),
     ControlRow<ClearMemoryesMain>(u"ClearMemoryesMain"),
+    ControlRow<ClearLevel3>(u"ClearLevel3"),
+    ControlRow<ClearLevel2>(u"ClearLevel2"),
+    ControlRow<ClearLevel1>(u"ClearLevel1"),
     ControlRow<MemoryInfo>(u"MemoryInfo"),
     ControlRow<ChangeLevelname>(u"ChangeLevelname"),
     ControlRow<SetupMenu>(u"SetupMenu"),

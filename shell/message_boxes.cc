@@ -198,7 +198,9 @@ void YesNoMeassageBox::DeleteLevel(int code) {
   bool deleted = false;
   switch (code) {
     case kClearCustomerCode:
-      deleted = record && record->Delete() != 0;
+      // The built-in customer holds the auto tests' unsaved steps and must
+      // stay: its delete counts as a failed one.
+      deleted = record && record->GetId() != kAutoCustomerId && record->Delete() != 0;
       break;
     case kClearLocationCode:
       deleted = location && DeleteLocationByName(*location);

@@ -197,6 +197,9 @@ TEST_F(ClearMemoryTest, ClearAutoTestsKeepsThoseWithStoredSteps) {
   EXPECT_EQ(Message(), "T334");
   EXPECT_FALSE(QuestionShown());
   HideWarning();
+  // The warning's own hiding plays its click 2000 ms later; it must not
+  // land among the sounds of the clearing below.
+  ASSERT_TRUE(WarningMessage::WaitForAutoHides(5000)) << "the warning never hid itself";
 
   const int acme = AddCustomer(u"ACME");
   ExecNarrowSql("INSERT INTO AUTOTest (ID, NAME) VALUES (1, 'USED'), (2, 'UNUSED'), (3, 'SAVED')");

@@ -54,6 +54,8 @@ const testing_support::LanguageTexts kTexts = {
     {13, "T13"},      {21, "T21"},     {246, "T246"},     {296, "T296"},    {297, "T297"},
     {321, "T321"},    {334, "T334"},   {392, "T392"},     {393, "T393"},    {396, "T396"},
     {29, "T29"},      {30, "T30"},     {31, "T31"},
+    // The level clearing pages.
+    {19, "T19"},      {37, "T37"},     {41, "T41"},       {247, "T247"},
 };
 
 void ResetState() { ResetProgramState(); }

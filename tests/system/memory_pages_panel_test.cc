@@ -3,6 +3,7 @@
 // through the panel on a device root laid out by scripts/device.
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ class MemoryPagesPanelTest : public testing_support::TempRootTest {
     ASSERT_EQ(acme.Add(u"ACME"), kNameDone);
     Location hall;
     ASSERT_EQ(hall.Add(u"HALL"), kNameDone);
-    ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID) VALUES (1, 1, ?)",
-                  {acme.GetId()});
+    // The export writes the blobs of a row under its folder name.
+    const std::string header(300, 'H'), hex(100, 'X');
+    ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, FOLDER_NAME, "
+                  "SAFETY_HEADER, MEASUREMENT_HEX) VALUES (1, 1, ?, 'ACME_0703240905', ?, ?)",
+                  {acme.GetId(), SqlArg::Blob(header.data(), header.size()), SqlArg::Blob(hex.data(), hex.size())});
     CloseResultsDatabase();
     ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
     kalvor_.Start("Kalvor", {"KALVOR_WINDOW=0"});
@@ -97,6 +101,38 @@ TEST_F(MemoryPagesPanelTest, SendToUsbWithoutADiskWarns) {
   ASSERT_TRUE(testing_support::WaitFor([&] { return Joined(kalvor_.Show()).find("No USB disk found.") != std::string::npos; }))
       << "text 297 never showed; the screen:\n" << Joined(kalvor_.Show());
   EXPECT_EQ(Line("MessageYes"), "") << "no question is asked";
+}
+
+TEST_F(MemoryPagesPanelTest, SendToUsbWithADiskAsksThenExportsAndTheMessageHidesItself) {
+  // The disk comes while the program runs, before the menu is opened.
+  temp_.MakeDir("USB HD");
+  temp_.Write("dev/DSK3", "");
+  const std::filesystem::path archive = temp_ / "USB HD/ACME_0703240905.zbs";
+  ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtoMemory", 25));
+  ASSERT_EQ(Command("click ButtonSendToUsb"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Line("MessageYes") != ""; }))
+      << "SEND TO USB never asked; the screen:\n" << Joined(kalvor_.Show());
+  EXPECT_NE(Line("MessageText").find("\"TRANSFER?\""), std::string::npos) << Line("MessageText");
+  ASSERT_EQ(Command("click MessageNo"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Line("MessageYes") == ""; })) << "NO never hid the question";
+  EXPECT_FALSE(std::filesystem::exists(archive)) << "NO exported";
+
+  ASSERT_EQ(Command("click ButtonSendToUsb"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Line("MessageYes") != ""; })) << "the second question never showed";
+  ASSERT_EQ(Command("click MessageYes"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Joined(kalvor_.Show()).find("Exporting to USB disk...") != std::string::npos; }))
+      << "text 296 never showed; the screen:\n" << Joined(kalvor_.Show());
+  EXPECT_EQ(Line("WarningOK"), "") << "the export message offers an OK";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(archive); }, 10000))
+      << "the customer's archive never reached the disk";
+  // 3000 ms after the export the message goes by itself, and the keys work
+  // again.
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return Joined(kalvor_.Show()).find("Exporting to USB disk...") == std::string::npos; }, 10000))
+      << "the export message never hid itself";
+  EXPECT_GT(std::filesystem::file_size(archive), 0u);
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 24));
 }
 
 TEST_F(MemoryPagesPanelTest, LevelNameIsEditedStoredAndShown) {
