@@ -95,6 +95,11 @@ struct NavigationRules {
   Action showForEdit;
   // AUTOMenu::SaveStepResult (49).
   Action saveStepResult;
+  // AUTOMenu::UpdateInstanceCounts (49) with the stored step's verdict: true
+  // once per start, when every step of the running instance is judged.
+  std::function<bool(Page& page, int verdict)> updateInstanceCounts;
+  // AUTOMenu::LoadSteps (49).
+  Action loadSteps;
   // A function page's step operations, through which the AUTO pages reach
   // the page of a step's type without knowing its class:
   // LoadAutoStep: the stored step applied to the page, for a run or for

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "shell/auto_run.h"
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
@@ -393,8 +394,8 @@ void InstallPageSwitchActions() {
   clears.showClearConfirmation = [](int code, const std::shared_ptr<Customer>& r) { ShowClearConfirmation(code, r); };
   SetClearMemoryActions(std::move(clears));
 
-  // The save thread's messages, sounds and return. The auto-test steps stay
-  // empty until the AUTO menu page exists.
+  // The save thread's messages, sounds and return, and the end of a stored
+  // auto-test step (the AUTO menu reached through its row).
   SaveShell save;
   save.showCounterWarning = [](std::u16string_view text) { ShowStayingText(text); };
   save.showWarning = [](std::u16string_view text) { ShowWarning(text); };
@@ -403,6 +404,7 @@ void InstallPageSwitchActions() {
   save.playDisabledSound = [] { PlayDisabledSound(); };
   save.playButtonSound = [] { PlayButtonSound(); };
   save.timeMeasured = [] { return instrument::Run().TimeoutElapsed.load(); };
+  save.finishAutoTestStep = [](int verdict) { FinishAutoTestStep(verdict); };
   save.returnToFunctionPage = [] {
     HideWarning();
     ReturnToFunctionPage(true);
