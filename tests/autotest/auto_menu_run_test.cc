@@ -313,6 +313,24 @@ TEST_F(AutoRunTest, StepOfATypeWithoutAPageOpensNothing) {
   }
 }
 
+TEST_F(AutoRunTest, VisualInspectionStepMarksOnlyItsOwnPage) {
+  StandIn(kVisualInspectionPage);
+  AddTest(1, "ALPHA", 1, 0, kVisualInspectionPage);
+  Enter();
+  for (int id = 0; id < kPageSlots; ++id) PageReloadFlags[id] = 0;
+  menu_->RunCurrentStep();
+  EXPECT_EQ(CurrentPageId.load(), kVisualInspectionPage);
+  for (int id = 0; id < kPageSlots; ++id) EXPECT_EQ(PageReloadFlags[id].load(), id == kVisualInspectionPage) << id;
+}
+
+TEST_F(AutoRunTest, TestWithoutANameRunsUnderItsPlaceholder) {
+  AddTest(1, "ALPHA", 1);
+  ExecNarrowSql("UPDATE AUTOTest SET NAME = NULL");
+  Enter();
+  EXPECT_EQ(Rows("SELECT NAME_AUTO_TEST FROM AUTOTESTResults"), Strings{"<->"});
+  EXPECT_EQ(Header(), "RUNNING:<->");
+}
+
 TEST_F(AutoRunTest, SlotWhoseStepRowIsMissingOpensNothing) {
   StandIn(1);
   AddTest(1, "ALPHA", 2);
