@@ -252,7 +252,10 @@ TEST_F(KalvorAutoRunTest, StartOnTheAutoMenuWhenItWasTheLastFunction) {
 
   // Without a stored test the start ends on the function menu.
   ASSERT_EQ(kalvor_.Quit(), 0);
-  EXPECT_EQ(QueryDevice(root_, "DELETE FROM AUTOTest"), "");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((root_ + "/" + Storage() + "/melkaris.db").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "DELETE FROM AUTOTest", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
   kalvor_ = KalvorProcess(root_);
   kalvor_.Start(program_);
   ASSERT_TRUE(kalvor_.WaitForPanel());
