@@ -184,6 +184,8 @@ TEST_F(KalvorAutoRunTest, StepsRunOnTheirPageAndAreStoredLinkedToTheRun) {
   EXPECT_EQ(Counts(), "1|1|1");
   EXPECT_FALSE(testing_support::WaitFor([&] { return MessageShows("All steps done. Save the auto test."); }, 2000))
       << "the finish was announced twice for one start";
+  EXPECT_EQ(testing_support::Count(kalvor_.DebugLog(), "SaveMeasurement::SaveThread"), 3u)
+      << "each step's end handed back once";
 }
 
 TEST_F(KalvorAutoRunTest, RepeatEmptiesTheRunAndEndThenNoDeletesIt) {
@@ -264,6 +266,61 @@ TEST_F(KalvorAutoRunTest, StartOnTheAutoMenuWhenItWasTheLastFunction) {
   EXPECT_EQ(kalvor_.ShownPage(), 0);
 }
 
+// An AUTOStep row of the step store's layout: TYPE and the given slots.
+std::string StepRow(int id, int type, int test, const std::vector<std::pair<std::string, std::string>>& slots) {
+  std::string columns = "ID, TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY", values =
+      std::to_string(id) + ", " + std::to_string(type) + ", " + std::to_string(test) + ", 0, -999";
+  for (const auto& [slot, value] : slots) {
+    columns += ", " + slot + "_VALUE";
+    values += ", " + value;
+  }
+  return "INSERT INTO AUTOStep (" + columns + ") VALUES (" + values + ")";
+}
+
+TEST_F(KalvorAutoRunTest, RpeVariantsOfBothFunctionsRunAsStepsOfOneTest) {
+  // 2-wire at 200 mA, manual, standard limit; 2-wire at 25 A, manual, SET L
+  // (10 m of 1.5 mm2 copper); 4-wire manual, SET Z (fuse type B, 16 A, 1.5 mm2).
+  ASSERT_NO_FATAL_FAILURE(StartWithCustomer(
+      {StepRow(31, 1, 3, {{"I_PARAM10", "0"}, {"I_PARAM1", "0"}, {"I_PARAM9", "2"}, {"F_PARAM1", "0.300000"},
+                          {"I_PARAM5", "0"}}),
+       StepRow(32, 1, 3, {{"I_PARAM10", "1"}, {"I_PARAM1", "0"},
+                          {"I_PARAM9", "1"}, {"F_PARAM1", "10.000000"}, {"I_PARAM8", "0"}, {"F_PARAM2", "1.500000"},
+                          {"I_PARAM7", "0"}, {"I_PARAM5", "0"}}),
+       StepRow(33, 2, 3, {{"I_PARAM1", "0"}, {"I_PARAM4", "0"}, {"F_PARAM1", "0.300000"}, {"I_PARAM5", "0"},
+                          {"F_PARAM4", "16.000000"}, {"I_PARAM6", "0"}, {"F_PARAM2", "1.500000"}, {"I_PARAM7", "0"}}),
+       AutoTestRow(3, "MIX", {31, 32, 33})}));
+  ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
+  OpenRunMode();
+  Do("click EnterAutoTest");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", ":MIX\""); }, 5000)) << Line("Header");
+
+  struct Step {
+    int page;
+    const char* start;
+    const char* end;  // the end frame the run is stopped with
+  };
+  const Step steps[] = {{1, ">01S000::246", ">01E000::232"}, {1, ">01S010::247", ">01E000::232"},
+                        {2, ">01S110::248", ">01E100::233"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.start);
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == step.page; }, 4000))
+        << "START on the AUTO menu never showed page " << step.page;
+    PressStart(step.start);
+    const int ends = CountReceived(step.end);
+    WaitShows("rezultat.textBlock", "0.");
+    EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(step.end) > ends; }, 4000))
+        << "START never stopped the manual run";
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 20000))
+        << "the AUTO menu never came back after the step";
+  }
+  const std::string instance = Instance();
+  EXPECT_EQ(Query("SELECT group_concat(Measurement_Type || ':' || AUTO_STEP_ID || ':' || AUTO_TEST_ID_INSTANCE, ' ') "
+                  "FROM (SELECT * FROM Measurement WHERE Measurement_Type != 49 ORDER BY Measurement_ID)"),
+            "1:31:" + instance + " 1:32:" + instance + " 2:33:" + instance);
+  EXPECT_EQ(testing_support::Count(kalvor_.DebugLog(), "SaveMeasurement::SaveThread"), 3u) << "each step handed back once";
+  EXPECT_EQ(Query("SELECT CURR_STEP_NUM FROM AUTOTESTResults"), "2");
+}
+
 // ---- Faults -------------------------------------------------------------------------------
 
 TEST_F(KalvorAutoRunTest, SilentBoardDuringAStepStoresNothingAndStaysOnThePage) {
@@ -278,7 +335,7 @@ TEST_F(KalvorAutoRunTest, SilentBoardDuringAStepStoresNothingAndStaysOnThePage) 
       << "a step without a value went back to the AUTO menu";
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement WHERE Measurement_Type = 2"), "0");
   EXPECT_EQ(Counts(), "0|0|0");
-  EXPECT_EQ(CountDebug("SaveMeasurement::SaveThread \r\n"), 0u);
+  EXPECT_EQ(testing_support::Count(kalvor_.DebugLog(), "SaveMeasurement::SaveThread"), 0u);
 }
 
 TEST_F(KalvorAutoRunTest, MalformedLineDuringAStepIsDropped) {
