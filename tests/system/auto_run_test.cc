@@ -7,6 +7,8 @@
 // The tests are stored as SQL rows in the step store's layout before the
 // program starts: RPE 4-wire steps timed at 3 s against the standard limit.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,46 @@ TEST_F(KalvorAutoRunTest, SilentBoardDuringAStepStoresNothingAndStaysOnThePage) 
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement WHERE Measurement_Type = 2"), "0");
   EXPECT_EQ(Counts(), "0|0|0");
   EXPECT_EQ(testing_support::Count(kalvor_.DebugLog(), "SaveMeasurement::SaveThread"), 0u);
+}
+
+TEST_F(KalvorAutoRunTest, DamagedDatabaseAfterAStepsSaveStopsTheRunThere) {
+  // A table the run never touches, with an index of several pages.
+  ASSERT_NO_FATAL_FAILURE(StartWithTests(
+      "", {"CREATE TABLE Junk (x TEXT)", "CREATE INDEX JunkX ON Junk(x)",
+           "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000) "
+           "INSERT INTO Junk SELECT printf('%08d-filler-filler-filler', n) FROM c"}));
+  const std::string db = root_ + "/" + Storage() + "/melkaris.db";
+  std::filesystem::create_directories(root_ + "/" + Storage() + "/BackupDB/Last");
+  std::filesystem::copy_file(db, root_ + "/" + Storage() + "/BackupDB/Last/melkaris.db",
+                             std::filesystem::copy_options::overwrite_existing);
+  const long pageSize = std::stol(Query("PRAGMA page_size"));
+  const long rootPage = std::stol(Query("SELECT rootpage FROM sqlite_master WHERE name = 'JunkX'"));
+  OpenRunMode();
+  Enter();
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == 2; }, 4000));
+  PressStart(">01S114::252");
+
+  // The index page overwritten while the step measures; the file's change
+  // counter moved on, so the program reads the file again.
+  {
+    std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f);
+    f.seekp((rootPage - 1) * pageSize);
+    const std::string garbage(static_cast<std::size_t>(pageSize), '\xA5');
+    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    unsigned char counter[4];
+    f.seekg(24);
+    f.read(reinterpret_cast<char*>(counter), 4);
+    counter[3] = static_cast<unsigned char>(counter[3] + 1);
+    f.seekp(24);
+    f.write(reinterpret_cast<const char*>(counter), 4);
+  }
+  EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows("Database damaged. Measurement not saved."); },
+                                       20000))
+      << "the damaged database was never reported";
+  EXPECT_FALSE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 2000))
+      << "the run went back to the AUTO menu after the damaged save";
+  EXPECT_EQ(Counts(), "0|0|0") << "nothing was counted";
 }
 
 TEST_F(KalvorAutoRunTest, MalformedLineDuringAStepIsDropped) {
