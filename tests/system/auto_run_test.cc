@@ -323,6 +323,40 @@ TEST_F(KalvorAutoRunTest, RpeVariantsOfBothFunctionsRunAsStepsOfOneTest) {
   EXPECT_EQ(Query("SELECT CURR_STEP_NUM FROM AUTOTESTResults"), "2");
 }
 
+TEST_F(KalvorAutoRunTest, InsulationStepIsStoredLinkedAndItsPageHandedBack) {
+  // A manual insulation step at 500 V (U Test 2) against a 1 megohm limit.
+  ASSERT_NO_FATAL_FAILURE(StartWithCustomer(
+      {StepRow(41, 3, 4, {{"I_PARAM1", "0"}, {"I_PARAM4", "2"}, {"F_PARAM1", "1.000000"}, {"I_PARAM5", "0"}}),
+       StepRow(42, 2, 4, {{"I_PARAM1", "1"}, {"I_PARAM2", "3"}, {"I_PARAM3", "0"}, {"I_PARAM4", "2"},
+                          {"F_PARAM1", "0.300000"}, {"I_PARAM5", "0"}}),
+       AutoTestRow(4, "ISO", {41, 42})}));
+  ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
+  OpenRunMode();
+  Do("click EnterAutoTest");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", ":ISO\""); }, 5000)) << Line("Header");
+
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == 3; }, 4000))
+      << "START on the AUTO menu never showed the insulation page";
+  PressStart(">01S420::252");
+  WaitShows("rezultat.textBlock", "\"85.3\"");
+  const int ends = CountReceived(">01E400::236");
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E400::236") > ends; }, 8000))
+      << "START never ended the insulation run";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 20000))
+      << "the AUTO menu never came back after the insulation step";
+  const std::string instance = Instance();
+  EXPECT_EQ(Query("SELECT m.AUTO_STEP_ID || '|' || m.AUTO_TEST_ID_INSTANCE || '|' || r.Result_ID_TEXT FROM "
+                  "Measurement m JOIN RISOResults r ON r.Measurement_ID = m.Measurement_ID"),
+            "41|" + instance + "|85.3 M_");
+  WaitShows("ItemResultSTEP1", "85.3");
+
+  // The next step is the other function's.
+  RunStep();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = " + instance +
+                  " AND Measurement_Type != 49"),
+            "2");
+}
+
 // ---- Faults -------------------------------------------------------------------------------
 
 TEST_F(KalvorAutoRunTest, SilentBoardDuringAStepStoresNothingAndStaysOnThePage) {
