@@ -1,8 +1,10 @@
 #include "autotest/auto_menu.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "controls/qwerty.h"
+#include "measure/autotest/autotest_results.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "shell/auto_step_store.h"
@@ -15,6 +17,7 @@
 #include "shell/text_elements.h"
 #include "store/auto_menu_lists.h"
 #include "store/auto_step_row.h"
+#include "store/auto_test_link.h"
 #include "store/auto_tests.h"
 #include "store/database.h"
 #include "store/language.h"
@@ -200,6 +203,15 @@ PageHooks AUTOMenu::Hooks() {
     if (AUTOMenu* p = as(c)) p->SaveStepResult();
   };
   AddSaveHooks(hooks);
+  // The save thread's end of a stored step; the count reads the database,
+  // not the verdict.
+  hooks.nav.updateInstanceCounts = [as](C& c, int /*verdict*/) {
+    AUTOMenu* p = as(c);
+    return p && p->UpdateInstanceCounts();
+  };
+  hooks.nav.loadSteps = [as](C& c) {
+    if (AUTOMenu* p = as(c)) p->LoadSteps();
+  };
   return hooks;
 }
 
@@ -247,8 +259,17 @@ HResult AUTOMenu::OnLoaded() {
       return platform::S_OK;
     }));
   }
-  if (e_.autoCreateBack) e_.autoCreateBack->Click().Add(Delegate::Bind(this, &AUTOMenu::OnPanelClick));
-  if (e_.enterAutoTest) e_.enterAutoTest->Click().Add(Delegate::Bind(this, &AUTOMenu::OnPanelClick));
+  for (const Ref<Button>* button : {&e_.autoCreateBack, &e_.enterAutoTest, &e_.newAutoTestInstance,
+                                     &e_.autoExecuteBack, &e_.stepExeEnd, &e_.stepExeBack, &e_.stepExeAddComment}) {
+    if (*button) (*button)->Click().Add(Delegate::Bind(this, &AUTOMenu::OnPanelClick));
+  }
+  // Every result record saved in a run is linked through the page; a page
+  // that is gone links nothing.
+  const std::weak_ptr<AUTOMenu> weak = std::static_pointer_cast<AUTOMenu>(shared_from_this());
+  store::SetAutoTestLinkSource([weak](store::AutoTestLink* link) {
+    const std::shared_ptr<AUTOMenu> page = weak.lock();
+    return page && page->FillAutoTestLink(&link->testId, &link->instanceId, &link->stepId);
+  });
   return hr;
 }
 
@@ -258,6 +279,16 @@ HResult AUTOMenu::OnPanelClick(Element* sender, const EventArgs&) {
     OnExitKey();
   } else if (sender == e_.enterAutoTest.get()) {
     OnEnterAutoTest();
+  } else if (sender == e_.newAutoTestInstance.get()) {
+    OnNewInstance();
+  } else if (sender == e_.autoExecuteBack.get()) {
+    OnDeleteInstance();
+  } else if (sender == e_.stepExeEnd.get()) {
+    OnEndInstance();
+  } else if (sender == e_.stepExeBack.get()) {
+    OnRepeatInstance();
+  } else if (sender == e_.stepExeAddComment.get()) {
+    OnAddComment();
   }
   return platform::S_OK;
 }
@@ -517,8 +548,12 @@ void AUTOMenu::LoadSteps() {
     ++i;
   }
   listHasRows_ = !list_.empty();
-  // In a run the running instance's current step is selected; the run
-  // comes with the run's own operations.
+  // In a run the running instance's current step is selected (within the
+  // list: a test may have lost steps since the instance counted them).
+  if (AutoRunMode && instance_) {
+    const int last = static_cast<int>(list_.size()) - 1;
+    rowToSelect_ = std::max(0, std::min(instance_->GetCurrStep(), last));
+  }
   if (list_.empty()) {
     ShowWarning(kNoStepsTextId);
     DrawStepList(kMoveRedraw);
@@ -526,6 +561,7 @@ void AUTOMenu::LoadSteps() {
     return;
   }
   window_ = PlaceStepWindow(static_cast<int>(list_.size()), rowToSelect_, AutoRunMode);
+  if (AutoRunMode) MergeInstanceResults();
   DrawStepList(kMoveRedraw);
 }
 

@@ -218,6 +218,41 @@ class AUTOMenu : public ShellPage {
   // Empties the running instance: counts zeroed, its step measurements
   // deleted, the step list reloaded. Nothing without a valid instance.
   void ResetInstance(bool playSound);
+  // NEW on the run list: the name page names, stores and starts a new
+  // instance of the current test; refused (text 370) with eight open.
+  void OnNewInstance();
+  // The saving message of a step (text 381), with the counter's warnings
+  // (410, 411) and their waits.
+  void ShowSavingMessage();
+  // After a stored step: CURR_STEP_NUM (the step after the one run),
+  // PASS_STEP_NUM and FAIL_STEP_NUM (counted in the database; verdicts 2
+  // and 3 count neither way) written. True once per start, when every step
+  // is judged. Nothing without a valid instance.
+  bool UpdateInstanceCounts();
+  // The running instance's stored results (text, verdict) into the step
+  // entries; run by LoadSteps in run mode.
+  void MergeInstanceResults();
+  // BACK in the step list: asks text 403 and, on YES, empties the instance.
+  void OnRepeatInstance();
+  // COMMENT in the step list: the name page in its comment mode for the
+  // selected step's stored measurement; text 394 when there is none.
+  void OnAddComment();
+  // END in the step list: asks text 390; YES rewrites the instance's
+  // headers, NO asks whether to delete it.
+  void OnEndInstance();
+  // DELETE on the run list: the selected instance becomes the running one
+  // and its delete is asked.
+  void OnDeleteInstance();
+  // The delete question: text 391 followed by "?".
+  void ConfirmDeleteInstance();
+  // YES to it: the instance's rows deleted, the run list shown.
+  void OnDeleteInstanceConfirmed();
+  // The link every result record saved in a run takes: the current test,
+  // the running instance and the current step. False (the record is stored
+  // unlinked) without a valid instance. Any thread.
+  bool FillAutoTestLink(int* testId, int* instanceId, int* stepId) const;
+  // The stored results of the running instance, as the last merge read them.
+  std::vector<DbEntry> Results() const;
 
   // ---- Saving a run (auto_menu_save.cc) ----
   // The save thread's part runs on the save thread, under the page lock;
@@ -343,4 +378,11 @@ class AUTOMenu : public ShellPage {
   // The save: the customer the run is filed under and the copy's ID.
   std::shared_ptr<Customer> saveCustomer_;
   std::atomic<int> newInstanceId_{-1};
+
+  // The run's own: an instance loaded from its own Measurement row (its row
+  // ID -1 when its AUTOTESTResults row is missing), whether the step list is
+  // shown, and the stored results of the running instance.
+  static std::shared_ptr<AUTOTESTResults> LoadInstance(int measurementId);
+  bool InStepView() const;
+  std::vector<DbEntry> results_;
 };

@@ -3,6 +3,9 @@
 
 #include "shell/pages.h"
 #include "shell/messages.h"
+#include "shell/sounds.h"
+#include "instrument/run_control.h"
+#include "store/language.h"
 #include "shell/warning_message.h"
 #include "platform/core/clock.h"
 #include "store/auto_tests.h"
@@ -18,6 +21,9 @@ std::atomic<std::uint32_t> AutoStepDelay{0};
 namespace {
 
 constexpr std::uint32_t kBeforeAdvanceMs = 2;
+constexpr std::uint32_t kBeforeFinishedMessageMs = 300;
+// Every step of the running instance is judged.
+constexpr int kInstanceFinishedTextId = 361;
 
 void SetNameMode(int mode) {
   const auto nav = PageNavigation(kAutoCreateNamePage);
@@ -113,6 +119,27 @@ void ContinueAutoTest(std::uint32_t delayMs) {
   AutoStepDelay = delayMs;
   platform::Sleep(kBeforeAdvanceMs);
   AdvanceAutoTest();
+}
+
+void FinishAutoTestStep(int verdict) {
+  instrument::StopBoardPolling();
+  const auto nav = PageNavigation(kAutoMenuPage);
+  Ref<UserControl> menu = GetPage(kAutoMenuPage);
+  const bool finished = nav->updateInstanceCounts && menu && nav->updateInstanceCounts(*menu, verdict);
+  RunPageAction(nav->loadSteps, kAutoMenuPage);
+  HideWarning();
+  PlayButtonSound();
+  ShowPage(kAutoMenuPage);
+  if (!finished) return;
+  platform::Sleep(kBeforeFinishedMessageMs);
+  PlayButtonSound();
+  if (Ref<WarningMessage> w = WarningOverlay()) {
+    w->RefreshOkButton();
+    w->ShowWarningHeaderAutoHide();
+    w->SetText(GetText(kInstanceFinishedTextId));
+    w->SetVisibility(Visibility::Visible);
+  }
+  MessageShown = true;
 }
 
 void AdvanceAutoTest() {

@@ -57,3 +57,12 @@ void ContinueAutoTest(std::uint32_t delayMs);
 // The step's result is saved through the AUTO menu, the delay passes and the
 // shown page's controls locked for the run are enabled again.
 void AdvanceAutoTest();
+
+// The save thread's end of a stored step result in AutoRunMode (after the
+// database check): board polling stopped, the running instance counted and
+// its step list reloaded, the saving message taken down, the button sound,
+// the AUTO menu (49) shown; when that step completed the instance, 300 ms
+// later the button sound and text 361 with its auto-hiding header. The
+// verdict is the stored record's; the count reads the database instead.
+// Runs on the save thread.
+void FinishAutoTestStep(int verdict);

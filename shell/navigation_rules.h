@@ -104,6 +104,11 @@ struct NavigationRules {
   // Page 49: the auto test it holds (name and id), for the instance name the
   // save page shows during a run; false when it holds none.
   std::function<bool(Page& page, std::u16string& name, int& id)> heldAutoTest;
+  // AUTOMenu::UpdateInstanceCounts (49) with the stored step's verdict: true
+  // once per start, when every step of the running instance is judged.
+  std::function<bool(Page& page, int verdict)> updateInstanceCounts;
+  // AUTOMenu::LoadSteps (49).
+  Action loadSteps;
   // A function page's step operations, through which the AUTO pages reach
   // the page of a step's type without knowing its class:
   // LoadAutoStep: the stored step applied to the page, for a run or for

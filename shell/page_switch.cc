@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "shell/auto_run.h"
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
@@ -393,8 +394,8 @@ void InstallPageSwitchActions() {
   clears.showClearConfirmation = [](int code, const std::shared_ptr<Customer>& r) { ShowClearConfirmation(code, r); };
   SetClearMemoryActions(std::move(clears));
 
-  // The save thread's messages, sounds and return, and the AUTO menu's
-  // filing of a run (action 49) through the page's row.
+  // The save thread's messages, sounds and return, and, through the AUTO
+  // menu's row, the filing of a run (action 49) and the end of a stored step.
   SaveShell save;
   save.showCounterWarning = [](std::u16string_view text) { ShowStayingText(text); };
   save.showWarning = [](std::u16string_view text) { ShowWarning(text); };
@@ -409,6 +410,7 @@ void InstallPageSwitchActions() {
     return nav->saveInstance && page && nav->saveInstance(*page);
   };
   save.finishAutoTestInstance = [] { RunPageAction(PageNavigation(kAutoMenuPage)->finishInstanceSave, kAutoMenuPage); };
+  save.finishAutoTestStep = [](int verdict) { FinishAutoTestStep(verdict); };
   save.returnToFunctionPage = [] {
     HideWarning();
     ReturnToFunctionPage(true);

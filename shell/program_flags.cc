@@ -12,6 +12,7 @@
 #include "shell/sounds.h"
 #include "shell/usb_disks.h"
 #include "shell/window_timers.h"
+#include "store/auto_test_link.h"
 #include "store/database.h"
 #include "store/list_and_blink.h"
 #include "store/program_state.h"
@@ -57,6 +58,7 @@ void ResetProgramState() {
   ResetUsbDisks();
   SetLoopAdapterActions({});
   SetAutoStepHooks({});
+  store::SetAutoTestLinkSource({});
   SetHostWindow(0);
   SetShellAccess({});
   SetSaveShell({});
