@@ -248,6 +248,7 @@ HResult AUTOMenu::OnLoaded() {
   }
   if (e_.autoCreateBack) e_.autoCreateBack->Click().Add(Delegate::Bind(this, &AUTOMenu::OnPanelClick));
   if (e_.enterAutoTest) e_.enterAutoTest->Click().Add(Delegate::Bind(this, &AUTOMenu::OnPanelClick));
+  BindEditHandlers();
   return hr;
 }
 
@@ -755,7 +756,11 @@ void AUTOMenu::OnTestRowTap(int row) {
   }
   // The action may switch pages: it runs outside the page lock, which a
   // page switch's leaving hook takes.
-  if (AutoRunMode) OnEnterAutoTest();
+  if (AutoRunMode) {
+    OnEnterAutoTest();
+  } else if (AutoEditMode) {
+    OnViewEditTest();
+  }
 }
 
 void AUTOMenu::OnStepRowTap(int row) {
@@ -777,6 +782,8 @@ void AUTOMenu::OnStepRowTap(int row) {
     // thread of its own.
     StartKeyPressed();
     ReleaseStartKeyAsync();
+  } else if (AutoEditMode) {
+    OnViewEditStep();
   }
 }
 
