@@ -154,6 +154,11 @@ void AUTOMenu::OnDeleteTestConfirmed() {
   if (auto box = YesNoBox()) box->SetVisibility(platform::ui::Visibility::Collapsed);
   MessageShown = false;
   const int target = deleteTarget_.load();
+  // No question is pending: nothing to delete, no mark to move.
+  if (target < 0) {
+    PlayDisabledSound();
+    return;
+  }
   // The neighbour takes the mark first, so that the reloaded list selects
   // it; a delete refused below still moves the mark.
   int neighbour = PrevAutoTestId(target);
