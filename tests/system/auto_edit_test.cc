@@ -241,5 +241,64 @@ TEST_F(AutoEditWithTestsTest, DeleteOfATestAsksAndYesRemovesItWithItsSteps) {
   ASSERT_NO_FATAL_FAILURE(See("Description TextBlock enabled \"1 / 1 \""));
 }
 
+TEST_F(AutoEditWithTestsTest, CopyRenameAndTheStepCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  // ADD STEPS: a copy of ALPHA under a new name.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateAddSteps", 42));
+  EXPECT_EQ(Line("HeaderText"), "HeaderText TextBlock enabled \"COPY AUTO TEST\"");
+  EXPECT_EQ(Line("NameTextBox"), "NameTextBox Button enabled \"\" caption \"AUTO TEST: 003\"");
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"ALPHA\""));
+  ASSERT_EQ(Command("scan 0x66 0x66 0x66 0x66 0x66"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"\""));
+  ASSERT_NO_FATAL_FAILURE(Scan("BETA"));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"BETA\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 49));
+  EXPECT_EQ(Tests(), "1:ALPHA:0,2:STD:0,3:BETA:1");
+  EXPECT_EQ(Query("SELECT group_concat(TYPE) FROM AUTOStep WHERE AUTO_TEST_ID = 3"), "2");
+  ASSERT_NO_FATAL_FAILURE(See("ItemMainLeftTEST3 TextBlock enabled \"BETA\""));
+
+  // VIEW/EDIT of the copy, then its rename.
+  ASSERT_EQ(Command("click AutoViewEdit"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Auto test: BETA\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("StepRenameTest", 42));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"BETA\""));
+  ASSERT_EQ(Command("scan 0x66 0x66 0x66 0x66"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"\""));
+  ASSERT_NO_FATAL_FAILURE(Scan("ALPHA"));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"ALPHA\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 49));
+  // A rename may take another test's name.
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Auto test: ALPHA\""));
+  EXPECT_EQ(Tests(), "1:ALPHA:0,2:STD:0,3:ALPHA:1");
+
+  // View/edit of the step: its page for editing, and back.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("StepViewEdit", 2));
+  ASSERT_NO_FATAL_FAILURE(See("MeasurementAUTOLabel TextBlock enabled \"AUTO TEST\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AUTOComplete", 49));
+  ASSERT_NO_FATAL_FAILURE(See("Description TextBlock enabled \"1 / 1 \""));
+
+  // Delete of the step.
+  ASSERT_EQ(Command("click StepDelete"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Delete this step?"));
+  ASSERT_EQ(Command("click MessageYes"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return Query("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 3") == "0"; }))
+      << "the step was never deleted";
+  EXPECT_EQ(Query("SELECT TEST1_ID FROM AUTOTest WHERE ID = 3"), "-1");
+
+  // USE without steps: the disabled sound, still editing.
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Screen().find("No steps in") == std::string::npos; }))
+      << "the warning never went";
+  const std::size_t disabled = DisabledSounds();
+  ASSERT_EQ(Command("click Use"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return DisabledSounds() > disabled; })) << "USE was not refused";
+  EXPECT_EQ(kalvor_.ShownPage(), 49);
+
+  // EXIT: the test list, then the settings menu.
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49));
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"AUTO TESTS\""));
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 24));
+}
+
 }  // namespace
 }  // namespace system_test
