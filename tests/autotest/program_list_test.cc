@@ -112,6 +112,13 @@ TEST_F(ProgramListTest, AfterTheMarkedTestIsDeletedThePageShowsNoTest) {
   EXPECT_EQ(Shown(), "AUTO 002|TWO");
 }
 
+TEST_F(ProgramListTest, ATestWithoutANameIsShownAsTheStoreReadsIt) {
+  AddNamelessTest(3);
+  ExecNarrowSql("UPDATE AUTOTest SET LAST_EDIT = 1");
+  list_->ShowCurrentTest();
+  EXPECT_EQ(Shown(), "AUTO 003|<->");
+}
+
 TEST_F(ProgramListTest, ExitOpensTheAutoMenu) {
   AddTest(1, "ONE", 1, /*lastEdit=*/1);
   list_->OnExitKeyPressed();
