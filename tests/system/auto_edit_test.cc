@@ -172,10 +172,18 @@ TEST_F(AutoEditWithTestsTest, LeavingTheNewTestsNamePageDiscardsIt) {
   EXPECT_EQ(Tests(), "1:ALPHA:1,2:STD:0,3:NULL:1");
   ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49));
   EXPECT_EQ(Tests(), before);
-  // MENU: the same, then the settings menu.
-  ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
-  ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
-  EXPECT_EQ(Tests(), before);
+  // MENU, RECALL and the function-menu key discard it the same way before
+  // their own action (RECALL is refused on this page: it stays).
+  for (const char* key : {"MENU", "RECALL", "FUNCTION"}) {
+    SCOPED_TRACE(key);
+    if (kalvor_.ShownPage() != 49) ASSERT_NO_FATAL_FAILURE(OpenEditing());
+    ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
+    EXPECT_EQ(Tests(), "1:ALPHA:1,2:STD:0,3:NULL:1");
+    ASSERT_EQ(Command(std::string("key ") + key), "ok");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Tests() == before; })) << key << " left " << Tests();
+    if (kalvor_.ShownPage() == 42) ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49));
+    EXPECT_EQ(Tests(), before);
+  }
 }
 
 TEST_F(AutoEditWithTestsTest, NameRulesThroughThePanel) {
