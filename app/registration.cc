@@ -29,6 +29,10 @@
 #include "measure/power/power_page.h"
 #include "measure/loop/zline_page.h"
 #include "autotest/auto_menu.h"
+#include "autotest/create_name.h"
+#include "autotest/on_finish.h"
+#include "autotest/program_list.h"
+#include "autotest/select_step.h"
 #include "memory/clear_confirmation.h"
 #include "memory/clear_levels.h"
 #include "memory/clear_memory_main.h"
@@ -135,7 +139,11 @@ constexpr std::array<ControlInfo, 75> kControlCatalogue{{
 // The classes built into the program, in the catalogue's order. A class
 // joins with one row at its place.
 constexpr ControlRegistration kControlRegistrationTable[] = {
+    ControlRow<ProgramList>(u"ProgramList"),
+    ControlRow<AUTOCreateName>(u"AUTOCreateName"),
     ControlRow<AUTOMenu>(u"AUTOMenu"),
+    ControlRow<AUTOOnFinish>(u"AUTOOnFinish"),
+    ControlRow<AUTOSelectStep>(u"AUTOSelectStep"),
     ControlRow<supply::LeakCurrent>(u"LeakCurrent"),
     ControlRow<StatusIcon>(u"StatusIcon"),
     ControlRow<STDRecallMeasurement>(u"STDRecallMeasurement"),

@@ -270,6 +270,7 @@ HResult AUTOMenu::OnLoaded() {
     const std::shared_ptr<AUTOMenu> page = weak.lock();
     return page && page->FillAutoTestLink(&link->testId, &link->instanceId, &link->stepId);
   });
+  BindEditHandlers();
   return hr;
 }
 
@@ -792,7 +793,11 @@ void AUTOMenu::OnTestRowTap(int row) {
   }
   // The action may switch pages: it runs outside the page lock, which a
   // page switch's leaving hook takes.
-  if (AutoRunMode) OnEnterAutoTest();
+  if (AutoRunMode) {
+    OnEnterAutoTest();
+  } else if (AutoEditMode) {
+    OnViewEditTest();
+  }
 }
 
 void AUTOMenu::OnStepRowTap(int row) {
@@ -814,6 +819,8 @@ void AUTOMenu::OnStepRowTap(int row) {
     // thread of its own.
     StartKeyPressed();
     ReleaseStartKeyAsync();
+  } else if (AutoEditMode) {
+    OnViewEditStep();
   }
 }
 

@@ -305,6 +305,44 @@ class AUTOMenu : public ShellPage {
   int NewInstanceId() const { return newInstanceId_.load(); }
 
   // ---- Editing (auto_menu_edit.cc) ----
+  // Text ids of the editing commands.
+  static constexpr int kUnsavedRunsTextId = 371;
+  static constexpr int kSavedRunsTextId = 408;
+  static constexpr int kStandardNoDeleteTextId = 372;
+  static constexpr int kStandardStepsTextId = 374;
+  static constexpr int kDeleteTestTextId = 344;
+  static constexpr int kDeleteStepTextId = 345;
+  // USE waits this long between showing the test list and entering the test.
+  static constexpr std::uint32_t kUseEnterDelayMs = 45;
+
+  // Binds the create panels' buttons (BACK excepted) to their commands;
+  // OnLoaded calls it once.
+  void BindEditHandlers();
+  // CREATE NEW: the shown test marked last edited, the name page in its
+  // new-test mode.
+  void OnCreateTest();
+  // VIEW/EDIT (and a tap on the selected test row): the shown test's steps.
+  void OnViewEditTest();
+  // ADD STEPS: the selected test copied under a name typed on the name page.
+  void OnCopyTest();
+  void OpenCopyTest();
+  // DELETE of a test and its YES.
+  void OnDeleteTest();
+  void OnDeleteTestConfirmed();
+  // Add step: the step page for the shown test, unless refused.
+  void AddStep();
+  // View/edit of the selected step (and a tap on the selected step row).
+  void OnViewEditStep();
+  // Rename: the name page for the current test.
+  void OnRenameTest();
+  // Delete of the selected step and its YES.
+  void OnDeleteStep();
+  void OnDeleteStepConfirmed();
+  // USE: the current test run, when it has steps.
+  void OnUse();
+  // The ID a pending delete question would remove; -1 when none.
+  int DeleteTarget() const { return deleteTarget_.load(); }
+  bool ListChanged() const { return listChanged_.load(); }
 
   // ---- The running instance, shared by the run and the save ----
   std::shared_ptr<AUTOTESTResults> RunningInstance() const;
@@ -385,4 +423,13 @@ class AUTOMenu : public ShellPage {
   static std::shared_ptr<AUTOTESTResults> LoadInstance(int measurementId);
   bool InStepView() const;
   std::vector<DbEntry> results_;
+  // Editing: the entry at the selection, none without one; the refusals of
+  // a test with stored measurements (true when refused).
+  std::optional<DbEntry> SelectedEntry() const;
+  bool RefuseStoredMeasurements(int testId);
+  platform::HResult OnDeleteTestYes(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnDeleteStepYes(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnDeleteNo(platform::ui::Element*, const platform::ui::EventArgs&);
+  std::atomic<int> deleteTarget_{-1};
+  std::atomic<bool> listChanged_{false};
 };

@@ -28,6 +28,12 @@ const testing_support::LanguageTexts kTexts = {
     // The panels' captions (page texts).
     {262, "COMMENT"},  {402, "BACK"},      {337, "END"},       {336, "ADD STEP"}, {341, "VIEW/EDIT"},
     {388, "RENAME"},   {409, "USE"},       {343, "BACK"},      {384, "ADD STEPS"},
+    // The editing pages' texts.
+    {37, "ENTER"},     {41, "SPACE"},      {261, "NAME EXISTS"}, {281, "NAME EMPTY"}, {318, "YES"},
+    {319, "NO"},       {333, "MAX STEPS"}, {338, "NEW TEST"},  {344, "DELETE TEST"}, {345, "DELETE STEP"},
+    {350, "RUN NAME"}, {351, "RUN OF"},    {363, "COMMENT"},   {364, "TEST"},      {369, "RUN EXISTS"},
+    {371, "UNSAVED"},  {372, "STANDARD"},  {374, "STD STEPS"}, {382, "COMPLETE"},  {383, "STEPS"},
+    {387, "COPY TEST"}, {405, "NO STEP"},  {408, "SAVED"},     {339, "AUTO"},      {359, "AUTO RUN"},
 };
 
 template <class T>

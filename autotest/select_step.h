@@ -1,0 +1,108 @@
+// The step page of the auto tests (page 45): the steps of one test are
+// added here. A function button opens that function's measurement page in
+// its step-creation state; the page's COMPLETE comes back through the
+// shell (ReturnToAutoSelectStep), which adds the step of the chosen
+// function with the parameters the page shows. The page shows the test's
+// number and name, its steps out of 8, and on each function button how
+// many steps of that function the test holds.
+//
+// With no test set (the step check page may open this page when no test
+// carries the last-edited mark) the function buttons, the added step and
+// Enter only play the disabled sound.
+//
+// Threads: the UI thread; EXIT comes from the key-poll thread. The page
+// state is guarded by one lock, never held across a page switch.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+#include "autotest/edit_rules.h"
+#include "platform/core/result.h"
+#include "platform/ui/ui.h"
+#include "shell/shell_page.h"
+
+class AutoTest;
+
+class AUTOSelectStep : public ShellPage {
+ public:
+  static constexpr PageId kPageId = 45;
+  static constexpr int kMaxSteps = 8;
+  // Text ids.
+  static constexpr int kTooManyStepsTextId = 333;
+  static constexpr int kTestCaptionTextId = 364;
+  static constexpr int kStepsTextId = 383;
+  static constexpr int kNoStepTextId = 405;
+
+  // One function button: its element, its caption block and the function
+  // (the page id) it adds.
+  struct FunctionButton {
+    const char16_t* button;
+    const char16_t* caption;
+    int type;
+  };
+  static const std::array<FunctionButton, 13> kFunctionButtons;
+
+  AUTOSelectStep();
+  ~AUTOSelectStep() override;
+
+  static PageHooks Hooks();
+
+  // Binds the elements, then the handlers of those found; BindElements'
+  // result.
+  platform::HResult OnLoaded();
+  // The 32 named elements; 0 when all were found, else 0x80004005.
+  platform::HResult BindElements();
+
+  // The test becomes the page's and is shown; no test: nothing is stored
+  // or drawn.
+  void ShowForTest(std::shared_ptr<AutoTest> test);
+  // The chosen function's button: the measurement page opened to create a
+  // step, or the warning when the test holds 8 steps.
+  void ChooseFunction(int type);
+  // The step of the chosen function, with the parameters its page shows,
+  // added to the test; the counts shown again.
+  void AddChosenStep();
+  // Every count rebuilt from zero and written to the badges.
+  void ShowStepCounts();
+  // False (with the warning) when the test holds 8 steps.
+  bool CanAddStep();
+  void OnEnterKey();
+  void OnExitKey();
+
+  platform::HResult OnNameClick(platform::ui::Element*, const platform::ui::EventArgs&);
+  platform::HResult OnEndClick(platform::ui::Element*, const platform::ui::EventArgs&);
+
+  // What the tests read.
+  std::shared_ptr<AutoTest> Test() const;
+  int ChosenType() const;
+  StepTypeCounts Counts() const;
+  platform::ui::Ref<platform::ui::Button> FunctionButtonOf(int type) const;
+  platform::ui::Ref<platform::ui::TextBlock> StepsText() const { return stepsText_; }
+  platform::ui::Ref<platform::ui::Button> NameTextBox() const { return nameTextBox_; }
+  platform::ui::Ref<platform::ui::RadioButton> EndButton() const { return endButton_; }
+
+  // ShellPage.
+  bool OnExitKeyPressed() override;
+  void OnEnterKeyTyped() override { OnEnterKey(); }
+
+ private:
+  using Lock = std::lock_guard<std::recursive_mutex>;
+
+  void ShowStepsText();
+
+  mutable std::recursive_mutex mutex_;  // guards the three fields below
+  StepTypeCounts counts_{};
+  int chosenType_ = 0;
+  std::shared_ptr<AutoTest> test_;
+
+  platform::ui::Ref<platform::ui::Grid> layoutRoot_;
+  platform::ui::Ref<platform::ui::TextBlock> stepsText_;
+  platform::ui::Ref<platform::ui::Button> nameTextBox_;
+  platform::ui::Ref<platform::ui::RadioButton> endButton_;
+  platform::ui::Ref<platform::ui::TextBlock> endCaption_;
+  std::array<platform::ui::Ref<platform::ui::Button>, 13> buttons_;
+  std::array<platform::ui::Ref<platform::ui::TextBlock>, 13> captions_;
+  platform::ui::Ref<platform::ui::TextBlock> header_;
+};

@@ -1,0 +1,74 @@
+#include "shell/page_texts.h"
+#include "shell/program_flags.h"
+#include "store/database.h"
+#include "store/program_state.h"
+#include "tests/autotest/edit_fixture.h"
+#include "tests/support/store_support.h"
+#include "tests/support/ui_support.h"
+
+namespace autotest_test {
+
+namespace {
+
+template <class T>
+Ref<T> Made(const Ref<UserControl>& c) {
+  return std::dynamic_pointer_cast<T>(c);
+}
+
+}  // namespace
+
+void EditPagesTest::SetUp() {
+  ASSERT_NO_FATAL_FAILURE(AutoMenuTest::SetUp());
+  name_ = Made<AUTOCreateName>(AddPage(AUTOCreateName::kPageId, u"AUTOCreateName"));
+  select_ = Made<AUTOSelectStep>(AddPage(AUTOSelectStep::kPageId, u"AUTOSelectStep"));
+  finish_ = Made<AUTOOnFinish>(AddPage(AUTOOnFinish::kPageId, u"AUTOOnFinish"));
+  list_ = Made<ProgramList>(AddPage(ProgramList::kPageId, u"ProgramList"));
+  question_ = Made<YesNoMeassageBox>(AddPage(kYesNoMessagePage, u"YesNoMeassageBox"));
+  ASSERT_TRUE(name_ && select_ && finish_ && list_ && question_);
+  ASSERT_TRUE(AddPage(kRpe2WirePage, u"Rpe2WireUI"));
+  ASSERT_TRUE(AddPage(kRpe4WirePage, u"Rpe4WireUI"));
+  ASSERT_TRUE(AddPage(kRcdPage, u"RCDUI"));
+  for (PageId id : {AUTOCreateName::kPageId, AUTOSelectStep::kPageId, kRpe2WirePage, kRpe4WirePage, kRcdPage}) {
+    ApplyPageTexts(id, *GetPage(id));
+  }
+  AutoEditMode = true;
+  Sounds();
+}
+
+void EditPagesTest::TearDown() {
+  name_.reset();
+  select_.reset();
+  finish_.reset();
+  list_.reset();
+  question_.reset();
+  AutoMenuTest::TearDown();
+}
+
+void EditPagesTest::Type(std::u16string_view text) {
+  Ref<QWERTY> k = name_->GetQwertyKeyboard();
+  ASSERT_TRUE(k);
+  for (char16_t c : text) k->OnKey(c);
+}
+
+std::string EditPagesTest::Warning() const {
+  return warning_->IsVisible() ? Utf8(warning_->MessageText()->Text()) : std::string();
+}
+
+std::string EditPagesTest::Question() const {
+  return question_->IsVisible() ? Utf8(question_->MessageText()->Text()) : std::string();
+}
+
+Strings EditPagesTest::Tests() { return testing_support::Rows("SELECT ID, NAME, LAST_EDIT FROM AUTOTest ORDER BY ID"); }
+
+Strings EditPagesTest::Slots(int testId) {
+  return testing_support::Rows("SELECT TEST1_ID, TEST2_ID, TEST3_ID, TEST4_ID, TEST5_ID, TEST6_ID, TEST7_ID, TEST8_ID "
+                               "FROM AUTOTest WHERE ID = " + std::to_string(testId));
+}
+
+void EditPagesTest::ClearMessage() {
+  warning_->SetVisibility(Visibility::Collapsed);
+  question_->SetVisibility(Visibility::Collapsed);
+  MessageShown = false;
+}
+
+}  // namespace autotest_test

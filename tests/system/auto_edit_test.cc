@@ -1,0 +1,312 @@
+// Editing auto tests on the real Kalvor with the board simulator, driven
+// through the panel on a device root laid out by scripts/device: the
+// settings menu's AUTO TEST button, a new test named, its steps created on
+// the measurement pages, and the AUTO menu's editing commands.
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/board/board_sim.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "tests/support/device_logs.h"
+#include "tests/system/device_db.h"
+#include "tests/system/kalvor_process.h"
+
+namespace system_test {
+namespace {
+
+class AutoEditTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    LayOutDevice(root_);
+    ASSERT_TRUE(OpenResultsDatabase());
+    CreateOrUpgradeDatabase();
+    Prepare();
+    CloseResultsDatabase();
+    ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
+    StartKalvor();
+  }
+  void TearDown() override {
+    kalvor_.QuitExpectingZero();
+    board_.Stop();
+  }
+  // Rows the test stores before the program starts.
+  virtual void Prepare() {}
+  void StartKalvor() {
+    kalvor_.Start("Kalvor", {"KALVOR_WINDOW=0"});
+    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 1; }, 30000))
+        << "the start page never came up";
+  }
+  std::string Command(const std::string& command) {
+    auto lines = PanelClient(root_).Command(command);
+    return lines.empty() ? "<no answer>" : lines.back();
+  }
+  std::string Line(const std::string& path) {
+    for (const std::string& l : kalvor_.Show()) {
+      if (l.rfind(path + " ", 0) == 0) return l;
+    }
+    return "";
+  }
+  std::string Screen() {
+    std::string s;
+    for (const auto& l : kalvor_.Show()) s += l + "\n";
+    return s;
+  }
+  bool WaitForPage(int page, int timeoutMs = 8000) {
+    return testing_support::WaitFor([&] { return kalvor_.ShownPage() == page; }, timeoutMs);
+  }
+  void Key(const std::string& key, int page) {
+    ASSERT_TRUE(kalvor_.PressKeyUntil(key, [&] { return kalvor_.ShownPage() == page; }))
+        << key << " never led to page " << page << " from page " << kalvor_.ShownPage();
+  }
+  void ClickTo(const std::string& element, int page) {
+    ASSERT_EQ(Command("click " + element), "ok") << element;
+    ASSERT_TRUE(WaitForPage(page)) << element << " never led to page " << page << "; the screen:\n" << Screen();
+  }
+  // Waits until the screen holds `text`.
+  void See(const std::string& text) {
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Screen().find(text) != std::string::npos; }))
+        << "the screen never showed " << text << ":\n" << Screen();
+  }
+  // Letters typed on the external keyboard (A-Z and blanks), then waited for
+  // in the name box.
+  void Scan(const std::string& letters) {
+    static const std::pair<char, const char*> kCodes[] = {
+        {'A', "0x1c"}, {'B', "0x32"}, {'C', "0x21"}, {'D', "0x23"}, {'E', "0x24"}, {'F', "0x2b"}, {'G', "0x34"},
+        {'H', "0x33"}, {'I', "0x43"}, {'J', "0x3b"}, {'K', "0x42"}, {'L', "0x4b"}, {'M', "0x3a"}, {'N', "0x31"},
+        {'O', "0x44"}, {'P', "0x4d"}, {'R', "0x2d"}, {'S', "0x1b"}, {'T', "0x2c"}, {'U', "0x3c"}, {'W', "0x1d"},
+    };
+    std::string codes;
+    for (char c : letters) {
+      for (const auto& [letter, code] : kCodes) {
+        if (letter == c) codes += std::string(" ") + code;
+      }
+    }
+    ASSERT_EQ(Command("scan" + codes), "ok");
+  }
+  std::size_t DisabledSounds() { return testing_support::Count(temp_.Read("dev/debug.log"), "BeepDisabled_"); }
+  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  void OpenEditing() {
+    ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
+    ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonAUTOTest", 49));
+  }
+
+  sim::board::BoardSim board_;
+  KalvorProcess kalvor_{root_};
+};
+
+TEST_F(AutoEditTest, NewTestIsNamedAndGivenStepsOnTheMeasurementPages) {
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  EXPECT_EQ(Line("Header"), "Header TextBlock enabled \"AUTO TESTS\"");
+  ASSERT_NO_FATAL_FAILURE(See("Description TextBlock enabled \"0 / 0 \""));
+
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
+  EXPECT_EQ(Line("NameTextBox"), "NameTextBox Button enabled \"\" caption \"AUTO TEST: 001 \"");
+  EXPECT_EQ(Query("SELECT ID || '|' || IFNULL(NAME, 'NULL') || '|' || LAST_EDIT FROM AUTOTest"), "1|NULL|1");
+  ASSERT_NO_FATAL_FAILURE(Scan("BOARD"));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"BOARD\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 45));
+  EXPECT_EQ(Query("SELECT NAME || '|' || LAST_EDIT FROM AUTOTest"), "BOARD|1");
+  EXPECT_EQ(Line("NameTextBox"), "NameTextBox Button enabled \"BOARD\" caption \"AUTO TEST 001\"");
+  EXPECT_EQ(Line("StepsText"), "StepsText TextBlock enabled \"Steps: 0/8\"");
+
+  // An RPE 4-wire step completed with its button ...
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonRpe4Wire", 2));
+  ASSERT_NO_FATAL_FAILURE(See("AUTOComplete Button enabled \"DONE\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AUTOComplete", 45));
+  EXPECT_EQ(Line("StepsText"), "StepsText TextBlock enabled \"Steps: 1/8\"");
+  EXPECT_NE(Line("ButtonRpe4Wire").find("caption \"1\""), std::string::npos) << Line("ButtonRpe4Wire");
+  // ... and an RPE 2-wire step with the keyboard's Enter.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonRpe2Wire", 1));
+  ASSERT_EQ(Command("scan 0x5a"), "ok");
+  ASSERT_TRUE(WaitForPage(45)) << "Enter never completed the RPE 2-wire step";
+  EXPECT_EQ(Line("StepsText"), "StepsText TextBlock enabled \"Steps: 2/8\"");
+  EXPECT_EQ(Query("SELECT group_concat(TYPE || ':' || PRIORITY || ':' || AUTO_TEST_ID, ',') FROM "
+                  "(SELECT * FROM AUTOStep WHERE TYPE IS NOT NULL ORDER BY ID)"),
+            "2:-999:1,1:-999:1");
+  EXPECT_EQ(Query("SELECT (TEST1_ID >= 0) || (TEST2_ID >= 0) || TEST3_ID FROM AUTOTest WHERE ID = 1"), "11-1");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM AUTOStep WHERE LAST_EDIT = 1"), "1");
+
+  // Enter on the step page opens the test's steps on the AUTO menu.
+  ASSERT_EQ(Command("scan 0x5a"), "ok");
+  ASSERT_TRUE(WaitForPage(49)) << "Enter never left the step page";
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Auto test: BOARD\""));
+
+  // The test and its steps outlive the program.
+  kalvor_.QuitExpectingZero();
+  ASSERT_NO_FATAL_FAILURE(StartKalvor());
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  ASSERT_NO_FATAL_FAILURE(See("ItemMainLeftTEST1 TextBlock enabled \"BOARD\""));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 1"), "2");
+}
+
+class AutoEditWithTestsTest : public AutoEditTest {
+ protected:
+  void Prepare() override {
+    // ALPHA (marked) with one step; STD a standard test with one step.
+    ExecNarrowSql("INSERT INTO AUTOStep (TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY) VALUES (2, 1, 1, -999)");
+    const int alphaStep = SelectInt("SELECT MAX(ID) FROM AUTOStep");
+    ExecNarrowSql("INSERT INTO AUTOStep (TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY) VALUES (1, 2, 1, -999)");
+    const int stdStep = SelectInt("SELECT MAX(ID) FROM AUTOStep");
+    ExecNarrowSql("INSERT INTO AUTOTest (ID, NAME, TEST1_ID, TEST2_ID, TEST3_ID, TEST4_ID, TEST5_ID, TEST6_ID, "
+                  "TEST7_ID, TEST8_ID, TEST9_ID, TEST10_ID, LAST_EDIT, LAST_USED, STD_TEST, TEST_CODE) VALUES "
+                  "(1, 'ALPHA', ?, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0, 0, ''), "
+                  "(2, 'STD', ?, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 1, '')",
+                  {alphaStep, stdStep});
+  }
+  std::string Tests() const {
+    return Query("SELECT group_concat(ID || ':' || IFNULL(NAME, 'NULL') || ':' || LAST_EDIT, ',') FROM "
+                 "(SELECT * FROM AUTOTest ORDER BY ID)");
+  }
+};
+
+TEST_F(AutoEditWithTestsTest, LeavingTheNewTestsNamePageDiscardsIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  const std::string before = Tests();
+  EXPECT_EQ(before, "1:ALPHA:1,2:STD:0");
+  // EXIT: back to the AUTO menu with the database as it was.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
+  EXPECT_EQ(Tests(), "1:ALPHA:1,2:STD:0,3:NULL:1");
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49));
+  EXPECT_EQ(Tests(), before);
+  // MENU, RECALL and the function-menu key discard it the same way before
+  // their own action (RECALL is refused on this page: it stays).
+  for (const char* key : {"MENU", "RECALL", "FUNCTION"}) {
+    SCOPED_TRACE(key);
+    if (kalvor_.ShownPage() != 49) ASSERT_NO_FATAL_FAILURE(OpenEditing());
+    ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
+    EXPECT_EQ(Tests(), "1:ALPHA:1,2:STD:0,3:NULL:1");
+    ASSERT_EQ(Command(std::string("key ") + key), "ok");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Tests() == before; })) << key << " left " << Tests();
+    if (kalvor_.ShownPage() == 42) ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49));
+    EXPECT_EQ(Tests(), before);
+  }
+}
+
+TEST_F(AutoEditWithTestsTest, NameRulesThroughThePanel) {
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
+  // Nothing typed.
+  ASSERT_EQ(Command("click Enter"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Enter a name first."));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Screen().find("Enter a name first.") == std::string::npos; }))
+      << "the warning never went";
+  // A blank first is refused.
+  std::size_t disabled = DisabledSounds();
+  ASSERT_EQ(Command("click SpaceButton"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return DisabledSounds() > disabled; })) << "a leading blank was taken";
+  // Another test's name.
+  ASSERT_NO_FATAL_FAILURE(Scan("ALPHA"));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"ALPHA\""));
+  ASSERT_EQ(Command("click Enter"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("This name exists already."));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Screen().find("This name exists already.") == std::string::npos; }))
+      << "the warning never went";
+  // Nine characters at most.
+  ASSERT_NO_FATAL_FAILURE(Scan("BCDE"));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"ALPHABCDE\""));
+  disabled = DisabledSounds();
+  ASSERT_NO_FATAL_FAILURE(Scan("F"));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return DisabledSounds() > disabled; })) << "a tenth character was taken";
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 45));
+  EXPECT_EQ(Tests(), "1:ALPHA:0,2:STD:0,3:ALPHABCDE:1");
+}
+
+TEST_F(AutoEditWithTestsTest, StandardTestRefusesDeleteAndStepChangesButOpensItsStepReadOnly) {
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  // STD is the second row.
+  ASSERT_EQ(Command("click ItemButtonTEST2"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("ItemRectTEST2"));
+  ASSERT_EQ(Command("click AutoDelete"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Standard tests cannot be changed."));
+  EXPECT_EQ(Line("WarningOk"), "");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Screen().find("Standard tests") == std::string::npos; }))
+      << "the warning never went";
+  ASSERT_EQ(Command("click AutoViewEdit"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Auto test: STD\""));
+  ASSERT_EQ(Command("click StepCreateNew"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Standard test."));
+  EXPECT_EQ(kalvor_.ShownPage(), 49);
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Screen().find("Standard test.") == std::string::npos; }))
+      << "the warning never went";
+  ASSERT_NO_FATAL_FAILURE(ClickTo("StepViewEdit", 1));
+  // Read-only: the page says so; its COMPLETE leads back to the steps.
+  ASSERT_NO_FATAL_FAILURE(See("MeasurementAUTOLabel TextBlock enabled \"AUTO RUN\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AUTOComplete", 49));
+  EXPECT_EQ(Tests(), "1:ALPHA:0,2:STD:1");
+}
+
+TEST_F(AutoEditWithTestsTest, DeleteOfATestAsksAndYesRemovesItWithItsSteps) {
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  ASSERT_EQ(Command("click AutoDelete"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Delete the auto test ALPHA?"));
+  ASSERT_EQ(Command("click MessageYes"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Tests() == "2:STD:1"; })) << Tests();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 1"), "0");
+  ASSERT_NO_FATAL_FAILURE(See("Description TextBlock enabled \"1 / 1 \""));
+}
+
+TEST_F(AutoEditWithTestsTest, CopyRenameAndTheStepCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  // ADD STEPS: a copy of ALPHA under a new name.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateAddSteps", 42));
+  EXPECT_EQ(Line("HeaderText"), "HeaderText TextBlock enabled \"COPY AUTO TEST\"");
+  EXPECT_EQ(Line("NameTextBox"), "NameTextBox Button enabled \"\" caption \"AUTO TEST: 003\"");
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"ALPHA\""));
+  ASSERT_EQ(Command("scan 0x66 0x66 0x66 0x66 0x66"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"\""));
+  ASSERT_NO_FATAL_FAILURE(Scan("BETA"));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"BETA\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 49));
+  EXPECT_EQ(Tests(), "1:ALPHA:0,2:STD:0,3:BETA:1");
+  EXPECT_EQ(Query("SELECT group_concat(TYPE) FROM AUTOStep WHERE AUTO_TEST_ID = 3"), "2");
+  ASSERT_NO_FATAL_FAILURE(See("ItemMainLeftTEST3 TextBlock enabled \"BETA\""));
+
+  // VIEW/EDIT of the copy, then its rename.
+  ASSERT_EQ(Command("click AutoViewEdit"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Auto test: BETA\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("StepRenameTest", 42));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"BETA\""));
+  ASSERT_EQ(Command("scan 0x66 0x66 0x66 0x66"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"\""));
+  ASSERT_NO_FATAL_FAILURE(Scan("ALPHA"));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"ALPHA\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 49));
+  // A rename may take another test's name.
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Auto test: ALPHA\""));
+  EXPECT_EQ(Tests(), "1:ALPHA:0,2:STD:0,3:ALPHA:1");
+
+  // View/edit of the step: its page for editing, and back.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("StepViewEdit", 2));
+  ASSERT_NO_FATAL_FAILURE(See("MeasurementAUTOLabel TextBlock enabled \"AUTO TEST\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AUTOComplete", 49));
+  ASSERT_NO_FATAL_FAILURE(See("Description TextBlock enabled \"1 / 1 \""));
+
+  // Delete of the step.
+  ASSERT_EQ(Command("click StepDelete"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Delete this step?"));
+  ASSERT_EQ(Command("click MessageYes"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return Query("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 3") == "0"; }))
+      << "the step was never deleted";
+  EXPECT_EQ(Query("SELECT TEST1_ID FROM AUTOTest WHERE ID = 3"), "-1");
+
+  // USE without steps: the disabled sound, still editing.
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Screen().find("No steps in") == std::string::npos; }))
+      << "the warning never went";
+  const std::size_t disabled = DisabledSounds();
+  ASSERT_EQ(Command("click Use"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return DisabledSounds() > disabled; })) << "USE was not refused";
+  EXPECT_EQ(kalvor_.ShownPage(), 49);
+
+  // EXIT: the test list, then the settings menu.
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49));
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"AUTO TESTS\""));
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 24));
+}
+
+}  // namespace
+}  // namespace system_test
