@@ -28,6 +28,7 @@
 #include "measure/earth/ra_page.h"
 #include "measure/power/power_page.h"
 #include "measure/loop/zline_page.h"
+#include "measure/visual/visual_page.h"
 #include "autotest/auto_menu.h"
 #include "memory/clear_confirmation.h"
 #include "memory/clear_memory_main.h"
@@ -177,6 +178,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),
     ControlRow<Rpe2WireUI>(u"Rpe2WireUI"),
     ControlRow<supply::Rot3PUI>(u"Rot3PUI"),
+    ControlRow<visual::VisualInsp>(u"VisualInsp"),
     ControlRow<RisoUI>(u"RisoUI"),
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<RCDUI>(u"RCDUI"),
