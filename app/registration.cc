@@ -20,6 +20,7 @@
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
 #include "controls/ui_limit.h"
+#include "measure/autotest/autotest_recall.h"
 #include "measure/continuity/rpe_pages.h"
 #include "measure/insulation/hv_ui.h"
 #include "measure/insulation/riso_ui.h"
@@ -251,6 +252,9 @@ HResult RegisterUserControls() {
   const HResult hr = RegisterUserControls(ControlRegistrationTable());
   // The printing's off-screen data containers are made by class, as every
   // control is.
+  // The auto-test instance record has no page of its own that loads it; its
+  // loader for the viewer is installed with the classes.
+  RegisterAutoTestRecalledRecord();
   STDRecallMeasurement::SetContainerFactory([] {
     platform::ui::Ref<platform::ui::UserControl> c;
     CreateControl(u"RecallDataContainer", &c);
