@@ -19,6 +19,7 @@
 #include "shell/program_flags.h"
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
+#include "store/auto_test_link.h"
 #include "store/database.h"
 #include "store/levels.h"
 #include "store/program_state.h"
@@ -281,6 +282,11 @@ TEST_F(VisualPageTest, CreatingAStepAndTheNextNormalShowResetsTheName) {
   EXPECT_EQ(page_->CurrentStepParams().has_value(), true);
   EXPECT_EQ(std::get<VisualInspStepParams>(*page_->CurrentStepParams()).partName, u"VALVE");
 
+  // COMPLETE goes back to the step selection with the new step.
+  Click(u"AUTOComplete");
+  EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
+  EXPECT_FALSE(Visible(u"AUTOComplete"));
+
   // An AUTO page in between keeps the flag; the next show outside both modes
   // forgets the step's name.
   ShowPage(kVisualInspectionPage);
@@ -350,6 +356,29 @@ TEST_F(VisualPageTest, InARunTheStepAdvanceReleasesTheGuard) {
   EXPECT_EQ(BoxText(), u"T283");
   Click(u"PassTab");
   ASSERT_TRUE(WaitFor([&] { return saves == 2 && BoxText() == u"T282"; })) << "the next verdict was not taken";
+}
+
+// A step's result in a run is stored under the auto-test customer, tied to
+// the running test, instance and step.
+TEST_F(VisualPageTest, StepResultInARunIsStoredLinkedToTheRun) {
+  store::SetAutoTestLinkSource([](store::AutoTestLink* link) {
+    *link = {3, 11, 27};
+    return true;
+  });
+  AutoRunMode = true;
+  page_->LoadAutoStep(std::make_shared<AutoStep>(27, 50, 3), false);
+  PageHooks menu;
+  SetPageHooks(kAutoMenuPage, menu);
+  Click(u"PassTab");
+  ASSERT_NO_FATAL_FAILURE(WaitForVerdict(u"T282"));
+  instrument::Run().VisualVerdictGiven = false;
+  EXPECT_EQ(page_->SaveResult(LoadAutoCustomer()), true);
+  EXPECT_TRUE(WaitFor([] {
+    return testing_support::Rows("SELECT m.Customer_ID, m.AUTO_TEST_ID, m.AUTO_TEST_ID_INSTANCE, m.AUTO_STEP_ID, "
+                                 "m.MEAS_PASSED, r.RESULT_1 FROM Measurement m JOIN VISUAL_INSPResults r ON "
+                                 "r.Measurement_ID = m.Measurement_ID") == std::vector<std::string>{"-1|3|11|27|1|1"};
+  })) << "the step's result was never stored linked to the run";
+  store::SetAutoTestLinkSource({});
 }
 
 TEST_F(VisualPageTest, StepRowShowsTheCaptionAndTheStepsName) {
