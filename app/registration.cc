@@ -20,6 +20,7 @@
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
 #include "controls/ui_limit.h"
+#include "measure/autotest/autotest_recall.h"
 #include "measure/continuity/rpe_pages.h"
 #include "measure/insulation/hv_ui.h"
 #include "measure/insulation/riso_ui.h"
@@ -28,6 +29,7 @@
 #include "measure/earth/ra_page.h"
 #include "measure/power/power_page.h"
 #include "measure/loop/zline_page.h"
+#include "measure/visual/visual_page.h"
 #include "autotest/auto_menu.h"
 #include "autotest/create_name.h"
 #include "autotest/on_finish.h"
@@ -189,6 +191,7 @@ constexpr ControlRegistration kControlRegistrationTable[] = {
     ControlRow<Rpe4WireUI>(u"Rpe4WireUI"),
     ControlRow<Rpe2WireUI>(u"Rpe2WireUI"),
     ControlRow<supply::Rot3PUI>(u"Rot3PUI"),
+    ControlRow<visual::VisualInsp>(u"VisualInsp"),
     ControlRow<RisoUI>(u"RisoUI"),
     ControlRow<ResultBox>(u"ResultBox"),
     ControlRow<RCDUI>(u"RCDUI"),
@@ -261,6 +264,9 @@ HResult RegisterUserControls() {
   const HResult hr = RegisterUserControls(ControlRegistrationTable());
   // The printing's off-screen data containers are made by class, as every
   // control is.
+  // The auto-test instance record has no page of its own that loads it; its
+  // loader for the viewer is installed with the classes.
+  RegisterAutoTestRecalledRecord();
   STDRecallMeasurement::SetContainerFactory([] {
     platform::ui::Ref<platform::ui::UserControl> c;
     CreateControl(u"RecallDataContainer", &c);

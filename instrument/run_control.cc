@@ -193,7 +193,7 @@ void MeasurementRun::Reset() {
        {&MeasurementRunning, &BoardPollingOn, &StopRequested, &RunEnded, &PollingStarted, &AnswerPending,
         &EndHandled, &StopAcknowledged, &StopUnanswered, &TimeoutReached, &RunTimedOut, &SkipNextTimeout,
         &StartTimeTaken, &StartTimeValid, &Indicator2On, &RisoResultSeen, &RisoStopPending, &HvStartSettled, &ForcedStop, &ReducedVariant,
-        &RcdTypeBUnavailable, &BoardStatusError}) {
+        &RcdTypeBUnavailable, &BoardStatusError, &VisualVerdictGiven}) {
     *flag = false;
   }
   StopAllowed = false;

@@ -99,6 +99,11 @@ struct MeasurementRun {
   std::atomic<bool> ReducedVariant{false};
   std::atomic<bool> RcdTypeBUnavailable{false};
   std::atomic<bool> BoardStatusError{false};
+  // The visual inspection's verdict was given (PASS or FAIL on its page):
+  // further verdicts are ignored until the inspection's stop routine has
+  // shown this one (outside an auto-test run) or the run's step advance
+  // releases the page (in one).
+  std::atomic<bool> VisualVerdictGiven{false};
 
   // The stop frame and the run's times are not atomic: they are read and
   // written under `timesMutex`, through StopFrame(), SetStopFrame(),

@@ -262,6 +262,8 @@ constexpr ViewerRow kViewerRows[] = {
     {10, false, &STDRecallMeasurement::ShowRaResult},
     {11, false, &STDRecallMeasurement::ShowLeakResult},
     {12, false, &STDRecallMeasurement::ShowPhaseRotResult},
+    {49, false, &STDRecallMeasurement::ShowAutoTestResult},
+    {50, false, &STDRecallMeasurement::ShowVisualInspResult},
 };
 
 }  // namespace
@@ -484,8 +486,17 @@ bool STDRecallMeasurement::Print(const RecallDataContainer& container) {
   const std::shared_ptr<SaveMeasurement> shown = ShownRecord();
   const printing::PrintedMeasurement m =
       ReadPrintedMeasurement(container, shown ? shown->GetType() : 0, shown ? shown->GetCounter() : 0);
-  return printing::PrintMeasurement(m);
+  std::vector<printing::PrintedMeasurement> steps;
+  if (shown && shown->GetType() == printing::kAutoTestInstanceType) {
+    steps = RenderInstanceSteps(shown->GetAutoTestInstanceId());
+    // Rendering the steps went through the page's own elements: the shown
+    // record is put back on them.
+    if (data_ && &container == data_.get()) ShowMeasurement(*data_, *shown);
+    shownCounter_ = shown->GetCounter();
+  }
+  return printing::PrintMeasurement(m, steps);
 }
+
 
 void STDRecallMeasurement::PrintEnd() { printing::PrintEnd(); }
 
@@ -515,6 +526,18 @@ Ref<RecallDataContainer> NewContainer() {
 void STDRecallMeasurement::SetContainerFactory(ContainerFactory factory) {
   std::lock_guard<std::mutex> lock(FactoryMutex());
   Factory() = std::move(factory);
+}
+
+std::vector<printing::PrintedMeasurement> STDRecallMeasurement::RenderInstanceSteps(int instanceId) {
+  std::vector<printing::PrintedMeasurement> steps;
+  for (const int id : InstanceStepMeasurementIds(instanceId)) {
+    const std::unique_ptr<SaveMeasurement> step = LoadMeasurementById(id);
+    const Ref<RecallDataContainer> container = NewContainer();
+    if (!step || !container) continue;
+    ShowMeasurement(*container, *step);
+    steps.push_back(ReadPrintedMeasurement(*container, step->GetType(), step->GetCounter()));
+  }
+  return steps;
 }
 
 bool STDRecallMeasurement::PrintAllOfCustomer(std::shared_ptr<Customer> customer) {

@@ -33,7 +33,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "memory/printout.h"
 #include "memory/recall_containers.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
@@ -115,6 +117,8 @@ class STDRecallMeasurement : public ShellPage {
   void ShowRaResult(RecallDataContainer& container, const RecalledRecord& record);
   void ShowLeakResult(RecallDataContainer& container, const RecalledRecord& record);
   void ShowPhaseRotResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowAutoTestResult(RecallDataContainer& container, const RecalledRecord& record);
+  void ShowVisualInspResult(RecallDataContainer& container, const RecalledRecord& record);
 
   // The flags the RCD renderer sets for the data-row screens.
   bool RampImageFlag() const { return rampImage_; }
@@ -130,6 +134,9 @@ class STDRecallMeasurement : public ShellPage {
   bool Print(const RecallDataContainer& container);
   // The end of the printout; nothing without a printer link.
   void PrintEnd();
+  // Each step of an auto-test instance rendered into a fresh container, as
+  // the printer reads it, in the order of the steps query.
+  std::vector<printing::PrintedMeasurement> RenderInstanceSteps(int instanceId);
   // Every single measurement and auto-test instance of the customer, each
   // once, ordered by level-2 text, then level-3 text, then number, 1000 ms
   // apart, then the end of the printout. Page 17 is the current page while

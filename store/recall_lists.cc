@@ -70,6 +70,16 @@ int CountPrintableMeasurements(int customerId) {
                                     customerId, kAutoTestInstanceType));
 }
 
+std::vector<int> InstanceStepMeasurementIds(int instanceId) {
+  std::vector<int> ids;
+  Statement st(ResultsDatabase(),
+               std::string_view(platform::Format("SELECT Measurement_ID FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = "
+                                                 "%d AND Measurement_Type != %d",
+                                                 instanceId, kAutoTestInstanceType)));
+  while (st.Step()) ids.push_back(st.ColumnInt(0));
+  return ids;
+}
+
 std::vector<std::u16string> CustomerNamesInOrdinalOrder() {
   // Ordered here: SQLite would compare the stored UTF-16 texts as bytes.
   std::vector<std::u16string> names = CustomerNamesInRowOrder();

@@ -36,6 +36,10 @@ int MeasurementTypeOf(int measurementId);
 // The customer's single measurements and auto-test instances (steps left
 // out): what a printout of the customer holds; 0 when the query fails.
 int CountPrintableMeasurements(int customerId);
+// The Measurement_IDs of an auto-test instance's steps (rows of the instance
+// other than its own), in the order the query gives them: what a printout
+// of the instance lists under it.
+std::vector<int> InstanceStepMeasurementIds(int instanceId);
 // The names of every customer but the built-in one (Customer_ID -1), in
 // ordinal order (code unit by code unit: capitals before small letters).
 std::vector<std::u16string> CustomerNamesInOrdinalOrder();

@@ -570,6 +570,22 @@ TEST_F(AutoStepParamsTest, VisualInspectionPartName) {
   EXPECT_EQ(ReadBack(99999, keep).partName, u"caller") << "no row";
 }
 
+// The part name goes through a bound statement: quotes, percent signs and
+// characters outside ASCII come back as written, an empty name as empty.
+TEST_F(AutoStepParamsTest, VisualInspectionPartNamesRoundTrip) {
+  const std::u16string names[] = {u"O'Brien's 100% \"lid\"", u"", std::u16string(30, u'z'),
+                                  u"\u00D6lpumpe \u03A9", u"'); DROP TABLE AUTOStep; --"};
+  for (const std::u16string& name : names) {
+    VisualInspStepParams p;
+    p.partName = name;
+    const int id = Written(p);
+    VisualInspStepParams back;
+    back.partName = u"caller";
+    EXPECT_EQ(ReadBack(id, back).partName, name);
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM sqlite_master WHERE name = 'AUTOStep'"), "1");
+}
+
 TEST_F(AutoStepParamsTest, WritingMarksTheStepInItsOwnTestOnly) {
   ExecNarrowSql("INSERT INTO AUTOStep (ID, AUTO_TEST_ID, LAST_EDIT) VALUES (10,3,1),(11,3,0),(12,3,0),(20,4,1)");
   store::WriteAutoStepParams(12, 3, AutoStepParams(PhaseRotStepParams{0}));
