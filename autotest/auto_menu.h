@@ -430,6 +430,9 @@ class AUTOMenu : public ShellPage {
   platform::HResult OnDeleteTestYes(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnDeleteStepYes(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnDeleteNo(platform::ui::Element*, const platform::ui::EventArgs&);
+  // The delete question with YES answered by `yes` and NO by OnDeleteNo.
+  using DeleteAnswer = platform::HResult (AUTOMenu::*)(platform::ui::Element*, const platform::ui::EventArgs&);
+  void AskDelete(std::u16string text, DeleteAnswer yes);
   std::atomic<int> deleteTarget_{-1};
   std::atomic<bool> listChanged_{false};
 };

@@ -130,12 +130,16 @@ void AUTOMenu::OnDeleteTest() {
     return;
   }
   PlayButtonSound();
-  YesNoQuestion q;
   // The name is an argument of the question, never its format.
-  q.text = Text(kDeleteTestTextId) + u" " + entry->name + u"?";
+  AskDelete(Text(kDeleteTestTextId) + u" " + entry->name + u"?", &AUTOMenu::OnDeleteTestYes);
+}
+
+void AUTOMenu::AskDelete(std::u16string text, DeleteAnswer yes) {
+  YesNoQuestion q;
+  q.text = std::move(text);
   q.warningIcon = true;
   q.confirmCode = 0;
-  q.yes = Delegate::Bind(this, &AUTOMenu::OnDeleteTestYes);
+  q.yes = Delegate::Bind(this, yes);
   q.no = Delegate::Bind(this, &AUTOMenu::OnDeleteNo);
   AskReplacingAnswers(q);
 }
@@ -286,13 +290,7 @@ void AUTOMenu::OnDeleteStep() {
   }
   if (RefuseStoredMeasurements(test->GetId())) return;
   PlayButtonSound();
-  YesNoQuestion q;
-  q.text = Text(kDeleteStepTextId) + u"?";
-  q.warningIcon = true;
-  q.confirmCode = 0;
-  q.yes = Delegate::Bind(this, &AUTOMenu::OnDeleteStepYes);
-  q.no = Delegate::Bind(this, &AUTOMenu::OnDeleteNo);
-  AskReplacingAnswers(q);
+  AskDelete(Text(kDeleteStepTextId) + u"?", &AUTOMenu::OnDeleteStepYes);
 }
 
 HResult AUTOMenu::OnDeleteStepYes(Element*, const EventArgs&) {

@@ -28,6 +28,7 @@
 #include "platform/core/result.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
+#include "memory/level_search_elements.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 
@@ -38,7 +39,7 @@ class QWERTY;
 
 // The behaviour the three pages share; `level` (1, 2, 3) selects the record
 // shown, the arrows' moves, the search kind and the clearing mode.
-class ClearLevelPage : public ShellPage, public CustomerSearchEnter {
+class ClearLevelPage : public ShellPage, public CustomerSearchEnter, protected LevelSearchElements {
  public:
   static constexpr int kClearTextId = 19;
   static constexpr int kSearchTextId = 247;
@@ -109,13 +110,6 @@ class ClearLevelPage : public ShellPage, public CustomerSearchEnter {
   std::shared_ptr<Customer> customer_;
   std::atomic<bool> searchOpen_{false};
 
-  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
-  platform::ui::Bound<platform::ui::Button> nameTextBox_, newRecord_, enter_;
-  platform::ui::Bound<QWERTY> keyboard_;
-  platform::ui::Bound<NavigationButton> navBut_;
-  platform::ui::Bound<platform::ui::TextBox> nameBox_;
-  platform::ui::Bound<Cursor> cursor_;
-  platform::ui::Bound<platform::ui::TextBlock> afterCaret_;
 };
 
 class ClearLevel1 : public ClearLevelPage {

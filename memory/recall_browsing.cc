@@ -14,15 +14,7 @@ using platform::ui::Delegate;
 
 HResult RecallLevelPage::OnLoaded() {
   platform::ui::Binder bind(*this);
-  bind.Required(layoutRoot_, u"LayoutRoot")
-      .Required(nameTextBox_, u"NameTextBox")
-      .Required(newRecord_, u"NewRecord")
-      .Required(enter_, u"Enter")
-      .Required(keyboard_, u"QWERTYKeyboard")
-      .Required(navBut_, u"NavBut")
-      .Required(nameBox_, u"TNameTextBox")
-      .Required(cursor_, u"cursor")
-      .Required(afterCaret_, u"OstanekTexta");
+  BindLevelSearch(bind);
   flag1_ = false;
   flag2_ = false;
   if (platform::Failed(bind.Result())) return bind.Result();

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "memory/level_search_elements.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "platform/core/result.h"
@@ -28,7 +29,7 @@ class ParametersContainer;
 class ResultsContainer;
 
 // Pages 19 and 20: the same nine elements; E_FAIL when one is missing.
-class RecallLevelPage : public ShellPage {
+class RecallLevelPage : public ShellPage, protected LevelSearchElements {
  public:
   platform::HResult OnLoaded();
   platform::HResult OnNothing(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -40,13 +41,6 @@ class RecallLevelPage : public ShellPage {
 
   std::shared_ptr<Customer> customer_;  // stays empty
   bool flag1_ = false, flag2_ = false;
-  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
-  platform::ui::Bound<platform::ui::Button> nameTextBox_, newRecord_, enter_;
-  platform::ui::Bound<QWERTY> keyboard_;
-  platform::ui::Bound<NavigationButton> navBut_;
-  platform::ui::Bound<platform::ui::TextBox> nameBox_;
-  platform::ui::Bound<Cursor> cursor_;
-  platform::ui::Bound<platform::ui::TextBlock> afterCaret_;
 };
 
 class RecallSelectLocation : public RecallLevelPage {

@@ -50,15 +50,7 @@ RecallSelectCustomer::~RecallSelectCustomer() {
 
 HResult RecallSelectCustomer::OnLoaded() {
   platform::ui::Binder bind(*this);
-  bind.Required(layoutRoot_, u"LayoutRoot")
-      .Required(nameTextBox_, u"NameTextBox")
-      .Required(newRecord_, u"NewRecord")
-      .Required(enter_, u"Enter")
-      .Required(keyboard_, u"QWERTYKeyboard")
-      .Required(navBut_, u"NavBut")
-      .Required(nameBox_, u"TNameTextBox")
-      .Required(cursor_, u"cursor")
-      .Required(afterCaret_, u"OstanekTexta")
+  BindLevelSearch(bind)
       .Required(list_, u"LevelNamesList")
       .Optional(header_, u"header")
       .Optional(print_, u"Print")

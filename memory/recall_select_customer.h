@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "memory/level_search_elements.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "platform/core/result.h"
@@ -32,7 +33,7 @@ class Cursor;
 class NavigationButton;
 class QWERTY;
 
-class RecallSelectCustomer : public ShellPage {
+class RecallSelectCustomer : public ShellPage, protected LevelSearchElements {
  public:
   static constexpr int kSearchTextId = 247;
   static constexpr int kListHeaderTextId = 267;    // formatted with the level-1 caption
@@ -98,13 +99,6 @@ class RecallSelectCustomer : public ShellPage {
   std::atomic<int> previousIndex_{-1};
   std::atomic<platform::TimerId> rowTimer_{0};
 
-  platform::ui::Bound<platform::ui::Grid> layoutRoot_;
-  platform::ui::Bound<platform::ui::Button> nameTextBox_, newRecord_, enter_;
-  platform::ui::Bound<QWERTY> keyboard_;
-  platform::ui::Bound<NavigationButton> navBut_;
-  platform::ui::Bound<platform::ui::TextBox> nameBox_;
-  platform::ui::Bound<Cursor> cursor_;
-  platform::ui::Bound<platform::ui::TextBlock> afterCaret_;
   platform::ui::Bound<platform::ui::ListBox> list_;
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::Button> print_, confirm_;

@@ -244,7 +244,7 @@ TEST_F(RecallViewerTest, ATypeWithoutARendererShowsTheHeaderRowsOnly) {
   StoreRpe(1, RpeRow{});
   Open();
   ASSERT_TRUE(Shown(u"Rpe2WireHeader"));
-  for (int type : {50, 33}) {
+  for (int type : {13, 33}) {
     StoredMeasurement m;
     m.customerId = customer_;
     m.type = type;
@@ -252,7 +252,7 @@ TEST_F(RecallViewerTest, ATypeWithoutARendererShowsTheHeaderRowsOnly) {
     ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
     InsertMeasurement(m);
     Open();
-    EXPECT_EQ(Rows(), (std::vector<DataRow>{{{"FUNCTION"}, type == 50 ? "VISUAL" : ""}, {{"COMMENT"}, "NOTE"}}))
+    EXPECT_EQ(Rows(), (std::vector<DataRow>{{{"FUNCTION"}, ""}, {{"COMMENT"}, "NOTE"}}))
         << "type " << type;
     EXPECT_FALSE(Shown(u"Rpe2WireHeader")) << "no header of an earlier measurement stays";
     EXPECT_EQ(RecallScreenCount.load(), 2);

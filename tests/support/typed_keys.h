@@ -30,6 +30,10 @@ inline DispatchOutcome TypeAaBackspace(void (*dispatch)(int, bool), platform::ui
   auto box = page.FindName<platform::ui::TextBox>(u"TNameTextBox");
   box->SetText(u"");
   platform::ui::Focus(page.FindElement(u"TNameTextBox"));
+  // The sounds of earlier clicks, asked for on threads of their own, land
+  // before the count starts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pump();
   sounds();
   for (int code : {kScanA, kScanA, kScanBackspace}) {
     dispatch(code, false);
