@@ -106,7 +106,8 @@ std::string LanguageDatabase(const std::string& english, int n, const std::strin
   return bytes;
 }
 
-// Processes whose parent is this test process, by the name they run under.
+// Processes whose parent is this test process, by the name they run under
+// (of which the system keeps the first 15 characters).
 std::vector<pid_t> ChildrenNamed(const std::string& name) {
   std::vector<pid_t> out;
   DIR* proc = ::opendir("/proc");
@@ -122,7 +123,7 @@ std::vector<pid_t> ChildrenNamed(const std::string& name) {
     std::string state;
     long ppid = 0;
     rest >> state >> ppid;
-    if (ppid == ::getpid() && stat.substr(open + 1, close - open - 1) == name) out.push_back(static_cast<pid_t>(pid));
+    if (ppid == ::getpid() && stat.substr(open + 1, close - open - 1) == name.substr(0, 15)) out.push_back(static_cast<pid_t>(pid));
   }
   ::closedir(proc);
   return out;
@@ -232,21 +233,22 @@ class UpdateOfferTest : public testing_support::TempRootTest {
   }
 
   void TearDown() override {
+    // Whatever the update left running ends, in the order the update would
+    // have ended it; the new main program is quit as a user quits it.
+    kalvor_.Kill();
+    if (updater_.pid <= 0) updater_.pid = FirstChild("UpdaterQ57.exe");
+    updater_.Kill();
+    for (const char* flasher : {"Dravik.exe", "DravikVariac.exe"}) {
+      for (pid_t pid : ChildrenNamed(flasher)) Adopted{pid, {}}.Kill();
+    }
+    if (newProgram_.pid <= 0) newProgram_.pid = FirstChild("Melkaris1.exe");
     if (!newProgram_.Ended()) {
       PanelClient(root_).Command("quit");
       EXPECT_TRUE(WaitFor([&] { return newProgram_.Ended(); }, 30000)) << "the new main program never ended on quit";
       EXPECT_EQ(newProgram_.status.value_or(-1), 0) << "the new main program did not end with 0 on quit";
     }
     newProgram_.Kill();
-    updater_.Kill();
-    if (watch_) {
-      for (const auto& run : watch_->Runs()) {
-        Adopted flasher{run.pid};
-        if (::kill(run.pid, 0) == 0 && !ChildrenNamed(run.name).empty()) flasher.Kill();
-      }
-    }
     watch_.reset();
-    kalvor_.Kill();
     kalvor_.VerifySqlErrors();
     isp_.Stop();
     board_->Stop();
@@ -312,9 +314,9 @@ class UpdateOfferTest : public testing_support::TempRootTest {
     return last;
   }
 
-  // Waits for a child of this test by its name: a program adopted when its
-  // parent ended. -1 when none came.
-  pid_t AdoptedChild(const std::string& name, int timeoutMs) {
+  // A child of this test by its name (a program adopted when its parent
+  // ended), waited for up to timeoutMs; -1 when none came.
+  static pid_t FirstChild(const std::string& name, int timeoutMs = 0) {
     pid_t pid = -1;
     WaitFor([&] {
       auto found = ChildrenNamed(name);
@@ -357,9 +359,8 @@ TEST_F(UpdateOfferTest, AnAcceptedDiskUpdateInstallsFlashesBothBoardsAndStartsTh
   std::string error;
   ASSERT_TRUE(isp_.Start(chip, &error)) << "the boot-loader simulator did not start: " << error;
 
-  updater_.pid = AdoptedChild("UpdaterQ57.exe", 10000);
-  ASSERT_GT(updater_.pid, 0) << "the Updater was not running once the main program had ended; its mode "
-                             << std::oct << static_cast<int>(fs::status(temp_ / "FlashDisk/Melkaris/UpdaterQ57.exe").permissions());
+  updater_.pid = FirstChild("UpdaterQ57.exe", 10000);
+  ASSERT_GT(updater_.pid, 0) << "the Updater was not running once the main program had ended";
   ASSERT_TRUE(WaitFor([&] { return ChipHolds(duzevaz_); }, 60000)) << "the chip never held the duzevaz image";
   ASSERT_TRUE(WaitFor([&] { return ChipHolds(variac_); }, 60000)) << "the chip never held the variac image";
   ASSERT_TRUE(WaitFor([&] { return CountersDrawn().size() >= 4; }, 30000))
@@ -373,7 +374,7 @@ TEST_F(UpdateOfferTest, AnAcceptedDiskUpdateInstallsFlashesBothBoardsAndStartsTh
 
   ASSERT_TRUE(WaitFor([&] { return updater_.Ended(); }, 60000)) << "the Updater never ended";
   EXPECT_EQ(updater_.status.value_or(-1), 1) << "the Updater must end with code 1";
-  newProgram_.pid = AdoptedChild("Melkaris1.exe", 10000);
+  newProgram_.pid = FirstChild("Melkaris1.exe", 10000);
   ASSERT_GT(newProgram_.pid, 0) << "the Updater did not leave the new main program running";
   ASSERT_TRUE(WaitFor([&] { return ShownPage() >= 0; }, 60000)) << "the new main program never showed a page";
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - yes);
@@ -451,9 +452,11 @@ TEST_F(UpdateOfferTest, AnAcceptedDiskUpdateInstallsFlashesBothBoardsAndStartsTh
   fs::remove(temp_ / "dev/DSK3");
   ASSERT_TRUE(WaitFor([&] { return removalSounds() > before; }, 15000)) << "the new program never heard the disk go";
   temp_.Write("dev/DSK3", "");
-  ASSERT_TRUE(WaitFor([&] { return ScreenShows("USB CALIB ENABLED"); }, 15000))
+  bool offered = false;
+  ASSERT_TRUE(WaitFor([&] { return (offered = ScreenShows("DO YOU WANT TO UPDATE")) || ScreenShows("USB CALIB ENABLED"); },
+                      15000))
       << "the new program never read the disk's markers";
-  EXPECT_FALSE(ScreenShows("DO YOU WANT TO UPDATE")) << "the installed package was offered again";
+  EXPECT_FALSE(offered) << "the installed package was offered again";
 }
 
 }  // namespace
