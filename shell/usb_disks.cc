@@ -218,6 +218,9 @@ bool InstallAndStartUpdater() {
   const std::u16string program = ceddk ? u"\\Mounted_Volume\\updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe";
   // A link or a folder in the package could bring in a file from elsewhere.
   const bool copied = IsRegularFileInRoot(source) && platform::CopyFile(source, target, true);
+  // A disk need not carry permission bits; the copy keeps the source's, and
+  // an updater that cannot run would leave the device without its program.
+  if (copied) platform::MakeExecutable(target);
   platform::Sleep(kBeforeUpdaterStartMs);
   platform::StartProcess(program, u"");
   return copied;

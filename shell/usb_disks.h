@@ -97,7 +97,7 @@ void ScanDevices();
 // two seconds later. Only a regular file inside that folder is copied.
 platform::HResult StartUpdater(platform::ui::Element* sender, const platform::ui::EventArgs& args);
 // The copy and start of StartUpdater, without the end of the program:
-// whether the updater was copied.
+// whether the updater was copied. The copy is made executable.
 bool InstallAndStartUpdater();
 // NO on the update offer: the question hidden, then the service and
 // calibration markers (without the RCD page's update).

@@ -161,6 +161,18 @@ TEST_F(UsbDisksTest, OnlyARegularFileInTheUpdateFolderIsCopied) {
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+// An updater copied from a disk without permission bits kept them and could
+// not be started, so accepting the offer ended the program and updated nothing.
+TEST_F(UsbDisksTest, AnUpdaterWithoutPermissionBitsStillRuns) {
+  temp_.MakeDir("FlashDisk/Melkaris");
+  const std::string started = temp_ / "started";
+  temp_.Write("USB HD/UPDATE/updaterQ57.a", "#!/bin/sh\ntouch '" + started + "'\n");
+  ::chmod((temp_ / "USB HD/UPDATE/updaterQ57.a").c_str(), 0644);
+  EXPECT_TRUE(InstallAndStartUpdater());
+  EXPECT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(started); }))
+      << "the copied updater never ran";
+}
+
 TEST_F(UsbDisksTest, AcceptingTheOfferEndsTheProgramWithCode1) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.0");
