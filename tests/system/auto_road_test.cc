@@ -23,7 +23,9 @@ class KalvorAutoRoadTest : public AutoMenuTest {
   }
   // Letters and blanks typed on the name page's own keyboard.
   void Type(const std::string& text) {
-    for (char c : text) Do(c == ' ' ? std::string("click SpaceButton") : "click QWERTYKeyboard.Key" + std::string(1, c));
+    for (char c : text) {
+      Do(c == ' ' ? std::string("click SpaceButton") : "click QWERTYKeyboard.Key" + std::string(1, c));
+    }
     WaitShows("TNameTextBox", "\"" + text + "\"");
   }
   // The program started again on the same device root, on whatever page it
@@ -37,11 +39,11 @@ class KalvorAutoRoadTest : public AutoMenuTest {
         << "the program never showed a page after the restart";
   }
   // The filed run as the database holds it: the run's own row and its two
-  // steps under customer 7 with the customer's next number, the run's name,
+  // steps under customer 7, numbered in turn, the run's name,
   // the comment on its first step, and its measured values.
   void ExpectFiledRun(const std::string& when) {
-    EXPECT_EQ(Query("SELECT group_concat(Measurement_Type || ':' || Customer_ID || ':' || Measurement_Counter || ':' || "
-                    "Marker_2_Text || ':' || AUTO_TEST_SAVED, ' ') FROM (SELECT * FROM Measurement WHERE "
+    EXPECT_EQ(Query("SELECT group_concat(Measurement_Type || ':' || Customer_ID || ':' || Measurement_Counter || "
+                    "':' || Marker_2_Text || ':' || AUTO_TEST_SAVED, ' ') FROM (SELECT * FROM Measurement WHERE "
                     "AUTO_TEST_ID_INSTANCE = " + filed_ + " ORDER BY Measurement_ID)"),
               "49:7:1:PUMP001:1 2:7:1:PUMP001:1 1:7:2:PUMP001:1")
         << when << ": the steps numbered in turn, the run's own row with the first";
@@ -49,8 +51,9 @@ class KalvorAutoRoadTest : public AutoMenuTest {
                     "(PASS_STEP_NUM + FAIL_STEP_NUM) FROM AUTOTESTResults WHERE ID = " + filed_),
               "NORTH|001 PUMP|2|1|2")
         << when;
-    EXPECT_EQ(Query("SELECT m.Comment || '|' || r.Result_TEXT || '|' || r.MODE FROM Measurement m JOIN RPE4WIREResults r ON "
-                    "r.Measurement_ID = m.Measurement_ID WHERE m.AUTO_TEST_ID_INSTANCE = " + filed_),
+    EXPECT_EQ(Query("SELECT m.Comment || '|' || r.Result_TEXT || '|' || r.MODE FROM Measurement m JOIN "
+                    "RPE4WIREResults r ON r.Measurement_ID = m.Measurement_ID WHERE m.AUTO_TEST_ID_INSTANCE = " +
+                    filed_),
               "AB|0.123 _|1")
         << when << ": the commented 4-wire step";
     EXPECT_EQ(Query("SELECT IFNULL(m.Comment, '') || '|' || r.Result_TEXT || '|' || r.Current FROM Measurement m "
@@ -98,8 +101,10 @@ TEST_F(KalvorAutoRoadTest, NewTestIsMadeRunNamedCommentedFiledAndOutlivesARestar
   ASSERT_NO_FATAL_FAILURE(ClickTo("AUTOComplete", 45));
   WaitShows("StepsText", "\"Steps: 2/8\"");
   // The mode and the range the controls chose are the steps' stored ones.
-  EXPECT_EQ(Query("SELECT CAST(I_PARAM1_VALUE AS INTEGER) FROM AUTOStep WHERE TYPE = 2"), "1") << "the 4-wire step is not timed";
-  EXPECT_EQ(Query("SELECT CAST(I_PARAM10_VALUE AS INTEGER) FROM AUTOStep WHERE TYPE = 1"), "1") << "the 2-wire step is not at 25 A";
+  EXPECT_EQ(Query("SELECT CAST(I_PARAM1_VALUE AS INTEGER) FROM AUTOStep WHERE TYPE = 2"), "1")
+      << "the 4-wire step is not timed";
+  EXPECT_EQ(Query("SELECT CAST(I_PARAM10_VALUE AS INTEGER) FROM AUTOStep WHERE TYPE = 1"), "1")
+      << "the 2-wire step is not at 25 A";
 
   // Enter on the step selection: the test's steps on the AUTO menu; USE runs
   // it.
