@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/system/board_page_test.h"
+#include "tests/system/auto_menu_test.h"
 
 namespace system_test {
 namespace {
@@ -30,14 +30,6 @@ std::string TimedRpe4Step(int id, int test) {
          std::to_string(test) + ", 0, -999)";
 }
 
-// An AUTOTest row with its slots (-1 for an empty one).
-std::string AutoTestRow(int id, const std::string& name, std::vector<int> steps) {
-  steps.resize(10, -1);
-  std::string sql = "INSERT INTO AUTOTest VALUES (" + std::to_string(id) + ", '" + name + "'";
-  for (int s : steps) sql += ", " + std::to_string(s);
-  return sql + ", 0, 0, 0, '')";
-}
-
 // An open run of test 1 as the program stores one: its own Measurement row of
 // type 49 for the built-in customer and its AUTOTESTResults row.
 std::vector<std::string> OpenRun(int measurementId, int instance, const std::string& name) {
@@ -49,7 +41,7 @@ std::vector<std::string> OpenRun(int measurementId, int instance, const std::str
               ", 0, 'ALPHA')"};
 }
 
-class KalvorAutoRunTest : public BoardPageTest {
+class KalvorAutoRunTest : public AutoMenuTest {
  protected:
   // Test 1 "ALPHA" with two timed RPE 4-wire steps (11, 12) and test 2
   // "EMPTY" without steps, then `more`.
@@ -59,15 +51,6 @@ class KalvorAutoRunTest : public BoardPageTest {
     sql.insert(sql.end(), more.begin(), more.end());
     ASSERT_NO_FATAL_FAILURE(StartWithCustomer(sql, rules));
     ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
-  }
-  // The function menu's AUTO button: the run mode's test list.
-  void OpenRunMode() {
-    ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("ButtonRpe4Wire").empty(); }, 3000, 5))
-        << "the function menu never came up";
-    Do("click GoToScren_2");
-    Do("click BootonAUTO_STD");
-    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 5000))
-        << "the AUTO menu never came up";
   }
   void Enter() {
     Do("click EnterAutoTest");
@@ -86,15 +69,6 @@ class KalvorAutoRunTest : public BoardPageTest {
     EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 20000))
         << "the AUTO menu never came back after the step";
     return ReceivedSince(from);
-  }
-  std::string Counts() {
-    return Query("SELECT CURR_STEP_NUM || '|' || PASS_STEP_NUM || '|' || FAIL_STEP_NUM FROM AUTOTESTResults");
-  }
-  std::string Instance() { return Query("SELECT ID FROM AUTOTESTResults"); }
-  void Answer(const std::string& question, const std::string& button) {
-    ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("MessageText", question); }, 5000))
-        << "the question \"" << question << "\" never came; the box shows " << Line("MessageText");
-    Do("click " + button);
   }
 };
 
@@ -266,17 +240,6 @@ TEST_F(KalvorAutoRunTest, StartOnTheAutoMenuWhenItWasTheLastFunction) {
   EXPECT_TRUE(testing_support::WaitFor([&] { return !Line("ButtonRpe4Wire").empty(); }, 30000))
       << "the program did not come up on the function menu";
   EXPECT_EQ(kalvor_.ShownPage(), 0);
-}
-
-// An AUTOStep row of the step store's layout: TYPE and the given slots.
-std::string StepRow(int id, int type, int test, const std::vector<std::pair<std::string, std::string>>& slots) {
-  std::string columns = "ID, TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY", values =
-      std::to_string(id) + ", " + std::to_string(type) + ", " + std::to_string(test) + ", 0, -999";
-  for (const auto& [slot, value] : slots) {
-    columns += ", " + slot + "_VALUE";
-    values += ", " + value;
-  }
-  return "INSERT INTO AUTOStep (" + columns + ") VALUES (" + values + ")";
 }
 
 TEST_F(KalvorAutoRunTest, RpeVariantsOfBothFunctionsRunAsStepsOfOneTest) {
