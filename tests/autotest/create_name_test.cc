@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/program_state.h"
 #include "tests/autotest/edit_fixture.h"
+#include "tests/support/typed_keys.h"
 #include "tests/support/store_support.h"
 
 namespace autotest_test {
@@ -421,4 +422,21 @@ TEST_F(CommentTest, EachOpenerSetsWhatItsModeWorksOn) {
 }
 
 }  // namespace
+// Both external-keyboard dispatchers on the name entry: the same edits and
+// sounds; only the Q57 one then gives Enter the focus.
+TEST_F(CreateNameTest, BothKeyboardDispatchersEditTheNameAlike) {
+  AddTest(1, "ONE", 1, /*lastEdit=*/1);
+  ShowAutoCreateNameForNewTest();
+  Pump();
+  ASSERT_EQ(CurrentPageId.load(), AUTOCreateName::kPageId);
+  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *name_, [&] { Pump(); },
+                                                    [&] { return Sounds(); });
+  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *name_, [&] { Pump(); },
+                                                      [&] { return Sounds(); });
+  EXPECT_EQ(ceddk.text, q57.text);
+  EXPECT_EQ(ceddk.sounds, q57.sounds);
+  EXPECT_EQ(q57.focus, "Enter");
+  EXPECT_EQ(ceddk.focus, "TNameTextBox");
+}
+
 }  // namespace autotest_test
