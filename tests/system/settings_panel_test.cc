@@ -378,8 +378,20 @@ class SavedIdentityTest : public SettingsPanelTest {
   // save page, then the stored result.
   void SaveAResult(const std::string& count) {
     ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000));
-    ASSERT_TRUE(kalvor_.StartRpeRun([&](int ms) { return board_.WaitForLine(">01S110::248", ms); }))
+    // The board simulator keeps the lines of the earlier run: only a new
+    // start line counts.
+    const auto starts = [&] {
+      const auto lines = board_.Received();
+      return std::count(lines.begin(), lines.end(), std::string(">01S110::248"));
+    };
+    const auto before = starts();
+    ASSERT_TRUE(kalvor_.StartRpeRun(
+        [&](int ms) { return testing_support::WaitFor([&] { return starts() > before; }, ms); }))
         << "START never sent the manual 4-wire start";
+    // Stopped before its first value, a run leaves nothing to save.
+    ASSERT_TRUE(testing_support::WaitFor(
+        [&] { return Line("rezultat.textBlock").find("\"0.123\"") != std::string::npos; }, 15000))
+        << "the run never showed its value: " << Line("rezultat.textBlock");
     ASSERT_TRUE(kalvor_.PressKeyUntil(
         "START", [&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; }, 8000))
         << "the run never ended";
