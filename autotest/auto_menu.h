@@ -426,6 +426,9 @@ class AUTOMenu : public ShellPage {
   // Editing: the entry at the selection, none without one; the refusals of
   // a test with stored measurements (true when refused).
   std::optional<DbEntry> SelectedEntry() const;
+  // The selected step becomes the current entry, with the shown test; false
+  // (and the refusal sound) when either is missing.
+  bool TakeSelectedStep(std::optional<DbEntry>& entry, std::shared_ptr<AutoTest>& test);
   bool RefuseStoredMeasurements(int testId);
   platform::HResult OnDeleteTestYes(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnDeleteStepYes(platform::ui::Element*, const platform::ui::EventArgs&);

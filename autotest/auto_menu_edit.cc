@@ -229,18 +229,22 @@ void AUTOMenu::OnRenameTest() {
   ShowPage(AUTOCreateName::kPageId);
 }
 
-void AUTOMenu::OnViewEditStep() {
-  const std::optional<DbEntry> entry = SelectedEntry();
-  std::shared_ptr<AutoTest> test;
+bool AUTOMenu::TakeSelectedStep(std::optional<DbEntry>& entry, std::shared_ptr<AutoTest>& test) {
+  entry = SelectedEntry();
   {
     Lock lock(mutex_);
     test = currentTest_;
     if (entry) current_ = *entry;
   }
-  if (!entry || !test) {
-    PlayDisabledSound();
-    return;
-  }
+  if (entry && test) return true;
+  PlayDisabledSound();
+  return false;
+}
+
+void AUTOMenu::OnViewEditStep() {
+  std::optional<DbEntry> entry;
+  std::shared_ptr<AutoTest> test;
+  if (!TakeSelectedStep(entry, test)) return;
   if (RefuseStoredMeasurements(test->GetId())) return;
   const int slot = entry->position;
   if (slot < 0 || slot >= kAutoTestSlots) return;
@@ -272,17 +276,9 @@ void AUTOMenu::OnViewEditStep() {
 
 void AUTOMenu::OnDeleteStep() {
   deleteTarget_ = -1;
-  const std::optional<DbEntry> entry = SelectedEntry();
+  std::optional<DbEntry> entry;
   std::shared_ptr<AutoTest> test;
-  {
-    Lock lock(mutex_);
-    test = currentTest_;
-    if (entry) current_ = *entry;
-  }
-  if (!entry || !test) {
-    PlayDisabledSound();
-    return;
-  }
+  if (!TakeSelectedStep(entry, test)) return;
   deleteTarget_ = entry->id;
   if (test->IsStdTest()) {
     ShowHeaderWarning(kStandardStepsTextId);
