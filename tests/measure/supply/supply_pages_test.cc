@@ -591,15 +591,18 @@ TEST_F(SupplyPagesTest, LeakSocketLimitIsStoredInMilliamperesFromBothSavePaths) 
   // From the save page: page 11 is not shown, the control reads in mA.
   ShowPage(kSaveCustomerMenuPage);
   ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
-  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 1; }, 20000))
-      << "the first save never stored its row";
+  // The save thread inserts the row before it writes its columns one by one,
+  // so the wait is for the limit itself, not for the row.
+  const auto limitsWritten = [] {
+    return testing_support::Rows("SELECT Limit_ID FROM LEAKResults WHERE Limit_ID IS NOT NULL").size();
+  };
+  ASSERT_TRUE(WaitFor([&] { return limitsWritten() == 1; }, 20000)) << "the first save never wrote its limit";
   // In an auto run the page is shown and reads A; the page stores mA.
   ShowPage(kLeakagePage);
   AutoRunMode = true;
   page->OnResultValue(0.0021f);
   ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
-  ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT Limit_ID FROM LEAKResults").size() == 2; }, 20000))
-      << "the second save never stored its row";
+  ASSERT_TRUE(WaitFor([&] { return limitsWritten() == 2; }, 20000)) << "the second save never wrote its limit";
   AutoRunMode = false;
   EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3) FROM LEAKResults ORDER BY ID"),
             (std::vector<std::string>{"3.5", "3.5"}));
