@@ -129,6 +129,14 @@ bool SetPinLevel(std::uint32_t pin, int level) { return WriteLevel(pin, level); 
 
 int GetPinLevel(std::uint32_t pin) { return ReadLevel(pin); }
 
+bool TapKeyPin(std::uint32_t pin) {
+  if (!WriteLevel(pin, 0)) return false;
+  Sleep(kKeyTapMs);
+  const bool released = WriteLevel(pin, 1);
+  Sleep(kKeyTapMs);
+  return released;
+}
+
 GpioHandle GpioOpen() {
   const char* mode = std::getenv("KALVOR_GPIO_DRIVER");
   if (mode && std::strcmp(mode, "fail") == 0) return kInvalidGpio;

@@ -34,6 +34,16 @@ bool SetPinAltFn(std::uint32_t pin, int alt, int dir);
 bool SetPinLevel(std::uint32_t pin, int level);
 int GetPinLevel(std::uint32_t pin);
 
+// One press of a front-panel key (active low) as a finger gives it, for
+// whatever drives the keys from outside (the panel's `key` command): the pin
+// is held low for kKeyTapMs, then let go and left up as long again before
+// the call returns. The key poll samples the pins every 15 ms and takes a
+// press only after it has seen the key up, so a press that follows at once
+// upon a release would run into the one before it. Waits on the platform
+// clock. False when the pin cannot be driven.
+inline constexpr std::uint32_t kKeyTapMs = 100;
+bool TapKeyPin(std::uint32_t pin);
+
 // CEDDK GPIO driver. Open returns a handle or -1; every call with handle -1
 // (or a closed handle) does nothing, and reads give 0. With the environment
 // variable KALVOR_GPIO_DRIVER=fail, open fails, so tests can reach the

@@ -375,10 +375,9 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
     if (!KeyPin(args[0], &pin)) {
       return "error: unknown key '" + args[0] + "' (EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2)\n";
     }
-    // Held longer than the key poll's 15 ms period, so the poll sees it.
-    if (!SetPinLevel(pin, 0)) return "error: cannot drive GPIO pin " + std::to_string(pin) + "\n";
-    Sleep(100);
-    SetPinLevel(pin, 1);
+    // Held down and then left up for longer than the key poll's period, so
+    // that a `key` command right after this one is a press of its own.
+    if (!TapKeyPin(pin)) return "error: cannot drive GPIO pin " + std::to_string(pin) + "\n";
     return "ok\n";
   }
 

@@ -98,6 +98,27 @@ TEST_F(HardKeysTest, AHeldKeyGivesOnePress) {
   EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 2u);
 }
 
+// A START tapped at once after the START that showed an AUTO step's page was
+// not taken: the tap let the key go and the next one pressed it again before
+// any poll saw it up, so the poll read one held key. A tap now leaves the key
+// up for longer than a poll, and the second tap starts the step.
+TEST_F(HardKeysTest, AStartTappedRightAfterTheOneThatShowedTheStepsPageStartsIt) {
+  KeyRules autoMenu;
+  autoMenu.startKey = [](UserControl&) { Show(2); };
+  AddPage(kAutoMenuPage, autoMenu);
+  AddPage(2);
+  RecordRun(2);
+  Show(kAutoMenuPage);
+  AutoRunMode = true;
+  Construct();
+  Polls(2);
+  ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
+  ASSERT_EQ(CurrentPageId.load(), 2) << "START on the AUTO menu never showed the step's page";
+  ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
+  Polls(40);  // the pause before an RPE start in an AUTO run
+  EXPECT_EQ(calls_->list, std::vector<std::string>{"start 2"});
+}
+
 TEST_F(HardKeysTest, EachPinReachesItsKey) {
   struct Case {
     std::uint32_t pin;

@@ -1,7 +1,8 @@
 // Printing on the real Kalvor with the board simulator and printer
-// simulators on its printer ports, through the panel: which port a printout
-// goes to when one or two printers are plugged in, and a printer pulled out
-// while the recall customer page prints every customer.
+// simulators on its printer ports, through the panel: the viewer's print
+// screen in its cycle of screens, which port a printout goes to when one or
+// two printers are plugged in, and a printer pulled out while the recall
+// customer page prints every customer.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -127,10 +128,86 @@ class PrintPanelTest : public testing_support::TempRootTest {
         << "the viewer never offered its print screen; the screen:\n" << Screen();
   }
 
+  // From the start page to the viewer on the recalled result (B's 004).
+  void OpenViewer() {
+    ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return kalvor_.ShownPage() == 17; }))
+        << "RECALL never showed the recall menu";
+    ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return kalvor_.ShownPage() == 47; }))
+        << "RECALL on the recall menu never opened the viewer";
+    ASSERT_EQ(ViewerScreen(), "results") << Screen();
+  }
+  // Which of the viewer's screens is up: "results", "print", or the data
+  // rows with their screen indicator ("rows Screen 2/3").
+  std::string ViewerScreen() {
+    const bool results = !LineEndingIn("rezultat.textBlock").empty();
+    const bool print = !LineEndingIn("PrintButton").empty();
+    const bool rows1 = !LineEndingIn("MeasurementData.DataName3").empty();
+    const bool rows2 = !LineEndingIn("MeasurementData.DataName12").empty();
+    if (results + print + rows1 + rows2 != 1) return "mixed";
+    if (results) return "results";
+    if (print) return "print";
+    const std::string box = LineEndingIn("RCDBoxPage2");
+    const std::size_t at = box.find("Screen ");
+    return std::string(rows1 ? "rows1 " : "rows2 ") + (at == std::string::npos ? box : box.substr(at, 10));
+  }
+  // One RECALL on the viewer, and the screen it must give.
+  void Recall(const std::string& screen) {
+    const std::string before = ViewerScreen();
+    ASSERT_EQ(Command("key RECALL"), "ok");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return ViewerScreen() == screen; }, 4000))
+        << "RECALL on the " << before << " screen never showed the " << screen << " screen but "
+        << ViewerScreen() << "; the screen:\n"
+        << Screen();
+  }
+
   sim::board::BoardSim board_;
   PrinterSim lpt1_, lpt2_;
   KalvorProcess kalvor_{root_};
 };
+
+// The recalled RPE 2-wire result writes rows past 9, so the viewer has three
+// screens; a printer adds its print screen once per cycle, before the data
+// rows, and RECALL there goes on to the rows it stood in front of.
+TEST_F(PrintPanelTest, WithAPrinterThePrintScreenIsOfferedOncePerCycleOfScreens) {
+  ASSERT_NO_FATAL_FAILURE(StartPrinter(lpt1_, "LPT1"));
+  ASSERT_NO_FATAL_FAILURE(StartKalvor());
+  ASSERT_NO_FATAL_FAILURE(OpenViewer());
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    ASSERT_NO_FATAL_FAILURE(Recall("print"));
+    ASSERT_NO_FATAL_FAILURE(Recall("rows1 Screen 2/3"));
+    ASSERT_NO_FATAL_FAILURE(Recall("rows2 Screen 3/3"));
+    ASSERT_NO_FATAL_FAILURE(Recall("results"));
+  }
+  EXPECT_EQ(lpt1_.Count(), 0u) << "the offer alone printed:\n" << sim::printer::Decode(lpt1_.Received());
+}
+
+TEST_F(PrintPanelTest, WithoutAPrinterThePrintScreenIsNeverShown) {
+  ASSERT_NO_FATAL_FAILURE(StartKalvor());
+  ASSERT_NO_FATAL_FAILURE(OpenViewer());
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    ASSERT_NO_FATAL_FAILURE(Recall("rows1 Screen 2/3"));
+    ASSERT_NO_FATAL_FAILURE(Recall("rows2 Screen 3/3"));
+    ASSERT_NO_FATAL_FAILURE(Recall("results"));
+  }
+}
+
+// The printer is looked for when the viewer steps into its first data screen,
+// not before: one plugged in on the data rows is found after the wrap.
+TEST_F(PrintPanelTest, APrinterPluggedInWhileViewingIsFoundOnTheStepIntoTheDataRows) {
+  ASSERT_NO_FATAL_FAILURE(StartKalvor());
+  ASSERT_NO_FATAL_FAILURE(OpenViewer());
+  ASSERT_NO_FATAL_FAILURE(Recall("rows1 Screen 2/3"));
+  ASSERT_NO_FATAL_FAILURE(StartPrinter(lpt1_, "LPT1"));
+  ASSERT_NO_FATAL_FAILURE(Recall("rows2 Screen 3/3"));
+  ASSERT_NO_FATAL_FAILURE(Recall("results"));
+  ASSERT_NO_FATAL_FAILURE(Recall("print"));
+  ASSERT_NO_FATAL_FAILURE(Recall("rows1 Screen 2/3"));
+  ASSERT_NO_FATAL_FAILURE(Recall("rows2 Screen 3/3"));
+  ASSERT_NO_FATAL_FAILURE(Recall("results"));
+  ASSERT_NO_FATAL_FAILURE(Recall("print"));
+}
 
 TEST_F(PrintPanelTest, TheSecondPortTakesThePrintoutWhileItsPrinterIsThere) {
   ASSERT_NO_FATAL_FAILURE(StartPrinter(lpt2_, "LPT2"));

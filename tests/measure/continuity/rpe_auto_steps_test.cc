@@ -363,6 +363,50 @@ TEST_F(RpeAutoStepsTest, TwoWireTimedSetZStepSharesTheFuseTypeWithTheTimerPreset
   }
 }
 
+// A timed 3 s step on the first timer preset runs timed, except at 25 A
+// under SET Z or SET L, where the page offers no timed run: that step runs
+// manual (and so on the 300 s time-out of a manual 25 A run).
+TEST_F(RpeAutoStepsTest, TwoWireTimedStepRunsManualOnlyAtTwentyFiveAmpsUnderSetZOrSetL) {
+  SetAutoStepHooks(steps2_.Hooks());
+  struct Case {
+    int range;
+    int limitType;
+    int mode;
+    bool timerOffered;
+  } cases[] = {{1, kSetZ, 0, false},         {1, kSetL, 0, false}, {1, kStandardLimit, 1, true},
+               {0, kSetZ, 1, true},          {0, kSetL, 1, true},  {0, kStandardLimit, 1, true}};
+  AutoRunMode = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("range " + std::to_string(c.range) + ", limit type " + std::to_string(c.limitType));
+    steps2_.stored = {};
+    steps2_.stored.testCurrent = c.range;
+    steps2_.stored.mode = 1;
+    steps2_.stored.testTime = 3;
+    steps2_.stored.timerPreset = 0;
+    steps2_.stored.limitType = c.limitType;
+    steps2_.stored.limit = 0.5f;
+    steps2_.stored.limitPreset = 0;
+    steps2_.stored.section = 1.5f;
+    steps2_.stored.sectionPreset = 0;
+    steps2_.stored.length = 10.0f;
+    steps2_.stored.lengthPreset = 0;
+    steps2_.stored.material = 0;
+    if (c.limitType == kSetZ) {
+      steps2_.stored.fuseType = 0;  // B: the slot it shares with the timer preset holds 0 either way
+      steps2_.stored.ratedCurrent = 16.0f;
+      steps2_.stored.ratedPreset = 0;
+    }
+    two_->LoadAutoStep(Step(1), false);
+    EXPECT_EQ(two_->GetCurrentRange(), c.range);
+    EXPECT_EQ(two_->GetMeasureMode(), c.mode);
+    EXPECT_EQ(two_->TimerButton()->IsEnabled(), c.timerOffered);
+    if (c.mode == 1) {
+      EXPECT_EQ(two_->GetTimerValue(), 3);
+      EXPECT_EQ(two_->GetTimerButton(), 0);
+    }
+  }
+}
+
 TEST_F(RpeAutoStepsTest, TwoWireStandardStepTakesTheRangeLimitAndConfiguresTheResultBoxOnce) {
   SetAutoStepHooks(steps2_.Hooks());
   struct Case {
