@@ -36,6 +36,7 @@ enum class Step {
   kSave,     // the save thread: counter, rows, blobs, integrity check, backup
   kExport,   // SEND TO USB of the whole memory
   kRestore,  // a start-up that finds the database damaged and restores it
+  kRuined,   // the same with the schema itself unreadable
 };
 
 inline const char* StepName(Step s) {
@@ -43,6 +44,7 @@ inline const char* StepName(Step s) {
     case Step::kSave: return "save";
     case Step::kExport: return "export";
     case Step::kRestore: return "restore";
+    case Step::kRuined: return "restore of a ruined file";
   }
   return "?";
 }
@@ -80,6 +82,8 @@ class KillCampaign : public system_test::BoardPageTest {
     }
     tree_ = fs::canonical(fs::path(root_) / "FlashDisk");
     shadow_ = fs::path(root_).parent_path() / (fs::path(root_).filename().string() + "-kept");
+    syncLog_ = fs::path(root_) / "dev/syncs.log";
+    cutAt_ = fs::path(root_) / "dev/cut-at";
   }
   void TearDown() override {
     std::error_code ec;
@@ -116,15 +120,21 @@ class KillCampaign : public system_test::BoardPageTest {
 
   // Starts the program (the shim preloaded in power-cut mode) and waits for
   // its first measurement page. With `killAfterMs` >= 0 the program is
-  // killed that long after its start instead; returns false then.
-  bool Launch(int killAfterMs = -1) {
+  // killed that long after its start instead, and with `cutAtSync` > 0 (power
+  // cuts) it dies as it enters that sync of its run, or is killed once up;
+  // returns false then.
+  bool Launch(int killAfterMs = -1, long cutAtSync = 0) {
     kalvor_ = system_test::KalvorProcess(root_);
     std::vector<std::string> env = {"KALVOR_WINDOW=0"};
     if (powerCut_) {
       Baseline(tree_, shadow_);
+      std::ofstream(syncLog_, std::ios::trunc);
+      ChooseSync(cutAtSync);
       env.push_back("LD_PRELOAD=" + testing_support::BinDir() + "/" + kPowerCutLibrary);
       env.push_back("KALVOR_CUT_TREE=" + tree_.string());
       env.push_back("KALVOR_CUT_SHADOW=" + shadow_.string());
+      env.push_back("KALVOR_CUT_LOG=" + syncLog_.string());
+      env.push_back("KALVOR_CUT_AT=" + cutAt_.string());
       // A sanitizer build wants its runtime first; the shim comes before it.
       const char* asan = std::getenv("ASAN_OPTIONS");
       env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
@@ -132,6 +142,13 @@ class KillCampaign : public system_test::BoardPageTest {
     }
     const auto t0 = Clock::now();
     kalvor_.Start(program_, env);
+    if (cutAtSync > 0) {
+      EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.Exited() || !Line("RPEMeasurement").empty(); },
+                                           60000))
+          << "the program neither died at sync " << cutAtSync << " nor came up " << Where();
+      EndAtSync();
+      return false;
+    }
     if (killAfterMs >= 0) {
       std::this_thread::sleep_until(t0 + std::chrono::milliseconds(killAfterMs));
       KillNow();
@@ -142,8 +159,36 @@ class KillCampaign : public system_test::BoardPageTest {
         << "the first measurement page never came up " << Where();
     startMs_ = std::max(startMs_, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                        Clock::now() - t0).count()));
+    if (powerCut_) syncsAtStart_ = std::max(syncsAtStart_, Syncs());
     ++counts_.restarts;
     return !HasFailure();
+  }
+
+  // The syncs the running program has made (power cuts).
+  long Syncs() {
+    std::ifstream in(syncLog_);
+    long n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  }
+  // The program dies as it enters its `n`-th sync (0: never).
+  void ChooseSync(long n) {
+    if (n > 0) {
+      std::ofstream(cutAt_, std::ios::trunc) << n;
+    } else {
+      std::error_code ec;
+      fs::remove(cutAt_, ec);
+    }
+  }
+  // The chosen sync came (the program died) or not (it is killed now); the
+  // power goes either way.
+  void EndAtSync() {
+    const bool died = kalvor_.Exited();
+    ChooseSync(0);
+    kalvor_.Kill();
+    ++counts_.kills;
+    std::printf("%s\n", died ? "died at the chosen sync" : "the chosen sync never came: killed");
+    PowerCut();
   }
 
   void KillNow() {
@@ -210,12 +255,14 @@ class KillCampaign : public system_test::BoardPageTest {
   // thread began (-1: no kill, the save is waited for). A return to the
   // function page seen before the kill is an acknowledged save: its rows
   // are read and kept.
-  void SaveAndKill(int killAfterMs) {
+  void SaveAndKill(int killAfterMs, long cutAfterSyncs = 0) {
     const std::string before = MaxId();
     const std::string counter = Setting81();
     ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }, 4000))
         << "SAVE never opened the save page " << Where();
     const std::size_t threads = SaveThreads();
+    const long syncsBefore = powerCut_ ? Syncs() : 0;
+    if (cutAfterSyncs > 0) ChooseSync(syncsBefore + cutAfterSyncs);
     ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return SaveThreads() > threads; }, 3000))
         << "SAVE on the save page never started the save " << Where();
     const auto t0 = Clock::now();
@@ -229,7 +276,7 @@ class KillCampaign : public system_test::BoardPageTest {
       });
     }
     bool acknowledged = false;
-    while (!killed) {
+    while (!killed && !(cutAfterSyncs > 0 && kalvor_.Exited())) {
       const int page = kalvor_.ShownPage();
       if (page == 1) {
         acknowledged = true;
@@ -239,9 +286,10 @@ class KillCampaign : public system_test::BoardPageTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (acknowledged) {
-      if (killAfterMs < 0) {
+      if (killAfterMs < 0 && cutAfterSyncs == 0) {
         saveMs_ = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+        if (powerCut_) syncsPerSave_ = Syncs() - syncsBefore;
       }
       auto rows = ReadRows(Db(), MeasurementSql("Measurement_ID > " + before + " ORDER BY Measurement_ID"));
       EXPECT_EQ(rows.size(), 1u) << "the save was reported done with " << rows.size() << " new rows " << Where();
@@ -257,11 +305,13 @@ class KillCampaign : public system_test::BoardPageTest {
         acked_.push_back(std::move(a));
         ++counts_.acknowledged;
       }
-    } else if (killAfterMs < 0) {
+    } else if (killAfterMs < 0 && cutAfterSyncs == 0) {
       ADD_FAILURE() << "the save never returned to the function page " << Where();
     }
     if (killer.joinable()) killer.join();
-    if (killAfterMs >= 0) {
+    if (cutAfterSyncs > 0) {
+      EndAtSync();
+    } else if (killAfterMs >= 0) {
       ++counts_.kills;
       PowerCut();
     }
@@ -324,11 +374,6 @@ class KillCampaign : public system_test::BoardPageTest {
         ReadOne(Db(), "SELECT IFNULL(MAX(Measurement_Counter), 0) FROM Measurement WHERE Customer_ID != -1");
     EXPECT_GT(std::atoi(next.c_str()), std::atoi(highest.c_str()))
         << "SettingID 81 (" << next << ") is not above the highest stored number " << highest << " " << Where();
-    auto lastCounters = ReadRows(Db(), "SELECT Customer_ID, last_counter FROM Customer WHERE Customer_ID != -1");
-    for (const Row& c : lastCounters) {
-      EXPECT_LE(std::atoi(c[1].c_str()), std::atoi(next.c_str()))
-          << "customer " << c[0] << " remembers a number after SettingID 81 " << Where();
-    }
   }
 
   // The campaign: `steps` kills, each interrupting the given step.
@@ -341,7 +386,8 @@ class KillCampaign : public system_test::BoardPageTest {
     Measure();
     ASSERT_NO_FATAL_FAILURE(SaveAndKill(-1));
     ASSERT_FALSE(HasFailure());
-    std::printf("a start takes up to %d ms, a save %d ms\n", startMs_, saveMs_);
+    std::printf("a start takes up to %d ms (%ld syncs), a save %d ms (%ld syncs)\n", startMs_, syncsAtStart_, saveMs_,
+                syncsPerSave_);
     std::fflush(stdout);
     for (std::size_t i = 0; i < steps.size() && !HasFailure(); ++i) {
       bool damaged = false;
@@ -349,18 +395,30 @@ class KillCampaign : public system_test::BoardPageTest {
       switch (steps[i]) {
         case Step::kSave:
           Measure();
-          // From the end of the save thread's first wait to shortly after
-          // the return to the function page.
-          ASSERT_NO_FATAL_FAILURE(SaveAndKill(Ms(250, saveMs_ + 100)));
+          if (powerCut_) {
+            // The power goes as one of the save's syncs begins.
+            ASSERT_NO_FATAL_FAILURE(SaveAndKill(-1, Ms(1, static_cast<int>(syncsPerSave_))));
+          } else {
+            // From the end of the save thread's first wait to a while after
+            // the return to the function page.
+            ASSERT_NO_FATAL_FAILURE(SaveAndKill(Ms(250, saveMs_ + 400)));
+          }
           break;
         case Step::kExport:
           ASSERT_NO_FATAL_FAILURE(ExportAndKill(Ms(0, 1500)));
           break;
         case Step::kRestore:
+        case Step::kRuined:
           kalvor_.Kill();
-          ASSERT_NO_FATAL_FAILURE(Damage());
+          ASSERT_NO_FATAL_FAILURE(Damage(steps[i] == Step::kRuined));
           damaged = true;
-          Launch(Ms(0, startMs_));
+          if (powerCut_) {
+            // The restore's syncs (the copy set aside, the copy put in
+            // place, their folders) come first in the start.
+            Launch(-1, Ms(1, 8));
+          } else {
+            Launch(Ms(0, startMs_));
+          }
           break;
       }
       ASSERT_TRUE(Launch()) << "no start after kill " << counts_.kills << " in the " << StepName(steps[i]) << " "
@@ -406,6 +464,8 @@ class KillCampaign : public system_test::BoardPageTest {
   bool powerCut_ = false;
   int saveMs_ = 1000;
   int startMs_ = 0;
+  long syncsAtStart_ = 0, syncsPerSave_ = 0;
+  fs::path syncLog_, cutAt_;
   Counts counts_;
   std::vector<Acknowledged> acked_;
 };

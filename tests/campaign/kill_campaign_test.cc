@@ -23,6 +23,16 @@ TEST_F(KillCampaignTest, PowerCutLosesNoAcknowledgedSave) {
   Run({Step::kSave, Step::kRestore});
 }
 
+// A file so damaged that "PRAGMA integrity_check" fails instead of
+// answering: the start-up keeps the verdict "not damaged", runs on the
+// broken file and never puts the good copy in BackupDB\Last in its place,
+// so every stored measurement is out of reach. Kept for the owner of the
+// integrity check; run with --gtest_also_run_disabled_tests.
+TEST_F(KillCampaignTest, DISABLED_DatabaseWhoseCheckCannotRunIsRestored) {
+  Begin(36, false);
+  Run({Step::kRuined});
+}
+
 // scripts/kill-campaign: KALVOR_CAMPAIGN_KILLS kills (200 by default) by a
 // seeded plan; KALVOR_CAMPAIGN_POWER_CUT=1 for power cuts.
 TEST_F(KillCampaignTest, DISABLED_LongForm) {

@@ -9,17 +9,27 @@
 //
 //   KALVOR_CUT_TREE    the watched folder (absolute, no trailing '/')
 //   KALVOR_CUT_SHADOW  the shadow folder (absolute)
-// Without both the shim only forwards the calls.
+//   KALVOR_CUT_LOG     optional: one line per sync ("N call name"), so that
+//                      the harness knows how many syncs a step makes
+//   KALVOR_CUT_AT      optional: a file holding a number N; the program
+//                      dies (SIGKILL) as it enters its N-th sync, so that
+//                      the cut lands exactly where the writes since the
+//                      last sync are still unsafe
+// Without the first two the shim only forwards the calls.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -160,7 +170,35 @@ void Take(const std::string& path, const std::string& rel, bool onlyChanged) {
   }
 }
 
-void TakeFd(int fd) {
+std::atomic<long> g_syncs{0};
+
+// One more sync: logged, and the end of the program when it is the chosen
+// one (before anything of it is kept).
+void SyncPoint(const char* call, const std::string& name) {
+  const long n = ++g_syncs;
+  static const char* log = std::getenv("KALVOR_CUT_LOG");
+  static const char* at = std::getenv("KALVOR_CUT_AT");
+  if (log && *log) {
+    char line[4200];
+    int len = std::snprintf(line, sizeof line, "%ld %s %s\n", n, call, name.c_str());
+    int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (len > 0) (void)!write(fd, line, static_cast<std::size_t>(std::min<int>(len, sizeof line - 1)));
+      close(fd);
+    }
+  }
+  if (at && *at) {
+    int fd = open(at, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      char buf[32] = {};
+      ssize_t got = read(fd, buf, sizeof buf - 1);
+      close(fd);
+      if (got > 0 && std::atol(buf) == n) raise(SIGKILL);
+    }
+  }
+}
+
+void TakeFd(int fd, const char* call) {
   if (!State().on) return;
   char link[64], buf[4096];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -170,6 +208,7 @@ void TakeFd(int fd) {
   std::string rel;
   if (!Relative(path, &rel)) return;
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  SyncPoint(call, rel);
   Take(path, rel, false);
 }
 
@@ -191,9 +230,10 @@ void TakeFolder(const std::string& folder) {
   closedir(d);
 }
 
-void TakeAll() {
+void TakeAll(const char* call) {
   if (!State().on) return;
   std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  SyncPoint(call, "*");
   TakeFolder(State().tree);
 }
 
@@ -261,25 +301,25 @@ extern "C" {
 // the sync makes safe.
 int fsync(int fd) {
   static FdCall real = Next<FdCall>("fsync");
-  TakeFd(fd);
+  TakeFd(fd, "fsync");
   return real(fd);
 }
 
 int fdatasync(int fd) {
   static FdCall real = Next<FdCall>("fdatasync");
-  TakeFd(fd);
+  TakeFd(fd, "fdatasync");
   return real(fd);
 }
 
 int syncfs(int fd) {
   static FdCall real = Next<FdCall>("syncfs");
-  TakeAll();
+  TakeAll("syncfs");
   return real(fd);
 }
 
 void sync() {
   static VoidCall real = Next<VoidCall>("sync");
-  TakeAll();
+  TakeAll("sync");
   real();
 }
 
