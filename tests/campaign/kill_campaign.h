@@ -106,8 +106,18 @@ class KillCampaign : public system_test::BoardPageTest {
            (powerCut_ ? "power cut" : "SIGKILL") + ")";
   }
   int Ms(int low, int high) { return std::uniform_int_distribution<int>(low, std::max(low, high))(rng_); }
+  // Save threads begun so far, by the program's debug log (read on from
+  // where the last call stopped: the log grows with every start).
   std::size_t SaveThreads() {
-    return testing_support::Count(kalvor_.DebugLog(), "SaveMeasurement::SaveThread");
+    std::ifstream in(root_ + "/dev/debug.log", std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(debugRead_));
+    std::string fresh((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t end = fresh.rfind('\n');
+    if (end != std::string::npos) {
+      saveThreads_ += testing_support::Count(fresh.substr(0, end + 1), "SaveMeasurement::SaveThread");
+      debugRead_ += end + 1;
+    }
+    return saveThreads_;
   }
   std::size_t Corrupted() {
     std::error_code ec;
@@ -386,8 +396,8 @@ class KillCampaign : public system_test::BoardPageTest {
     Measure();
     ASSERT_NO_FATAL_FAILURE(SaveAndKill(-1));
     ASSERT_FALSE(HasFailure());
-    std::printf("a start takes up to %d ms (%ld syncs), a save %d ms (%ld syncs)\n", startMs_, syncsAtStart_, saveMs_,
-                syncsPerSave_);
+    std::printf("a start takes up to %d ms, a save %d ms\n", startMs_, saveMs_);
+    if (powerCut_) std::printf("a start makes %ld syncs, a save %ld\n", syncsAtStart_, syncsPerSave_);
     std::fflush(stdout);
     for (std::size_t i = 0; i < steps.size() && !HasFailure(); ++i) {
       bool damaged = false;
@@ -396,8 +406,9 @@ class KillCampaign : public system_test::BoardPageTest {
         case Step::kSave:
           Measure();
           if (powerCut_) {
-            // The power goes as one of the save's syncs begins.
-            ASSERT_NO_FATAL_FAILURE(SaveAndKill(-1, Ms(1, static_cast<int>(syncsPerSave_))));
+            // The power goes as one of the save's syncs begins, or (a third
+            // of the time) after the save was reported done.
+            ASSERT_NO_FATAL_FAILURE(SaveAndKill(-1, Ms(1, static_cast<int>(syncsPerSave_ * 3 / 2))));
           } else {
             // From the end of the save thread's first wait to a while after
             // the return to the function page.
@@ -465,6 +476,7 @@ class KillCampaign : public system_test::BoardPageTest {
   int saveMs_ = 1000;
   int startMs_ = 0;
   long syncsAtStart_ = 0, syncsPerSave_ = 0;
+  std::size_t debugRead_ = 0, saveThreads_ = 0;
   fs::path syncLog_, cutAt_;
   Counts counts_;
   std::vector<Acknowledged> acked_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "tests/campaign/power_cut.h"
@@ -21,6 +22,8 @@ struct CutCase {
   const char* file;
   const char* kept;      // its content after the cut; nullptr: no such file
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class PowerCutShimTest : public testing::TestWithParam<CutCase> {
  protected:
