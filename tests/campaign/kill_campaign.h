@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,6 +64,9 @@ struct Acknowledged {
 class KillCampaign : public system_test::BoardPageTest {
  protected:
   static constexpr const char* kPowerCutLibrary = "libkalvor_power_cut.so";
+  // "melkaris.db" and the day, month, year, hour, minute, second and
+  // millisecond of the moment it was set aside.
+  inline static const std::regex kStampedName{R"(melkaris\.db_\d{2}_\d{2}_\d{4}_\d{2}_\d{2}_\d{2}_\d{3})"};
 
   void SetUp() override {
     BoardPageTest::SetUp();
@@ -241,6 +245,8 @@ class KillCampaign : public system_test::BoardPageTest {
       f.seekp(static_cast<std::streamoff>((page - 1) * pageSize));
       f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
+    f.close();
+    damagedBytes_ = Bytes(Db());
   }
 
   // One RPE 2-wire run with a value, ended by START.
@@ -352,6 +358,16 @@ class KillCampaign : public system_test::BoardPageTest {
     if (damaged) {
       EXPECT_GT(corrupted, corruptedBefore) << "the damaged database was not set aside " << Where();
       if (corrupted > corruptedBefore) ++counts_.restores;
+      // Set aside whole, under the name with its time stamp.
+      bool kept = false;
+      std::error_code ec;
+      for (auto it = fs::directory_iterator(tree_ / "Melkaris/BackupDB/Corupted", ec);
+           !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        EXPECT_TRUE(std::regex_match(it->path().filename().string(), kStampedName))
+            << it->path().filename() << " " << Where();
+        kept = kept || Bytes(it->path()) == damagedBytes_;
+      }
+      EXPECT_TRUE(kept) << "no file in BackupDB/Corupted holds the damaged database " << Where();
     } else {
       EXPECT_EQ(corrupted, corruptedBefore) << "a start found the database damaged after a kill " << Where();
     }
@@ -477,6 +493,7 @@ class KillCampaign : public system_test::BoardPageTest {
   int startMs_ = 0;
   long syncsAtStart_ = 0, syncsPerSave_ = 0;
   std::size_t debugRead_ = 0, saveThreads_ = 0;
+  std::string damagedBytes_;
   fs::path syncLog_, cutAt_;
   Counts counts_;
   std::vector<Acknowledged> acked_;
