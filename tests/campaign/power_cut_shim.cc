@@ -22,6 +22,7 @@
 #include <stdio.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -136,7 +137,12 @@ void Take(const std::string& path, const std::string& rel, bool onlyChanged) {
   auto key = std::make_tuple(st.st_ino, st.st_size, static_cast<long>(st.st_mtim.tv_sec),
                              static_cast<long>(st.st_mtim.tv_nsec));
   auto it = s.taken.find(rel);
-  if (onlyChanged && it != s.taken.end() && it->second == key) return;
+  // Change times are coarse on some file systems: a file written in the
+  // last second is copied even when its stamp looks unchanged.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool recent = now.tv_sec - st.st_mtim.tv_sec < 2;
+  if (onlyChanged && !recent && it != s.taken.end() && it->second == key) return;
   int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return;
   const std::string dst = s.shadow + "/" + rel;
