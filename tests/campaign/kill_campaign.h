@@ -91,6 +91,14 @@ class KillCampaign : public system_test::BoardPageTest {
   }
   void TearDown() override {
     std::error_code ec;
+    // KALVOR_CAMPAIGN_KEEP names a folder where a failed run's device root
+    // (and the power-cut copies) are kept for a look.
+    if (const char* keep = std::getenv("KALVOR_CAMPAIGN_KEEP"); keep && HasFailure()) {
+      const fs::path to = fs::path(keep) / ("seed-" + std::to_string(seed_));
+      fs::create_directories(to);
+      fs::copy(root_, to / "root", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+      fs::copy(shadow_, to / "kept", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    }
     fs::remove_all(shadow_, ec);
     BoardPageTest::TearDown();
   }
@@ -128,7 +136,7 @@ class KillCampaign : public system_test::BoardPageTest {
     std::size_t n = 0;
     for (auto it = fs::directory_iterator(tree_ / "Melkaris/BackupDB/Corupted", ec);
          !ec && it != fs::directory_iterator(); it.increment(ec))
-      ++n;
+      n += it->path().filename().string().rfind('.', 0) != 0;  // not a copy cut short
     return n;
   }
 
@@ -212,9 +220,10 @@ class KillCampaign : public system_test::BoardPageTest {
   }
   void PowerCut() {
     if (!powerCut_) return;
-    const int dropped = Cut(tree_, shadow_);
     ++counts_.cuts;
-    std::printf("power cut: %d files lost unsynced writes\n", dropped);
+    std::string lost;
+    for (const fs::path& f : Cut(tree_, shadow_)) lost += " " + f.string();
+    std::printf("power cut: unsynced writes lost in:%s\n", lost.empty() ? " nothing" : lost.c_str());
     std::fflush(stdout);
   }
 
@@ -363,8 +372,10 @@ class KillCampaign : public system_test::BoardPageTest {
       std::error_code ec;
       for (auto it = fs::directory_iterator(tree_ / "Melkaris/BackupDB/Corupted", ec);
            !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        EXPECT_TRUE(std::regex_match(it->path().filename().string(), kStampedName))
-            << it->path().filename() << " " << Where();
+        // A copy cut short leaves its hidden temporary name behind.
+        const std::string name = it->path().filename().string();
+        if (name.rfind('.', 0) == 0) continue;
+        EXPECT_TRUE(std::regex_match(name, kStampedName)) << name << " " << Where();
         kept = kept || Bytes(it->path()) == damagedBytes_;
       }
       EXPECT_TRUE(kept) << "no file in BackupDB/Corupted holds the damaged database " << Where();
@@ -451,8 +462,8 @@ class KillCampaign : public system_test::BoardPageTest {
       ASSERT_TRUE(Launch()) << "no start after kill " << counts_.kills << " in the " << StepName(steps[i]) << " "
                             << Where();
       CheckAfterStart(damaged, corruptedBefore);
-      std::printf("kill %d (%s): %zu saves acknowledged, all %s\n", counts_.kills, StepName(steps[i]),
-                  acked_.size(), HasFailure() ? "NOT found" : "found");
+      std::printf("kill %d (%s): %zu saves acknowledged, %d found%s\n", counts_.kills, StepName(steps[i]),
+                  acked_.size(), counts_.found, HasFailure() ? ", CHECKS FAILED" : "");
       std::fflush(stdout);
     }
     Report();

@@ -37,7 +37,17 @@ TEST_F(KillCampaignTest, DISABLED_DatabaseWhoseCheckCannotRunIsRestored) {
 // seeded plan; KALVOR_CAMPAIGN_POWER_CUT=1 for power cuts.
 TEST_F(KillCampaignTest, DISABLED_LongForm) {
   Begin(static_cast<unsigned>(std::random_device{}()), EnvInt("KALVOR_CAMPAIGN_POWER_CUT", 0) != 0);
-  Run(Plan(EnvInt("KALVOR_CAMPAIGN_KILLS", 200)));
+  // KALVOR_CAMPAIGN_PLAN ("save,restore,export,...") replaces the seeded plan.
+  std::vector<Step> steps;
+  if (const char* plan = std::getenv("KALVOR_CAMPAIGN_PLAN"); plan && *plan) {
+    std::stringstream in(plan);
+    for (std::string step; std::getline(in, step, ',');) {
+      steps.push_back(step == "restore" ? Step::kRestore : step == "export" ? Step::kExport : Step::kSave);
+    }
+  } else {
+    steps = Plan(EnvInt("KALVOR_CAMPAIGN_KILLS", 200));
+  }
+  Run(steps);
 }
 
 }  // namespace

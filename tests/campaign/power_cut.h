@@ -48,21 +48,21 @@ inline void Baseline(const fs::path& tree, const fs::path& shadow) {
   }
 }
 
-// The power went: unsynced writes are dropped. Returns how many files
+// The power went: unsynced writes are dropped. Returns the files that
 // changed.
-inline int Cut(const fs::path& tree, const fs::path& shadow) {
-  int changed = 0;
+inline std::vector<fs::path> Cut(const fs::path& tree, const fs::path& shadow) {
+  std::vector<fs::path> changed;
   for (const fs::path& rel : WatchedFiles(tree)) {
     std::error_code ec;
     const fs::path kept = shadow / rel;
     if (fs::exists(kept, ec)) {
       if (Bytes(kept) != Bytes(tree / rel)) {
         fs::copy_file(kept, tree / rel, fs::copy_options::overwrite_existing);
-        ++changed;
+        changed.push_back(rel);
       }
     } else if (fs::file_size(tree / rel, ec) != 0) {
       fs::resize_file(tree / rel, 0);
-      ++changed;
+      changed.push_back(rel);
     }
   }
   return changed;
