@@ -181,7 +181,12 @@ class KillCampaign : public system_test::BoardPageTest {
         << "the first measurement page never came up " << Where();
     startMs_ = std::max(startMs_, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                        Clock::now() - t0).count()));
-    if (powerCut_) syncsAtStart_ = std::max(syncsAtStart_, Syncs());
+    if (powerCut_) {
+      // A preload the loader could not map is ignored with a warning only;
+      // without the shim every write would count as unsynced.
+      EXPECT_GT(Syncs(), 0) << "the power-cut shim saw no sync: it was not loaded " << Where();
+      syncsAtStart_ = std::max(syncsAtStart_, Syncs());
+    }
     ++counts_.restarts;
     return !HasFailure();
   }
