@@ -37,7 +37,11 @@ bool CheckDatabaseIntegrity() {
   sqlite3* db = ResultsDatabase();
   if (db) {
     bool seen = false;
-    sqlite3_exec(db, "PRAGMA integrity_check", IntegrityRow, &seen, nullptr);
+    const int rc = sqlite3_exec(db, "PRAGMA integrity_check", IntegrityRow, &seen, nullptr);
+    // A file so damaged that the check cannot read its own schema answers
+    // with an error instead of rows: that is damage, not a test that could
+    // not run, or the program would go on with every result out of reach.
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) DatabaseDamaged = true;
   }
   return DatabaseDamaged;
 }

@@ -24,11 +24,9 @@ TEST_F(KillCampaignTest, PowerCutLosesNoAcknowledgedSave) {
 }
 
 // A file so damaged that "PRAGMA integrity_check" fails instead of
-// answering: the start-up keeps the verdict "not damaged", runs on the
-// broken file and never puts the good copy in BackupDB\Last in its place,
-// so every stored measurement is out of reach. Kept for the owner of the
-// integrity check; run with --gtest_also_run_disabled_tests.
-TEST_F(KillCampaignTest, DISABLED_DatabaseWhoseCheckCannotRunIsRestored) {
+// answering is set aside and replaced by the copy in BackupDB\Last like any
+// other damaged file.
+TEST_F(KillCampaignTest, DatabaseWhoseCheckCannotRunIsRestored) {
   Begin(36, false);
   Run({Step::kRuined});
 }

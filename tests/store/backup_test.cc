@@ -101,7 +101,7 @@ class RestoreTest : public BackupTest {
  protected:
   // Fills the database, keeps a sound copy in Last when asked, then damages
   // pages in the middle of the file and reopens it.
-  void DamageDatabase(bool withBackup) {
+  void DamageDatabase(bool withBackup, std::streamoff at = 4096 * 3) {
     store::Transaction transaction;
     for (int i = 0; i < 400; ++i)
       ExecNarrowSql("INSERT INTO Operator (Operator_Name, last_used) VALUES (?, 0)",
@@ -110,7 +110,7 @@ class RestoreTest : public BackupTest {
     if (withBackup) BackupDatabase();
     CloseResultsDatabase();
     std::fstream f(DbFile(), std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(4096 * 3);
+    f.seekp(at);
     std::string junk(4096 * 4, '\x5A');
     f.write(junk.data(), junk.size());
     f.close();
@@ -132,6 +132,17 @@ TEST_F(RestoreTest, DamagedDatabaseIsSetAsideAndReplacedFromLast) {
     aside.push_back(e.path().filename().string());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(aside[0].rfind("melkaris.db_", 0), 0u);
+}
+
+// With its schema page overwritten the check cannot run at all; the file is
+// as damaged as can be and is replaced like any other.
+TEST_F(RestoreTest, DatabaseWhoseSchemaIsUnreadableIsReplacedFromLast) {
+  DamageDatabase(true, 100);
+  ASSERT_TRUE(CheckDatabaseIntegrity());
+  RestoreDatabaseIfDamaged();
+  EXPECT_FALSE(DatabaseRestoreFailed);
+  EXPECT_FALSE(CheckDatabaseIntegrity());
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Operator"), "401");
 }
 
 TEST_F(RestoreTest, DamagedDatabaseWithoutBackupStaysInUse) {
