@@ -227,6 +227,7 @@ void CreateNewDatabase() {
       kCreateStandardTimers, kCreateTranslations,  kCreateLeak,        kCreateAutoStep,
   };
   for (const char* sql : tables) Run(sql);
+  CreateResultsIndexes(ResultsDatabase());
   Run(kInsertAutoStepRow);
   Run(kCreateAutoTest);
 
