@@ -576,7 +576,12 @@ void FlushFlashDisk() {
   std::u16string path;
   {
     std::lock_guard<std::mutex> lock(g_openMutex);
-    if (!g_db.load()) return;
+    sqlite3* db = g_db.load();
+    // Inside this thread's own transaction nothing is committed yet: its
+    // commit syncs the file, and the flush that follows it makes that
+    // durable. Another thread's open transaction does not stop the flush.
+    if (!db || (store::g_transactionOwner.load() == std::this_thread::get_id() && !sqlite3_get_autocommit(db)))
+      return;
     path = g_dbPath;
   }
   // The store writes nothing but the results database. SQLite has synced the

@@ -108,9 +108,13 @@ int GetAndUpdateMeasCounter(const Customer& customer) {
     Call(shell.showCounterWarning, std::u16string_view(GetText(410)));
     platform::Sleep(1000);
   }
+  // Both numbers move in one commit: a save cut short never leaves the
+  // customer's number ahead of SettingID 81 or behind it.
+  store::Transaction transaction;
   ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", n + 1,
                        customer.GetId()));
   SaveStoredCountSetting(std::max(c, n) + 1);
+  transaction.Commit();
   platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", n));
   return n;
 }

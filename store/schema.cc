@@ -315,10 +315,20 @@ void UpgradeOldDatabase() {
 
 bool CreateOrUpgradeDatabase() {
   Run("PRAGMA foreign_keys = ON");
-  if (Run(kCreateSettings)) {
-    NewDatabase = true;
-    CreateNewDatabase();
-    return true;
+  {
+    // A new database is created whole or not at all: a start cut short
+    // half-way would otherwise leave the tables without their factory
+    // settings, and the next start, finding Settings, would never write
+    // them. One commit also syncs the file once instead of once for every
+    // table and setting.
+    store::Transaction transaction;
+    if (Run(kCreateSettings)) {
+      NewDatabase = true;
+      CreateNewDatabase();
+      transaction.Commit();
+      FlushFlashDisk();
+      return true;
+    }
   }
   UpgradeOldDatabase();
   return false;

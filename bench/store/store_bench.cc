@@ -108,6 +108,9 @@ class BenchRecord : public SaveMeasurement {
   BenchRecord() { SetType(2); }
   void SaveOperation(Customer& customer) {
     if (!Save(&customer)) return;
+    // The result row, its columns and both blobs in one transaction, then
+    // the flush, as every result record stores its part.
+    store::Transaction transaction;
     int row = InsertResultRow("RPE4WIREResults");
     ResultValue(1.0f).Store(row, "RPE4WIREResults");
     TextColumn(u"0.12 \u03A9", "RPE4WIREResults", "Result_TEXT").Save(row);
@@ -117,6 +120,7 @@ class BenchRecord : public SaveMeasurement {
     hex[0] = 'M';
     PutHexValue(hex.data(), 1, 0.12f);
     StoreMeasurementHex(hex);
+    transaction.Commit();
     FlushFlashDisk();
   }
 };

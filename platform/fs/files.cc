@@ -361,7 +361,9 @@ bool FlushFile(const DevicePath& path, bool folderToo) {
   if (!host) return false;
   int fd = OpenAsFile(*host, O_RDONLY);
   if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
+  // The bytes and the size, not the times: reading the file back is what
+  // must survive, and the times would cost a journal commit of their own.
+  bool ok = fdatasync(fd) == 0;
   ::close(fd);
   if (folderToo) ok = SyncFolder(FolderOf(*host)) && ok;
   return ok;

@@ -114,7 +114,7 @@ class FileSearch {
 // cheap form when the written files are known.
 void FlushFlashDisk();
 
-// Makes a file's written bytes durable (fsync), and with `folderToo` its
+// Makes a file's written bytes durable (fdatasync), and with `folderToo` its
 // folder's entries as well (a file created, renamed or deleted beside it, as
 // a database's journal is). False when the file does not open or a sync
 // fails.
