@@ -322,6 +322,11 @@ std::mutex g_transactionTurn;
 std::atomic<std::thread::id> g_transactionOwner{};
 }  // namespace
 
+bool TransactionOpenOnThisThread() {
+  sqlite3* db = ResultsDatabase();
+  return db && g_transactionOwner.load() == std::this_thread::get_id() && !sqlite3_get_autocommit(db);
+}
+
 Transaction::Transaction() {
   if (g_transactionOwner.load() != std::this_thread::get_id()) {
     g_transactionTurn.lock();

@@ -187,6 +187,11 @@ namespace store {
 // the same thread is refused by SQLite (and reported); it neither commits nor
 // rolls back, leaving the open one to its owner. Used on one thread; its body
 // runs statements only, never a wait on another thread.
+// Whether this thread has a transaction open (its statements then commit
+// with that transaction). A step that must commit as one uses
+// std::optional<Transaction> and opens its own only when this is false.
+bool TransactionOpenOnThisThread();
+
 class Transaction {
  public:
   Transaction();

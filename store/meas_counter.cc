@@ -1,6 +1,7 @@
 // The measurement counter (SettingID 81) and the replacement of a
 // measurement stored under the number a save takes.
 #include <algorithm>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -110,11 +111,12 @@ int GetAndUpdateMeasCounter(const Customer& customer) {
   }
   // Both numbers move in one commit: a save cut short never leaves the
   // customer's number ahead of SettingID 81 or behind it.
-  store::Transaction transaction;
+  std::optional<store::Transaction> transaction;
+  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
   ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", n + 1,
                        customer.GetId()));
   SaveStoredCountSetting(std::max(c, n) + 1);
-  transaction.Commit();
+  if (transaction) transaction->Commit();
   platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", n));
   return n;
 }

@@ -407,7 +407,8 @@ bool SaveMeasurement::InsertMeasurementRow() {
   // The row and the marks that point at it go in as one commit: a save cut
   // short leaves all of them or none, and the file is synced once, not once
   // per statement.
-  store::Transaction transaction;
+  std::optional<store::Transaction> transaction;
+  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
   ExecNarrowSql(Format("UPDATE Measurement SET last_save = 0 WHERE last_save = 1 AND "
                        "Customer_ID = %d",
                        c.GetId()));
@@ -417,7 +418,7 @@ bool SaveMeasurement::InsertMeasurementRow() {
   int marker = ::GetMarker2Id(level2, c.GetId());
   marker2Id_ = marker;
   if (marker == -1) {
-    transaction.Commit();
+    if (transaction) transaction->Commit();
     Call(Shell().showWarning, std::u16string_view(FormatTextArgument(GetText(407), LevelCaption(1))));
     return false;
   }
@@ -448,7 +449,7 @@ bool SaveMeasurement::InsertMeasurementRow() {
                          c.GetId(), kAutoTestInstanceType));
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 1 WHERE Measurement_ID = %d", id));
   }
-  transaction.Commit();
+  if (transaction) transaction->Commit();
   platform::Sleep(2);
   if (id == 0) return false;
   measurementId_ = id;

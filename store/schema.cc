@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <optional>
 
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
@@ -321,11 +322,12 @@ bool CreateOrUpgradeDatabase() {
     // settings, and the next start, finding Settings, would never write
     // them. One commit also syncs the file once instead of once for every
     // table and setting.
-    store::Transaction transaction;
+    std::optional<store::Transaction> transaction;
+    if (!store::TransactionOpenOnThisThread()) transaction.emplace();
     if (Run(kCreateSettings)) {
       NewDatabase = true;
       CreateNewDatabase();
-      transaction.Commit();
+      if (transaction) transaction->Commit();
       FlushFlashDisk();
       return true;
     }
