@@ -60,14 +60,29 @@ void AppendTimeStamp(std::u16string& name) {
 
 bool BackupDatabaseTo(const std::u16string& devicePath) {
   sqlite3* src = ResultsDatabase();
-  auto host = platform::MapPath(devicePath);
-  if (!src || !host) return false;
+  if (!src || !platform::MapPath(devicePath)) return false;
+  // The copy is written under a temporary name beside the destination and
+  // only renamed over it once it is complete and synced: a copy cut short by
+  // a crash or a power cut never replaces a good one. That is also why the
+  // temporary file needs no journal of its own and no sync per page.
+  const auto slash = devicePath.rfind(u'\\');
+  const std::u16string part =
+      (slash == std::u16string::npos ? std::u16string() : devicePath.substr(0, slash + 1)) +
+      kBackupPartName;
+  auto partHost = platform::MapPath(part);
+  if (!partHost) return false;
+  // A part left by an interrupted copy would be opened as a database.
+  platform::DeleteFile(part);
+  platform::DeleteFile(part + u"-journal");
   sqlite3* dst = nullptr;
-  if (sqlite3_open_v2(host->c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+  if (sqlite3_open_v2(partHost->c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     sqlite3_close_v2(dst);
+    platform::DeleteFile(part);
     return false;
   }
+  sqlite3_exec(dst, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE",
+               nullptr, nullptr, nullptr);
   bool done = false;
   if (sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main")) {
     int rc;
@@ -79,9 +94,14 @@ bool BackupDatabaseTo(const std::u16string& devicePath) {
       platform::Sleep(10);
     }
     done = rc == SQLITE_DONE;
-    sqlite3_backup_finish(b);
+    if (sqlite3_backup_finish(b) != SQLITE_OK) done = false;
   }
-  sqlite3_close_v2(dst);
+  if (sqlite3_close(dst) != SQLITE_OK) {
+    sqlite3_close_v2(dst);
+    done = false;
+  }
+  done = done && platform::FlushFile(part, false) && platform::ReplaceFile(part, devicePath);
+  if (!done) platform::DeleteFile(part);
   return done;
 }
 

@@ -45,5 +45,9 @@ void AppendTimeStamp(std::u16string& name);
 // connection and tests again (flags above).
 void RestoreDatabaseIfDamaged();
 // Copies the live database into a file with the online backup API; false
-// when the copy did not complete.
+// when the copy did not complete. The copy is built as kBackupPartName in the
+// destination's folder and renamed over the destination only when complete
+// and synced, so the destination is always either its old file or the whole
+// new copy.
 bool BackupDatabaseTo(const std::u16string& devicePath);
+inline constexpr const char16_t* kBackupPartName = u"melkaris.db.part";

@@ -22,6 +22,8 @@ std::atomic<sqlite3*> g_db{nullptr};
 std::mutex g_openMutex;
 std::atomic<bool> g_ceddk{false};
 std::atomic<std::uint64_t> g_flushCount{0};
+// Device path of the open results database; guarded by g_openMutex.
+std::u16string g_dbPath;
 
 std::mutex g_observerMutex;
 // Shared so that an observer removed while another thread reports stays
@@ -259,8 +261,29 @@ bool OpenResultsDatabase(std::u16string_view devicePath) {
   }
   // Saves and the remote library's connection may hold the file briefly.
   sqlite3_busy_timeout(db, 5000);
+  CreateResultsIndexes(db);
+  g_dbPath = std::u16string(devicePath);
   g_db = db;
   return true;
+}
+
+void CreateResultsIndexes(sqlite3* db) {
+  if (!db) return;
+  // A new file has no Measurement table yet (the schema code creates it and
+  // calls this again); a file that cannot be read is left alone, the
+  // integrity test that follows the open decides about it.
+  sqlite3_stmt* st = nullptr;
+  bool hasTable = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Measurement'",
+                         -1, &st, nullptr) == SQLITE_OK) {
+    hasTable = sqlite3_step(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  if (!hasTable) return;
+  // Every save and every list looks measurements up by their customer (and
+  // number); without the index each of those reads the whole table.
+  int rc = sqlite3_exec(db, kMeasurementCustomerIndexSql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) ReportSqlError(db, rc, kMeasurementCustomerIndexSql);
 }
 
 bool OpenResultsDatabase() { return OpenResultsDatabase(ResultsDatabasePath()); }
@@ -298,6 +321,11 @@ namespace {
 std::mutex g_transactionTurn;
 std::atomic<std::thread::id> g_transactionOwner{};
 }  // namespace
+
+bool TransactionOpenOnThisThread() {
+  sqlite3* db = ResultsDatabase();
+  return db && g_transactionOwner.load() == std::this_thread::get_id() && !sqlite3_get_autocommit(db);
+}
 
 Transaction::Transaction() {
   if (g_transactionOwner.load() != std::this_thread::get_id()) {
@@ -550,7 +578,21 @@ void UpdateTextWhere(const char* table, const char* column, const char* key, int
 void FlushFlashDisk() {
   if (g_ceddk) return;
   ++g_flushCount;
-  platform::FlushFlashDisk();
+  std::u16string path;
+  {
+    std::lock_guard<std::mutex> lock(g_openMutex);
+    sqlite3* db = g_db.load();
+    // Inside this thread's own transaction nothing is committed yet: its
+    // commit syncs the file, and the flush that follows it makes that
+    // durable. Another thread's open transaction does not stop the flush.
+    if (!db || (store::g_transactionOwner.load() == std::this_thread::get_id() && !sqlite3_get_autocommit(db)))
+      return;
+    path = g_dbPath;
+  }
+  // The store writes nothing but the results database. SQLite has synced the
+  // file at each commit; the folder holds the journal's deletion, without
+  // which a power cut could bring the journal back and roll the commit back.
+  platform::FlushFile(path, true);
 }
 
 std::uint64_t FlushFlashDiskCount() { return g_flushCount; }

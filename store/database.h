@@ -159,7 +159,13 @@ bool IsCeddkHardware();
 // mode, replacing any connection that is open. False when the path is refused
 // or SQLite cannot open it; the previous connection is closed in any case.
 bool OpenResultsDatabase(std::u16string_view devicePath);
-bool OpenResultsDatabase();  // at ResultsDatabasePath()
+bool OpenResultsDatabase();
+// The indexes the program's queries need, created when missing: at every
+// open (files written before they existed gain them) and by the schema code
+// once it has created the tables. They add no column and change no row.
+void CreateResultsIndexes(sqlite3* db);
+inline constexpr const char* kMeasurementCustomerIndexSql =
+    "CREATE INDEX IF NOT EXISTS Measurement_Customer ON Measurement(Customer_ID, Measurement_Counter)";  // at ResultsDatabasePath()
 void CloseResultsDatabase();
 // The program-wide connection, or null before it is opened.
 sqlite3* ResultsDatabase();
@@ -181,6 +187,11 @@ namespace store {
 // the same thread is refused by SQLite (and reported); it neither commits nor
 // rolls back, leaving the open one to its owner. Used on one thread; its body
 // runs statements only, never a wait on another thread.
+// Whether this thread has a transaction open (its statements then commit
+// with that transaction). A step that must commit as one uses
+// std::optional<Transaction> and opens its own only when this is false.
+bool TransactionOpenOnThisThread();
+
 class Transaction {
  public:
   Transaction();

@@ -1,6 +1,7 @@
 // The measurement counter (SettingID 81) and the replacement of a
 // measurement stored under the number a save takes.
 #include <algorithm>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -108,9 +109,14 @@ int GetAndUpdateMeasCounter(const Customer& customer) {
     Call(shell.showCounterWarning, std::u16string_view(GetText(410)));
     platform::Sleep(1000);
   }
+  // Both numbers move in one commit: a save cut short never leaves the
+  // customer's number ahead of SettingID 81 or behind it.
+  std::optional<store::Transaction> transaction;
+  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
   ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", n + 1,
                        customer.GetId()));
   SaveStoredCountSetting(std::max(c, n) + 1);
+  if (transaction) transaction->Commit();
   platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", n));
   return n;
 }

@@ -404,6 +404,11 @@ bool SaveMeasurement::InsertMeasurementRow() {
       platform::FormatW(u"%s_%02d%02d%02d%02d%02d_48217", c.GetName().c_str(), now.day, now.month,
                         now.year - 2000, now.hour, now.minute);
 
+  // The row and the marks that point at it go in as one commit: a save cut
+  // short leaves all of them or none, and the file is synced once, not once
+  // per statement.
+  std::optional<store::Transaction> transaction;
+  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
   ExecNarrowSql(Format("UPDATE Measurement SET last_save = 0 WHERE last_save = 1 AND "
                        "Customer_ID = %d",
                        c.GetId()));
@@ -413,6 +418,7 @@ bool SaveMeasurement::InsertMeasurementRow() {
   int marker = ::GetMarker2Id(level2, c.GetId());
   marker2Id_ = marker;
   if (marker == -1) {
+    if (transaction) transaction->Commit();
     Call(Shell().showWarning, std::u16string_view(FormatTextArgument(GetText(407), LevelCaption(1))));
     return false;
   }
@@ -428,7 +434,6 @@ bool SaveMeasurement::InsertMeasurementRow() {
       "VALUES(NULL, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)",
       {counter_, type_, operator_, dateTime, c.GetId(), lastRecall, c.GetCommentText(), level2,
        c.GetLevel3Text(), timeMeasured, measPassed_, marker});
-  platform::Sleep(2);
 
   for (char16_t& ch : folder)
     if (ch == u':' || ch == u'/') ch = u'_';
@@ -437,15 +442,17 @@ bool SaveMeasurement::InsertMeasurementRow() {
   ExecNarrowSql("UPDATE Customer SET last_recall = 0 WHERE last_recall = 1");
   ExecNarrowSql(Format("UPDATE Customer SET last_recall = 1 WHERE Customer_ID = %d", c.GetId()));
 
-  if (id == 0) return false;
-  measurementId_ = id;
-  if (!AutoRunMode || type_ == kAutoTestInstanceType) {
+  if (id != 0 && (!AutoRunMode || type_ == kAutoTestInstanceType)) {
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 0 WHERE last_recall = 1 AND "
                          "(Customer_ID = %d OR Customer_ID = -1) AND (AUTO_TEST_ID_INSTANCE == -1 "
                          "OR   (AUTO_TEST_ID_INSTANCE != -1 AND Measurement_Type = %d)) ",
                          c.GetId(), kAutoTestInstanceType));
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 1 WHERE Measurement_ID = %d", id));
   }
+  if (transaction) transaction->Commit();
+  platform::Sleep(2);
+  if (id == 0) return false;
+  measurementId_ = id;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <optional>
 
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
@@ -227,6 +228,7 @@ void CreateNewDatabase() {
       kCreateStandardTimers, kCreateTranslations,  kCreateLeak,        kCreateAutoStep,
   };
   for (const char* sql : tables) Run(sql);
+  CreateResultsIndexes(ResultsDatabase());
   Run(kInsertAutoStepRow);
   Run(kCreateAutoTest);
 
@@ -314,10 +316,21 @@ void UpgradeOldDatabase() {
 
 bool CreateOrUpgradeDatabase() {
   Run("PRAGMA foreign_keys = ON");
-  if (Run(kCreateSettings)) {
-    NewDatabase = true;
-    CreateNewDatabase();
-    return true;
+  {
+    // A new database is created whole or not at all: a start cut short
+    // half-way would otherwise leave the tables without their factory
+    // settings, and the next start, finding Settings, would never write
+    // them. One commit also syncs the file once instead of once for every
+    // table and setting.
+    std::optional<store::Transaction> transaction;
+    if (!store::TransactionOpenOnThisThread()) transaction.emplace();
+    if (Run(kCreateSettings)) {
+      NewDatabase = true;
+      CreateNewDatabase();
+      if (transaction) transaction->Commit();
+      FlushFlashDisk();
+      return true;
+    }
   }
   UpgradeOldDatabase();
   return false;

@@ -2,6 +2,13 @@
 // beside the integrity check the save runs, and of the export of 2 000
 // measurements to a USB disk.
 //
+// BM_SaveAgainstFloor sets the whole save beside its floor on one database of
+// 10 000 stored measurements: the floor is what the save cannot avoid, the
+// integrity check plus the fastest correct copy of the live database into
+// BackupDB\Last (SQLite's online backup into a file without a journal, then
+// one fsync of the finished copy), done here directly with SQLite. It prints
+// the median of each (save_ms, floor_ms) and save/floor (ratio).
+//
 // A save here is what the save thread does without its waits: the record's
 // save operation (number, Measurement row, result row, columns, both blobs,
 // flush), the integrity check and the backup into BackupDB\Last. The waits
@@ -12,11 +19,18 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/fs/path.h"
 #include "store/backup.h"
 #include "store/columns.h"
 #include "store/database.h"
@@ -94,6 +108,9 @@ class BenchRecord : public SaveMeasurement {
   BenchRecord() { SetType(2); }
   void SaveOperation(Customer& customer) {
     if (!Save(&customer)) return;
+    // The result row, its columns and both blobs in one transaction, then
+    // the flush, as every result record stores its part.
+    store::Transaction transaction;
     int row = InsertResultRow("RPE4WIREResults");
     ResultValue(1.0f).Store(row, "RPE4WIREResults");
     TextColumn(u"0.12 \u03A9", "RPE4WIREResults", "Result_TEXT").Save(row);
@@ -103,6 +120,7 @@ class BenchRecord : public SaveMeasurement {
     hex[0] = 'M';
     PutHexValue(hex.data(), 1, 0.12f);
     StoreMeasurementHex(hex);
+    transaction.Commit();
     FlushFlashDisk();
   }
 };
@@ -159,6 +177,69 @@ void BM_IntegrityCheck(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(CheckDatabaseIntegrity());
 }
 BENCHMARK(BM_IntegrityCheck)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The floor, done directly with SQLite: the integrity check and the copy
+// into `target` (removed first) through a destination without journal or
+// per-page syncs, then one fsync of the finished file.
+bool FloorOfSave(const std::string& target) {
+  sqlite3* src = ResultsDatabase();
+  bool ok = false;
+  sqlite3_exec(src, "PRAGMA integrity_check", [](void* okp, int, char** v, char**) {
+    *static_cast<bool*>(okp) = v[0] && std::string(v[0]) == "ok";
+    return 0;
+  }, &ok, nullptr);
+  unlink(target.c_str());
+  sqlite3* dst = nullptr;
+  if (sqlite3_open(target.c_str(), &dst) != SQLITE_OK) return false;
+  sqlite3_exec(dst, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE",
+               nullptr, nullptr, nullptr);
+  sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+  ok = ok && b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+  sqlite3_backup_finish(b);
+  sqlite3_close(dst);
+  int fd = open(target.c_str(), O_RDONLY);
+  ok = ok && fd >= 0 && fsync(fd) == 0;
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_SaveAgainstFloor(benchmark::State& state) {
+  Device device(static_cast<int>(state.range(0)));
+  platform::VirtualClock clock;
+  auto last = platform::MapPath(u"\\FlashDisk\\Melkaris\\BackupDB\\Last");
+  const std::string floorCopy = *last + "/floor.db";
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> saves, floors;
+  for (auto _ : state) {
+    SaveStoredCountSetting(5);  // next number 6: BackupDB\Last only
+    BenchRecord record;
+    auto t0 = Clock::now();
+    record.SaveOperation(device.customer());
+    CheckDatabaseIntegrity();
+    BackupDatabase();
+    auto t1 = Clock::now();
+    ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = ?", {record.GetId()});
+
+    auto t2 = Clock::now();
+    if (!FloorOfSave(floorCopy)) {
+      state.SkipWithError("the floor's copy failed");
+      break;
+    }
+    auto t3 = Clock::now();
+    saves.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    floors.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+  }
+  const double save = Median(saves), floor = Median(floors);
+  state.counters["save_ms"] = save;
+  state.counters["floor_ms"] = floor;
+  state.counters["ratio"] = floor > 0 ? save / floor : 0.0;
+}
+BENCHMARK(BM_SaveAgainstFloor)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_Export(benchmark::State& state) {
   Device device(static_cast<int>(state.range(0)));

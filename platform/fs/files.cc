@@ -55,12 +55,12 @@ int OpenAsFile(const std::string& host, int flags) {
   return fd;
 }
 
-void SyncFolder(const std::string& folder) {
+bool SyncFolder(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    ::close(fd);
-  }
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 std::string FolderOf(const std::string& host) {
@@ -354,6 +354,31 @@ void FlushFlashDisk() {
   if (fd < 0) return;
   syncfs(fd);
   ::close(fd);
+}
+
+bool FlushFile(const DevicePath& path, bool folderToo) {
+  auto host = Map(path);
+  if (!host) return false;
+  int fd = OpenAsFile(*host, O_RDONLY);
+  if (fd < 0) return false;
+  // The bytes and the size, not the times: reading the file back is what
+  // must survive, and the times would cost a journal commit of their own.
+  bool ok = fdatasync(fd) == 0;
+  ::close(fd);
+  if (folderToo) ok = SyncFolder(FolderOf(*host)) && ok;
+  return ok;
+}
+
+bool ReplaceFile(const DevicePath& from, const DevicePath& to) {
+  auto src = Map(from);
+  auto dst = Map(to);
+  if (!src || !dst) return false;
+  struct stat st;
+  if (stat(dst->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  if (rename(src->c_str(), dst->c_str()) != 0) return false;
+  SyncFolder(FolderOf(*dst));
+  if (FolderOf(*src) != FolderOf(*dst)) SyncFolder(FolderOf(*src));
+  return true;
 }
 
 }  // namespace platform

@@ -110,6 +110,19 @@ class FileSearch {
 
 // Flushes the file system that holds the device root (syncfs). Every failure
 // is ignored: callers only ask for durability, they cannot act on a failure.
+// It waits for every other writer on that file system too; FlushFile is the
+// cheap form when the written files are known.
 void FlushFlashDisk();
+
+// Makes a file's written bytes durable (fdatasync), and with `folderToo` its
+// folder's entries as well (a file created, renamed or deleted beside it, as
+// a database's journal is). False when the file does not open or a sync
+// fails.
+bool FlushFile(const DevicePath& path, bool folderToo);
+// Renames `from` over `to` in one step (an existing `to` is replaced whole:
+// a reader sees the old file or the new one, never a mix) and makes the
+// rename durable. Both must be on one file system. False leaves `to` as it
+// was.
+bool ReplaceFile(const DevicePath& from, const DevicePath& to);
 
 }  // namespace platform

@@ -243,6 +243,17 @@ std::uint32_t Modify(const std::string& file, Edit edit) {
       ok = ::close(fd) == 0 && ok;
       ok = ok && rename(tmp.c_str(), file.c_str()) == 0;
       if (!ok) unlink(tmp.c_str());
+      // The rename itself lives in the folder: until the folder is synced a
+      // power cut can bring the old file back after the write was reported.
+      if (ok) {
+        auto slash = file.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+          fsync(dir);
+          ::close(dir);
+        }
+      }
     }
     if (!ok) rc = ERROR_GEN_FAILURE;
   }

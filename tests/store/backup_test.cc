@@ -1,8 +1,16 @@
 // Integrity test, backups and the restore at start-up, on real database files.
 #include "store/backup.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
+#include <random>
+#include <sstream>
+#include <iostream>
+#include <set>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -95,6 +103,109 @@ TEST_F(BackupTest, BackupTakenWhileAnotherThreadWritesIsSound) {
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
   sqlite3_finalize(st);
   sqlite3_close(copy);
+}
+
+// What a copy file holds, read with its own connection as the restore takes
+// it, the file alone (a journal beside it is never copied back): "ok" and
+// the number of Operator rows, or the first thing that went wrong.
+std::string CopyVerdict(const std::string& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "does not open";
+  }
+  std::string verdict;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  } else {
+    verdict = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  if (verdict == "ok" && sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Operator", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    verdict += " " + std::to_string(sqlite3_column_int(st, 0));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return verdict;
+}
+
+std::string FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void AddOperators(int n) {
+  store::Transaction transaction;
+  for (int i = 0; i < n; ++i)
+    ExecNarrowSql("INSERT INTO Operator (Operator_Name, last_used) VALUES (?, 0)", {std::string(300, 'a' + i % 26)});
+  transaction.Commit();
+}
+
+TEST_F(BackupTest, ACopyThatCannotBeFinishedLeavesTheLastCopyAsItWas) {
+  SaveStoredCountSetting(5);
+  AddOperators(50);
+  BackupDatabase();
+  const std::string last = BackupDir() + "/Last/melkaris.db";
+  const std::string good = FileBytes(last);
+  ASSERT_EQ(CopyVerdict(last), "ok 51");
+  AddOperators(50);
+
+  // The copy is built under the part name: a folder of that name makes it
+  // fail before anything reaches Last.
+  fs::create_directories(BackupDir() + "/Last/melkaris.db.part");
+  EXPECT_FALSE(BackupDatabaseTo(u"\\FlashDisk\\Melkaris\\BackupDB\\Last\\melkaris.db"));
+  BackupDatabase();
+  EXPECT_TRUE(FileBytes(last) == good) << "a failed copy changed the last good one";
+  fs::remove(BackupDir() + "/Last/melkaris.db.part");
+
+  // A part left behind by a copy that was cut short is never taken for a
+  // database: the next copy starts afresh and is whole.
+  std::ofstream(BackupDir() + "/Last/melkaris.db.part") << std::string(5000, '\x5A');
+  std::ofstream(BackupDir() + "/Last/melkaris.db.part-journal") << std::string(600, '\x5A');
+  BackupDatabase();
+  EXPECT_EQ(CopyVerdict(last), "ok 101");
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(BackupDir() + "/Last")) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{"melkaris.db"});
+}
+
+TEST_F(BackupTest, KilledWhileCopyingLastIsTheOldCopyOrTheWholeNewOne) {
+  SaveStoredCountSetting(5);
+  const std::string last = BackupDir() + "/Last/melkaris.db";
+  int rows = 1;
+  std::mt19937 random(36);
+  std::set<std::string> seen;
+  for (int round = 0; round < 12; ++round) {
+    const std::string before = round == 0 ? std::string("does not open") : CopyVerdict(last);
+    AddOperators(400);
+    rows += 400;
+    // The child copies over and over until it is killed at a moment of the
+    // seeded sequence: in the middle of a copy, its sync or its rename.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      OpenResultsDatabase();
+      for (;;) BackupDatabase();
+    }
+    usleep(std::uniform_int_distribution<int>(0, 250000)(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string after = fs::exists(last) ? CopyVerdict(last) : "does not open";
+    EXPECT_TRUE(after == before || after == "ok " + std::to_string(rows))
+        << "round " << round << ": Last holds " << after << ", before the kill " << before;
+    seen.insert(after == before ? "old" : "new");
+    // The next save's copy goes through whatever the kill left.
+    BackupDatabase();
+    EXPECT_EQ(CopyVerdict(last), "ok " + std::to_string(rows)) << "round " << round;
+  }
+  std::cout << "kills that left the old copy / the new one: " << (seen.count("old") ? "seen" : "not seen") << " / "
+            << (seen.count("new") ? "seen" : "not seen") << "\n";
 }
 
 class RestoreTest : public BackupTest {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/store/store_fixture.h"
+#include "tests/support/page_cache.h"
 
 namespace {
 
@@ -262,6 +263,88 @@ TEST(DatabaseClosed, HelpersGiveTheirFailureValues) {
   std::u16string text = u"kept";
   EXPECT_FALSE(SelectTextWhere("t", "T", "id", 1, text));
   EXPECT_EQ(text, u"kept");
+}
+
+class ResultsIndexTest : public StoreTest {
+ protected:
+  static std::vector<std::string> Indexes() {
+    return Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Measurement' AND sql IS NOT NULL");
+  }
+  // How SQLite runs the save's look-up of a customer's number.
+  static std::string SavePlan() {
+    std::string plan;
+    for (const auto& row : Rows("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM Measurement WHERE Measurement_Counter = 7 "
+                                "AND Customer_ID = 3"))
+      plan += row + ";";
+    return plan;
+  }
+};
+
+TEST_F(ResultsIndexTest, ANewDatabaseAndAnOldOneWithoutTheIndexBothGainItAndKeepTheirRows) {
+  StartDatabase();
+  EXPECT_EQ(Indexes(), std::vector<std::string>{"Measurement_Customer"}) << "a new database";
+
+  // A file as the program wrote it before the index existed: the same
+  // tables, rows in them, no index.
+  ExecNarrowSql("INSERT INTO Customer (Customer_ID, Customer_name) VALUES (3, 'ACME')");
+  {
+    store::Transaction transaction;
+    for (int i = 1; i <= 300; ++i)
+      ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, Comment, "
+                    "SAFETY_HEADER) VALUES (?, 2, 3, ?, ?)",
+                    {i, "row " + std::to_string(i), SqlArg::Blob("\x01\x00\x02", 3)});
+    transaction.Commit();
+  }
+  ExecNarrowSql("DROP INDEX Measurement_Customer");
+  ASSERT_TRUE(Indexes().empty());
+  const auto columns = Rows("SELECT name, type FROM pragma_table_info('Measurement')");
+  const auto rows = Rows("SELECT Measurement_ID, Measurement_Counter, Customer_ID, Comment, hex(SAFETY_HEADER) "
+                         "FROM Measurement ORDER BY Measurement_ID");
+  ASSERT_EQ(rows.size(), 300u);
+  EXPECT_EQ(SavePlan().find("Measurement_Customer"), std::string::npos);
+  CloseResultsDatabase();
+
+  StartDatabase();
+  EXPECT_EQ(Indexes(), std::vector<std::string>{"Measurement_Customer"}) << "an old database";
+  EXPECT_EQ(Rows("SELECT name, type FROM pragma_table_info('Measurement')"), columns);
+  EXPECT_EQ(Rows("SELECT Measurement_ID, Measurement_Counter, Customer_ID, Comment, hex(SAFETY_HEADER) "
+                 "FROM Measurement ORDER BY Measurement_ID"),
+            rows);
+  EXPECT_NE(SavePlan().find("Measurement_Customer"), std::string::npos) << SavePlan();
+  EXPECT_EQ(One("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ResultsIndexTest, AFileThatIsNoResultsDatabaseOpensUntouched) {
+  // Opening is not the place to create tables: a file without Measurement
+  // (a new one, or someone else's) gets no index and no table.
+  ASSERT_TRUE(OpenResultsDatabase());
+  ExecNarrowSql("CREATE TABLE Other (id INTEGER PRIMARY KEY)");
+  CloseResultsDatabase();
+  ASSERT_TRUE(OpenResultsDatabase());
+  EXPECT_EQ(Rows("SELECT name FROM sqlite_master ORDER BY name"), std::vector<std::string>{"Other"});
+}
+
+TEST_F(ResultsIndexTest, TheFlashFlushLeavesNothingOfTheDatabaseOutsideTheDisk) {
+  StartDatabase();
+  // Commits that do not sync themselves, so only the flush can make them
+  // durable.
+  ExecNarrowSql("PRAGMA synchronous = OFF");
+  std::optional<testing_support::CachedPages> before;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    store::Transaction transaction;
+    for (int i = 0; i < 200; ++i)
+      ExecNarrowSql("INSERT INTO Operator (Operator_Name, last_used) VALUES (?, 0)", {std::string(1000, 'a' + attempt)});
+    transaction.Commit();
+    before = testing_support::PagesNotOnDisk(DbFile());
+    if (!before) GTEST_SKIP() << "this kernel does not tell a file's dirty pages";
+    if (before->dirty > 0) break;
+  }
+  ASSERT_GT(before->dirty, 0u) << "the committed pages never stayed dirty long enough to look";
+  FlushFlashDisk();
+  auto after = testing_support::PagesNotOnDisk(DbFile());
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->dirty, 0u);
+  EXPECT_EQ(after->writeback, 0u);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/page_cache.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -209,6 +211,59 @@ TEST(FileStreams, ReadWriteAppendAndWords) {
   EXPECT_EQ(root.Read("vorel.txt"), "abc");
   EXPECT_EQ(platform::OpenFile("missing.txt", "r"), nullptr);
   EXPECT_EQ(platform::OpenFile("..\\x", "w"), nullptr);
+}
+
+TEST(FlushFile, LeavesNothingOfTheFileOutsideTheDisk) {
+  TempRoot root;
+  root.MakeDir("FlashDisk/Melkaris");
+  const std::string host = root / "FlashDisk/Melkaris/melkaris.db";
+  // Pages just written sit dirty in the page cache until the kernel writes
+  // them back on its own; a few tries find them still dirty.
+  std::optional<testing_support::CachedPages> before;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(1 << 20, static_cast<char>('a' + attempt));
+    ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    close(fd);
+    before = testing_support::PagesNotOnDisk(host);
+    if (!before) GTEST_SKIP() << "this kernel does not tell a file's dirty pages";
+    if (before->dirty > 0) break;
+  }
+  ASSERT_GT(before->dirty, 0u) << "the written pages never stayed dirty long enough to look";
+
+  for (bool folderToo : {false, true}) {
+    EXPECT_TRUE(platform::FlushFile(u"\\FlashDisk\\Melkaris\\melkaris.db", folderToo));
+    auto after = testing_support::PagesNotOnDisk(host);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->dirty, 0u) << "folder too: " << folderToo;
+    EXPECT_EQ(after->writeback, 0u) << "folder too: " << folderToo;
+  }
+  EXPECT_FALSE(platform::FlushFile(u"\\FlashDisk\\Melkaris\\missing.db", true));
+  EXPECT_FALSE(platform::FlushFile(u"\\FlashDisk\\Melkaris", false)) << "a folder is no file";
+}
+
+TEST(ReplaceFile, SwapsTheWholeFileInOneStepAndFailuresKeepTheTarget) {
+  TempRoot root;
+  root.Write("BackupDB/Last/melkaris.db", "old copy");
+  root.Write("BackupDB/Last/melkaris.db.part", "new copy");
+  int held = open((root / "BackupDB/Last/melkaris.db").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_TRUE(platform::ReplaceFile(u"\\BackupDB\\Last\\melkaris.db.part", u"\\BackupDB\\Last\\melkaris.db"));
+  EXPECT_EQ(root.Read("BackupDB/Last/melkaris.db"), "new copy");
+  EXPECT_EQ(Listing(root / "BackupDB/Last"), std::set<std::string>{"melkaris.db"});
+  char buf[16] = {};
+  ASSERT_GT(pread(held, buf, sizeof buf - 1, 0), 0);
+  EXPECT_STREQ(buf, "old copy") << "a reader of the old file saw it change under it";
+  close(held);
+
+  root.MakeDir("BackupDB/Last/folder");
+  root.Write("BackupDB/Last/next.part", "next");
+  EXPECT_FALSE(platform::ReplaceFile(u"\\BackupDB\\Last\\missing.part", u"\\BackupDB\\Last\\melkaris.db"));
+  EXPECT_FALSE(platform::ReplaceFile(u"\\BackupDB\\Last\\next.part", u"\\BackupDB\\Last\\folder"));
+  EXPECT_FALSE(platform::ReplaceFile(u"\\BackupDB\\Last\\next.part", u"\\BackupDB\\..\\..\\escaped"));
+  EXPECT_EQ(root.Read("BackupDB/Last/melkaris.db"), "new copy");
+  EXPECT_EQ(root.Read("BackupDB/Last/next.part"), "next");
 }
 
 }  // namespace
