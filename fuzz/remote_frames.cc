@@ -8,10 +8,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/sample_results.h"
 #include "platform/core/heap.h"
 #include "remote/lunetra.h"
 #include "store/database.h"
-#include "store/schema.h"
 
 namespace {
 
@@ -19,19 +19,7 @@ std::string DatabaseFile() { return fuzz::DeviceRoot() + "/FlashDisk/Melkaris/me
 
 const std::string& Pristine() {
   static const std::string copy = [] {
-    fuzz::DeviceRoot();
-    if (!OpenResultsDatabase() || !CreateOrUpgradeDatabase()) __builtin_trap();
-    for (int c = 1; c <= 3; ++c) {
-      ExecNarrowSql("INSERT INTO Customer (Customer_ID, Customer_name) VALUES (?, ?)",
-                    {c, std::string("CUSTOMER ") + std::to_string(c)});
-      for (int m = 1; m <= 3; ++m) {
-        const std::string header(static_cast<std::size_t>(40 * m), static_cast<char>('A' + m));
-        const std::string hex(static_cast<std::size_t>(120 * m * m), static_cast<char>(m));
-        ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Customer_ID, SAFETY_HEADER, MEASUREMENT_HEX) "
-                      "VALUES (?, ?, ?, ?)",
-                      {c * 10 + m, c, SqlArg::Blob(header.data(), header.size()), SqlArg::Blob(hex.data(), hex.size())});
-      }
-    }
+    fuzz::OpenSampleResults();
     CloseResultsDatabase();
     const std::string path = fuzz::DeviceRoot() + "/pristine.db";
     std::filesystem::copy_file(DatabaseFile(), path, std::filesystem::copy_options::overwrite_existing);

@@ -81,26 +81,40 @@ class PageHooks : public instrument::BoardDispatchHooks {
   std::uint64_t handled_ = 0;
 };
 
-void BM_BoardLinesThroughDispatch(benchmark::State& state) {
-  const auto burst = static_cast<int>(state.range(0));
+// A fresh device root for the run, named by KALVOR_ROOT as the program's is.
+std::string NewDeviceRoot() {
   char tmpl[] = "/tmp/kalvor-instrument-bench-XXXXXX";
   const std::string root = mkdtemp(tmpl);
   setenv("KALVOR_ROOT", root.c_str(), 1);
+  return root;
+}
 
-  sim::PtyPeer board;
+// The board's end of COM1 on a pseudo-terminal and the link opened on the
+// other end as the program opens it (115 200 baud, an event at each CR);
+// false, with the reason given to `state`, when either cannot be had.
+bool OpenBoardLink(benchmark::State& state, sim::PtyPeer& board, instrument::SerialLink& link,
+                   const std::shared_ptr<PageHooks>& hooks) {
   std::string error;
   if (!board.Open("COM1", &error)) {
     state.SkipWithError(error.c_str());
-    return;
+    return false;
   }
-  auto hooks = std::make_shared<PageHooks>();
-  instrument::SerialLink link;
   link.SetReceiver(std::make_shared<instrument::BoardReceiver>(hooks));
   if (link.Open("COM1:") != 0 || link.SetLine(115200, 8, 0, 0) != 0 || link.SetEventCharacter(13, false) != 0 ||
       link.SetEventMask(platform::SerialPort::EV_RXFLAG) != 0) {
     state.SkipWithError("the board link could not be opened");
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_BoardLinesThroughDispatch(benchmark::State& state) {
+  const auto burst = static_cast<int>(state.range(0));
+  const std::string root = NewDeviceRoot();
+  sim::PtyPeer board;
+  auto hooks = std::make_shared<PageHooks>();
+  instrument::SerialLink link;
+  if (!OpenBoardLink(state, board, link, hooks)) return;
 
   std::string block;
   for (int i = 0; i < burst; ++i) block += instrument::BoardFrame(">10R00%d:0.125:", i % 10);
@@ -133,24 +147,11 @@ void BM_BoardLinesThroughDispatch(benchmark::State& state) {
 void BM_BoardLinesStreaming(benchmark::State& state) {
   const bool paced = state.range(0) != 0;
   constexpr int kLines = 20000;
-  char tmpl[] = "/tmp/kalvor-instrument-bench-XXXXXX";
-  const std::string root = mkdtemp(tmpl);
-  setenv("KALVOR_ROOT", root.c_str(), 1);
-
+  const std::string root = NewDeviceRoot();
   sim::PtyPeer board;
-  std::string error;
-  if (!board.Open("COM1", &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   auto hooks = std::make_shared<PageHooks>();
   instrument::SerialLink link;
-  link.SetReceiver(std::make_shared<instrument::BoardReceiver>(hooks));
-  if (link.Open("COM1:") != 0 || link.SetLine(115200, 8, 0, 0) != 0 || link.SetEventCharacter(13, false) != 0 ||
-      link.SetEventMask(platform::SerialPort::EV_RXFLAG) != 0) {
-    state.SkipWithError("the board link could not be opened");
-    return;
-  }
+  if (!OpenBoardLink(state, board, link, hooks)) return;
   std::vector<std::string> lines;
   for (int i = 0; i < 10; ++i) lines.push_back(instrument::BoardFrame(">10R00%d:0.125:", i));
   const std::size_t lineBytes = lines[0].size();
