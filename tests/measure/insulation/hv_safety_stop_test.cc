@@ -72,6 +72,9 @@ class HvSafetyStopTest : public testing_support::TempRootTest, public testing::W
     platform::SetPinLevel(ceddk_pin::kBluetoothLink, 0);
     keys_ = std::make_unique<HardKeys>(HardKeys::Unset{});
     keys_->InitCeddk();
+    // The poll starts with every key taken as down, so its first pass sees
+    // START go up; a run started before that pass would be ended by it.
+    ASSERT_NO_FATAL_FAILURE(WaitForTwoPasses());
   }
   void TearDown() override {
     keys_.reset();
