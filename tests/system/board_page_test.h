@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -170,6 +171,24 @@ class BoardPageTest : public testing_support::TempRootTest {
     return from < all.size() ? std::vector<std::string>(all.begin() + from, all.end()) : std::vector<std::string>{};
   }
   std::size_t CountSounds(const std::string& file) { return testing_support::Count(temp_.Read("dev/sound.log"), file); }
+  // Waits (at most 10 s) until no sound has been played for 400 ms.
+  void WaitForQuietSounds() {
+    using Clock = std::chrono::steady_clock;
+    std::string seen = temp_.Read("dev/sound.log");
+    Clock::time_point still = Clock::now();
+    const Clock::time_point deadline = still + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::string now = temp_.Read("dev/sound.log");
+      if (now != seen) {
+        seen = std::move(now);
+        still = Clock::now();
+      } else if (Clock::now() - still >= std::chrono::milliseconds(400)) {
+        return;
+      }
+    }
+    FAIL() << "the sounds never stopped for 400 ms; sound log:\n" << seen;
+  }
   void WaitForSound(const std::string& file, std::size_t before) {
     EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(file) > before; }, 5000))
         << file << " never played; sound log:\n" << temp_.Read("dev/sound.log");

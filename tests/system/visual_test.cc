@@ -3,9 +3,7 @@
 // keyboard and an external one, PASS, FAIL and START with their sounds, the
 // rows a SAVE stores, EXIT, and the viewer on a stored inspection and a
 // stored auto-test run.
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/system/board_page_test.h"
@@ -79,8 +77,10 @@ TEST_F(KalvorVisualTest, NamePassFailSaveAndExitThroughThePanel) {
                               {"key START", "PASS", "rsult OK.wav", "", true}};
   for (const Verdict& v : verdicts) {
     SCOPED_TRACE(v.act);
-    // Two sounds are at least 200 ms apart: the one before has to be past.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Two sounds are at least 200 ms apart, and the click before may still
+    // play its button sound after its verdict's: the sound log has to be
+    // still for a while before the next verdict can be heard.
+    ASSERT_NO_FATAL_FAILURE(WaitForQuietSounds());
     const std::size_t before = CountSounds(v.sound);
     Do(v.act);
     WaitForVerdict(v.text);
