@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,16 +29,31 @@ int Fail() {
 struct Watch {
   std::atomic<bool> stop{false};
   std::atomic<bool> rearm{true};
+  // The watcher's end, so that a close waits until it no longer touches the
+  // socket: a descriptor closed under a poll or a peek may already be
+  // another socket's by the time the watcher looks at it.
+  std::mutex m;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread::id thread;
 };
 std::mutex gWatchMutex;
 std::map<Socket, std::shared_ptr<Watch>> gWatches;
 
 void EndWatch(Socket s) {
-  std::lock_guard<std::mutex> lock(gWatchMutex);
-  auto it = gWatches.find(s);
-  if (it == gWatches.end()) return;
-  it->second->stop = true;
-  gWatches.erase(it);
+  std::shared_ptr<Watch> watch;
+  {
+    std::lock_guard<std::mutex> lock(gWatchMutex);
+    auto it = gWatches.find(s);
+    if (it == gWatches.end()) return;
+    watch = it->second;
+    watch->stop = true;
+    gWatches.erase(it);
+  }
+  std::unique_lock<std::mutex> lock(watch->m);
+  // A notification that closes its own socket runs on the watcher itself.
+  if (watch->thread == std::this_thread::get_id()) return;
+  watch->ended.wait(lock, [&] { return watch->done; });
 }
 
 void Rearm(Socket s) {
@@ -149,6 +165,10 @@ bool AsyncSelect(Socket s, Notify notify, std::uint32_t mask) {
     gWatches[s] = watch;
   }
   std::thread([s, watch, notify = std::move(notify), mask] {
+    {
+      std::lock_guard<std::mutex> lock(watch->m);
+      watch->thread = std::this_thread::get_id();
+    }
     const bool listening = IsListening(s);
     while (!watch->stop) {
       pollfd p{s, POLLIN, 0};
@@ -167,6 +187,9 @@ bool AsyncSelect(Socket s, Notify notify, std::uint32_t mask) {
       watch->rearm = false;
       notify(s, event, 0);
     }
+    std::lock_guard<std::mutex> lock(watch->m);
+    watch->done = true;
+    watch->ended.notify_all();
   }).detach();
   return true;
 }
