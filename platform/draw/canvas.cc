@@ -71,6 +71,18 @@ PangoLayout* MakeLayout(cairo_t* cr, std::string_view text, const TextStyle& sty
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  if (!style.sizes.empty()) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    for (std::size_t i = 0; i < style.sizes.size(); ++i) {
+      PangoAttribute* a = pango_attr_size_new_absolute(static_cast<int>(style.sizes[i].size * PANGO_SCALE));
+      a->start_index = static_cast<guint>(std::min(style.sizes[i].offset, text.size()));
+      a->end_index = i + 1 < style.sizes.size() ? static_cast<guint>(std::min(style.sizes[i + 1].offset, text.size()))
+                                                : PANGO_ATTR_INDEX_TO_TEXT_END;
+      pango_attr_list_insert(attrs, a);
+    }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
   if (width >= 0) {
     pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);

@@ -46,6 +46,13 @@ struct TextStyle {
   VAlign valign = VAlign::Top;
   bool wrap = false;      // break lines at words to fit the width
   bool ellipsis = false;  // end a line that does not fit with "…"
+  // Parts of the text drawn at a size of their own: each entry starts at a
+  // byte offset of the text and lasts until the next entry (or the end).
+  struct SizeFrom {
+    std::size_t offset = 0;
+    double size = 0;  // pixels
+  };
+  std::vector<SizeFrom> sizes;
 };
 
 struct TextSize {

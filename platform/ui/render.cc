@@ -218,11 +218,23 @@ void Painter::Text(ui::TextBlock& t, const Inherited& in) {
   if (text.empty()) return;
   draw::TextStyle style = TextStyleFor(t.FontSize(), Internal::Looks(t).count("FontWeight") ? IsBold(t) : in.bold);
   auto fg = t.Foreground();
-  // A run's own colour and size stand for the block's when it gives them.
+  // The first run's own colour and size stand for the block's when it gives
+  // them; later runs of another size (a step's "R" large, its "PE-4WIRE"
+  // smaller) keep their own size.
   if (t.InlineCount() > 0) {
     if (auto run = t.InlineAt(0)) {
       if (auto rf = run->Foreground()) fg = rf;
       if (!std::isnan(run->FontSize())) style.size = run->FontSize();
+    }
+  }
+  if (t.InlineCount() > 1) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < t.InlineCount(); ++i) {
+      auto run = t.InlineAt(i);
+      if (!run) continue;
+      const double size = std::isnan(run->FontSize()) ? style.size : run->FontSize();
+      style.sizes.push_back({offset, size});
+      offset += WideToUtf8(run->Text()).size();
     }
   }
   style.colour = Colour::Argb(fg ? fg->Color() : in.foreground);

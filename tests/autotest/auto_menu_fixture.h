@@ -45,6 +45,10 @@ class AutoMenuTest : public testing_support::TempRootTest {
   // under `id`, collapsed; null (with a failure) when it cannot be made.
   Ref<UserControl> AddPage(PageId id, std::u16string_view className);
 
+  // Draws the screen into the temporary root as NAME.png; with
+  // KALVOR_SNAP_DIR set the picture is also copied there to be looked at.
+  void Snap(const std::string& name);
+
   // The sounds asked for since the last call: "click", "disabled".
   std::vector<std::string> Sounds();
 

@@ -1,7 +1,10 @@
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/registration.h"
+#include "platform/ui/render.h"
 #include "shell/brushes.h"
 #include "shell/host_window.h"
 #include "shell/page_texts.h"
@@ -108,6 +111,18 @@ void AutoMenuTest::Scan(std::initializer_list<int> codes) {
     platform::ui::PostMessage(host_->ContainerWindow(), platform::ui::WM_KEYDOWN, 0, static_cast<std::intptr_t>(c) << 16);
     platform::ui::PostMessage(host_->ContainerWindow(), platform::ui::WM_KEYUP, 0, static_cast<std::intptr_t>(c) << 16);
     Pump();
+  }
+}
+
+void AutoMenuTest::Snap(const std::string& name) {
+  Pump();
+  const std::string path = root_ + "/" + name + ".png";
+  std::string why;
+  ASSERT_EQ(platform::ui::SnapScreen(*host_, path, &why), platform::S_OK) << why;
+  EXPECT_TRUE(std::filesystem::exists(path));
+  if (const char* dir = std::getenv("KALVOR_SNAP_DIR")) {
+    std::filesystem::copy_file(path, std::string(dir) + "/" + name + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
   }
 }
 

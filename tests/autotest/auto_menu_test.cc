@@ -533,23 +533,10 @@ TEST_F(AutoMenuTest, PictureOfTheRunModeTestListAndAStepList) {
   AddTest(5, "EPSILON", 2);
   AutoRunMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
-  Pump();
-  std::string why;
-  auto snap = [&](const std::string& name) {
-    const std::string path = root_ + "/" + name + ".png";
-    ASSERT_EQ(platform::ui::SnapScreen(*host_, path, &why), platform::S_OK) << why;
-    EXPECT_TRUE(std::filesystem::exists(path));
-    // Kept for a look at the page: KALVOR_SNAP_DIR names a folder to copy to.
-    if (const char* dir = std::getenv("KALVOR_SNAP_DIR")) {
-      std::filesystem::copy_file(path, std::string(dir) + "/" + name + ".png",
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-  };
-  snap("auto-menu-tests");
+  Snap("auto-menu-tests");
   menu_->SetCurrentTest(LoadAutoTestById(4));
   menu_->ShowTestHeader();
-  Pump();
-  snap("auto-menu-steps");
+  Snap("auto-menu-steps");
 }
 
 }  // namespace

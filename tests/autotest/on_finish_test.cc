@@ -172,5 +172,15 @@ TEST_F(OnFinishTest, ExitLeadsToTheAutoMenuUntilTheTestWasShownThenToTheTestList
   EXPECT_EQ(Warning(), "NO AUTO TESTS");
 }
 
+TEST_F(OnFinishTest, PictureOfAFullTestAndOfOneWithEmptySlots) {
+  AddTestOfTypes(1, {2, 9, 3, 4, 5, 6, 12, 10}, 1);
+  finish_->ShowLastEditedTest();
+  Snap("auto-on-finish-full");
+  ExecNarrowSql("UPDATE AUTOTest SET LAST_EDIT = 0");
+  AddTestOfTypes(2, {1, 7, 11}, 1);
+  finish_->ShowLastEditedTest();
+  Snap("auto-on-finish-three");
+}
+
 }  // namespace
 }  // namespace autotest_test

@@ -126,5 +126,14 @@ TEST_F(ProgramListTest, ExitOpensTheAutoMenu) {
   EXPECT_EQ(menu_->View(), AUTOMenu::kTestView);
 }
 
+TEST_F(ProgramListTest, PictureOfTheListForEditing) {
+  AddTest(2, "TWO", 0);
+  AddTest(5, "WORKSHOP 5", 3, /*lastEdit=*/1);
+  RunPageAction(PageNavigation(ProgramList::kPageId)->showForEdit, ProgramList::kPageId);
+  Snap("program-list-edit");
+  Left();
+  Snap("program-list-edit-first");
+}
+
 }  // namespace
 }  // namespace autotest_test

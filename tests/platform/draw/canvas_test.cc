@@ -166,6 +166,22 @@ TEST(Canvas, TextStyles) {
   }
 }
 
+TEST(Canvas, PartsOfATextKeepTheirOwnSize) {
+  // "R" large and "PE-4WIRE" small, as a step's description is drawn: the
+  // small part is narrower and lower than the same text all large.
+  const std::string text = "RPE-4WIRE";
+  TextStyle large = White(36);
+  TextStyle mixed = large;
+  mixed.sizes = {{0, 36}, {1, 18}};
+  Canvas probe(1, 1);
+  const TextSize all = probe.MeasureText(text, large), parts = probe.MeasureText(text, mixed);
+  EXPECT_LT(parts.width, all.width * 0.7);
+  EXPECT_NEAR(parts.height, all.height, 2) << "the line is as high as its largest part";
+  // An offset past the end is the end: nothing is lost or read beyond it.
+  mixed.sizes = {{0, 36}, {40, 18}};
+  EXPECT_NEAR(probe.MeasureText(text, mixed).width, all.width, 1);
+}
+
 TEST(Canvas, PngRoundTripAndPictures) {
   testing_support::TempRoot root;
   Canvas c(30, 20);
