@@ -3,6 +3,8 @@
 #include "store/export.h"
 
 #include <minizip/unzip.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,11 +12,15 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "store/levels.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/bin_dir.h"
+#include "tests/support/store_support.h"
 
 namespace {
 
@@ -163,6 +169,60 @@ TEST_F(ExportTest, NothingStoredShowsText277AndWritesNothing) {
   EXPECT_EQ(events_, std::vector<std::string>{"nothing stored: No results stored"});
   EXPECT_FALSE(fs::exists(WorkFolder()));
   EXPECT_EQ(Files(), std::set<std::string>{});
+}
+
+// The export run in a child process of this test program with the power-cut
+// shim preloaded: it keeps, beside the USB disk, what each sync made safe.
+// Run only by ExportTest.TheArchivesAreOnTheMediumWhenTheExportIsDone.
+TEST(ExportChild, DISABLED_ExportsTheStoredResults) {
+  if (!std::getenv("KALVOR_CUT_TREE")) GTEST_SKIP() << "started by the power-cut test only";
+  platform::VirtualClock clock;
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+  ExportShell shell;
+  shell.usbDiskFolder = [] { return std::string("USB HD"); };
+  SetExportShell(shell);
+  EXPECT_EQ(ExportToUsbThread(), 0);
+  SetExportShell({});
+  CloseResultsDatabase();
+}
+
+// The operator may pull the disk as soon as the export says it is done: each
+// archive must then be on the medium, not only in the host's write cache.
+TEST_F(ExportTest, TheArchivesAreOnTheMediumWhenTheExportIsDone) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the shim is not preloaded under ThreadSanitizer";
+#endif
+  for (int counter : {4, 5}) AddMeasurement(counter, 1, "A");
+  AddMeasurement(2, 2, "B");
+  PlugUsbDisk("USB HD");
+  const std::string tree = fs::canonical(root_ + "/USB HD").string(), kept = root_ + "-kept";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  fs::create_directories(kept);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("LD_PRELOAD", (testing_support::BinDir() + "/libkalvor_power_cut.so").c_str(), 1);
+    setenv("KALVOR_CUT_TREE", tree.c_str(), 1);
+    setenv("KALVOR_CUT_SHADOW", kept.c_str(), 1);
+    const std::string asan = std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                             ":verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests",
+          "--gtest_filter=ExportChild.DISABLED_ExportsTheStoredResults", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the export's process failed: " << status;
+  for (const char* name : {"A.zbs", "B.zbs"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ReadArchive(tree + "/" + name).has_value());
+    std::ifstream disk(tree + "/" + name, std::ios::binary), synced(kept + "/" + name, std::ios::binary);
+    ASSERT_TRUE(synced.good()) << "never synced";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(synced), {}),
+              std::string(std::istreambuf_iterator<char>(disk), {}));
+  }
+  fs::remove_all(kept);
 }
 
 // A customer name is part of the folder name; it used to become a path, so a
