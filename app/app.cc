@@ -1,9 +1,12 @@
 #include "app/app.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/loop_adapter.h"
 #include "app/main_page.h"
@@ -185,6 +188,40 @@ bool ClearUsbHighSpeed() {
 
 namespace {
 
+// The remote-message library goes into the Windows folder, where the remote
+// API service loads it. A copy that holds the same bytes already is left as
+// it is: copying it again would change nothing, yet its two syncs wait for
+// every other writer of the file system at each start.
+void CopyRemoteLibrary() {
+  const std::u16string source = StorageRoot() + u"Lunetra.dll";
+  const std::u16string target = u"\\Windows\\Lunetra.dll";
+  const std::optional<std::string> have = platform::ReadFile(target);
+  if (have) {
+    const std::optional<std::string> want = platform::ReadFile(source);
+    if (want && *want == *have) return;
+  }
+  platform::CopyFile(source, target, true);
+}
+
+// The registry value that admits the PC's remote calls; written only when it
+// does not hold 1 already (a registry write syncs its hive).
+void AdmitRemoteCalls() {
+  constexpr std::u16string_view kPolicies = u"Security\\Policies\\Policies";
+  constexpr std::u16string_view kValue = u"00001001";
+  {
+    platform::RegistryKey policies;
+    std::uint32_t value = 0;
+    if (policies.Open(kPolicies, platform::RegistryKey::Access::Read) == platform::ERROR_SUCCESS &&
+        policies.QueryDword(kValue, &value) == platform::ERROR_SUCCESS && value == 1) {
+      return;
+    }
+  }
+  platform::RegistryKey policies;
+  if (policies.Open(kPolicies, platform::RegistryKey::Access::Write) == platform::ERROR_SUCCESS) {
+    policies.SetDword(kValue, 1);
+  }
+}
+
 // The entries' common steps; the USB high-speed step is the Q57 hardware's
 // alone.
 int RunProgram(platform::ui::ModuleHandle instance, bool usbHighSpeedStep) {
@@ -201,15 +238,8 @@ int RunProgram(platform::ui::ModuleHandle instance, bool usbHighSpeedStep) {
   OpenBoardLink();
   StartLoopAdapterLink();
 
-  platform::CopyFile(StorageRoot() + u"Lunetra.dll", u"\\Windows\\Lunetra.dll", true);
-
-  {
-    platform::RegistryKey policies;
-    if (policies.Open(u"Security\\Policies\\Policies", platform::RegistryKey::Access::Write) ==
-        platform::ERROR_SUCCESS) {
-      policies.SetDword(u"00001001", 1);
-    }
-  }
+  CopyRemoteLibrary();
+  AdmitRemoteCalls();
 
   if (usbHighSpeedStep) ClearUsbHighSpeed();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "controls/page_helpers.h"
 #include "platform/core/clock.h"
@@ -420,11 +421,14 @@ void SetLimit::SavePreset(float value, int k) {
 
 void SetLimit::SavePresets() {
   Lock_ g(state_);
-  store::Transaction transaction;
+  // The four slots commit together; inside a caller's transaction (the
+  // pages' set-up at start) they commit with it.
+  std::optional<store::Transaction> transaction;
+  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
   if (!AutoTestMode()) {
     for (int k = 0; k < 4; ++k) SavePreset(slots_[k], k);
   }
-  transaction.Commit();
+  if (transaction) transaction->Commit();
 }
 
 void SetLimit::SaveSelectedPreset(int k) {
@@ -469,8 +473,15 @@ void SetLimit::WritePresetDefaults(float p0, float p1, float p2, float p3, bool 
   slots_[1] = p1;
   slots_[2] = p2;
   slots_[3] = p3;
-  SavePresets();
-  SaveSelectedPreset(0);
+  {
+    // The four presets and the selection commit together: one wait for the
+    // disk instead of two, and never presets without their selection.
+    std::optional<store::Transaction> transaction;
+    if (!store::TransactionOpenOnThisThread()) transaction.emplace();
+    SavePresets();
+    SaveSelectedPreset(0);
+    if (transaction) transaction->Commit();
+  }
   LoadPresets();
   // The value in use follows the preset just selected; otherwise a first
   // start would judge against the 1.0 that the empty table read as.

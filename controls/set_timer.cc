@@ -107,7 +107,9 @@ void UISetTimer::StorePresets() {
   assert(((menuId_ >= 1 && menuId_ <= 12) || menuId_ == 781125) && "a timer menu of a timed page");
   const bool keep = !AutoTestMode();
   std::optional<store::Transaction> transaction;
-  if (keep) transaction.emplace();
+  // Inside a caller's transaction (the pages' set-up at start) the presets
+  // commit with it.
+  if (keep && !store::TransactionOpenOnThisThread()) transaction.emplace();
   for (int i = 0; i < kPresets; ++i) {
     int value = presets_[i];
     if (value < 0) value = 0;
@@ -124,8 +126,15 @@ void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {
   if (remembered >= 0 && remembered < kPresets) seconds_ = presets_[remembered];
   if (StoredPresetCount(PresetTable::Timers, menuId_) == 4) return;
   presets_ = {a, b, c, d};
-  StorePresets();
-  Remember(0);
+  {
+    // The four presets and the selection commit together: one wait for the
+    // disk instead of two, and never presets without their selection.
+    std::optional<store::Transaction> transaction;
+    if (!AutoTestMode() && !store::TransactionOpenOnThisThread()) transaction.emplace();
+    StorePresets();
+    Remember(0);
+    if (transaction) transaction->Commit();
+  }
   LoadPresets();
   // The time in use follows the preset just remembered; otherwise a first
   // start would measure with the 1 s that the empty table read as.

@@ -348,6 +348,15 @@ bool Transaction::Commit() {
   if (!open_) return false;
   open_ = false;
   const bool committed = EndTransaction() == SQLITE_OK;
+  // A commit SQLite refused (the file stayed busy past the connection's
+  // timeout, a write failed) leaves the transaction open: every later
+  // statement of any thread would join it, and none would reach the disk.
+  // It is rolled back, as if Commit had not been reached.
+  if (!committed) {
+    if (sqlite3* db = ResultsDatabase(); db && !sqlite3_get_autocommit(db)) {
+      ExecWhole(db, "ROLLBACK TRANSACTION");
+    }
+  }
   Release();
   return committed;
 }

@@ -200,7 +200,8 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
 
   // Ends the transaction with "END TRANSACTION"; true when it committed.
-  // Later calls do nothing and give false.
+  // A commit SQLite refuses is rolled back (false). Later calls do nothing
+  // and give false.
   bool Commit();
   // Whether this object began a transaction that is still open.
   bool Open() const { return open_; }

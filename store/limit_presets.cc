@@ -1,5 +1,6 @@
 #include "store/limit_presets.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/core/text.h"
@@ -17,10 +18,17 @@ const char* ValueColumn(PresetTable table) {
 
 // A limit is bound as its "%f" text, which the REAL column takes as the number
 // the table has always held (six decimals); a timer as its whole seconds.
+// A slot whose rows hold the value already is left alone: pages store their
+// presets as they set their controls up, at every start.
 void StorePreset(PresetTable table, int menuId, int slot, const SqlArg& value) {
   const int n = SelectInt(FormatStatement("SELECT COUNT(*) FROM  %s WHERE MenuID = ? AND ButtonID = ?;",
                                           TableName(table)),
                           {menuId, slot});
+  if (n >= 1 && SelectInt(FormatStatement("SELECT COUNT(*) FROM %s WHERE MenuID = ? AND ButtonID = ? AND %s IS NOT ?",
+                                          TableName(table), ValueColumn(table)),
+                          {menuId, slot, value}) == 0) {
+    return;
+  }
   if (n < 1) {
     ExecNarrowSql(FormatStatement("INSERT INTO %s VALUES(NULL,?,?,?,0,0);", TableName(table)),
                   {value, menuId, slot});
@@ -57,7 +65,20 @@ int RememberedPreset(PresetTable table, int menuId) {
 }
 
 void RememberPreset(PresetTable table, int menuId, int slot) {
-  store::Transaction transaction;
+  // Nothing to do when the slot is already the one marked, and only it: the
+  // two updates would change no row, and their commit would still wait for
+  // the disk (every limit and timer control remembers its preset as it is
+  // set up).
+  const int changing = SelectInt(
+      FormatStatement("SELECT COUNT(*) FROM %s WHERE MenuID = ? AND ((Last_Selected = 1 AND "
+                      "ButtonID IS NOT ?) OR (ButtonID = ? AND Last_Selected IS NOT 1))",
+                      TableName(table)),
+      {menuId, slot, slot});
+  if (changing == 0) return;
+  // Inside a caller's transaction (a whole start-up step) the two updates
+  // commit with it.
+  std::optional<store::Transaction> transaction;
+  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
   ExecNarrowSql(
       FormatStatement("UPDATE %s SET Last_Selected = 0 WHERE MenuID = ? AND Last_Selected = 1",
                       TableName(table)),
@@ -65,7 +86,7 @@ void RememberPreset(PresetTable table, int menuId, int slot) {
   ExecNarrowSql(FormatStatement("UPDATE %s SET Last_Selected = 1 WHERE MenuID = ? AND ButtonID = ?",
                                 TableName(table)),
                 {menuId, slot});
-  transaction.Commit();
+  if (transaction) transaction->Commit();
 }
 
 int StoredPresetCount(PresetTable table, int menuId) {

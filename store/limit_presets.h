@@ -13,12 +13,14 @@ enum class PresetTable { Limits, Timers };
 // Calls take(button, value) for each stored row of the menu, in table order.
 void ReadPresets(PresetTable table, int menuId,
                  const std::function<void(int button, double value)>& take);
-// Stores a slot's value, adding its row when the menu has none for the slot.
+// Stores a slot's value, adding its row when the menu has none for the slot;
+// rows that hold the value already are not written.
 void StoreLimitPreset(int menuId, int slot, float value);
 void StoreTimerPreset(int menuId, int slot, int seconds);
 // The slot chosen last, -1 when none is marked.
 int RememberedPreset(PresetTable table, int menuId);
-// Marks the slot as the one chosen last, in one transaction.
+// Marks the slot as the one chosen last, in one transaction (the caller's when
+// this thread has one open); writes nothing when it is marked, and alone.
 void RememberPreset(PresetTable table, int menuId, int slot);
 // Rows the menu has stored.
 int StoredPresetCount(PresetTable table, int menuId);

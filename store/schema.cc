@@ -2,8 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <string>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
@@ -280,6 +281,26 @@ void RebuildHvFlashMeasurementColumn() {
   Run("PRAGMA foreign_keys = ON");
 }
 
+// The text SQLite keeps in sqlite_master for a table made by `create`, a
+// "CREATE TABLE IF NOT EXISTS name (...)" statement: the same text without
+// "IF NOT EXISTS ".
+std::string StoredCreateText(const char* create) {
+  const std::string_view full(create);
+  const std::string_view ifNotExists = "IF NOT EXISTS ";
+  const std::size_t at = full.find(ifNotExists);
+  if (at == std::string_view::npos) return std::string(full);
+  return std::string(full.substr(0, at)) + std::string(full.substr(at + ifNotExists.size()));
+}
+
+// AUTOTest as the current layout creates it, with no index or trigger of its
+// own: dropping and creating it again would give the same table.
+bool AutoTestHasCurrentLayout() {
+  const std::string sql =
+      SelectText("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'AUTOTest'");
+  if (sql != StoredCreateText(kCreateAutoTest)) return false;
+  return SelectInt("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = 'AUTOTest' AND type != 'table'") == 0;
+}
+
 void UpgradeOldDatabase() {
   Run("ALTER TABLE AUTOStep ADD COLUMN AUTO_TEST_ID INTEGER");
   Run("ALTER TABLE AUTOStep ADD COLUMN LAST_EDIT INTEGER");
@@ -287,8 +308,12 @@ void UpgradeOldDatabase() {
   Run(kInsertAutoStepRow);
 
   // An AUTOTest without rows is rebuilt with the current layout; a missing
-  // table counts -1 and is left to the create below.
-  if (SelectInt("SELECT COUNT(*) FROM AUTOTest;") == 0) Run("DROP TABLE AUTOTest");
+  // table counts -1 and is left to the create below. One that has the
+  // current layout already, and nothing built on it, would be rebuilt into
+  // exactly what it is: that costs two commits at every start and is skipped.
+  if (SelectInt("SELECT COUNT(*) FROM AUTOTest;") == 0 && !AutoTestHasCurrentLayout()) {
+    Run("DROP TABLE AUTOTest");
+  }
   Run(kCreateAutoTest);
   Run("ALTER TABLE AUTOTest ADD COLUMN STD_TEST INTEGER");
   Run("ALTER TABLE AUTOTest ADD COLUMN TEST_CODE TEXT");

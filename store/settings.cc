@@ -103,9 +103,23 @@ void ReadSettingText(int settingId, char* buffer, std::size_t size) {
 
 namespace {
 
+// Whether the setting's row already holds exactly this value (the same text,
+// byte for byte). Writing it again would change nothing in the file, yet its
+// commit and the flash flush after it would each wait for the disk: pages set
+// their controls up through the same writers a user's change goes through,
+// so every start would otherwise rewrite dozens of settings to what they hold.
+bool HoldsValue(int settingId, const SqlArg& value) {
+  char sql[200];
+  platform::FormatBounded(sql, sizeof sql,
+                          "SELECT COUNT(*) FROM Settings WHERE SettingID = %d AND SettingValue = ?",
+                          settingId);
+  return SelectInt(std::string_view(sql), {value}) > 0;
+}
+
 // UPDATE when the row exists (learnt from the rows the UPDATE changed), else
-// INSERT and flush.
+// INSERT and flush. A row that holds the value already is left alone.
 void SaveValue(int settingId, const SqlArg& value) {
+  if (HoldsValue(settingId, value)) return;
   char update[200];
   platform::FormatBounded(update, sizeof update,
                           "UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
@@ -117,7 +131,9 @@ void SaveValue(int settingId, const SqlArg& value) {
   FlushFlashDisk();
 }
 
-void UpdateValue(int settingId, const SqlArg& value) {
+// UPDATE then flush; `always` writes even a value the row holds already.
+void UpdateValue(int settingId, const SqlArg& value, bool always = false) {
+  if (!always && HoldsValue(settingId, value)) return;
   char update[200];
   platform::FormatBounded(update, sizeof update,
                           "UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
@@ -126,6 +142,7 @@ void UpdateValue(int settingId, const SqlArg& value) {
 }
 
 void SaveWideValue(int settingId, std::u16string_view value) {
+  if (HoldsValue(settingId, value)) return;
   std::u16string update = platform::FormatW(
       u"UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
   if (ExecChanges(std::u16string_view(update), {value}) > 0) return;
@@ -136,6 +153,7 @@ void SaveWideValue(int settingId, std::u16string_view value) {
 }
 
 void UpdateWideValue(int settingId, std::u16string_view value) {
+  if (HoldsValue(settingId, value)) return;
   std::u16string update = platform::FormatW(
       u"UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
   ExecChanges(std::u16string_view(update), {value});
@@ -171,7 +189,10 @@ void UpdateStringSetting(const Setting& s) {
   UpdateWideValue(s.GetId(), WideOf(s));
 }
 
-void UpdateIntSettingAlways(const Setting& s) { UpdateValue(s.GetId(), IntText(s.GetValue())); }
+// Never skipped, not even for a value the row holds already.
+void UpdateIntSettingAlways(const Setting& s) {
+  UpdateValue(s.GetId(), IntText(s.GetValue()), /*always=*/true);
+}
 
 void SaveLastFunction(int pageId) {
   auto s = std::make_unique<Setting>(33, pageId);

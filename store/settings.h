@@ -61,6 +61,9 @@ std::unique_ptr<Setting> GetStringSetting(int settingId);
 // terminated; the buffer is left unchanged when there is no row.
 void ReadSettingText(int settingId, char* buffer, std::size_t size);
 
+// A Save or Update writer whose row holds the value already (the same text)
+// writes and flushes nothing: the file is left exactly as it was.
+
 // --- Save writers: UPDATE when the row exists, else INSERT and flush.
 void SaveIntSetting(const Setting& setting);
 void SaveFloatSetting(const Setting& setting);
@@ -73,7 +76,7 @@ void UpdateIntSetting(const Setting& setting);
 void UpdateFloatSetting(const Setting& setting);
 void UpdateNarrowStringSetting(const Setting& setting);
 void UpdateStringSetting(const Setting& setting);
-// The same UPDATE, never skipped.
+// The same UPDATE and flush, never skipped (not even for an unchanged value).
 void UpdateIntSettingAlways(const Setting& setting);
 
 // Stores SettingID 33 = pageId through UpdateIntSetting.

@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -135,6 +137,16 @@ class LimitsTest : public testing_support::TempRootTest {
     platform::ui::XamlRuntimeUninitialize();
     CloseLanguageDatabase();
     CloseResultsDatabase();
+  }
+
+  // The results file's change counter (header bytes 24..27): one more for
+  // each commit that wrote the file.
+  std::uint32_t FileCommits() const {
+    std::ifstream in(root_ + "/FlashDisk/Melkaris/melkaris.db", std::ios::binary);
+    unsigned char b[28] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    return (std::uint32_t{b[24]} << 24) | (std::uint32_t{b[25]} << 16) |
+           (std::uint32_t{b[26]} << 8) | b[27];
   }
 
   // A test fails on an SQL error it did not announce here.

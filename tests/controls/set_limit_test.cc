@@ -137,7 +137,14 @@ TEST_F(SetLimitTest, DefaultPresetsReplaceAnyStoredSetButOneOfFourRows) {
            std::to_string(k) + ", " + (k == rows - 1 ? "1" : "0") + ", 0)");
     }
     ConfigureRpe(menu);
+    const std::uint32_t commits = FileCommits();
     limit_->SetDefaultPresets(0.1f, 0.2f, 0.5f, 1.0f);
+    // The four presets and their selection are one commit (one wait for the
+    // disk at a first start); a set of four is left as it is. Five rows
+    // marked on a fifth button take one more: the control falls back to the
+    // first preset, and marks it, before it writes the defaults.
+    const std::uint32_t expectedCommits = rows == 4 ? 0u : rows == 5 ? 2u : 1u;
+    EXPECT_EQ(FileCommits() - commits, expectedCommits);
     std::vector<std::string> expected;
     if (rows == 4) {
       expected = {"0|9.0|0|0", "1|10.0|0|0", "2|11.0|0|0", "3|12.0|1|0"};

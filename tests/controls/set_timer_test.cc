@@ -62,8 +62,10 @@ class SetTimerTest : public LimitsTest {
 
 TEST_F(SetTimerTest, FirstUseStoresTheDefaultsAndALaterStartKeepsTheUsersTimes) {
   EXPECT_FALSE(editor_->IsVisible()) << "the editor waits collapsed for its button";
+  std::uint32_t commits = FileCommits();
   SetUpRpeEditor(editor_);
   EXPECT_EQ(Timers(1), (std::vector<std::string>{"0|3|1", "1|10|0", "2|1800|0", "3|3600|0"}));
+  EXPECT_EQ(FileCommits() - commits, 1u) << "the defaults and their selection are one commit";
   EXPECT_EQ(editor_->GetSeconds(), 3) << "the first start measures with the remembered default";
   editor_->SelectSavedPreset();
   EXPECT_EQ(Shown(0), "00:03");
@@ -74,7 +76,9 @@ TEST_F(SetTimerTest, FirstUseStoresTheDefaultsAndALaterStartKeepsTheUsersTimes) 
   Exec("UPDATE StandardTimers SET TimerValue = 20, Last_Selected = 1 WHERE MenuID = 1 AND ButtonID = 1");
   Exec("UPDATE StandardTimers SET Last_Selected = 0 WHERE MenuID = 1 AND ButtonID = 0");
   auto again = Create<UISetTimer>(UISetTimer::kXamlId);
+  commits = FileCommits();
   SetUpRpeEditor(again);
+  EXPECT_EQ(FileCommits(), commits) << "a later start wrote the stored times again";
   EXPECT_EQ(Timers(1), (std::vector<std::string>{"0|3|0", "1|20|1", "2|1800|0", "3|3600|0"}));
   EXPECT_EQ(again->GetSeconds(), 20) << "the remembered preset's time is current";
   EXPECT_EQ(again->GetSelectedButton(), 1);

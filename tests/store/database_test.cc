@@ -255,6 +255,39 @@ TEST_F(DatabaseTest, TransactionCommitsOnlyWhenToldAndLeavesAnOuterOneWhole) {
   EXPECT_EQ(Rows("SELECT id FROM Empty"), std::vector<std::string>{"1"});
 }
 
+// A commit SQLite refuses (here: another connection reads the file and the
+// busy wait is off) must not leave the transaction open, where every later
+// statement of the program would join it and never reach the disk.
+TEST_F(DatabaseTest, ACommitTheFileRefusesIsRolledBackNotLeftOpen) {
+  sqlite3_busy_timeout(ResultsDatabase(), 0);
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(DbFile().c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Empty;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+
+  sqlErrors_.Expect("database is locked");
+  {
+    store::Transaction transaction;
+    ExecNarrowSql("INSERT INTO Empty VALUES(7, 7)");
+    EXPECT_FALSE(transaction.Commit());
+  }
+  EXPECT_TRUE(sqlite3_get_autocommit(ResultsDatabase())) << "the refused transaction is still open";
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+
+  ExecNarrowSql("INSERT INTO Empty VALUES(8, 8)");
+  EXPECT_EQ(Rows("SELECT id FROM Empty"), std::vector<std::string>{"8"});
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DbFile().c_str(), &other), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT group_concat(id) FROM Empty", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "8")
+      << "the insert after the refused commit did not reach the file";
+  sqlite3_finalize(st);
+  sqlite3_close(other);
+}
+
 TEST(DatabaseClosed, HelpersGiveTheirFailureValues) {
   CloseResultsDatabase();
   EXPECT_EQ(SelectInt("SELECT 1"), -1);

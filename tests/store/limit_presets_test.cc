@@ -1,7 +1,11 @@
 #include "store/limit_presets.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tests/store/store_fixture.h"
 
@@ -72,6 +76,82 @@ TEST_F(PresetsTest, OnlyTheSlotRememberedLastIsMarked) {
                    " WHERE MenuID = 990003 AND Last_Selected = 1"),
               std::vector<std::string>{"1"});
   }
+}
+
+// Limit and timer controls store their presets and selection as they are set
+// up, at every start: what the menu holds already must not be written again,
+// while any difference still is.
+TEST_F(PresetsTest, PresetsAndASelectionTheMenuHoldsAreNotWrittenAgain) {
+  constexpr int kMenu = 990005;
+  for (int slot = 0; slot < 4; ++slot) {
+    StoreLimitPreset(kMenu, slot, 1.5f * static_cast<float>(slot));
+    StoreTimerPreset(kMenu, slot, 10 * slot);
+  }
+  RememberPreset(PresetTable::Limits, kMenu, 2);
+  RememberPreset(PresetTable::Timers, kMenu, 0);
+
+  const std::uint32_t counter = FileChangeCounter();
+  for (int slot = 0; slot < 4; ++slot) {
+    StoreLimitPreset(kMenu, slot, 1.5f * static_cast<float>(slot));
+    StoreTimerPreset(kMenu, slot, 10 * slot);
+  }
+  RememberPreset(PresetTable::Limits, kMenu, 2);
+  RememberPreset(PresetTable::Timers, kMenu, 0);
+  EXPECT_EQ(FileChangeCounter(), counter) << "an unchanged preset or selection was written";
+
+  struct Change {
+    const char* what;
+    std::function<void()> write;
+    const char* query;
+    std::vector<std::string> rows;
+  } const changes[] = {
+      {"another limit value", [] { StoreLimitPreset(kMenu, 1, 1.6f); },
+       "SELECT LimitValue FROM StandardLimits WHERE MenuID = 990005 AND ButtonID = 1", {"1.6"}},
+      {"another timer value", [] { StoreTimerPreset(kMenu, 3, 31); },
+       "SELECT TimerValue FROM StandardTimers WHERE MenuID = 990005 AND ButtonID = 3", {"31"}},
+      {"another selection", [] { RememberPreset(PresetTable::Limits, kMenu, 3); },
+       "SELECT ButtonID FROM StandardLimits WHERE MenuID = 990005 AND Last_Selected = 1", {"3"}},
+      // The slot is marked, but so is another one: the other mark goes.
+      {"a second mark",
+       [] {
+         ExecNarrowSql("UPDATE StandardTimers SET Last_Selected = 1 WHERE MenuID = 990005 AND ButtonID = 2");
+         RememberPreset(PresetTable::Timers, kMenu, 0);
+       },
+       "SELECT ButtonID FROM StandardTimers WHERE MenuID = 990005 AND Last_Selected = 1", {"0"}},
+  };
+  for (const Change& c : changes) {
+    const std::uint32_t before = FileChangeCounter();
+    c.write();
+    EXPECT_EQ(Rows(c.query), c.rows) << c.what;
+    EXPECT_GT(FileChangeCounter(), before) << c.what << " was not written";
+  }
+}
+
+// A start-up step stores a control's presets and its selection in one
+// transaction of its own: the preset writers join it instead of refusing to
+// nest (no SQL error), and a step given up half-way leaves none of them.
+TEST_F(PresetsTest, PresetWritesCommitOrRollBackWithTheCallersTransaction) {
+  constexpr int kMenu = 990006;
+  {
+    store::Transaction step;
+    ASSERT_TRUE(step.Open());
+    StoreLimitPreset(kMenu, 0, 2.0f);
+    StoreTimerPreset(kMenu, 0, 20);
+    RememberPreset(PresetTable::Limits, kMenu, 0);
+    RememberPreset(PresetTable::Timers, kMenu, 0);
+    EXPECT_TRUE(step.Open()) << "a preset writer ended the caller's transaction";
+  }  // given up: rolled back
+  EXPECT_EQ(One("SELECT COUNT(*) FROM StandardLimits WHERE MenuID = 990006"), "0");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM StandardTimers WHERE MenuID = 990006"), "0");
+
+  {
+    store::Transaction step;
+    StoreLimitPreset(kMenu, 0, 2.0f);
+    RememberPreset(PresetTable::Limits, kMenu, 0);
+    EXPECT_TRUE(step.Commit());
+  }
+  EXPECT_EQ(Rows("SELECT LimitValue, Last_Selected FROM StandardLimits WHERE MenuID = 990006"),
+            std::vector<std::string>{"2.0|1"});
 }
 
 // The stored statement names five values for six columns: each insert must

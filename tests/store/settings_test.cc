@@ -117,6 +117,64 @@ TEST_F(SettingsTest, UpdateWritersAreSkippedWhileAnAutoTestIsEditedOrRun) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM Settings WHERE SettingID = 29"), "0");
 }
 
+// Pages set their controls up through the writers at every start: a value the
+// row holds already (the same text) must neither commit nor flush.
+TEST_F(SettingsTest, WritingTheValueARowHoldsLeavesTheFileUntouched) {
+  static const char16_t kWide[] = u"B03.M01.V01";
+  struct Writer {
+    const char* what;
+    std::function<void()> same;    // the value the new database holds
+    std::function<void()> change;  // a value it does not hold
+    int id;
+    const char* changed;
+    bool updateFlushes;  // an Update writer flushes after its UPDATE
+  } const writers[] = {
+      {"save int", [] { SaveIntSetting(Setting(1, 30)); }, [] { SaveIntSetting(Setting(1, 31)); },
+       1, "31", false},
+      {"save float", [] { SaveFloatSetting(Setting::SettingFloat(4, 5.0f)); },
+       [] { SaveFloatSetting(Setting::SettingFloat(4, 5.5f)); }, 4, "5.500000", false},
+      {"save narrow", [] { SaveNarrowStringSetting(Setting::SettingNarrowText(34, "CUSTOMER")); },
+       [] { SaveNarrowStringSetting(Setting::SettingNarrowText(34, "CLIENT")); }, 34, "CLIENT",
+       false},
+      {"save wide", [] { SaveStringSetting(Setting::SettingWideText(71, kWide)); },
+       [] { SaveStringSetting(Setting::SettingWideText(71, u"B04.M01.V01")); }, 71,
+       "B04.M01.V01", false},
+      {"update int", [] { UpdateIntSetting(Setting(83, 1)); },
+       [] { UpdateIntSetting(Setting(83, 0)); }, 83, "0", true},
+      {"update float", [] { UpdateFloatSetting(Setting::SettingFloat(8, 5.0f)); },
+       [] { UpdateFloatSetting(Setting::SettingFloat(8, 0.5f)); }, 8, "0.500000", true},
+      {"update narrow", [] { UpdateNarrowStringSetting(Setting::SettingNarrowText(36, "MACHINE")); },
+       [] { UpdateNarrowStringSetting(Setting::SettingNarrowText(36, "BAY")); }, 36, "BAY", true},
+      {"update wide", [] { UpdateStringSetting(Setting::SettingWideText(73, u"MELKRIS3")); },
+       [] { UpdateStringSetting(Setting::SettingWideText(73, u"MELKRIS4")); }, 73, "MELKRIS4",
+       true},
+      {"last function", [] { SaveLastFunction(55); }, [] { SaveLastFunction(3); }, 33, "3", true},
+      // The same number in another text is another value: 69 holds "0".
+      {"float over an integer text", [] { SaveIntSetting(Setting(69, 0)); },
+       [] { SaveFloatSetting(Setting::SettingFloat(69, 0.0f)); }, 69, "0.000000", false},
+  };
+  for (const Writer& w : writers) {
+    const std::string before = Stored(w.id);
+    const std::uint32_t counter = FileChangeCounter();
+    const std::uint64_t flushes = FlushFlashDiskCount();
+    w.same();
+    EXPECT_EQ(Stored(w.id), before) << w.what;
+    EXPECT_EQ(FileChangeCounter(), counter) << w.what << ": the unchanged value was written";
+    EXPECT_EQ(FlushFlashDiskCount(), flushes) << w.what << ": the unchanged value was flushed";
+
+    w.change();
+    EXPECT_EQ(Stored(w.id), w.changed) << w.what;
+    EXPECT_GT(FileChangeCounter(), counter) << w.what << ": a new value was not written";
+    EXPECT_EQ(FlushFlashDiskCount() - flushes, w.updateFlushes ? 1u : 0u) << w.what;
+  }
+
+  // The writer that is never skipped flushes even the value it finds.
+  const std::uint64_t flushes = FlushFlashDiskCount();
+  UpdateIntSettingAlways(Setting(81, 1));
+  EXPECT_EQ(Stored(81), "1");
+  EXPECT_EQ(FlushFlashDiskCount() - flushes, 1u);
+}
+
 TEST_F(SettingsTest, UpdateIntSettingAlwaysAndStoredCountIgnoreTheAutoModes) {
   AutoRunMode = true;
   AutoEditMode = true;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +55,16 @@ class StoreTest : public ::testing::Test {
   // ("NULL" for a null), joined by '|'.
   static std::vector<std::string> Rows(const std::string& sql) {
     return testing_support::Rows(sql);
+  }
+
+  // The file change counter of the database header (bytes 24..27): every
+  // commit that writes the file raises it, one that changes nothing leaves it.
+  std::uint32_t FileChangeCounter() const {
+    std::ifstream in(DbFile(), std::ios::binary);
+    unsigned char b[28] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    return (std::uint32_t{b[24]} << 24) | (std::uint32_t{b[25]} << 16) |
+           (std::uint32_t{b[26]} << 8) | b[27];
   }
 
   static std::string One(const std::string& sql) {

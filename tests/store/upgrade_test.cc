@@ -1,6 +1,9 @@
 // An older database, laid out as the upgrade statements expect it, is brought
 // up to the current layout in place without losing rows; a second start then
 // changes nothing.
+#include <functional>
+#include <string>
+
 #include "store/settings.h"
 #include "tests/store/store_fixture.h"
 
@@ -176,6 +179,47 @@ TEST_F(UpgradeTest, HvResultRowsAreStoredOnNewAndUpgradedDatabases) {
   }
 }
 
+// An AUTOTest without rows is rebuilt with the current layout, unless the
+// rebuild would make exactly the table that is there.
+TEST_F(UpgradeTest, AnEmptyAutoTestIsRebuiltUnlessItIsWhatTheRebuildMakes) {
+  struct Case {
+    const char* what;
+    // Statements run on the new database before the next start, given the
+    // text SQLite keeps for its AUTOTest.
+    std::function<std::string(const std::string& created)> change;
+    bool rebuilt;
+  } const cases[] = {
+      {"current layout", [](const std::string&) { return std::string(); }, false},
+      {"current layout with an index of its own",
+       [](const std::string&) { return std::string("CREATE INDEX AutoTestName ON AUTOTest(NAME)"); },
+       true},
+      {"the same columns spelt otherwise",
+       [](std::string created) {
+         created.replace(created.find("TEST_CODE TEXT"), 14, "TEST_CODE text");
+         return "DROP TABLE AUTOTest; " + created;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    StartDatabase();
+    const std::string created =
+        One("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'AUTOTest'");
+    const std::string change = c.change(created);
+    if (!change.empty()) ExecNarrowSql(change);
+    CloseResultsDatabase();
+
+    const std::uint32_t counter = FileChangeCounter();
+    StartDatabase();
+    EXPECT_EQ(One("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'AUTOTest'"),
+              created);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM sqlite_master WHERE tbl_name = 'AUTOTest'"), "1");
+    EXPECT_EQ(FileChangeCounter() != counter, c.rebuilt);
+  }
+}
+
 TEST_F(UpgradeTest, SecondStartChangesNothing) {
   for (bool fromOldLayout : {false, true}) {
     SCOPED_TRACE(fromOldLayout ? "upgraded database" : "new database");
@@ -188,11 +232,13 @@ TEST_F(UpgradeTest, SecondStartChangesNothing) {
     CloseResultsDatabase();
 
     std::uint64_t flushes = FlushFlashDiskCount();
+    const std::uint32_t counter = FileChangeCounter();
     NewDatabase = false;
     StartDatabase();
     EXPECT_FALSE(NewDatabase);
     EXPECT_EQ(Dump(), before);
     EXPECT_EQ(FlushFlashDiskCount(), flushes) << "a second start rewrote a setting";
+    EXPECT_EQ(FileChangeCounter(), counter) << "a second start wrote the file";
   }
 }
 
