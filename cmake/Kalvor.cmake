@@ -35,3 +35,11 @@ function(kalvor_test name)
   # the source folder reaches the tests compiled in.
   target_compile_definitions(${name} PRIVATE KALVOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# kalvor_own_unit(file...): in a unity build (the sanitizer and fuzz presets
+# batch each target's sources into a few translation units) these sources keep
+# a translation unit of their own, because their file-local helpers share
+# names with a sibling file's.
+function(kalvor_own_unit)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -66,9 +66,9 @@ class TcpConsoleTest : public testing_support::TempRootTest {
     ASSERT_EQ(console_.Start(), 1);
     client_ = net::ConnectLoopback(port_);
     ASSERT_NE(client_, net::kInvalidSocket);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     console_.OnAccept(console_.Socket());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Client connected!"), std::string::npos) << out;
     EXPECT_EQ(ReadAnswer(client_, 16), "MELKARIS, 0.01\r\n");
   }
@@ -144,17 +144,17 @@ TEST_F(TcpConsoleTest, ListensOnTheLoopbackAddressAndConfiguredPort) {
 TEST_F(TcpConsoleTest, StartFailuresWriteTheirMessage) {
   const net::Socket taken = net::TcpSocket();
   ASSERT_TRUE(net::BindLoopback(taken, port_));
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(console_.Start(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Napaka startanju serverja\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Napaka startanju serverja\n");
   EXPECT_EQ(console_.Socket(), net::kInvalidSocket);
   net::Close(taken);
 
   TcpConsole windowless;
   windowless.SetPort(port_);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(windowless.Start(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Napaka kreiranju asinhronega poslusatelja\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Napaka kreiranju asinhronega poslusatelja\n");
 }
 
 TEST_F(TcpConsoleTest, SendToAClientThatHasGoneFails) {
@@ -188,9 +188,9 @@ TEST_F(TcpConsoleTest, GreetingThatCannotBeSentClosesTheConnection) {
   net::Close(client_);
   client_ = net::kInvalidSocket;
   usleep(100 * 1000);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   console_.OnAccept(console_.Socket());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("send failed with error: "), std::string::npos) << out;
   EXPECT_EQ(console_.Socket(), net::kInvalidSocket);
   sigaction(SIGPIPE, &old, nullptr);

@@ -18,11 +18,11 @@
 namespace memory_test {
 namespace {
 
-std::string Content(const UserControl& page, std::u16string_view name) {
+std::string ButtonContent(const UserControl& page, std::u16string_view name) {
   auto button = page.FindName<platform::ui::Button>(name);
   return button ? Utf8(button->Content()) : "<missing>";
 }
-std::string Caption(const UserControl& page, std::u16string_view name) {
+std::string BoxCaption(const UserControl& page, std::u16string_view name) {
   auto button = page.FindName<platform::ui::Button>(name);
   return button ? Utf8(button->Text()) : "<missing>";
 }
@@ -45,8 +45,8 @@ class MemoryMenuTest : public MemoryTest {
   bool ClickMenu(std::u16string_view name) { return Click(menu_->FindElement(name)); }
   // The four counts as page 29 shows them: customers, locations, departments, results.
   std::vector<std::string> Counts() {
-    return {Content(*info_, u"Level1Count"), Content(*info_, u"Level2Count"), Content(*info_, u"Level3Count"),
-            Content(*info_, u"ResultsTextBox")};
+    return {ButtonContent(*info_, u"Level1Count"), ButtonContent(*info_, u"Level2Count"), ButtonContent(*info_, u"Level3Count"),
+            ButtonContent(*info_, u"ResultsTextBox")};
   }
   static void AddMeasurement(int customerId, int type, int instance = -1) {
     ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, "
@@ -65,9 +65,9 @@ TEST_F(MemoryMenuTest, InformationOfANewDatabaseIsAllZeroUnderTheLevelCaptions) 
   ASSERT_TRUE(ClickMenu(u"ButtonMemoryinfo"));
   EXPECT_EQ(CurrentPageId.load(), kMemoryInfoPage);
   EXPECT_EQ(Counts(), (std::vector<std::string>{"0", "0", "0", "0"}));
-  EXPECT_EQ(Caption(*info_, u"Level1Count"), Utf8(LevelCaption(1)));
-  EXPECT_EQ(Caption(*info_, u"Level2Count"), "SITE");
-  EXPECT_EQ(Caption(*info_, u"Level3Count"), Utf8(LevelCaption(3)));
+  EXPECT_EQ(BoxCaption(*info_, u"Level1Count"), Utf8(LevelCaption(1)));
+  EXPECT_EQ(BoxCaption(*info_, u"Level2Count"), "SITE");
+  EXPECT_EQ(BoxCaption(*info_, u"Level3Count"), Utf8(LevelCaption(3)));
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"click"}));
 }
 

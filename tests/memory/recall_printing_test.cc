@@ -17,7 +17,7 @@
 namespace memory_test {
 namespace {
 
-std::string Str(const sim::printer::Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string ReceivedText(const sim::printer::Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class RecallPrintingTest : public RecallViewerTest {
  protected:
@@ -83,9 +83,9 @@ TEST_F(RecallPrintingTest, PrintSendsTheShownMeasurementThenShowsTheDataRows) {
   want.Measurement(m);
   want.End();
   ASSERT_TRUE(printer_.WaitForCount(out.Bytes().size()))
-      << "the printer never got the printout; it holds:\n" << sim::printer::Decode(Str(printer_.Received()));
-  EXPECT_EQ(Str(printer_.Received()), out.Bytes()) << "got:\n"
-                                                   << sim::printer::Decode(Str(printer_.Received())) << "\nwanted:\n"
+      << "the printer never got the printout; it holds:\n" << sim::printer::Decode(ReceivedText(printer_.Received()));
+  EXPECT_EQ(ReceivedText(printer_.Received()), out.Bytes()) << "got:\n"
+                                                   << sim::printer::Decode(ReceivedText(printer_.Received())) << "\nwanted:\n"
                                                    << sim::printer::Decode(out.Bytes());
   ASSERT_TRUE(PrinterLink());
   EXPECT_FALSE(PrinterLink()->IsOpen()) << "the port stays open after the printout";
@@ -139,7 +139,7 @@ class CustomerPrintTest : public RecallPrintingTest {
   // The measurement numbers in the order their titles were printed, and
   // how many ends of printout came.
   std::vector<int> PrintedNumbers(int* ends) const {
-    const std::string got = Str(printer_.Received());
+    const std::string got = ReceivedText(printer_.Received());
     std::vector<std::pair<std::size_t, int>> found;
     for (int n = 1; n <= 99; ++n) {
       const std::string title = printing::TitleLine(n, "RPE-2WIRE");
@@ -188,7 +188,7 @@ TEST_F(CustomerPrintTest, NoPrintsThePageCustomerOrderedByLevelTextsEachOnce) {
   EXPECT_EQ(Utf8(Box()->YesButton()->Content()), "ALL");
   EXPECT_EQ(Utf8(Box()->NoButton()->Content()), "THIS");
   ASSERT_TRUE(Click(Box()->NoButton()));
-  ASSERT_TRUE(WaitForEnds(1)) << sim::printer::Decode(Str(printer_.Received()));
+  ASSERT_TRUE(WaitForEnds(1)) << sim::printer::Decode(ReceivedText(printer_.Received()));
   int ends = 0;
   EXPECT_EQ(PrintedNumbers(&ends), (std::vector<int>{2, 4, 3, 1}));
   EXPECT_EQ(ends, 1) << "one end of printout, after the last measurement";
@@ -209,7 +209,7 @@ TEST_F(CustomerPrintTest, AWalkThatEndsEarlyPrintsEachMeasurementOnce) {
   OpenPage18();
   recallCustomers_->OnPrintClick(nullptr, {});
   ASSERT_TRUE(Click(Box()->NoButton()));
-  ASSERT_TRUE(WaitForEnds(1)) << sim::printer::Decode(Str(printer_.Received()));
+  ASSERT_TRUE(WaitForEnds(1)) << sim::printer::Decode(ReceivedText(printer_.Received()));
   int ends = 0;
   EXPECT_EQ(PrintedNumbers(&ends), (std::vector<int>{1, 2}));
   EXPECT_EQ(ends, 1);
@@ -229,7 +229,7 @@ TEST_F(CustomerPrintTest, YesPrintsEveryCustomerInOrdinalNameOrderAndGivesTheMar
   recallCustomers_->OnPrintClick(nullptr, {});
   ASSERT_TRUE(Box()->IsVisible());
   ASSERT_TRUE(Click(Box()->YesButton()));
-  ASSERT_TRUE(WaitForEnds(3)) << sim::printer::Decode(Str(printer_.Received()));
+  ASSERT_TRUE(WaitForEnds(3)) << sim::printer::Decode(ReceivedText(printer_.Received()));
   int ends = 0;
   // ACME prints nothing but its end; then B, a, b.
   EXPECT_EQ(PrintedNumbers(&ends), (std::vector<int>{2, 3, 1}));

@@ -15,8 +15,8 @@
 namespace system_test {
 namespace {
 
-constexpr int kAutoMenuPage = 49;
-constexpr int kSavePage = 13;
+constexpr int kSavingAutoMenuPage = 49;
+constexpr int kSavingSavePage = 13;
 
 const std::vector<std::string> kStoredRun = {
     "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 81",
@@ -49,7 +49,7 @@ class KalvorAutoSaveTest : public BoardPageTest {
   void SaveRefused(const std::string& what) {
     EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return WarningShows("No stored measurements."); }, 4000))
         << what << ": SAVE never answered text 277; the message box shows: " << Line("MessageBox");
-    EXPECT_NE(kalvor_.ShownPage(), kSavePage) << what << ": SAVE opened the save page";
+    EXPECT_NE(kalvor_.ShownPage(), kSavingSavePage) << what << ": SAVE opened the save page";
   }
 
   // The database as the filed run leaves it: instance 1 under customer 7
@@ -82,7 +82,7 @@ class KalvorAutoSaveTest : public BoardPageTest {
 };
 
 TEST_F(KalvorAutoSaveTest, SaveFilesTheRunAndLeavesAnEmptyCopy) {
-  ASSERT_NO_FATAL_FAILURE(StartOnPage(kAutoMenuPage, "", kStoredRun));
+  ASSERT_NO_FATAL_FAILURE(StartOnPage(kSavingAutoMenuPage, "", kStoredRun));
   WaitShows("Header", "\"SELECT AUTO TEST\"");
 
   // The test list: nothing to save yet.
@@ -94,7 +94,7 @@ TEST_F(KalvorAutoSaveTest, SaveFilesTheRunAndLeavesAnEmptyCopy) {
     GTEST_SKIP() << "ENTER does not open a run's step list in this build";
   }
 
-  ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == kSavePage; }, 4000))
+  ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == kSavingSavePage; }, 4000))
       << "SAVE never opened the save page; the message box shows: " << Line("MessageBox");
   WaitShows("LocationName", "caption \"AUTO TEST\"");
   WaitShows("LocationName", "\"LINE001\"");
@@ -103,7 +103,7 @@ TEST_F(KalvorAutoSaveTest, SaveFilesTheRunAndLeavesAnEmptyCopy) {
       "SAVE", [&] { return Query("SELECT AUTO_TEST_SAVED FROM Measurement WHERE Measurement_ID = 100") == "1"; },
       8000))
       << "the run was never filed";
-  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kAutoMenuPage; }, 10000))
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kSavingAutoMenuPage; }, 10000))
       << "the AUTO menu never came back after the save";
   ASSERT_TRUE(testing_support::WaitFor([&] { return !Shows("MessageBox", "\"Measurement saved."); }, 10000))
       << "the saving message never went";
@@ -118,7 +118,7 @@ TEST_F(KalvorAutoSaveTest, SaveFilesTheRunAndLeavesAnEmptyCopy) {
   ExpectFiled("after quitting");
 
   kalvor_ = KalvorProcess(root_);
-  ASSERT_NO_FATAL_FAILURE(StartKalvor(kAutoMenuPage));
+  ASSERT_NO_FATAL_FAILURE(StartKalvor(kSavingAutoMenuPage));
   ExpectFiled("after a restart");
   Do("click EnterAutoTest");
   WaitShows("Header", "\"Running:LINE\"");

@@ -18,7 +18,7 @@
 namespace system_test {
 namespace {
 
-constexpr int kMeasurementPage = 2;
+constexpr int kRecallMeasurementPage = 2;
 
 class RecallPanelTest : public testing_support::TempRootTest {
  protected:
@@ -26,7 +26,7 @@ class RecallPanelTest : public testing_support::TempRootTest {
     LayOutDevice(root_);
     ASSERT_TRUE(OpenResultsDatabase());
     CreateOrUpgradeDatabase();
-    UpdateIntSettingAlways(Setting(33, kMeasurementPage));
+    UpdateIntSettingAlways(Setting(33, kRecallMeasurementPage));
     UpdateIntSettingAlways(Setting(81, 7));
     Customer beta;
     ASSERT_EQ(beta.Add(u"BETA"), kNameDone);
@@ -36,7 +36,7 @@ class RecallPanelTest : public testing_support::TempRootTest {
     ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
     kalvor_.Start("Kalvor");
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kMeasurementPage; }, 20000))
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kRecallMeasurementPage; }, 20000))
         << "the measurement page was never shown";
   }
   void TearDown() override {
@@ -89,7 +89,7 @@ class RecallPanelTest : public testing_support::TempRootTest {
     ASSERT_TRUE(kalvor_.PressKeyUntil(
         "SAVE", [&] { return QueryDevice(root_, "SELECT COUNT(*) FROM Measurement") == "1"; }, 8000))
         << "the run was never stored";
-    ASSERT_TRUE(WaitForPage(kMeasurementPage, 15000)) << "the save never returned to the measurement page";
+    ASSERT_TRUE(WaitForPage(kRecallMeasurementPage, 15000)) << "the save never returned to the measurement page";
     ASSERT_TRUE(WaitForNoMessage());
   }
 
@@ -128,7 +128,7 @@ TEST_F(RecallPanelTest, RecallListsTheSavedRunAndTheViewerShowsIt) {
       << LineEndingIn("MeasurementData.DataValue1");
 
   ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == 17; }));
-  ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == kMeasurementPage; }));
+  ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == kRecallMeasurementPage; }));
   EXPECT_NE(LineEndingIn("rezultat.textBlock").find("\"0.123\""), std::string::npos)
       << "the measurement page keeps its shown result";
 }

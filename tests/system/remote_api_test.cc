@@ -24,7 +24,7 @@
 namespace system_test {
 namespace {
 
-constexpr int kMeasurementPage = 2;
+constexpr int kRemoteMeasurementPage = 2;
 
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -77,7 +77,7 @@ class RemoteApiSystemTest : public testing_support::TempRootTest {
     ASSERT_TRUE(std::filesystem::exists(root_ + "/FlashDisk/Melkaris/Lunetra.dll"));
     ASSERT_TRUE(OpenResultsDatabase());
     CreateOrUpgradeDatabase();
-    UpdateIntSettingAlways(Setting(33, kMeasurementPage));
+    UpdateIntSettingAlways(Setting(33, kRemoteMeasurementPage));
     UpdateIntSettingAlways(Setting(81, 7));
     Customer acme;
     ASSERT_EQ(acme.Add(u"ACME"), kNameDone);
@@ -90,7 +90,7 @@ class RemoteApiSystemTest : public testing_support::TempRootTest {
     ASSERT_TRUE(board_.Start("COM1")) << "the board simulator could not make COM1";
     kalvor_.Start(root_ + "/FlashDisk/Melkaris/Melkaris1.exe");
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "the installed program never opened its panel; log:\n" << kalvor_.Log();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kMeasurementPage; }, 20000));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kRemoteMeasurementPage; }, 20000));
   }
   void TearDown() override {
     // The program request B started is the host's child: quit it and wait
@@ -203,7 +203,7 @@ TEST_F(RemoteApiSystemTest, PcReadsTheSavedResultAddsCustomersAndEndsAndStartsTh
   ASSERT_NO_FATAL_FAILURE(RunAndOpenSavePage());
   ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return Query("SELECT COUNT(*) FROM Measurement") == "1"; }, 8000))
       << "the result was never stored";
-  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kMeasurementPage; }, 15000));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kRemoteMeasurementPage; }, 15000));
   const int customer = std::stoi(Query("SELECT Customer_ID FROM Measurement"));
   const int counter = std::stoi(Query("SELECT Measurement_Counter FROM Measurement"));
   ASSERT_EQ(Query("SELECT Customer_name FROM Customer WHERE Customer_ID = " + std::to_string(customer)), "ACME");
@@ -276,7 +276,7 @@ TEST_F(RemoteApiSystemTest, PcReadsTheSavedResultAddsCustomersAndEndsAndStartsTh
   ::unlink((root_ + "/dev/panel").c_str());
   EXPECT_EQ(Request("B"), "");
   restarted_ = true;
-  EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kMeasurementPage; }, 60000))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kRemoteMeasurementPage; }, 60000))
       << "request B never brought the program back on its start page";
 }
 
@@ -286,7 +286,7 @@ TEST_F(RemoteApiSystemTest, RequestsAreRefusedWhilePcCallsAreNotAdmitted) {
   ASSERT_EQ(std::system(reg.c_str()), 0);
   EXPECT_EQ(Request(Framed(Bytes({0xB3}))), "<refused>");
   EXPECT_EQ(Request("A"), "<refused>");
-  EXPECT_EQ(kalvor_.ShownPage(), kMeasurementPage) << "a refused request A still ended the program";
+  EXPECT_EQ(kalvor_.ShownPage(), kRemoteMeasurementPage) << "a refused request A still ended the program";
 }
 
 }  // namespace

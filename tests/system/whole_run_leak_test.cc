@@ -31,7 +31,7 @@ constexpr bool kLeaksSeen = false;
 constexpr bool kLeaksSeen = false;
 #endif
 
-constexpr int kMeasurementPage = 2;
+constexpr int kLeakRunMeasurementPage = 2;
 
 class WholeRunLeakTest : public testing_support::TempRootTest {
  protected:
@@ -40,7 +40,7 @@ class WholeRunLeakTest : public testing_support::TempRootTest {
     LayOutDevice(root_);
     ASSERT_TRUE(OpenResultsDatabase());
     CreateOrUpgradeDatabase();
-    UpdateIntSettingAlways(Setting(33, kMeasurementPage));
+    UpdateIntSettingAlways(Setting(33, kLeakRunMeasurementPage));
     Customer acme;
     ASSERT_EQ(acme.Add(u"ACME"), kNameDone);
     CloseResultsDatabase();
@@ -49,7 +49,7 @@ class WholeRunLeakTest : public testing_support::TempRootTest {
     // leak detection on, the report on its standard error.
     kalvor_.Start("Kalvor", {"KALVOR_WINDOW=0", "ASAN_OPTIONS=detect_leaks=1"});
     ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kMeasurementPage; }, 30000))
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == kLeakRunMeasurementPage; }, 30000))
         << "the measurement page was never shown";
   }
   void TearDown() override {
@@ -106,7 +106,7 @@ TEST_F(WholeRunLeakTest, StartMeasureSaveExportAndQuitLeaveNothingUnfreed) {
   // returns to the measurement page.
   ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }))
       << "SAVE never opened the save page; the screen:\n" << Screen();
-  ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == kMeasurementPage; }, 15000))
+  ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == kLeakRunMeasurementPage; }, 15000))
       << "the save never returned to the measurement page; the screen:\n" << Screen();
   ASSERT_EQ(QueryDevice(root_, "SELECT COUNT(*) FROM Measurement"), "1") << "the save stored no row";
 

@@ -52,7 +52,7 @@ std::map<int, std::uint8_t> Common() {
           {101, 0xA0}, {116, 0x0C}, {117, 0x00}, {118, 0x00}, {119, 0xF9}, {120, 0x43}, {121, 0xA0}};
 }
 
-std::map<int, std::uint8_t> With(std::map<int, std::uint8_t> base, const std::map<int, std::uint8_t>& more) {
+std::map<int, std::uint8_t> Merged(std::map<int, std::uint8_t> base, const std::map<int, std::uint8_t>& more) {
   for (auto [k, v] : more) base[k] = v;
   return base;
 }
@@ -62,7 +62,7 @@ const std::map<int, std::uint8_t> kVoltage512 = {{29, 0x0C}, {30, 0x00}, {31, 0x
 const std::map<int, std::uint8_t> kResult25_3 = {{37, 0x66}, {38, 0x66}, {39, 0xCA}, {40, 0x41}};
 
 TEST(RisoHex, ManualPassedAtTheTestVoltage) {
-  auto expected = With(With(With(Common(), kVoltage512), kResult25_3), {{41, 0x01}});
+  auto expected = Merged(Merged(Merged(Common(), kVoltage512), kResult25_3), {{41, 0x01}});
   ExpectBytes(BuildRisoHex(Manual500V(), 12, true), expected);
 }
 
@@ -71,8 +71,8 @@ TEST(RisoHex, OnlyTheTimedModeCarriesItsTime) {
   v.uisonText = u"512.0 V";  // the voltage's decimals up to its blank
   for (int mode : {1, 2, 3}) {
     v.mode = mode;
-    auto expected = With(With(With(Common(), kVoltage512), kResult25_3), {{34, 0xA1}, {41, 0x01}});
-    if (mode == 1) expected = With(expected, {{6, 60}, {8, 0xA0}});
+    auto expected = Merged(Merged(Merged(Common(), kVoltage512), kResult25_3), {{34, 0xA1}, {41, 0x01}});
+    if (mode == 1) expected = Merged(expected, {{6, 60}, {8, 0xA0}});
     ExpectBytes(BuildRisoHex(v, 12, true), expected);
   }
 }
@@ -80,7 +80,7 @@ TEST(RisoHex, OnlyTheTimedModeCarriesItsTime) {
 TEST(RisoHex, ModeOutsideTheTableLeavesTheVoltageSlotEmpty) {
   RisoValues v = Manual500V();
   v.mode = 7;
-  ExpectBytes(BuildRisoHex(v, 12, true), With(With(Common(), kResult25_3), {{41, 0x01}}));
+  ExpectBytes(BuildRisoHex(v, 12, true), Merged(Merged(Common(), kResult25_3), {{41, 0x01}}));
 }
 
 TEST(RisoHex, VerdictBits) {
@@ -98,7 +98,7 @@ TEST(RisoHex, ResistanceAboveTheCeilingIsStoredAsTheTestVoltageNumber) {
   RisoValues v = Manual500V();
   v.result = 1500.0f;
   v.resultText = u">500 M\u03A9";
-  auto expected = With(With(Common(), kVoltage512), {{37, 0x00}, {38, 0x00}, {39, 0xFA}, {40, 0x43}, {41, 0x10}});
+  auto expected = Merged(Merged(Common(), kVoltage512), {{37, 0x00}, {38, 0x00}, {39, 0xFA}, {40, 0x43}, {41, 0x10}});
   ExpectBytes(BuildRisoHex(v, 12, true), expected);
 
   v.result = 1000.0f;  // the ceiling itself is kept
@@ -118,7 +118,7 @@ TEST(RisoHex, IndexOutsideTheTable) {
   v.uisonText = u"0 V";
   v.result = 1500.0f;
   v.resultText = u">1000 M\u03A9";
-  auto expected = With(Common(), {{10, 0x00}, {11, 0x00}, {12, 0x80}, {13, 0x3F},  // 1.0
+  auto expected = Merged(Common(), {{10, 0x00}, {11, 0x00}, {12, 0x80}, {13, 0x3F},  // 1.0
                                   {29, 0x0C}, {30, 0x00}, {31, 0x00}, {32, 0x40}, {33, 0x40}, {34, 0xA0},
                                   {41, 0x10}});
   ExpectBytes(BuildRisoHex(v, 12, true), expected);
