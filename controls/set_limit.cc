@@ -423,12 +423,11 @@ void SetLimit::SavePresets() {
   Lock_ g(state_);
   // The four slots commit together; inside a caller's transaction (the
   // pages' set-up at start) they commit with it.
-  std::optional<store::Transaction> transaction;
-  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
+  store::JoinedTransaction transaction;
   if (!AutoTestMode()) {
     for (int k = 0; k < 4; ++k) SavePreset(slots_[k], k);
   }
-  if (transaction) transaction->Commit();
+  transaction.Commit();
 }
 
 void SetLimit::SaveSelectedPreset(int k) {
@@ -476,11 +475,10 @@ void SetLimit::WritePresetDefaults(float p0, float p1, float p2, float p3, bool 
   {
     // The four presets and the selection commit together: one wait for the
     // disk instead of two, and never presets without their selection.
-    std::optional<store::Transaction> transaction;
-    if (!store::TransactionOpenOnThisThread()) transaction.emplace();
+    store::JoinedTransaction transaction;
     SavePresets();
     SaveSelectedPreset(0);
-    if (transaction) transaction->Commit();
+    transaction.Commit();
   }
   LoadPresets();
   // The value in use follows the preset just selected; otherwise a first

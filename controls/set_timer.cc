@@ -106,10 +106,9 @@ void UISetTimer::StorePresets() {
   Guard g(mutex_);
   assert(((menuId_ >= 1 && menuId_ <= 12) || menuId_ == 781125) && "a timer menu of a timed page");
   const bool keep = !AutoTestMode();
-  std::optional<store::Transaction> transaction;
   // Inside a caller's transaction (the pages' set-up at start) the presets
   // commit with it.
-  if (keep && !store::TransactionOpenOnThisThread()) transaction.emplace();
+  store::JoinedTransaction transaction(keep);
   for (int i = 0; i < kPresets; ++i) {
     int value = presets_[i];
     if (value < 0) value = 0;
@@ -117,7 +116,7 @@ void UISetTimer::StorePresets() {
     if (keep) StoreTimerPreset(menuId_, i, value);
     presets_[i] = value;
   }
-  if (transaction) transaction->Commit();
+  transaction.Commit();
 }
 
 void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {
@@ -129,11 +128,10 @@ void UISetTimer::SetDefaultPresets(int a, int b, int c, int d) {
   {
     // The four presets and the selection commit together: one wait for the
     // disk instead of two, and never presets without their selection.
-    std::optional<store::Transaction> transaction;
-    if (!AutoTestMode() && !store::TransactionOpenOnThisThread()) transaction.emplace();
+    store::JoinedTransaction transaction(!AutoTestMode());
     StorePresets();
     Remember(0);
-    if (transaction) transaction->Commit();
+    transaction.Commit();
   }
   LoadPresets();
   // The time in use follows the preset just remembered; otherwise a first

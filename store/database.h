@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -211,6 +212,22 @@ class Transaction {
 
   bool open_ = false;
   bool owner_ = false;  // holds the program-wide transaction turn
+};
+
+// A transaction of its own, or a part of the one this thread has open, whose
+// writes then commit with it. `begin` false: no transaction at all.
+class JoinedTransaction {
+ public:
+  explicit JoinedTransaction(bool begin = true) {
+    if (begin && !TransactionOpenOnThisThread()) own_.emplace();
+  }
+  // Commits what this object began; a joined part commits with its owner.
+  void Commit() {
+    if (own_) own_->Commit();
+  }
+
+ private:
+  std::optional<Transaction> own_;
 };
 
 }  // namespace store

@@ -77,8 +77,7 @@ void RememberPreset(PresetTable table, int menuId, int slot) {
   if (changing == 0) return;
   // Inside a caller's transaction (a whole start-up step) the two updates
   // commit with it.
-  std::optional<store::Transaction> transaction;
-  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
+  store::JoinedTransaction transaction;
   ExecNarrowSql(
       FormatStatement("UPDATE %s SET Last_Selected = 0 WHERE MenuID = ? AND Last_Selected = 1",
                       TableName(table)),
@@ -86,7 +85,7 @@ void RememberPreset(PresetTable table, int menuId, int slot) {
   ExecNarrowSql(FormatStatement("UPDATE %s SET Last_Selected = 1 WHERE MenuID = ? AND ButtonID = ?",
                                 TableName(table)),
                 {menuId, slot});
-  if (transaction) transaction->Commit();
+  transaction.Commit();
 }
 
 int StoredPresetCount(PresetTable table, int menuId) {

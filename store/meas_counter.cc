@@ -111,12 +111,11 @@ int GetAndUpdateMeasCounter(const Customer& customer) {
   }
   // Both numbers move in one commit: a save cut short never leaves the
   // customer's number ahead of SettingID 81 or behind it.
-  std::optional<store::Transaction> transaction;
-  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
+  store::JoinedTransaction transaction;
   ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", n + 1,
                        customer.GetId()));
   SaveStoredCountSetting(std::max(c, n) + 1);
-  if (transaction) transaction->Commit();
+  transaction.Commit();
   platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", n));
   return n;
 }

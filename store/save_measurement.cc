@@ -407,8 +407,7 @@ bool SaveMeasurement::InsertMeasurementRow() {
   // The row and the marks that point at it go in as one commit: a save cut
   // short leaves all of them or none, and the file is synced once, not once
   // per statement.
-  std::optional<store::Transaction> transaction;
-  if (!store::TransactionOpenOnThisThread()) transaction.emplace();
+  store::JoinedTransaction transaction;
   ExecNarrowSql(Format("UPDATE Measurement SET last_save = 0 WHERE last_save = 1 AND "
                        "Customer_ID = %d",
                        c.GetId()));
@@ -418,7 +417,7 @@ bool SaveMeasurement::InsertMeasurementRow() {
   int marker = ::GetMarker2Id(level2, c.GetId());
   marker2Id_ = marker;
   if (marker == -1) {
-    if (transaction) transaction->Commit();
+    transaction.Commit();
     Call(Shell().showWarning, std::u16string_view(FormatTextArgument(GetText(407), LevelCaption(1))));
     return false;
   }
@@ -449,7 +448,7 @@ bool SaveMeasurement::InsertMeasurementRow() {
                          c.GetId(), kAutoTestInstanceType));
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 1 WHERE Measurement_ID = %d", id));
   }
-  if (transaction) transaction->Commit();
+  transaction.Commit();
   platform::Sleep(2);
   if (id == 0) return false;
   measurementId_ = id;

@@ -347,12 +347,11 @@ bool CreateOrUpgradeDatabase() {
     // settings, and the next start, finding Settings, would never write
     // them. One commit also syncs the file once instead of once for every
     // table and setting.
-    std::optional<store::Transaction> transaction;
-    if (!store::TransactionOpenOnThisThread()) transaction.emplace();
+    store::JoinedTransaction transaction;
     if (Run(kCreateSettings)) {
       NewDatabase = true;
       CreateNewDatabase();
-      if (transaction) transaction->Commit();
+      transaction.Commit();
       FlushFlashDisk();
       return true;
     }
