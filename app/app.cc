@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -195,11 +194,7 @@ namespace {
 void CopyRemoteLibrary() {
   const std::u16string source = StorageRoot() + u"Lunetra.dll";
   const std::u16string target = u"\\Windows\\Lunetra.dll";
-  const std::optional<std::string> have = platform::ReadFile(target);
-  if (have) {
-    const std::optional<std::string> want = platform::ReadFile(source);
-    if (want && *want == *have) return;
-  }
+  if (platform::SameContents(source, target)) return;
   platform::CopyFile(source, target, true);
 }
 

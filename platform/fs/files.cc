@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/root.h"
@@ -218,6 +219,8 @@ std::optional<std::string> ReadFile(const DevicePath& path) {
   int fd = OpenAsFile(*host, O_RDONLY);
   if (fd < 0) return std::nullopt;
   std::string data;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 14];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -231,6 +234,48 @@ std::optional<std::string> ReadFile(const DevicePath& path) {
   }
   ::close(fd);
   return data;
+}
+
+namespace {
+
+// Reads until the buffer is full or the file ends; the count read, or -1.
+ssize_t ReadFull(int fd, char* buf, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, buf + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+bool SameContents(const DevicePath& a, const DevicePath& b) {
+  auto hostA = Map(a);
+  auto hostB = Map(b);
+  if (!hostA || !hostB) return false;
+  int fdA = OpenAsFile(*hostA, O_RDONLY);
+  if (fdA < 0) return false;
+  int fdB = OpenAsFile(*hostB, O_RDONLY);
+  if (fdB < 0) {
+    ::close(fdA);
+    return false;
+  }
+  struct stat stA, stB;
+  bool same = fstat(fdA, &stA) == 0 && fstat(fdB, &stB) == 0 && stA.st_size == stB.st_size;
+  std::vector<char> bufA(1 << 16), bufB(1 << 16);
+  while (same) {
+    ssize_t nA = ReadFull(fdA, bufA.data(), bufA.size());
+    ssize_t nB = ReadFull(fdB, bufB.data(), bufB.size());
+    same = nA >= 0 && nA == nB && std::memcmp(bufA.data(), bufB.data(), static_cast<std::size_t>(nA)) == 0;
+    if (nA <= 0) break;
+  }
+  ::close(fdA);
+  ::close(fdB);
+  return same;
 }
 
 bool WriteFile(const DevicePath& path, std::string_view bytes) {

@@ -59,6 +59,10 @@ std::optional<std::uint64_t> GetLastWriteTime(const DevicePath& path);
 
 // The whole file, or nullopt when it does not open as a file.
 std::optional<std::string> ReadFile(const DevicePath& path);
+// True when both open as files and hold the same bytes. Compares piece by
+// piece: a program's start compares libraries of megabytes, and reading both
+// whole would cost it far more than the comparison.
+bool SameContents(const DevicePath& a, const DevicePath& b);
 // Creates or replaces the file with exactly these bytes.
 bool WriteFile(const DevicePath& path, std::string_view bytes);
 // Appends the bytes in one write, creating the file when missing.

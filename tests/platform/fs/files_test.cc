@@ -57,6 +57,38 @@ TEST(FileAttributes, AFolderIsNotAFile) {
   EXPECT_FALSE(platform::DeleteFile("\\FlashDisk\\Melkaris\\Update\\pcu.txt"));
 }
 
+TEST(SameContents, ComparesEveryByteOfBothFiles) {
+  TempRoot root;
+  const std::string big(3 * 65536 + 17, 'x');  // pieces of 64 KiB and a rest
+  std::string lastDiffers = big;
+  lastDiffers.back() = 'y';
+  std::string firstPieceDiffers = big;
+  firstPieceDiffers[65535] = 'y';
+  struct Case {
+    const char* name;
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {"equal, several pieces", big, big, true},
+      {"both empty", "", "", true},
+      {"last byte differs", big, lastDiffers, false},
+      {"differs at a piece's end", big, firstPieceDiffers, false},
+      {"one a prefix of the other", big, big.substr(0, 65536), false},
+      {"one empty", "", "a", false},
+  };
+  for (const auto& c : cases) {
+    root.Write("Windows/a.dll", c.a);
+    root.Write("FlashDisk/Melkaris/b.dll", c.b);
+    EXPECT_EQ(platform::SameContents(u"\\Windows\\a.dll", u"\\FlashDisk\\Melkaris\\b.dll"), c.same) << c.name;
+  }
+  // What does not open as a file is never the same as anything.
+  root.MakeDir("Windows/folder.dll");
+  EXPECT_FALSE(platform::SameContents(u"\\Windows\\a.dll", u"\\Windows\\missing.dll"));
+  EXPECT_FALSE(platform::SameContents(u"\\Windows\\missing.dll", u"\\Windows\\missing.dll"));
+  EXPECT_FALSE(platform::SameContents(u"\\Windows\\folder.dll", u"\\Windows\\folder.dll"));
+}
+
 TEST(Folders, CreateRemoveAndDelete) {
   TempRoot root;
   root.MakeDir("FlashDisk/Melkaris");
