@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace platform::draw {
 
@@ -312,6 +313,16 @@ std::unique_ptr<Canvas> Canvas::ReadPng(const std::string& path) {
   auto canvas = std::make_unique<Canvas>(picture->Width(), picture->Height());
   canvas->Image({0, 0, double(picture->Width()), double(picture->Height())}, *picture, Stretch::None);
   return canvas;
+}
+
+void PrepareFontsInBackground() {
+  std::thread([] {
+    Canvas canvas(1, 1);
+    TextStyle style;
+    canvas.MeasureText("0", style);
+    style.bold = true;
+    canvas.MeasureText("0", style);
+  }).detach();
 }
 
 }  // namespace platform::draw
