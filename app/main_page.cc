@@ -219,14 +219,23 @@ void CreatePages() {
   instrument::StartBoardPollTimer();
   Ref<platform::ui::Grid> hostGrid = PageHost();
 
-  for (int id : kCreationOrder) {
-    std::u16string_view cls = PageClass(id);
-    if (cls.empty() || !IsClassBuilt(cls)) continue;
-    Ref<UserControl> page;
-    if (platform::Succeeded(CreateControl(cls, &page)) && page) SetPage(id, page);
+  {
+    // The pages store their controls' factory presets and selections while
+    // they are made (about sixty writes on a new device): they commit as one,
+    // with one wait for the disk instead of one each. Other threads wait for
+    // it only where they write: the controls' own threads write presets
+    // without holding the control's lock, and the threads the user starts
+    // (holding a key) cannot run before a page is shown.
+    store::Transaction presets;
+    for (int id : kCreationOrder) {
+      std::u16string_view cls = PageClass(id);
+      if (cls.empty() || !IsClassBuilt(cls)) continue;
+      Ref<UserControl> page;
+      if (platform::Succeeded(CreateControl(cls, &page)) && page) SetPage(id, page);
+    }
+    ApplyLanguage();
+    presets.Commit();
   }
-
-  ApplyLanguage();
 
   for (int id = 0; id < kPageSlots; ++id) {
     Ref<UserControl> page = GetPage(id);

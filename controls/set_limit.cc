@@ -414,18 +414,21 @@ void SetLimit::LoadPresets() {
   });
 }
 
-void SetLimit::SavePreset(float value, int k) {
-  StoreLimitPreset(menuId_, k, value);
-  slots_[k] = value;
-}
-
 void SetLimit::SavePresets() {
-  Lock_ g(state_);
+  // The save timer and the value's commit call this from threads of their
+  // own. The slots are copied under the lock and written after it: a thread
+  // that held the lock while it waited for the transaction would block the
+  // page set-up at start, which holds the transaction and takes this lock.
+  std::array<float, kSlots> values;
+  {
+    Lock_ g(state_);
+    values = slots_;
+  }
   // The four slots commit together; inside a caller's transaction (the
   // pages' set-up at start) they commit with it.
   store::JoinedTransaction transaction;
   if (!AutoTestMode()) {
-    for (int k = 0; k < 4; ++k) SavePreset(slots_[k], k);
+    for (int k = 0; k < 4; ++k) StoreLimitPreset(menuId_, k, values[k]);
   }
   transaction.Commit();
 }

@@ -188,7 +188,6 @@ class SetLimit : public platform::ui::UserControl {
   int NextHoldInterval();
   bool TakeStep(const LimitStepper::Step& step);
   void CancelSaveTimer();
-  void SavePreset(float value, int k);
   void ShowValueOnPreset();
   void ShowListValueOnPreset(int decimals, int unitType);
   void ShowListValueOnValueButton(int decimals, int unitType);

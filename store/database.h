@@ -190,7 +190,7 @@ namespace store {
 // runs statements only, never a wait on another thread.
 // Whether this thread has a transaction open (its statements then commit
 // with that transaction). A step that must commit as one uses
-// std::optional<Transaction> and opens its own only when this is false.
+// JoinedTransaction, which opens its own only when this is false.
 bool TransactionOpenOnThisThread();
 
 class Transaction {
