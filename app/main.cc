@@ -1,7 +1,6 @@
 // The instrument program, built once per hardware configuration: Kalvor
 // (Q57) and Kalvor-ceddk (KALVOR_CEDDK).
 #include "app/app.h"
-#include "platform/draw/canvas.h"
 #include "platform/proc/process.h"
 #include "platform/ui/resources.h"
 #include "store/database.h"
@@ -12,9 +11,6 @@
 
 int main() {
   SetCeddkHardware(KALVOR_CEDDK != 0);
-  // The first page's texts would otherwise wait for the fonts after the
-  // start-up's board greeting; they get ready during it instead.
-  platform::draw::PrepareFontsInBackground();
 #if KALVOR_CEDDK
   const int code = WinMainCeddk(platform::ui::ProgramModule());
 #else

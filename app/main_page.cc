@@ -41,6 +41,7 @@ HResult MainPage::OnLoaded() {
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
+#include "platform/draw/canvas.h"
 #include "platform/gpio/gpio.h"
 #include "platform/proc/process.h"
 #include "platform/sound/sound.h"
@@ -255,7 +256,15 @@ void CreatePages() {
   BoardLink().SendText("\r\n");
   platform::Sleep(kGreetingGapMs);
   instrument::SendBoardSelectA();
-  platform::Sleep(kGreetingWaitMs);
+  {
+    // The fonts the first page is laid out with get ready inside the wait
+    // instead of after it; the wait still ends kGreetingWaitMs after the
+    // greeting.
+    const std::uint32_t waitStart = platform::GetTickCount();
+    platform::draw::PrepareFonts();
+    const std::uint32_t spent = platform::GetTickCount() - waitStart;
+    platform::Sleep(spent < kGreetingWaitMs ? kGreetingWaitMs - spent : 0);
+  }
 
   OneShot(kWatchdogMs, &OnStartupWatchdog);
   ShowStartPage();

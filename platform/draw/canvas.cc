@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace platform::draw {
 
@@ -315,14 +314,12 @@ std::unique_ptr<Canvas> Canvas::ReadPng(const std::string& path) {
   return canvas;
 }
 
-void PrepareFontsInBackground() {
-  std::thread([] {
-    Canvas canvas(1, 1);
-    TextStyle style;
-    canvas.MeasureText("0", style);
-    style.bold = true;
-    canvas.MeasureText("0", style);
-  }).detach();
+void PrepareFonts() {
+  Canvas canvas(1, 1);
+  TextStyle style;
+  canvas.MeasureText("0", style);
+  style.bold = true;
+  canvas.MeasureText("0", style);
 }
 
 }  // namespace platform::draw

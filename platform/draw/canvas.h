@@ -133,10 +133,10 @@ class Canvas {
   std::vector<double> opacities_;
 };
 
-// Lays a text out in the default face, plain and bold, on a thread of its
-// own and returns at once: fontconfig reads its configuration and the faces
-// are loaded while the caller goes on, instead of when the first page's text
-// is laid out. For a program's start; the work is dropped when it ends.
-void PrepareFontsInBackground();
+// Lays a text out in the default face, plain and bold, on this thread:
+// fontconfig reads its configuration and the faces are loaded now, instead of
+// when the thread lays out its first page. Text layout keeps its fonts per
+// thread, so the thread that draws the pages calls it.
+void PrepareFonts();
 
 }  // namespace platform::draw
