@@ -11,8 +11,11 @@
 namespace platform::ui {
 
 std::recursive_mutex& UiLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  // Never destroyed, like the focus below: a thread that still sets an
+  // element while the process exits (a cursor's blink, a timer's callback)
+  // takes it after the static destructors have run.
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 namespace {
@@ -388,8 +391,12 @@ HResult TextBlock::AddInline(const Ref<Run>& run) {
 
 namespace {
 std::weak_ptr<Element>& FocusSlot() {
-  static std::weak_ptr<Element> focused;  // guarded by the runtime lock
-  return focused;
+  // Never destroyed: collapsing or disabling an element looks here, and a
+  // thread may do so while the process exits. A destroyed slot would have
+  // let go of the focused element's last weak reference, and such a look
+  // would read its freed count.
+  static auto* focused = new std::weak_ptr<Element>;  // guarded by the runtime lock
+  return *focused;
 }
 bool Focusable(Kind k) {
   return k == Kind::TextBox || k == Kind::Button || k == Kind::RadioButton || k == Kind::ListBox;

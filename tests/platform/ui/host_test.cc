@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -234,6 +235,30 @@ TEST_F(HostTest, KeyMessagesTypeIntoTheFocusedTextBox) {
   PostCharacterToFocus(u'Z');
   host_->PumpMessages();
   EXPECT_EQ(box->Text(), u"ABC");
+}
+
+// An element that a handler run after the static destructors collapses, as
+// a thread that still runs while the process exits (a cursor's blink) does.
+Ref<Element>* gCollapsedAtExit = nullptr;
+void CollapseAtExit() { (*gCollapsedAtExit)->SetVisibility(Visibility::Collapsed); }
+
+TEST(FocusAtExitTest, AnElementIsCollapsedAfterTheStaticDestructorsOnceTheFocusedBoxIsGone) {
+  // A process of its own, in which the focus is first used below.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Handlers run in the reverse order of their registration: this one,
+        // registered before the focus is first used, runs after the focus's
+        // own clean-up.
+        gCollapsedAtExit = new Ref<Element>(std::make_shared<Grid>());
+        std::atexit(&CollapseAtExit);
+        auto box = std::make_shared<TextBox>();
+        if (!box->Focus()) std::exit(2);
+        // Only the focus still refers to the box.
+        box.reset();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HostTest, TheHookSeesEveryMessageKindOnTheUiThread) {
