@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/ui/binder.h"
 
@@ -30,6 +31,7 @@ struct BlinkThreads {
   std::mutex mutex;
   std::condition_variable ended;
   int live = 0;  // guarded by mutex
+  std::vector<std::weak_ptr<Cursor>> started;  // guarded by mutex
 };
 BlinkThreads& LiveBlinks() {
   // Never destroyed: a blink thread may still end while the program exits.
@@ -53,6 +55,8 @@ void Cursor::Start() {
     BlinkThreads& t = LiveBlinks();
     std::lock_guard<std::mutex> lock(t.mutex);
     ++t.live;
+    std::erase_if(t.started, [](const std::weak_ptr<Cursor>& c) { return c.expired(); });
+    t.started.push_back(self);
   }
   // As on the device, a blink thread that cannot start is not reported.
   const bool started = platform::StartThread([self = std::move(self)]() mutable {
@@ -61,6 +65,18 @@ void Cursor::Start() {
     BlinkEnded();
   });
   if (!started) BlinkEnded();
+}
+
+void Cursor::StopAll() {
+  std::vector<std::weak_ptr<Cursor>> started;
+  {
+    BlinkThreads& t = LiveBlinks();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    started.swap(t.started);
+  }
+  for (const auto& weak : started) {
+    if (auto cursor = weak.lock()) cursor->Stop();
+  }
 }
 
 bool Cursor::WaitForBlinks(std::uint32_t timeoutMs) {

@@ -29,6 +29,9 @@ class Cursor : public platform::ui::UserControl {
   void Stop();
 
   bool IsRunning() const { return running_.load(); }
+  // Stops every cursor that blinks now, as Stop does. For tests, whose
+  // pages go without being left.
+  static void StopAll();
   // Waits up to timeoutMs of the platform clock until no blink thread runs;
   // false when one still does. For tests, between one and the next.
   static bool WaitForBlinks(std::uint32_t timeoutMs);

@@ -158,7 +158,7 @@ void MemoryTest::TearDown() {
   host_.reset();
   app_.reset();
   ResetPageTable();
-  testing_support::WaitForCursorThreads();
+  testing_support::StopCursorThreads();
   ResetState();
   platform::ui::XamlRuntimeUninitialize();
   platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kRootXaml);

@@ -32,10 +32,11 @@ inline void WaitForOverlayThreads() {
   EXPECT_TRUE(WarningMessage::WaitForAutoHides(10000)) << "a warning's auto-hide thread never ended";
 }
 
-// For a tear-down, once the pages are released: waits until the text
-// cursors' blink threads have ended (each ends within a second of losing its
-// page), so none blinks on into the next test or the program's exit.
-inline void WaitForCursorThreads() {
+// For a tear-down: stops the text cursors the test's pages left blinking and
+// waits until their threads have ended (within a second), so none blinks on
+// into the next test or the program's exit.
+inline void StopCursorThreads() {
+  Cursor::StopAll();
   EXPECT_TRUE(Cursor::WaitForBlinks(10000)) << "a text cursor's blink thread never ended";
 }
 
