@@ -16,21 +16,32 @@ function(kalvor_add_subdirs)
   endforeach()
 endfunction()
 
-# kalvor_test(NAME SOURCES a.cc b.cc LIBS lib...): one GoogleTest executable,
-# each of its tests registered with CTest on its own as "NAME.Suite.Test", so
-# that `ctest -R '^platform_'` picks a folder's tests.
+# kalvor_test(NAME SOURCES a.cc b.cc LIBS lib... [TIMEOUT s] [EACH_TEST]): one
+# GoogleTest executable. Each of its tests is registered with CTest on its
+# own as "NAME.Suite.Test", so that `ctest -R '^platform_'` picks a folder's
+# tests; with KALVOR_WHOLE_TEST_PROGRAMS on, the program is registered once,
+# as "NAME", and runs all its tests in one process (EACH_TEST keeps the
+# program's tests apart all the same). TIMEOUT bounds one test (default
+# 120 s); a whole program gets KALVOR_WHOLE_TEST_TIMEOUT.
 function(kalvor_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "EACH_TEST" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    TEST_PREFIX "${name}."
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin")
+  if(KALVOR_WHOLE_TEST_PROGRAMS AND NOT T_EACH_TEST)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      TIMEOUT ${KALVOR_WHOLE_TEST_TIMEOUT}
+      ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      TEST_PREFIX "${name}."
+      PROPERTIES TIMEOUT ${T_TIMEOUT}
+                 ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin")
+  endif()
   # The discovered tests' property list keeps one environment entry only, so
   # the source folder reaches the tests compiled in.
   target_compile_definitions(${name} PRIVATE KALVOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

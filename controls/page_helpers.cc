@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <utility>
 
 #include "shell/hard_keys.h"
 #include "shell/pages.h"
@@ -18,49 +20,90 @@
 using platform::ui::RadioButton;
 using platform::ui::Ref;
 
+// One installed row. Each call into it holds `calls` shared; removing the
+// row takes it whole, so the removal waits for the calls already begun.
+struct PageControlRowEntry {
+  PageControlState state;
+  std::shared_mutex calls;
+  bool removed = false;  // guarded by calls
+};
+
 namespace {
 ControlsHost gDefaultHost;
 std::atomic<ControlsHost*> gHost{nullptr};
 std::mutex gStatesMutex;
-std::map<int, PageControlState> gStates;  // guarded by gStatesMutex
+std::map<int, std::shared_ptr<PageControlRowEntry>> gStates;  // guarded by gStatesMutex
+
+std::shared_ptr<PageControlRowEntry> FindRow(int pageId) {
+  std::lock_guard<std::mutex> g(gStatesMutex);
+  auto it = gStates.find(pageId);
+  return it == gStates.end() ? nullptr : it->second;
+}
+
+// Calls one member of a page's row; fallback without a row or that member.
+template <class R, class Member, class... Args>
+R CallRow(int pageId, Member member, R fallback, Args&&... args) {
+  const std::shared_ptr<PageControlRowEntry> row = FindRow(pageId);
+  if (!row) return fallback;
+  std::shared_lock<std::shared_mutex> calls(row->calls);
+  const auto& function = row->state.*member;
+  if (row->removed || !function) return fallback;
+  return function(std::forward<Args>(args)...);
+}
+
+bool Empty(const PageControlState& state) { return !state.mode && !state.setting && !state.timerControl; }
 
 }  // namespace
 
 void SetPageControlState(int pageId, PageControlState state) {
   std::lock_guard<std::mutex> g(gStatesMutex);
-  if (!state.mode && !state.setting && !state.timerControl) {
+  if (Empty(state)) {
     gStates.erase(pageId);
   } else {
-    gStates[pageId] = std::move(state);
+    auto entry = std::make_shared<PageControlRowEntry>();
+    entry->state = std::move(state);
+    gStates[pageId] = std::move(entry);
   }
 }
 
-PageControlState GetPageControlState(int pageId) {
+PageControlRow::~PageControlRow() { Remove(); }
+
+void PageControlRow::Install(int pageId, PageControlState state) {
+  Remove();
+  if (Empty(state)) return;
+  auto entry = std::make_shared<PageControlRowEntry>();
+  entry->state = std::move(state);
   std::lock_guard<std::mutex> g(gStatesMutex);
-  auto it = gStates.find(pageId);
-  return it == gStates.end() ? PageControlState{} : it->second;
+  gStates[pageId] = entry;
+  pageId_ = pageId;
+  entry_ = std::move(entry);
+}
+
+void PageControlRow::Remove() {
+  std::shared_ptr<PageControlRowEntry> entry;
+  {
+    std::lock_guard<std::mutex> g(gStatesMutex);
+    entry = std::move(entry_);
+    if (!entry) return;
+    auto it = gStates.find(pageId_);
+    if (it != gStates.end() && it->second == entry) gStates.erase(it);
+  }
+  std::unique_lock<std::shared_mutex> calls(entry->calls);
+  entry->removed = true;
 }
 
 int ControlsHost::CurrentPageId() { return ::CurrentPageId.load(); }
 
-int ControlsHost::LeakageMode() {
-  auto state = GetPageControlState(kLeakagePage);
-  return state.mode ? state.mode() : -1;
-}
+int ControlsHost::LeakageMode() { return CallRow(kLeakagePage, &PageControlState::mode, -1); }
 
-int ControlsHost::HvMode() {
-  auto state = GetPageControlState(kHvPage);
-  return state.mode ? state.mode() : -1;
-}
+int ControlsHost::HvMode() { return CallRow(kHvPage, &PageControlState::mode, -1); }
 
 int ControlsHost::PageSetting(int pageId, int settingId) {
-  auto state = GetPageControlState(pageId);
-  return state.setting ? state.setting(settingId) : -1;
+  return CallRow(pageId, &PageControlState::setting, -1, settingId);
 }
 
 Ref<SetTimerButton> ControlsHost::HvTimerControl(std::u16string_view name) {
-  auto state = GetPageControlState(kHvPage);
-  return state.timerControl ? state.timerControl(name) : nullptr;
+  return CallRow(kHvPage, &PageControlState::timerControl, Ref<SetTimerButton>(), name);
 }
 void ControlsHost::PlayButtonSound() { ::PlayButtonSound(); }
 void ControlsHost::PlayDisabledSound() { ::PlayDisabledSound(); }

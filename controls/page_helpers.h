@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -30,7 +31,29 @@ struct PageControlState {
 };
 // Installs (replaces) a page's row; an empty row removes it. Any thread.
 void SetPageControlState(int pageId, PageControlState state);
-PageControlState GetPageControlState(int pageId);
+
+struct PageControlRowEntry;
+
+// A page's row held by the page itself, as its last member: the row calls
+// into the page, so it goes when the page does. Destroying the holder removes
+// the row (unless another has replaced it since) and waits for the calls into
+// it that other threads have begun; no call reaches the page after that.
+class PageControlRow {
+ public:
+  PageControlRow() = default;
+  PageControlRow(const PageControlRow&) = delete;
+  PageControlRow& operator=(const PageControlRow&) = delete;
+  ~PageControlRow();
+  // Installs (replaces) the row of pageId; a holder installs one row at a
+  // time, so a second install first removes its first. Any thread.
+  void Install(int pageId, PageControlState state);
+  // Removes the row now, as the destructor does.
+  void Remove();
+
+ private:
+  int pageId_ = -1;
+  std::shared_ptr<PageControlRowEntry> entry_;
+};
 
 // What the page controls read of the shell and of the measurement pages. The
 // defaults use the shell itself (CurrentPageId, the gated button sounds, the

@@ -1,8 +1,10 @@
 #include "controls/set_limit.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "controls/page_helpers.h"
@@ -515,6 +517,32 @@ void SetLimit::ReselectSavedPreset() {
   currentPreset_ = presets_[index];
 }
 
+namespace {
+// The preset stores CommitValue started that have not ended. Counted before
+// the thread exists, so a wait for none never misses one.
+struct PresetStores {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int live = 0;  // guarded by mutex
+};
+PresetStores& LivePresetStores() {
+  // Never destroyed: a store may still end while the program exits.
+  static auto* stores = new PresetStores;
+  return *stores;
+}
+void PresetStoreStarted() {
+  PresetStores& t = LivePresetStores();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  ++t.live;
+}
+void PresetStoreEnded() {
+  PresetStores& t = LivePresetStores();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  --t.live;
+  platform::NotifyWaiters(t.ended);
+}
+}  // namespace
+
 void SetLimit::CommitValue() {
   {
     Lock_ g(state_);
@@ -527,7 +555,19 @@ void SetLimit::CommitValue() {
     }
   }
   auto self = std::static_pointer_cast<SetLimit>(shared_from_this());
-  platform::StartThread([self] { self->SavePresets(); });
+  PresetStoreStarted();
+  const bool started = platform::StartThread([self = std::move(self)]() mutable {
+    self->SavePresets();
+    self.reset();
+    PresetStoreEnded();
+  });
+  if (!started) PresetStoreEnded();
+}
+
+bool SetLimit::WaitForPresetStores(std::uint32_t timeoutMs) {
+  PresetStores& t = LivePresetStores();
+  std::unique_lock<std::mutex> lock(t.mutex);
+  return platform::WaitUntil(lock, t.ended, platform::MonotonicMs() + timeoutMs, [&t] { return t.live == 0; });
 }
 
 HResult SetLimit::OnValueButtonChecked(Element*, const EventArgs&) {

@@ -144,7 +144,12 @@ class SetLimit : public platform::ui::UserControl {
 
   // The value button's Checked and Unchecked actions; pages also call them.
   void ReselectSavedPreset();
+  // Stores the presets on a thread of its own.
   void CommitValue();
+  // Waits up to timeoutMs of the platform clock until no preset store that
+  // CommitValue started is still running; false when one is. For tests,
+  // before the database they wrote to goes.
+  static bool WaitForPresetStores(std::uint32_t timeoutMs);
 
   // Text getters: copy the button's content into buf, cut to size (with the
   // terminator). Return the text as copied.

@@ -39,7 +39,7 @@ std::string Narrow(const std::u16string& text) {
 // ---- SelectLang ---------------------------------------------------------------------
 
 SelectLang::SelectLang() = default;
-SelectLang::~SelectLang() { RemovePageRecord(kSelectLangPage, record_); }
+SelectLang::~SelectLang() = default;
 
 HResult SelectLang::BindElements() {
   platform::ui::Binder bind(*this);
@@ -59,7 +59,7 @@ HResult SelectLang::OnLoaded() {
         }));
   }
   record_.Load();
-  InstallPageRecord(kSelectLangPage, record_);
+  InstallPageRecord(row_, kSelectLangPage, record_);
   return hr;
 }
 
@@ -101,7 +101,7 @@ bool SelectLang::StoreSettingValue(int settingId, int value) { return StoreRecor
 // ---- SelectProbeMode ----------------------------------------------------------------
 
 SelectProbeMode::SelectProbeMode() = default;
-SelectProbeMode::~SelectProbeMode() { RemovePageRecord(kSelectProbeModePage, record_); }
+SelectProbeMode::~SelectProbeMode() = default;
 
 HResult SelectProbeMode::BindElements() {
   platform::ui::Binder bind(*this);
@@ -117,7 +117,7 @@ HResult SelectProbeMode::OnLoaded() {
   if (enabled_) enabled_->Click().Add(Delegate::Bind(this, &SelectProbeMode::OnEnabledClick));
   if (disabled_) disabled_->Click().Add(Delegate::Bind(this, &SelectProbeMode::OnDisabledClick));
   record_.Load();
-  InstallPageRecord(kSelectProbeModePage, record_);
+  InstallPageRecord(row_, kSelectProbeModePage, record_);
   ShowSelection();
   return hr;
 }
@@ -158,7 +158,7 @@ bool SelectProbeMode::StoreSettingValue(int settingId, int value) { return Store
 // ---- SoundMenu --------------------------------------------------------------------------
 
 SoundMenu::SoundMenu() = default;
-SoundMenu::~SoundMenu() { RemovePageRecord(kSoundMenuPage, record_); }
+SoundMenu::~SoundMenu() = default;
 
 HResult SoundMenu::BindElements() {
   platform::ui::Binder bind(*this);
@@ -174,7 +174,7 @@ HResult SoundMenu::OnLoaded() {
   if (off_) off_->Click().Add(Delegate::Bind(this, &SoundMenu::OnSoundOffClick));
   if (on_) on_->Click().Add(Delegate::Bind(this, &SoundMenu::OnSoundOnClick));
   record_.Load();
-  InstallPageRecord(kSoundMenuPage, record_);
+  InstallPageRecord(row_, kSoundMenuPage, record_);
   return hr;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 
+#include "controls/page_helpers.h"
 #include "settings/live_setting.h"
 #include "settings/settings_rules.h"
 #include "shell/pages.h"
@@ -54,6 +55,8 @@ class SelectLang : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;
   std::array<platform::ui::Ref<platform::ui::RadioButton>, settings::kLanguageButtons> buttons_;
+  // Last, so it goes first: its row reads record_.
+  PageControlRow row_;
 };
 
 class SelectProbeMode : public ShellPage {
@@ -89,6 +92,8 @@ class SelectProbeMode : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::RadioButton> enabled_;
   platform::ui::Ref<platform::ui::RadioButton> disabled_;
+  // Last, so it goes first: its row reads record_.
+  PageControlRow row_;
 };
 
 class SoundMenu : public ShellPage {
@@ -127,4 +132,6 @@ class SoundMenu : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::RadioButton> on_;
   platform::ui::Ref<platform::ui::RadioButton> off_;
+  // Last, so it goes first: its row reads record_.
+  PageControlRow row_;
 };

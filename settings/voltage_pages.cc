@@ -35,7 +35,7 @@ void Check(const Ref<RadioButton>& button, bool checked) {
 // ---- ContactVoltage --------------------------------------------------------------
 
 ContactVoltage::ContactVoltage() = default;
-ContactVoltage::~ContactVoltage() { RemovePageRecord(kContactVoltagePage, record_); }
+ContactVoltage::~ContactVoltage() = default;
 
 HResult ContactVoltage::BindElements() {
   platform::ui::Binder bind(*this);
@@ -51,7 +51,7 @@ HResult ContactVoltage::OnLoaded() {
   if (button25V_) button25V_->Click().Add(Delegate::Bind(this, &ContactVoltage::On25VClick));
   if (button50V_) button50V_->Click().Add(Delegate::Bind(this, &ContactVoltage::On50VClick));
   record_.Load();
-  InstallPageRecord(kContactVoltagePage, record_);
+  InstallPageRecord(row_, kContactVoltagePage, record_);
   return hr;
 }
 
@@ -94,7 +94,7 @@ bool ContactVoltage::StoreSettingValue(int settingId, int value) { return StoreR
 // ---- NominalVoltage --------------------------------------------------------------
 
 NominalVoltage::NominalVoltage() = default;
-NominalVoltage::~NominalVoltage() { RemovePageRecord(kNominalVoltagePage, record_); }
+NominalVoltage::~NominalVoltage() = default;
 
 HResult NominalVoltage::BindElements() {
   platform::ui::Binder bind(*this);
@@ -114,7 +114,7 @@ HResult NominalVoltage::OnLoaded() {
     }));
   }
   record_.Load();
-  InstallPageRecord(kNominalVoltagePage, record_);
+  InstallPageRecord(row_, kNominalVoltagePage, record_);
   return hr;
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 
+#include "controls/page_helpers.h"
 #include "settings/live_setting.h"
 #include "settings/settings_rules.h"
 #include "shell/pages.h"
@@ -54,6 +55,8 @@ class ContactVoltage : public ShellPage {
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;
   platform::ui::Ref<platform::ui::RadioButton> button25V_;
   platform::ui::Ref<platform::ui::RadioButton> button50V_;
+  // Last, so it goes first: its row reads record_.
+  PageControlRow row_;
 };
 
 class NominalVoltage : public ShellPage {
@@ -87,4 +90,6 @@ class NominalVoltage : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;
   std::array<platform::ui::Ref<platform::ui::RadioButton>, kButtons> buttons_;
+  // Last, so it goes first: its row reads record_.
+  PageControlRow row_;
 };

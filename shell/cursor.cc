@@ -1,5 +1,10 @@
 #include "shell/cursor.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "platform/ui/binder.h"
 
 #include "platform/core/clock.h"
@@ -21,12 +26,63 @@ platform::HResult Cursor::OnLoaded() {
   return hr;
 }
 
+namespace {
+struct BlinkThreads {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int live = 0;  // guarded by mutex
+  std::vector<std::weak_ptr<Cursor>> started;  // guarded by mutex
+};
+BlinkThreads& LiveBlinks() {
+  // Never destroyed: a blink thread may still end while the program exits.
+  static auto* threads = new BlinkThreads;
+  return *threads;
+}
+void BlinkEnded() {
+  BlinkThreads& t = LiveBlinks();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  --t.live;
+  platform::NotifyWaiters(t.ended);
+}
+}  // namespace
+
 void Cursor::Start() {
   SetVisibility(Visibility::Visible);
   running_.store(true);
   auto self = std::static_pointer_cast<Cursor>(shared_from_this());
+  {
+    // Counted before the thread exists, so a wait for none never misses it.
+    BlinkThreads& t = LiveBlinks();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    ++t.live;
+    std::erase_if(t.started, [](const std::weak_ptr<Cursor>& c) { return c.expired(); });
+    t.started.push_back(self);
+  }
   // As on the device, a blink thread that cannot start is not reported.
-  platform::StartThread([self] { self->Blink(); });
+  const bool started = platform::StartThread([self = std::move(self)]() mutable {
+    self->Blink(self);
+    self.reset();
+    BlinkEnded();
+  });
+  if (!started) BlinkEnded();
+}
+
+void Cursor::StopAll() {
+  std::vector<std::weak_ptr<Cursor>> started;
+  {
+    BlinkThreads& t = LiveBlinks();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    started.swap(t.started);
+  }
+  for (const auto& weak : started) {
+    if (auto cursor = weak.lock()) cursor->Stop();
+  }
+}
+
+bool Cursor::WaitForBlinks(std::uint32_t timeoutMs) {
+  BlinkThreads& t = LiveBlinks();
+  std::unique_lock<std::mutex> lock(t.mutex);
+  return platform::WaitUntil(lock, t.ended, platform::MonotonicMs() + timeoutMs, [&t] { return t.live == 0; });
 }
 
 void Cursor::Stop() {
@@ -34,8 +90,8 @@ void Cursor::Stop() {
   SetVisibility(Visibility::Collapsed);
 }
 
-void Cursor::Blink() {
-  while (running_.load()) {
+void Cursor::Blink(const std::shared_ptr<Cursor>& self) {
+  while (running_.load() && self.use_count() > 1) {
     platform::Sleep(kHalfPeriodMs);
     if (cursorLine_) cursorLine_->SetVisibility(Visibility::Visible);
     platform::Sleep(kHalfPeriodMs);

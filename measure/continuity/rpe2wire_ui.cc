@@ -115,7 +115,7 @@ HResult Rpe2WireUI::OnLoaded() {
     if (id == kRangeSetting) return range_.load();
     return IntSetting(id);
   };
-  SetPageControlState(kPageId, std::move(state));
+  controlRow_.Install(kPageId, std::move(state));
   // 5. Range controls' menus and presets.
   if (limit25A_) {
     limit25A_->SetMenuId(1);

@@ -155,7 +155,7 @@ HResult Rpe4WireUI::OnLoaded() {
   state.timerControl = [this](std::u16string_view name) {
     return name == u"TimerButtonButton" ? timerButton_ : Ref<SetTimerButton>();
   };
-  SetPageControlState(kPageId, std::move(state));
+  controlRow_.Install(kPageId, std::move(state));
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);

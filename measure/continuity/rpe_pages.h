@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/page_helpers.h"
 #include "shell/auto_step_page.h"
 #include "shell/auto_steps.h"
 #include "shell/lead_compensation.h"
@@ -344,6 +345,8 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
   platform::ui::Bound<platform::ui::RadioButton> lenghtTab_, areaTab_, conductorTab_;
   platform::ui::Ref<platform::ui::RadioButton> current25A_, typeTab_, zLineTab4_, nominalTab_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, 10> headers_;
+  // Last, so it goes first: its row reads the members above.
+  PageControlRow controlRow_;
 };
 
 // ---------------------------------------------------------------------------
@@ -486,6 +489,8 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   platform::ui::Bound<platform::ui::Grid> compPage_;
   platform::ui::Ref<platform::ui::TextBlock> leadsCompensatedText_;
   friend void FinishCompensationTimer(Rpe2WireUI* page);
+  // Last, so it goes first: its row reads the members above.
+  PageControlRow controlRow_;
 };
 
 // The run routines and board handlers of the two functions (rpe_run.cc).

@@ -165,7 +165,7 @@ HResult RAMeasurement::OnLoaded() {
     if (id == kNominalCurrentSetting) return nominalCurrent_.load();
     return -1;
   };
-  SetPageControlState(kPageId, std::move(state));
+  controlRow_.Install(kPageId, std::move(state));
   RegisterRaRecordSave();
   RegisterRaRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);

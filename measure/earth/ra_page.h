@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "controls/page_helpers.h"
 #include "controls/result_box.h"
 #include "controls/value_field.h"
 #include "controls/set_limit.h"
@@ -153,6 +154,8 @@ class RAMeasurement : public MeasurementPage {
       readyText_, timerBoxCopy_, header_, header1_, autoLabel_;
   platform::ui::Ref<platform::ui::ProgressBar> progressCopy_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
+  // Last, so it goes first: its row reads the members above.
+  PageControlRow controlRow_;
 };
 
 // Run control's routines and handlers of the function (ra_run.cc).

@@ -284,7 +284,7 @@ HResult HVFlashUI::OnLoaded() {
     if (name == u"Ramp50Button") return timer50_.ref();
     return Ref<SetTimerButton>();
   };
-  SetPageControlState(kPageId, std::move(state));
+  controlRow_.Install(kPageId, std::move(state));
   RegisterHvRecordSave();
   RegisterHvRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 
+#include "controls/page_helpers.h"
 #include "controls/result_box.h"
 #include "controls/value_field.h"
 #include "controls/set_limit.h"
@@ -224,6 +225,8 @@ class HVFlashUI : public MeasurementPage {
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], iappT_, irealT_, utestText_, headerPass_, autoLabel_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
   KeptAutoStep keptStep_;
+  // Last, so it goes first: its row reads the members above.
+  PageControlRow controlRow_;
 };
 
 // The run routines and board handlers of the function (hv_run.cc).

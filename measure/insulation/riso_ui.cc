@@ -180,7 +180,7 @@ HResult RisoUI::OnLoaded() {
   state.timerControl = [this](std::u16string_view name) {
     return name == u"TimerButtonButton" ? timerButton_.ref() : Ref<SetTimerButton>();
   };
-  SetPageControlState(kPageId, std::move(state));
+  controlRow_.Install(kPageId, std::move(state));
   RegisterRisoRecordSave();
   RegisterRisoRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+#include "controls/page_helpers.h"
 #include "controls/result_box.h"
 #include "controls/value_field.h"
 #include "controls/set_limit.h"
@@ -186,6 +187,8 @@ class RisoUI : public MeasurementPage {
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], voltageCaption_, autoLabel_, uisoNim_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
   KeptAutoStep keptStep_;
+  // Last, so it goes first: its row reads the members above.
+  PageControlRow controlRow_;
 };
 
 // The run routines and board handlers of the function (riso_run.cc).

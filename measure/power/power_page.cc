@@ -200,7 +200,7 @@ HResult PUIsocUI::OnLoaded() {
     if (id == kPolaritySetting) return polarity_.load();
     return -1;
   };
-  SetPageControlState(kPageId, std::move(state));
+  controlRow_.Install(kPageId, std::move(state));
   RegisterPowerRecordSave();
   RegisterPowerRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <mutex>
 
+#include "controls/page_helpers.h"
 #include "controls/result_box.h"
 #include "controls/value_field.h"
 #include "controls/set_limit.h"
@@ -183,6 +184,8 @@ class PUIsocUI : public MeasurementPage {
   platform::ui::Bound<DateTime> dateTime_;
   platform::ui::Bound<StatusIcon> statusIcon_;
   platform::ui::Bound<platform::ui::Button> autoComplete_;
+  // Last, so it goes first: its row reads the members above.
+  PageControlRow controlRow_;
 };
 
 // Run control's routines and handlers of the function (power_run.cc).

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/page_helpers.h"
 #include "controls/result_box.h"
 #include "controls/set_limit.h"
 #include "controls/value_field.h"
@@ -263,6 +264,8 @@ class RCDUI : public MeasurementPage {
       rampResult_, auto5tPos_, auto5tNeg_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> autoValues_;
   platform::ui::Ref<StatusIcon> statusIcon_;
+  // Last, so it goes first: its row reads the members above.
+  PageControlRow controlRow_;
 };
 
 // The run routines and the board's results of the function (rcd_run.cc).

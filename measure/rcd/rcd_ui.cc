@@ -169,7 +169,7 @@ HResult RCDUI::OnLoaded() {
   PageControlState state;
   state.mode = [this] { return mode_.load(); };
   state.setting = [this](int id) { return IntSetting(id); };
-  SetPageControlState(kPageId, std::move(state));
+  controlRow_.Install(kPageId, std::move(state));
   ReloadSettings();
   UpdateModeCaption();
   ShowElement(measurementPage_, true);

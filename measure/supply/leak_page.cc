@@ -159,7 +159,7 @@ HResult LeakCurrent::OnLoaded() {
   PageControlState state;
   state.mode = [this] { return GetMode(); };
   state.setting = [this](int id) { return settings_.Value(id); };
-  SetPageControlState(kPageId, std::move(state));
+  controlRow_.Install(kPageId, std::move(state));
 
   for (const Ref<SetLimit>& c : {leakLimit_.ref(), limitLow_.ref(), limitMiddle_.ref(), limitHigh_.ref()}) {
     c->SetPolicy(LeakLimits());

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "controls/page_helpers.h"
 #include "controls/result_box.h"
 #include "controls/set_limit.h"
 #include "controls/value_field.h"
@@ -434,6 +435,8 @@ class LeakCurrent : public MeasurementPage {
   platform::ui::Bound<platform::ui::Button> autoComplete_;
   platform::ui::Bound<DateTime> dateTime_;
   platform::ui::Bound<platform::ui::ProgressBar> progress_;
+  // Last, so it goes first: its row reads the members above.
+  PageControlRow controlRow_;
 };
 
 // Registers the four records' save operations with the save thread

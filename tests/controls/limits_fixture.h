@@ -133,6 +133,8 @@ class LimitsTest : public testing_support::TempRootTest {
     sqlErrors_.Verify();
     AutoEditMode = false;
     AutoRunMode = false;
+    // A preset store left running writes into the next test's database.
+    EXPECT_TRUE(SetLimit::WaitForPresetStores(10000)) << "a limit control's preset store never ended";
     app_.reset();
     platform::ui::XamlRuntimeUninitialize();
     CloseLanguageDatabase();

@@ -1,7 +1,11 @@
 // The shared page helpers, and the controls' default host reaching the real
 // shell: the gated button sounds under the HV warning loop, the message
 // overlay of page 52, the shown page.
+#include <atomic>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "shell/pages.h"
 #include "shell/sounds.h"
@@ -127,6 +131,57 @@ TEST_F(PageHelpersTest, TheDefaultHostReadsWhatThePagesInstalled) {
   for (int page : {1, 4, 11}) SetPageControlState(page, {});
   EXPECT_EQ(Controls().HvMode(), -1);
   ResetPageTable();
+}
+
+// A page holds its row; the row must not call into a page that is gone, nor
+// may a page that goes take a newer page's row with it.
+TEST_F(PageHelpersTest, AHeldRowGoesWithItsHolderAndLeavesANewerRow) {
+  SetControlsHost(nullptr);
+  auto answering = [](int value) {
+    return PageControlState{nullptr, [value](int) { return value; }, nullptr};
+  };
+  {
+    PageControlRow page;
+    page.Install(2, answering(1));
+    EXPECT_EQ(Controls().PageSetting(2, 56), 1);
+  }
+  EXPECT_EQ(Controls().PageSetting(2, 56), -1) << "the row outlived its page";
+
+  auto older = std::make_unique<PageControlRow>();
+  older->Install(2, answering(1));
+  PageControlRow newer;
+  newer.Install(2, answering(2));
+  older.reset();
+  EXPECT_EQ(Controls().PageSetting(2, 56), 2) << "the older page took the newer page's row";
+  newer.Install(2, answering(3));
+  EXPECT_EQ(Controls().PageSetting(2, 56), 3) << "a second install replaces the first";
+  newer.Remove();
+  EXPECT_EQ(Controls().PageSetting(2, 56), -1);
+}
+
+TEST_F(PageHelpersTest, AGoingRowWaitsForTheCallAlreadyInIt) {
+  SetControlsHost(nullptr);
+  std::promise<void> entered, release;
+  std::atomic<bool> pageGone{false};
+  bool goneDuringCall = true;
+  auto page = std::make_unique<PageControlRow>();
+  page->Install(2, PageControlState{nullptr, [&](int) {
+                                       entered.set_value();
+                                       release.get_future().wait();
+                                       goneDuringCall = pageGone.load();
+                                       return 7;
+                                     }, nullptr});
+  std::thread control([&] { EXPECT_EQ(Controls().PageSetting(2, 56), 7); });
+  entered.get_future().wait();
+  std::thread going([&] {
+    page.reset();
+    pageGone = true;
+  });
+  release.set_value();
+  control.join();
+  going.join();
+  EXPECT_FALSE(goneDuringCall) << "the row went while a control was still calling into it";
+  EXPECT_EQ(Controls().PageSetting(2, 56), -1);
 }
 
 }  // namespace

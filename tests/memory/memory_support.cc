@@ -142,6 +142,9 @@ void MemoryTest::HoldAutoTest(std::u16string name, int id) {
 
 void MemoryTest::TearDown() {
   if (host_) host_->PumpMessages();
+  // A warning's auto-hide clicks when it ends: in the next test's log, were
+  // it left running.
+  testing_support::WaitForOverlayThreads();
   sqlErrors_.Verify();
   save_.reset();
   customers_.reset();
@@ -155,6 +158,7 @@ void MemoryTest::TearDown() {
   host_.reset();
   app_.reset();
   ResetPageTable();
+  testing_support::StopCursorThreads();
   ResetState();
   platform::ui::XamlRuntimeUninitialize();
   platform::ui::RemoveResource(platform::ui::ResourceType::Xaml, kRootXaml);

@@ -48,6 +48,16 @@ TEST_F(CursorTest, StopRightAfterStartEndsTheThreadAndStaysCollapsed) {
   EXPECT_FALSE(cursor->IsVisible());
 }
 
+TEST_F(CursorTest, ACursorLeftBlinkingByAPageThatWentEndsItsThread) {
+  auto cursor = Create<Cursor>(u"Cursor");
+  std::weak_ptr<Cursor> watch = cursor;
+  cursor->Start();
+  cursor.reset();
+  clock_.Advance(1000);
+  EXPECT_TRUE(watch.expired()) << "the blink thread kept the cursor of a page that went";
+  EXPECT_TRUE(Cursor::WaitForBlinks(0)) << "the blink thread did not end within one period";
+}
+
 TEST_F(CursorTest, OnlyLayoutRootIsRequired) {
   platform::ui::AddResource(platform::ui::ResourceType::Xaml, 253, ControlXaml("<Grid x:Name=\"LayoutRoot\"/>"),
                             "NoLine.xaml");

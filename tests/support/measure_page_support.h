@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/registration.h"
+#include "controls/set_limit.h"
 #include "instrument/board_protocol.h"
 #include "instrument/run_control.h"
 #include "platform/ui/resources.h"
@@ -27,6 +28,7 @@
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "shell/shell_state.h"
+#include "shell/warning_message.h"
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
 #include "store/database.h"
@@ -56,6 +58,10 @@ inline void StartPageProgram(const TempRoot& temp, const LanguageTexts& texts,
 // StartPageProgram undone, once the test has let go of its pages: the page
 // table emptied, the application and the runtime gone, the database closed.
 inline void StopPageProgram(platform::ui::Ref<platform::ui::Application>* app) {
+  // The threads the test's controls and overlays started end first: left
+  // running, they write into the next test's database or hide its overlay.
+  EXPECT_TRUE(SetLimit::WaitForPresetStores(10000)) << "a limit control's preset store never ended";
+  EXPECT_TRUE(WarningMessage::WaitForAutoHides(10000)) << "a warning's auto-hide thread never ended";
   ResetPageTable();
   app->reset();
   platform::ui::XamlRuntimeUninitialize();

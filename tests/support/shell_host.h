@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "shell/cursor.h"
 #include "shell/host_window.h"
 #include "shell/pages.h"
 #include "shell/warning_message.h"
@@ -29,6 +30,14 @@ namespace testing_support {
 // On the virtual clock the test thread advances it meanwhile.
 inline void WaitForOverlayThreads() {
   EXPECT_TRUE(WarningMessage::WaitForAutoHides(10000)) << "a warning's auto-hide thread never ended";
+}
+
+// For a tear-down: stops the text cursors the test's pages left blinking and
+// waits until their threads have ended (within a second), so none blinks on
+// into the next test or the program's exit.
+inline void StopCursorThreads() {
+  Cursor::StopAll();
+  EXPECT_TRUE(Cursor::WaitForBlinks(10000)) << "a text cursor's blink thread never ended";
 }
 
 // Loads the root page (resource resourceId, "<name>.xaml"; remove it in the

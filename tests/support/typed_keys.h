@@ -2,6 +2,8 @@
 // dispatchers (the Q57 one and the CEDDK one), to compare what each does.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
 #include "shell/keyboard_input.h"
+#include "tests/support/temp_root.h"
 
 namespace testing_support {
 
@@ -37,8 +40,10 @@ inline DispatchOutcome TypeAaBackspace(void (*dispatch)(int, bool), platform::ui
   sounds();
   for (int code : {kScanA, kScanA, kScanBackspace}) {
     dispatch(code, false);
-    // A typed character lands after its short delay, on the UI thread.
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    // A typed character is posted to the UI thread after its short delay;
+    // once none waits, it is in the queue the pump empties.
+    EXPECT_TRUE(WaitFor([] { return PendingTypedKeys() == 0; }))
+        << PendingTypedKeys() << " typed characters never reached the UI thread";
     pump();
   }
   DispatchOutcome o{platform::WideToUtf8(box->Text()), sounds(), ""};

@@ -138,10 +138,10 @@ TEST_F(InsulationPagesTest, RisoLoadsWithTheFactorySettings) {
   EXPECT_EQ(riso_->GetTestVoltageIndex(), 2);
   EXPECT_EQ(TextOf(*riso_, u"Voltage"), "500 V");
   EXPECT_EQ(riso_->GetTimerValue(), 5) << "the time editor's first preset";
-  EXPECT_EQ(GetPageControlState(3).setting(13), 30);
+  EXPECT_EQ(Controls().PageSetting(3, 13), 30);
   EXPECT_TRUE(riso_->IsReadyToStart());
   EXPECT_FALSE(Visible(*riso_, u"resulticon"));
-  EXPECT_EQ(GetPageControlState(3).setting(12), 0);
+  EXPECT_EQ(Controls().PageSetting(3, 12), 0);
 }
 
 TEST_F(InsulationPagesTest, RisoStoredValuesOutsideTheirRangeChangeNoCaption) {
