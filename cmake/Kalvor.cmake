@@ -16,15 +16,18 @@ function(kalvor_add_subdirs)
   endforeach()
 endfunction()
 
-# kalvor_test(NAME SOURCES a.cc b.cc LIBS lib... [TIMEOUT s] [EACH_TEST]): one
-# GoogleTest executable. Each of its tests is registered with CTest on its
-# own as "NAME.Suite.Test", so that `ctest -R '^platform_'` picks a folder's
-# tests; with KALVOR_WHOLE_TEST_PROGRAMS on, the program is registered once,
-# as "NAME", and runs all its tests in one process (EACH_TEST keeps the
-# program's tests apart all the same). TIMEOUT bounds one test (default
-# 120 s); a whole program gets KALVOR_WHOLE_TEST_TIMEOUT.
+# kalvor_test(NAME SOURCES a.cc b.cc LIBS lib... [TIMEOUT s] [EACH_TEST]
+# [WHOLE_COST s]): one GoogleTest executable. Each of its tests is registered
+# with CTest on its own as "NAME.Suite.Test", so that `ctest -R '^platform_'`
+# picks a folder's tests; with KALVOR_WHOLE_TEST_PROGRAMS on, the program is
+# registered once, as "NAME", and runs all its tests in one process
+# (EACH_TEST keeps the program's tests apart all the same). TIMEOUT bounds one
+# test (default 120 s); a whole program gets KALVOR_WHOLE_TEST_TIMEOUT.
+# WHOLE_COST, about the seconds the whole program takes under the sanitizers,
+# makes CTest start it among the first: a clean build has no timings of its
+# own, and a long program started last would run on alone after all others.
 function(kalvor_test name)
-  cmake_parse_arguments(T "EACH_TEST" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "EACH_TEST" "TIMEOUT;WHOLE_COST" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -35,6 +38,9 @@ function(kalvor_test name)
     set_tests_properties(${name} PROPERTIES
       TIMEOUT ${KALVOR_WHOLE_TEST_TIMEOUT}
       ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin")
+    if(T_WHOLE_COST)
+      set_tests_properties(${name} PROPERTIES COST ${T_WHOLE_COST})
+    endif()
   else()
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
