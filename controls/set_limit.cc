@@ -1,7 +1,6 @@
 #include "controls/set_limit.h"
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -518,28 +517,11 @@ void SetLimit::ReselectSavedPreset() {
 }
 
 namespace {
-// The preset stores CommitValue started that have not ended. Counted before
-// the thread exists, so a wait for none never misses one.
-struct PresetStores {
-  std::mutex mutex;
-  std::condition_variable ended;
-  int live = 0;  // guarded by mutex
-};
-PresetStores& LivePresetStores() {
+// The preset stores CommitValue started that have not ended.
+platform::CountedThreads& PresetStores() {
   // Never destroyed: a store may still end while the program exits.
-  static auto* stores = new PresetStores;
+  static auto* stores = new platform::CountedThreads;
   return *stores;
-}
-void PresetStoreStarted() {
-  PresetStores& t = LivePresetStores();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  ++t.live;
-}
-void PresetStoreEnded() {
-  PresetStores& t = LivePresetStores();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  --t.live;
-  platform::NotifyWaiters(t.ended);
 }
 }  // namespace
 
@@ -555,20 +537,10 @@ void SetLimit::CommitValue() {
     }
   }
   auto self = std::static_pointer_cast<SetLimit>(shared_from_this());
-  PresetStoreStarted();
-  const bool started = platform::StartThread([self = std::move(self)]() mutable {
-    self->SavePresets();
-    self.reset();
-    PresetStoreEnded();
-  });
-  if (!started) PresetStoreEnded();
+  PresetStores().Start([self = std::move(self)] { self->SavePresets(); });
 }
 
-bool SetLimit::WaitForPresetStores(std::uint32_t timeoutMs) {
-  PresetStores& t = LivePresetStores();
-  std::unique_lock<std::mutex> lock(t.mutex);
-  return platform::WaitUntil(lock, t.ended, platform::MonotonicMs() + timeoutMs, [&t] { return t.live == 0; });
-}
+bool SetLimit::WaitForPresetStores(std::uint32_t timeoutMs) { return PresetStores().WaitForNone(timeoutMs); }
 
 HResult SetLimit::OnValueButtonChecked(Element*, const EventArgs&) {
   ReselectSavedPreset();

@@ -1,6 +1,5 @@
 #include "shell/cursor.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,9 +27,8 @@ platform::HResult Cursor::OnLoaded() {
 
 namespace {
 struct BlinkThreads {
+  platform::CountedThreads threads;
   std::mutex mutex;
-  std::condition_variable ended;
-  int live = 0;  // guarded by mutex
   std::vector<std::weak_ptr<Cursor>> started;  // guarded by mutex
 };
 BlinkThreads& LiveBlinks() {
@@ -38,33 +36,20 @@ BlinkThreads& LiveBlinks() {
   static auto* threads = new BlinkThreads;
   return *threads;
 }
-void BlinkEnded() {
-  BlinkThreads& t = LiveBlinks();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  --t.live;
-  platform::NotifyWaiters(t.ended);
-}
 }  // namespace
 
 void Cursor::Start() {
   SetVisibility(Visibility::Visible);
   running_.store(true);
   auto self = std::static_pointer_cast<Cursor>(shared_from_this());
+  BlinkThreads& t = LiveBlinks();
   {
-    // Counted before the thread exists, so a wait for none never misses it.
-    BlinkThreads& t = LiveBlinks();
     std::lock_guard<std::mutex> lock(t.mutex);
-    ++t.live;
     std::erase_if(t.started, [](const std::weak_ptr<Cursor>& c) { return c.expired(); });
     t.started.push_back(self);
   }
   // As on the device, a blink thread that cannot start is not reported.
-  const bool started = platform::StartThread([self = std::move(self)]() mutable {
-    self->Blink(self);
-    self.reset();
-    BlinkEnded();
-  });
-  if (!started) BlinkEnded();
+  t.threads.Start([self = std::move(self)] { self->Blink(self); });
 }
 
 void Cursor::StopAll() {
@@ -79,11 +64,7 @@ void Cursor::StopAll() {
   }
 }
 
-bool Cursor::WaitForBlinks(std::uint32_t timeoutMs) {
-  BlinkThreads& t = LiveBlinks();
-  std::unique_lock<std::mutex> lock(t.mutex);
-  return platform::WaitUntil(lock, t.ended, platform::MonotonicMs() + timeoutMs, [&t] { return t.live == 0; });
-}
+bool Cursor::WaitForBlinks(std::uint32_t timeoutMs) { return LiveBlinks().threads.WaitForNone(timeoutMs); }
 
 void Cursor::Stop() {
   running_.store(false);

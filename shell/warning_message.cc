@@ -4,7 +4,6 @@
 #include "platform/ui/binder.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 
 #include "shell/lead_compensation.h"
@@ -32,23 +31,10 @@ std::atomic<RestoreSelectionHook> gRestoreSelection{nullptr};
 
 // The auto-hide threads that have not ended yet, so that whoever tears the
 // overlays down can wait for them instead of leaving them to wake later.
-struct AutoHideThreads {
-  std::mutex mutex;
-  std::condition_variable ended;
-  int live = 0;  // guarded by mutex
-};
-
-AutoHideThreads& LiveAutoHides() {
+platform::CountedThreads& AutoHides() {
   // Never destroyed: a thread may end after static destruction began.
-  static AutoHideThreads* const threads = new AutoHideThreads;
+  static auto* const threads = new platform::CountedThreads;
   return *threads;
-}
-
-void AutoHideEnded() {
-  AutoHideThreads& t = LiveAutoHides();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  --t.live;
-  platform::NotifyWaiters(t.ended);
 }
 
 // The (type, kind) pairs whose text the box shows.
@@ -243,29 +229,11 @@ void WarningMessage::StartAutoHide() {
   MarkMessageEvent();
   const std::uint64_t startMs = platform::MonotonicMs();
   auto self = std::static_pointer_cast<WarningMessage>(shared_from_this());
-  {
-    // Counted before the thread exists, so a wait for none never misses it.
-    AutoHideThreads& t = LiveAutoHides();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    ++t.live;
-  }
   // As on the device, a thread that cannot start is not reported.
-  const bool started = platform::StartThread([self = std::move(self), startMs]() mutable {
-    // The control goes before the count does: after the count the thread
-    // touches nothing of the program's.
-    std::shared_ptr<WarningMessage> control = std::move(self);
-    control->AutoHide(startMs);
-    control.reset();
-    AutoHideEnded();
-  });
-  if (!started) AutoHideEnded();
+  AutoHides().Start([self = std::move(self), startMs] { self->AutoHide(startMs); });
 }
 
-bool WarningMessage::WaitForAutoHides(std::uint32_t timeoutMs) {
-  AutoHideThreads& t = LiveAutoHides();
-  std::unique_lock<std::mutex> lock(t.mutex);
-  return platform::WaitUntil(lock, t.ended, platform::MonotonicMs() + timeoutMs, [&t] { return t.live == 0; });
-}
+bool WarningMessage::WaitForAutoHides(std::uint32_t timeoutMs) { return AutoHides().WaitForNone(timeoutMs); }
 
 void WarningMessage::AutoHide(std::uint64_t startMs) {
   if (KeepShown.exchange(false)) return;

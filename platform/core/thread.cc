@@ -53,6 +53,33 @@ bool StartThread(std::function<void()> fn, ThreadPriority priority) {
   }
 }
 
+bool CountedThreads::Start(std::function<void()> fn, ThreadPriority priority) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++live_;
+  }
+  const bool started = StartThread(
+      [this, fn = std::move(fn)]() mutable {
+        fn();
+        fn = nullptr;
+        Ended();
+      },
+      priority);
+  if (!started) Ended();
+  return started;
+}
+
+bool CountedThreads::WaitForNone(std::uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return WaitUntil(lock, ended_, MonotonicMs() + timeoutMs, [this] { return live_ == 0; });
+}
+
+void CountedThreads::Ended() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  --live_;
+  NotifyWaiters(ended_);
+}
+
 Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) {}
 
 void Event::Set() {

@@ -19,6 +19,29 @@ enum class ThreadPriority { Normal, Highest };
 // OffClockWait.
 bool StartThread(std::function<void()> fn, ThreadPriority priority = ThreadPriority::Normal);
 
+// The threads of one kind that their starter may have to wait for (a test
+// before it closes what they use, a program before it ends): each is counted
+// before it exists, so a wait for none never misses one, and uncounted when
+// its function has returned. Make one with `new` and never destroy it when
+// its threads may outlive the static destructors.
+class CountedThreads {
+ public:
+  // StartThread, counted; false (nothing counted) when it could not start.
+  // Whatever fn holds is released before the count drops: after it, the
+  // thread touches nothing of the program's.
+  bool Start(std::function<void()> fn, ThreadPriority priority = ThreadPriority::Normal);
+  // Waits up to timeoutMs of the platform clock until none of them runs;
+  // false when one still does.
+  bool WaitForNone(std::uint32_t timeoutMs);
+
+ private:
+  void Ended();
+
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  int live_ = 0;  // guarded by mutex_
+};
+
 // An unnamed event, auto-reset or manual-reset, waited on the platform clock.
 // Set wakes the waiters through NotifyWaiters, so on the virtual clock
 // Advance also waits for a StartThread thread that a Set woke. An auto-reset

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,21 @@ TEST_F(Threads, AnEscapingExceptionEndsOnlyItsThreadAndIsLogged) {
     log = ReadFile(root_ + "/dev/debug.log");
   }
   EXPECT_NE(log.find("probe failure"), std::string::npos) << "the exception never reached the debug log";
+}
+
+TEST(CountedThreadsTest, AWaitEndsOnlyOnceEveryThreadHasLetGoOfWhatItHeld) {
+  CountedThreads threads;
+  Event release(true);
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  ASSERT_TRUE(threads.Start([held = std::move(held), &release] { release.Wait(INFINITE); }));
+  ASSERT_TRUE(threads.Start([] {}));
+  EXPECT_FALSE(threads.WaitForNone(50)) << "the wait ended while a thread still ran";
+  release.Set();
+  ASSERT_TRUE(threads.WaitForNone(5000)) << "the threads never ended";
+  // What the thread held is gone by the time it no longer counts.
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(threads.WaitForNone(0)) << "a wait for none with none running did not end at once";
 }
 
 TEST(Events, AutoResetReleasesOneWaitPerSet) {
