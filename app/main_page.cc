@@ -41,7 +41,7 @@ HResult MainPage::OnLoaded() {
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
-#include "platform/draw/canvas.h"
+#include "platform/ui/render.h"
 #include "platform/gpio/gpio.h"
 #include "platform/proc/process.h"
 #include "platform/sound/sound.h"
@@ -257,11 +257,11 @@ void CreatePages() {
   platform::Sleep(kGreetingGapMs);
   instrument::SendBoardSelectA();
   {
-    // The fonts the first page is laid out with get ready inside the wait
-    // instead of after it; the wait still ends kGreetingWaitMs after the
-    // greeting.
+    // The fonts and glyphs the pages are laid out with get ready inside the
+    // wait instead of when the first page is shown; the wait still ends
+    // kGreetingWaitMs after the greeting.
     const std::uint32_t waitStart = platform::GetTickCount();
-    platform::draw::PrepareFonts();
+    platform::ui::PrepareTexts(hostGrid);
     const std::uint32_t spent = platform::GetTickCount() - waitStart;
     platform::Sleep(spent < kGreetingWaitMs ? kGreetingWaitMs - spent : 0);
   }

@@ -9,6 +9,7 @@
 #include "platform/gpio/gpio.h"
 #include "store/database.h"
 #include "shell/page_texts.h"
+#include "store/language.h"
 #include "store/program_state.h"
 #include "store/settings.h"
 
@@ -346,6 +347,7 @@ void ApplyLanguage() {
   static constexpr PageId kOrder[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
                                       6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
                                       13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
+  LanguageReadBatch texts;
   for (PageId id : kOrder) {
     // The table's captions first, then what the page does besides them.
     const Ref<UserControl> page = GetPage(id);

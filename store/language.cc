@@ -112,6 +112,21 @@ void OpenLanguageDatabase() {
   g_lang = db;
 }
 
+LanguageReadBatch::LanguageReadBatch() {
+  std::lock_guard<std::mutex> lock(g_langMutex);
+  if (!g_lang || !sqlite3_get_autocommit(g_lang)) return;
+  if (sqlite3_exec(g_lang, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) connection_ = g_lang;
+}
+
+LanguageReadBatch::~LanguageReadBatch() {
+  std::lock_guard<std::mutex> lock(g_langMutex);
+  // A switch closed the connection it began on; a new one at the same
+  // address has no batch open.
+  if (connection_ && connection_ == g_lang && !sqlite3_get_autocommit(g_lang)) {
+    sqlite3_exec(g_lang, "COMMIT", nullptr, nullptr, nullptr);
+  }
+}
+
 void LoadTextRow(int textId, char16_t* out1, char16_t* out2, char16_t* out3, char16_t* out4,
                  char16_t* out5, char16_t* out6, std::size_t size) {
   ReadRow(textId, {Output{out1, size}, Output{out2, size}, Output{out3, size},

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 
+struct sqlite3;
+
 // The current language, from the path of SettingID 44: ENGLISH 0, ITALIAN 1,
 // GERMAN 2, FRENCH 3, SPANISH 4; a path that is none of the five keeps it.
 extern std::atomic<int> LanguageIndex;
@@ -44,6 +46,22 @@ const char16_t* GetText(int textId);
 const char16_t* GetText2(int textId);
 // This thread's line buffer n (1 to 6); empty for other n.
 const char16_t* SharedTextLine(int line);
+
+// Reads many texts as one: while it lives the language file stays under one
+// read lock, instead of each text taking the lock and checking the file
+// again (a language's captions for every page are several hundred texts).
+// Texts other threads read meanwhile are read under it too; a language
+// switch meanwhile ends it. Nested batches are part of the outer one.
+class LanguageReadBatch {
+ public:
+  LanguageReadBatch();
+  ~LanguageReadBatch();
+  LanguageReadBatch(const LanguageReadBatch&) = delete;
+  LanguageReadBatch& operator=(const LanguageReadBatch&) = delete;
+
+ private:
+  sqlite3* connection_ = nullptr;  // the connection it began on
+};
 
 // The device paths of the five language files of the running hardware.
 std::u16string LanguageFilePath(std::u16string_view fileName);  // "ENGLISH.db" -> full path

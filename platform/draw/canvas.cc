@@ -314,12 +314,4 @@ std::unique_ptr<Canvas> Canvas::ReadPng(const std::string& path) {
   return canvas;
 }
 
-void PrepareFonts() {
-  Canvas canvas(1, 1);
-  TextStyle style;
-  canvas.MeasureText("0", style);
-  style.bold = true;
-  canvas.MeasureText("0", style);
-}
-
 }  // namespace platform::draw

@@ -133,10 +133,4 @@ class Canvas {
   std::vector<double> opacities_;
 };
 
-// Lays a text out in the default face, plain and bold, on this thread:
-// fontconfig reads its configuration and the faces are loaded now, instead of
-// when the thread lays out its first page. Text layout keeps its fonts per
-// thread, so the thread that draws the pages calls it.
-void PrepareFonts();
-
 }  // namespace platform::draw

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "platform/core/text.h"
 #include "platform/draw/canvas.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/parsers.h"
+#include "platform/ui/render.h"
 
 namespace platform::ui {
 
@@ -420,6 +422,27 @@ std::vector<Ref<Element>> DrawOrder(Element& e) {
 }
 
 void LayoutTree(Element& root, const Rect& screen) { Arrange(root, screen); }
+
+void PrepareTexts(const Ref<Element>& root) {
+  if (!root) return;
+  std::map<std::pair<double, bool>, std::set<char16_t>> uses;
+  {
+    UiGuard g(UiLock());
+    std::vector<Element*> pending{root.get()};
+    while (!pending.empty()) {
+      Element* e = pending.back();
+      pending.pop_back();
+      std::u16string text = DisplayText(*e);
+      if (!text.empty()) uses[{FontOf(*e), IsBold(*e)}].insert(text.begin(), text.end());
+      for (auto& c : Internal::Children(*e)) pending.push_back(c.get());
+    }
+  }
+  draw::Canvas scratch(1, 1);
+  for (auto& [font, characters] : uses) {
+    scratch.MeasureText(WideToUtf8(std::u16string(characters.begin(), characters.end())),
+                        TextStyleFor(font.first, font.second));
+  }
+}
 
 Ref<Element> HitTest(const Ref<Element>& root, double x, double y) {
   if (!root) return nullptr;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/core/text.h"
@@ -469,40 +472,68 @@ bool Loader::LoadDictionary(const pugi::xml_node& root) {
 }
 
 struct Parsed {
-  std::optional<ResourceData> data;
+  ResourceData data;
   std::string file;
   pugi::xml_document doc;
 };
 
-HResult ParseSource(const XamlSource& source, Parsed& p) {
+// Parses the source's document, or finds it parsed before: a control class
+// made many times (the limit control on most pages, the keyboard) is parsed
+// once. One document is kept per resource id, with the bytes it was parsed
+// from: while it is kept no other bytes can have their address, so a
+// resource replaced under the id is parsed anew and takes its place.
+// Documents are only read once parsed, so threads share them.
+std::shared_ptr<const Parsed> ParseSource(const XamlSource& source, HResult* hr) {
   char id[64];
   std::snprintf(id, sizeof id, "XAML resource %u", static_cast<unsigned>(source.id));
-  p.file = id;
+  std::string file = id;
+  *hr = S_OK;
   if (source.kind != 2 || source.resourceType != u"SLWE_XAML") {
-    SetLoadError(p.file + ": unsupported source kind or resource type");
-    return E_INVALIDARG;
+    SetLoadError(file + ": unsupported source kind or resource type");
+    *hr = E_INVALIDARG;
+    return nullptr;
   }
   if (!IsResourceModule(source.module)) {
-    SetLoadError(p.file + ": the module is not a resource module of the application");
-    return E_FAIL;
+    SetLoadError(file + ": the module is not a resource module of the application");
+    *hr = E_FAIL;
+    return nullptr;
   }
-  p.data = FindResource(source.module, ResourceType::Xaml, source.id);
-  if (!p.data) {
-    SetLoadError(p.file + ": no such resource");
-    return E_FAIL;
+  std::optional<ResourceData> data = FindResource(source.module, ResourceType::Xaml, source.id);
+  if (!data) {
+    SetLoadError(file + ": no such resource");
+    *hr = E_FAIL;
+    return nullptr;
   }
-  if (!p.data->fileName.empty()) p.file = p.data->fileName + " (" + p.file + ")";
-  auto res = p.doc.load_buffer(p.data->bytes.data(), p.data->bytes.size(),
-                               pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+
+  static std::mutex mutex;
+  static std::map<std::uint16_t, std::shared_ptr<const Parsed>> parsed;
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    auto it = parsed.find(source.id);
+    if (it != parsed.end() && it->second->data.bytes.data() == data->bytes.data() &&
+        it->second->data.bytes.size() == data->bytes.size()) {
+      return it->second;
+    }
+  }
+
+  auto p = std::make_shared<Parsed>();
+  p->data = std::move(*data);
+  p->file = p->data.fileName.empty() ? file : p->data.fileName + " (" + file + ")";
+  const std::string_view bytes = p->data.bytes;
+  auto res = p->doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                pugi::encoding_utf8);
   if (!res) {
     std::size_t line = 1;
-    for (std::ptrdiff_t i = 0; i < res.offset && i < static_cast<std::ptrdiff_t>(p.data->bytes.size()); ++i) {
-      if (p.data->bytes[static_cast<std::size_t>(i)] == '\n') ++line;
+    for (std::ptrdiff_t i = 0; i < res.offset && i < static_cast<std::ptrdiff_t>(bytes.size()); ++i) {
+      if (bytes[static_cast<std::size_t>(i)] == '\n') ++line;
     }
-    SetLoadError(p.file + ", line " + std::to_string(line) + ": malformed XML: " + res.description());
-    return E_XAML_LOAD;
+    SetLoadError(p->file + ", line " + std::to_string(line) + ": malformed XML: " + res.description());
+    *hr = E_XAML_LOAD;
+    return nullptr;
   }
-  return S_OK;
+  std::lock_guard<std::mutex> g(mutex);
+  parsed[source.id] = p;
+  return p;
 }
 
 }  // namespace xaml
@@ -524,12 +555,12 @@ HResult LoadXamlInto(const XamlSource& source, UserControl& control) {
       return E_FAIL;
     }
   }
-  Parsed p;
-  HResult hr = ParseSource(source, p);
-  if (Failed(hr)) return hr;
+  HResult hr = S_OK;
+  const std::shared_ptr<const Parsed> p = ParseSource(source, &hr);
+  if (!p) return hr;
   ResourceMap local;
-  Loader loader(p.file, p.data->bytes, &control, &local, AppDictionary());
-  if (loader.LoadControl(p.doc.document_element())) return S_OK;
+  Loader loader(p->file, p->data.bytes, &control, &local, AppDictionary());
+  if (loader.LoadControl(p->doc.document_element())) return S_OK;
   std::string error = loader.Error();
   {
     UiGuard g(UiLock());
@@ -544,12 +575,12 @@ HResult LoadXamlInto(const XamlSource& source, UserControl& control) {
 
 HResult LoadDictionary(const XamlSource& source, std::shared_ptr<const ResourceMap>* out) {
   SetLoadError("");
-  Parsed p;
-  HResult hr = ParseSource(source, p);
-  if (Failed(hr)) return hr;
+  HResult hr = S_OK;
+  const std::shared_ptr<const Parsed> p = ParseSource(source, &hr);
+  if (!p) return hr;
   auto map = std::make_shared<ResourceMap>();
-  Loader loader(p.file, p.data->bytes, nullptr, map.get(), nullptr);
-  if (!loader.LoadDictionary(p.doc.document_element())) {
+  Loader loader(p->file, p->data.bytes, nullptr, map.get(), nullptr);
+  if (!loader.LoadDictionary(p->doc.document_element())) {
     SetLoadError(loader.Error());
     return E_XAML_LOAD;
   }

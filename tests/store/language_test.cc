@@ -78,6 +78,42 @@ TEST_F(LanguageTest, SwitchingLanguageChangesTheTextsAtOnce) {
   EXPECT_EQ(std::u16string(GetText(1)), u"Speichern");
 }
 
+// A writer of the file (an update of the texts) finds it free once a batch ends.
+bool LanguageFileWritable(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_busy_timeout(db, 0);
+  const bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE TEXTS SET TEXT1 = TEXT1 WHERE ID = 1; COMMIT;",
+                               nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+TEST_F(LanguageTest, ABatchReadsTheSameTextsAndSurvivesASwitchInside) {
+  const std::string english = root_ + "/FlashDisk/Melkaris/Lang/ENGLISH.db";
+  SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db");
+  {
+    LanguageReadBatch outer;
+    LanguageReadBatch inner;
+    EXPECT_EQ(std::u16string(GetText(1)), u"Save");
+    std::u16string fromOther;
+    std::thread([&] { fromOther = GetText(6); }).join();
+    EXPECT_EQ(fromOther, u"Accept");
+    EXPECT_FALSE(LanguageFileWritable(english)) << "the batch holds no read lock";
+  }
+  EXPECT_TRUE(LanguageFileWritable(english)) << "the batch kept the file locked after it ended";
+
+  {
+    LanguageReadBatch texts;
+    EXPECT_EQ(std::u16string(GetText(1)), u"Save");
+    SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\GERMAN.db");
+    EXPECT_EQ(std::u16string(GetText(1)), u"Speichern");
+    EXPECT_TRUE(LanguageFileWritable(english)) << "the switch left the old file locked";
+  }
+  EXPECT_EQ(std::u16string(GetText(1)), u"Speichern");
+  EXPECT_TRUE(LanguageFileWritable(root_ + "/FlashDisk/Melkaris/Lang/GERMAN.db"));
+}
+
 TEST_F(LanguageTest, MissingFileOrSettingGivesEmptyTexts) {
   EXPECT_EQ(std::u16string(GetText(1)), u"");  // not opened yet
   // A new database names the Italian file, which this device does not have.

@@ -140,6 +140,34 @@ TEST_F(LoaderTest, LoadErrorsNameTheFileElementAndProperty) {
   EXPECT_EQ(control->FindName<Button>(u"B")->Click().Count(), 1u);
 }
 
+// A document parsed once serves every control made from it; a resource
+// replaced under the same id is read anew, never the old document.
+TEST_F(LoaderTest, EachLoadBuildsItsOwnTreeAndAReplacedResourceIsReadAgain) {
+  // Resource 600 loaded once more, as it stands.
+  auto loadAgain = [&] {
+    auto c = std::make_shared<TestControl>("Case", std::vector<std::u16string>{});
+    EXPECT_EQ(c->Attach(std::make_shared<ControlBase>(u"Case")), S_OK);
+    EXPECT_EQ(app_->LoadXaml(XamlSource{2, ProgramModule(), u"SLWE_XAML", 600}, *c), S_OK) << LastLoadError();
+    return c;
+  };
+  Ref<TestControl> first, replaced;
+  ASSERT_EQ(LoadText(600, Control("<TextBlock x:Name=\"T\" Text=\"one\"/>"), &first), S_OK) << LastLoadError();
+  Ref<TestControl> second = loadAgain();
+  ASSERT_NE(first->FindName<TextBlock>(u"T"), second->FindName<TextBlock>(u"T"));
+  first->FindName<TextBlock>(u"T")->SetText(u"changed");
+  EXPECT_EQ(second->FindName<TextBlock>(u"T")->Text(), u"one");
+
+  ASSERT_EQ(LoadText(600, Control("<TextBlock x:Name=\"T\" Text=\"two\"/>"), &replaced), S_OK) << LastLoadError();
+  EXPECT_EQ(replaced->FindName<TextBlock>(u"T")->Text(), u"two");
+  // Same size, other bytes: still the new text.
+  ASSERT_EQ(LoadText(600, Control("<TextBlock x:Name=\"T\" Text=\"six\"/>"), &replaced), S_OK) << LastLoadError();
+  EXPECT_EQ(replaced->FindName<TextBlock>(u"T")->Text(), u"six");
+  // A malformed replacement fails, and the good text after it loads.
+  EXPECT_TRUE(platform::Failed(LoadText(600, Control("<TextBlock x:Name=\"T\""))));
+  ASSERT_EQ(LoadText(600, Control("<TextBlock x:Name=\"T\" Text=\"one\"/>"), &replaced), S_OK) << LastLoadError();
+  EXPECT_EQ(replaced->FindName<TextBlock>(u"T")->Text(), u"one");
+}
+
 TEST_F(LoaderTest, AClassWhoseXamlLacksARequiredElementCannotBeCreated) {
   // The Page's XAML under a class that also requires an element it lacks.
   struct Needy : TestControl {
