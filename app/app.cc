@@ -56,8 +56,18 @@ HResult GetVisualHost(Ref<platform::ui::VisualHost>* out) {
 }
 
 App::~App() {
+  WaitForWorkBeside();
   hostGrid_.reset();
   bootScreen_.reset();
+}
+
+void App::RunBesideStartUp(std::function<void()> setUp) {
+  WaitForWorkBeside();
+  beside_ = std::thread(std::move(setUp));
+}
+
+void App::WaitForWorkBeside() {
+  if (beside_.joinable()) beside_.join();
 }
 
 HResult App::Initialize(platform::ui::ModuleHandle instance) {
@@ -77,6 +87,7 @@ HResult App::Initialize(platform::ui::ModuleHandle instance) {
   if (platform::Succeeded(hr)) hr = OnStartup();
   // The panel opens only once start-up is done, so its socket tells a
   // waiting test or console that the first page is up.
+  WaitForWorkBeside();
   if (platform::Succeeded(hr)) StartPanel();
   return hr;
 }
@@ -233,8 +244,13 @@ int RunProgram(platform::ui::ModuleHandle instance, bool usbHighSpeedStep) {
   OpenBoardLink();
   StartLoopAdapterLink();
 
-  CopyRemoteLibrary();
-  AdmitRemoteCalls();
+  // On a new device, or after an update brought another library, the copy
+  // and the registry value wait for the disk (four syncs, each behind every
+  // other writer of the file system); the start-up needs neither.
+  app.RunBesideStartUp([] {
+    CopyRemoteLibrary();
+    AdmitRemoteCalls();
+  });
 
   if (usbHighSpeedStep) ClearUsbHighSpeed();
 

@@ -10,11 +10,14 @@
 //
 // Threads: everything here runs on the program's first thread, the UI
 // thread, except the accessors, which are safe from any thread once start-up
-// has set them.
+// has set them, and the remote calls' set-up, which runs beside the start-up
+// on a thread of its own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/ui/ui.h"
 
@@ -47,6 +50,10 @@ class App {
   platform::HResult OnStartup();
   // Opens the panel socket on the host (dev/panel).
   void StartPanel();
+  // Runs `setUp` on a thread of its own beside the start-up: Initialize waits
+  // for it before the panel opens (so what it made is there once the first
+  // page is), the destructor when Initialize did not get that far.
+  void RunBesideStartUp(std::function<void()> setUp);
 
   platform::ui::Ref<platform::ui::Grid> HostGrid() const { return hostGrid_; }
   platform::ui::Ref<platform::ui::UserControl> BootScreen() const { return bootScreen_; }
@@ -54,8 +61,11 @@ class App {
  private:
   platform::ui::Ref<platform::ui::Grid> hostGrid_;
   platform::ui::Ref<platform::ui::UserControl> bootScreen_;
+  void WaitForWorkBeside();
+
   bool runtimeInitialized_ = false;
   std::uint32_t exitCode_ = 0;
+  std::thread beside_;
 };
 
 // The module instance given to App::Initialize (0 outside it).

@@ -220,23 +220,25 @@ void CreatePages() {
   instrument::StartBoardPollTimer();
   Ref<platform::ui::Grid> hostGrid = PageHost();
 
-  {
-    // The pages store their controls' factory presets and selections while
-    // they are made (about sixty writes on a new device): they commit as one,
-    // with one wait for the disk instead of one each. Other threads wait for
-    // it only where they write: the controls' own threads write presets
-    // without holding the control's lock, and the threads the user starts
-    // (holding a key) cannot run before a page is shown.
-    store::Transaction presets;
-    for (int id : kCreationOrder) {
-      std::u16string_view cls = PageClass(id);
-      if (cls.empty() || !IsClassBuilt(cls)) continue;
-      Ref<UserControl> page;
-      if (platform::Succeeded(CreateControl(cls, &page)) && page) SetPage(id, page);
-    }
-    ApplyLanguage();
-    presets.Commit();
+  // The pages store their controls' factory presets and selections while
+  // they are made (about sixty writes on a new device; the tester's start-up
+  // firmware text on every start): they commit as one, inside the greeting's
+  // wait, so the start waits for the disk neither once per write nor once
+  // for all (another process writing to the same disk can make a commit
+  // take hundreds of milliseconds). Other threads wait for it only where
+  // they write, and none writes while holding a lock this thread takes
+  // before the commit: the controls' own threads write presets without
+  // holding the control's lock, the board's lines store what they carry
+  // outside the runtime's lock, and the threads the user starts (holding a
+  // key) cannot run before a page is shown.
+  store::Transaction presets;
+  for (int id : kCreationOrder) {
+    std::u16string_view cls = PageClass(id);
+    if (cls.empty() || !IsClassBuilt(cls)) continue;
+    Ref<UserControl> page;
+    if (platform::Succeeded(CreateControl(cls, &page)) && page) SetPage(id, page);
   }
+  ApplyLanguage();
 
   for (int id = 0; id < kPageSlots; ++id) {
     Ref<UserControl> page = GetPage(id);
@@ -257,10 +259,12 @@ void CreatePages() {
   platform::Sleep(kGreetingGapMs);
   instrument::SendBoardSelectA();
   {
-    // The fonts and glyphs the pages are laid out with get ready inside the
-    // wait instead of when the first page is shown; the wait still ends
+    // The pages' writes reach the disk, and the fonts and glyphs the pages
+    // are laid out with get ready, inside the wait instead of before the
+    // greeting or when the first page is shown; the wait still ends
     // kGreetingWaitMs after the greeting.
     const std::uint32_t waitStart = platform::GetTickCount();
+    presets.Commit();
     platform::ui::PrepareTexts(hostGrid);
     const std::uint32_t spent = platform::GetTickCount() - waitStart;
     platform::Sleep(spent < kGreetingWaitMs ? kGreetingWaitMs - spent : 0);
