@@ -19,6 +19,7 @@ HResult MainPage::OnLoaded() {
 // ---- Main page start-up ---------------------------------------------------
 
 #include <array>
+#include <optional>
 #include <cstdio>
 
 #include "app/app.h"
@@ -187,7 +188,11 @@ HResult App::OnStartup() {
     InitIndicatorOutputs();
   }
 
-  CreateOrUpgradeDatabase();
+  // What the start-up writes from here on, a new database's tables and
+  // factory settings included, commits as one inside the board greeting's
+  // wait (CreatePages).
+  std::optional<store::Transaction> writes;
+  CreateOrUpgradeDatabase(writes);
   OpenLanguageDatabase();
   SetCurrentOperator(LoadCurrentOperator());
   LoadLevelCaptions();
@@ -208,7 +213,7 @@ HResult App::OnStartup() {
     }
   }
 
-  CreatePages();
+  CreatePages(*writes);
 
   KeysIgnored = false;
   if (IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);
@@ -216,22 +221,27 @@ HResult App::OnStartup() {
 }
 
 void CreatePages() {
+  store::Transaction writes;
+  CreatePages(writes);
+}
+
+void CreatePages(store::Transaction& writes) {
   SoundsAllowed = false;
   instrument::StartBoardPollTimer();
   Ref<platform::ui::Grid> hostGrid = PageHost();
 
   // The pages store their controls' factory presets and selections while
   // they are made (about sixty writes on a new device; the tester's start-up
-  // firmware text on every start): they commit as one, inside the greeting's
-  // wait, so the start waits for the disk neither once per write nor once
-  // for all (another process writing to the same disk can make a commit
-  // take hundreds of milliseconds). Other threads wait for it only where
-  // they write, and none writes while holding a lock this thread takes
-  // before the commit: the controls' own threads write presets without
-  // holding the control's lock, the board's lines store what they carry
-  // outside the runtime's lock, and the threads the user starts (holding a
-  // key) cannot run before a page is shown.
-  store::Transaction presets;
+  // firmware text on every start). With the start-up's writes before them
+  // they commit as one, inside the greeting's wait, so the start waits for
+  // the disk neither once per write nor once for all (another process
+  // writing to the same disk can make each sync take hundreds of
+  // milliseconds). Other threads wait for the commit only where they write,
+  // and none writes while holding a lock this thread takes before it: the
+  // controls' own threads write presets without holding the control's lock,
+  // the board's lines store what they carry outside the runtime's lock, and
+  // the threads the user starts (holding a key) cannot run before a page is
+  // shown.
   for (int id : kCreationOrder) {
     std::u16string_view cls = PageClass(id);
     if (cls.empty() || !IsClassBuilt(cls)) continue;
@@ -264,7 +274,7 @@ void CreatePages() {
     // greeting or when the first page is shown; the wait still ends
     // kGreetingWaitMs after the greeting.
     const std::uint32_t waitStart = platform::GetTickCount();
-    presets.Commit();
+    if (writes.Commit()) FlushFlashDisk();
     platform::ui::PrepareTexts(hostGrid);
     const std::uint32_t spent = platform::GetTickCount() - waitStart;
     platform::Sleep(spent < kGreetingWaitMs ? kGreetingWaitMs - spent : 0);

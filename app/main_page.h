@@ -13,6 +13,7 @@
 
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "store/database.h"
 
 class MainPage : public platform::ui::UserControl {
  public:
@@ -45,7 +46,11 @@ std::u16string LevelCaption3();
 // The page ids CreatePages creates, in creation order.
 std::span<const int> PageCreationOrder();
 // Creates the pages into the page table, names them by id and puts them into
-// HostGrid collapsed, greets the board and shows the first page.
+// HostGrid collapsed, greets the board and shows the first page. `writes`,
+// open on this thread, holds what the start-up wrote before; it commits with
+// the pages' writes inside the greeting's wait, followed by the flash flush.
+void CreatePages(store::Transaction& writes);
+// The same with a transaction of its own.
 void CreatePages();
 // Chooses and shows the first page (SettingID 33), starts the Bluetooth
 // bring-up and the sound gates. A protective-earth fault the board reported

@@ -337,25 +337,42 @@ void UpgradeOldDatabase() {
   RebuildHvFlashMeasurementColumn();
 }
 
+// A new database's tables, factory settings and rows, written in this
+// thread's open transaction; false when the database has its Settings.
+bool CreateIfNew() {
+  if (!Run(kCreateSettings)) return false;
+  NewDatabase = true;
+  CreateNewDatabase();
+  return true;
+}
+
 }  // namespace
 
+// A new database is created whole or not at all: a start cut short half-way
+// would otherwise leave the tables without their factory settings, and the
+// next start, finding Settings, would never write them. One commit also
+// syncs the file once instead of once for every table and setting. The
+// foreign-key switch goes first: inside a transaction it does nothing.
 bool CreateOrUpgradeDatabase() {
   Run("PRAGMA foreign_keys = ON");
   {
-    // A new database is created whole or not at all: a start cut short
-    // half-way would otherwise leave the tables without their factory
-    // settings, and the next start, finding Settings, would never write
-    // them. One commit also syncs the file once instead of once for every
-    // table and setting.
     store::JoinedTransaction transaction;
-    if (Run(kCreateSettings)) {
-      NewDatabase = true;
-      CreateNewDatabase();
+    if (CreateIfNew()) {
       transaction.Commit();
       FlushFlashDisk();
       return true;
     }
   }
   UpgradeOldDatabase();
+  return false;
+}
+
+bool CreateOrUpgradeDatabase(std::optional<store::Transaction>& writes) {
+  Run("PRAGMA foreign_keys = ON");
+  writes.emplace();
+  if (CreateIfNew()) return true;
+  writes.reset();
+  UpgradeOldDatabase();
+  writes.emplace();
   return false;
 }

@@ -6,6 +6,10 @@
 // format and are kept exactly, historic spellings included.
 #pragma once
 
+#include <optional>
+
+#include "store/database.h"
+
 // Runs once per program start on the UI thread, after the database is open
 // and tested and before the language database is opened. Switches foreign keys
 // on; when the Settings table can be created the database is new: every table,
@@ -15,4 +19,11 @@
 // INTEGER, its rows kept. Every failing statement is ignored. Returns whether
 // the database was new.
 bool CreateOrUpgradeDatabase();
+// The same, leaving `writes` (empty on entry) open on this thread for the
+// caller to commit, followed by the flash flush: a new database's tables and
+// settings are part of it, so they commit with what the caller writes next,
+// whole or not at all. The upgrade of an older database runs before it is
+// opened: the foreign-key switch and the rebuild cannot run inside a
+// transaction.
+bool CreateOrUpgradeDatabase(std::optional<store::Transaction>& writes);
 
