@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/core/text.h"
@@ -19,6 +21,20 @@ namespace {
 // language switch never closes the connection under a reader.
 std::mutex g_langMutex;
 sqlite3* g_lang = nullptr;  // guarded by g_langMutex
+
+// The rows read while a batch holds the file's read lock: the file cannot
+// change under it, and a language's captions repeat from page to page (the
+// pages' texts at start-up are about six hundred reads of under two hundred
+// ids). Kept only for the connection the batch began on.
+using CachedRow = std::array<std::optional<std::u16string>, 6>;  // NULL or no row: empty
+sqlite3* g_batchConnection = nullptr;  // guarded by g_langMutex
+std::map<int, CachedRow> g_batchRows;  // guarded by g_langMutex
+
+// Ends the rows' keeping: the batch ended or the connection closed.
+void ForgetBatchRows() {
+  g_batchConnection = nullptr;
+  g_batchRows.clear();
+}
 
 struct ThreadBuffers {
   std::array<std::array<char16_t, kTextLineSize>, 6> lines{};
@@ -44,13 +60,24 @@ void ReadRow(int textId, const std::array<Output, 6>& outs) {
   for (auto& line : Buffers().lines) line[0] = u'\0';
   {
     std::lock_guard<std::mutex> lock(g_langMutex);
-    char sql[200];
-    platform::FormatBounded(sql, sizeof sql, "SELECT * FROM TEXTS WHERE ID = %d", textId);
-    Statement st(g_lang, std::string_view(sql));
-    while (st.NextRowWithText()) {
-      for (int i = 0; i < 6; ++i) {
-        if (!st.IsNull(i + 1)) CopyInto(outs[static_cast<std::size_t>(i)], st.ColumnWide(i + 1));
+    const bool keep = g_batchConnection && g_batchConnection == g_lang;
+    auto kept = keep ? g_batchRows.find(textId) : g_batchRows.end();
+    CachedRow row;
+    if (kept != g_batchRows.end()) {
+      row = kept->second;
+    } else {
+      char sql[200];
+      platform::FormatBounded(sql, sizeof sql, "SELECT * FROM TEXTS WHERE ID = %d", textId);
+      Statement st(g_lang, std::string_view(sql));
+      while (st.NextRowWithText()) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+          if (!st.IsNull(static_cast<int>(i) + 1)) row[i] = st.ColumnWide(static_cast<int>(i) + 1);
+        }
       }
+      if (keep) g_batchRows[textId] = row;
+    }
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (row[i]) CopyInto(outs[i], *row[i]);
     }
   }
   for (const Output& out : outs) {
@@ -78,6 +105,7 @@ std::u16string LanguageFilePath(std::u16string_view fileName) {
 
 void CloseLanguageDatabase() {
   std::lock_guard<std::mutex> lock(g_langMutex);
+  ForgetBatchRows();
   if (g_lang) sqlite3_close_v2(g_lang);
   g_lang = nullptr;
 }
@@ -96,6 +124,7 @@ void OpenLanguageDatabase() {
   }
 
   std::lock_guard<std::mutex> lock(g_langMutex);
+  ForgetBatchRows();
   if (g_lang) sqlite3_close_v2(g_lang);
   g_lang = nullptr;
   auto host = platform::MapPath(std::u16string_view(widePath));
@@ -115,7 +144,10 @@ void OpenLanguageDatabase() {
 LanguageReadBatch::LanguageReadBatch() {
   std::lock_guard<std::mutex> lock(g_langMutex);
   if (!g_lang || !sqlite3_get_autocommit(g_lang)) return;
-  if (sqlite3_exec(g_lang, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) connection_ = g_lang;
+  if (sqlite3_exec(g_lang, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    connection_ = g_lang;
+    g_batchConnection = g_lang;
+  }
 }
 
 LanguageReadBatch::~LanguageReadBatch() {
@@ -125,6 +157,7 @@ LanguageReadBatch::~LanguageReadBatch() {
   if (connection_ && connection_ == g_lang && !sqlite3_get_autocommit(g_lang)) {
     sqlite3_exec(g_lang, "COMMIT", nullptr, nullptr, nullptr);
   }
+  if (connection_ && connection_ == g_batchConnection) ForgetBatchRows();
 }
 
 void LoadTextRow(int textId, char16_t* out1, char16_t* out2, char16_t* out3, char16_t* out4,

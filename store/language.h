@@ -49,7 +49,8 @@ const char16_t* SharedTextLine(int line);
 
 // Reads many texts as one: while it lives the language file stays under one
 // read lock, instead of each text taking the lock and checking the file
-// again (a language's captions for every page are several hundred texts).
+// again, and an id read before is not read again (a language's captions for
+// every page are several hundred texts of under two hundred ids).
 // Texts other threads read meanwhile are read under it too; a language
 // switch meanwhile ends it. Nested batches are part of the outer one.
 class LanguageReadBatch {

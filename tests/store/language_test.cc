@@ -100,6 +100,17 @@ TEST_F(LanguageTest, ABatchReadsTheSameTextsAndSurvivesASwitchInside) {
     std::thread([&] { fromOther = GetText(6); }).join();
     EXPECT_EQ(fromOther, u"Accept");
     EXPECT_FALSE(LanguageFileWritable(english)) << "the batch holds no read lock";
+    // Read again under the batch: the same texts, and a NULL text still
+    // leaves the caller's output as it was.
+    for (int pass = 0; pass < 2; ++pass) {
+      char16_t out[6][20] = {u"a", u"b", u"c", u"d", u"e", u"f"};
+      LoadTextRow(2, out[0], out[1], out[2], out[3], out[4], out[5], 20);
+      EXPECT_EQ(std::u16string(out[1]), u"two");
+      LoadTextRow(1, out[0], out[1], out[2], out[3], out[4], out[5], 20);
+      EXPECT_EQ(std::u16string(out[0]), u"Save");
+      EXPECT_EQ(std::u16string(out[1]), u"two");
+      EXPECT_EQ(std::u16string(GetText(999)), u"");
+    }
   }
   EXPECT_TRUE(LanguageFileWritable(english)) << "the batch kept the file locked after it ended";
 
