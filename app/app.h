@@ -1,8 +1,9 @@
 // The main program's entry and its application object.
 //
 // WinMain opens and checks the results database, opens the board link,
-// installs the remote-message library, admits the PC's remote calls and, on
-// the Q57 hardware, clears the USB controllers' high-speed values; then App
+// starts installing the remote-message library and admitting the PC's remote
+// calls beside the start-up and, on the Q57 hardware, clears the USB
+// controllers' high-speed values; then App
 // starts the UI runtime, registers the user controls, creates the host window
 // from MainPage, runs the main page start-up and the message loop. When the
 // host window closes, App releases the runtime and WinMain returns the close

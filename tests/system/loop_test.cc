@@ -95,6 +95,10 @@ TEST_F(KalvorLoopTest, BoardRunFromReadyToTheStoredResult) {
   WaitShows("rezultat.textBlock", "\"0.52\"");
   ASSERT_TRUE(board_->WaitForLine(">01E500::237", 15000)) << "the loop value never ended the run";
   WaitShows("IpscResult", "\"442\"");
+  // R, X and the frequency are on no field: the save below must come after
+  // the board's last reply line has reached the program.
+  ASSERT_TRUE(testing_support::WaitFor([&] { return CountDebug(">10R506:50.0:") > 0; }, 5000))
+      << "the loop's frequency line never arrived";
   // After a normal end the result stays: no read request until EXIT.
   const int reads = CountReceived(">01R500::250");
   ASSERT_NO_FATAL_FAILURE(Snap("loop-result"));
