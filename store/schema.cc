@@ -337,15 +337,6 @@ void UpgradeOldDatabase() {
   RebuildHvFlashMeasurementColumn();
 }
 
-// A new database's tables, factory settings and rows, written in this
-// thread's open transaction; false when the database has its Settings.
-bool CreateIfNew() {
-  if (!Run(kCreateSettings)) return false;
-  NewDatabase = true;
-  CreateNewDatabase();
-  return true;
-}
-
 }  // namespace
 
 // A new database is created whole or not at all: a start cut short half-way
@@ -353,26 +344,24 @@ bool CreateIfNew() {
 // next start, finding Settings, would never write them. One commit also
 // syncs the file once instead of once for every table and setting. The
 // foreign-key switch goes first: inside a transaction it does nothing.
-bool CreateOrUpgradeDatabase() {
-  Run("PRAGMA foreign_keys = ON");
-  {
-    store::JoinedTransaction transaction;
-    if (CreateIfNew()) {
-      transaction.Commit();
-      FlushFlashDisk();
-      return true;
-    }
-  }
-  UpgradeOldDatabase();
-  return false;
-}
-
 bool CreateOrUpgradeDatabase(std::optional<store::Transaction>& writes) {
   Run("PRAGMA foreign_keys = ON");
   writes.emplace();
-  if (CreateIfNew()) return true;
+  if (Run(kCreateSettings)) {
+    NewDatabase = true;
+    CreateNewDatabase();
+    return true;
+  }
   writes.reset();
   UpgradeOldDatabase();
   writes.emplace();
   return false;
+}
+
+bool CreateOrUpgradeDatabase() {
+  std::optional<store::Transaction> writes;
+  const bool created = CreateOrUpgradeDatabase(writes);
+  // After an upgrade nothing is left to commit, and nothing to flush.
+  if (writes->Commit() && created) FlushFlashDisk();
+  return created;
 }

@@ -11,7 +11,8 @@
 #include "store/database.h"
 
 // Runs once per program start on the UI thread, after the database is open
-// and tested and before the language database is opened. Switches foreign keys
+// and tested and before the language database is opened, with no transaction
+// open on this thread. Switches foreign keys
 // on; when the Settings table can be created the database is new: every table,
 // the factory settings, the operator "Default" and the built-in rows are
 // written and NewDatabase is set. Otherwise the upgrade statements run, and an
