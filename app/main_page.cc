@@ -105,6 +105,26 @@ void SpeakerBySoundSetting() {
   }
 }
 
+// The function a start shows for the stored last function (SettingID 33): a
+// value no function page has, a new device's 55 among them, starts on RPE
+// 2-wire.
+int StartFunction(int stored) {
+  if (stored == kAutoMenuPage || stored == kVisualInspectionPage) return stored;
+  return stored >= 1 && stored <= 12 ? stored : 1;
+}
+
+// The first page shown stores itself as the last function. Where the start
+// corrects the stored value (on every new device) the correction is stored
+// with the start-up's own writes, inside the greeting's wait: showing the
+// page then waits for no disk, which, with another process writing to it,
+// took up to a second. The value is the one the page would store; a board
+// fault that keeps the page from being shown leaves the corrected value,
+// which starts on the same page.
+void StoreStartFunction() {
+  const int stored = GetIntSetting(33)->GetValue();
+  if (StartFunction(stored) != stored) SaveLastFunction(StartFunction(stored));
+}
+
 // The BootScreen's clock runs fast after a fault start.
 void StartBootClock() {
   if (auto boot = std::dynamic_pointer_cast<BootScreen>(GetPage(kBootScreenPage))) boot->StartClockTimer();
@@ -274,6 +294,7 @@ void CreatePages(store::Transaction& writes) {
     // greeting or when the first page is shown; the wait still ends
     // kGreetingWaitMs after the greeting.
     const std::uint32_t waitStart = platform::GetTickCount();
+    StoreStartFunction();
     if (writes.Commit()) FlushFlashDisk();
     platform::ui::PrepareTexts(hostGrid);
     const std::uint32_t spent = platform::GetTickCount() - waitStart;
@@ -313,12 +334,10 @@ void ShowStartPage() {
   StartHvSafetyTimer();
   OneShot(kSoundsAllowedMs, &OnSoundsAllowedTimer);
 
-  int v = lastFunction->GetValue();
+  int v = StartFunction(lastFunction->GetValue());
   if (v == kAutoMenuPage && CountAutoTests() <= 0) {
     ShowPage(kAutoMenuPage);
     v = 0;
-  } else if ((v < 1 || v > 12) && v != kVisualInspectionPage && v != kAutoMenuPage) {
-    v = 1;
   }
 
   if (!run.BoardStatusError) {

@@ -193,6 +193,28 @@ TEST_F(RegistrationTest, PageThatCannotBeCreatedLeavesItsSlotEmptyAndStartUpGoes
   EXPECT_EQ(CurrentPageId.load(), 1) << "start-up went on to the start page";
 }
 
+// A new device's last function (55 as shipped, no function page) starts on
+// RPE 2-wire and is stored as such. The correction is part of the start-up's
+// one commit inside the greeting's wait, so showing the first page writes
+// nothing (another process writing to the disk can make that write's
+// flushes take a second).
+TEST_F(RegistrationTest, ANewDevicesStartPageIsStoredBeforeTheFirstPageIsShown) {
+  UpdateIntSettingAlways(Setting(33, 55));
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  PageHooks hooks = *GetPageHooks(1);
+  std::atomic<int> storedWhenEntered{-1};
+  hooks.enter = [&storedWhenEntered, enter = hooks.enter](UserControl& page) {
+    storedWhenEntered = GetIntSetting(33)->GetValue();
+    if (enter) enter(page);
+  };
+  SetPageHooks(1, hooks);
+  MakeHost();
+  CreatePages();  // takes the board greeting's 3.2 s
+  EXPECT_EQ(CurrentPageId.load(), 1);
+  EXPECT_EQ(storedWhenEntered.load(), 1) << "the start page was stored only when it was shown";
+  EXPECT_EQ(GetIntSetting(33)->GetValue(), 1);
+}
+
 // The HV password lock at start-up follows SAFETY as the SAFETY page holds
 // it for this run: the page reads the stored row when it is made, and a
 // change of the row after that (here during the board greeting) is not
