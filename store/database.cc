@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
@@ -60,6 +61,48 @@ std::string NarrowToUtf8(std::string_view ansi) {
 
 std::string Utf8Of(std::u16string_view wide) { return platform::WideToUtf8(wide); }
 
+// The statements a connection keeps, idle, by their text: a narrow text's
+// UTF-8 after 'n', a wide text's UTF-16 bytes after 'w'. A text in use by one
+// Statement is out of the table, so a second Statement of it prepares its
+// own; the table is bounded, since many texts carry a formatted number.
+constexpr std::size_t kKeptStatementsMax = 256;
+using KeptStatements = std::unordered_map<std::string, sqlite3_stmt*>;
+std::mutex g_keptMutex;
+std::unordered_map<sqlite3*, KeptStatements> g_kept;  // guarded by g_keptMutex
+
+std::string NarrowKey(const std::string& utf8) { return 'n' + utf8; }
+std::string WideKey(std::u16string_view wide) {
+  return 'w' + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+}
+
+// A kept statement of the text, taken out of the table; null when there is none.
+sqlite3_stmt* TakeKept(sqlite3* db, const std::string& key) {
+  std::lock_guard<std::mutex> lock(g_keptMutex);
+  auto table = g_kept.find(db);
+  if (table == g_kept.end()) return nullptr;
+  auto it = table->second.find(key);
+  if (it == table->second.end()) return nullptr;
+  sqlite3_stmt* stmt = it->second;
+  table->second.erase(it);
+  return stmt;
+}
+
+// Keeps a statement the connection keeps statements for; finalises it otherwise.
+void ReturnKept(sqlite3* db, std::string key, sqlite3_stmt* stmt) {
+  if (!stmt) return;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    auto table = g_kept.find(db);
+    if (table != g_kept.end() && table->second.size() < kKeptStatementsMax &&
+        table->second.emplace(std::move(key), stmt).second) {
+      return;
+    }
+  }
+  sqlite3_finalize(stmt);
+}
+
 int LastRowId(sqlite3* db) {
   return db ? static_cast<int>(sqlite3_last_insert_rowid(db)) : 0;
 }
@@ -98,6 +141,9 @@ Statement::Statement(sqlite3* db, std::string_view narrowSql) : db_(db) {
   if (!db_) return;
   sqlite3_mutex_enter(sqlite3_db_mutex(db_));
   std::string utf8 = NarrowToUtf8(narrowSql);
+  key_ = NarrowKey(utf8);
+  stmt_ = TakeKept(db_, key_);
+  if (stmt_) return;
   int rc = sqlite3_prepare_v2(db_, utf8.c_str(), static_cast<int>(utf8.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) {
     ReportSqlError(db_, rc, utf8);
@@ -109,6 +155,9 @@ Statement::Statement(sqlite3* db, std::string_view narrowSql) : db_(db) {
 Statement::Statement(sqlite3* db, std::u16string_view wideSql) : db_(db) {
   if (!db_) return;
   sqlite3_mutex_enter(sqlite3_db_mutex(db_));
+  key_ = WideKey(wideSql);
+  stmt_ = TakeKept(db_, key_);
+  if (stmt_) return;
   int rc = sqlite3_prepare16_v2(db_, wideSql.data(), static_cast<int>(wideSql.size() * 2), &stmt_,
                                 nullptr);
   if (rc != SQLITE_OK) {
@@ -125,7 +174,7 @@ void Statement::Report(int code) const {
 
 Statement::~Statement() {
   if (!db_) return;
-  sqlite3_finalize(stmt_);
+  ReturnKept(db_, std::move(key_), stmt_);
   sqlite3_mutex_leave(sqlite3_db_mutex(db_));
 }
 
@@ -239,15 +288,36 @@ std::u16string ResultsDatabasePath() { return StorageRoot() + u"melkaris.db"; }
 
 sqlite3* ResultsDatabase() { return g_db.load(); }
 
+void KeepStatements(sqlite3* db) {
+  if (!db) return;
+  std::lock_guard<std::mutex> lock(g_keptMutex);
+  g_kept.try_emplace(db);
+}
+
+void ForgetStatements(sqlite3* db) {
+  if (!db) return;
+  KeptStatements kept;
+  {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    auto table = g_kept.find(db);
+    if (table == g_kept.end()) return;
+    kept = std::move(table->second);
+    g_kept.erase(table);
+  }
+  for (auto& [key, stmt] : kept) sqlite3_finalize(stmt);
+}
+
 void CloseResultsDatabase() {
   std::lock_guard<std::mutex> lock(g_openMutex);
   sqlite3* db = g_db.exchange(nullptr);
+  ForgetStatements(db);
   if (db) sqlite3_close_v2(db);
 }
 
 bool OpenResultsDatabase(std::u16string_view devicePath) {
   std::lock_guard<std::mutex> lock(g_openMutex);
   sqlite3* old = g_db.exchange(nullptr);
+  ForgetStatements(old);
   if (old) sqlite3_close_v2(old);
   auto host = platform::MapPath(devicePath);
   if (!host) return false;
@@ -262,6 +332,7 @@ bool OpenResultsDatabase(std::u16string_view devicePath) {
   // Saves and the remote library's connection may hold the file briefly.
   sqlite3_busy_timeout(db, 5000);
   CreateResultsIndexes(db);
+  KeepStatements(db);
   g_dbPath = std::u16string(devicePath);
   g_db = db;
   return true;

@@ -98,7 +98,9 @@ void SetSqlErrorObserver(SqlErrorObserver observer);
 // Reports a failure of a statement the caller ran on the connection itself.
 void ReportSqlError(sqlite3* db, int code, std::string_view sql);
 
-// A prepared statement on a connection, finalised when it goes out of scope.
+// A prepared statement on a connection, finalised when it goes out of scope
+// (on a connection that keeps its statements, reset and kept for the next
+// Statement of the same text instead; see KeepStatements).
 // Holds the connection's mutex for its whole life, so its steps, column reads
 // and the connection's last row id are not interleaved with other threads.
 // Failures of prepare, bind and step are reported (see SqlError).
@@ -138,6 +140,7 @@ class Statement {
 
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::string key_;  // the text, as the connection keeps it
   int lastResult_ = 0;
 };
 
@@ -168,6 +171,15 @@ void CreateResultsIndexes(sqlite3* db);
 inline constexpr const char* kMeasurementCustomerIndexSql =
     "CREATE INDEX IF NOT EXISTS Measurement_Customer ON Measurement(Customer_ID, Measurement_Counter)";  // at ResultsDatabasePath()
 void CloseResultsDatabase();
+// The store's own connections (the results and the language database) keep
+// their prepared statements: a page's controls run the same few texts
+// hundreds of times at start-up, and preparing is most of what such a short
+// query costs. A kept statement is reset and its bindings cleared, so it
+// holds no lock and no value between uses. ForgetStatements finalises them;
+// a connection must forget them before it is closed (a close would
+// otherwise leave the file open until they are finalised).
+void KeepStatements(sqlite3* db);
+void ForgetStatements(sqlite3* db);
 // The program-wide connection, or null before it is opened.
 sqlite3* ResultsDatabase();
 

@@ -106,6 +106,7 @@ std::u16string LanguageFilePath(std::u16string_view fileName) {
 void CloseLanguageDatabase() {
   std::lock_guard<std::mutex> lock(g_langMutex);
   ForgetBatchRows();
+  ForgetStatements(g_lang);
   if (g_lang) sqlite3_close_v2(g_lang);
   g_lang = nullptr;
 }
@@ -125,6 +126,7 @@ void OpenLanguageDatabase() {
 
   std::lock_guard<std::mutex> lock(g_langMutex);
   ForgetBatchRows();
+  ForgetStatements(g_lang);
   if (g_lang) sqlite3_close_v2(g_lang);
   g_lang = nullptr;
   auto host = platform::MapPath(std::u16string_view(widePath));
@@ -138,6 +140,7 @@ void OpenLanguageDatabase() {
     return;
   }
   sqlite3_exec(db, "PRAGMA encoding = \"UTF-16\"; ", nullptr, nullptr, nullptr);
+  KeepStatements(db);
   g_lang = db;
 }
 

@@ -288,6 +288,80 @@ TEST_F(DatabaseTest, ACommitTheFileRefusesIsRolledBackNotLeftOpen) {
   sqlite3_close(other);
 }
 
+// The results connection keeps its statements between uses. What a kept
+// statement must never carry into its next use: a value bound before, an
+// open read (which would keep another connection from writing), a table's
+// old columns, or a closed connection's file.
+TEST_F(DatabaseTest, AKeptStatementCarriesNothingIntoItsNextUse) {
+  const char* const kTwo = "SELECT COUNT(*) FROM T WHERE k = ? AND v IS ?";
+  {
+    Statement st(ResultsDatabase(), std::string_view(kTwo));
+    ASSERT_TRUE(st.Bind({5, 10}));
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnInt(0), 1);
+  }
+  {
+    Statement st(ResultsDatabase(), std::string_view(kTwo));
+    ASSERT_TRUE(st.BindOne(1, 5));  // v unbound: NULL, not 10
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnInt(0), 0) << "a value bound in the last use was still bound";
+  }
+
+  // The same text twice at once: each gets a statement of its own.
+  {
+    Statement outer(ResultsDatabase(), std::string_view("SELECT id FROM T ORDER BY id"));
+    ASSERT_TRUE(outer.Step());
+    Statement inner(ResultsDatabase(), std::string_view("SELECT id FROM T ORDER BY id"));
+    ASSERT_TRUE(inner.Step());
+    ASSERT_TRUE(inner.Step());
+    EXPECT_EQ(inner.ColumnInt(0), 2);
+    ASSERT_TRUE(outer.Step());
+    EXPECT_EQ(outer.ColumnInt(0), 2) << "the inner use moved the outer statement";
+  }
+
+  // A use that stopped after its first row holds no read: another
+  // connection can write at once.
+  {
+    Statement st(ResultsDatabase(), std::string_view("SELECT id FROM T"));
+    ASSERT_TRUE(st.Step());
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DbFile().c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Empty VALUES(1, 1)", nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(other);
+  sqlite3_close(other);
+
+  // A table changed under a kept statement: the next use sees its columns.
+  {
+    Statement st(ResultsDatabase(), std::string_view("SELECT * FROM Empty"));
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnCount(), 2);
+  }
+  ExecNarrowSql("ALTER TABLE Empty ADD COLUMN w INTEGER DEFAULT 9");
+  {
+    Statement st(ResultsDatabase(), std::string_view("SELECT * FROM Empty"));
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnCount(), 3);
+    EXPECT_EQ(st.ColumnInt(2), 9);
+  }
+
+  // Closed, the connection lets go of its file at once (a kept statement
+  // would hold it open, and a restore replaces that file); opened again,
+  // the texts run on the new connection.
+  CloseResultsDatabase();
+  const std::filesystem::path file = std::filesystem::canonical(DbFile());
+  int handles = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec) == file) ++handles;
+  }
+  EXPECT_EQ(handles, 0) << "the closed connection still holds the file";
+  ASSERT_TRUE(OpenResultsDatabase());
+  Statement st(ResultsDatabase(), std::string_view("SELECT * FROM Empty"));
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.ColumnInt(2), 9);
+}
+
 TEST(DatabaseClosed, HelpersGiveTheirFailureValues) {
   CloseResultsDatabase();
   EXPECT_EQ(SelectInt("SELECT 1"), -1);
