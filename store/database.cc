@@ -67,8 +67,15 @@ std::string Utf8Of(std::u16string_view wide) { return platform::WideToUtf8(wide)
 // own; the table is bounded, since many texts carry a formatted number.
 constexpr std::size_t kKeptStatementsMax = 256;
 using KeptStatements = std::unordered_map<std::string, sqlite3_stmt*>;
-std::mutex g_keptMutex;
-std::unordered_map<sqlite3*, KeptStatements> g_kept;  // guarded by g_keptMutex
+struct KeptTables {
+  std::mutex mutex;
+  std::unordered_map<sqlite3*, KeptStatements> byConnection;  // guarded by mutex
+};
+// Never destroyed: a thread may end a statement while the program exits.
+KeptTables& Kept() {
+  static KeptTables* const tables = new KeptTables;
+  return *tables;
+}
 
 std::string NarrowKey(const std::string& utf8) { return 'n' + utf8; }
 std::string WideKey(std::u16string_view wide) {
@@ -77,9 +84,10 @@ std::string WideKey(std::u16string_view wide) {
 
 // A kept statement of the text, taken out of the table; null when there is none.
 sqlite3_stmt* TakeKept(sqlite3* db, const std::string& key) {
-  std::lock_guard<std::mutex> lock(g_keptMutex);
-  auto table = g_kept.find(db);
-  if (table == g_kept.end()) return nullptr;
+  KeptTables& kept = Kept();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  auto table = kept.byConnection.find(db);
+  if (table == kept.byConnection.end()) return nullptr;
   auto it = table->second.find(key);
   if (it == table->second.end()) return nullptr;
   sqlite3_stmt* stmt = it->second;
@@ -93,9 +101,10 @@ void ReturnKept(sqlite3* db, std::string key, sqlite3_stmt* stmt) {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   {
-    std::lock_guard<std::mutex> lock(g_keptMutex);
-    auto table = g_kept.find(db);
-    if (table != g_kept.end() && table->second.size() < kKeptStatementsMax &&
+    KeptTables& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    auto table = kept.byConnection.find(db);
+    if (table != kept.byConnection.end() && table->second.size() < kKeptStatementsMax &&
         table->second.emplace(std::move(key), stmt).second) {
       return;
     }
@@ -290,21 +299,23 @@ sqlite3* ResultsDatabase() { return g_db.load(); }
 
 void KeepStatements(sqlite3* db) {
   if (!db) return;
-  std::lock_guard<std::mutex> lock(g_keptMutex);
-  g_kept.try_emplace(db);
+  KeptTables& kept = Kept();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  kept.byConnection.try_emplace(db);
 }
 
 void ForgetStatements(sqlite3* db) {
   if (!db) return;
-  KeptStatements kept;
+  KeptStatements statements;
   {
-    std::lock_guard<std::mutex> lock(g_keptMutex);
-    auto table = g_kept.find(db);
-    if (table == g_kept.end()) return;
-    kept = std::move(table->second);
-    g_kept.erase(table);
+    KeptTables& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    auto table = kept.byConnection.find(db);
+    if (table == kept.byConnection.end()) return;
+    statements = std::move(table->second);
+    kept.byConnection.erase(table);
   }
-  for (auto& [key, stmt] : kept) sqlite3_finalize(stmt);
+  for (auto& [key, stmt] : statements) sqlite3_finalize(stmt);
 }
 
 void CloseResultsDatabase() {
