@@ -1,8 +1,6 @@
 // An older database, laid out as the upgrade statements expect it, is brought
 // up to the current layout in place without losing rows; a second start then
 // changes nothing.
-#include <sqlite3.h>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/device_db.h"
 
 namespace {
 
@@ -247,25 +246,6 @@ TEST_F(UpgradeTest, SecondStartChangesNothing) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// What another process reading the file sees: the committed rows' first
-// column as a number, -1 when there is none.
-int Committed(const std::string& file, const char* sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  int value = -1;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-    value = sqlite3_column_int(st, 0);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return value;
-}
-
 constexpr const char* kTables = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'";
 constexpr const char* kHvKeyIsInteger =
     "SELECT type = 'INTEGER' FROM pragma_table_info('HVFlashResults') WHERE name = 'Measurement_ID'";
@@ -275,6 +255,8 @@ constexpr const char* kCustomers = "SELECT COUNT(*) FROM Customer WHERE Customer
 // database becomes visible whole at that commit; an older one is upgraded
 // first, in transactions of its own, and foreign keys are on either way.
 TEST_F(UpgradeTest, TheStartUpsOpenTransactionHoldsANewDatabaseAndFollowsAnUpgrade) {
+  // What another process reading the file sees.
+  const auto Committed = [this](const char* sql) { return testing_support::QueryDevice(root_, sql); };
   for (bool fromOldLayout : {false, true}) {
     SCOPED_TRACE(fromOldLayout ? "upgraded database" : "new database");
     TearDown();
@@ -287,16 +269,16 @@ TEST_F(UpgradeTest, TheStartUpsOpenTransactionHoldsANewDatabaseAndFollowsAnUpgra
     EXPECT_TRUE(store::TransactionOpenOnThisThread());
     EXPECT_EQ(One("PRAGMA foreign_keys"), "1");
     if (fromOldLayout) {
-      EXPECT_EQ(Committed(DbFile(), kHvKeyIsInteger), 1) << "the upgrade waited for the start-up's commit";
+      EXPECT_EQ(Committed(kHvKeyIsInteger), "1") << "the upgrade waited for the start-up's commit";
     } else {
-      EXPECT_EQ(Committed(DbFile(), kTables), 0) << "a new database was visible before the start-up committed it";
+      EXPECT_EQ(Committed(kTables), "0") << "a new database was visible before the start-up committed it";
     }
 
     ExecNarrowSql("INSERT INTO Customer VALUES(9,'ACME',0,0,'','','',1,0,1)");
-    EXPECT_EQ(Committed(DbFile(), kCustomers), fromOldLayout ? 0 : -1);
+    EXPECT_EQ(Committed(kCustomers), fromOldLayout ? "0" : "<no row>");
     ASSERT_TRUE(writes->Commit());
-    EXPECT_EQ(Committed(DbFile(), kCustomers), 1);
-    EXPECT_EQ(Committed(DbFile(), kHvKeyIsInteger), 1);
+    EXPECT_EQ(Committed(kCustomers), "1");
+    EXPECT_EQ(Committed(kHvKeyIsInteger), "1");
   }
 }
 

@@ -11,7 +11,7 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "tests/support/device_logs.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -88,7 +88,7 @@ class AutoEditTest : public testing_support::TempRootTest {
     ASSERT_EQ(Command("scan" + codes), "ok");
   }
   std::size_t DisabledSounds() { return testing_support::Count(temp_.Read("dev/debug.log"), "BeepDisabled_"); }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   void OpenEditing() {
     ASSERT_NO_FATAL_FAILURE(Key("MENU", 24));
     ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonAUTOTest", 49));

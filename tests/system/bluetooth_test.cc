@@ -16,7 +16,7 @@
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
 #include "sim/pc/pc_peer.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -235,10 +235,10 @@ TEST_F(KalvorBluetoothTest, APcProgramReadsAResultSavedThroughThePanel) {
   ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !kalvor_.RpeRunBegun(); }, 8000)) << "the run never ended";
   ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; })) << "no save page";
   ASSERT_TRUE(kalvor_.PressKeyUntil(
-      "SAVE", [&] { return QueryDevice(root_, "SELECT COUNT(*) FROM Measurement WHERE Customer_ID = 7") == "1"; },
+      "SAVE", [&] { return testing_support::QueryDevice(root_, "SELECT COUNT(*) FROM Measurement WHERE Customer_ID = 7") == "1"; },
       8000))
       << "the result was never stored";
-  const std::string counter = QueryDevice(root_, "SELECT Measurement_Counter FROM Measurement WHERE Customer_ID = 7");
+  const std::string counter = testing_support::QueryDevice(root_, "SELECT Measurement_Counter FROM Measurement WHERE Customer_ID = 7");
 
   ASSERT_TRUE(module_->WaitForReceived(
       [](const std::string& r) { return r.find("---\n") != std::string::npos; }, 90000))
@@ -263,8 +263,8 @@ TEST_F(KalvorBluetoothTest, APcProgramReadsAResultSavedThroughThePanel) {
     for (std::size_t i = 0; i < hex.size(); i += 2) out += (i ? " " : "") + hex.substr(i, 2);
     return out;
   };
-  const std::string header = QueryDevice(root_, "SELECT hex(SAFETY_HEADER) FROM Measurement WHERE Customer_ID = 7");
-  const std::string data = QueryDevice(root_, "SELECT hex(MEASUREMENT_HEX) FROM Measurement WHERE Customer_ID = 7");
+  const std::string header = testing_support::QueryDevice(root_, "SELECT hex(SAFETY_HEADER) FROM Measurement WHERE Customer_ID = 7");
+  const std::string data = testing_support::QueryDevice(root_, "SELECT hex(MEASUREMENT_HEX) FROM Measurement WHERE Customer_ID = 7");
   ASSERT_FALSE(header.empty());
   EXPECT_NE(pcSim("header " + counter).find("bytes 300: " + spaced(header)), std::string::npos);
   EXPECT_NE(pcSim("data " + counter).find(": " + spaced(data)), std::string::npos);

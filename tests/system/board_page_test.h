@@ -21,7 +21,7 @@
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
 #include "tests/support/device_logs.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -237,7 +237,7 @@ class BoardPageTest : public testing_support::TempRootTest {
         [&] { return Query("SELECT length(MEASUREMENT_HEX) FROM Measurement") == length; }, 20000))
         << "the value blob of " << length << " bytes was never stored";
   }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql, Storage()); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql, Storage()); }
   // The program's folder under the device root.
   std::string Storage() const { return deviceConfig_ == "ceddk" ? "Mounted_Volume" : "FlashDisk/Melkaris"; }
 

@@ -19,7 +19,7 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/support/bin_dir.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -112,7 +112,7 @@ class KalvorInsulationTest : public testing_support::TempRootTest {
                                std::filesystem::copy_options::overwrite_existing);
     return path;
   }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
 
   sim::board::BoardSim board_;
   KalvorProcess kalvor_{root_};

@@ -13,7 +13,7 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/support/device_logs.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -66,7 +66,7 @@ class MemoryPagesPanelTest : public testing_support::TempRootTest {
     ASSERT_EQ(Command("click " + element), "ok") << element;
     ASSERT_TRUE(WaitForPage(page)) << element << " never led to page " << page;
   }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   static std::string Joined(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\n";

@@ -16,7 +16,7 @@
 #include "store/levels.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -124,7 +124,7 @@ class MemoryPanelTest : public testing_support::TempRootTest {
   }
 
   // The first column of the first row of a query on the device's database.
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
 
   sim::board::BoardSim board_;
   KalvorProcess kalvor_{root_};

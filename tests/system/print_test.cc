@@ -13,7 +13,7 @@
 #include "store/levels.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -113,7 +113,7 @@ class PrintPanelTest : public testing_support::TempRootTest {
     return testing_support::WaitFor([&] { return EndsOfPrintout(Str(printer.Received())).size() >= ends; },
                                     timeoutMs);
   }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
 
   // From the start page to the recall customer page (18).
   void OpenRecallCustomerPage() {

@@ -11,7 +11,7 @@
 
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -97,7 +97,7 @@ class KalvorRcdTest : public testing_support::TempRootTest {
     }
     return out;
   }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   static std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\n";

@@ -10,7 +10,7 @@
 #include "store/levels.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -62,7 +62,7 @@ class RecallCustomerTest : public testing_support::TempRootTest {
   bool WaitForPage(int page, int timeoutMs = 8000) {
     return testing_support::WaitFor([&] { return kalvor_.ShownPage() == page; }, timeoutMs);
   }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   std::string Recalled() const { return Query("SELECT Customer_name FROM Customer WHERE last_recall = 1"); }
   std::size_t Refusals() const { return testing_support::Count(temp_.Read("dev/debug.log"), "BeepDisabled_"); }
 

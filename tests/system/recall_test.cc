@@ -12,7 +12,7 @@
 #include "store/levels.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -87,7 +87,7 @@ class RecallPanelTest : public testing_support::TempRootTest {
     ASSERT_TRUE(WaitForNoMessage());
     ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }));
     ASSERT_TRUE(kalvor_.PressKeyUntil(
-        "SAVE", [&] { return QueryDevice(root_, "SELECT COUNT(*) FROM Measurement") == "1"; }, 8000))
+        "SAVE", [&] { return testing_support::QueryDevice(root_, "SELECT COUNT(*) FROM Measurement") == "1"; }, 8000))
         << "the run was never stored";
     ASSERT_TRUE(WaitForPage(kRecallMeasurementPage, 15000)) << "the save never returned to the measurement page";
     ASSERT_TRUE(WaitForNoMessage());
@@ -109,7 +109,7 @@ TEST_F(RecallPanelTest, RecallListsTheSavedRunAndTheViewerShowsIt) {
   EXPECT_NE(LineEndingIn("rezultat.textBlock").find("\"0.123\""), std::string::npos)
       << LineEndingIn("rezultat.textBlock");
   EXPECT_FALSE(LineEndingIn("Rpe4WireHeader").empty());
-  const std::string date = QueryDevice(root_, "SELECT DateTime FROM Measurement");
+  const std::string date = testing_support::QueryDevice(root_, "SELECT DateTime FROM Measurement");
   ASSERT_GE(date.size(), 19u);
   // Stored "YYYY.MM.DD hh:mm:ss", shown "DD.MM.YYYY    hh:mm:ss".
   const std::string shownDate = date.substr(8, 2) + "." + date.substr(5, 2) + "." + date.substr(0, 4) + "    " +

@@ -18,7 +18,7 @@
 #include "store/levels.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -143,7 +143,7 @@ class RemoteApiSystemTest : public testing_support::TempRootTest {
     return bytesOut;
   }
 
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   std::string Blob(const std::string& sql) const {
     sqlite3* db = nullptr;
     std::string out;

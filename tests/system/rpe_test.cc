@@ -13,7 +13,7 @@
 
 #include "sim/board/board_sim.h"
 #include "sim/board/scenario.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -122,7 +122,7 @@ class KalvorRpeTest : public testing_support::TempRootTest {
   }
   std::string Sounds() { return temp_.Read("dev/sound.log"); }
   // The first column of the first row of a query on the device's database.
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   std::string Setting(int id) {
     sqlite3* db = nullptr;
     std::string value = "<none>";

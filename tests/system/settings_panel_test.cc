@@ -19,7 +19,7 @@
 #include "store/settings.h"
 #include "tests/support/device_logs.h"
 #include "tests/support/store_support.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -71,7 +71,7 @@ class SettingsPanelTest : public testing_support::TempRootTest {
     ASSERT_EQ(Command("click " + element), "ok") << element;
     ASSERT_TRUE(WaitForPage(page)) << element << " never led to page " << page;
   }
-  std::string Query(const std::string& sql) const { return QueryDevice(root_, sql); }
+  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   std::string Setting(int id) const {
     return Query("SELECT SettingValue FROM Settings WHERE SettingID = " + std::to_string(id));
   }

@@ -13,7 +13,7 @@
 #include "store/levels.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "tests/system/device_db.h"
+#include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -108,7 +108,7 @@ TEST_F(WholeRunLeakTest, StartMeasureSaveExportAndQuitLeaveNothingUnfreed) {
       << "SAVE never opened the save page; the screen:\n" << Screen();
   ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == kLeakRunMeasurementPage; }, 15000))
       << "the save never returned to the measurement page; the screen:\n" << Screen();
-  ASSERT_EQ(QueryDevice(root_, "SELECT COUNT(*) FROM Measurement"), "1") << "the save stored no row";
+  ASSERT_EQ(testing_support::QueryDevice(root_, "SELECT COUNT(*) FROM Measurement"), "1") << "the save stored no row";
 
   // The export: a disk arrives, then MENU, MEMORY, SEND TO USB and YES.
   temp_.MakeDir("USB HD");

@@ -1,13 +1,13 @@
-// Reading the program's results database from a system test while the
-// program runs: a read-only connection of its own that waits up to 2 s for
-// the program's writes.
+// Reading a results database as another process would: a read-only
+// connection of its own that waits up to 2 s for the writer (the running
+// program in a system test; the program's own connection in a store test).
 #pragma once
 
 #include <sqlite3.h>
 
 #include <string>
 
-namespace system_test {
+namespace testing_support {
 
 // The first column of the first row of sql on the results database under
 // the device root at root, as text; "<no row>" when there is none or the
@@ -31,4 +31,4 @@ inline std::string QueryDevice(const std::string& root, const std::string& sql,
   return out;
 }
 
-}  // namespace system_test
+}  // namespace testing_support
