@@ -154,6 +154,13 @@ class ZlineLoopUI : public MeasurementPage {
   float LoopX() const { return loopX_.load(); }
   void SetLoopR(float r) { loopR_ = r; }
   void SetLoopX(float x) { loopX_ = x; }
+  // TRIP CURR. and Ut on the board path need the R and X of the run itself.
+  bool VerdictNeedsLoopRX() const {
+    const int type = limitType_.load();
+    return (type == kLimitTripCurrent || type == kLimitUt) && !IsAdapterMode(mode_.load());
+  }
+  // Sets whether a board run waits for its loop X; returns what it was.
+  bool AwaitLoopX(bool awaiting) { return awaitingLoopX_.exchange(awaiting); }
   float Compensation() const { return compensation_.load(); }
   bool ModeChanged() const { return modeChanged_.load(); }
   bool TakeModeChanged() { return modeChanged_.exchange(false); }
@@ -198,6 +205,9 @@ class ZlineLoopUI : public MeasurementPage {
   std::atomic<float> frequency_{50.0f}, loopR_{0.0f}, loopX_{0.0f};
   std::atomic<int> step_{0};
   std::atomic<bool> modeChanged_{false}, reEnable_{false}, newStep_{false};
+  // Set by the loop value of a board run that waits for this run's X
+  // (board listener thread; cleared by the start on the UI thread).
+  std::atomic<bool> awaitingLoopX_{false};
   KeptAutoStep autoStep_;
 
   ValueField voltage_, ipsc_;

@@ -91,6 +91,12 @@ void OnZlineResult(ZlineLoopUI& page, const instrument::BoardMessage& message) {
     case 501:
       if (!r) break;
       LoopResultValue = v;
+      // The time-based limits judge the loop by this run's R and X, which
+      // the board sends after the loop value: the run ends with the X.
+      if (page.VerdictNeedsLoopRX()) {
+        page.AwaitLoopX(true);
+        break;
+      }
       page.OnLoopValue(v);
       instrument::Run().StopRequested = true;
       instrument::StopMeasurement();
@@ -104,6 +110,10 @@ void OnZlineResult(ZlineLoopUI& page, const instrument::BoardMessage& message) {
     case 505:
       page.SetLoopX(v);
       page.OnLoopValue(LoopResultValue.load());
+      if (page.AwaitLoopX(false)) {
+        instrument::Run().StopRequested = true;
+        instrument::StopMeasurement();
+      }
       break;
     case 506:
       page.SetFrequency(v);
@@ -123,6 +133,7 @@ void ZlineLoopUI::OnBoardIntermediate(instrument::BoardMessage& message) { PassM
 void ZlineLoopUI::OnMeasurementStarted() {
   ShowElement(readyText_, false);
   PlayButtonSound();
+  awaitingLoopX_ = false;
   ResetMeasurementResult(*box_);
   ClearFields();
   SelectMeasurementTab();
@@ -197,8 +208,11 @@ void ZlineLoopUI::OnMeasurementEnded() {
         statusIcon_->ShowNotOk();
       }
     }
-  } else {
+  } else if (hasValue) {
     PlayGoodResultSound();
+  } else {
+    // A run that measured nothing has no good result to announce.
+    PlayButtonSound();
   }
   if (AutoRunMode) {
     DisableButtons();
@@ -287,12 +301,14 @@ void ZlineLoopUI::OnBoardError(const instrument::BoardMessage& message) {
       ShowElement(readyText_, !AutoEditMode);
       break;
     case 511:
+      // The box holds no value before the stop, so that the end of the run
+      // announces no result.
+      box_->ClearValueFlag();
       instrument::StopMeasurement();
       voltage_.Clear();
       ShowWarning(300);
       MessageShown = true;
       instrument::StartBoardPolling();
-      box_->ClearValueFlag();
       break;
     case 551:
       stopWithWarning(226);

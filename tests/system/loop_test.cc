@@ -318,6 +318,85 @@ TEST_F(KalvorLoopTest, ABoardFaultAfterTheResultLeavesNothingToSave) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement"), "0");
 }
 
+// The time-based limits judge the loop by its R and X. A run's icon and
+// sound were judged on the R and X of the run before (0 and 0 after the
+// start), which the board sends after the loop value, so a long loop got the
+// OK icon and the next short one NOT OK. Each run's icon, sound, box and
+// stored verdict now agree, judged on its own values.
+struct TimeLimit {
+  const char* name;
+  const char* limitType;  // SettingID 65
+  const char* mode;       // SettingID 16
+  const char* start;      // the mode's start frame
+};
+
+void PrintTo(const TimeLimit& c, std::ostream* os) { *os << c.name; }
+
+class KalvorLoopTimeLimitTest : public KalvorLoopTest, public testing::WithParamInterface<TimeLimit> {};
+
+TEST_P(KalvorLoopTimeLimitTest, EachRunIsJudgedOnItsOwnLoop) {
+  const TimeLimit& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartOnPage(
+      9, ScenarioRules("loop-two-loops"),
+      {std::string("UPDATE Settings SET SettingValue = '") + c.limitType + "' WHERE SettingID = 65",
+       std::string("UPDATE Settings SET SettingValue = '") + c.mode + "' WHERE SettingID = 16"}));
+  WaitShows("ReadyText", "\"READY\"");
+  struct Run {
+    const char* value;
+    const char* icon;
+    const char* sound;
+    const char* otherSound;
+  };
+  const Run runs[] = {{"\"20.6\"", "statusicon.NOTOK", "result BAD.wav", "rsult OK.wav"},
+                      {"\"0.06\"", "statusicon.OK", "rsult OK.wav", "result BAD.wav"}};
+  for (const Run& r : runs) {
+    const std::size_t sound = CountSounds(r.sound);
+    const std::size_t other = CountSounds(r.otherSound);
+    const int ends = CountReceived(">01E500::237");
+    ASSERT_NO_FATAL_FAILURE(PressStart(c.start));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E500::237") > ends; }, 15000))
+        << "the run never ended";
+    WaitShows("rezultat.textBlock", r.value);
+    WaitShows(r.icon, "Image");
+    WaitForSound(r.sound, sound);
+    EXPECT_EQ(CountSounds(r.otherSound), other) << "the run with " << r.value << " played " << r.otherSound;
+    if (r.icon == std::string("statusicon.NOTOK")) {
+      ASSERT_NO_FATAL_FAILURE(SaveInto("ZLINEResults"));
+      EXPECT_EQ(Query("SELECT Result_ID_TEXT || '|' || Result_State || '|' || MEAS_PASSED || '|' || LOOPR || '|' || "
+                      "LOOPX FROM ZLINEResults JOIN Measurement USING (Measurement_ID)"),
+                "20.6 _|0|0|20.0|5.0");
+      ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 9; }, 10000))
+          << "the save never returned to the loop page";
+      WaitShows("ReadyText", "\"READY\"");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, KalvorLoopTimeLimitTest,
+                         testing::Values(TimeLimit{"TripCurrent", "3", "5", ">01S500::251"},
+                                         TimeLimit{"Ut", "4", "14", ">01S501::252"}),
+                         [](const testing::TestParamInfo<TimeLimit>& info) { return std::string(info.param.name); });
+
+// With no limit, a run that ends on a board fault measured nothing: it
+// played the good-result sound all the same. It ends with the key sound.
+TEST_F(KalvorLoopTest, ARunEndedByABoardFaultWithoutALimitPlaysNoGoodSound) {
+  ASSERT_NO_FATAL_FAILURE(StartOnPage(9, "once >01S500::251\n  delay 300\n  reply >10K503::\n"));
+  WaitShows("ReadyText", "\"READY\"");
+  // The program's requests for the sound, which plays only when no other
+  // sound played in the last 200 ms.
+  const std::size_t good = CountDebug("BeepGoodResult_\n");
+  ASSERT_NO_FATAL_FAILURE(StartLn());
+  WaitShows("MessageBox", "\"Contact voltage too high", 8000);
+  ASSERT_TRUE(board_->WaitForLine(">01E500::237", 8000)) << "code 503 did not end the run";
+  // The end of the faulty run, sound included, comes before the next start.
+  WaitShows("ReadyText", "\"READY\"");
+  ASSERT_NO_FATAL_FAILURE(StartLn());
+  EXPECT_EQ(CountDebug("BeepGoodResult_\n"), good) << "the run that measured nothing asked for the good-result sound";
+  WaitShows("rezultat.textBlock", "\"0.52\"");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug("BeepGoodResult_\n") > good; }, 5000))
+      << "the run with a value asked for no good-result sound";
+}
+
 class KalvorLoopAdapterTest : public KalvorLoopTest {};
 
 TEST_F(KalvorLoopTest, AdapterRunTakesTheVoltageCycleAndTheAdaptersResult) {
