@@ -432,6 +432,9 @@ void ZlineLoopUI::ConfigurePage() {
     ShowElement(c, true);
     c->ReselectSavedPreset();
     c->ShowPresetValues();
+    // Refreshing the buttons leaves the last preset as the value: the saved
+    // choice is taken again, since the kA verdict and the save read it.
+    c->LoadSelectedPreset();
     ShowElement(c, false);
   }
 }

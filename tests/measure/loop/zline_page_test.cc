@@ -331,6 +331,32 @@ TEST_F(ZlinePageTest, VerdictFollowsTheLimitType) {
   EXPECT_FALSE(Visible(u"statusicon")) << "and shows no verdict";
 }
 
+// Configuring the page refreshed the breaking-capacity selector's preset
+// buttons after reselecting its saved preset, which left the last preset
+// (25 kA) as its value: the kA verdict and every stored result used 25 kA
+// while the selector's choice was 1 kA. Both use the choice.
+TEST_F(ZlinePageTest, TheBreakingCapacityIsTheSelectorsChoice) {
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  std::shared_ptr<Customer> customer = LoadLastSavedCustomer();
+  ShowReady();
+  EXPECT_EQ(page_->BreakingCapacityControl()->GetValue(), 1.0f) << "a new device's choice is the first preset, 1 kA";
+  // 230 V, L-N, 0.2 ohm: Ipsc max = 1.05 x 230 / 0.2 = 1207.5 A, above 1 kA.
+  page_->SelectLimitType(kLimitKa);
+  instrument::StartMeasurement();
+  Board(">10R501:0.20:000");
+  EXPECT_EQ(page_->Box().GetOutcome(), 0) << "1207 A reaches a breaking capacity of 1 kA";
+  ASSERT_TRUE(page_->SaveResult(customer));
+  ASSERT_TRUE(WaitFor([&] {
+    clock_.Advance(100);
+    return testing_support::Rows("SELECT count(*) FROM ZLINEResults") == std::vector<std::string>{"1"};
+  }))
+      << "the save thread never stored the row";
+  EXPECT_EQ(testing_support::Rows("SELECT Limit_IB || '|' || Limit_IB_Text || '|' || Result_State FROM ZLINEResults"),
+            std::vector<std::string>{"1.0|1 kA|0"});
+}
+
 TEST_F(ZlinePageTest, StatusCodesWarnAndStopAsTheirRowsSay) {
   struct Case {
     const char* line;
