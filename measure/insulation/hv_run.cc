@@ -59,6 +59,9 @@ void ShowCodeWarning(int textId, bool autoHide) {
 
 bool StartHvFlash(HVFlashUI& page) {
   instrument::MeasurementRun& run = instrument::Run();
+  // The HV start does not pass through the common start, which clears the
+  // flag there: a time-out of the run before must not lengthen this one.
+  run.RunTimedOut = false;
   SetOutput69(false);
   SetOutput55(true);
   run.NoAnswerTicks = 0;

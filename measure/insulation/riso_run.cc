@@ -109,7 +109,7 @@ void RisoUI::OnMeasurementStarted() {
   lastVoltage_ = 0.0f;
   SelectMeasurementTab();
   DisableTabs();
-  if (mode == kRisoAutoFast || mode == kRisoTimed || mode == kRisoAutoRamp) {
+  if (rampingText_ && (mode == kRisoAutoFast || mode == kRisoTimed || mode == kRisoAutoRamp)) {
     rampingText_->SetText(mode == kRisoAutoFast ? u"CHARGING" : u"RAMPING");
     SetTextBlockColor(rampingText_, kWhite);
     rampingText_->SetVisibility(Visibility::Visible);
@@ -142,17 +142,21 @@ void RisoUI::OnBoardError(const instrument::BoardMessage& message) {
       break;
     case 403:
       ShowElement(rampingText_, false);
-      rampingText_->SetText(GetText(kClearedTextId));
-      SetTextBlockColor(rampingText_, kWhite);
+      if (rampingText_) {
+        rampingText_->SetText(GetText(kClearedTextId));
+        SetTextBlockColor(rampingText_, kWhite);
+      }
       StartBlocked = false;
       MessageShown = false;
       HideWarning();
       PlayButtonSound();
       break;
     case 405:
-      rampingText_->SetText(GetText(kBlockedTextId));
-      SetTextBlockColor(rampingText_, kRed);
-      rampingText_->SetVisibility(Visibility::Visible);
+      if (rampingText_) {
+        rampingText_->SetText(GetText(kBlockedTextId));
+        SetTextBlockColor(rampingText_, kRed);
+        rampingText_->SetVisibility(Visibility::Visible);
+      }
       StartBlocked = true;
       break;
     case 406:
@@ -184,10 +188,10 @@ void RisoUI::OnMeasurementEnded() {
   if (statusIcon_) statusIcon_->HideWaitAndDanger();
   ShowElement(rampingText_, false);
   ShowElement(statusIcon_, false);
-  resultIcon_->HideVerdictIcons();
+  if (resultIcon_) resultIcon_->HideVerdictIcons();
   if (!box_->HasValue()) {
     PlayButtonSound();
-  } else {
+  } else if (resultIcon_) {
     resultIcon_->SetVisibility(Visibility::Visible);
     const bool passed = box_->GetOutcome() != 0;
     switch (RisoVerdictOf(true, passed, lastVoltage_.load(), voltageIndex_.load())) {
@@ -197,10 +201,10 @@ void RisoUI::OnMeasurementEnded() {
     }
   }
   if (AutoRunMode) {
-    resultIcon_->HideVerdictIcons();
+    if (resultIcon_) resultIcon_->HideVerdictIcons();
     DisableTabs();
     ContinueAutoTest(10);
-    resultIcon_->HideVerdictIcons();
+    if (resultIcon_) resultIcon_->HideVerdictIcons();
   }
 }
 

@@ -65,8 +65,8 @@ HResult RisoUI::BindElements() {
       .Required(voltageButtons_[2], u"RISO500V")
       .Required(voltageButtons_[3], u"RISO1000V")
       .Required(limit_, u"RisoLimit")
-      .Required(rampingText_, u"RampingText")
-      .Required(resultIcon_, u"resulticon")
+      .Optional(rampingText_, u"RampingText")
+      .Optional(resultIcon_, u"resulticon")
       .Optional(statusIcon_, u"statusicon")
       .Optional(voltageIcon_, u"VoltageIcon")
       .Optional(headers_[0], u"Header1")
@@ -84,7 +84,7 @@ HResult RisoUI::OnLoaded() {
   TabsReenable = false;
   const HResult result = BindElements();
   if (platform::Failed(result)) return result;
-  resultIcon_->SetVisibility(platform::ui::Visibility::Collapsed);
+  ShowElement(resultIcon_, false);
 
   measurementTab_->Checked().Add(Delegate::Bind(this, &RisoUI::OnMeasurementChecked));
   measurementTab_->Unchecked().Add(Delegate::Bind(this, &RisoUI::OnMeasurementUnchecked));
@@ -297,7 +297,7 @@ void RisoUI::ApplyOpenTimerEditor() {
 
 void RisoUI::HideVerdictImages() {
   if (statusIcon_) statusIcon_->HideVerdictIcons();
-  resultIcon_->HideVerdictIcons();
+  if (resultIcon_) resultIcon_->HideVerdictIcons();
 }
 
 HResult RisoUI::OnMeasurementChecked(Element*, const EventArgs&) {

@@ -181,9 +181,8 @@ class RisoUI : public MeasurementPage {
   platform::ui::Bound<SetTimerButton> timerButton_;
   platform::ui::Bound<UISetTimer> timerEditor_;
   platform::ui::Bound<SetLimit> limit_;
-  platform::ui::Bound<platform::ui::TextBlock> rampingText_;
-  platform::ui::Bound<StatusIcon> resultIcon_;
-  platform::ui::Ref<StatusIcon> statusIcon_, voltageIcon_;
+  platform::ui::Ref<platform::ui::TextBlock> rampingText_;
+  platform::ui::Ref<StatusIcon> resultIcon_, statusIcon_, voltageIcon_;
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], voltageCaption_, autoLabel_, uisoNim_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
   KeptAutoStep keptStep_;

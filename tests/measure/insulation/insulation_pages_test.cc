@@ -22,6 +22,8 @@
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
 #include "store/database.h"
+#include "store/levels.h"
+#include "store/operators.h"
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/support/measure_page_support.h"
@@ -111,8 +113,8 @@ TEST_F(InsulationPagesTest, EachRequiredElementMissingFailsTheLoadAndOptionalOne
     bool required;
   } cases[] = {
       {u"RisoUI", "RISOVoltage", true},      {u"RisoUI", "RisoLimit", true},
-      {u"RisoUI", "resulticon", true},       {u"RisoUI", "RISO1000V", true},
-      {u"RisoUI", "TimerButtonButton", true}, {u"RisoUI", "RampingText", true},
+      {u"RisoUI", "resulticon", false},      {u"RisoUI", "RISO1000V", true},
+      {u"RisoUI", "TimerButtonButton", true}, {u"RisoUI", "RampingText", false},
       {u"RisoUI", "Header2", false},         {u"RisoUI", "UisoNim", false},
       {u"RisoUI", "AUTOComplete", false},    {u"RisoUI", "statusicon", false},
       {u"HVFlashUI", "Ramp50Button", true},  {u"HVFlashUI", "HVLimit", true},
@@ -204,6 +206,30 @@ TEST_F(InsulationPagesTest, RisoVerdictOnTheResultIcon) {
     }
   }
   EXPECT_EQ(TextOf(*riso_, u"RISOVoltage"), "512");
+}
+
+// The insulation page refused to load without its phase line or its result
+// icon, which it can do without: it now loads and runs, the verdict in the
+// result box.
+TEST_F(InsulationPagesTest, RisoRunsWithoutThePhaseLineAndTheResultIcon) {
+  ASSERT_NO_FATAL_FAILURE(EditXaml(u"RisoUI", "x:Name=\"RampingText\"", "x:Name=\"RampingTextGone\""));
+  ASSERT_NO_FATAL_FAILURE(EditXaml(u"RisoUI", "x:Name=\"resulticon\"", "x:Name=\"resulticonGone\""));
+  LoadRiso();
+  ASSERT_TRUE(riso_);
+  for (const int mode : {0, 1, 2, 3}) {
+    Store(12, mode);
+    riso_->OnMeasurementStarted();
+    riso_->ShowVoltage(512.0f);
+    riso_->OnResultValue(0.01f);
+    riso_->OnMeasurementEnded();
+    EXPECT_TRUE(riso_->HasResultToSave()) << "mode " << mode;
+  }
+  for (const int code : {405, 403, 406}) {
+    instrument::BoardMessage m;
+    m.SetCode(code);
+    riso_->OnBoardError(m);
+  }
+  EXPECT_FALSE(StartBlocked.load());
 }
 
 TEST_F(InsulationPagesTest, RisoRunWithoutResistanceGivesNoVerdict) {
@@ -306,6 +332,69 @@ TEST_F(InsulationPagesTest, HvReadingsByCharacteristic) {
   hv_->OnReading(Reading(702, 512.0f));
   EXPECT_FLOAT_EQ(hv_->V0.load(), 480.0f);
   EXPECT_FLOAT_EQ(hv_->Vlast.load(), 512.0f);
+}
+
+// Board code 702 (the test voltage reached) starts the hold time-out: the
+// timer's seconds in the ramp modes, five seconds in PULSE, none in the
+// others; a second 702 in the same run starts no second time-out.
+TEST_F(InsulationPagesTest, Hv702StartsTheTimeOutOfItsModeOnce) {
+  LoadHv();
+  const struct {
+    int mode;
+    bool timerSeconds;  // else `seconds`
+    int seconds;
+  } cases[] = {{kHvRamp75, true, 0}, {kHvRamp50, true, 0}, {kHvPulse, false, 5}, {kHvManual, false, 0}};
+  for (const auto& c : cases) {
+    hv_->SetMode(c.mode);
+    const int expected = c.timerSeconds ? hv_->GetTimerValue() : c.seconds;
+    if (c.timerSeconds) ASSERT_GT(expected, 0) << c.mode;
+    instrument::Run().Indicator2On = false;
+    instrument::Run().TimeoutLimit = 0;
+    instrument::Run().TimeoutElapsed = 0;
+    instrument::BoardMessage reached;
+    reached.SetCode(702);
+    hv_->OnBoardMessage(reached);
+    EXPECT_EQ(instrument::Run().TimeoutLimit.load(), expected) << "mode " << c.mode;
+    EXPECT_EQ(instrument::Run().TimeoutElapsed.load(), expected ? 1 : 0) << "mode " << c.mode;
+    // Three seconds of the time-out have run when the second 702 comes.
+    instrument::Run().TimeoutElapsed = 3;
+    hv_->OnBoardMessage(reached);
+    EXPECT_EQ(instrument::Run().TimeoutElapsed.load(), 3) << "a second 702 restarted the time-out in mode " << c.mode;
+    instrument::StopTimeoutTimer();
+  }
+}
+
+// A run that ended by its time-out left the run's time-out flag set, and the
+// HV start, which does not pass through the common start, kept it: the next
+// ramp run, released before its rise was over, was stored with one second
+// more than it lasted.
+TEST_F(InsulationPagesTest, HvStartClearsTheTimeOutOfTheRunBefore) {
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  LoadHv();
+  hv_->SetMode(kHvRamp75);
+  instrument::Run().RunTimedOut = true;  // as the time-out of the run before left it
+  ASSERT_TRUE(hv_->StartRun());
+  instrument::KillNoAnswerTimer();
+  hv_->OnReading(Reading(702, 510.0f));
+  hv_->OnReading(Reading(700, 0.8f));
+  hv_->OnReading(Reading(701, 0.5f));
+  ASSERT_TRUE(hv_->HasResultToSave());
+  // Released two seconds after the start was taken.
+  {
+    instrument::MeasurementRun& run = instrument::Run();
+    std::lock_guard<std::mutex> lock(run.timesMutex);
+    run.RunStartTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 20, 250};
+    run.RunStopTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 22, 910};
+    run.StartTimeValid = true;
+  }
+  ASSERT_TRUE(hv_->SaveResult(LoadLastSavedCustomer()));
+  ASSERT_TRUE(testing_support::WaitFor(
+      [&] { return testing_support::Rows("SELECT count(*) FROM HVFlashResults") == std::vector<std::string>{"1"}; }))
+      << "the save thread never stored the row";
+  EXPECT_EQ(testing_support::Rows("SELECT RisingTime || '|' || VHoldTime FROM HVFlashResults"),
+            std::vector<std::string>{"5|2.0"});
 }
 
 // Run control follows its synthetic 701 (no answer, stop not confirmed)
