@@ -29,6 +29,7 @@ constexpr std::uint32_t kHvSafetyResolutionMs = 10;
 constexpr int kHvSafetyStopCode = 798;
 
 std::atomic<HardKeys*> gHardKeys{nullptr};
+std::atomic<bool (*)()> gSafetyInputCheck{nullptr};
 
 struct Indicator {
   std::atomic<bool> state;
@@ -371,8 +372,11 @@ bool HardKeys::CheckSafetyInput(int a, int b, int c) {
   (void)a;
   (void)b;
   (void)c;
+  if (bool (*check)() = gSafetyInputCheck.load()) return check();
   return true;
 }
+
+void HardKeys::SetSafetyInputCheck(bool (*check)()) { gSafetyInputCheck = check; }
 
 bool HardKeys::IsSafetyInputClosed() {
   if (IsCeddkHardware()) return platform::GpioRead(GpioDriverHandle.load(), ceddk_pin::kSafetyInput) != 1;
@@ -478,11 +482,16 @@ void OnHvSafetyTimer() {
   if (!HvTestRunning() || MessageShown.load() || IgnoreNextStartRelease.load()) return;
   if (HardKeys::CheckSafetyInput(0, 0, 0)) return;
   instrument::StopMeasurement();
+  PassSafetyCodeToHvPage(kHvSafetyStopCode);
+}
+
+void PassSafetyCodeToHvPage(int code) {
+  // The page's status-code handler, not its reading handler: only the
+  // former knows the safety codes and shows their texts.
   const auto hooks = GetPageHooks(instrument::kHvFlash);
   auto page = GetPage(instrument::kHvFlash);
-  if (hooks->boardResult && page) {
-    instrument::BoardMessage message;
-    message.SetCode(kHvSafetyStopCode);
-    hooks->boardResult(*page, message);
-  }
+  if (!hooks || !hooks->boardIntermediate || !page) return;
+  instrument::BoardMessage message;
+  message.SetCode(code);
+  hooks->boardIntermediate(*page, message);
 }

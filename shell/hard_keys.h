@@ -86,8 +86,12 @@ class HardKeys {
   static void SetOutput55(bool level);
   static void EnableSpeaker();
   static void DisableSpeaker();
-  // Always true: the safety input is watched by the key poll instead.
+  // Always true on both hardware builds (the safety input is watched by the
+  // key poll instead), unless a check was put in its place.
   static bool CheckSafetyInput(int a, int b, int c);
+  // Puts `check` in place of the safety-input check (nullptr: the one that
+  // always passes), for an input that can fail. Safe from any thread.
+  static void SetSafetyInputCheck(bool (*check)());
   // True when the HV safety input reads low (closed, safe).
   static bool IsSafetyInputClosed();
   // The save pages (13 to 16, 22): RECALL, the function-menu key and MENU
@@ -186,3 +190,6 @@ void OnBlinkTimer();
 void StartHvSafetyTimer();
 void StopHvSafetyTimer();
 void OnHvSafetyTimer();
+// Hands a safety code (798 during a test, 799 at its start) to the HV page's
+// board-message handler, which shows its text. Safe from any thread.
+void PassSafetyCodeToHvPage(int code);

@@ -36,6 +36,7 @@ constexpr int kBurnMode = 9;
 constexpr int kRcdAutoMode = 5;
 constexpr int kLastStoppableRcdStep = 6;
 constexpr int kSafetySettingId = 48;
+constexpr int kHvSafetyStartCode = 799;
 constexpr int kSoundSettingId = 83;
 constexpr std::uint32_t kProbeChoiceDelayMs = 100;
 constexpr std::uint32_t kHvWarningSoundMs = 10000;
@@ -149,11 +150,16 @@ int HvStart() {
   }
 
   HvProbeConfirmed = false;
-  const bool safetyOk = HardKeys::CheckSafetyInput(0, 0, 0);
+  if (!HardKeys::CheckSafetyInput(0, 0, 0)) {
+    // A failed safety-input check: the page shows it as the board's 799,
+    // with its voltage and result cleared; nothing starts.
+    Do(r.resetTimerProgress, hv.page);
+    PassSafetyCodeToHvPage(kHvSafetyStartCode);
+    return 0;
+  }
   // SAFETY as the SAFETY page holds it for this run.
   const bool safetyOn = PageSettingValue(kSelectProbeModePage, kSafetySettingId) == 1;
-  if (!safetyOk ||
-      (safetyOn && Test(r.testVoltageAtLeast1000V, hv.page) && !HardKeys::IsSafetyInputClosed())) {
+  if (safetyOn && Test(r.testVoltageAtLeast1000V, hv.page) && !HardKeys::IsSafetyInputClosed()) {
     Test(r.exitKey, hv.page);
     HardKeys::SetOutput69(true);
     HardKeys::SetOutput55(false);

@@ -16,11 +16,13 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "shell/hard_keys.h"
 #include "shell/key_actions.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
+#include "shell/warning_message.h"
 #include "store/database.h"
 #include "store/levels.h"
 #include "store/operators.h"
@@ -395,6 +397,50 @@ TEST_F(InsulationPagesTest, HvStartClearsTheTimeOutOfTheRunBefore) {
       << "the save thread never stored the row";
   EXPECT_EQ(testing_support::Rows("SELECT RisingTime || '|' || VHoldTime FROM HVFlashResults"),
             std::vector<std::string>{"5|2.0"});
+}
+
+// A safety input that can fail (the check in place of the one that always
+// passes). The HV safety poll handed its code 798 to the page's reading
+// handler, which drops it, and START in READY answered a failed check with
+// the safety contact's text 316: each now shows its own text, 206 during a
+// test and 205 at its start, and the start sends nothing.
+std::atomic<bool> SafetyInputGood{true};
+bool SafetyInputCheck() { return SafetyInputGood.load(); }
+
+TEST_F(InsulationPagesTest, HvSafetyInputFaultsShowTheirOwnTexts) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), testing_support::IdTexts({205, 206, 316})));
+  LoadHv();
+  CurrentPageId = 4;
+  SetCurrentPage(4);
+  SafetyInputGood = false;
+  HardKeys::SetSafetyInputCheck(&SafetyInputCheck);
+  auto warning = [] {
+    Ref<WarningMessage> w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+    return w && w->IsVisible() ? platform::WideToUtf8(w->MessageText()->Text()) : std::string("<hidden>");
+  };
+  auto hideWarning = [] {
+    if (Ref<WarningMessage> w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage))) {
+      w->SetVisibility(platform::ui::Visibility::Collapsed);
+    }
+    MessageShown = false;
+  };
+
+  // START in READY.
+  HvUnlocked = true;
+  HvProbeConfirmed = true;
+  StartKeyPressed();
+  EXPECT_EQ(warning(), "T205");
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load()) << "a failed safety check started the test";
+  EXPECT_TRUE(MessageShown.load());
+  hideWarning();
+
+  // The poll during a test.
+  instrument::Run().MeasurementRunning = true;
+  OnHvSafetyTimer();
+  EXPECT_EQ(warning(), "T206");
+  EXPECT_TRUE(MessageShown.load());
+  HardKeys::SetSafetyInputCheck(nullptr);
+  SafetyInputGood = true;
 }
 
 // Run control follows its synthetic 701 (no answer, stop not confirmed)
