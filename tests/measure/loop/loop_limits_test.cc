@@ -162,6 +162,13 @@ TEST(LoopVerdictRules, EveryLimitType) {
   i2tThick.section = 16;
   LoopSelection fuse = Selection(kLimitUt, kBoardLPE);
   fuse.device = kFusegG;
+  // A trip time equal to t_max passes: the breaker's magnetic trip and a
+  // fuse at or above its 0.1 s current, both judged against 0.1 s.
+  LoopSelection mcbAt01 = Selection(kLimitTripCurrent);
+  mcbAt01.tripTimeSetting = 0;
+  LoopSelection fuseAt01 = Selection(kLimitUt, kBoardLPE);
+  fuseAt01.device = kFusegG;
+  fuseAt01.tripTimeSetting = 0;
   const Case cases[] = {
       {Selection(kLimitOff), 1.0f, 1.0f, 0.0f, false, true, "OFF: no verdict, stored as pass"},
       {Selection(kLimitKa), zFor6000 * 1.0001f, 0, 0, true, true, "kA just under 6000 A"},
@@ -183,6 +190,10 @@ TEST(LoopVerdictRules, EveryLimitType) {
       // gG 16, Ipsc_min 145.7 A: between 150 and 129 A, about 0.12 s.
       {fuse, 1.0f, 1.0f, 0, true, true, "Ut on a gG fuse"},
       {Selection(7), 1.0f, 1.0f, 0, false, false, "unknown limit type"},
+      // 145.7 A on B 16 (M 9.1, at or above 5 x In): 0.1 s, t_max 0.1 s.
+      {mcbAt01, 1.0f, 1.0f, 0, true, true, "trip current: 0.1 s within 0.1 s"},
+      // gG 16 at 291 A, above its 150 A of 0.1 s: 0.1 s, t_max 0.1 s.
+      {fuseAt01, 0.5f, 0.5f, 0, true, true, "Ut on a gG fuse: 0.1 s within 0.1 s"},
   };
   for (const Case& c : cases) {
     const LoopVerdict v = EvaluateLoop(c.s, c.z, c.r, c.x);
