@@ -193,7 +193,7 @@ TEST_F(SettingsPanelTest, SecondStartSwitchesTheSoundOnAndARestartKeepsTheChoice
   ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonSetup", 26));
   ASSERT_NO_FATAL_FAILURE(ClickTo("NominalVoltage", 41));
   for (const std::string& line : kalvor_.Show()) {
-    if (line.rfind("NominalVoltage", 0) == 0) EXPECT_EQ(line.find(" checked "), std::string::npos) << line;
+    if (line.rfind("NominalVoltage", 0) == 0) { EXPECT_EQ(line.find(" checked "), std::string::npos) << line; }
   }
 
   // A restart switches the speaker by the stored choice (now off).

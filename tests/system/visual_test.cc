@@ -86,7 +86,7 @@ TEST_F(KalvorVisualTest, NamePassFailSaveAndExitThroughThePanel) {
     WaitForVerdict(v.text);
     WaitForSound(v.sound, before);
     EXPECT_EQ(Line("rezultat.GoodResult").empty(), !v.pass) << Line("rezultat.GoodResult");
-    if (!v.tab.empty()) EXPECT_TRUE(Shows(v.tab, " unchecked ")) << Line(v.tab);
+    if (!v.tab.empty()) { EXPECT_TRUE(Shows(v.tab, " unchecked ")) << Line(v.tab); }
     EXPECT_TRUE(Line("statusicon.OK").empty() && Line("statusicon.NOTOK").empty())
         << "the verdict is the box's, not the status icon's";
   }
