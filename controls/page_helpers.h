@@ -21,13 +21,13 @@ class SetTimerButton;
 struct PageControlState {
   // The page's mode (LeakCurrent::GetMode on page 11, HVFlashUI::GetMode on
   // page 4).
-  std::function<int()> mode;
+  std::function<int()> mode{};
   // The integer value of a Setting record the page keeps in memory (page 1:
   // SettingIDs 3 and 59; page 2: SettingID 56); -1 when it has none.
-  std::function<int(int settingId)> setting;
+  std::function<int(int settingId)> setting{};
   // One of the page's SetTimerButton controls by its element name (page 4:
   // "TimerButtonButton", "Ramp50Button").
-  std::function<platform::ui::Ref<SetTimerButton>(std::u16string_view name)> timerControl;
+  std::function<platform::ui::Ref<SetTimerButton>(std::u16string_view name)> timerControl{};
 };
 // Installs (replaces) a page's row; an empty row removes it. Any thread.
 void SetPageControlState(int pageId, PageControlState state);

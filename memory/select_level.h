@@ -66,6 +66,8 @@ class SelectLevelPage : public ShellPage, public LevelNameEnter {
   ~SelectLevelPage() override;
 
   int Level() const { return level_; }
+  // A row press whose delayed half has not run yet.
+  bool RowPressPending() const { return rowTimer_.load() != 0; }
   PageId Page() const { return 13 + level_; }
 
   // Binds the elements, the buttons, the arrows and the keyboard (maximum

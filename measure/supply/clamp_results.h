@@ -22,7 +22,7 @@ struct ClampValues {
   float current = 0;  // as shown: mA in range 0, A in ranges 1 and 2
   float limit = 0;    // in the same unit
   int range = 0;      // 0 "1000 mA", 1 "100.0 A", 2 "1000 A"
-  std::u16string resultText, rangeText, limitText;
+  std::u16string resultText{}, rangeText{}, limitText{};
 };
 
 // `passes`: the result text judged against the limit text as a maximum;

@@ -27,7 +27,7 @@ struct LeakValues {
   float limit = 0;   // clamp in the range's unit, socket in mA
   int range = 0, mode = 0, polarity = 0;
   float voltage = 0;
-  std::u16string modeText, resultText, rangeText, limitText, polarityText, voltageText;
+  std::u16string modeText{}, resultText{}, rangeText{}, limitText{}, polarityText{}, voltageText{};
 };
 
 // 142 clamp, 143 socket, 0 for another mode.

@@ -32,7 +32,7 @@ struct PhaseValues {
   float sequence = 0;  // the sequence code as a float
   float ul12 = 0, ul23 = 0, ul31 = 0;  // volts, as received
   int reference = 0;   // 0 LEFT "1.2.3", 1 RIGHT "2.1.3"
-  std::u16string resultText, ul12Text, ul23Text, ul31Text, referenceText;
+  std::u16string resultText{}, ul12Text{}, ul23Text{}, ul31Text{}, referenceText{};
 };
 
 PhaseHex BuildPhaseHex(const PhaseValues& v);

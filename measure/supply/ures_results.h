@@ -27,10 +27,10 @@ struct UresValues {
   int mode = kUresLinear;      // 7 LINEAR, 8 NONLINEAR
   float limitU = 0, limitT = 0;  // indices (0.0 or 1.0), not volts or seconds
   int connection = 0;          // 0 plug, 1 internal
-  std::u16string resultText, modeText, uresText, tresText, limitUText, limitTText, connectionText,
-      triggerText, inputText;
+  std::u16string resultText{}, modeText{}, uresText{}, tresText{}, limitUText{}, limitTText{},
+      connectionText{}, triggerText{}, inputText{};
   float trigger = 0, input = 0;
-  std::u16string unitText;
+  std::u16string unitText{};
   int verdict = 0;  // 1 pass, 0 fail
 };
 

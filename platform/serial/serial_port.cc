@@ -100,7 +100,7 @@ bool EntryName(std::string_view deviceName, std::string* entry) {
 
 }  // namespace
 
-namespace {
+namespace serial_session {  // named: SerialPort::Impl holds a Session
 
 // One open of the port. The listener thread holds its own reference, so a
 // Close from inside OnEvent (which cannot join) leaves it valid until the
@@ -201,7 +201,8 @@ struct Session {
   }
 };
 
-}  // namespace
+}  // namespace serial_session
+using serial_session::Session;
 
 struct SerialPort::Impl {
   std::mutex mutex;  // guards session and name

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/core/clock.h"
 
@@ -19,7 +20,13 @@ std::uint8_t FrameChecksum(const Bytes& headAndPayload) {
 }
 
 Bytes RequestFrame(const Bytes& payload) {
-  Bytes frame = {0x01, static_cast<std::uint8_t>(payload.size() + 4)};
+  // The one length byte holds the payload's size + 4: a longer payload would
+  // wrap it and frame a different request (such frames are sent raw).
+  if (payload.size() > 251) throw std::length_error("a request payload of more than 251 bytes has no short frame");
+  Bytes frame;
+  frame.reserve(payload.size() + 4);
+  frame.push_back(0x01);
+  frame.push_back(static_cast<std::uint8_t>(payload.size() + 4));
   frame.insert(frame.end(), payload.begin(), payload.end());
   frame.push_back(FrameChecksum(frame));
   frame.push_back(0x0A);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -187,7 +188,9 @@ TEST_F(TcpConsoleTest, GreetingThatCannotBeSentClosesTheConnection) {
   setsockopt(client_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
   net::Close(client_);
   client_ = net::kInvalidSocket;
-  usleep(100 * 1000);
+  // The reset connection waits in the listening socket's queue.
+  pollfd queued{static_cast<int>(console_.Socket()), POLLIN, 0};
+  ASSERT_EQ(::poll(&queued, 1, 10000), 1) << "the connection never reached the listening socket";
   ::testing::internal::CaptureStdout();
   console_.OnAccept(console_.Socket());
   const std::string out = ::testing::internal::GetCapturedStdout();

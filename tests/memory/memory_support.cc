@@ -1,5 +1,3 @@
-#include <chrono>
-#include <thread>
 
 #include "app/app.h"
 #include "shell/host_window.h"
@@ -181,10 +179,9 @@ void MemoryTest::PressRow(SelectLevelPage& page, int row) {
   Ref<platform::ui::ListBoxItem> item = page.List()->ItemAt(static_cast<std::size_t>(row));
   ASSERT_TRUE(item) << "the list has no row " << row;
   ASSERT_TRUE(host_->PostClick(item)) << "row " << row << " could not be pressed";
-  Pump();
   // The delayed half arrives as a task on this thread 20 ms later.
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  Pump();
+  EXPECT_TRUE(testing_support::PumpUntil(*host_, [&] { return !page.RowPressPending(); }))
+      << "row " << row << "'s press never ran its delayed half";
 }
 
 void MemoryTest::Type(UserControl& page, std::u16string_view text) {
@@ -210,7 +207,9 @@ void MemoryTest::Scan(std::initializer_list<int> codes) {
     platform::ui::PostMessage(host_->ContainerWindow(), platform::ui::WM_KEYUP, 0, static_cast<std::intptr_t>(c) << 16);
     Pump();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  // A typed character is posted to the UI thread after its short delay.
+  EXPECT_TRUE(testing_support::PumpUntil(*host_, [] { return PendingTypedKeys() == 0; }))
+      << PendingTypedKeys() << " typed characters never reached the UI thread";
   Pump();
 }
 

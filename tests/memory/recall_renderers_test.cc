@@ -465,7 +465,7 @@ TEST_F(RendererTest, RcdTypesRatedCurrentsAndHeaders) {
     EXPECT_EQ(Shown(u"TypeTabContentS"), c.selectiveLeft != 0);
     EXPECT_EQ(Shown(u"SelectiveBOX"), c.selectiveLeft != 0);
     EXPECT_EQ(viewer_->SelectiveBoxFlag(), c.selectiveLeft != 0);
-    if (c.selectiveLeft != 0) EXPECT_EQ(Margin(u"SelectiveBOX"), std::to_string(c.selectiveLeft) + ",58,0,0");
+    if (c.selectiveLeft != 0) { EXPECT_EQ(Margin(u"SelectiveBOX"), std::to_string(c.selectiveLeft) + ",58,0,0"); }
   }
 }
 

@@ -176,12 +176,12 @@ TEST_F(AutoEditWithTestsTest, LeavingTheNewTestsNamePageDiscardsIt) {
   // their own action (RECALL is refused on this page: it stays).
   for (const char* key : {"MENU", "RECALL", "FUNCTION"}) {
     SCOPED_TRACE(key);
-    if (kalvor_.ShownPage() != 49) ASSERT_NO_FATAL_FAILURE(OpenEditing());
+    if (kalvor_.ShownPage() != 49) { ASSERT_NO_FATAL_FAILURE(OpenEditing()); }
     ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
     EXPECT_EQ(Tests(), "1:ALPHA:1,2:STD:0,3:NULL:1");
     ASSERT_EQ(Command(std::string("key ") + key), "ok");
     ASSERT_TRUE(testing_support::WaitFor([&] { return Tests() == before; })) << key << " left " << Tests();
-    if (kalvor_.ShownPage() == 42) ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49));
+    if (kalvor_.ShownPage() == 42) { ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49)); }
     EXPECT_EQ(Tests(), before);
   }
 }

@@ -171,24 +171,6 @@ class BoardPageTest : public testing_support::TempRootTest {
     return from < all.size() ? std::vector<std::string>(all.begin() + from, all.end()) : std::vector<std::string>{};
   }
   std::size_t CountSounds(const std::string& file) { return testing_support::Count(temp_.Read("dev/sound.log"), file); }
-  // Waits (at most 10 s) until no sound has been played for 400 ms.
-  void WaitForQuietSounds() {
-    using Clock = std::chrono::steady_clock;
-    std::string seen = temp_.Read("dev/sound.log");
-    Clock::time_point still = Clock::now();
-    const Clock::time_point deadline = still + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::string now = temp_.Read("dev/sound.log");
-      if (now != seen) {
-        seen = std::move(now);
-        still = Clock::now();
-      } else if (Clock::now() - still >= std::chrono::milliseconds(400)) {
-        return;
-      }
-    }
-    FAIL() << "the sounds never stopped for 400 ms; sound log:\n" << seen;
-  }
   void WaitForSound(const std::string& file, std::size_t before) {
     EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(file) > before; }, 5000))
         << file << " never played; sound log:\n" << temp_.Read("dev/sound.log");
@@ -248,14 +230,23 @@ class BoardPageTest : public testing_support::TempRootTest {
     return testing_support::Count(testing_support::WithoutTimes(kalvor_.DebugLog()), line);
   }
   // A pin held at `level` for `ms` by kalvor-gpio, as a finger holds a key
-  // (START is pin 29, active low) or a probe opens a contact.
+  // (START is pin 29, active low) or a probe opens a contact; with `ms` 0 it
+  // is held until ReleaseHolds lets it go (to the other level), however long
+  // the machine takes to get there.
   void HoldPin(int pin, int level, int ms) {
+    if (ms <= 0) {
+      ASSERT_NO_FATAL_FAILURE(SetPin(pin, level));
+      letGo_.emplace_back(pin, 1 - level);
+      return;
+    }
     const std::string cmd = "'" + testing_support::BinDir() + "/kalvor-gpio' --root '" + root_ + "' hold " +
                             std::to_string(pin) + " " + std::to_string(level) + " " + std::to_string(ms);
     holds_.emplace_back([cmd] { (void)std::system(cmd.c_str()); });
   }
   // Waits until every held pin is let go.
   void ReleaseHolds() {
+    for (const auto& [pin, level] : letGo_) SetPin(pin, level);
+    letGo_.clear();
     for (std::thread& t : holds_) t.join();
     holds_.clear();
   }
@@ -299,6 +290,7 @@ class BoardPageTest : public testing_support::TempRootTest {
   std::size_t soundsAtStart_ = 0, badAtStart_ = 0;
   std::size_t goodBeforeStart_ = 0;
   std::vector<std::thread> holds_;
+  std::vector<std::pair<int, int>> letGo_;  // pins held until ReleaseHolds, with the level to go back to
 };
 
 }  // namespace system_test

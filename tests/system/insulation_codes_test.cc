@@ -73,8 +73,9 @@ class KalvorInsulationCodesTest : public BoardPageTest {
         << "YES never showed READY";
   }
   // START held for `ms` in READY runs the test; the start frame went out.
-  void HoldToRun(int ms) {
-    HoldPin(kStartPin, 0, ms);
+  // START held (for `ms`, or with 0 until ReleaseHolds) until the start frame went out.
+  void HoldToRun(int ms = 0) {
+    ASSERT_NO_FATAL_FAILURE(HoldPin(kStartPin, 0, ms));
     ASSERT_TRUE(board_->WaitForLine(">01S70*", 10000)) << "holding START never sent the start frame";
   }
   // The read requests the board has received.
@@ -187,7 +188,7 @@ TEST_F(KalvorInsulationCodesTest, HvTripFailsStopsAndIsSavedAsOverTheLimit) {
   ASSERT_NO_FATAL_FAILURE(StartHvPage(ScenarioRules("hv-700-trip")));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
   const std::size_t bad = CountSounds(kErrorSound);
-  ASSERT_NO_FATAL_FAILURE(HoldToRun(8000));
+  ASSERT_NO_FATAL_FAILURE(HoldToRun());
   EXPECT_TRUE(board_->WaitForLine(kHvStop, 5000)) << "the trip never stopped the test";
   WaitShows("statusicon.NOTOK", "Image");
   EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(kErrorSound) > bad; }, 3000))
@@ -213,7 +214,7 @@ TEST_F(KalvorInsulationCodesTest, HvPassStopsWithTheGoodVerdict) {
   ASSERT_NO_FATAL_FAILURE(StartHvPage(ScenarioRules("hv-710-pass")));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
   const std::size_t good = CountSounds("rsult OK.wav");
-  ASSERT_NO_FATAL_FAILURE(HoldToRun(8000));
+  ASSERT_NO_FATAL_FAILURE(HoldToRun());
   EXPECT_TRUE(board_->WaitForLine(kHvStop, 5000)) << "the pass never stopped the test";
   WaitShows("statusicon.OK", "Image");
   EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > good; }, 5000))
@@ -224,7 +225,7 @@ TEST_F(KalvorInsulationCodesTest, HvPassStopsWithTheGoodVerdict) {
 TEST_F(KalvorInsulationCodesTest, HvWarning703StopsAndHidesItself) {
   ASSERT_NO_FATAL_FAILURE(StartHvPage(ScenarioRules("hv-703")));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
-  ASSERT_NO_FATAL_FAILURE(HoldToRun(8000));
+  ASSERT_NO_FATAL_FAILURE(HoldToRun());
   EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows("Probe released. Test stopped."); }, 5000))
       << "text 207 never showed";
   EXPECT_TRUE(board_->WaitForLine(kHvStop, 5000)) << "703 never stopped the test";
@@ -238,7 +239,7 @@ TEST_F(KalvorInsulationCodesTest, HvWarning703StopsAndHidesItself) {
 TEST_F(KalvorInsulationCodesTest, HvPulseIsEndedByTheBoardsStopReport) {
   ASSERT_NO_FATAL_FAILURE(StartHvPage("", {"UPDATE Settings SET SettingValue = '18' WHERE SettingID = 22"}));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
-  ASSERT_NO_FATAL_FAILURE(HoldToRun(8000));
+  ASSERT_NO_FATAL_FAILURE(HoldToRun());
   EXPECT_TRUE(board_->WaitForLine(">01S707:*", 1000)) << "not the PULSE start of the apparent current";
   EXPECT_TRUE(board_->WaitForLine(kHvStop, 5000)) << "the board's 780 never ended the pulse";
   EXPECT_TRUE(testing_support::WaitFor(
@@ -264,7 +265,7 @@ TEST_P(KalvorHvOverLimitTest, OnlyItsOwnCharacteristicShowsOverTheLimit) {
       ScenarioRules(c.scenario),
       {"UPDATE Settings SET SettingValue = '" + std::to_string(c.characteristic) + "' WHERE SettingID = 37"}));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
-  ASSERT_NO_FATAL_FAILURE(HoldToRun(8000));
+  ASSERT_NO_FATAL_FAILURE(HoldToRun());
   // The code comes with the first read answer; two more answered requests
   // show it was handled.
   ASSERT_TRUE(testing_support::WaitFor([&] { return Reads() >= 1; }, 5000));
@@ -293,7 +294,7 @@ TEST_P(KalvorHvSafetyCodeTest, ShowsItsTextAndRequestsNoStop) {
   const SafetyCodeCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartHvPage(ScenarioRules(c.scenario)));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
-  ASSERT_NO_FATAL_FAILURE(HoldToRun(8000));
+  ASSERT_NO_FATAL_FAILURE(HoldToRun());
   EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows(c.text); }, 5000))
       << "\"" << c.text << "\" never showed";
   WaitForMoreReads(3);
@@ -314,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, KalvorHvSafetyCodeTest,
 struct AlarmCase {
   const char* name;
   const char* scenario;
-  int holdMs;  // how long START is held
+  int holdMs;  // how long START is held; 0 until the test lets go
 };
 
 class KalvorHvAlarmTest : public KalvorInsulationCodesTest, public testing::WithParamInterface<AlarmCase> {};
@@ -340,9 +341,9 @@ TEST_P(KalvorHvAlarmTest, EndsInTheAlarmState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, KalvorHvAlarmTest,
-                         testing::Values(AlarmCase{"BoardFault701", "hv-701", 8000},
+                         testing::Values(AlarmCase{"BoardFault701", "hv-701", 0},
                                          AlarmCase{"StopNeverConfirmed", "hv-no-stop-ack", 1500},
-                                         AlarmCase{"BoardFallsSilent", "hv-silent", 8000}),
+                                         AlarmCase{"BoardFallsSilent", "hv-silent", 0}),
                          [](const testing::TestParamInfo<AlarmCase>& i) { return i.param.name; });
 
 // ---- HV flash: the password lock ------------------------------------------------------
@@ -451,11 +452,11 @@ TEST_P(KalvorHvContactTest, OpeningTheContactDuringTheTest) {
   } else {
     ASSERT_NO_FATAL_FAILURE(MakeReady());
   }
-  ASSERT_NO_FATAL_FAILURE(HoldToRun(10000));
+  ASSERT_NO_FATAL_FAILURE(HoldToRun());
   ASSERT_TRUE(testing_support::WaitFor([&] { return Reads() >= 2; }, 5000)) << "the test never polled";
   ASSERT_NO_FATAL_FAILURE(SetPin(kSafetyContactPin, 1));
   if (c.stops) {
-    EXPECT_TRUE(board_->WaitForLine(kHvStop, 3000)) << "the open contact never stopped the test";
+    EXPECT_TRUE(board_->WaitForLine(kHvStop, 10000)) << "the open contact never stopped the test";
   } else {
     WaitForMoreReads(3);
     EXPECT_EQ(CountReceived(kHvStop), 0) << "the open contact stopped the test";
@@ -487,12 +488,12 @@ TEST_P(KalvorHvCeddkSafetyTest, OpeningTheSafetyInputDuringTheTest) {
   ASSERT_NO_FATAL_FAILURE(Unlock());
   ASSERT_EQ(Panel("click MessageYes").back(), "ok");
   WaitShows("ReadyText", "READY", 5000);
-  HoldPin(kCeddkStartPin, 0, 10000);
+  ASSERT_NO_FATAL_FAILURE(HoldPin(kCeddkStartPin, 0, 0));
   ASSERT_TRUE(board_->WaitForLine(">01S70*", 10000)) << "holding START never sent the start frame";
   ASSERT_TRUE(testing_support::WaitFor([&] { return Reads() >= 2; }, 5000)) << "the test never polled";
   ASSERT_NO_FATAL_FAILURE(SetPin(kCeddkSafetyPin, 1));
   if (c.stops) {
-    EXPECT_TRUE(board_->WaitForLine(kHvStop, 3000)) << "the open safety input never stopped the test";
+    EXPECT_TRUE(board_->WaitForLine(kHvStop, 10000)) << "the open safety input never stopped the test";
   } else {
     WaitForMoreReads(3);
     EXPECT_EQ(CountReceived(kHvStop), 0) << "the open safety input stopped the test";

@@ -106,7 +106,7 @@ class KalvorInsulationTest : public testing_support::TempRootTest {
     const std::string path = root_ + "/" + name + ".png";
     auto answer = Panel("snap " + path);
     EXPECT_FALSE(answer.empty());
-    if (!answer.empty()) EXPECT_EQ(answer.back(), "ok");
+    if (!answer.empty()) { EXPECT_EQ(answer.back(), "ok"); }
     // Kept for a look by a person: the build folder holds the last one.
     std::filesystem::copy_file(path, testing_support::BinDir() + "/../" + name + ".png",
                                std::filesystem::copy_options::overwrite_existing);

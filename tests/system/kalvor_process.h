@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -102,9 +103,17 @@ class KalvorProcess {
     // A path names an installed copy (inside the device root).
     const std::string exe = program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
     const std::string log = root_ + "/dev/kalvor.log";
+    // The program dies with the test process when that is killed (a time-out,
+    // a crash): the kernel sends the signal when the forking thread ends, so
+    // only a fork on the main thread asks for it.
+    const pid_t parent = ::getpid();
+    const bool mainThread = ::gettid() == parent;
     pid_ = ::fork();
     ASSERT_GE(pid_, 0) << "fork failed";
     if (pid_ == 0) {
+      // A group of its own, so that Kill ends whatever the program started too.
+      ::setpgid(0, 0);
+      if (mainThread && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(127);
       for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
       ::setenv("KALVOR_ROOT", root_.c_str(), 1);
       FILE* out = std::freopen(log.c_str(), "a", stdout);
@@ -228,6 +237,7 @@ class KalvorProcess {
 
   void Kill() {
     if (pid_ > 0 && !Exited()) {
+      ::kill(-pid_, SIGKILL);
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }

@@ -56,6 +56,17 @@ class KalvorKeysTest : public testing_support::TempRootTest {
     ::close(fd);
   }
   std::vector<std::string> Key(const std::string& name) { return PanelClient(root_).Command("key " + name); }
+  // Returns after a key poll that began after the call: the poll reports a
+  // change of the Bluetooth link pin, so the pin is flipped and its report
+  // awaited.
+  void AwaitAPoll() {
+    const std::size_t reports = Count(DebugLog(), "BLUE TOOTH ");
+    bluetooth_ = 1 - bluetooth_;
+    SetPin(65, bluetooth_);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Count(DebugLog(), "BLUE TOOTH ") > reports; }, 5000))
+        << "the key poll never reported the Bluetooth link's change";
+  }
+  int bluetooth_ = 1;  // the link pin's level as SetUp leaves it
 
   sim::board::BoardSim board_;
   KalvorProcess kalvor_{root_};
@@ -115,9 +126,9 @@ TEST_F(KalvorKeysTest, AHeldKeyGivesOnePress) {
   SetPin(19, 0);  // EXIT held for well over ten polls
   ASSERT_TRUE(testing_support::WaitFor([&] { return Count(DebugLog(), "EXIT KEY PRESSED\n") >= 1; }, 5000))
       << "holding EXIT never reached the key action";
-  ::usleep(300 * 1000);
+  for (int poll = 0; poll < 10; ++poll) ASSERT_NO_FATAL_FAILURE(AwaitAPoll());
   SetPin(19, 1);
-  ::usleep(100 * 1000);
+  ASSERT_NO_FATAL_FAILURE(AwaitAPoll());
   EXPECT_EQ(Count(DebugLog(), "EXIT KEY PRESSED\n"), 1u);
 }
 

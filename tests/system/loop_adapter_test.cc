@@ -63,7 +63,7 @@ TEST_F(LoopAdapterPortTest, CalibrationPassThroughRunsOverTheAdapterPort) {
       << "the PC's text never reached the board through the adapter's port";
   EXPECT_EQ(pc_.ReadUntil('\n', 5000), "CAL 1 OK\r\n") << "the board's answer never reached the PC";
   for (const std::string& line : board_->Received()) {
-    if (line.rfind("CAL", 0) == 0) EXPECT_EQ(line, "CAL 1");
+    if (line.rfind("CAL", 0) == 0) { EXPECT_EQ(line, "CAL 1"); }
   }
 }
 

@@ -3,6 +3,7 @@
 // boxes and what each must show), and the window on a display shows the
 // same screen and takes touches (under Xvfb, clicked with xdotool).
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -406,7 +407,15 @@ class Xvfb {
     ::close(fds[1]);
     std::string number;
     char c;
+    // A server that never gets ready fails the test instead of hanging it.
     for (;;) {
+      pollfd p{fds[0], POLLIN, 0};
+      const int ready = ::poll(&p, 1, 60000);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) {
+        number.clear();
+        break;
+      }
       const ssize_t n = ::read(fds[0], &c, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0 || c == '\n') break;
@@ -418,7 +427,12 @@ class Xvfb {
   ~Xvfb() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
+      // A server that does not end on its signal within ten seconds is killed.
+      const bool ended = testing_support::WaitFor([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, 10000);
+      if (!ended) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+      }
     }
   }
   const std::string& Display() const { return display_; }
@@ -451,7 +465,8 @@ TEST_F(ScreenTest, AClickInTheWindowChecksTheTabAndThePictureChanges) {
   ASSERT_NO_FATAL_FAILURE(Start({"DISPLAY=" + x.Display()}));
   ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMeasurement RadioButton enabled checked"); }, 30000))
       << "the 2-wire page never came up";
-  const std::string env = "DISPLAY=" + x.Display() + " ";
+  // Each X client call is bounded: a stuck one fails the test instead of hanging it.
+  const std::string env = "DISPLAY=" + x.Display() + " timeout 30 ";
   std::string window;
   ASSERT_TRUE(testing_support::WaitFor(
       [&] {

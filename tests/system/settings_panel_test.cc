@@ -193,7 +193,7 @@ TEST_F(SettingsPanelTest, SecondStartSwitchesTheSoundOnAndARestartKeepsTheChoice
   ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonSetup", 26));
   ASSERT_NO_FATAL_FAILURE(ClickTo("NominalVoltage", 41));
   for (const std::string& line : kalvor_.Show()) {
-    if (line.rfind("NominalVoltage", 0) == 0) EXPECT_EQ(line.find(" checked "), std::string::npos) << line;
+    if (line.rfind("NominalVoltage", 0) == 0) { EXPECT_EQ(line.find(" checked "), std::string::npos) << line; }
   }
 
   // A restart switches the speaker by the stored choice (now off).
@@ -291,9 +291,19 @@ TEST_F(SettingsPanelTest, FactoryResetNoKeepsTheTablesYesWritesTheDefaultsAndSta
   EXPECT_EQ(Setting(29), "<no row>");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM StandardTimers"), "0");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM StandardLimits"), "0");
-  // Keys are refused from now on.
-  ASSERT_EQ(Command("key MENU"), "ok");
-  ASSERT_EQ(Command("key EXIT"), "ok");
+  // Keys are refused from now on: a key taken would click (MENU) or leave
+  // page 24 for the BootScreen (EXIT), so each key here must end in the
+  // refusal sound, and the last MENU comes after EXIT would have left.
+  const auto count = [&](const char* line) { return testing_support::Count(temp_.Read("dev/debug.log"), line); };
+  const std::size_t clicks = count("BeepEnabled_");
+  std::size_t refusals = count("BeepDisabled_");
+  for (const char* key : {"MENU", "EXIT", "MENU"}) {
+    ASSERT_EQ(Command(std::string("key ") + key), "ok");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return count("BeepDisabled_") > refusals; }))
+        << key << " was not refused; debug log:\n" << Tail(temp_.Read("dev/debug.log"));
+    refusals = count("BeepDisabled_");
+  }
+  EXPECT_EQ(count("BeepEnabled_"), clicks) << "a key was taken after the reset";
   EXPECT_EQ(kalvor_.ShownPage(), 24);
 }
 

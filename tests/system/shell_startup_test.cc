@@ -272,13 +272,13 @@ class DamagedDatabaseTest : public KalvorStartTest {
     }
     transaction.Commit();
     CloseResultsDatabase();
-    if (soundBackup) ASSERT_NO_FATAL_FAILURE(CopyToLastBackup());
+    if (soundBackup) { ASSERT_NO_FATAL_FAILURE(CopyToLastBackup()); }
     std::fstream f(DbFile(), std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(4096 * 3);
     std::string junk(4096 * 4, '\x5A');
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     f.close();
-    if (damagedBackup) ASSERT_NO_FATAL_FAILURE(CopyToLastBackup());
+    if (damagedBackup) { ASSERT_NO_FATAL_FAILURE(CopyToLastBackup()); }
   }
   void CopyToLastBackup() {
     temp_.MakeDir(storage_ + "/BackupDB/Last");

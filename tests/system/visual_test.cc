@@ -72,21 +72,21 @@ TEST_F(KalvorVisualTest, NamePassFailSaveAndExitThroughThePanel) {
     std::string act, text, sound, tab;
     bool pass;
   };
-  const Verdict verdicts[] = {{"click PassTab", "PASS", "rsult OK.wav", "PassTab", true},
-                              {"click FailTab", "FAIL", "result BAD.wav", "FailTab", false},
-                              {"key START", "PASS", "rsult OK.wav", "", true}};
+  const Verdict verdicts[] = {{"click PassTab", "PASS", "BeepGoodResult_\n", "PassTab", true},
+                              {"click FailTab", "FAIL", "BeepBadResult_\n", "FailTab", false},
+                              {"key START", "PASS", "BeepGoodResult_\n", "", true}};
   for (const Verdict& v : verdicts) {
     SCOPED_TRACE(v.act);
-    // Two sounds are at least 200 ms apart, and the click before may still
-    // play its button sound after its verdict's: the sound log has to be
-    // still for a while before the next verdict can be heard.
-    ASSERT_NO_FATAL_FAILURE(WaitForQuietSounds());
-    const std::size_t before = CountSounds(v.sound);
+    // The sound the page asks for: whether the player then lets it through
+    // depends on how long ago the sound before it played (at least 200 ms
+    // apart, on the program's timer), which the sound tests cover.
+    const std::size_t before = CountDebug(v.sound);
     Do(v.act);
     WaitForVerdict(v.text);
-    WaitForSound(v.sound, before);
+    EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(v.sound) > before; }, 10000))
+        << v.sound << " was never asked for";
     EXPECT_EQ(Line("rezultat.GoodResult").empty(), !v.pass) << Line("rezultat.GoodResult");
-    if (!v.tab.empty()) EXPECT_TRUE(Shows(v.tab, " unchecked ")) << Line(v.tab);
+    if (!v.tab.empty()) { EXPECT_TRUE(Shows(v.tab, " unchecked ")) << Line(v.tab); }
     EXPECT_TRUE(Line("statusicon.OK").empty() && Line("statusicon.NOTOK").empty())
         << "the verdict is the box's, not the status icon's";
   }

@@ -238,23 +238,24 @@ TEST_F(SerialPortTest, EventCharacterWakesOncePerCharacterAndLineStaysWhole) {
   ASSERT_EQ(port.SetMask(SerialPort::EV_RXFLAG), 0u);
   ASSERT_EQ(port.SetEventChar('\r', false), 0u);
 
-  // A partial line does not wake the listener, however long it waits.
+  // A partial line does not wake the listener: the wakes come in the order
+  // of the bytes, so a wake on the partial line would be the first one, ahead
+  // of the CR's.
   ASSERT_TRUE(peer_.Write("TEMP 23"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(port.WakeCount(), 0u) << "the listener woke on a line without CR";
-
   ASSERT_TRUE(peer_.Write(".5\r"));
   ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 1; })) << "the CR never woke the listener";
   auto wakes = port.Wakes();
   EXPECT_EQ(wakes[0].event, SerialPort::EV_RXFLAG);
-  EXPECT_EQ(wakes[0].bytes, "TEMP 23.5\r") << "the line was not readable whole";
+  EXPECT_EQ(wakes[0].bytes, "TEMP 23.5\r") << "the listener woke on a line without CR, or the line was not whole";
 
-  // Two lines in one burst: one wake per CR, nothing lost.
+  // Two lines in one burst: one wake per CR, nothing lost. A wake too many
+  // for the burst would come before the next line's.
   ASSERT_TRUE(peer_.Write("A\rB\r"));
   ASSERT_TRUE(WaitFor([&] { return port.WakeCount() >= 3; })) << "a CR of the burst never woke the listener";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(port.WakeCount(), 3u) << "more wakes than CRs";
-  EXPECT_EQ(port.AllRead(), "TEMP 23.5\rA\rB\r");
+  ASSERT_TRUE(peer_.Write("C\r"));
+  ASSERT_TRUE(WaitFor([&] { return port.AllRead().find('C') != std::string::npos; })) << "the next line never woke";
+  EXPECT_EQ(port.WakeCount(), 4u) << "more wakes than CRs";
+  EXPECT_EQ(port.AllRead(), "TEMP 23.5\rA\rB\rC\r");
 }
 
 TEST_F(SerialPortTest, DefaultMaskWakesOnAnyByte) {
@@ -550,9 +551,12 @@ TEST_F(SerialPortTest, CloseFromInsideOnEventDoesNotDeadlock) {
   ASSERT_EQ(port->Open("COM1:"), 0u);
   ASSERT_TRUE(peer_.Write("again"));
   ASSERT_TRUE(WaitFor([&] { return port->WakeCount() >= 2; })) << "the reopened port never woke";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(port->WakeCount(), 2u);
-  EXPECT_EQ(port->AllRead(), "byeagain");
+  // A second listener would have woken for "again" too by the time the next
+  // bytes wake the new one.
+  ASSERT_TRUE(peer_.Write("more"));
+  ASSERT_TRUE(WaitFor([&] { return port->AllRead().find("more") != std::string::npos; })) << "the port never woke again";
+  EXPECT_EQ(port->WakeCount(), 3u);
+  EXPECT_EQ(port->AllRead(), "byeagainmore");
   port.reset();
 }
 
