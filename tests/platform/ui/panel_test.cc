@@ -265,6 +265,8 @@ TEST_F(PanelProcessTest, ClientsBeyondTheCapAreRefusedAndAFailingAcceptIsRetried
   PanelClient excess;
   Connect(excess);
   if (HasFatalFailure()) return;
+  timeval bounded{10, 0};
+  ::setsockopt(excess.fd(), SOL_SOCKET, SO_RCVTIMEO, &bounded, sizeof bounded);
   EXPECT_EQ(excess.Ask("show"), "error: too many panel clients\n");
 
   char rest;
