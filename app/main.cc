@@ -1,6 +1,8 @@
 // The instrument program, built once per hardware configuration: Kalvor
 // (Q57) and Kalvor-ceddk (KALVOR_CEDDK).
 #include "app/app.h"
+#include "platform/core/debug.h"
+#include "platform/core/root.h"
 #include "platform/proc/process.h"
 #include "platform/ui/resources.h"
 #include "store/database.h"
@@ -10,6 +12,13 @@
 #endif
 
 int main() {
+  platform::KeepCreatedFilesPrivate();
+  // One instrument program per device root: a second copy would take over
+  // the panel socket and write the database beside the first.
+  if (!platform::LockDeviceRoot("Kalvor")) {
+    platform::DebugOutA("Kalvor: another copy runs on this device root; this one ends\n");
+    platform::ExitProcess(1);
+  }
   SetCeddkHardware(KALVOR_CEDDK != 0);
 #if KALVOR_CEDDK
   const int code = WinMainCeddk(platform::ui::ProgramModule());

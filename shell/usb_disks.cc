@@ -66,8 +66,11 @@ void UpdateRcdModeButtons() {
   if (nav.updateModeButtons && page) nav.updateModeButtons(*page);
 }
 
+// A marker is a plain file of the disk: a link there could name any of the
+// device's own files.
 bool MarkerOpens(std::u16string_view name) {
-  return platform::OpenFile(MarkerFolder() + std::u16string(name), "r") != nullptr;
+  const std::u16string path = MarkerFolder() + std::u16string(name);
+  return platform::IsPlainFile(path) && platform::OpenFile(path, "r") != nullptr;
 }
 
 // The service marker, else the calibration marker.
@@ -102,12 +105,9 @@ void OfferUpdate(const std::string& version) {
   AskYesNo(offer);
 }
 
-// A regular file, not a link, that the root holds.
+// A regular file of the root, reached without any link.
 bool IsRegularFileInRoot(std::u16string_view devicePath) {
-  std::optional<std::string> host = platform::MapPath(devicePath);
-  if (!host) return false;
-  std::error_code ec;
-  return std::filesystem::symlink_status(*host, ec).type() == std::filesystem::file_type::regular;
+  return platform::IsPlainFile(devicePath);
 }
 
 }  // namespace
@@ -175,7 +175,8 @@ std::shared_ptr<UsbDisk> CheckUsbDisk(std::shared_ptr<UsbDisk> record, std::stri
   PlayButtonSound();
   platform::Sleep(kDiskSettleMs);
 
-  platform::FilePtr update = platform::OpenFile(MarkerFolder() + u"UPDATE\\UPDATE.A", "r");
+  const std::u16string marker = MarkerFolder() + u"UPDATE\\UPDATE.A";
+  platform::FilePtr update = platform::IsPlainFile(marker) ? platform::OpenFile(marker, "r") : nullptr;
   // While a measurement runs the first word is not looked at, so it becomes
   // the version: a finished package is offered again then.
   if (update && !instrument::Run().MeasurementRunning.load()) {

@@ -4,11 +4,13 @@
 // update ends the process itself), the loop's code when its window was
 // closed, and 3 when the window could not be made (UpdaterWinMain answers 0
 // then, which must not read as success).
+#include "platform/core/root.h"
 #include "platform/proc/process.h"
 #include "platform/win/window.h"
 #include "updater/updater.h"
 
 int main() {
+  platform::KeepCreatedFilesPrivate();
 #ifdef UPDATER_CEDDK
   updater::SetVariant(updater::Variant::Ceddk);
 #endif

@@ -75,7 +75,7 @@ bool Exists(const std::u16string& path) { return platform::FileExists(path); }
 // One package entry: only a regular file is installed; the installed file
 // stays when the entry is missing or anything else.
 void Install(const std::u16string& from, const std::u16string& to) {
-  if (!platform::IsRegularFile(from)) {
+  if (!platform::IsPlainFile(from)) {
     if (platform::GetFileAttributes(from) != platform::INVALID_FILE_ATTRIBUTES) {
       platform::DebugOut(u"Updater: skipped package entry " + from + u" (not a regular file)\r\n");
     }
@@ -244,8 +244,10 @@ void ChooseSourceAndUpdate() {
     Delete(f.handshake + u"pcu.txt");
     RunUpdate(u"PC");
   }
-  if (Exists(f.disk1 + u"update\\update.a")) RunUpdate(f.source1);
-  if (Exists(f.disk2 + u"update\\update.a")) RunUpdate(f.source2);
+  // A disk's marker that is a link (or lies behind one) is no marker: the
+  // marking step would write through it into the device's own files.
+  if (platform::IsPlainFile(f.disk1 + u"update\\update.a")) RunUpdate(f.source1);
+  if (platform::IsPlainFile(f.disk2 + u"update\\update.a")) RunUpdate(f.source2);
   EndProcess(1);
 }
 

@@ -200,7 +200,7 @@ bool WriteOffset(std::int64_t offset) {
   if (fd < 0) return false;
   std::string text = std::to_string(offset) + "\n";
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::fchmod(fd, 0644) == 0 && ok;
+  ok = ::fchmod(fd, 0600) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());

@@ -75,7 +75,7 @@ void DebugOutA(std::string_view text) {
   // One write per call on an O_APPEND descriptor: the text lands whole even
   // when several processes of the root write at once.
   std::string path = DevPath("debug.log");
-  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) {
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }

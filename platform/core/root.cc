@@ -1,5 +1,7 @@
 #include "platform/core/root.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ void MakeFolders(const std::string& path) {
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
       std::string part = path.substr(0, i);
-      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
     }
   }
 }
@@ -55,6 +57,25 @@ std::string DevPath(std::string_view entry) {
     path.append(entry);
   }
   return path;
+}
+
+void KeepCreatedFilesPrivate() {
+  const mode_t inherited = ::umask(077);
+  ::umask(inherited | 077);
+}
+
+bool LockDeviceRoot(std::string_view name) {
+  const std::string path = DevPath(std::string(name) + ".lock");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return false;
+    }
+  }
+  // Left open on purpose: the lock lasts as long as the process.
+  return true;
 }
 
 }  // namespace platform

@@ -15,4 +15,16 @@ std::string DeviceRoot();
 // "debug.log"); the folder is created when missing.
 std::string DevPath(std::string_view entry);
 
+// From now on every file and folder this process (and what it starts)
+// creates is its owner's alone, whatever umask it was started with: the
+// device root holds the results, the registry with the HV access code and
+// the panel socket. Called at the start of each program's main.
+void KeepCreatedFilesPrivate();
+
+// Takes the device root's single-instance lock `name` (an flock on
+// dev/<name>.lock, held until the process ends; programs it starts do not
+// inherit it). False when another process of this root holds it, or the
+// lock file cannot be opened. Call once per process and name.
+bool LockDeviceRoot(std::string_view name);
+
 }  // namespace platform

@@ -44,9 +44,14 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Opens a host path as a file (never a folder) with open(2) flags.
+// Opens a host path as a file (never a folder) with open(2) flags. A write
+// never follows a link in the last component: a link on a USB disk named like
+// a marker could otherwise truncate the results database. Files it creates
+// are the owner's alone, whatever the umask (the device keeps the HV access
+// code and the results).
 int OpenAsFile(const std::string& host, int flags) {
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC))) flags |= O_NOFOLLOW;
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -121,6 +126,22 @@ bool IsRegularFile(const DevicePath& path) {
   return host && ::lstat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsPlainFile(const DevicePath& path) {
+  auto host = Map(path);
+  if (!host) return false;
+  std::string root = DeviceRoot();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (host->compare(0, root.size(), root) != 0) return false;
+  // Every component below the root, the file's own last.
+  struct stat st;
+  for (std::size_t at = host->find('/', root.size() + 1);; at = host->find('/', at + 1)) {
+    std::string prefix = at == std::string::npos ? *host : host->substr(0, at);
+    if (::lstat(prefix.c_str(), &st) != 0) return false;
+    if (at == std::string::npos) return S_ISREG(st.st_mode);
+    if (!S_ISDIR(st.st_mode)) return false;
+  }
+}
+
 bool MakeExecutable(const DevicePath& path) {
   auto host = Map(path);
   struct stat st;
@@ -136,7 +157,7 @@ bool DirectoryExists(const DevicePath& path) {
 bool CreateDirectory(const DevicePath& path) {
   auto host = Map(path);
   if (!host) return false;
-  if (mkdir(host->c_str(), 0777) == 0) return true;
+  if (mkdir(host->c_str(), 0700) == 0) return true;
   struct stat st;
   return errno == EEXIST && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

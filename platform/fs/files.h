@@ -32,7 +32,7 @@ std::uint32_t GetFileAttributes(const DevicePath& path);
 bool FileExists(const DevicePath& path);
 bool DirectoryExists(const DevicePath& path);
 
-// Creates one folder; its parent must exist. An existing folder is success, an
+// Creates one folder (the owner's alone); its parent must exist. An existing folder is success, an
 // existing file of that name is failure.
 bool CreateDirectory(const DevicePath& path);
 // Deletes a file (a link is removed itself, never its target); fails on a
@@ -50,6 +50,11 @@ bool CopyFile(const DevicePath& src, const DevicePath& dst, bool overwrite);
 
 // True for a regular file that is not a link (an entry a package may carry).
 bool IsRegularFile(const DevicePath& path);
+// True for a regular file reached without any link, neither the file itself
+// nor a folder on its way below the device root: what a removable disk's
+// marker or package file must be, since a disk can carry links to the
+// device's own files.
+bool IsPlainFile(const DevicePath& path);
 // Lets everybody run the file (an installed program or library: a package
 // medium need not carry permission bits).
 bool MakeExecutable(const DevicePath& path);
@@ -63,7 +68,9 @@ std::optional<std::string> ReadFile(const DevicePath& path);
 // piece: a program's start compares libraries of megabytes, and reading both
 // whole would cost it far more than the comparison.
 bool SameContents(const DevicePath& a, const DevicePath& b);
-// Creates or replaces the file with exactly these bytes.
+// Creates or replaces the file with exactly these bytes. Like AppendFile and
+// OpenFile for writing, it never writes through a link in the last component
+// (that fails), and a file it creates is the owner's alone (0600).
 bool WriteFile(const DevicePath& path, std::string_view bytes);
 // Appends the bytes in one write, creating the file when missing.
 bool AppendFile(const DevicePath& path, std::string_view bytes);

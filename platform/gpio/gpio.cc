@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/core/clock.h"
+#include "platform/core/debug.h"
 #include "platform/core/root.h"
 
 namespace platform {
@@ -32,7 +34,7 @@ int OpenBank() {
   std::snprintf(unique, sizeof unique, ".new%ld.%lx", static_cast<long>(getpid()),
                 static_cast<unsigned long>(pthread_self()));
   std::string temp = path + unique;
-  int t = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int t = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (t < 0) return -1;
   char ones[kPins];
   std::memset(ones, 1, sizeof ones);
@@ -46,7 +48,7 @@ int OpenBank() {
 // One append per line keeps lines whole between processes.
 void Log(const std::string& line) {
   std::string path = DevPath("gpio.log");
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
   [[maybe_unused]] ssize_t r = ::write(fd, line.data(), line.size());
   ::close(fd);
@@ -76,13 +78,27 @@ bool WriteLevel(std::uint32_t pin, int level) {
   return ok;
 }
 
+// Set while the bank cannot be read, so the failure is logged once.
+std::atomic<bool> gBankUnreadable{false};
+
 int ReadLevel(std::uint32_t pin) {
   if (pin >= kPins) return 0;
+  // An input that cannot be read reads as its safe side, idle high: a key
+  // released, the HV safety input open (a running HV test stops). Low would
+  // be keys pressed and the safety loop closed, by nobody.
   int fd = OpenBank();
-  if (fd < 0) return 0;
   char value = 1;  // a bank cut short reads as idle high
-  [[maybe_unused]] ssize_t r = ::pread(fd, &value, 1, pin);
-  ::close(fd);
+  const int err = errno;
+  const bool read = fd >= 0 && ::pread(fd, &value, 1, pin) >= 0;
+  if (fd >= 0) ::close(fd);
+  if (!read) {
+    if (!gBankUnreadable.exchange(true)) {
+      DebugOutA(std::string("GPIO: the pin bank cannot be read (") + std::strerror(fd < 0 ? err : errno) +
+                "); inputs read high\n");
+    }
+    return 1;
+  }
+  gBankUnreadable.store(false);
   return value ? 1 : 0;
 }
 

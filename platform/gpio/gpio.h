@@ -13,7 +13,9 @@
 // is the one this process gave the pin (NameGpioPin), left out for a pin
 // without one. Safe from any thread; results are those the callers expect and
 // never abort. Pins 256 and up do nothing; the Q57 calls then return false
-// (reads 0).
+// (reads 0). A pin whose bank cannot be read (no file handle left, say) reads
+// 1, the safe side of every input (a key released, the HV safety input
+// open); the failure goes to the debug output once until a read succeeds.
 #pragma once
 
 #include <cstdint>

@@ -211,7 +211,7 @@ const Value* FindValue(const Hive& hive, std::string_view key, std::string_view 
 // edit returns an error code; anything but ERROR_SUCCESS stores nothing.
 template <typename Edit>
 std::uint32_t Modify(const std::string& file, Edit edit) {
-  int lock = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int lock = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) return ERROR_GEN_FAILURE;
   while (flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {
@@ -227,7 +227,8 @@ std::uint32_t Modify(const std::string& file, Edit edit) {
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     bool ok = fd >= 0;
     if (ok) {
-      fchmod(fd, 0644);
+      // The registry holds the HV access code: the owner's alone.
+      fchmod(fd, 0600);
       const char* p = text.data();
       std::size_t left = text.size();
       while (ok && left > 0) {

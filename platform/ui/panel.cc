@@ -1,8 +1,11 @@
 #include "platform/ui/panel.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -141,6 +144,13 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
   std::set<int> clients;  // guarded by clientsMutex
   std::set<std::shared_ptr<Completion>> waiting;  // guarded by clientsMutex
   std::atomic<bool> stopping{false};
+  bool acceptFailing = false;  // acceptor thread only
+
+  // Each client holds a thread and a file handle; idle ones beyond this
+  // could starve the program of handles it needs (the GPIO bank, the
+  // database).
+  static constexpr std::size_t kMaxClients = 16;
+  static constexpr int kAcceptBackoffMs = 100;
 
   void Stop() {
     if (stopping.exchange(true)) return;
@@ -177,9 +187,25 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
       }
       if (!(fds[0].revents & POLLIN)) continue;
       int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // The client stays queued and the socket readable: polling again
+          // at once would spin a core until a file handle comes free.
+          if (!acceptFailing) DebugOutA(std::string("panel: cannot accept a client: ") + std::strerror(errno) + "\n");
+          acceptFailing = true;
+          pollfd wakeOnly{wake[0], POLLIN, 0};
+          ::poll(&wakeOnly, 1, kAcceptBackoffMs);
+        }
+        continue;
+      }
+      acceptFailing = false;
       {
         std::lock_guard<std::mutex> g(clientsMutex);
+        if (clients.size() >= kMaxClients) {
+          SendAll(fd, "error: too many panel clients\n");
+          ::close(fd);
+          continue;
+        }
         clients.insert(fd);
       }
       auto self = shared_from_this();
@@ -383,17 +409,71 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
 
   std::string Snap(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int) {
     if (args.size() != 1) return "error: snap takes one file name\n";
-    std::string why;
-    const std::string path = args[0];
+    const std::string& file = args[0];
+    std::string target, why;
+    if (!SnapTarget(file, &target, &why)) return "error: cannot write " + file + ": " + why + "\n";
+    // Drawn into a new file of the target's folder and renamed into place: a
+    // reader never sees half a picture, and a link named FILE is replaced,
+    // never written through.
+    const auto slash = target.rfind('/');
+    std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".snap-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return "error: cannot write " + file + ": " + std::strerror(errno) + "\n";
+    ::close(fd);
     if (!OnUi(h,
               [&] {
                 std::string err;
-                return Succeeded(SnapScreen(*h, path, &err)) ? std::string() : "error: " + err;
+                if (Failed(SnapScreen(*h, temp, &err))) {
+                  const auto colon = err.rfind(": ");
+                  return "error: cannot write " + file + ": " + (colon == std::string::npos ? err : err.substr(colon + 2));
+                }
+                return std::string();
               },
               &why)) {
+      ::unlink(temp.c_str());
       return kUnanswered;
     }
+    if (why.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
+      why = "error: cannot write " + file + ": " + std::strerror(errno);
+    }
+    if (!why.empty()) ::unlink(temp.c_str());
     return why.empty() ? "ok\n" : why + "\n";
+  }
+
+  // The host path `snap FILE` writes: FILE's folder must resolve inside the
+  // device root or the pictures folder named at start (KALVOR_PICTURES),
+  // since whoever can reach the socket must not make the program write
+  // elsewhere. An existing FILE must be a regular file, not a link.
+  static bool SnapTarget(const std::string& file, std::string* target, std::string* why) {
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+      *why = "not a file name";
+      return false;
+    }
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) {
+      *why = std::strerror(errno);
+      return false;
+    }
+    auto inside = [&](const char* base) {
+      char realBase[PATH_MAX];
+      if (!base || !*base || !::realpath(base, realBase)) return false;
+      const std::string b = realBase, f = real;
+      return f == b || b == "/" || (f.size() > b.size() && f.compare(0, b.size(), b) == 0 && f[b.size()] == '/');
+    };
+    if (!inside(DeviceRoot().c_str()) && !inside(std::getenv("KALVOR_PICTURES"))) {
+      *why = "outside the device root and the pictures folder";
+      return false;
+    }
+    *target = std::string(real) + (std::string_view(real) == "/" ? "" : "/") + name;
+    struct stat st;
+    if (::lstat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      *why = S_ISLNK(st.st_mode) ? "it is a link" : "not a regular file";
+      return false;
+    }
+    return true;
   }
 
   std::string Quit(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int fd) {
@@ -492,6 +572,18 @@ Ref<Element> FindScreenElement(const PanelScreen& screen, std::string_view name,
   return found;
 }
 
+namespace {
+
+bool SocketAnswers(const sockaddr_un& addr) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return answers;
+}
+
+}  // namespace
+
 HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScreenSource source) {
   if (!host) return E_INVALIDARG;
   std::shared_ptr<HostState> st = host->state();
@@ -508,12 +600,20 @@ HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScre
     return E_FAIL;
   }
   std::memcpy(addr.sun_path, server->path.c_str(), server->path.size() + 1);
-  // A socket file left by an earlier run is replaced.
+  // A socket file left by an earlier run is replaced; one that answers
+  // belongs to a program still running, which must stay reachable.
+  if (SocketAnswers(addr)) {
+    DebugOutA("panel: " + server->path + " answers already; another program serves it\n");
+    return E_FAIL;
+  }
   ::unlink(server->path.c_str());
   server->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (server->listenFd < 0) return E_FAIL;
+  // The panel drives the instrument (HV tests included) and writes files:
+  // the owner's alone, set before anyone can connect.
   if (::bind(server->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(server->listenFd, 8) != 0 || ::pipe2(server->wake, O_CLOEXEC) != 0) {
+      ::chmod(server->path.c_str(), 0600) != 0 || ::listen(server->listenFd, 8) != 0 ||
+      ::pipe2(server->wake, O_CLOEXEC) != 0) {
     DebugOutA("panel: cannot listen on " + server->path + ": " + std::strerror(errno) + "\n");
     ::close(server->listenFd);
     return E_FAIL;

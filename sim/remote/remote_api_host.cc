@@ -98,18 +98,32 @@ void RemoteApiHost::AcceptLoop() {
     if (fd < 0) {
       if (stopping_) return;
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The waiting client stays queued; retrying at once would spin.
+        Debug(platform::Format("cannot accept a connection: %s", std::strerror(errno)));
+        ::poll(nullptr, 0, kAcceptBackoffMs);
+        continue;
+      }
       return;
     }
     std::lock_guard<std::mutex> lock(connectionsMutex_);
     // Connections that ended are joined here, so a long-running host does
     // not keep one finished thread per client.
+    std::size_t live = 0;
     for (auto it = connections_.begin(); it != connections_.end();) {
       if (it->fd < 0) {
         it->thread.join();
         it = connections_.erase(it);
       } else {
+        ++live;
         ++it;
       }
+    }
+    if (live >= kMaxConnections) {
+      Debug(platform::Format("refused a connection: %zu are served already", live));
+      WriteAll(fd, EncodeReply({Status::Refused, {}}));
+      ::close(fd);
+      continue;
     }
     connections_.push_back({fd, std::thread()});
     Connection* c = &connections_.back();

@@ -14,6 +14,9 @@
 // Refusals (policy not 1, library missing or without the entry, a request
 // longer than kMaxRequestBytes or cut short) are written to the debug output.
 // A refused length prefix closes its connection; other connections go on.
+// At most kMaxConnections are served at once: one more is answered with a
+// Refused reply and closed. When accepting fails (no file handle left) the
+// host waits kAcceptBackoffMs before it tries again, instead of spinning.
 //
 // Start and Stop from one thread; Serve is safe from any thread.
 #pragma once
@@ -34,6 +37,9 @@ namespace sim::remote {
 
 class RemoteApiHost {
  public:
+  static constexpr std::size_t kMaxConnections = 32;
+  static constexpr int kAcceptBackoffMs = 100;
+
   RemoteApiHost() = default;
   ~RemoteApiHost() { Stop(); }
   RemoteApiHost(const RemoteApiHost&) = delete;

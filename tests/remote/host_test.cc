@@ -183,6 +183,20 @@ TEST_F(RemoteHostTest, BadLengthPrefixClosesOnlyItsConnection) {
   EXPECT_NE(DebugLog().find("remote-api-host: refused a request of 4097 bytes (at most 4096)"), std::string::npos);
 }
 
+// Idle connections were accepted without end, each with a thread and a file
+// handle, until the process had none left.
+TEST_F(RemoteHostTest, ConnectionsBeyondTheCapAreRefusedUntilOneEnds) {
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < sim::remote::RemoteApiHost::kMaxConnections; ++i) idle.push_back(Connect());
+  EXPECT_EQ(Send(kLevel2Request)->status, Status::Refused);
+  EXPECT_NE(DebugLog().find("remote-api-host: refused a connection: 32 are served already"), std::string::npos);
+  ::close(idle.back());
+  idle.pop_back();
+  EXPECT_TRUE(testing_support::WaitFor([&] { return Send(kLevel2Request)->status == Status::Served; }))
+      << "a connection was refused after one had ended";
+  for (int fd : idle) ::close(fd);
+}
+
 TEST(RemoteHexText, ParsesAndPrints) {
   EXPECT_EQ(sim::remote::ParseHex("01 06 c9"), Bytes({0x01, 0x06, 0xC9}));
   EXPECT_EQ(sim::remote::ParseHex("0106C9"), Bytes({0x01, 0x06, 0xC9}));

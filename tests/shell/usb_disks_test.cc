@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/app.h"
 #include "shell/usb_disks.h"
@@ -203,6 +204,50 @@ TEST_F(UsbDisksTest, TheExportWritesToTheAttachedDisk) {
   EXPECT_FALSE(warning_->IsVisible());
   EXPECT_FALSE(MessageShown);
   EXPECT_EQ(Sounds(), std::vector<std::string>{"click"});
+}
+
+// A disk entry that linked to one of the device's own files was taken for a
+// marker (an update offered, service mode entered), and writes followed it.
+TEST_F(UsbDisksTest, LinksOnTheDiskAreNeverTakenForMarkersNorWrittenThrough) {
+  namespace fs = std::filesystem;
+  InstallUsbDiskServices();
+  const int id = AddCustomer("ACME", true);
+  Exec("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, SAFETY_HEADER, MEASUREMENT_HEX, "
+       "FOLDER_NAME) VALUES (7, 1, " + std::to_string(id) + ", zeroblob(300), zeroblob(100), 'ACME')");
+  const std::string precious = "NEW 2.0 precious bytes";
+  temp_.Write("FlashDisk/Keep/UPDATE.A", precious);
+  temp_.Write("FlashDisk/Keep/service.a", precious);
+  const std::string target = temp_ / "FlashDisk/Keep/UPDATE.A";
+  const struct {
+    const char* name;
+    std::function<void()> place;
+  } cases[] = {
+      {"UPDATE.A", [&] { temp_.MakeDir("USB HD/UPDATE"); fs::create_symlink(target, temp_ / "USB HD/UPDATE/UPDATE.A"); }},
+      {"update.a", [&] { temp_.MakeDir("USB HD/update"); fs::create_symlink(target, temp_ / "USB HD/update/update.a"); }},
+      {"the UPDATE folder", [&] { fs::create_symlink(temp_ / "FlashDisk/Keep", temp_ / "USB HD/UPDATE"); }},
+      {"service.a", [&] { fs::create_symlink(temp_ / "FlashDisk/Keep/service.a", temp_ / "USB HD/service.a"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetUsbDisks();
+    question_->SetVisibility(Visibility::Collapsed);
+    fs::remove_all(temp_ / "USB HD");
+    temp_.MakeDir("USB HD");
+    c.place();
+    Check()->Silence();
+    EXPECT_FALSE(Offered());
+    EXPECT_FALSE(ServiceMode.load());
+  }
+
+  // The export replaces a disk's archive that is a link, never its target.
+  temp_.MakeDir("USB HD2");
+  fs::create_symlink(target, temp_ / "USB HD2/ACME.zbs");
+  SetUsbDiskSlot(2, std::make_shared<UsbDisk>(), true);
+  UsbDiskSlot(2)->SetNames("USB HD2", u"DSK4:");
+  EXPECT_EQ(ExportToUsbThread(), 0);
+  EXPECT_FALSE(fs::is_symlink(temp_ / "USB HD2/ACME.zbs"));
+  EXPECT_EQ(temp_.Read("FlashDisk/Keep/UPDATE.A"), precious);
+  EXPECT_EQ(temp_.Read("FlashDisk/Keep/service.a"), precious);
 }
 
 }  // namespace

@@ -96,9 +96,11 @@ class KalvorProcess {
   ~KalvorProcess() { Kill(); }
 
   // Starts the program (a build name, or a path) with extra environment
-  // entries ("NAME=value").
-  void Start(const std::string& program = "Kalvor", const std::vector<std::string>& env = {}) {
-    ::unlink((root_ + "/dev/panel").c_str());
+  // entries ("NAME=value"). A panel socket left by an earlier run is removed
+  // first unless `besideAnother` (another copy runs on the root).
+  void Start(const std::string& program = "Kalvor", const std::vector<std::string>& env = {},
+             bool besideAnother = false) {
+    if (!besideAnother) ::unlink((root_ + "/dev/panel").c_str());
     exitCode_.reset();  // a restart on the same root
     // A path names an installed copy (inside the device root).
     const std::string exe = program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
@@ -222,6 +224,8 @@ class KalvorProcess {
     testing_support::WaitFor([&] { return Exited(); }, timeoutMs);
     return exitCode_ ? *exitCode_ : -1;
   }
+
+  pid_t Pid() const { return pid_; }
 
   // True as well when the program was never started.
   bool Exited() {

@@ -231,6 +231,20 @@ TEST_F(UpdaterTest, WithoutASourceTheUpdaterEndsWithOneAndChangesNothing) {
       {"nothing attached", [](auto&) {}},
       {"the marker is a folder", [](auto& t) { t.MakeDir("USB HD/UPDATE/UPDATE.A"); t.MakeDir("USB HD2/update/update.a"); }},
       {"the hand-shake file is a folder", [](auto& t) { t.MakeDir("FlashDisk/Melkaris/Update/pcu.txt"); }},
+      // Links to the device's own files: the marking step would write
+      // through them (a language database here, the results database alike).
+      {"the marker is a link", [](auto& t) {
+         fs::remove_all(t / "USB HD");
+         t.MakeDir("USB HD/update");
+         ASSERT_EQ(::symlink((t / "FlashDisk/Melkaris/Lang/ENGLISH.db").c_str(), (t / "USB HD/update/update.a").c_str()), 0);
+       }},
+      {"the marker's folder is a link", [](auto& t) {
+         fs::remove_all(t / "USB HD");
+         fs::remove_all(t / "USB HD2");
+         t.Write("FlashDisk/Melkaris/Lang/update.a", "2.0");
+         t.MakeDir("USB HD2");
+         ASSERT_EQ(::symlink((t / "FlashDisk/Melkaris/Lang").c_str(), (t / "USB HD2/update").c_str()), 0);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -243,6 +244,66 @@ TEST(FileStreams, ReadWriteAppendAndWords) {
   EXPECT_EQ(root.Read("vorel.txt"), "abc");
   EXPECT_EQ(platform::OpenFile("missing.txt", "r"), nullptr);
   EXPECT_EQ(platform::OpenFile("..\\x", "w"), nullptr);
+}
+
+// A write through a disk entry that linked to the results database
+// truncated the database and wrote the marker's bytes into it.
+TEST(FileStreams, AWriteNeverFollowsALinkInTheLastComponent) {
+  TempRoot root;
+  root.Write("FlashDisk/Melkaris/melkaris.db", "database");
+  root.MakeDir("USB HD/UPDATE");
+  ASSERT_EQ(symlink((root / "FlashDisk/Melkaris/melkaris.db").c_str(), (root / "USB HD/UPDATE/update.a").c_str()), 0);
+  const struct {
+    const char* name;
+    std::function<bool()> write;
+  } cases[] = {
+      {"WriteFile", [] { return platform::WriteFile(u"\\USB HD\\UPDATE\\update.a", "YES"); }},
+      {"WriteFile, the name in another case", [] { return platform::WriteFile(u"\\USB HD\\UPDATE\\UPDATE.A", "YES"); }},
+      {"AppendFile", [] { return platform::AppendFile(u"\\USB HD\\UPDATE\\update.a", "YES"); }},
+      {"OpenFile w", [] { return platform::OpenFile(u"\\USB HD\\UPDATE\\update.a", "w") != nullptr; }},
+      {"OpenFile a", [] { return platform::OpenFile(u"\\USB HD\\UPDATE\\update.a", "a") != nullptr; }},
+      {"OpenFile r+", [] { return platform::OpenFile(u"\\USB HD\\UPDATE\\update.a", "r+") != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.write());
+    EXPECT_EQ(root.Read("FlashDisk/Melkaris/melkaris.db"), "database");
+  }
+  EXPECT_EQ(platform::ReadFile(u"\\USB HD\\UPDATE\\update.a").value_or(""), "database") << "reads still follow it";
+}
+
+TEST(IsPlainFile, NoLinkOnTheWayNorAtTheEnd) {
+  TempRoot root;
+  root.Write("FlashDisk/Melkaris/melkaris.db", "database");
+  root.Write("FlashDisk/Melkaris/UPDATE.A", "2.0");
+  root.Write("USB HD/UPDATE/UPDATE.A", "2.0");
+  root.MakeDir("USB HD2");
+  root.MakeDir("Hard Disk/update");
+  ASSERT_EQ(symlink((root / "FlashDisk/Melkaris/melkaris.db").c_str(), (root / "Hard Disk/update/update.a").c_str()), 0);
+  ASSERT_EQ(symlink((root / "FlashDisk/Melkaris").c_str(), (root / "USB HD2/UPDATE").c_str()), 0);
+  EXPECT_TRUE(platform::IsPlainFile(u"\\USB HD\\update\\update.a"));
+  EXPECT_FALSE(platform::IsPlainFile(u"\\Hard Disk\\update\\update.a")) << "the file is a link";
+  EXPECT_FALSE(platform::IsPlainFile(u"\\USB HD2\\UPDATE\\UPDATE.A")) << "its folder is a link";
+  EXPECT_TRUE(platform::FileExists(u"\\USB HD2\\UPDATE\\UPDATE.A"));
+  EXPECT_FALSE(platform::IsPlainFile(u"\\USB HD\\UPDATE")) << "a folder";
+  EXPECT_FALSE(platform::IsPlainFile(u"\\USB HD\\UPDATE\\missing"));
+}
+
+// Under umask 000 the files and folders the platform made were readable
+// (and the folders writable) by every local user.
+TEST(FileStreams, WhatItCreatesIsTheOwnersAloneWhateverTheUmask) {
+  TempRoot root;
+  const mode_t saved = ::umask(0);
+  EXPECT_TRUE(platform::WriteFile(u"written", "x"));
+  EXPECT_TRUE(platform::AppendFile(u"appended", "x"));
+  EXPECT_NE(platform::OpenFile(u"opened", "w"), nullptr);
+  EXPECT_TRUE(platform::CreateDirectory(u"folder"));
+  ::umask(saved);
+  for (const char* name : {"written", "appended", "opened", "folder"}) {
+    struct stat st;
+    ASSERT_EQ(::stat((root / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to others: " << std::oct << (st.st_mode & 0777);
+  }
 }
 
 TEST(FlushFile, LeavesNothingOfTheFileOutsideTheDisk) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +197,52 @@ TEST_F(GpioTest, DriverOpenCanBeMadeToFailAndInvalidHandlesDoNothing) {
   GpioClose(h);
   GpioDriveLow(h, 5);
   EXPECT_EQ(GetPinLevel(5), 1) << "a closed handle still drove a pin";
+}
+
+}  // namespace
+
+namespace {
+
+// With no file handle left the bank could not be opened and every input read
+// 0: the front-panel keys "pressed" and the HV safety input "closed".
+TEST_F(GpioTest, WithNoFileHandleLeftEveryInputReadsHighAndTheFailureIsLoggedOnce) {
+  ASSERT_TRUE(SetPinLevel(19, 1));
+  const GpioHandle h = GpioOpen();
+  ASSERT_NE(h, kInvalidGpio);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(out[1], STDERR_FILENO);
+    ::setenv("KALVOR_DEBUG", "1", 1);
+    rlimit few{64, 64};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }
+    int wrong = 0;
+    for (int round = 0; round < 2; ++round) {
+      if (GetPinLevel(19) != 1) wrong |= 1;
+      if (GpioRead(h, 29) != 1) wrong |= 2;
+    }
+    ::_exit(wrong);
+  }
+  ::close(out[1]);
+  std::string log;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the Q57 interface read an unreadable pin low";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the driver read an unreadable pin low";
+  const std::string line = "GPIO: the pin bank cannot be read (Too many open files); inputs read high";
+  const auto first = log.find(line);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged more than once:\n" << log;
+  GpioClose(h);
+  EXPECT_EQ(GetPinLevel(19), 1);
 }
 
 }  // namespace

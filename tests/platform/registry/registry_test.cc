@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,26 @@ TEST(Registry, ConcurrentWriterProcessesLoseNothing) {
     }
   }
   EXPECT_EQ(missing, 0) << "values written by one process were lost to the other";
+}
+
+}  // namespace
+
+namespace {
+
+// The registry (which holds the HV access code) was written readable by
+// every local user.
+TEST(Registry, TheFileIsTheOwnersAloneWhateverTheUmask) {
+  TempRoot root;
+  const mode_t saved = ::umask(0);
+  RegistryKey key;
+  ASSERT_EQ(key.Create(u"Software\\Melkaris"), platform::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetDword(u"Code", 1234), platform::ERROR_SUCCESS);
+  ::umask(saved);
+  for (const char* name : {"dev/registry", "dev/registry.lock"}) {
+    struct stat st;
+    ASSERT_EQ(::stat((root / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to others: " << std::oct << (st.st_mode & 0777);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // The panel socket against a real host program in its own process, and the
 // screen listing in process.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -21,6 +28,8 @@ extern char** environ;
 
 namespace uitest {
 namespace {
+
+using testing_support::WaitFor;
 
 class PanelClient {
  public:
@@ -65,10 +74,34 @@ class PanelProcessTest : public testing_support::TempRootTest {
   }
   // The default SIGPIPE ends the test if a send ever raises it.
   testing_support::ScopedSignal sigpipe_{SIGPIPE, SIG_DFL};
-  void Start() {
+  // With errFile the host's standard error goes to that file.
+  void Start(const std::string& errFile = "") {
     std::string program = testing_support::BinDir() + "/ui_panel_host";
     char* argv[] = {program.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errFile.empty()) {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(rc, 0);
+  }
+  // The number the host's next file handle would get: with its handle limit
+  // set to this, every open fails.
+  long LowestFreeHandle() const {
+    std::set<long> used = Handles();
+    long n = 0;
+    while (used.count(n)) ++n;
+    return n;
+  }
+  std::set<long> Handles() const {
+    std::set<long> used;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+      used.insert(std::stol(e.path().filename().string()));
+    }
+    return used;
   }
   // Waits (bounded) until the host answers on dev/panel.
   void Connect(PanelClient& client) {
@@ -152,6 +185,114 @@ TEST_F(PanelProcessTest, DrivesAHostProgramThroughTheSocket) {
   EXPECT_EQ(panel.Ask("tap 10 10"), "ok\n");
 
   EXPECT_EQ(panel.Ask("quit"), "ok\n");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// Started with umask 000 the panel socket was open to every local user, and
+// `snap` wrote wherever it was told, through links too.
+TEST_F(PanelProcessTest, TheSocketIsTheOwnersAloneAndSnapWritesOnlyInsideTheRootNeverThroughALink) {
+  char outsideTemplate[] = "/tmp/kalvor-outside-XXXXXX";
+  char picturesTemplate[] = "/tmp/kalvor-pictures-XXXXXX";
+  const std::string outside = ::mkdtemp(outsideTemplate);
+  const std::string pictures = ::mkdtemp(picturesTemplate);
+  testing_support::ScopedEnv named{"KALVOR_PICTURES", pictures};
+  const mode_t saved = ::umask(0);
+  Start();
+  ::umask(saved);
+  if (HasFatalFailure()) return;
+  PanelClient panel;
+  Connect(panel);
+  if (HasFatalFailure()) return;
+
+  struct stat st;
+  ASSERT_EQ(::stat(platform::DevPath("panel").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  temp_.Write("FlashDisk/keep.db", "keep");
+  ASSERT_EQ(::symlink((temp_ / "FlashDisk/keep.db").c_str(), (temp_ / "link.png").c_str()), 0);
+  EXPECT_EQ(panel.Ask("snap " + outside + "/screen.png"),
+            "error: cannot write " + outside + "/screen.png: outside the device root and the pictures folder\n");
+  EXPECT_FALSE(std::ifstream(outside + "/screen.png").good());
+  EXPECT_EQ(panel.Ask("snap " + (temp_ / "link.png")),
+            "error: cannot write " + (temp_ / "link.png") + ": it is a link\n");
+  EXPECT_EQ(temp_.Read("FlashDisk/keep.db"), "keep");
+  EXPECT_EQ(panel.Ask("snap " + (temp_ / "FlashDisk/screen.png")), "ok\n");
+  EXPECT_EQ(temp_.Read("FlashDisk/screen.png").substr(1, 3), "PNG");
+  EXPECT_EQ(panel.Ask("snap " + pictures + "/screen.png"), "ok\n");
+  EXPECT_TRUE(std::ifstream(pictures + "/screen.png").good());
+  std::error_code ec;
+  std::filesystem::remove_all(outside, ec);
+  std::filesystem::remove_all(pictures, ec);
+
+  EXPECT_EQ(panel.Ask("quit"), "ok\n");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// A second program on the same root replaced the first one's panel socket,
+// so the first (still running) could no longer be reached.
+TEST_F(PanelProcessTest, ASecondHostLeavesAnAnsweringSocketAlone) {
+  Start();
+  if (HasFatalFailure()) return;
+  PanelClient panel;
+  Connect(panel);
+  if (HasFatalFailure()) return;
+  const pid_t first = pid_;
+  Start();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(WaitExit(), 5) << "the second host's panel started";
+  pid_ = first;
+  PanelClient again;
+  Connect(again);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(again.Ask("quit"), "ok\n") << "the first host is no longer reached";
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// Idle clients took every file handle: the accept loop then spun a core and
+// nothing else in the program could open a file.
+TEST_F(PanelProcessTest, ClientsBeyondTheCapAreRefusedAndAFailingAcceptIsRetried) {
+  testing_support::ScopedEnv debug{"KALVOR_DEBUG", "1"};
+  const std::string err = temp_ / "host.err";
+  Start(err);
+  if (HasFatalFailure()) return;
+  std::vector<std::unique_ptr<PanelClient>> idle;
+  for (int i = 0; i < 16; ++i) {
+    idle.push_back(std::make_unique<PanelClient>());
+    Connect(*idle.back());
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(idle.back()->Ask("tap 1 1"), "ok\n") << "client " << i;
+  }
+  PanelClient excess;
+  Connect(excess);
+  if (HasFatalFailure()) return;
+  timeval bounded{10, 0};
+  ::setsockopt(excess.fd(), SOL_SOCKET, SO_RCVTIMEO, &bounded, sizeof bounded);
+  EXPECT_EQ(excess.Ask("show"), "error: too many panel clients\n");
+
+  char rest;
+  EXPECT_LE(::recv(excess.fd(), &rest, 1, 0), 0) << "the refused client was left open";
+
+  // One client gone (its handle closed, so the host no longer counts it) and
+  // no file handle left: a new client waits in the queue until one is free.
+  const std::size_t held = Handles().size();
+  idle.pop_back();
+  ASSERT_TRUE(WaitFor([&] { return Handles().size() < held; }, 5000)) << "the host kept a closed client";
+  rlimit before{};
+  ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, nullptr, &before), 0);
+  rlimit none{static_cast<rlim_t>(LowestFreeHandle()), before.rlim_max};
+  ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &none, nullptr), 0);
+  PanelClient queued;
+  Connect(queued);
+  if (HasFatalFailure()) return;
+  const std::string line = "panel: cannot accept a client: Too many open files";
+  ASSERT_TRUE(WaitFor([&] { return temp_.Read("host.err").find(line) != std::string::npos; }, 5000))
+      << "the host never failed to accept";
+  ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &before, nullptr), 0);
+  EXPECT_EQ(queued.Ask("tap 3 3"), "ok\n") << "the queued client was never accepted";
+  const std::string log = temp_.Read("host.err");
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "logged more than once:\n" << log;
+  idle.clear();
+  EXPECT_EQ(queued.Ask("quit"), "ok\n");
   EXPECT_EQ(WaitExit(), 0);
 }
 
