@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -161,9 +162,32 @@ struct Placed {
   TextFit fit;
 };
 
-Placed Place(cairo_t* cr, const Box& b, std::string_view text, const TextStyle& style) {
+// The text with each hyphen inside a word made one a line does not break
+// at ("2-WIRE" stays whole; "RPE 2-" over "WIRE" reads as a broken word),
+// and the style's size offsets moved with the longer character.
+std::string KeepHyphenatedWords(std::string_view text, TextStyle& style) {
+  std::string out;
+  out.reserve(text.size());
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '-' && i > 0 && i + 1 < text.size() && word(text[i - 1]) && word(text[i + 1])) {
+      out += "\u2011";
+      for (auto& part : style.sizes) {
+        if (part.offset > i) part.offset += 2;
+      }
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+Placed Place(cairo_t* cr, const Box& b, std::string_view original, const TextStyle& given) {
   Placed p;
-  p.text = std::string(text);
+  TextStyle style = given;
+  const std::string kept = style.wrap ? KeepHyphenatedWords(original, style) : std::string(original);
+  const std::string_view text = kept;
+  p.text = kept;
   TextStyle s = style;
   if (style.wrap) {
     // A word wider than the box is drawn smaller, a pixel at a time, before
@@ -344,7 +368,9 @@ TextFit Canvas::FitText(const Box& b, std::string_view text, const TextStyle& st
 TextSize Canvas::MeasureText(std::string_view text, const TextStyle& style, double maxWidth) {
   TextStyle s = style;
   if (maxWidth < 0) s.wrap = s.ellipsis = false;
-  PangoLayout* layout = MakeLayout(Cr(cr_), text, s, maxWidth);
+  // Wrapped as Text wraps it.
+  const std::string kept = s.wrap ? KeepHyphenatedWords(text, s) : std::string(text);
+  PangoLayout* layout = MakeLayout(Cr(cr_), kept, s, maxWidth);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
   g_object_unref(layout);

@@ -111,6 +111,13 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
            R"(/><Grid x:Name="Keys" Margin="0,0,0,0" Width="200" Height="100" Background="#FF202020")" + kTop +
            "/>",
        "Enter takes touches but is covered"},
+      // Rows that do not fit whole stay out of view instead of being drawn
+      // over the rows above them.
+      {"a list of 40 px rows holding more rows than fit",
+       R"(<ListBox x:Name="L" Margin="10,10,0,0" Width="300" Height="100" ItemContainerStyle="{StaticResource ListBoxItemStyle1}")" +
+           kTop + R"(><ListBoxItem Content="FIRST ROW"/><ListBoxItem Content="SECOND ROW"/>)" +
+           R"(<ListBoxItem Content="THIRD ROW"/><ListBoxItem Content="FOURTH ROW"/></ListBox>)",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -49,6 +49,14 @@ inline std::string NameOf(const DrawnItem& d) {
   return name;
 }
 
+// Whether `e` is `outer` or inside it.
+inline bool Within(const platform::ui::Element* e, const platform::ui::Element* outer) {
+  for (auto at = e ? e->Parent() : nullptr; e; e = at.get(), at = e ? e->Parent() : nullptr) {
+    if (e == outer) return true;
+  }
+  return false;
+}
+
 // Where a text's glyphs are seen: inside its box and its ancestors' clip.
 inline Box SeenInk(const DrawnItem& d) { return Meet(Meet(d.fit.ink, d.box), d.shown); }
 
@@ -78,6 +86,16 @@ inline std::vector<std::string> ScreenDefects(const std::vector<DrawnItem>& draw
     }
     if (d.what == What::Touchable && d.shown.width > 0 && d.shown.height > 0 && !d.reached) {
       out.push_back(NameOf(d) + " takes touches but is covered by another element");
+    }
+    if (d.what == What::Touchable && !hidden[i]) {
+      // Two elements that take touches in one place: one is drawn over the
+      // other (a list row over the row above), and a touch picks one.
+      for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+        const DrawnItem& o = drawn[j];
+        if (o.what != What::Touchable || hidden[j] || !Overlap(d.shown, o.shown)) continue;
+        if (Within(o.element, d.element) || Within(d.element, o.element)) continue;
+        out.push_back(NameOf(d) + " and " + NameOf(o) + " take touches in the same place");
+      }
     }
     if (d.what != What::Text || hidden[i]) continue;
     if (d.fit.brokenWord) out.push_back(NameOf(d) + " is broken inside a word");
