@@ -381,6 +381,11 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
     if (!ownContent) Text(b, inner, value, style);
     return;
   }
+  if (value.empty() && !ownContent) {
+    // A caption with nothing under it is the button's label.
+    Text(b, inner, WideToUtf8(caption), style);
+    return;
+  }
   // The caption's one line at the top, the value (or the content element,
   // laid out there) in the rest.
   draw::TextStyle small = style;
