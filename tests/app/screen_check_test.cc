@@ -12,6 +12,7 @@
 #include "platform/core/text.h"
 #include "platform/draw/canvas.h"
 #include "platform/ui/render.h"
+#include "platform/ui/resources.h"
 #include "shell/page_texts.h"
 #include "store/language.h"
 #include "tests/shell/shell_fixture.h"
@@ -131,6 +132,27 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
     bool found = false;
     for (const auto& d : defects) found = found || d.find(c.defect) != std::string::npos;
     EXPECT_TRUE(found) << "wanted: " << c.defect << "\ngot:" << Joined(defects);
+  }
+}
+
+// An icon drawn on an opaque black surface sits in a black square on any
+// other background: every picture's corner shows the page under it (the tab
+// faces 192 and 193 aside, which fill their tab whole).
+TEST_F(ScreenCheckTest, IconsShowThePageAroundTheirShape) {
+  using platform::ui::ResourceType;
+  for (int id : {228, 294, 299, 300, 301, 302, 312, 313, 314, 315, 316, 317}) {
+    SCOPED_TRACE(id);
+    auto data = platform::ui::FindResource(platform::ui::ProgramModule(), ResourceType::Image,
+                                           static_cast<std::uint16_t>(id));
+    ASSERT_TRUE(data) << "no picture for image " << id;
+    auto picture = platform::draw::Picture::FromPng(data->bytes);
+    ASSERT_TRUE(picture);
+    platform::draw::Canvas canvas(picture->Width(), picture->Height());
+    canvas.Clear(platform::draw::Colour::Argb(0xFF336699));
+    canvas.Image({0, 0, double(picture->Width()), double(picture->Height())}, *picture,
+                 platform::draw::Stretch::None);
+    EXPECT_EQ(canvas.Pixel(0, 0), 0x336699u) << "the corner is drawn over";
+    EXPECT_EQ(canvas.Pixel(picture->Width() - 1, picture->Height() - 1), 0x336699u);
   }
 }
 
