@@ -291,6 +291,8 @@ TEST_F(SettingsPanelTest, FactoryResetNoKeepsTheTablesYesWritesTheDefaultsAndSta
   EXPECT_EQ(Setting(29), "<no row>");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM StandardTimers"), "0");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM StandardLimits"), "0");
+  // The reset's HV writer sent preset inserts the database refuses.
+  EXPECT_EQ(temp_.Read("dev/debug.log").find("SQL error"), std::string::npos) << Tail(temp_.Read("dev/debug.log"));
   // Keys are refused from now on.
   ASSERT_EQ(Command("key MENU"), "ok");
   ASSERT_EQ(Command("key EXIT"), "ok");
