@@ -51,7 +51,6 @@ HResult MainPage::OnLoaded() {
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/levels.h"
-#include "store/limit_presets.h"
 #include "store/language.h"
 #include "store/list_and_blink.h"
 #include "store/operators.h"
@@ -177,9 +176,6 @@ void InstallShellServices() {
       [](int type) { SetIndicatorOn(type); },
       [](int type) { SetIndicatorOff(type); },
   });
-  // The HV writer's presets go through the limit controls' insert, on a new
-  // database and on a factory reset alike.
-  SetProtectedLimitInserter(&InsertProtectedStandardLimit);
 }
 
 }  // namespace
@@ -214,6 +210,9 @@ HResult App::OnStartup() {
   std::optional<store::Transaction> writes;
   CreateOrUpgradeDatabase(writes);
   OpenLanguageDatabase();
+  // A damaged database that could not be repaired may not name its language
+  // file; its warning still needs words.
+  if ((NoDatabaseBackup || DatabaseRestoreFailed) && !LanguageDatabaseOpen()) OpenDefaultLanguageDatabase();
   SetCurrentOperator(LoadCurrentOperator());
   LoadLevelCaptions();
   NewStoredCountSetting();

@@ -1,5 +1,6 @@
-// How long the last measurement took, in whole seconds. Nothing in the
-// program asks for it; it is kept for the data export of older firmware.
+// How long the last measurement took, in whole seconds, from the times the
+// run control recorded and, for a timed-out run, the shown page's measuring
+// time. Nothing in the program calls it.
 //
 // The rule reads the run's start and stop times, the run's time-out flag,
 // the shown page, the HV page's result-received flag and the measuring time

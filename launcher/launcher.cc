@@ -42,6 +42,9 @@ Resources LauncherResources() {
   r.bitmaps[129] = {Png(kLauncherIconPng, kLauncherIconPngSize), 4};
   r.icons = {101};
   r.accelerators[2] = {{true, u'A', 40002}, {true, u'Q', 1}};
+  // Kept with the program though its window shows neither menu nor command
+  // bar: the accelerators reach the same commands.
+  r.menus[102] = {{u"&File", {{u"E&xit", 40001}}}, {u"&Help", {{u"&About", 40002}}}};
   r.dialogs[103] = {u"About Launcher", 125, 55, u"MS Sans Serif", 8, 101, u"Launcher Version 1.0"};
   return r;
 }

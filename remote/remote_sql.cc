@@ -139,7 +139,12 @@ void InsertCustomer(Connection& db, std::u16string_view name) {
                "Comment_Text, last_counter, bar, autoTest_counter) VALUES (?, 1, 0, '', '', '', 1, 0, 1)");
   if (st.get() == nullptr) return;
   sqlite3_bind_text16(st.get(), 1, name.data(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
-  sqlite3_step(st.get());
+  if (sqlite3_step(st.get()) != SQLITE_DONE || sqlite3_last_insert_rowid(db.handle()) != 0) return;
+  // After the built-in row -1 alone SQLite hands out id 0, which the id list
+  // answers as "no customers": customers start at 1, as the main program
+  // numbers them.
+  Statement renumber(db, "UPDATE Customer SET Customer_ID = 1 WHERE Customer_ID = 0;");
+  if (renumber.get() != nullptr) sqlite3_step(renumber.get());
 }
 
 }  // namespace lunetra::sql

@@ -55,6 +55,7 @@ long long CountMeasurements(Connection& db, int customerId);
 // Level 1 customers, 2 locations, 3 departments; any other level no names.
 std::vector<std::u16string> LevelNames(Connection& db, int level);
 // One statement on its own, committed at once; the result is not reported.
+// A first customer that would get id 0 is renumbered to 1.
 void InsertCustomer(Connection& db, std::u16string_view name);
 
 }  // namespace lunetra::sql

@@ -16,7 +16,7 @@
 //                    (keyboard_input.h); handled
 //
 // Threads: the UI thread only (the host's message loop). The state it
-// touches belongs to the Parts named above and is safe from any thread.
+// touches belongs to the modules named above and is safe from any thread.
 #pragma once
 
 #include <cstdint>

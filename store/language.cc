@@ -111,11 +111,9 @@ void CloseLanguageDatabase() {
   g_lang = nullptr;
 }
 
-void OpenLanguageDatabase() {
-  char path[260] = "";
-  ReadSettingText(44, path, sizeof path);
-  std::u16string widePath = platform::AnsiToWide(path);
+namespace {
 
+void OpenLanguageFile(const std::u16string& widePath) {
   static const std::pair<const char16_t*, int> kLanguages[] = {
       {u"ENGLISH.db", 0}, {u"ITALIAN.db", 1}, {u"GERMAN.db", 2},
       {u"FRENCH.db", 3},  {u"SPANISH.db", 4},
@@ -142,6 +140,21 @@ void OpenLanguageDatabase() {
   sqlite3_exec(db, "PRAGMA encoding = \"UTF-16\"; ", nullptr, nullptr, nullptr);
   KeepStatements(db);
   g_lang = db;
+}
+
+}  // namespace
+
+void OpenLanguageDatabase() {
+  char path[260] = "";
+  ReadSettingText(44, path, sizeof path);
+  OpenLanguageFile(platform::AnsiToWide(path));
+}
+
+void OpenDefaultLanguageDatabase() { OpenLanguageFile(LanguageFilePath(u"ITALIAN.db")); }
+
+bool LanguageDatabaseOpen() {
+  std::lock_guard<std::mutex> lock(g_langMutex);
+  return g_lang != nullptr;
 }
 
 LanguageReadBatch::LanguageReadBatch() {

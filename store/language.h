@@ -26,6 +26,11 @@ constexpr std::size_t kGetTextSize = 100;
 // closes the previous language connection and opens the file it names. A
 // missing or unreadable file leaves every text empty.
 void OpenLanguageDatabase();
+// Opens the factory language file (the one a new database names), for a
+// start whose results database is too damaged to name one.
+void OpenDefaultLanguageDatabase();
+// Whether a language file is open (texts can have words).
+bool LanguageDatabaseOpen();
 void CloseLanguageDatabase();
 
 // Empties this thread's six line buffers, reads the row of the id and copies

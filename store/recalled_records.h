@@ -7,7 +7,7 @@
 // stored record (its CopyFromMeasurement / ConstructFromRecord), loads it by
 // Measurement_ID and hands it back with its columns readable by the result
 // table's column names ("Result_TEXT", "Limit_Type", "CurrentIM", ...). The
-// viewer's renderers read those names, as the record Parts spell them.
+// viewer's renderers read those names, as each result record spells them.
 //
 // A type without a loader has no renderer: the viewer shows its header rows
 // only.

@@ -203,8 +203,6 @@ void SaveLastFunction(int pageId) {
 
 namespace {
 
-std::atomic<ProtectedLimitInserter> g_limitInserter{nullptr};
-
 void SaveInt(int id, int value) { SaveIntSetting(Setting(id, value)); }
 void SaveFloat(int id, float value) { SaveFloatSetting(Setting::SettingFloat(id, value)); }
 void SaveNarrow(int id, const char* text) {
@@ -218,8 +216,6 @@ std::mutex g_storedCountMutex;
 std::shared_ptr<Setting> g_storedCount;  // guarded by g_storedCountMutex
 
 }  // namespace
-
-void SetProtectedLimitInserter(ProtectedLimitInserter inserter) { g_limitInserter = inserter; }
 
 void WriteDefaultRpe2WireSettings() {
   SaveInt(0, 0);
@@ -290,13 +286,10 @@ void WriteDefaultHvSettings() {
   SaveFloat(24, 5.0f);
   SaveInt(30, 30);
   SaveInt(37, 0);
-  if (ProtectedLimitInserter insert = g_limitInserter.load()) {
-    constexpr int kHvLimitMenu = 4;
-    insert(0, kHvLimitMenu, 1000.0f);
-    insert(1, kHvLimitMenu, 2000.0f);
-    insert(2, kHvLimitMenu, 3000.0f);
-    insert(3, kHvLimitMenu, 4000.0f);
-  }
+  // No preset rows: the protected-preset insert the limit control keeps names
+  // five values for the table's six columns, so the database refuses it and a
+  // device has never had these rows; the HV page fills its presets itself.
+  // Sending it would only open every new device's debug log with errors.
 }
 
 void WriteDefaultPowerSettings() {

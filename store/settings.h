@@ -113,11 +113,6 @@ void WriteDefaultSoundSetting();
 // wait and the messages around it belong to the setup page.
 void WriteFactoryResetDefaults();
 
-// The HV page's preset limits are inserted by the inserter registered here
-// (InsertProtectedStandardLimit of limit_presets.h, ButtonID, MenuID, value).
-// Without one, the default HV writer stores no presets.
-using ProtectedLimitInserter = void (*)(int buttonId, int menuId, float value);
-void SetProtectedLimitInserter(ProtectedLimitInserter inserter);
 
 // --- The stored-count setting (SettingID 81): the number the next stored
 // measurement gets. One program-wide record, replaced between saves.

@@ -72,22 +72,34 @@ void Repaint() {
 
 bool Exists(const std::u16string& path) { return platform::FileExists(path); }
 
+// Copies one file over the installed one; false (and a debug line) when the
+// copy did not happen, so that the update is not marked done.
+bool CopyInstalled(const std::u16string& from, const std::u16string& to) {
+  Trace("copy " + U8(from) + " -> " + U8(to));
+  if (!platform::CopyFile(from, to, true)) {
+    platform::DebugOut(u"Updater: " + from + u" could not be copied to " + to + u"\r\n");
+    return false;
+  }
+  const std::u16string lower = to.substr(to.size() >= 4 ? to.size() - 4 : 0);
+  if (platform::WideCompareNoCase(lower, u".exe") == 0 || platform::WideCompareNoCase(lower, u".dll") == 0) {
+    platform::MakeExecutable(to);
+  }
+  return true;
+}
+
 // One package entry: only a regular file is installed; the installed file
-// stays when the entry is missing or anything else.
-void Install(const std::u16string& from, const std::u16string& to) {
+// stays when the entry is missing or anything else, which is no failure (a
+// package need not carry every file). False when a present file could not
+// be installed.
+bool Install(const std::u16string& from, const std::u16string& to) {
   if (!platform::IsPlainFile(from)) {
     if (platform::GetFileAttributes(from) != platform::INVALID_FILE_ATTRIBUTES) {
       platform::DebugOut(u"Updater: skipped package entry " + from + u" (not a regular file)\r\n");
     }
     Trace("skip " + U8(from));
-    return;
+    return true;
   }
-  Trace("copy " + U8(from) + " -> " + U8(to));
-  platform::CopyFile(from, to, true);
-  const std::u16string lower = to.substr(to.size() >= 4 ? to.size() - 4 : 0);
-  if (platform::WideCompareNoCase(lower, u".exe") == 0 || platform::WideCompareNoCase(lower, u".dll") == 0) {
-    platform::MakeExecutable(to);
-  }
+  return CopyInstalled(from, to);
 }
 
 struct Entry {
@@ -113,8 +125,28 @@ std::u16string PackageName(const Entry& e) {
   return e.suffixed ? std::u16string(e.package) + F().suffix + u".a" : std::u16string(e.package);
 }
 
-void InstallEntry(const std::u16string& sourceFolder, const Entry& e) {
-  Install(sourceFolder + PackageName(e), (e.program ? F().programs : F().base) + e.installed);
+bool InstallEntry(const std::u16string& sourceFolder, const Entry& e) {
+  return Install(sourceFolder + PackageName(e), (e.program ? F().programs : F().base) + e.installed);
+}
+
+// Runs one flasher to its end: true only when it started and ended with 0,
+// the flasher's own success.
+bool FlasherSucceeded(const std::u16string& program, bool* answer) {
+  std::uint32_t code = 0;
+  Trace("flasher " + U8(program));
+  const std::uint32_t error = platform::StartProcessAndWait(program, u"c:\\duzevaz.hex com1 230400 12000", &code);
+  if (error != platform::ERROR_SUCCESS) {
+    const std::u16string text = platform::ErrorMessageText(error);  // fetched and dropped
+    (void)text;
+    platform::DebugOut(platform::FormatW(u"Updater: %s could not be started, error %u\r\n", program.c_str(), error));
+    *answer = false;
+    return false;
+  }
+  if (code != 0) {
+    platform::DebugOut(platform::FormatW(u"Updater: %s ended with code %u\r\n", program.c_str(), code));
+  }
+  *answer = code != 0;
+  return code == 0;
 }
 
 void Sleep(std::uint32_t ms) {
@@ -158,6 +190,9 @@ Resources UpdaterResources() {
   r.bitmaps[129] = {std::string(reinterpret_cast<const char*>(kUpdaterSplashPng), kUpdaterSplashPngSize), 24};
   r.icons = {101};
   r.accelerators[2] = {{true, u'A', 40002}, {true, u'Q', 1}};
+  // Kept with the program though its window shows neither menu nor command
+  // bar: the accelerators reach the same commands.
+  r.menus[102] = {{u"&File", {{u"E&xit", 40001}}}, {u"&Help", {{u"&About", 40002}}}};
   r.dialogs[103] = {u"About Updater", 125, 55, u"MS Sans Serif", 8, 101, u"Updater Version 1.0"};
   return r;
 }
@@ -285,34 +320,34 @@ LRESULT UpdaterAboutProc(HWND d, std::uint32_t msg, WPARAM wp, LPARAM lp) {
 void RunUpdate(const std::u16string& source) {
   const Folders& f = F();
   const bool ceddk = variant == Variant::Ceddk;
+  // Any step that failed keeps the package unmarked, so that the main
+  // program offers it again rather than run an old build as the new one.
+  bool ok = true;
   if (!ceddk) {
     Sleep(1000);
     Sleep(1000);
   }
   if (source == u"PC") {
-    InstallEntry(f.handshake, {u"Melkaris1", true, u"Melkaris1.exe", true});
-    for (const Entry& e : kLanguages) InstallEntry(f.handshake, e);
+    ok &= InstallEntry(f.handshake, {u"Melkaris1", true, u"Melkaris1.exe", true});
+    for (const Entry& e : kLanguages) ok &= InstallEntry(f.handshake, e);
   } else {
     platform::CreateDirectory(f.base + u"update");
     if (ceddk) Sleep(1000);
     // The package lies on the disk whose marker was found.
     const std::u16string from = u"\\" + source + u"\\UPDATE\\1\\";
-    for (const Entry& e : kLanguages) InstallEntry(from, e);
-    for (const Entry& e : kDiskRest) InstallEntry(from, e);
+    for (const Entry& e : kLanguages) ok &= InstallEntry(from, e);
+    for (const Entry& e : kDiskRest) ok &= InstallEntry(from, e);
   }
   stepCounter = 1;
   Sleep(10000);
   Repaint();
-  RunFlasherAndWait(f.programs + u"Dravik.exe");
+  bool answer = false;
+  ok &= FlasherSucceeded(f.programs + u"Dravik.exe", &answer);
   stepCounter = 2;
   Sleep(2000);
   Repaint();
-  RunFlasherAndWait(f.programs + u"DravikVariac.exe");
-  if (ceddk) {
-    Trace("copy " + U8(f.programs) + "Melkaris1.exe -> " + U8(f.base) + "Melkaris1.exe");
-    platform::CopyFile(f.programs + u"Melkaris1.exe", f.base + u"Melkaris1.exe", true);
-    platform::MakeExecutable(f.base + u"Melkaris1.exe");
-  }
+  ok &= FlasherSucceeded(f.programs + u"DravikVariac.exe", &answer);
+  if (ceddk) ok &= CopyInstalled(f.programs + u"Melkaris1.exe", f.base + u"Melkaris1.exe");
   stepCounter = 3;
   Sleep(2000);
   Repaint();
@@ -328,9 +363,14 @@ void RunUpdate(const std::u16string& source) {
   Repaint();
   stepCounter = 5;
   Sleep(2000);
-  Mark(f.disk1 + u"update\\update.a", f.word);
-  // A package found only on the second disk is marked there as well.
-  if (source == f.source2) Mark(f.disk2 + u"update\\update.a", f.word);
+  if (ok) {
+    Mark(f.disk1 + u"update\\update.a", f.word);
+    // A package found only on the second disk is marked there as well.
+    if (source == f.source2) Mark(f.disk2 + u"update\\update.a", f.word);
+  } else {
+    Trace("unmarked");
+    platform::DebugOut(u"Updater: the update failed; the package is not marked installed\r\n");
+  }
   if (ceddk) PulseBoardResetLine();
   Trace("start " + U8(f.base) + "Melkaris1.exe");
   platform::StartProcess(f.base + u"Melkaris1.exe", u"");
@@ -340,19 +380,9 @@ void RunUpdate(const std::u16string& source) {
 }
 
 bool RunFlasherAndWait(const std::u16string& program) {
-  std::uint32_t code = 0;
-  Trace("flasher " + U8(program));
-  const std::uint32_t error = platform::StartProcessAndWait(program, u"c:\\duzevaz.hex com1 230400 12000", &code);
-  if (error != platform::ERROR_SUCCESS) {
-    const std::u16string text = platform::ErrorMessageText(error);  // fetched and dropped
-    (void)text;
-    platform::DebugOut(platform::FormatW(u"Updater: %s could not be started, error %u\r\n", program.c_str(), error));
-    return false;
-  }
-  if (code != 0) {
-    platform::DebugOut(platform::FormatW(u"Updater: %s ended with code %u\r\n", program.c_str(), code));
-  }
-  return code != 0;
+  bool answer = false;
+  FlasherSucceeded(program, &answer);
+  return answer;
 }
 
 bool DeleteFolderTree(const std::u16string& folder) {

@@ -96,7 +96,7 @@ class HVFlashUI : public MeasurementPage {
   // The narrow template (one %d) with the test voltage as an integer.
   std::string FormatTestVoltageMessage(std::string_view templateText);
 
-  // ---- Probe warning, READY and the password (6.102) ----
+  // ---- Probe warning, READY and the password ----
   bool IsTestVoltageAtLeast1000V();
   void ShowProbeChoice();
   void OnProbeConfirmed();

@@ -74,6 +74,17 @@ struct DialogTemplate {
   int icon = 0;
   std::u16string text;
 };
+// A menu bar's pop-ups, each with its items ('&' marks the access key).
+struct MenuItem {
+  std::u16string text;
+  std::uint16_t command = 0;
+  bool operator==(const MenuItem&) const = default;
+};
+struct MenuPopup {
+  std::u16string text;
+  std::vector<MenuItem> items;
+  bool operator==(const MenuPopup&) const = default;
+};
 struct BitmapResource {
   std::string png;  // the picture's PNG bytes
   int bitsPerPixel = 24;
@@ -85,6 +96,7 @@ struct Resources {
   std::map<int, BitmapResource> bitmaps;
   std::map<int, std::vector<Accel>> accelerators;
   std::map<int, DialogTemplate> dialogs;
+  std::map<int, std::vector<MenuPopup>> menus;
   std::vector<int> icons;
 };
 void SetResources(Resources resources);

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/root.h"
@@ -58,6 +61,13 @@ bool ModuleSim::Start(std::string_view device, std::string* error) {
     return false;
   }
   platform::SetPinLevel(options_.ceddkPins ? 94 : 65, 0);
+  // Pulses from before the module was there are not its own.
+  gpioLogPath_ = platform::DevPath("gpio.log");
+  {
+    std::ifstream log(gpioLogPath_, std::ios::binary | std::ios::ate);
+    gpioLogOffset_ = log ? static_cast<std::uint64_t>(log.tellg()) : 0;
+  }
+  gpioLogPartial_.clear();
   stop_ = false;
   worker_ = std::thread([this] { Serve(); });
   return true;
@@ -110,6 +120,7 @@ void ModuleSim::Serve() {
       break;
     }
     if (stop_) break;
+    FollowResetLine();
     if (fds[0].revents & POLLIN) {
       const std::size_t n = pty_.Read(buffer, sizeof buffer, 0);
       if (n > 0) OnProgramBytes(std::string(buffer, n));
@@ -140,7 +151,47 @@ void ModuleSim::Serve() {
   }
 }
 
+void ModuleSim::FollowResetLine() {
+  std::ifstream log(gpioLogPath_, std::ios::binary);
+  if (!log) return;
+  log.seekg(0, std::ios::end);
+  const auto end = static_cast<std::uint64_t>(log.tellg());
+  if (end < gpioLogOffset_) gpioLogOffset_ = 0;  // a new log
+  if (end == gpioLogOffset_) return;
+  log.seekg(static_cast<std::streamoff>(gpioLogOffset_));
+  std::string fresh(end - gpioLogOffset_, '\0');
+  log.read(fresh.data(), static_cast<std::streamsize>(fresh.size()));
+  fresh.resize(static_cast<std::size_t>(log.gcount()));
+  gpioLogOffset_ += fresh.size();
+  gpioLogPartial_ += fresh;
+  const std::string resetPin = options_.ceddkPins ? "65" : "63";
+  std::size_t at = 0;
+  bool reset = false;
+  for (std::size_t nl; (nl = gpioLogPartial_.find('\n', at)) != std::string::npos; at = nl + 1) {
+    // "<ms> <pin> [<name> ]<level>"; direction lines end in "dir <in|out>".
+    std::istringstream line(gpioLogPartial_.substr(at, nl - at));
+    std::vector<std::string> words;
+    for (std::string w; line >> w;) words.push_back(w);
+    if (words.size() >= 3 && words[1] == resetPin && words.back() == "0" && words[words.size() - 2] != "dir") {
+      reset = true;
+    }
+  }
+  gpioLogPartial_.erase(0, at);
+  if (!reset) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++resets_;
+    probes_ = 0;
+    cmdAnswered_ = false;
+    commandMode_ = false;
+    settings_ = 0;
+    line_.clear();
+  }
+  changed_.notify_all();
+}
+
 void ModuleSim::OnProgramBytes(const std::string& bytes) {
+  FollowResetLine();
   LogEntry entry{platform::HostMonotonicMs(), bytes};
   WriteLogLine(entry);
   std::string relay;
@@ -223,6 +274,11 @@ std::vector<LogEntry> ModuleSim::Log() const {
 bool ModuleSim::WaitForReceived(const std::function<bool(const std::string&)>& pred, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pred(received_); });
+}
+
+int ModuleSim::Resets() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return resets_;
 }
 
 int ModuleSim::Probes() const {

@@ -12,6 +12,14 @@
 // connected the connection-state pin (65, 94 with the CEDDK option) of the
 // pin bank is high; it is low otherwise.
 //
+// The module follows its reset line (pin 63, 65 with the CEDDK option): a
+// level 0 written to it, as every program start's reset pulse writes, puts
+// the module back where it started, probing for "$" with its counts anew,
+// so that a second program start under the same module runs the dialogue
+// again. The line is read from dev/gpio.log, where every write stands in
+// order, before each read from the program is handled: a pulse the program
+// gave before its next bytes is always seen first.
+//
 // Every read from the program is logged with its host-monotonic time: in
 // memory (Log) and, when a log file is given, as one line per read:
 //
@@ -67,6 +75,8 @@ class ModuleSim {
   bool WaitForReceived(const std::function<bool(const std::string&)>& pred, int timeoutMs) const;
   // The "$" probes counted before the command mode.
   int Probes() const;
+  // The resets seen on the reset line since Start.
+  int Resets() const;
   bool InCommandMode() const;
   std::string ModuleName() const;
   bool PeerConnected() const;
@@ -80,6 +90,9 @@ class ModuleSim {
   void OnProgramBytes(const std::string& bytes);
   void OnCommandLine(const std::string& line);
   void SetPeer(int fd);
+  // Reads the gpio log's lines written since the last look; a 0 on the reset
+  // line resets the module. Called on the worker thread only.
+  void FollowResetLine();
   void WriteLogLine(const LogEntry& entry);
 
   ModuleOptions options_;
@@ -101,6 +114,12 @@ class ModuleSim {
   std::string line_;
   std::string name_;
   int peerFd_ = -1;
+  int resets_ = 0;
+
+  // Worker thread only (and Start before it runs).
+  std::string gpioLogPath_;
+  std::uint64_t gpioLogOffset_ = 0;
+  std::string gpioLogPartial_;  // a line not yet ended
 };
 
 }  // namespace sim::bluetooth

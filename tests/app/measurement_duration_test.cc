@@ -4,9 +4,15 @@
 
 #include <mutex>
 
+#include "controls/set_timer.h"
 #include "instrument/run_control.h"
+#include "measure/continuity/rpe_pages.h"
+#include "measure/insulation/hv_ui.h"
+#include "measure/insulation/riso_ui.h"
+#include "measure/power/power_page.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
+#include "tests/support/measure_page_support.h"
 
 namespace {
 
@@ -82,6 +88,72 @@ TEST(GetMeasurementDurationTest, ReadsTheRunsTimesAndTheShownPage) {
     run.RunStopTime = {};
   }
   CurrentPageId = 0;
+}
+
+// The real pages from their XAML: a timed-out run on each timed page counts
+// that page's own measuring time, and the HV page counts only once its
+// result came.
+class MeasurementDurationPagesTest : public testing_support::TempRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(temp_, {}, &app_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe2WireUI", 1, &two_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe4WireUI", 2, &four_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RisoUI", 3, &riso_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"HVFlashUI", 4, &hv_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"PUIsocUI", 5, &power_));
+    instrument::MeasurementRun& run = instrument::Run();
+    std::lock_guard<std::mutex> lock(run.timesMutex);
+    run.RunStartTime = At(10, 0, 0);
+    run.RunStopTime = At(10, 5, 7);  // 307 s
+  }
+  void TearDown() override {
+    instrument::ResetRunControl();
+    CurrentPageId = 0;
+    two_.reset();
+    four_.reset();
+    riso_.reset();
+    hv_.reset();
+    power_.reset();
+    testing_support::StopPageProgram(&app_);
+  }
+
+  platform::ui::Ref<platform::ui::Application> app_;
+  platform::ui::Ref<continuity::Rpe2WireUI> two_;
+  platform::ui::Ref<continuity::Rpe4WireUI> four_;
+  platform::ui::Ref<insulation::RisoUI> riso_;
+  platform::ui::Ref<insulation::HVFlashUI> hv_;
+  platform::ui::Ref<power::PUIsocUI> power_;
+};
+
+TEST_F(MeasurementDurationPagesTest, ATimedOutRunCountsTheShownPagesOwnTimer) {
+  const struct {
+    int page;
+    platform::ui::Ref<UISetTimer> editor;
+  } pages[] = {{1, two_->TimerEditor()}, {2, four_->TimerEditor()}, {3, riso_->TimerEditor()},
+               {5, power_->TimerEditor()}};
+  // Each page its own time, so that reading another page's timer shows.
+  for (const auto& p : pages) {
+    ASSERT_TRUE(p.editor) << "page " << p.page;
+    p.editor->SetPresetValue(0, 60 + p.page);
+  }
+  instrument::Run().RunTimedOut = true;
+  for (const auto& p : pages) {
+    CurrentPageId = p.page;
+    EXPECT_EQ(GetMeasurementDuration(), 60 + p.page) << "page " << p.page;
+  }
+  instrument::Run().RunTimedOut = false;
+  CurrentPageId = 3;
+  EXPECT_EQ(GetMeasurementDuration(), 307) << "a run that did not time out counts its times";
+}
+
+TEST_F(MeasurementDurationPagesTest, TheHvPageCountsOnlyOnceItsResultCame) {
+  CurrentPageId = 4;
+  hv_->ResultReceived = false;
+  EXPECT_EQ(GetMeasurementDuration(), 0);
+  hv_->ResultReceived = true;
+  EXPECT_EQ(GetMeasurementDuration(), 307);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The hold repeat of the step buttons: the intervals and steps a held button
-// repeats with, from the examples the limit selector and the time editor
-// are specified with, and the hold's own state.
+// repeats with, in the limit selector's and the time editor's worked
+// examples, and the hold's own state.
 #include "controls/hold_repeat.h"
 
 #include <gtest/gtest.h>

@@ -97,7 +97,9 @@ TEST_F(BluetoothTest, ModuleDialogueStepByStep) {
     int ready, step;     // ModuleReady, ModuleSetupStep afterwards
   };
   const Step steps[] = {
-      {"Z", "ECHO\r\n", 0, 0},       {"CMD", "SA,1\n", 1, 0},         {"AOK", "SF,1\n", 1, 1},
+      {"Z", "ECHO\r\n", 0, 0},       {"CMD", "SA,1\n", 1, 0},
+      {"CMD", "SA,1\n", 1, 0},        // repeated before the first "AOK": asked again
+      {"AOK", "SF,1\n", 1, 1},
       {"CMD", "", 1, 1},             {"AOK", "SA,0\n", 1, 2},         {"Z", "ECHO\r\n", 1, 2},
       {"AOK", "SN,MELKARIS3\n", 1, 3}, {"AOK", "---\n", 1, 4},        {"AOK", "", 1, 5},
       {"CMD", "", 1, 5},             {"Z", "ECHO\r\n", 1, 5},
@@ -196,6 +198,33 @@ TEST_F(BringUpTest, WaitsPulseAndProbesUntilCommandMode) {
   EXPECT_EQ(sim_->ModuleName(), "MELKARIS3");
   EXPECT_FALSE(sim_->InCommandMode());
   EXPECT_EQ(ModuleSetupStep.load(), 4);
+}
+
+// The module simulator stayed in data mode after its first dialogue: the
+// next program start's reset pulse was ignored, its probes went to the PC
+// side and no dialogue ran.
+TEST_F(BringUpTest, ASecondStartUnderTheSameModuleRunsTheDialogueAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartModule({}));
+  platform::VirtualClock clock;
+  const std::string dialogue = "$SA,1\nSF,1\nSA,0\nSN,MELKARIS3\n---\n";
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("program start " + std::to_string(start));
+    ModuleReady = 0;
+    ModuleSetupStep = 0;
+    done_ = false;
+    link_.Close();
+    ASSERT_NO_FATAL_FAILURE(StartBringUp());
+    clock.Advance(34200);  // the waits, the reset pulse and the first probe
+    ASSERT_TRUE(WaitFor([] { return ModuleReady.load() == 1; })) << "the module never answered CMD";
+    ASSERT_NO_FATAL_FAILURE(Finish(clock));
+    std::string want;
+    for (int k = 0; k < start; ++k) want += dialogue;
+    ASSERT_TRUE(sim_->WaitForReceived([&](const std::string& r) { return r.size() >= want.size(); }, 5000))
+        << "the dialogue never reached its end: " << sim_->Received();
+    EXPECT_EQ(sim_->Received(), want);
+    EXPECT_EQ(sim_->Resets(), start);
+    EXPECT_EQ(ModuleSetupStep.load(), 4);
+  }
 }
 
 TEST_F(BringUpTest, ModuleThatNeverAnswersGetsExactlyOneHundredProbes) {
@@ -300,6 +329,25 @@ TEST_F(PcRequestTest, RequestIsAcknowledgedThenAnswered) {
   ASSERT_TRUE(peer_.Write(Request({0xC6, 0x05, 0x00})));
   const std::string header = Expected(Bytes(300, 5), true);
   EXPECT_EQ(peer_.ReadExactly(header.size(), 5000), header);
+}
+
+// The PC application waits for the 0x06 before it reads the reply frame: the
+// frame follows the acknowledgement only after 50 ms on the program's clock.
+TEST_F(PcRequestTest, TheReplyFrameFollowsTheAcknowledgementAfterFiftyMilliseconds) {
+  platform::VirtualClock clock;
+  ASSERT_TRUE(peer_.Write(Request({0x49})));
+  // The program's clock stands still until this thread advances it, so the
+  // acknowledgement is read before any of the wait has passed.
+  ASSERT_EQ(peer_.ReadExactly(1, 5000), "\x06") << "the request was never acknowledged";
+  const std::uint64_t ackAt = clock.Now();
+  const std::string frame = IdentityAnswer().substr(1);
+  std::string got;
+  while (got.size() < frame.size() && clock.Now() - ackAt <= 1000) {
+    got += peer_.ReadSome(frame.size() - got.size(), 1);
+    if (got.size() < frame.size()) clock.Advance(1);
+  }
+  EXPECT_EQ(got, frame);
+  EXPECT_GE(clock.Now() - ackAt, 50u) << "the reply frame came too soon after the acknowledgement";
 }
 
 TEST_F(PcRequestTest, MalformedTrafficNeverLeaksEarlierBytes) {

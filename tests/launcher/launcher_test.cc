@@ -54,6 +54,13 @@ class LauncherTest : public TempRootTest {
   int result_ = -1;
 };
 
+// The menu resource 102 was missing from the program's resources.
+TEST_F(LauncherTest, TheResourcesHoldMenu102WithExitAndAbout) {
+  const auto menus = LauncherResources().menus;
+  ASSERT_EQ(menus.count(102), 1u);
+  EXPECT_EQ(menus.at(102), (std::vector<win::MenuPopup>{{u"&File", {{u"E&xit", 40001}}}, {u"&Help", {{u"&About", 40002}}}}));
+}
+
 TEST_F(LauncherTest, RegistersTheShellSetSignalsTheEventAndMakesTheHiddenTaskBar) {
   win::CloseHandle(win::CreateNamedEvent(u"SYSTEM/ShellAPIReady"));
   Start();

@@ -277,6 +277,19 @@ TEST_F(RemoteCommandTest, InsertLeavesOtherCustomersLastSaveAlone) {
             (std::vector<std::string>{"4|OLD|1", "5|OLD|1"}));
 }
 
+// The first customer inserted after the built-in row -1 kept id 0, which the
+// id list answers as "no customers"; the main program numbers it 1.
+TEST_F(RemoteCommandTest, TheFirstInsertedCustomerIsNumberedOneAndListed) {
+  Exec("DELETE FROM Customer");
+  Customer(-1, "BUILT-IN");
+  Dispatch(FramedInsert(1, 2, {u"FIRST", u"SECOND"}));
+  EXPECT_EQ(Rows("SELECT Customer_ID, Customer_name FROM Customer ORDER BY Customer_ID"),
+            (std::vector<std::string>{"-1|BUILT-IN", "1|FIRST", "2|SECOND"}));
+  EXPECT_EQ(Dispatch(Bytes({0xB3})).payload, Bytes({0x01, 0x02}));
+  Dispatch(FramedInsert(1, 1, {u"THIRD"}));
+  EXPECT_EQ(Rows("SELECT Customer_ID FROM Customer WHERE Customer_name = 'THIRD'"), std::vector<std::string>{"3"});
+}
+
 TEST(RemoteHelpers, UncalledHelpersByDirectCall) {
   std::uint8_t b[8] = {};
   lunetra::WriteSpacedHeader(b);

@@ -194,13 +194,6 @@ TEST_F(SettingsTest, UpdateIntSettingAlwaysAndStoredCountIgnoreTheAutoModes) {
 }
 
 TEST_F(SettingsTest, FactoryResetRestoresPageSettingsAndKeepsTheRest) {
-  static int inserted = 0;
-  inserted = 0;
-  SetProtectedLimitInserter([](int button, int menu, float value) {
-    ++inserted;
-    ExecNarrowSql(platform::Format("INSERT INTO StandardLimits VALUES(NULL,%f,%d,%d,0,1);",
-                                   static_cast<double>(value), menu, button));
-  });
   ExecNarrowSql("INSERT INTO StandardLimits VALUES(NULL, 7.0, 1, 0, 0, 0)");
   ExecNarrowSql("INSERT INTO StandardTimers VALUES(NULL, 7, 1, 0, 0, 0)");
   SaveIntSetting(Setting(3, 1));
@@ -216,7 +209,6 @@ TEST_F(SettingsTest, FactoryResetRestoresPageSettingsAndKeepsTheRest) {
   AddOperator(u"Ann");
 
   WriteFactoryResetDefaults();
-  SetProtectedLimitInserter(nullptr);
 
   EXPECT_EQ(Stored(3), "0");
   EXPECT_EQ(Stored(24), "5.000000");
@@ -225,9 +217,8 @@ TEST_F(SettingsTest, FactoryResetRestoresPageSettingsAndKeepsTheRest) {
   EXPECT_EQ(Rows("SELECT Operator_Name, last_used FROM Operator ORDER BY Operator_ID"),
             (std::vector<std::string>{"Default|0", "Ann|1"}));
   EXPECT_EQ(One("SELECT COUNT(*) FROM StandardTimers"), "0");
-  EXPECT_EQ(inserted, 4);
-  EXPECT_EQ(Rows("SELECT LimitValue, MenuID, ButtonID FROM StandardLimits ORDER BY ButtonID"),
-            (std::vector<std::string>{"1000.0|4|0", "2000.0|4|1", "3000.0|4|2", "4000.0|4|3"}));
+  // The reset stores no HV presets and sends no statement the database refuses.
+  EXPECT_EQ(One("SELECT COUNT(*) FROM StandardLimits"), "0");
 }
 
 TEST_F(SettingsTest, WideTextsReadBackCutToTheirLength) {

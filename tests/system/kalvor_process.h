@@ -190,8 +190,9 @@ class KalvorProcess {
     for (int i = 0; i < times; ++i) expectedSqlErrors_.push_back(part);
   }
 
-  static constexpr const char* kRefusedPresetInsert =
-      "table StandardLimits has 6 columns but 5 values were supplied in: INSERT INTO StandardLimits VALUES(NULL,";
+  // Lets any number of SQL errors whose text contains `part` pass (a
+  // database damaged on purpose refuses every statement on its broken pages).
+  void AllowSqlErrors(const std::string& part) { allowedSqlErrors_.push_back(part); }
 
   // Adds a failure for each SQL error in dev/debug.log nobody announced and
   // for each announced one that never came.
@@ -200,9 +201,10 @@ class KalvorProcess {
     expected.swap(expectedSqlErrors_);
     for (const std::string& line : testing_support::LinesWithoutTimes(DebugLog())) {
       if (line.rfind("SQL error ", 0) != 0) continue;
-      // The HV writer's protected presets are refused by the table on every
-      // new database and factory reset, as the store keeps that statement.
-      if (line.find(kRefusedPresetInsert) != std::string::npos) continue;
+      if (std::any_of(allowedSqlErrors_.begin(), allowedSqlErrors_.end(),
+                      [&](const std::string& part) { return line.find(part) != std::string::npos; })) {
+        continue;
+      }
       auto match = std::find_if(expected.begin(), expected.end(),
                                 [&](const std::string& part) { return line.find(part) != std::string::npos; });
       if (match != expected.end()) {
@@ -263,6 +265,7 @@ class KalvorProcess {
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
   std::vector<std::string> expectedSqlErrors_;
+  std::vector<std::string> allowedSqlErrors_;
 };
 
 }  // namespace system_test

@@ -291,6 +291,8 @@ TEST_F(SettingsPanelTest, FactoryResetNoKeepsTheTablesYesWritesTheDefaultsAndSta
   EXPECT_EQ(Setting(29), "<no row>");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM StandardTimers"), "0");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM StandardLimits"), "0");
+  // The reset's HV writer sent preset inserts the database refuses.
+  EXPECT_EQ(temp_.Read("dev/debug.log").find("SQL error"), std::string::npos) << Tail(temp_.Read("dev/debug.log"));
   // Keys are refused from now on: a key taken would click (MENU) or leave
   // page 24 for the BootScreen (EXIT), so each key here must end in the
   // refusal sound, and the last MENU comes after EXIT would have left.

@@ -95,6 +95,8 @@ TEST_F(KalvorStartTest, FirstStartCreatesTheDatabaseAndShowsPageOne) {
   EXPECT_EQ(gpio[127], 0) << "the board/target select output is driven low";
   EXPECT_NE(temp_.Read("dev/sound.log").find("volume 0x0000EEEE"), std::string::npos)
       << "the wave volume was not set; sound.log:\n" << temp_.Read("dev/sound.log");
+  // A new device's debug log opened with the HV presets' refused inserts.
+  EXPECT_EQ(temp_.Read("dev/debug.log").find("SQL error"), std::string::npos) << temp_.Read("dev/debug.log");
 }
 
 TEST_F(KalvorStartTest, SecondStartKeepsTheStoredData) {
@@ -298,6 +300,39 @@ TEST_F(DamagedDatabaseTest, WithoutBackupWarnsWithText328) {
   EXPECT_NE(screen.find("The database was damaged and has been restored from the backup."), std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("The database could not be restored."), std::string::npos) << screen;
+}
+
+// A damaged database whose Settings table could not be read named no
+// language file, and its warning showed an empty text.
+TEST_F(DamagedDatabaseTest, WithoutBackupAndWithUnreadableSettingsWarnsInTheFactoryLanguage) {
+  ASSERT_TRUE(OpenResultsDatabase());
+  CreateOrUpgradeDatabase();
+  int page = 0, pageSize = 0;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                           "WHERE name = 'Settings'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    page = sqlite3_column_int(st, 0);
+    pageSize = sqlite3_column_int(st, 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  CloseResultsDatabase();
+  ASSERT_GT(page, 1);
+  kalvor_.AllowSqlErrors("database disk image is malformed");
+  {
+    std::fstream f(DbFile(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+    const std::string junk(static_cast<std::size_t>(pageSize), '\x5A');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  StartWithBoard();
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("The database was damaged and has been restored from the backup."), std::string::npos)
+      << screen;
 }
 
 TEST_F(DamagedDatabaseTest, WithADamagedBackupWarnsWithText329) {

@@ -19,6 +19,7 @@
 #include "platform/win/window.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/temp_root.h"
+#include "tests/system/kalvor_process.h"
 
 namespace updater {
 namespace {
@@ -176,6 +177,11 @@ TEST_F(UpdaterTest, APcUpdateWaitsForTheHandShakeAndUsesThePcListEvenWithAUsbMar
   temp_.Write("FlashDisk/Melkaris/Update/duzevaz.hex", ":00000001FF\n");  // placed by the PC
   WritePackage("USB HD/UPDATE/1/");
   temp_.Write("USB HD/UPDATE/UPDATE.A", "2.0");
+  // The flashers a earlier disk update installed; a PC update brings none.
+  for (const char* flasher : {"FlashDisk/Melkaris/Dravik.exe", "FlashDisk/Melkaris/DravikVariac.exe"}) {
+    temp_.Write(flasher, helper_);
+    fs::permissions(temp_ / flasher, fs::perms::owner_all);
+  }
   int waits = 0;
   onTrace_ = [&](const std::string& line) {
     if (line == "sleep 1000" && ++waits == 3 && trace_.size() == 4) {
@@ -195,14 +201,11 @@ TEST_F(UpdaterTest, APcUpdateWaitsForTheHandShakeAndUsesThePcListEvenWithAUsbMar
                          "copy \\FlashDisk\\Melkaris\\Update\\ITALIAN.db -> \\FlashDisk\\Melkaris\\Lang\\ITALIAN.db"}));
   EXPECT_EQ(trace_[16], "sleep 10000");
   EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Lang/SPANISH.db"), "pc SPANISH");
-  EXPECT_FALSE(fs::exists(temp_ / "FlashDisk/Melkaris/Dravik.exe")) << "a PC update installs no flasher";
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Dravik.exe"), helper_) << "a PC update installs no flasher";
   EXPECT_FALSE(fs::exists(temp_ / "FlashDisk/Melkaris/Launcher.exe"));
-  // No flasher is installed, so neither starts; the update goes on.
-  const std::string debug = WithoutTimes(temp_.Read("dev/debug.log"));
-  EXPECT_NE(debug.find("Updater: \\FlashDisk\\Melkaris\\Dravik.exe could not be started, error 2\n"),
-            std::string::npos)
-      << debug;
-  EXPECT_EQ(HelperLogAfterMainStart(), "Melkaris1.exe image=no\n");
+  // The installed flashers program what the PC placed (no variac image here).
+  EXPECT_EQ(HelperLogAfterMainStart(), "Dravik.exe" + kArgs + " image=yes\nDravikVariac.exe" + kArgs +
+                                           " image=no\nMelkaris1.exe image=no\n");
   EXPECT_TRUE(fs::is_empty(temp_ / "FlashDisk/Melkaris/Update")) << "pcu.txt, wait.txt and the files went with the folder";
   EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "YES");
   EXPECT_EQ(Counters(), Lines({"0/5", "1/5", "2/5", "3/5", "4/5", "5/5"}));
@@ -273,7 +276,6 @@ TEST_F(UpdaterTest, PackageEntriesThatAreNoRegularFilesAreSkippedAndTheInstalled
   temp_.Write("elsewhere", "not from the package");
   fs::remove(temp_ / "USB HD/UPDATE/1/lunetraQ57.a");                  // a folder
   temp_.MakeDir("USB HD/UPDATE/1/lunetraQ57.a");
-  temp_.Write("exit-Dravik.exe", "4097");                              // a failing flasher
   const Outcome run = Run();
   EXPECT_EQ(run.code, 1u);
   EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/Lang/FRENCH.db"), "old");
@@ -287,9 +289,7 @@ TEST_F(UpdaterTest, PackageEntriesThatAreNoRegularFilesAreSkippedAndTheInstalled
   EXPECT_NE(debug.find("Updater: skipped package entry \\USB HD\\UPDATE\\1\\lunetraQ57.a (not a regular file)\n"),
             std::string::npos);
   EXPECT_EQ(debug.find("FRENCH.db"), std::string::npos) << "a missing entry is no news";
-  EXPECT_NE(debug.find("Updater: \\FlashDisk\\Melkaris\\Dravik.exe ended with code 4097\n"), std::string::npos)
-      << debug;
-  // The failure did not stop the update.
+  // A package without some files is no failed update: it is marked installed.
   EXPECT_EQ(HelperLogAfterMainStart(), "Dravik.exe" + kArgs + " image=yes\nDravikVariac.exe" + kArgs +
                                            " image=yes\nMelkaris1.exe image=no\n");
   EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "YES");
@@ -374,6 +374,91 @@ TEST_F(UpdaterTest, WhenTheWindowCannotBeMadeWinMainAnswersZeroBeforeAnyStep) {
   }
 }
 
+// A failed step must never lead to the marker that says the package is
+// installed: the Updater wrote it, and started the old main program as the
+// new one, whatever a copy or a flasher had done.
+struct FailedStep {
+  const char* name;
+  Variant variant;
+  std::function<void(testing_support::TempRoot&)> breakIt;
+  const char* debugLine;
+};
+
+class FailedStepTest : public UpdaterTest, public testing::WithParamInterface<FailedStep> {};
+
+TEST_P(FailedStepTest, LeavesThePackageOfferedAndStillStartsTheMainProgram) {
+  const FailedStep& c = GetParam();
+  SetVariant(c.variant);
+  const bool ceddk = c.variant == Variant::Ceddk;
+  const std::string disk = ceddk ? "Hard Disk/" : "USB HD/";
+  if (ceddk) {
+    system_test::LayOutDevice(root_, "ceddk");
+    // The program the device runs before the update, in the helper's place.
+    temp_.Write("Mounted_Volume/Melkaris1.exe", helper_);
+    fs::permissions(temp_ / "Mounted_Volume/Melkaris1.exe", fs::perms::owner_all);
+    for (const auto& f : kDiskList) {
+      std::string name = f.package;
+      const auto q57 = name.find("Q57");
+      if (q57 != std::string::npos) name.erase(q57, 3);
+      temp_.Write(disk + "UPDATE/1/" + name, Bytes(f));
+    }
+  } else {
+    WritePackage(disk + "UPDATE/1/");
+  }
+  temp_.Write(disk + "UPDATE/UPDATE.A", "2.0");
+  c.breakIt(temp_);
+  const Outcome run = Run();
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.code, 1u);
+  EXPECT_EQ(temp_.Read(disk + "UPDATE/UPDATE.A"), "2.0") << "a failed update was marked installed";
+  EXPECT_NE(std::find(trace_.begin(), trace_.end(), "unmarked"), trace_.end());
+  const std::string debug = WithoutTimes(temp_.Read("dev/debug.log"));
+  EXPECT_NE(debug.find(c.debugLine), std::string::npos) << debug;
+  EXPECT_NE(debug.find("Updater: the update failed; the package is not marked installed\n"), std::string::npos)
+      << debug;
+  // The device is left running its main program, which offers the package again.
+  EXPECT_NE(HelperLogAfterMainStart().find("Melkaris1.exe image=no\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updater, FailedStepTest,
+    testing::Values(
+        FailedStep{"AFlasherThatCannotStart", Variant::Q57,
+                   [](auto& t) { fs::remove(t / "USB HD/UPDATE/1/divuridurQ57.a"); },
+                   "Updater: \\FlashDisk\\Melkaris\\Dravik.exe could not be started, error 2\n"},
+        FailedStep{"TheFirstFlasherFails", Variant::Q57, [](auto& t) { t.Write("exit-Dravik.exe", "4097"); },
+                   "Updater: \\FlashDisk\\Melkaris\\Dravik.exe ended with code 4097\n"},
+        FailedStep{"TheSecondFlasherFails", Variant::Q57, [](auto& t) { t.Write("exit-DravikVariac.exe", "1"); },
+                   "Updater: \\FlashDisk\\Melkaris\\DravikVariac.exe ended with code 1\n"},
+        FailedStep{"ACopyThatFails", Variant::Q57, [](auto& t) { t.MakeDir("FlashDisk/Melkaris/Launcher.exe/x"); },
+                   "Updater: \\USB HD\\UPDATE\\1\\LauncherQ57.a could not be copied to "
+                   "\\FlashDisk\\Melkaris\\Launcher.exe\n"},
+        FailedStep{"ACeddkDeviceWithoutItsRamDisk", Variant::Ceddk, [](auto& t) { fs::remove_all(t / "RAM Disk"); },
+                   "Updater: \\Hard Disk\\UPDATE\\1\\Melkaris1.a could not be copied to \\RAM Disk\\Melkaris1.exe\n"}),
+    [](const testing::TestParamInfo<FailedStep>& info) { return std::string(info.param.name); });
+
+// RunFlasherAndWait's answer is true only for a flasher that ran and ended
+// with a code other than 0; a program that cannot start answers false.
+TEST_F(UpdaterTest, RunFlasherAndWaitAnswersWhetherTheFlasherEndedWithACodeOtherThanZero) {
+  for (const char* flasher : {"FlashDisk/Melkaris/Dravik.exe", "FlashDisk/Melkaris/DravikVariac.exe"}) {
+    temp_.Write(flasher, helper_);
+    fs::permissions(temp_ / flasher, fs::perms::owner_all);
+  }
+  temp_.Write("exit-DravikVariac.exe", "3");
+  EXPECT_FALSE(RunFlasherAndWait(u"\\FlashDisk\\Melkaris\\Dravik.exe")) << "exit code 0";
+  EXPECT_TRUE(RunFlasherAndWait(u"\\FlashDisk\\Melkaris\\DravikVariac.exe")) << "exit code 3";
+  EXPECT_FALSE(RunFlasherAndWait(u"\\FlashDisk\\Melkaris\\Missing.exe")) << "cannot start";
+  EXPECT_EQ(temp_.Read("helper.log"),
+            "Dravik.exe" + kArgs + " image=no\nDravikVariac.exe" + kArgs + " image=no\n");
+}
+
+// The menu resource 102 was missing from the program's resources.
+TEST_F(UpdaterTest, TheResourcesHoldMenu102WithExitAndAbout) {
+  const auto menus = UpdaterResources().menus;
+  ASSERT_EQ(menus.count(102), 1u);
+  EXPECT_EQ(menus.at(102), (std::vector<win::MenuPopup>{{u"&File", {{u"E&xit", 40001}}}, {u"&Help", {{u"&About", 40002}}}}));
+}
+
 const PackageFile kCeddkList[] = {
     {"ENGLISH.db", "Mounted_Volume/Lang/ENGLISH.db", false},  {"FRENCH.db", "Mounted_Volume/Lang/FRENCH.db", false},
     {"GERMAN.db", "Mounted_Volume/Lang/GERMAN.db", false},    {"ITALIAN.db", "Mounted_Volume/Lang/ITALIAN.db", false},
@@ -388,8 +473,9 @@ class CeddkUpdaterTest : public UpdaterTest {
   void SetUp() override {
     UpdaterTest::SetUp();
     SetVariant(Variant::Ceddk);
-    temp_.MakeDir("Mounted_Volume/Lang");
-    temp_.MakeDir("RAM Disk");
+    // The device root as a CEDDK device image holds it, not folders made to
+    // suit the Updater.
+    system_test::LayOutDevice(root_, "ceddk");
   }
   void WriteCeddkPackage(const std::string& folder) {
     for (const auto& f : kCeddkList) temp_.Write(folder + f.package, Bytes(f));
