@@ -31,7 +31,9 @@ class ZipWriter {
   bool IsOpen() const { return zip_ != nullptr; }
 
  private:
-  void* zip_ = nullptr;  // minizip's zipFile
+  void* zip_ = nullptr;       // minizip's zipFile
+  void* deflater_ = nullptr;  // zlib's z_stream, made by the first AddFile
+  std::string compressed_;    // an entry's compressed bytes, kept for the next
 };
 
 }  // namespace platform
