@@ -2,11 +2,13 @@
 
 #include <minizip/zip.h>
 #include <zlib.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "platform/core/text.h"
@@ -15,16 +17,28 @@ namespace platform {
 
 namespace {
 
-std::optional<std::string> ReadWhole(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::string data;
-  char buf[1 << 14];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) return std::nullopt;
+// The whole regular file, and its last-write time; nullopt for a folder, a
+// link (an archive holds only files the writer was handed, never what a
+// link put in their place points at) or a read that fails part-way.
+std::optional<std::string> ReadWhole(const std::string& path, time_t* mtime) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<std::string> data;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    *mtime = st.st_mtime;
+    data.emplace();
+    data->reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 14];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) data.reset();
+      if (n <= 0) break;
+      data->append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
   return data;
 }
 
@@ -40,16 +54,14 @@ bool ZipWriter::Create(const std::string& hostPath) {
 
 bool ZipWriter::AddFile(std::u16string_view name, const std::string& hostSource) {
   if (!zip_ || name.empty() || name.find_first_of(u"/\\") != std::u16string_view::npos) return false;
-  // A folder opens with fopen on Linux but is no file to archive.
-  struct stat st;
-  if (stat(hostSource.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // Read first, so that a source that fails part-way adds no broken entry.
-  auto data = ReadWhole(hostSource);
+  time_t mtime = 0;
+  auto data = ReadWhole(hostSource, &mtime);
   if (!data) return false;
 
   zip_fileinfo info{};
   struct tm local {};
-  localtime_r(&st.st_mtime, &local);
+  localtime_r(&mtime, &local);
   info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
   info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
   info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);

@@ -5,6 +5,7 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -105,6 +106,25 @@ TEST(ZipWriter, EmptyArchiveIsValidAndFailuresAreResults) {
   EXPECT_EQ(entries["one"].bytes, "1");
 }
 
+
+// An export archives its own work folder: a link placed there must not put
+// what it points at (anywhere on the machine) into an archive that leaves it.
+TEST(ZipWriter, ALinkIsNotArchived) {
+  TempRoot root;
+  root.Write("secret", "private");
+  root.MakeDir("F");
+  ASSERT_EQ(symlink((root / "secret").c_str(), (root / "F/12.HED").c_str()), 0);
+  root.Write("F/12.DAT", "data");
+  platform::ZipWriter zip;
+  ASSERT_TRUE(zip.Create(root / "F.zip"));
+  EXPECT_FALSE(zip.AddFile(u"12.HED", root / "F/12.HED"));
+  EXPECT_TRUE(zip.AddFile(u"12.DAT", root / "F/12.DAT"));
+  EXPECT_TRUE(zip.Close());
+  std::map<std::string, Entry> entries;
+  ASSERT_TRUE(ReadBack(root / "F.zip", &entries));
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries["12.DAT"].bytes, "data");
+}
 
 // Archives reach users' PCs and are compared there with earlier exports:
 // their bytes (sizes, CRCs, the text flag, the times) must not change when
