@@ -375,6 +375,10 @@ void CreateResultsIndexes(sqlite3* db) {
   // number); without the index each of those reads the whole table.
   int rc = sqlite3_exec(db, kMeasurementCustomerIndexSql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) ReportSqlError(db, rc, kMeasurementCustomerIndexSql);
+  // Filing a finished auto-test run finds its rows by the run and each step's
+  // copy by its time; without these every one of those reads the whole table.
+  rc = sqlite3_exec(db, kMeasurementAutoTestIndexSql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) ReportSqlError(db, rc, kMeasurementAutoTestIndexSql);
 }
 
 bool OpenResultsDatabase() { return OpenResultsDatabase(ResultsDatabasePath()); }

@@ -170,6 +170,12 @@ bool OpenResultsDatabase();
 void CreateResultsIndexes(sqlite3* db);
 inline constexpr const char* kMeasurementCustomerIndexSql =
     "CREATE INDEX IF NOT EXISTS Measurement_Customer ON Measurement(Customer_ID, Measurement_Counter)";  // at ResultsDatabasePath()
+// The auto tests' look-ups: a run's rows by their run, a step's copy by its
+// time, a test's open runs by the test.
+inline constexpr const char* kMeasurementAutoTestIndexSql =
+    "CREATE INDEX IF NOT EXISTS Measurement_AutoTestInstance ON Measurement(AUTO_TEST_ID_INSTANCE);"
+    "CREATE INDEX IF NOT EXISTS Measurement_DateTime ON Measurement(DateTime);"
+    "CREATE INDEX IF NOT EXISTS Measurement_AutoTest ON Measurement(AUTO_TEST_ID, AUTO_TEST_SAVED)";
 void CloseResultsDatabase();
 // The store's own connections (the results and the language database) keep
 // their prepared statements: a page's controls run the same few texts

@@ -1,6 +1,7 @@
 #include "store/export.h"
 
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -82,15 +83,21 @@ FolderNames CreateFolders(const std::u16string& work) {
   return names;
 }
 
-// Step 4: the two blob files of every exported row.
+// Step 4: the two blob files of every exported row. Each folder is mapped
+// once: an export writes thousands of files.
 void WriteBlobFiles(const std::u16string& work, const FolderNames& names) {
+  std::map<std::u16string, std::optional<platform::MappedFolder>> folders;
   Statement st(ResultsDatabase(), std::u16string_view(kExportQuery));
   while (st.NextRowWithText()) {
     const std::u16string* folder = names.Find(st.ColumnWide(15));
     if (!folder) continue;  // its folder was never made: nothing to write into
-    std::u16string base = work + u"\\" + *folder + u"\\" + SafeExportName(st.ColumnWide(1));
-    platform::WriteFile(base + u".HED", st.ColumnBlob(11));
-    platform::WriteFile(base + u".DAT", st.ColumnBlob(12));
+    auto mapped = folders.find(*folder);
+    if (mapped == folders.end())
+      mapped = folders.emplace(*folder, platform::MappedFolder::Map(work + u"\\" + *folder)).first;
+    if (!mapped->second) continue;
+    std::u16string base = SafeExportName(st.ColumnWide(1));
+    mapped->second->WriteFile(base + u".HED", st.ColumnBlob(11));
+    mapped->second->WriteFile(base + u".DAT", st.ColumnBlob(12));
   }
 }
 
@@ -103,15 +110,15 @@ void ZipFolders(const std::u16string& work, const std::string& usbFolder) {
     std::u16string folder = work + u"\\" + dir.name;
     std::u16string archive = folder + u".zip";
     auto hostArchive = platform::MapPath(archive);
+    auto mapped = platform::MappedFolder::Map(folder);
     platform::ZipWriter zip;
-    if (hostArchive && zip.Create(*hostArchive)) {
+    if (hostArchive && mapped && zip.Create(*hostArchive)) {
       platform::FindEntry file;
       auto files = platform::FileSearch::First(folder + u"\\*", &file);
       if (files) {
         do {
           if (file.isDirectory) continue;
-          if (auto source = platform::MapPath(folder + u"\\" + file.name))
-            zip.AddFile(file.name, *source);
+          if (auto source = mapped->HostPath(file.name)) zip.AddFile(file.name, *source);
         } while (files->Next(&file));
       }
       zip.Close();
@@ -157,14 +164,16 @@ void DeleteTree(std::u16string_view folder) {
   platform::FindEntry entry;
   auto search = platform::FileSearch::First(base + u"\\*", &entry);
   if (!search) return;
+  // Mapped once for its files: an export's folders hold thousands.
+  auto mapped = platform::MappedFolder::Map(base);
   do {
     std::u16string path = base + u"\\" + entry.name;
     if (path.size() > kMaxPath) continue;
     if (entry.isDirectory) {
       DeleteTree(path);
       platform::RemoveDirectory(path);
-    } else {
-      platform::DeleteFile(path);
+    } else if (mapped) {
+      mapped->DeleteFile(entry.name);
     }
   } while (search->Next(&entry));
 }

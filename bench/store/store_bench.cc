@@ -1,6 +1,6 @@
 // Cost of one save on databases of 10, 1 000 and 10 000 stored measurements,
-// beside the integrity check the save runs, and of the export of 2 000
-// measurements to a USB disk.
+// beside the integrity check the save runs, and of the export of 2 000 and 10 000
+// measurements to a USB disk beside the same work done with plain tools.
 //
 // BM_SaveAgainstFloor sets the whole save beside its floor on one database of
 // 10 000 stored measurements: the floor is what the save cannot avoid, the
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -241,16 +242,74 @@ void BM_SaveAgainstFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAgainstFloor)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-void BM_Export(benchmark::State& state) {
-  Device device(static_cast<int>(state.range(0)));
+// The same work as an export done with plain tools, the floor the export is
+// held to: the blob files written folder by folder, one `zip -qr` over them,
+// the archive copied to the disk and the folder removed.
+double PlainToolsExportMs(int measurements, const std::string& tmp) {
+  using Clock = std::chrono::steady_clock;
+  const std::string header(300, '\x11'), hex(100, '\x22');
+  auto t0 = Clock::now();
+  for (int m = 0; m < measurements; ++m) {
+    int customer = m / kMeasurementsPerCustomer + 1;
+    std::string folder = tmp + "/Data/Customer " + std::to_string(customer) + "_0703240905_48217";
+    if (m % kMeasurementsPerCustomer == 0) fs::create_directories(folder);
+    std::string base = folder + "/" + std::to_string(m % kMeasurementsPerCustomer + 1);
+    for (const auto& [name, bytes] : {std::pair{base + ".HED", &header}, std::pair{base + ".DAT", &hex}}) {
+      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0 || ::write(fd, bytes->data(), bytes->size()) != static_cast<ssize_t>(bytes->size()))
+        return -1;
+      ::close(fd);
+    }
+  }
+  if (std::system(("cd '" + tmp + "' && zip -qr all.zip Data").c_str()) != 0) return -1;
+  fs::copy_file(tmp + "/all.zip", tmp + "/USB/all.zbs", fs::copy_options::overwrite_existing);
+  fs::remove_all(tmp + "/Data");
+  fs::remove(tmp + "/all.zip");
+  auto t1 = Clock::now();
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+// SEND TO USB of 2 000 and 10 000 stored measurements (100 a customer, so 20
+// and 100 folders and archives) beside the same work done with plain tools,
+// in one run: prints the median of each (export_ms, plain_ms), export/plain
+// (ratio) and the export's cost per measurement (us_per_measurement), which
+// stays flat when the export is linear in the number of measurements. The
+// export's closing 3 s wait is excluded by the virtual clock.
+void BM_ExportAgainstPlainTools(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int measurements = static_cast<int>(state.range(0));
+  Device device(measurements);
   ExportShell shell;
   shell.usbDiskFolder = [] { return std::string("USB HD"); };
   SetExportShell(shell);
-  platform::VirtualClock clock;  // the export's closing 3 s wait takes no time
-  for (auto _ : state) ExportToUsbThread();
+  platform::VirtualClock clock;
+  char tmpl[] = "/tmp/kalvor-plain-XXXXXX";
+  const std::string tmp = mkdtemp(tmpl);
+  fs::create_directories(tmp + "/USB");
+  std::vector<double> exports, plains;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    ExportToUsbThread();
+    auto t1 = Clock::now();
+    double plain = PlainToolsExportMs(measurements, tmp);
+    if (plain < 0) {
+      state.SkipWithError("the plain tools' export failed (is zip installed?)");
+      break;
+    }
+    exports.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    plains.push_back(plain);
+  }
   SetExportShell({});
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+  if (exports.empty()) return;
+  const double exported = Median(exports), plain = Median(plains);
+  state.counters["export_ms"] = exported;
+  state.counters["plain_ms"] = plain;
+  state.counters["ratio"] = plain > 0 ? exported / plain : 0.0;
+  state.counters["us_per_measurement"] = exported * 1000.0 / measurements;
 }
-BENCHMARK(BM_Export)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportAgainstPlainTools)->Arg(2000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

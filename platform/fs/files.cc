@@ -308,6 +308,64 @@ bool WriteFile(const DevicePath& path, std::string_view bytes) {
   return ::close(fd) == 0 && ok;
 }
 
+std::optional<MappedFolder> MappedFolder::Map(const DevicePath& folder) {
+  auto host = platform::Map(folder);
+  if (!host) return std::nullopt;
+  DIR* dir = opendir(host->c_str());
+  if (!dir) return std::nullopt;
+  MappedFolder mapped(std::move(*host));
+  while (dirent* e = readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name != "." && name != "..") mapped.names_.emplace(name);
+  }
+  closedir(dir);
+  for (const std::string& name : mapped.names_) mapped.folded_[FoldNameCase(name)].insert(name);
+  return mapped;
+}
+
+std::optional<std::string> MappedFolder::Resolve(std::u16string_view name) const {
+  std::string utf8 = WideToUtf8(name);
+  if (utf8.empty() || utf8 == "." || utf8 == ".." ||
+      utf8.find_first_of(std::string_view("\\/\0", 3)) != std::string::npos)
+    return std::nullopt;
+  if (names_.count(utf8)) return utf8;
+  // Of two names differing only in case, the first in order, as MapPath takes.
+  auto folded = folded_.find(FoldNameCase(utf8));
+  return folded == folded_.end() ? utf8 : *folded->second.begin();
+}
+
+void MappedFolder::Remember(const std::string& stored) {
+  if (names_.insert(stored).second) folded_[FoldNameCase(stored)].insert(stored);
+}
+
+bool MappedFolder::WriteFile(std::u16string_view name, std::string_view bytes) {
+  auto stored = Resolve(name);
+  if (!stored) return false;
+  int fd = OpenAsFile(host_ + "/" + *stored, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  Remember(*stored);
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  return ::close(fd) == 0 && ok;
+}
+
+bool MappedFolder::DeleteFile(std::u16string_view name) {
+  auto stored = Resolve(name);
+  if (!stored || !names_.count(*stored)) return false;
+  // unlink refuses a folder and removes a link itself.
+  if (unlink((host_ + "/" + *stored).c_str()) != 0) return false;
+  names_.erase(*stored);
+  auto folded = folded_.find(FoldNameCase(*stored));
+  folded->second.erase(*stored);
+  if (folded->second.empty()) folded_.erase(folded);
+  return true;
+}
+
+std::optional<std::string> MappedFolder::HostPath(std::u16string_view name) const {
+  auto stored = Resolve(name);
+  if (!stored || !names_.count(*stored)) return std::nullopt;
+  return host_ + "/" + *stored;
+}
+
 bool AppendFile(const DevicePath& path, std::string_view bytes) {
   auto host = Map(path);
   if (!host) return false;

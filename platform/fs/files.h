@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -74,6 +76,43 @@ bool SameContents(const DevicePath& a, const DevicePath& b);
 bool WriteFile(const DevicePath& path, std::string_view bytes);
 // Appends the bytes in one write, creating the file when missing.
 bool AppendFile(const DevicePath& path, std::string_view bytes);
+
+// A device folder mapped once, for work on many of its entries: an export
+// writes, archives and deletes thousands of files in one folder, and mapping
+// each whole path again looked every component up anew and searched the
+// folder for a case match of every new name.
+//
+// The folder's names are read when it is mapped. An entry name is one
+// component (no '\\' or '/', not "." or ".."; anything else is refused) and
+// is matched as MapPath matches names, the exact spelling first, then without
+// regard to case, against the names read then and those written through this
+// object since. A link is never followed: it is not written through, not
+// handed out as a file to read, and deleting it removes the link.
+// One object belongs to one thread at a time.
+class MappedFolder {
+ public:
+  // Nullopt when MapPath refuses the folder or it cannot be read.
+  static std::optional<MappedFolder> Map(const DevicePath& folder);
+
+  // As WriteFile: creates or replaces the entry with exactly these bytes.
+  bool WriteFile(std::u16string_view name, std::string_view bytes);
+  // As DeleteFile: deletes a file entry, never a folder.
+  bool DeleteFile(std::u16string_view name);
+  // The host path of an existing entry, for code that reads host files (the
+  // zip writer); nullopt for an entry that does not exist or is refused.
+  std::optional<std::string> HostPath(std::u16string_view name) const;
+
+ private:
+  explicit MappedFolder(std::string host) : host_(std::move(host)) {}
+  // The stored name `name` matches (itself when nothing matches), or nullopt
+  // for a name that is refused.
+  std::optional<std::string> Resolve(std::u16string_view name) const;
+  void Remember(const std::string& stored);
+
+  std::string host_;
+  std::set<std::string> names_;                 // as stored
+  std::map<std::string, std::set<std::string>> folded_;  // case-folded -> the stored names
+};
 
 // stdio streams over device paths, for callers that read word by word or seek.
 struct FileCloser {

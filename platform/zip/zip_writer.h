@@ -24,14 +24,17 @@ class ZipWriter {
   bool Create(const std::string& hostPath);
   // Adds the whole file at hostSource under a bare name ("12.HED": no folder
   // part, so no '/' or '\'), compressed with Deflate, stamped with the
-  // source's last-write time.
+  // source's last-write time. A source that is a link, a folder or anything
+  // but a regular file is not added.
   bool AddFile(std::u16string_view name, const std::string& hostSource);
   // Writes the archive's directory and closes it.
   bool Close();
   bool IsOpen() const { return zip_ != nullptr; }
 
  private:
-  void* zip_ = nullptr;  // minizip's zipFile
+  void* zip_ = nullptr;       // minizip's zipFile
+  void* deflater_ = nullptr;  // zlib's z_stream, made by the first AddFile
+  std::string compressed_;    // an entry's compressed bytes, kept for the next
 };
 
 }  // namespace platform

@@ -375,7 +375,17 @@ TEST(DatabaseClosed, HelpersGiveTheirFailureValues) {
 class ResultsIndexTest : public StoreTest {
  protected:
   static std::vector<std::string> Indexes() {
-    return Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Measurement' AND sql IS NOT NULL");
+    return Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Measurement' AND sql IS NOT NULL "
+                "ORDER BY name");
+  }
+  static std::vector<std::string> AllIndexes() {
+    return {"Measurement_AutoTest", "Measurement_AutoTestInstance", "Measurement_Customer", "Measurement_DateTime"};
+  }
+  // How SQLite runs a statement: its query plan's lines, joined.
+  static std::string Plan(const std::string& sql) {
+    std::string plan;
+    for (const auto& row : Rows("EXPLAIN QUERY PLAN " + sql)) plan += row + ";";
+    return plan;
   }
   // How SQLite runs the save's look-up of a customer's number.
   static std::string SavePlan() {
@@ -389,7 +399,7 @@ class ResultsIndexTest : public StoreTest {
 
 TEST_F(ResultsIndexTest, ANewDatabaseAndAnOldOneWithoutTheIndexBothGainItAndKeepTheirRows) {
   StartDatabase();
-  EXPECT_EQ(Indexes(), std::vector<std::string>{"Measurement_Customer"}) << "a new database";
+  EXPECT_EQ(Indexes(), AllIndexes()) << "a new database";
 
   // A file as the program wrote it before the index existed: the same
   // tables, rows in them, no index.
@@ -402,7 +412,7 @@ TEST_F(ResultsIndexTest, ANewDatabaseAndAnOldOneWithoutTheIndexBothGainItAndKeep
                     {i, "row " + std::to_string(i), SqlArg::Blob("\x01\x00\x02", 3)});
     transaction.Commit();
   }
-  ExecNarrowSql("DROP INDEX Measurement_Customer");
+  for (const std::string& index : AllIndexes()) ExecNarrowSql("DROP INDEX " + index);
   ASSERT_TRUE(Indexes().empty());
   const auto columns = Rows("SELECT name, type FROM pragma_table_info('Measurement')");
   const auto rows = Rows("SELECT Measurement_ID, Measurement_Counter, Customer_ID, Comment, hex(SAFETY_HEADER) "
@@ -412,13 +422,39 @@ TEST_F(ResultsIndexTest, ANewDatabaseAndAnOldOneWithoutTheIndexBothGainItAndKeep
   CloseResultsDatabase();
 
   StartDatabase();
-  EXPECT_EQ(Indexes(), std::vector<std::string>{"Measurement_Customer"}) << "an old database";
+  EXPECT_EQ(Indexes(), AllIndexes()) << "an old database";
   EXPECT_EQ(Rows("SELECT name, type FROM pragma_table_info('Measurement')"), columns);
   EXPECT_EQ(Rows("SELECT Measurement_ID, Measurement_Counter, Customer_ID, Comment, hex(SAFETY_HEADER) "
                  "FROM Measurement ORDER BY Measurement_ID"),
             rows);
   EXPECT_NE(SavePlan().find("Measurement_Customer"), std::string::npos) << SavePlan();
   EXPECT_EQ(One("PRAGMA integrity_check"), "ok");
+}
+
+// Filing a finished auto-test run read the whole Measurement table for every
+// one of its look-ups: the run's rows, each step's copy by its time, a test's
+// open runs by their name.
+TEST_F(ResultsIndexTest, TheAutoTestFilingLookUpsUseAnIndex) {
+  StartDatabase();
+  const struct {
+    const char* sql;
+    const char* index;
+  } cases[] = {
+      {"SELECT Measurement_ID FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = 4", "Measurement_AutoTestInstance"},
+      {"SELECT Measurement_ID FROM Measurement WHERE Measurement_ID != 9 AND DateTime = '2024.03.07 09:05:10 '",
+       "Measurement_DateTime"},
+      {"SELECT COUNT(*) FROM AUTOTESTResults WHERE NAME = 'A' AND Measurement_ID IN (SELECT Measurement_ID FROM "
+       "Measurement WHERE AUTO_TEST_ID = 3 AND AUTO_TEST_SAVED = 0)",
+       "Measurement_AutoTest"},
+      {"UPDATE AUTOTESTResults  SET LAST_EDIT = 0 WHERE ID IN (SELECT AUTO_TEST_ID_INSTANCE FROM Measurement m "
+       "WHERE m.AUTO_TEST_ID_INSTANCE = ID AND m.AUTO_TEST_ID = 3)",
+       "Measurement_"},
+  };
+  for (const auto& c : cases) {
+    const std::string plan = Plan(c.sql);
+    EXPECT_NE(plan.find(c.index), std::string::npos) << c.sql << "\n" << plan;
+    EXPECT_EQ(plan.find("SCAN m"), std::string::npos) << c.sql << "\n" << plan;
+  }
 }
 
 TEST_F(ResultsIndexTest, AFileThatIsNoResultsDatabaseOpensUntouched) {

@@ -360,3 +360,53 @@ TEST(ReplaceFile, SwapsTheWholeFileInOneStepAndFailuresKeepTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MappedFolder, MatchesNamesAsMapPathDoesAndWritesNewOnes) {
+  TempRoot root;
+  root.Write("Data/F1/12.HED", "old");
+  root.Write("Data/F1/Mixed.DAT", "old");
+  auto folder = platform::MappedFolder::Map(u"\\data\\f1");
+  ASSERT_TRUE(folder) << "the folder is matched without regard to case, as MapPath does";
+
+  EXPECT_TRUE(folder->WriteFile(u"12.HED", "new"));
+  EXPECT_TRUE(folder->WriteFile(u"MIXED.dat", "replaced"));  // the existing entry, not a second one
+  EXPECT_TRUE(folder->WriteFile(u"13.HED", "made"));
+  EXPECT_TRUE(folder->WriteFile(u"13.hed", "made again"));  // the entry written just before
+  EXPECT_EQ(Listing(root / "Data/F1"), (std::set<std::string>{"12.HED", "13.HED", "Mixed.DAT"}));
+  EXPECT_EQ(root.Read("Data/F1/12.HED"), "new");
+  EXPECT_EQ(root.Read("Data/F1/Mixed.DAT"), "replaced");
+  EXPECT_EQ(root.Read("Data/F1/13.HED"), "made again");
+  EXPECT_EQ(folder->HostPath(u"mixed.dat"), root / "Data/F1/Mixed.DAT");
+  EXPECT_FALSE(folder->HostPath(u"14.HED")) << "no such entry";
+
+  EXPECT_TRUE(folder->DeleteFile(u"13.HED"));
+  EXPECT_FALSE(folder->DeleteFile(u"13.HED"));
+  EXPECT_FALSE(folder->HostPath(u"13.hed"));
+  EXPECT_EQ(Listing(root / "Data/F1"), (std::set<std::string>{"12.HED", "Mixed.DAT"}));
+
+  EXPECT_FALSE(platform::MappedFolder::Map(u"\\Data\\None"));
+  EXPECT_FALSE(platform::MappedFolder::Map(u"\\Data\\..\\..\\etc"));
+}
+
+// An entry name is one component: nothing written through a mapped folder
+// lands outside it, and a link in it is never written or read through.
+TEST(MappedFolder, RefusesOtherComponentsAndNeverFollowsALink) {
+  TempRoot root;
+  root.Write("keep/precious", "x");
+  root.MakeDir("Data/F1");
+  ASSERT_EQ(symlink((root / "keep/precious").c_str(), (root / "Data/F1/12.HED").c_str()), 0);
+  auto folder = platform::MappedFolder::Map(u"\\Data\\F1");
+  ASSERT_TRUE(folder);
+  for (const char16_t* name : {u"", u".", u"..", u"..\\x", u"a/b", u"a\\b"})
+    EXPECT_FALSE(folder->WriteFile(name, "y")) << platform::DevicePath(name).Utf8();
+  EXPECT_FALSE(folder->WriteFile(u"12.HED", "overwritten"));
+  EXPECT_EQ(root.Read("keep/precious"), "x");
+  EXPECT_TRUE(folder->DeleteFile(u"12.hed"));
+  EXPECT_EQ(root.Read("keep/precious"), "x");
+  EXPECT_EQ(Listing(root / "Data/F1"), std::set<std::string>{});
+  EXPECT_EQ(Listing(root / "Data"), std::set<std::string>{"F1"});
+}
+
+}  // namespace
