@@ -341,7 +341,7 @@ void MappedFolder::Remember(const std::string& stored) {
 bool MappedFolder::WriteFile(std::u16string_view name, std::string_view bytes) {
   auto stored = Resolve(name);
   if (!stored) return false;
-  int fd = OpenAsFile(host_ + "/" + *stored, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  int fd = OpenAsFile(host_ + "/" + *stored, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   Remember(*stored);
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
