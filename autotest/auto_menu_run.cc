@@ -25,6 +25,7 @@
 #include "shell/messages.h"
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
+#include "shell/warning_message.h"
 #include "store/auto_instance_rows.h"
 #include "store/auto_menu_lists.h"
 #include "store/auto_test_link.h"
@@ -280,7 +281,14 @@ void AUTOMenu::RunCurrentStep() {
     if (!IsStepPage(type)) return;
     PageReloadFlags[type] = 1;
   }
-  ShowPage(static_cast<PageId>(type));
+  // A notice the menu shows (a finished run's) stays with the menu: over the
+  // step's page it would refuse that page's START until it hid itself. With
+  // page switches held, the save thread's notice cannot come in between.
+  const auto open = [type] {
+    if (const Ref<WarningMessage> notice = WarningOverlay(); notice && notice->IsVisible()) HideWarning();
+    ShowPage(static_cast<PageId>(type));
+  };
+  if (!WhilePageShown(kAutoMenuPage, open)) open();
   const Ref<UserControl> page = GetPage(static_cast<PageId>(type));
   if (!page) return;
   if (const auto& load = PageNavigation(static_cast<PageId>(type))->loadAutoStep) load(*page, step, false);

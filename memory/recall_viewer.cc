@@ -197,17 +197,10 @@ std::shared_ptr<Customer> STDRecallMeasurement::ShownCustomer() const {
 void STDRecallMeasurement::LoadAndShow(std::shared_ptr<Customer> customer) {
   RecallPrintPageShown = false;
   screen_ = 1;
-  rampImage_ = false;
-  selectiveBox_ = false;
-  CollapseFunctionElements();
+  ClearRendered();
   ShowElement(printPage_, false);
   ShowElement(firstPage_, true);
   ShowElement(secondPage_, false);
-  HideResultLines();
-  if (statusIcon_) {
-    statusIcon_->HideVerdictIcons();
-    SetElementMargin(statusIcon_, 162, 22, 0, 210);
-  }
   std::shared_ptr<SaveMeasurement> shown;
   if (customer) {
     customer->RecallLastFiltered(instance_.load(), viewMode_.load());
@@ -218,10 +211,21 @@ void STDRecallMeasurement::LoadAndShow(std::shared_ptr<Customer> customer) {
     customer_ = customer ? customer : std::make_shared<Customer>();
     shown_ = shown;
   }
-  SetSolidColorBrush(param4_, kOpaqueBlack);
   if (shown && data_) ShowMeasurement(*data_, *shown);
   layoutRoot_->UpdateLayout();
   ShowScreenText(pageBox_);
+}
+
+void STDRecallMeasurement::ClearRendered() {
+  rampImage_ = false;
+  selectiveBox_ = false;
+  CollapseFunctionElements();
+  HideResultLines();
+  if (statusIcon_) {
+    statusIcon_->HideVerdictIcons();
+    SetElementMargin(statusIcon_, 162, 22, 0, 210);
+  }
+  SetSolidColorBrush(param4_, kOpaqueBlack);
 }
 
 void STDRecallMeasurement::CollapseFunctionElements() {
@@ -489,9 +493,13 @@ bool STDRecallMeasurement::Print(const RecallDataContainer& container) {
   std::vector<printing::PrintedMeasurement> steps;
   if (shown && shown->GetType() == printing::kAutoTestInstanceType) {
     steps = RenderInstanceSteps(shown->GetAutoTestInstanceId());
-    // Rendering the steps went through the page's own elements: the shown
-    // record is put back on them.
-    if (data_ && &container == data_.get()) ShowMeasurement(*data_, *shown);
+    // Rendering the steps went through the page's own elements and left the
+    // last step's result lines, tabs and flags there: the shown record is
+    // drawn again from a clean page.
+    if (data_ && &container == data_.get()) {
+      ClearRendered();
+      ShowMeasurement(*data_, *shown);
+    }
     shownCounter_ = shown->GetCounter();
   }
   return printing::PrintMeasurement(m, steps);

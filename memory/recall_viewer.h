@@ -182,6 +182,10 @@ class STDRecallMeasurement : public ShellPage {
   void ShowTimedRows(RecallDataContainer& container, const RecalledRecord& r, int* row);
   // The function-specific elements collapsed before a measurement is shown.
   void CollapseFunctionElements();
+  // The page's own elements as no renderer has touched them: the function
+  // elements collapsed, the result lines and tabs hidden, the verdict icon
+  // hidden in its place, the fourth tab black, the screen flags cleared.
+  void ClearRendered();
   // The verdict icon of a plain verdict: OK or NOT OK.
   void ShowVerdictIcon(bool passed);
   void ShowRcdTypeTab(const RecalledRecord& r);

@@ -132,14 +132,18 @@ void FinishAutoTestStep(int verdict) {
   ShowPage(kAutoMenuPage);
   if (!finished) return;
   platform::Sleep(kBeforeFinishedMessageMs);
-  PlayButtonSound();
-  if (Ref<WarningMessage> w = WarningOverlay()) {
-    w->RefreshOkButton();
-    w->ShowWarningHeaderAutoHide();
-    w->SetText(GetText(kInstanceFinishedTextId));
-    w->SetVisibility(Visibility::Visible);
-  }
-  MessageShown = true;
+  // The notice is the menu's: the operator may already have opened the next
+  // step's page, whose START it would refuse until it hid itself.
+  WhilePageShown(kAutoMenuPage, [] {
+    PlayButtonSound();
+    if (Ref<WarningMessage> w = WarningOverlay()) {
+      w->RefreshOkButton();
+      w->ShowWarningHeaderAutoHide();
+      w->SetText(GetText(kInstanceFinishedTextId));
+      w->SetVisibility(Visibility::Visible);
+    }
+    MessageShown = true;
+  });
 }
 
 void AdvanceAutoTest() {

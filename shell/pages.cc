@@ -343,6 +343,13 @@ void ShowPage(PageId id) {
   RunOnShow(sw);
 }
 
+bool WhilePageShown(PageId id, const std::function<void()>& action) {
+  std::lock_guard<std::recursive_mutex> switching(PageSwitchLock());
+  if (CurrentPageId.load() != id) return false;
+  if (action) action();
+  return true;
+}
+
 void ApplyLanguage() {
   static constexpr PageId kOrder[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
                                       6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,

@@ -36,6 +36,10 @@ bool IsFunctionPage(PageId id);
 
 // The id of the shown page. Written only by ShowPage.
 extern std::atomic<int> CurrentPageId;
+// Runs `action` while page `id` is the shown one, holding off page switches
+// until it returns; false, and nothing run, when another page is shown. Any
+// thread; the action may call ShowPage.
+bool WhilePageShown(PageId id, const std::function<void()>& action);
 // The measurement function whose page was shown last (1 to 12, 50; 0 before
 // the first). Written only by ShowPage.
 extern std::atomic<int> CurrentFunction;

@@ -37,8 +37,24 @@ int LastStepMeasurementId(int instanceId, int stepId) {
 
 void DeleteInstanceRows(int instanceId) {
   if (instanceId < 1) return;
-  store::Transaction transaction;
+  store::JoinedTransaction transaction;
   ExecNarrowSql(platform::Format("DELETE FROM AUTOTESTResults WHERE ID = %d", instanceId));
   ExecNarrowSql(platform::Format("DELETE FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = %d", instanceId));
+  transaction.Commit();
+}
+
+void DeleteUnmeasuredOpenInstances(int testId) {
+  const std::string sql = platform::Format(
+      "SELECT AUTO_TEST_ID_INSTANCE FROM Measurement AS m WHERE AUTO_TEST_ID = %d AND Measurement_Type = %d AND "
+      "AUTO_TEST_SAVED = 0 AND NOT EXISTS (SELECT 1 FROM Measurement AS s WHERE s.AUTO_TEST_ID_INSTANCE = "
+      "m.AUTO_TEST_ID_INSTANCE AND s.Measurement_Type != %d)",
+      testId, kInstanceRowType, kInstanceRowType);
+  std::vector<int> instances;
+  {
+    Statement st(ResultsDatabase(), std::string_view(sql));
+    while (st.Prepared() && st.Step()) instances.push_back(st.ColumnInt(0));
+  }
+  store::JoinedTransaction transaction;
+  for (const int instance : instances) DeleteInstanceRows(instance);
   transaction.Commit();
 }

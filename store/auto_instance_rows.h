@@ -27,5 +27,10 @@ std::vector<InstanceStepRow> ReadInstanceStepRows(int instanceId);
 int LastStepMeasurementId(int instanceId, int stepId);
 // Deletes the instance's AUTOTESTResults row and every Measurement row of it
 // (its own and its steps', their result rows by cascade), in one
-// transaction.
+// transaction (or as part of the one this thread has open).
 void DeleteInstanceRows(int instanceId);
+// Deletes the test's open instances that hold no step measurement, as
+// DeleteInstanceRows does; an instance with a measurement and a saved one
+// stay. A deleted test's number is given to the next new test, which would
+// otherwise resume such an instance as its own.
+void DeleteUnmeasuredOpenInstances(int testId);

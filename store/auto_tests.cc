@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "store/auto_instance_rows.h"
 #include "store/auto_step_row.h"
 #include "store/database.h"
 #include "store/language.h"
@@ -264,11 +265,16 @@ void AutoTest::SortSteps() {
 }
 
 void AutoTest::Delete() {
+  store::JoinedTransaction transaction;
+  // An instance opened and never measured belongs to nothing once its test
+  // is gone; the next new test takes this number and would resume it.
+  DeleteUnmeasuredOpenInstances(id_);
   for (const AutoTestSlot& slot : slots_) {
     if (slot.stepId < 0) break;
     ExecNarrowSql(platform::Format("DELETE FROM AUTOStep WHERE ID = %d", slot.stepId));
   }
   ExecNarrowSql(platform::Format("DELETE FROM AUTOTest WHERE ID = %d", id_));
+  transaction.Commit();
 }
 
 int AutoTest::CountSteps() const {

@@ -84,8 +84,9 @@ class AutoTest {
   void ClearSteps();
   // Linked slots before empty ones, in their order, then Update.
   void SortSteps();
-  // Deletes the linked step rows, then the test row; stored measurements
-  // that name the test stay.
+  // Deletes the test's open instances that hold no measurement, the linked
+  // step rows, then the test row, in one transaction; stored measurements
+  // that name the test (and the instances holding them) stay.
   void Delete();
   void SetStdTest(bool standard) { stdTest_ = standard; }
 

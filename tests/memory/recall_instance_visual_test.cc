@@ -9,6 +9,7 @@
 #include "memory/printer_port.h"
 #include "memory/printout.h"
 #include "memory/recall_select_customer.h"
+#include "platform/ui/panel.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
@@ -251,6 +252,25 @@ TEST_F(InstanceVisualPrintTest, PrintOfAShownRunPrintsItsRowsThenEachStep) {
   ASSERT_EQ(Rows().size(), 12u) << "the run is shown";
   viewer_->PrintShownMeasurement();
   ASSERT_NO_FATAL_FAILURE(ExpectPrinted(Layout({{RunPrinted(), StepsPrinted()}})));
+}
+
+// Printing a run rendered its steps on the viewer's own elements, and the
+// run's results screen then showed the last step's result line and tabs.
+TEST_F(InstanceVisualPrintTest, TheRunsScreenIsTheSameBeforeAndAfterItsPrintout) {
+  StoreVisualAndRun();
+  Open();
+  // The viewer as the shown page, listed as the panel's `show` lists it.
+  viewer_->SetVisibility(platform::ui::Visibility::Visible);
+  const platform::ui::PanelScreen screen{"47", {viewer_}};
+  const std::string before = platform::ui::DescribeScreen(screen);
+  ASSERT_NE(before.find("AutoTestHeader"), std::string::npos) << before;
+  viewer_->PrintShownMeasurement();
+  ASSERT_NO_FATAL_FAILURE(ExpectPrinted(Layout({{RunPrinted(), StepsPrinted()}})));
+  ASSERT_FALSE(Shown(u"FirstPage")) << "the printout ends on the data rows";
+  // RECALL steps through the data rows back to the results screen.
+  for (int press = 0; press < 3 && !Shown(u"FirstPage"); ++press) viewer_->OnRecallKey();
+  ASSERT_TRUE(Shown(u"FirstPage")) << "RECALL never led back to the results screen";
+  EXPECT_EQ(platform::ui::DescribeScreen(screen), before);
 }
 
 // Page 18's NO (this customer): the visual result and the run among the

@@ -262,6 +262,31 @@ TEST_F(AutoTestStoreTest, DeleteRemovesStepsAndRowButKeepsMeasurements) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID = 1"), "2");
 }
 
+// A deleted test's open instance that was never measured stayed, and the next
+// new test, given the same number, resumed it as its own.
+TEST_F(AutoTestStoreTest, DeleteTakesTheTestsUnmeasuredOpenInstancesOnly) {
+  auto test = AutoTest::CreateEmpty(1);
+  ASSERT_TRUE(test->AddStep(1, std::nullopt));
+  StoreTestRow(2, "Other", {});
+  // Instance 10 of test 1: open, never measured. 11: open, one step measured.
+  // 12: saved without a step. 13: another test's open, unmeasured instance.
+  StoreMeasurement(49, 1, 10, 0);
+  StoreMeasurement(49, 1, 11, 0);
+  StoreMeasurement(1, 1, 11, 0);
+  StoreMeasurement(49, 1, 12, 1);
+  StoreMeasurement(49, 2, 13, 0);
+  for (int instance : {10, 11, 12, 13}) {
+    ExecNarrowSql(platform::Format("INSERT INTO AUTOTESTResults (ID, NAME) VALUES(%d, 'RUN')", instance));
+  }
+
+  test->Delete();
+  EXPECT_EQ(One("SELECT group_concat(AUTO_TEST_ID_INSTANCE || ':' || Measurement_Type, ',') FROM "
+                "(SELECT * FROM Measurement ORDER BY AUTO_TEST_ID_INSTANCE, Measurement_Type)"),
+            "11:1,11:49,12:49,13:49");
+  EXPECT_EQ(One("SELECT group_concat(ID, ',') FROM (SELECT ID FROM AUTOTESTResults ORDER BY ID)"), "11,12,13");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOTest WHERE ID = 1"), "0");
+}
+
 TEST_F(AutoTestStoreTest, ClearStepsEmptiesTheTest) {
   auto test = AutoTest::CreateEmpty(1);
   ASSERT_TRUE(test->AddStep(1, std::nullopt));

@@ -249,6 +249,47 @@ TEST_F(AutoEditWithTestsTest, DeleteOfATestAsksAndYesRemovesItWithItsSteps) {
   ASSERT_NO_FATAL_FAILURE(See("Description TextBlock enabled \"1 / 1 \""));
 }
 
+// A deleted test's run, opened and never measured, stayed stored; the next
+// new test took the deleted one's number and resumed that run as its own.
+TEST_F(AutoEditWithTestsTest, DeleteTakesTheTestsUnmeasuredRunAndTheNextNewTestRunsItsOwn) {
+  // ALPHA entered in the run mode and left without a measurement.
+  ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("GoToScren_2").empty(); }, 3000, 5))
+      << "the function menu never came up";
+  ASSERT_EQ(Command("click GoToScren_2"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ClickTo("BootonAUTO_STD", 49));
+  ASSERT_EQ(Command("click EnterAutoTest"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Running:ALPHA\""));
+  EXPECT_EQ(Query("SELECT group_concat(NAME_AUTO_TEST) FROM AUTOTESTResults"), "ALPHA");
+  ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return Screen().find("\"SELECT AUTO TEST\"") != std::string::npos; }))
+      << "EXIT never led back to the test list";
+  ASSERT_NO_FATAL_FAILURE(Key("EXIT", 0));
+
+  // ALPHA deleted in the edit mode: its run goes with it.
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  ASSERT_EQ(Command("click AutoDelete"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Delete the auto test ALPHA?"));
+  ASSERT_EQ(Command("click MessageYes"), "ok");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Tests() == "2:STD:1"; })) << Tests();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM AUTOTESTResults"), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement"), "0");
+
+  // A new test takes number 001; USE runs it as a run of its own.
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
+  ASSERT_NO_FATAL_FAILURE(Scan("BETA"));
+  ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"BETA\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 45));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("ButtonRpe4Wire", 2));
+  ASSERT_NO_FATAL_FAILURE(See("AUTOComplete Button enabled \"DONE\""));
+  ASSERT_NO_FATAL_FAILURE(ClickTo("AUTOComplete", 45));
+  ASSERT_EQ(Command("scan 0x5a"), "ok");
+  ASSERT_TRUE(WaitForPage(49)) << "Enter never left the step page";
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Auto test: BETA\""));
+  EXPECT_EQ(Tests(), "1:BETA:1,2:STD:0");
+  ASSERT_EQ(Command("click Use"), "ok");
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Running:BETA\""));
+  EXPECT_EQ(Query("SELECT group_concat(NAME_AUTO_TEST || ':' || CURR_STEP_NUM) FROM AUTOTESTResults"), "BETA:0");
+}
+
 TEST_F(AutoEditWithTestsTest, CopyRenameAndTheStepCommands) {
   ASSERT_NO_FATAL_FAILURE(OpenEditing());
   // ADD STEPS: a copy of ALPHA under a new name.

@@ -164,6 +164,40 @@ TEST_F(KalvorAutoRunTest, StepsRunOnTheirPageAndAreStoredLinkedToTheRun) {
       << "each step's end handed back once";
 }
 
+// The first START pressed as soon as a step's page showed was sometimes not
+// taken: the finished run's notice, shown 300 ms after the menu came back,
+// lay over the step's page (opened before or after it) and refused START
+// until it hid itself. Each round presses once on the AUTO menu and once on
+// the step's page, right after each appears; every third round opens the
+// page while the notice is up, and a restart of the run arms the next one.
+TEST_F(KalvorAutoRunTest, OneStartRightAfterTheStepsPageAppearsStartsTheStep) {
+  ASSERT_NO_FATAL_FAILURE(StartWithTests());
+  OpenRunMode();
+  Enter();
+  for (int round = 1; round <= 9; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (round % 3 == 0) {
+      ASSERT_TRUE(testing_support::WaitFor([&] { return MessageShows("All steps done. Save the auto test."); }, 5000))
+          << "the finished run was never announced";
+    }
+    const int starts = CountReceived(">01S114::252");
+    ASSERT_NO_FATAL_FAILURE(Do("key START"));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 2; }, 5000))
+        << "START on the AUTO menu never showed the step's page";
+    ASSERT_NO_FATAL_FAILURE(Do("key START"));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01S114::252") > starts; }, 5000))
+        << "the one START pressed on the step's page never started the step";
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 20000))
+        << "the AUTO menu never came back after the step";
+    if (round % 3 == 0) {
+      ASSERT_TRUE(testing_support::WaitFor([&] { return !MessageShows("All steps done."); }, 10000));
+      Do("click StepExeBack");
+      Answer("Restart the run?", "MessageYes");
+      ASSERT_TRUE(testing_support::WaitFor([&] { return Counts() == "0|0|0"; }, 5000)) << Counts();
+    }
+  }
+}
+
 TEST_F(KalvorAutoRunTest, RepeatEmptiesTheRunAndEndThenNoDeletesIt) {
   ASSERT_NO_FATAL_FAILURE(StartWithTests());
   OpenRunMode();
