@@ -89,6 +89,11 @@ std::string Word(const std::string& line) {
 
 }  // namespace
 
+// Fontconfig keeps its font cache for the life of the process; the first
+// input that lays out text fills it, which the leak check would take for a
+// leak of that input.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = StartHost();
   std::string sent;
