@@ -73,6 +73,10 @@ void TakeAwayPrograms(const std::string& root) {
 
 }  // namespace
 
+// Fontconfig keeps its font cache (filled when the splash's counter is
+// drawn) for the life of the process; the leak check is not to count it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& root = fuzz::DeviceRoot();
   static const bool once = [&] {
