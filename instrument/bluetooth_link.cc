@@ -69,9 +69,28 @@ bool BluetoothReceiver::OnBlock(SerialLink& link, const std::uint8_t* block, std
     if (const char* next = SettingAfter(step)) link.SendText(next);
     return false;
   }
-  PcRequest request;
-  if (!PcLinkCommand::UnpackRequest(block, n, &request)) return false;
-  AnswerRequest(link, request);
+  // The PC link: each whole request in the read is answered in turn. Bytes
+  // that start none (noise, a frame cut short or damaged) are dropped at
+  // once: left behind they would stand in front of the next request, which
+  // then went unanswered or answered the one before. Reading on while the
+  // port fills whole blocks leaves nothing of a long burst behind either.
+  // A request over the edge of two blocks is dropped; only a burst of more
+  // than 270 bytes can bring one there.
+  const std::uint8_t* at = block;
+  std::size_t left = n;
+  while (left > 0) {
+    const std::size_t length = PcLinkCommand::WholeRequestLength(at, left);
+    if (length == 0) {
+      ++at;
+      --left;
+      continue;
+    }
+    PcRequest request;
+    PcLinkCommand::UnpackRequest(at, length, &request);
+    AnswerRequest(link, request);
+    at += length;
+    left -= length;
+  }
   return true;
 }
 

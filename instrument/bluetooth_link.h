@@ -10,8 +10,10 @@
 // Each test looks at the first bytes of one read: an answer split over two
 // reads does not match, and the dialogue has no time-out. "Z" is answered
 // "ECHO\r\n" at any time. Everything else on the port goes to the PC data
-// link (pc_link.h): a request is acknowledged with 0x06, answered 50 ms later
-// and the request buffer is cleared.
+// link (pc_link.h): each whole request frame in a read (its length, checksum
+// and closing 0x0A right) is acknowledged with 0x06, answered 50 ms later and
+// the request buffer is cleared; bytes that start no whole frame are dropped
+// unanswered, and the port is read until it is empty.
 //
 // Threads: ModuleReady and ModuleSetupStep are written by the link's listener
 // thread and read by the bring-up thread. The bring-up thread is detached

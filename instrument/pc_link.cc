@@ -71,6 +71,14 @@ bool PcLinkCommand::UnpackRequest(const std::uint8_t* received, std::size_t n, P
   return true;
 }
 
+std::size_t PcLinkCommand::WholeRequestLength(const std::uint8_t* received, std::size_t n) {
+  if (n < 4 || received[0] != 0x01) return 0;
+  const std::size_t length = received[1];
+  if (length < 4 || length > n) return 0;
+  if (received[length - 1] != 0x0A || received[length - 2] != Checksum(received, length)) return 0;
+  return length;
+}
+
 std::uint8_t PcLinkCommand::Checksum(const std::uint8_t* frame, std::size_t length) {
   unsigned sum = 0x0A;
   for (std::size_t i = 0; i + 2 < length; ++i) sum += frame[i];

@@ -83,6 +83,11 @@ class PcLinkCommand {
   // (at most L - 4 bytes, at most 127, never beyond the n bytes) goes to
   // *request, cleared first. False for type 0x02 and any other type.
   static bool UnpackRequest(const std::uint8_t* received, std::size_t n, PcRequest* request);
+  // The length L of the whole request frame at the start of the n bytes:
+  // type 0x01, L of at least 4 and at most n, its checksum right and its
+  // last byte 0x0A. 0 when the bytes start no whole frame (noise, a frame
+  // cut short or damaged), which the link drops unanswered.
+  static std::size_t WholeRequestLength(const std::uint8_t* received, std::size_t n);
   // Answers a request from the results database; writes the command's debug
   // name first. Returns true when the reply needs the long frame.
   static bool Dispatch(const PcRequest& request, PcReply* reply);

@@ -287,7 +287,9 @@ void OnBarcodeText(std::u16string_view text) {
   PlayButtonSound();
   static constexpr std::u16string_view kDebugPrefix[] = {u"barcode dobil podatke ..  ", u"barcode dobil podatke -... ",
                                                          u"barcode dobil podatke --.... "};
-  platform::DebugOut(std::u16string(kDebugPrefix[page - kSelectCustomerPage]) + name + u"\r");
+  // The name is stored as scanned; its control bytes would end the log line
+  // or act on a terminal showing it, so the log writes them out.
+  platform::DebugOut(std::u16string(kDebugPrefix[page - kSelectCustomerPage]) + platform::EscapeControls(name) + u"\r");
 
   // The scanned name replaces whatever was typed.
   auto box = p->FindName<platform::ui::TextBox>(u"TNameTextBox");

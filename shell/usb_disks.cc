@@ -17,6 +17,7 @@
 #include "store/standard_limits.h"
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
+#include "platform/core/debug.h"
 #include "platform/core/text.h"
 #include "platform/fs/devices.h"
 #include "platform/fs/files.h"
@@ -219,12 +220,17 @@ bool InstallAndStartUpdater() {
   const std::u16string program = ceddk ? u"\\Mounted_Volume\\updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe";
   // A link or a folder in the package could bring in a file from elsewhere.
   const bool copied = IsRegularFileInRoot(source) && platform::CopyFile(source, target, true);
+  if (!copied) {
+    // An updater left from an earlier update would install that update's
+    // files, not this disk's.
+    platform::DebugOutA("no updater in the update package; nothing started\n");
+    return false;
+  }
   // A disk need not carry permission bits; the copy keeps the source's, and
   // an updater that cannot run would leave the device without its program.
-  if (copied) platform::MakeExecutable(target);
+  platform::MakeExecutable(target);
   platform::Sleep(kBeforeUpdaterStartMs);
-  platform::StartProcess(program, u"");
-  return copied;
+  return platform::StartProcess(program, u"") == platform::ERROR_SUCCESS;
 }
 
 platform::HResult StartUpdater(platform::ui::Element* sender, const platform::ui::EventArgs& args) {
@@ -232,9 +238,16 @@ platform::HResult StartUpdater(platform::ui::Element* sender, const platform::ui
   (void)args;
   // The updater's board flasher needs COM1.
   BoardLink().Close();
-  InstallAndStartUpdater();
-  platform::Sleep(kBeforeExitMs);
-  platform::ExitProcess(kUpdateExitCode);
+  if (InstallAndStartUpdater()) {
+    platform::Sleep(kBeforeExitMs);
+    platform::ExitProcess(kUpdateExitCode);
+  }
+  // Nothing took over: the program goes on with its board and tells the
+  // user, rather than leave the device without a running program.
+  OpenBoardLink();
+  if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
+  ShowShellMessage(kUpdateFailedTextId);
+  return platform::S_OK;
 }
 
 platform::HResult OnUpdateDeclined(platform::ui::Element* sender, const platform::ui::EventArgs& args) {

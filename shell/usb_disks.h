@@ -92,12 +92,20 @@ std::shared_ptr<UsbDisk> CheckUsbDisk(std::shared_ptr<UsbDisk> record, std::stri
 // printer link. Replaced records go without a sound.
 void ScanDevices();
 
+// The program's own text shown when an accepted update could not start its
+// updater.
+inline constexpr int kUpdateFailedTextId = 951;
+
 // YES on the update offer: the board link's port closed, the updater copied
 // from the disk's UPDATE folder and started; the program ends with code 1
-// two seconds later. Only a regular file inside that folder is copied.
+// two seconds later. Only a regular file inside that folder is copied. When
+// no updater could be copied and started the program keeps running: the
+// board link is opened again, the question hidden and the "update failed"
+// message shown.
 platform::HResult StartUpdater(platform::ui::Element* sender, const platform::ui::EventArgs& args);
 // The copy and start of StartUpdater, without the end of the program:
-// whether the updater was copied. The copy is made executable.
+// whether the updater was copied and started. The copy is made executable;
+// without a copy nothing is started.
 bool InstallAndStartUpdater();
 // NO on the update offer: the question hidden, then the service and
 // calibration markers (without the RCD page's update).

@@ -21,6 +21,13 @@ std::u16string Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::u16string_view wide);
 
 std::u16string AnsiToWide(std::string_view ansi);
+// The text with every control character (U+0000 to U+001F, U+007F to
+// U+009F) written as \x and two hex digits ("\x1b"), the rest as it stands:
+// outside text for a log line or a terminal, where a control byte would end
+// the line or act on the screen.
+std::u16string EscapeControls(std::u16string_view text);
+// Whether the character is one EscapeControls writes out.
+bool IsControlCharacter(char16_t c);
 std::string WideToAnsi(std::u16string_view wide);
 
 // Length of a zero-terminated wide text; 0 for null.

@@ -38,22 +38,26 @@ namespace {
 // ---- screen walking (runtime lock held)
 
 std::string Quote(const std::u16string& text) {
-  std::string out = "\"";
-  for (char c : WideToUtf8(text)) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
+  // Control characters other than the three named ones are written as \xHH:
+  // shown raw they would act on the terminal that reads the listing.
+  std::u16string plain;
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\\') {
+      plain += u'\\';
+      plain += c;
+    } else if (c == u'\n') {
+      plain += u"\\n";
+    } else if (c == u'\r') {
+      plain += u"\\r";
+    } else if (c == u'\t') {
+      plain += u"\\t";
+    } else if (IsControlCharacter(c)) {
+      plain += EscapeControls(std::u16string_view(&c, 1));
     } else {
-      out += c;
+      plain += c;
     }
   }
-  return out + "\"";
+  return "\"" + WideToUtf8(plain) + "\"";
 }
 
 std::string FormatNumber(double v) {

@@ -17,6 +17,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
 #include "sim/bluetooth/bluetooth_sim.h"
+#include "sim/pc/pc_peer.h"
 #include "store/database.h"
 #include "tests/support/store_support.h"
 
@@ -362,16 +363,26 @@ TEST_F(PcRequestTest, MalformedTrafficNeverLeaksEarlierBytes) {
   noiseRequest[0] = 0x01;
   noiseRequest[1] = static_cast<char>(0xFF);
   noiseRequest[2] = 0x77;
+  const std::string whole = Request({0x49});
+  std::string badChecksum = Request({0xC6, 0x05, 0x00});
+  badChecksum[badChecksum.size() - 2] ^= 1;
   const Case cases[] = {
-      {"L of 0", Raw({0x01, 0x00, 0x49, 0xB1, 0x0A}), true},
-      {"L of 1", Raw({0x01, 0x01, 0x49, 0xB1, 0x0A}), true},
-      {"L of 2", Raw({0x01, 0x02, 0x49, 0xB1, 0x0A}), true},
-      {"L of 3", Raw({0x01, 0x03, 0x49, 0xB1, 0x0A}), true},
-      {"L of 4", Raw({0x01, 0x04, 0x49, 0xB1, 0x0A}), true},
+      {"L of 0", Raw({0x01, 0x00, 0x49, 0xB1, 0x0A}), false},
+      {"L of 1", Raw({0x01, 0x01, 0x49, 0xB1, 0x0A}), false},
+      {"L of 2", Raw({0x01, 0x02, 0x49, 0xB1, 0x0A}), false},
+      {"L of 3", Raw({0x01, 0x03, 0x49, 0xB1, 0x0A}), false},
+      {"L of 4 with its payload's bytes", Raw({0x01, 0x04, 0x49, 0xB1, 0x0A}), false},
+      {"a whole frame without a command byte", Request({}), true},
       {"400 bytes of noise", noise, false},
-      {"400 bytes of a request with an unknown command", noiseRequest, true},
+      {"400 bytes of a request with an unknown command", noiseRequest, false},
       {"an unknown command", Request({0x4A}), true},
       {"a type 2 frame", Raw({0x02, 0x05, 0x49, 0xB0, 0x0A}), false},
+      // Noise leaves bytes behind in the request buffer; a request shorter
+      // than its L must not take them as arguments.
+      {"a request shorter than its L", Raw({0x01, 0x0A, 0xC6, 0x05}), false},
+      {"a request with a wrong checksum", badChecksum, false},
+      {"the first half of a request", whole.substr(0, 2), false},
+      {"the second half of a request", whole.substr(2), false},
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Feed(c.bytes));
@@ -380,19 +391,71 @@ TEST_F(PcRequestTest, MalformedTrafficNeverLeaksEarlierBytes) {
     }
     ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered(c.what));
   }
-  // Noise leaves bytes behind in the request buffer; a request shorter than
-  // its L must not take them as arguments (the counter's high byte reads 0).
-  ASSERT_NO_FATAL_FAILURE(Feed(noise));
-  ASSERT_TRUE(peer_.Write(Raw({0x01, 0x0A, 0xC6, 0x05})));
-  const std::string header = Expected(Bytes(300, 5), true);
-  EXPECT_EQ(peer_.ReadExactly(header.size(), 5000), header);
-  // A request in two writes: the first is a request without a command
-  // byte, the second no request at all.
-  const std::string whole = Request({0x49});
-  ASSERT_NO_FATAL_FAILURE(Feed(whole.substr(0, 2)));
-  EXPECT_EQ(peer_.ReadSome(1, 5000), "\x06");
-  ASSERT_NO_FATAL_FAILURE(Feed(whole.substr(2)));
-  ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered("a split request"));
+  // Two requests in one read, behind noise, are answered in turn.
+  ASSERT_NO_FATAL_FAILURE(Feed(noise.substr(3, 20) + Request({0xC6, 0x05, 0x00}) + whole));
+  const std::string both = Expected(Bytes(300, 5), true) + IdentityAnswer();
+  EXPECT_EQ(peer_.ReadExactly(both.size(), 5000), both);
+  ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered("two requests in one read"));
+}
+
+// --- The PC peer through the module simulator, as the PC reaches the link.
+
+// After junk on the link the next requests went unanswered or got the answer
+// of an earlier one: a read that started with noise ended the handling and
+// left the rest in the port, and a damaged frame was answered as a request.
+TEST_F(BluetoothTest, JunkFromThePcIsDroppedAndTheNextRequestAnswered) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+  ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (70, ?)", {"SN0042"});
+  ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (71, ?)", {"B1.M02.V03NS"});
+  ExecNarrowSql("INSERT INTO Customer (Customer_ID, Customer_name) VALUES (5, 'Ana')");
+  ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Customer_ID) VALUES (5, 5)");
+  sim_ = std::make_unique<sim::bluetooth::ModuleSim>();
+  std::string error;
+  ASSERT_TRUE(sim_->Start("COM2", &error)) << error;
+  link_.SetReceiver(std::make_shared<BluetoothReceiver>());
+  ASSERT_EQ(link_.Open("COM2:"), 0u);
+  ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
+  sim::pc::PcPeer pc;
+  ASSERT_TRUE(pc.Connect(sim_->SocketPath(), &error)) << error;
+
+  sim::pc::Bytes noise(1000);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
+  sim::pc::Bytes damaged = sim::pc::RequestFrame({0xC8, 0x05});
+  damaged[damaged.size() - 2] ^= 0x55;
+  sim::pc::Bytes cut = sim::pc::RequestFrame({0xC6, 0x05, 0x00});
+  cut.resize(4);
+  sim::pc::Bytes noiseThenRequest(noise.begin(), noise.begin() + 30);
+  const sim::pc::Bytes identity = sim::pc::RequestFrame({0x49});
+  noiseThenRequest.insert(noiseThenRequest.end(), identity.begin(), identity.end());
+  struct Case {
+    const char* what;
+    sim::pc::Bytes junk;
+  };
+  const Case cases[] = {
+      {"1000 bytes of noise, more than one read", noise},
+      {"a count request with a damaged checksum", damaged},
+      {"a header request cut short", cut},
+      {"noise with a request behind it", noiseThenRequest},
+  };
+  const auto want = IdentityRecord::Make("SN0042", "B1.M02.V03NS").bytes;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(pc.Send(c.junk)) << c.what;
+    if (&c == &cases[3]) {
+      // The request behind the noise is answered.
+      const sim::pc::Reply r = pc.ReadReply(5000);
+      ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+      EXPECT_EQ(r.payload, sim::pc::Bytes(want.begin(), want.end())) << c.what;
+    }
+    const sim::pc::Reply first = pc.Ask({0x49}, 5000);
+    ASSERT_TRUE(first.ok) << "after " << c.what << ": " << first.error;
+    EXPECT_EQ(first.payload, sim::pc::Bytes(want.begin(), want.end())) << "after " << c.what;
+    // A stale answer would come before this one.
+    const sim::pc::Reply second = pc.Ask({0xC8, 0x05}, 5000);
+    ASSERT_TRUE(second.ok) << "after " << c.what << ": " << second.error;
+    EXPECT_EQ(second.payload, sim::pc::Bytes({1, 0})) << "after " << c.what;
+  }
+  pc.Close();
+  CloseResultsDatabase();
 }
 
 }  // namespace

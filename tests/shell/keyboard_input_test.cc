@@ -189,6 +189,18 @@ TEST_F(KeyboardInputTest, BarcodeOnTheCustomerPageAddsACustomer) {
   EXPECT_EQ(Sounds().front(), "click");
 }
 
+// Control bytes a barcode carries split the debug log's line and went into
+// it raw; the name itself is stored as scanned.
+TEST_F(KeyboardInputTest, ABarcodesControlBytesAreStoredButLoggedEscaped) {
+  ShowPage(14);
+  // 0x0D, 0x0A and 0x07 are codes the layout lacks: they stay their bytes.
+  Scan({kScanBarcodeStart, 0x1C, 0x0D, 0x0A, 0x07, 0x32, kScanBarcodeEnd});
+  EXPECT_TRUE(log_->Has("14:addClick A\r\n\aB barcode")) << "the name was not added as scanned";
+  const std::string log = DebugLog();
+  EXPECT_NE(log.find("barcode dobil podatke ..  A\\x0d\\x0a\\x07B\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\a'), std::string::npos) << "a control byte reached the log";
+}
+
 TEST_F(KeyboardInputTest, LongBarcodesAreCutByPage) {
   // 30 characters: A..Z then 1234.
   std::vector<int> letters = {0x1C, 0x32, 0x21, 0x23, 0x24, 0x2B, 0x34, 0x33, 0x43, 0x3B, 0x42, 0x4B, 0x3A, 0x31, 0x44,

@@ -177,6 +177,9 @@ TEST_F(UsbDisksTest, AnUpdaterWithoutPermissionBitsStillRuns) {
 TEST_F(UsbDisksTest, AcceptingTheOfferEndsTheProgramWithCode1) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.0");
+  // An updater that takes over (and here does nothing).
+  temp_.MakeDir("FlashDisk/Melkaris");
+  temp_.Write("USB HD/UPDATE/updaterQ57.a", "#!/bin/sh\nexit 0\n");
   Check()->Silence();
   ASSERT_TRUE(Offered());
   EXPECT_EXIT(

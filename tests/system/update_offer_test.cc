@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -456,6 +457,47 @@ TEST_F(UpdateOfferTest, AnAcceptedDiskUpdateInstallsFlashesBothBoardsAndStartsTh
                       15000))
       << "the new program never read the disk's markers";
   EXPECT_FALSE(offered) << "the installed package was offered again";
+}
+
+// Accepting an update whose package had no updater (or a folder in its
+// place) ended the program with nothing started: the device was left without
+// its program until it was switched off and on.
+TEST_F(UpdateOfferTest, AnAcceptedUpdateWithoutAnUpdaterKeepsTheProgramRunning) {
+  struct Case {
+    const char* what;
+    std::function<void()> lay;
+  };
+  const Case cases[] = {
+      {"no updater on the disk", [] {}},
+      {"a folder in the updater's place", [&] { temp_.MakeDir("USB HD/UPDATE/updaterQ57.a"); }},
+  };
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.1");
+  const auto removalSounds = [&] { return testing_support::Count(kalvor_.DebugLog(), "BeepDisabled_"); };
+  for (const Case& c : cases) {
+    c.lay();
+    temp_.Write("dev/DSK3", "");
+    ASSERT_TRUE(WaitFor([&] { return ScreenShows("DO YOU WANT TO UPDATE"); }, 15000))
+        << c.what << ": the update offer never showed";
+    const auto yes = PanelClient(root_).Command("click MessageYes");
+    ASSERT_FALSE(yes.empty()) << c.what << ": the program ended inside the click; log:\n" << kalvor_.Log();
+    EXPECT_EQ(yes.back(), "ok") << c.what;
+    EXPECT_TRUE(ScreenShows("Update failed. Nothing was installed.")) << c.what << ": no message said the update failed";
+    EXPECT_FALSE(ScreenShows("DO YOU WANT TO UPDATE")) << c.what << ": the question stayed up";
+    EXPECT_FALSE(fs::exists(temp_ / "FlashDisk/Melkaris/UpdaterQ57.exe")) << c.what;
+    EXPECT_FALSE(kalvor_.Exited()) << c.what;
+
+    // The board link is open again: a START reaches the board.
+    ASSERT_TRUE(WaitFor([&] { return !ScreenShows("Update failed. Nothing was installed."); }, 15000)) << c.what << ": the message never went";
+    const std::size_t lines = board_->Received().size();
+    PanelClient(root_).Command("key START");
+    EXPECT_TRUE(WaitFor([&] { return board_->Received().size() > lines; }, 15000))
+        << c.what << ": nothing reached the board after the failed update";
+    PanelClient(root_).Command("key START");
+
+    const std::size_t before = removalSounds();
+    fs::remove(temp_ / "dev/DSK3");
+    ASSERT_TRUE(WaitFor([&] { return removalSounds() > before; }, 15000)) << "the program never heard the disk go";
+  }
 }
 
 }  // namespace

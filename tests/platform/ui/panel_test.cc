@@ -325,5 +325,32 @@ TEST_F(PanelScreenTest, ShowListsOnlyWhatIsVisibleWithEscapedTexts) {
   EXPECT_EQ(DescribeScreen(screen), "page 13\n");
 }
 
+// Control bytes in a shown text (a barcode's escape sequence in a customer
+// name) reached the panel client raw and acted on the terminal showing it.
+TEST_F(PanelScreenTest, ShowWritesControlCharactersOut) {
+  Ref<Page> page = CreatePage();
+  PanelScreen screen;
+  screen.page = "13";
+  screen.roots.push_back(page);
+  const struct {
+    std::u16string text;
+    const char* shown;
+  } cases[] = {
+      {u"A\x1b[2JB", R"("A\x1b[2JB")"},
+      {u"bell\x07", R"("bell\x07")"},
+      {std::u16string(u"nul\0x", 5), R"("nul\x00x")"},
+      {u"del\x7f", R"("del\x7f")"},
+      {u"csi\x9b" u"31m", R"("csi\x9b31m")"},
+      {u"tab\tline\r\n", R"("tab\tline\r\n")"},
+      {u"\u010c\u00e9 kept", "\"\xc4\x8c\xc3\xa9 kept\""},
+  };
+  for (const auto& c : cases) {
+    page->FindName<TextBlock>(u"Value")->SetText(c.text);
+    const std::string shown = DescribeScreen(screen);
+    EXPECT_NE(shown.find(std::string("Value TextBlock enabled ") + c.shown + "\n"), std::string::npos)
+        << c.shown << " in\n" << shown;
+  }
+}
+
 }  // namespace
 }  // namespace uitest
