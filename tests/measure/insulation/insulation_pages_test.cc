@@ -349,7 +349,9 @@ TEST_F(InsulationPagesTest, Hv702StartsTheTimeOutOfItsModeOnce) {
   for (const auto& c : cases) {
     hv_->SetMode(c.mode);
     const int expected = c.timerSeconds ? hv_->GetTimerValue() : c.seconds;
-    if (c.timerSeconds) ASSERT_GT(expected, 0) << c.mode;
+    if (c.timerSeconds) {
+      ASSERT_GT(expected, 0) << c.mode;
+    }
     instrument::Run().Indicator2On = false;
     instrument::Run().TimeoutLimit = 0;
     instrument::Run().TimeoutElapsed = 0;
