@@ -16,7 +16,6 @@
 using platform::Format;
 using save_internal::Call;
 using save_internal::kLastAcceptedCounter;
-using save_internal::Shell;
 
 bool CounterExists(const Customer& customer, int counter) {
   return SelectInt(Format("SELECT COUNT(*) FROM Measurement WHERE Measurement_Counter = %d AND "
@@ -91,19 +90,16 @@ int FreeCounterOf(int customerId, int from) {
 
 }  // namespace
 
-namespace save_internal {
-
-ClockGate& CounterGate() { return g_counterGate; }
-
-CounterChoice ChooseMeasCounter(const Customer& customer) {
-  const int c = GetIntSetting(kStoredCountSettingId)->GetValue();
+int GetAndUpdateMeasCounter(const Customer& customer) {
+  std::lock_guard<save_internal::ClockGate> lock(g_counterGate);
+  int c = GetIntSetting(kStoredCountSettingId)->GetValue();
   int n = c;
   if (c <= kLastAcceptedCounter && ::CounterExists(customer, c)) {
     int free = FreeCounterOf(customer.GetId(), c);
     // A customer holding every number keeps the replacement of the old rules.
     if (free != -1) n = free;
   }
-  SaveShell shell = Shell();
+  SaveShell shell = save_internal::Shell();
   if (n >= 999) {
     platform::Sleep(2000);
     Call(shell.showCounterWarning, std::u16string_view(GetText(411)));
@@ -113,26 +109,13 @@ CounterChoice ChooseMeasCounter(const Customer& customer) {
     Call(shell.showCounterWarning, std::u16string_view(GetText(410)));
     platform::Sleep(1000);
   }
-  return {c, n};
-}
-
-void AdvanceMeasCounter(const Customer& customer, CounterChoice choice) {
   // Both numbers move in one commit: a save cut short never leaves the
-  // customer's number ahead of SettingID 81 or behind it. Inside a save's
-  // transaction they move with its rows, or not at all.
+  // customer's number ahead of SettingID 81 or behind it.
   store::JoinedTransaction transaction;
-  ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", choice.next + 1,
+  ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", n + 1,
                        customer.GetId()));
-  SaveStoredCountSetting(std::max(choice.stored, choice.next) + 1);
+  SaveStoredCountSetting(std::max(c, n) + 1);
   transaction.Commit();
-  platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", choice.next));
-}
-
-}  // namespace save_internal
-
-int GetAndUpdateMeasCounter(const Customer& customer) {
-  std::lock_guard<save_internal::ClockGate> lock(g_counterGate);
-  const save_internal::CounterChoice choice = save_internal::ChooseMeasCounter(customer);
-  save_internal::AdvanceMeasCounter(customer, choice);
-  return choice.next;
+  platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", n));
+  return n;
 }
