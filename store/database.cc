@@ -368,6 +368,15 @@ void CreateResultsIndexes(sqlite3* db) {
   if (rc != SQLITE_OK) ReportSqlError(db, rc, kMeasurementCustomerIndexSql);
   // Filing a finished auto-test run finds its rows by the run and each step's
   // copy by its time; without these every one of those reads the whole table.
+  // A file of the old layout has no auto-test columns yet: its upgrade adds
+  // them and calls this again.
+  bool hasAutoTestColumns = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('Measurement') WHERE name = 'AUTO_TEST_ID_INSTANCE'",
+                         -1, &st, nullptr) == SQLITE_OK) {
+    hasAutoTestColumns = sqlite3_step(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  if (!hasAutoTestColumns) return;
   rc = sqlite3_exec(db, kMeasurementAutoTestIndexSql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) ReportSqlError(db, rc, kMeasurementAutoTestIndexSql);
 }

@@ -335,6 +335,7 @@ void UpgradeOldDatabase() {
   Run(kInsertAutoCustomer);
 
   RebuildHvFlashMeasurementColumn();
+  CreateResultsIndexes(ResultsDatabase());
 }
 
 }  // namespace
