@@ -394,9 +394,11 @@ TEST_F(InsulationPagesTest, HvStartClearsTheTimeOutOfTheRunBefore) {
     run.StartTimeValid = true;
   }
   ASSERT_TRUE(hv_->SaveResult(LoadLastSavedCustomer()));
-  ASSERT_TRUE(testing_support::WaitFor(
-      [&] { return testing_support::Rows("SELECT count(*) FROM HVFlashResults") == std::vector<std::string>{"1"}; }))
-      << "the save thread never stored the row";
+  // The row is inserted before its columns are written: wait for the times.
+  ASSERT_TRUE(testing_support::WaitFor([&] {
+    return testing_support::Rows("SELECT count(*) FROM HVFlashResults WHERE RisingTime IS NOT NULL AND "
+                                 "VHoldTime IS NOT NULL") == std::vector<std::string>{"1"};
+  })) << "the save thread never stored the row's times";
   EXPECT_EQ(testing_support::Rows("SELECT RisingTime || '|' || VHoldTime FROM HVFlashResults"),
             std::vector<std::string>{"5|2.0"});
 }
