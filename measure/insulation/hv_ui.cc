@@ -47,6 +47,13 @@ HVFlashUI::HVFlashUI() = default;
 
 HVFlashUI::~HVFlashUI() {
   KillReadyTimer();
+  // The start indicator's timer calls back into this page.
+  platform::TimerId indicator = 0;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    std::swap(indicator, indicatorTimer_);
+  }
+  if (indicator != 0) platform::TimeKillEvent(indicator);
 }
 
 HResult HVFlashUI::BindElements() {
