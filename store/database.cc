@@ -349,36 +349,36 @@ bool OpenResultsDatabase(std::u16string_view devicePath) {
   return true;
 }
 
+namespace {
+// True when the query yields a row; a query that cannot be prepared yields none.
+bool HasRow(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  bool row = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  return row;
+}
+
+void CreateIndexes(sqlite3* db, const char* sql) {
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) ReportSqlError(db, rc, sql);
+}
+}  // namespace
+
 void CreateResultsIndexes(sqlite3* db) {
   if (!db) return;
   // A new file has no Measurement table yet (the schema code creates it and
   // calls this again); a file that cannot be read is left alone, the
   // integrity test that follows the open decides about it.
-  sqlite3_stmt* st = nullptr;
-  bool hasTable = false;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Measurement'",
-                         -1, &st, nullptr) == SQLITE_OK) {
-    hasTable = sqlite3_step(st) == SQLITE_ROW;
-  }
-  sqlite3_finalize(st);
-  if (!hasTable) return;
+  if (!HasRow(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Measurement'")) return;
   // Every save and every list looks measurements up by their customer (and
   // number); without the index each of those reads the whole table.
-  int rc = sqlite3_exec(db, kMeasurementCustomerIndexSql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) ReportSqlError(db, rc, kMeasurementCustomerIndexSql);
+  CreateIndexes(db, kMeasurementCustomerIndexSql);
   // Filing a finished auto-test run finds its rows by the run and each step's
   // copy by its time; without these every one of those reads the whole table.
   // A file of the old layout has no auto-test columns yet: its upgrade adds
   // them and calls this again.
-  bool hasAutoTestColumns = false;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('Measurement') WHERE name = 'AUTO_TEST_ID_INSTANCE'",
-                         -1, &st, nullptr) == SQLITE_OK) {
-    hasAutoTestColumns = sqlite3_step(st) == SQLITE_ROW;
-  }
-  sqlite3_finalize(st);
-  if (!hasAutoTestColumns) return;
-  rc = sqlite3_exec(db, kMeasurementAutoTestIndexSql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) ReportSqlError(db, rc, kMeasurementAutoTestIndexSql);
+  if (!HasRow(db, "SELECT 1 FROM pragma_table_info('Measurement') WHERE name = 'AUTO_TEST_ID_INSTANCE'")) return;
+  CreateIndexes(db, kMeasurementAutoTestIndexSql);
 }
 
 bool OpenResultsDatabase() { return OpenResultsDatabase(ResultsDatabasePath()); }
