@@ -219,7 +219,9 @@ HResult HVFlashUI::OnLoaded() {
   ShowElement(ipeResult_, false);
   ShowElement(irealUnit_, false);
 
-  box_->Configure(0.0f, 199.9f, 1, 5, limit_);
+  // No limit is linked: the board judges the current and says so by its
+  // codes, and a reading must not change the look (BURN keeps its fail mark).
+  box_->Configure(0.0f, 199.9f, 1, 5, Ref<SetLimit>());
   box_->AttachUnitText(unitbox_);
   box_->AddRange(0.0f, 199.9f, 0, 5, 1.0f, u"%.0f");
   ResetMeasurementResult(*box_);

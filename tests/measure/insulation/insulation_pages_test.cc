@@ -12,7 +12,9 @@
 #include "measure/insulation/hv_rules.h"
 #include "measure/insulation/hv_ui.h"
 #include "measure/insulation/riso_ui.h"
+#include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "platform/gpio/gpio.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
@@ -93,6 +95,20 @@ class InsulationPagesTest : public testing_support::TempRootTest {
     return "<none>";
   }
   static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
+  // The HV result box's look: its frame, text colour and outcome.
+  std::string Look() {
+    ResultBox& box = hv_->Box();
+    const std::string frame = box.GoodFrame()->IsVisible() ? (box.BadFrame()->IsVisible() ? "both marks" : "good mark")
+                                                           : (box.BadFrame()->IsVisible() ? "fail mark" : "no mark");
+    const auto brush = box.TextElement()->Foreground();
+    return frame + platform::Format(", %08X, outcome %d", brush ? brush->Color() : 0u, box.GetOutcome());
+  }
+  // An HV limit editor's value, shown as the user's change shows it.
+  void SetEditor(std::u16string_view name, float value) {
+    auto editor = hv_->FindName<SetLimit>(name);
+    editor->SetValue(value);
+    editor->Refresh();
+  }
   static void Store(int id, int value) { UpdateIntSetting(Setting(id, value)); }
   static instrument::BoardMessage Reading(int code, float value) {
     instrument::BoardMessage m;
@@ -365,6 +381,193 @@ TEST_F(InsulationPagesTest, Hv702StartsTheTimeOutOfItsModeOnce) {
     hv_->OnBoardMessage(reached);
     EXPECT_EQ(instrument::Run().TimeoutElapsed.load(), 3) << "a second 702 restarted the time-out in mode " << c.mode;
     instrument::StopTimeoutTimer();
+  }
+}
+
+// The page linked its result box to the trip limit, so it judged each reading
+// itself: a current above the limit took the fail look in the middle of a
+// test, and in BURN one below it the pass look. The board judges the current
+// and reports it by code: a reading leaves the look the start gave (in BURN
+// the fail-mark look). 705 (APP) and 706 (REAL) put ">" and the limit text up
+// to its blank into the result box in the fail look, each only with its own
+// characteristic, whatever the mode, and ask for no stop; 700 (trip) and 710
+// (pass) ask for the stop, which ends the test with their verdict, except in
+// PULSE, where the board's 780 does.
+TEST_F(InsulationPagesTest, HvBoardCodesByModeAndCharacteristic) {
+  LoadHv();
+  CurrentPageId = HVFlashUI::kPageId;
+  SetEditor(u"HVLimit", 10.0f);
+  platform::VirtualClock clock;
+  enum CodeLook { kUnchanged, kFailLook };
+  const struct {
+    int mode, characteristic;
+    float current;  // the characteristic's reading before the code; the limit is 10 mA
+    int code;
+    const char* shown;  // the result box's text after the code
+    CodeLook look;
+    bool stops;
+    int verdict;  // the outcome the end gives (-1: no end)
+  } cases[] = {
+      {kHvManual, kHvApparent, 4.0f, 705, ">10", kFailLook, false, -1},
+      {kHvManual, kHvReal, 4.0f, 705, "4", kUnchanged, false, -1},
+      {kHvManual, kHvReal, 4.0f, 706, ">10", kFailLook, false, -1},
+      {kHvManual, kHvApparent, 4.0f, 706, "4", kUnchanged, false, -1},
+      {kHvRamp75, kHvApparent, 4.0f, 705, ">10", kFailLook, false, -1},
+      {kHvRamp50, kHvReal, 4.0f, 706, ">10", kFailLook, false, -1},
+      {kHvPulse, kHvReal, 4.0f, 706, ">10", kFailLook, false, -1},
+      {kHvPulse, kHvApparent, 4.0f, 706, "4", kUnchanged, false, -1},
+      {kHvBurn, kHvApparent, 4.0f, 705, ">10", kFailLook, false, -1},
+      {kHvManual, kHvApparent, 4.0f, 700, "4", kUnchanged, true, 0},
+      {kHvRamp75, kHvReal, 4.0f, 700, "4", kUnchanged, true, 0},
+      {kHvPulse, kHvApparent, 4.0f, 700, "4", kUnchanged, false, -1},
+      {kHvManual, kHvReal, 4.0f, 710, "4", kUnchanged, true, 1},
+      {kHvPulse, kHvApparent, 4.0f, 710, "4", kUnchanged, false, -1},
+      {kHvPulse, kHvApparent, 4.0f, 780, "4", kUnchanged, true, 1},
+      {kHvManual, kHvApparent, 4.0f, 780, "4", kUnchanged, false, -1},
+      {kHvManual, kHvReal, 2.0f, 706, ">10", kFailLook, false, -1},
+      {kHvManual, kHvApparent, 12.0f, 706, "12", kUnchanged, false, -1},
+      {kHvManual, kHvApparent, 12.0f, 710, "12", kUnchanged, true, 1},
+  };
+  instrument::MeasurementRun& run = instrument::Run();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", characteristic " << c.characteristic << ", code "
+                                    << c.code);
+    hv_->SetMode(c.mode);
+    hv_->SetCharacteristic(c.characteristic);
+    MessageShown = false;
+    run.EndHandled = false;
+    run.StopAcknowledged = false;
+    run.MeasurementRunning = true;
+    instrument::SetStopAllowed(true);
+    hv_->OnMeasurementStarted();
+    const std::string started = Look();
+    hv_->OnReading(Reading(c.characteristic == kHvReal && c.mode != kHvBurn ? 701 : 700, c.current));
+    ASSERT_EQ(platform::WideToUtf8(hv_->Box().TextElement()->Text()),
+              platform::Format("%.0f", static_cast<double>(c.current)));
+    EXPECT_EQ(Look(), started) << "the page judged the reading";
+    const std::string beforeCode = Look();
+    instrument::BoardMessage m;
+    m.SetCode(c.code);
+    hv_->OnBoardMessage(m);
+    // A stop the code asked for runs on a thread of its own: to its first
+    // wait (the stop frame written) it has taken the run's stop.
+    clock.Advance(0);
+    EXPECT_EQ(!instrument::StopAllowed(), c.stops) << (c.stops ? "no stop was asked for" : "a stop was asked for");
+    EXPECT_EQ(platform::WideToUtf8(hv_->Box().TextElement()->Text()), c.shown);
+    EXPECT_EQ(Look(), c.look == kFailLook ? "fail mark, FFFF0000, outcome 0" : beforeCode);
+    if (c.stops) {
+      // The board acknowledges the stop frame; the test ends with its verdict.
+      instrument::BoardMessage acknowledged;
+      acknowledged.SetCode(780);
+      hv_->OnBoardMessage(acknowledged);
+      clock.Advance(1000);
+      EXPECT_FALSE(run.MeasurementRunning.load()) << "the stop never ended the test";
+      EXPECT_EQ(hv_->Box().GetOutcome(), c.verdict);
+    } else {
+      EXPECT_TRUE(run.MeasurementRunning.load());
+      instrument::SetStopAllowed(false);
+      run.MeasurementRunning = false;
+      hv_->OnMeasurementEnded();
+    }
+  }
+}
+
+// Ten seconds of READY take the HV outputs back to idle (69 high, 55 low)
+// and leave READY itself, so a START still starts the test; READY taken
+// down before then (its text collapsed) leaves the outputs as they are.
+TEST_F(InsulationPagesTest, HvReadyTimesOutAfterTenSeconds) {
+  LoadHv();
+  CurrentPageId = HVFlashUI::kPageId;
+  platform::VirtualClock clock;
+  for (const bool readyShown : {true, false}) {
+    SCOPED_TRACE(readyShown ? "READY shown" : "READY taken down");
+    hv_->OnProbeConfirmed();
+    ASSERT_EQ(platform::GetPinLevel(69), 0);
+    ASSERT_EQ(platform::GetPinLevel(55), 1);
+    if (!readyShown) hv_->FindElement(u"ReadyText")->SetVisibility(platform::ui::Visibility::Collapsed);
+    clock.Advance(9999);
+    EXPECT_EQ(platform::GetPinLevel(69), 0) << "before its ten seconds";
+    EXPECT_EQ(platform::GetPinLevel(55), 1) << "before its ten seconds";
+    clock.Advance(1);
+    EXPECT_EQ(platform::GetPinLevel(69), readyShown ? 1 : 0);
+    EXPECT_EQ(platform::GetPinLevel(55), readyShown ? 0 : 1);
+    EXPECT_TRUE(HvProbeConfirmed.load()) << "the time-out cleared READY";
+    EXPECT_EQ(Visible(*hv_, u"ReadyText"), readyShown);
+    EXPECT_TRUE(hv_->FindName<platform::ui::RadioButton>(u"Measurement")->IsChecked());
+  }
+}
+
+// What the page hands the save, stored column by column: the shown values
+// and texts, the parameters, the first and last voltage of the run, the
+// timing and the verdict; after a trip the limit and ">" texts in place of
+// both currents.
+TEST_F(InsulationPagesTest, HvSaveStoresWhatThePageShows) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), testing_support::IdTexts({64, 77, 163, 164})));
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  LoadHv();
+  // The two test times differ, so the stored one shows which editor it came from.
+  auto editor75 = hv_->FindName<UISetTimer>(u"HVNewTimer");
+  auto editor50 = hv_->FindName<UISetTimer>(u"Dielectric50Timer");
+  editor75->SetPresetValue(editor75->GetSelectedButton(), 45);
+  editor50->SetPresetValue(editor50->GetSelectedButton(), 20);
+  const struct {
+    int mode, characteristic;
+    float utest, limit;
+    float first, current, second, last;  // volts; the characteristic's current; the other; volts
+    int code;                             // 710 pass, 700 trip
+    const char* row;
+  } cases[] = {
+      {kHvRamp75, kHvReal, 1500.0f, 5.0f, 1180.0f, 1.75f, 2.25f, 1498.0f, 710,
+       "1.0|1498.0|2.25|1500.0|5.0|10|45|1|1|2 mA|1500 V|1498 V|2 mA|T77 75%|T164|5 mA|1498.0|1180.0|5|8.0|NULL|NULL|NULL"},
+      {kHvManual, kHvApparent, 1000.0f, 10.0f, 990.0f, 12.75f, 9.25f, 996.0f, 700,
+       "10.0|996.0|10.0|1000.0|10.0|0|20|0|0|>10 mA|1000 V|996 V|>10 mA|T64|T163|10 mA|996.0|990.0|0|7.0|NULL|NULL|NULL"},
+  };
+  int saved = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    hv_->SetMode(c.mode);
+    hv_->SetCharacteristic(c.characteristic);
+    SetEditor(u"HVUtest", c.utest);
+    SetEditor(u"HVLimit", c.limit);
+    MessageShown = false;
+    instrument::Run().MeasurementRunning = true;
+    hv_->OnMeasurementStarted();
+    instrument::KillNoAnswerTimer();
+    hv_->OnReading(Reading(702, c.first));
+    hv_->OnReading(Reading(c.characteristic == kHvReal ? 701 : 700, c.current));
+    hv_->OnReading(Reading(c.characteristic == kHvReal ? 700 : 701, c.second));
+    hv_->OnReading(Reading(702, c.last));
+    instrument::BoardMessage code;
+    code.SetCode(c.code);
+    hv_->OnBoardMessage(code);
+    hv_->OnMeasurementEnded();
+    instrument::Run().MeasurementRunning = false;
+    {
+      // A read answer came (the measured start) and the test held 7 s.
+      instrument::MeasurementRun& run = instrument::Run();
+      std::lock_guard<std::mutex> lock(run.timesMutex);
+      run.RunStartTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 20, 250};
+      run.RunStopTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 27, 910};
+      run.StartTimeValid = true;
+    }
+    ASSERT_TRUE(hv_->SaveResult(LoadLastSavedCustomer()));
+    ++saved;
+    // The save thread writes the blobs last.
+    ASSERT_TRUE(testing_support::WaitFor([&] {
+      return testing_support::Rows("SELECT count(*) FROM Measurement WHERE MEASUREMENT_HEX IS NOT NULL") ==
+             std::vector<std::string>{std::to_string(saved)};
+    })) << "the save thread never finished the record";
+    EXPECT_EQ(testing_support::Rows(
+                  "SELECT Result_ID || '|' || UTEST || '|' || ILEAK || '|' || UTEST_LIMIT || '|' || Limit_ID || '|' || "
+                  "MODE || '|' || TIMER_VALUE || '|' || ITChar || '|' || ResultOutCome || '|' || Result_ID_TEXT || "
+                  "'|' || UTEST_LIMIT_TEXT || '|' || UTEST_TEXT || '|' || ILEAK_TEXT || '|' || MODE_TEXT || '|' || "
+                  "ITChar_TEXT || '|' || Limit_ID_TEXT || '|' || Vlast || '|' || V0 || '|' || RisingTime || '|' || "
+                  "VHoldTime || '|' || ifnull(TIMER_VALUE_TEXT, 'NULL') || '|' || "
+                  "ifnull(Measurement_ID_TEXT, 'NULL') || '|' || ifnull(TimeMeasured, 'NULL') "
+                  "FROM HVFlashResults ORDER BY ID DESC LIMIT 1"),
+              std::vector<std::string>{c.row});
   }
 }
 
