@@ -517,12 +517,14 @@ TEST_F(InsulationPagesTest, HvSaveStoresWhatThePageShows) {
     float utest, limit;
     float first, current, second, last;  // volts; the characteristic's current; the other; volts
     int code;                             // 710 pass, 700 trip
-    const char* row;
+    const char* row;                      // the stored columns, in the order of the query below
   } cases[] = {
       {kHvRamp75, kHvReal, 1500.0f, 5.0f, 1180.0f, 1.75f, 2.25f, 1498.0f, 710,
-       "1.0|1498.0|2.25|1500.0|5.0|10|45|1|1|2 mA|1500 V|1498 V|2 mA|T77 75%|T164|5 mA|1498.0|1180.0|5|8.0|NULL|NULL|NULL"},
+       "1.0|1498.0|2.25|1500.0|5.0|10|45|1|1|"
+       "2 mA|1500 V|1498 V|2 mA|T77 75%|T164|5 mA|1498.0|1180.0|5|8.0|NULL|NULL|NULL"},
       {kHvManual, kHvApparent, 1000.0f, 10.0f, 990.0f, 12.75f, 9.25f, 996.0f, 700,
-       "10.0|996.0|10.0|1000.0|10.0|0|20|0|0|>10 mA|1000 V|996 V|>10 mA|T64|T163|10 mA|996.0|990.0|0|7.0|NULL|NULL|NULL"},
+       "10.0|996.0|10.0|1000.0|10.0|0|20|0|0|"
+       ">10 mA|1000 V|996 V|>10 mA|T64|T163|10 mA|996.0|990.0|0|7.0|NULL|NULL|NULL"},
   };
   int saved = 0;
   for (const auto& c : cases) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +56,9 @@ class InsulationRunsTest : public testing_support::TempRootTest {
   }
 
   static bool Running() { return instrument::Run().MeasurementRunning.load(); }
-  std::string VoltageShown() { return platform::WideToUtf8(riso_->FindName<platform::ui::TextBlock>(u"RISOVoltage")->Text()); }
+  std::string VoltageShown() {
+    return platform::WideToUtf8(riso_->FindName<platform::ui::TextBlock>(u"RISOVoltage")->Text());
+  }
   // The board sends a resistance and then a voltage reading; once the page
   // shows that voltage, it has taken the resistance.
   void BoardResistance(const std::string& megohm, int volts) {
