@@ -128,9 +128,16 @@ HResult ProgramList::OnEnterClick(Element*, const EventArgs&) {
 
 HResult ProgramList::OnDeleteYes(Element*, const EventArgs&) {
   PlayButtonSound();
+  bool refused = false;
   {
     Lock lock(mutex_);
-    if (current_) current_->Delete();
+    refused = current_ && !current_->Delete();
+  }
+  // The test stays shown with the warning the AUTO menu gives for the same
+  // refusal: one of its runs is open and holds a measurement.
+  if (refused) {
+    ShowHeaderWarning(kUnsavedRunsTextId);
+    return platform::S_OK;
   }
   ShowCurrentTest();
   return platform::S_OK;

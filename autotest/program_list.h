@@ -1,7 +1,9 @@
 // The test list page of the auto tests (page 46): one stored test at a
 // time, its number and name; the arrows step to the neighbouring tests and
 // the Enter button is EDIT (the AUTO menu on the last edited test) or
-// DELETE (the shown test, after a question), as the opener chose.
+// DELETE (the shown test, after a question), as the opener chose. A test
+// one of whose runs is open and holds a measurement is not deleted: the
+// store refuses it and the page warns as the AUTO menu does.
 //
 // When no test carries the last-edited mark (a DELETE here removed it) the
 // page shows no test: the right arrow shows the lowest numbered one, the
@@ -28,6 +30,7 @@ class ProgramList : public ShellPage {
   static constexpr int kDeleteMode = 0;
   static constexpr int kEditMode = 1;
   static constexpr char16_t kDeleteQuestion[] = u"DELETE AUTO TEST?";
+  static constexpr int kUnsavedRunsTextId = 371;
 
   ProgramList();
   ~ProgramList() override;

@@ -264,8 +264,11 @@ void AutoTest::SortSteps() {
   Update();
 }
 
-void AutoTest::Delete() {
+bool AutoTest::Delete() {
   store::JoinedTransaction transaction;
+  // Every page that deletes a test comes here, whatever it asked the user
+  // before; the run stays with its test until it is saved or deleted.
+  if (CountUnsavedAutoTestMeasurements(id_) >= 1) return false;
   // An instance opened and never measured belongs to nothing once its test
   // is gone; the next new test takes this number and would resume it.
   DeleteUnmeasuredOpenInstances(id_);
@@ -275,6 +278,7 @@ void AutoTest::Delete() {
   }
   ExecNarrowSql(platform::Format("DELETE FROM AUTOTest WHERE ID = %d", id_));
   transaction.Commit();
+  return true;
 }
 
 int AutoTest::CountSteps() const {

@@ -85,9 +85,13 @@ class AutoTest {
   // Linked slots before empty ones, in their order, then Update.
   void SortSteps();
   // Deletes the test's open instances that hold no measurement, the linked
-  // step rows, then the test row, in one transaction; stored measurements
-  // that name the test (and the instances holding them) stay.
-  void Delete();
+  // step rows, then the test row, in one transaction; saved measurements
+  // that name the test (and the instances holding them) stay. Refused, with
+  // nothing deleted, while an open instance of the test holds a measurement:
+  // the next new test takes this number and would resume that run as its
+  // own, and deleting the run would lose what was measured. True when the
+  // test was deleted.
+  bool Delete();
   void SetStdTest(bool standard) { stdTest_ = standard; }
 
   int GetId() const { return id_; }

@@ -93,6 +93,48 @@ TEST_F(ProgramListTest, YesDeletesTheShownTestOnceHoweverOftenDeleteWasAsked) {
   EXPECT_EQ(Shown(), "AUTO 002|TWO");
 }
 
+// The list's DELETE took a test whose open run held a measurement and left
+// that run behind, for the next new test given the same number to resume.
+TEST_F(ProgramListTest, YesKeepsATestWhileAnOpenRunOfItHoldsAMeasurement) {
+  struct Case {
+    const char* run;
+    int saved;
+    bool measured;
+    bool deleted;
+    const char* warning;
+    const char* measurementsLeft;
+  };
+  const Case cases[] = {
+      {"open and measured", 0, true, false, "UNSAVED", "2"},
+      {"saved", 1, true, true, "", "2"},
+      {"open, never measured", 0, false, true, "", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    ExecNarrowSql("DELETE FROM AUTOTest; DELETE FROM AUTOStep WHERE TYPE IS NOT NULL; DELETE FROM Measurement; "
+                  "DELETE FROM AUTOTESTResults");
+    ClearMessage();
+    AddTest(1, "ONE", 1, /*lastEdit=*/1);
+    // Run 10 of test 1: its own row, and its first step's when measured.
+    ExecNarrowSql("INSERT INTO AUTOTESTResults (ID, NAME) VALUES (10, 'ONE')");
+    const char* insert =
+        "INSERT INTO Measurement (Measurement_Type, AUTO_TEST_ID, AUTO_TEST_ID_INSTANCE, AUTO_TEST_SAVED) "
+        "VALUES (?, 1, 10, ?)";
+    ExecNarrowSql(insert, {49, c.saved});
+    if (c.measured) ExecNarrowSql(insert, {1, c.saved});
+    list_->ShowCurrentTest();
+    list_->SetDeleteMode();
+    ASSERT_TRUE(Click(list_->EnterButton()));
+    ASSERT_TRUE(Click(question_->YesButton()));
+    EXPECT_EQ(Warning(), c.warning);
+    EXPECT_EQ(Tests(), c.deleted ? Strings{} : Strings{"1|ONE|1"});
+    EXPECT_EQ(testing_support::Rows("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 1"),
+              (Strings{c.deleted ? "0" : "1"}));
+    EXPECT_EQ(testing_support::Rows("SELECT COUNT(*) FROM Measurement"), (Strings{c.measurementsLeft}));
+    EXPECT_EQ(Shown(), c.deleted ? "|" : "AUTO 001|ONE");
+  }
+}
+
 TEST_F(ProgramListTest, AfterTheMarkedTestIsDeletedThePageShowsNoTest) {
   AddTest(2, "TWO", 0);
   AddTest(5, "FIVE", 0, /*lastEdit=*/1);

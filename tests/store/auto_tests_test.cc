@@ -252,10 +252,10 @@ TEST_F(AutoTestStoreTest, DeleteRemovesStepsAndRowButKeepsMeasurements) {
   ASSERT_TRUE(test->AddStep(2, std::nullopt));
   const int kept = StoreStepRow(2, 3, 1.0, 0);
   StoreTestRow(2, "Other", {kept});
-  StoreMeasurement(1, 1, 10, 0);
-  StoreMeasurement(49, 1, 10, 0);
+  StoreMeasurement(1, 1, 10, 1);
+  StoreMeasurement(49, 1, 10, 1);
 
-  test->Delete();
+  EXPECT_TRUE(test->Delete());
   EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOTest WHERE ID = 1"), "0");
   EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 1"), "0");
   EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 2"), "1");
@@ -268,23 +268,45 @@ TEST_F(AutoTestStoreTest, DeleteTakesTheTestsUnmeasuredOpenInstancesOnly) {
   auto test = AutoTest::CreateEmpty(1);
   ASSERT_TRUE(test->AddStep(1, std::nullopt));
   StoreTestRow(2, "Other", {});
-  // Instance 10 of test 1: open, never measured. 11: open, one step measured.
-  // 12: saved without a step. 13: another test's open, unmeasured instance.
+  // Instance 10 of test 1: open, never measured. 11: saved, one step
+  // measured. 12: saved without a step. 13: another test's open, unmeasured
+  // instance.
   StoreMeasurement(49, 1, 10, 0);
-  StoreMeasurement(49, 1, 11, 0);
-  StoreMeasurement(1, 1, 11, 0);
+  StoreMeasurement(49, 1, 11, 1);
+  StoreMeasurement(1, 1, 11, 1);
   StoreMeasurement(49, 1, 12, 1);
   StoreMeasurement(49, 2, 13, 0);
   for (int instance : {10, 11, 12, 13}) {
     ExecNarrowSql(platform::Format("INSERT INTO AUTOTESTResults (ID, NAME) VALUES(%d, 'RUN')", instance));
   }
 
-  test->Delete();
+  EXPECT_TRUE(test->Delete());
   EXPECT_EQ(One("SELECT group_concat(AUTO_TEST_ID_INSTANCE || ':' || Measurement_Type, ',') FROM "
                 "(SELECT * FROM Measurement ORDER BY AUTO_TEST_ID_INSTANCE, Measurement_Type)"),
             "11:1,11:49,12:49,13:49");
   EXPECT_EQ(One("SELECT group_concat(ID, ',') FROM (SELECT ID FROM AUTOTESTResults ORDER BY ID)"), "11,12,13");
   EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOTest WHERE ID = 1"), "0");
+}
+
+// A test deleted while one of its open instances held a measurement left
+// that instance to the next new test given its number, which resumed it.
+TEST_F(AutoTestStoreTest, DeleteIsRefusedWhileAnOpenInstanceHoldsAMeasurement) {
+  auto test = AutoTest::CreateEmpty(1);
+  ASSERT_TRUE(test->AddStep(1, std::nullopt));
+  // Instance 10: open, never measured (a delete would take it). 11: open,
+  // one step measured.
+  StoreMeasurement(49, 1, 10, 0);
+  StoreMeasurement(49, 1, 11, 0);
+  StoreMeasurement(1, 1, 11, 0);
+  for (int instance : {10, 11}) {
+    ExecNarrowSql(platform::Format("INSERT INTO AUTOTESTResults (ID, NAME) VALUES(%d, 'RUN')", instance));
+  }
+
+  EXPECT_FALSE(test->Delete());
+  EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOTest WHERE ID = 1"), "1");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 1"), "1");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), "3");
+  EXPECT_EQ(One("SELECT group_concat(ID, ',') FROM (SELECT ID FROM AUTOTESTResults ORDER BY ID)"), "10,11");
 }
 
 TEST_F(AutoTestStoreTest, ClearStepsEmptiesTheTest) {

@@ -99,6 +99,22 @@ TEST_F(KalvorStartTest, FirstStartCreatesTheDatabaseAndShowsPageOne) {
   EXPECT_EQ(temp_.Read("dev/debug.log").find("SQL error"), std::string::npos) << temp_.Read("dev/debug.log");
 }
 
+// Service mode rewrites the preset rows 141 to 144 by their IDs: they are
+// the HV test voltages only when the pages alone fill the new table, four
+// presets a menu, in the order they are made.
+TEST_F(KalvorStartTest, FirstStartStoresFourPresetsAMenuWithTheHvVoltagesAt141To144) {
+  StartWithBoard();
+  EXPECT_EQ(kalvor_.Quit(), 0);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM (SELECT MenuID FROM StandardLimits GROUP BY MenuID HAVING COUNT(*) != 4 "
+                  "OR COUNT(DISTINCT ButtonID) != 4 OR MIN(ButtonID) != 0 OR MAX(ButtonID) != 3 "
+                  "OR SUM(Last_Selected) != 1)"),
+            "0");
+  EXPECT_EQ(Query("SELECT group_concat(MenuID || ':' || ButtonID || ':' || LimitValue, ',') FROM "
+                  "(SELECT * FROM StandardLimits WHERE ID BETWEEN 141 AND 144 ORDER BY ID)"),
+            "4:0:250.0,4:1:1000.0,4:2:2500.0,4:3:3500.0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM StandardLimits WHERE Protected != 0"), "0");
+}
+
 TEST_F(KalvorStartTest, SecondStartKeepsTheStoredData) {
   StartWithBoard();
   ASSERT_EQ(kalvor_.Quit(), 0);
