@@ -72,6 +72,8 @@ void RpePage::ShowStepRowResult(const AutoResultRow& row) {
 
 std::u16string RpePage::StepSummary() {
   const int type = GetLimitType();
+  // A stored limit type without a format of its own has no summary.
+  if (type != kSetZ && type != kSetL && type != kStandardLimit) return {};
   const bool computed = type == kSetZ || type == kSetL;
   const std::u16string params = rpeParams_ ? rpeParams_->Text() : std::u16string();
   if (layout_.fourWire) {

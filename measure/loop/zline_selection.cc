@@ -425,7 +425,11 @@ void ZlineLoopUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow
     case kLimitUt:
       text = modePart + u"," + limitPart + u"," + paramsText + u"," + Header(tsetTab_) + u":" + Caption(tsetTab_);
       break;
+    case kLimitOff:
+      break;
     default:
+      // A stored limit type without a format of its own has no summary.
+      text.clear();
       break;
   }
   SetAutoRowParameters(row, text);

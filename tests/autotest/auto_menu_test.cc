@@ -1,13 +1,16 @@
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/registration.h"
 #include "controls/qwerty.h"
 #include "platform/core/clock.h"
 #include "platform/ui/render.h"
 #include "platform/ui/resources.h"
+#include "shell/auto_steps.h"
 #include "shell/brushes.h"
 #include "shell/keyboard_input.h"
+#include "shell/shell_page.h"
 #include "store/auto_tests.h"
 #include "store/database.h"
 #include "store/program_state.h"
@@ -512,6 +515,69 @@ TEST_F(AutoMenuTest, StepRowShowsItsStoredResultThroughItsPage) {
   fill(1, 1);
   EXPECT_EQ(Utf8(row.result->Text()), "");
   EXPECT_EQ(shownImages(), Strings{});
+}
+
+// Two steps of one type: each row shows its own step's summary, and the
+// page is left with the parameters of the lower row, the last one drawn.
+TEST_F(AutoMenuTest, TwoStepsOfOneTypeShowTheirOwnSummariesAndLeaveThePageWithTheLower) {
+  Ref<UserControl> ra = AddPage(10, u"RAMeasurement");
+  ASSERT_TRUE(ra);
+  AddTest(1, "ALPHA", 2, 0, /*type=*/10);
+  const std::vector<int> ids = [] {
+    std::vector<int> v;
+    Statement st(ResultsDatabase(), "SELECT ID FROM AUTOStep WHERE AUTO_TEST_ID = 1 ORDER BY ID");
+    while (st.Step()) v.push_back(st.ColumnInt(0));
+    return v;
+  }();
+  ASSERT_EQ(ids.size(), 2u);
+  AutoStep(ids[0], 10, 1).WriteRaParams(RaStepParams{.nominalCurrent = 1});  // 30 mA
+  AutoStep(ids[1], 10, 1).WriteRaParams(RaStepParams{.nominalCurrent = 6});  // 650 mA
+
+  AutoEditMode = true;
+  ASSERT_TRUE(menu_->PrepareShow());
+  menu_->SetCurrentTest(LoadAutoTestById(1));
+  menu_->LoadSteps();
+  const auto& rows = menu_->Elements().steps;
+  EXPECT_EQ(Utf8(rows[0].sub->Text()), "I\u0394N:30 mA");
+  EXPECT_EQ(Utf8(rows[1].sub->Text()), "I\u0394N:650 mA");
+  const std::optional<AutoStepParams> held = std::dynamic_pointer_cast<ShellPage>(ra)->CurrentStepParams();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(std::get<RaStepParams>(*held).nominalCurrent, 6) << "the page is left with the lower row's step";
+}
+
+// The RPE pages summarised a step of a stored limit type outside 0-2 in the
+// standard limit's format, and the loop page one outside 0-4 in the OFF
+// format: a value that chooses the format and is not in the table gives an
+// empty summary.
+TEST_F(AutoMenuTest, AStoredValueOutsideThePagesTableGivesAnEmptySummary) {
+  struct Case {
+    const char* what;
+    PageId page;
+    const char16_t* className;
+    AutoStepParams params;
+  };
+  const Case cases[] = {
+      {"RPE 2-wire, limit type 3", static_cast<PageId>(1), u"Rpe2WireUI",
+       Rpe2WireStepParams{.testCurrent = 1, .mode = 0, .limitType = 3}},
+      {"RPE 4-wire, limit type 3", static_cast<PageId>(2), u"Rpe4WireUI", Rpe4WireStepParams{.mode = 0, .limitType = 3}},
+      {"loop, limit type 5", static_cast<PageId>(9), u"ZlineLoopUI", LoopStepParams{.mode = 5, .limitType = 5}},
+      {"leakage, mode 17", static_cast<PageId>(11), u"LeakCurrent", LeakStepParams{.mode = 17, .selection = 0}},
+  };
+  const AutoMenuElements::StepRow& row = menu_->Elements().steps[0];
+  AutoEditMode = true;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(AddPage(c.page, c.className)) << c.what;
+    const int type = AutoStepParamsType(c.params);
+    ExecNarrowSql("INSERT INTO AUTOStep (TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY) VALUES (?, 1, 0, -999)", {type});
+    const int id = SelectInt("SELECT MAX(ID) FROM AUTOStep");
+    AutoStep(id, type, 1).Write(c.params);
+    AUTOMenu::DbEntry entry;
+    entry.id = id;
+    entry.testId = 1;
+    entry.type = type;
+    menu_->FillStepRow(row.main, row.limit, row.result, row.sub, row.mehNotOk, row.mehOk, row.notOk, row.ok, entry);
+    EXPECT_EQ(Utf8(row.sub->Text()), "") << c.what;
+  }
 }
 
 TEST_F(AutoMenuTest, VerdictBrushesOfTheResultView) {

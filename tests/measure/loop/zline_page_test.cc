@@ -4,6 +4,7 @@
 // waits run on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,52 @@ TEST_F(ZlinePageTest, TheBreakingCapacityIsTheSelectorsChoice) {
             std::vector<std::string>{"1.0|1 kA|0"});
 }
 
+// The board's loop value loses the compensation of SettingID 67 before it is
+// judged, on the loop value alone and on the value judged with R and X. The
+// mode the page was configured in, not the mode chosen since, decides both
+// the compensation and whether the end of the run goes to the board.
+TEST_F(ZlinePageTest, TheLoadedModeDecidesTheCompensationAndTheEndOfARun) {
+  struct Case {
+    const char* what;
+    int loaded;              // the mode the page was configured in
+    const char16_t* button;  // the mode chosen on the page since
+    int limitType;
+    Lines board;             // the board's answers during the run
+    const char16_t* shown;   // the result box's text; null: no value
+    bool boardEnd;           // ">01E500::237" sent
+  };
+  const Case cases[] = {
+      {"a board mode", kBoardLN, u"StandardLN", kLimitOff, {">10R501:0.52:000"}, u"0.40 \u03A9", true},
+      {"a time-based limit judged with R and X", kBoardLPE, u"StandardLPE", kLimitTripCurrent,
+       {">10R501:0.52:000", ">10R504:0.50:000", ">10R505:0.14:000"}, u"0.40 \u03A9", true},
+      {"an adapter mode left for a board mode", kAdapterLN, u"StandardLN", kLimitOff, {">10R501:0.52:000"},
+       u"0.52 \u03A9", false},
+      {"a board mode left for an adapter mode", kBoardLN, u"TOLVALN", kLimitOff, {}, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateIntSetting(Setting(kModeSetting, c.loaded));
+    UpdateFloatSetting(Setting::SettingFloat(kCompensationSetting, 0.12f));
+    page_->ConfigurePage();
+    ShowReady();
+    Click(Radio(c.button));
+    page_->SelectLimitType(c.limitType);
+    ASSERT_EQ(page_->GetLoadedMode(), c.loaded) << "choosing a mode does not configure the page";
+    Sent();
+    instrument::StartMeasurement();
+    for (const std::string& line : c.board) Board(line);
+    if (instrument::Run().MeasurementRunning.load()) {
+      instrument::Run().StopRequested = true;
+      instrument::StopMeasurement();
+    }
+    ASSERT_FALSE(instrument::Run().MeasurementRunning.load());
+    const Lines sent = Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), ">01E500::237"), c.boardEnd ? 1 : 0);
+    EXPECT_EQ(page_->Box().HasValue(), c.shown != nullptr);
+    if (c.shown) EXPECT_EQ(page_->Box().GetResultText(), c.shown);
+  }
+}
+
 TEST_F(ZlinePageTest, StatusCodesWarnAndStopAsTheirRowsSay) {
   struct Case {
     const char* line;
@@ -574,6 +621,55 @@ TEST_F(ZlinePageTest, ParametersAsAStepStoresThem) {
   EXPECT_EQ(page_->Box().RangeCount(), ranges);
   EXPECT_FLOAT_EQ(page_->BreakingCapacityControl()->GetValue(), 10.0f);
   EXPECT_EQ(page_->BreakingCapacityControl()->GetSelectedPreset(), 2);
+  AutoRunMode = false;
+}
+
+// The parameter line of a loop step's row names the tabs its limit type
+// shows, with a blank after each comma except in the two time-based types.
+TEST_F(ZlinePageTest, AutoRowParameterLineByLimitType) {
+  testing_support::RecordingSteps<LoopStepParams> steps;
+  SetAutoStepHooks(steps.Hooks());
+  struct Case {
+    int limitType;
+    const char16_t* line;
+  };
+  const Case cases[] = {
+      {kLimitOff, u"MODE:L/PE, LIMIT:OFF"},
+      {kLimitKa, u"MODE:L/PE, LIMIT:kA, kA:10 kA"},
+      {kLimitI2t, u"MODE:L/PE, LIMIT:I2t, TYPE=C,20 A,Al,EPR/XLPE,2.5 mm2,2"},
+      {kLimitTripCurrent, u"MODE:L/PE,LIMIT:TRIP CURR.,TYPE = C, 20 A,t:0.4 s"},
+      {kLimitUt, u"MODE:L/PE,LIMIT:Ut,TYPE = C, 20 A,t:0.4 s"},
+  };
+  AutoRunMode = true;
+  for (const Case& c : cases) {
+    steps.stored = LoopStepParams{};
+    steps.stored.mode = kBoardLPE;
+    steps.stored.limitType = c.limitType;
+    steps.stored.breakingCapacity = 10.0f;
+    steps.stored.breakingPreset = 2;
+    steps.stored.device = kMcbC;
+    steps.stored.nominalCurrent = 20.0f;
+    steps.stored.nominalPreset = 1;
+    steps.stored.material = 1;
+    steps.stored.insulation = 2;
+    steps.stored.section = 2.5f;
+    steps.stored.sectionPreset = 1;
+    steps.stored.conductorCount = 2.0f;
+    steps.stored.conductorPreset = 1;
+    steps.stored.disconnectionTime = 2.0f;
+    AutoResultRow row;
+    for (auto& run : row.parameterRuns) {
+      run = std::make_shared<platform::ui::Run>();
+      run->SetText(u"stale");
+    }
+    for (auto& run : row.resultRuns) run = std::make_shared<platform::ui::Run>();
+    for (auto& icon : row.icons) icon = std::make_shared<platform::ui::Image>();
+    page_->BuildAutoResultTexts(AutoStep(7, kLoopPage, 1), row);
+    EXPECT_EQ(row.parameterRuns[0]->Text(), c.line) << "limit type " << c.limitType;
+    for (std::size_t i = 1; i < row.parameterRuns.size(); ++i) {
+      EXPECT_EQ(row.parameterRuns[i]->Text(), u"") << "limit type " << c.limitType << ", run " << i + 1;
+    }
+  }
   AutoRunMode = false;
 }
 

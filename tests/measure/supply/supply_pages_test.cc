@@ -16,6 +16,7 @@
 #include "measure/supply/supply_pages.h"
 #include "measure/supply/ures_rules.h"
 #include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 #include "shell/board_link.h"
@@ -159,6 +160,28 @@ TEST_F(SupplyPagesTest, PhaseStopSendsNothingAndLeavesNothingToSave) {
       << "the phase stop sends no frame";
   EXPECT_FALSE(page->Box().HasValue());
   EXPECT_FALSE(page->SaveResult(LoadLastSavedCustomer()));
+}
+
+// The voltages the board reports during a run are kept, not shown: the
+// verdict shows them with the sequence.
+TEST_F(SupplyPagesTest, PhaseVoltagesOfARunAreShownOnlyWithTheVerdict) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  ASSERT_TRUE(page);
+  ShowPage(kPhasePage);
+  instrument::StartMeasurement();
+  SupplyOk = true;
+  ASSERT_TRUE(board_.Sim().Send(instrument::BuildBoardFrame(">10R300:398:") +
+                                instrument::BuildBoardFrame(">10R301:401:") +
+                                instrument::BuildBoardFrame(">10R302:402:")));
+  // K 301 comes after the three answers and is taken after them.
+  Board(">10K301::", [&] { return !SupplyOk.load(); }, "K 301 never closed the START gate");
+  for (const char16_t* field : {u"UL12Result", u"UL23Result", u"UL31Result"}) {
+    EXPECT_EQ(Text(*page, field), u"") << platform::WideToUtf8(field) << " showed a voltage during the run";
+  }
+  Board(">10R305::", [&] { return page->Box().HasValue(); }, "the verdict never reached the result box");
+  EXPECT_EQ(Text(*page, u"UL12Result"), u"398");
+  EXPECT_EQ(Text(*page, u"UL23Result"), u"401");
+  EXPECT_EQ(Text(*page, u"UL31Result"), u"402");
 }
 
 TEST_F(SupplyPagesTest, PhaseBoardMessagesUseTheWarningOverlay) {

@@ -298,6 +298,32 @@ TEST_F(SupplyRecordStoreTest, ClampRowAndTheAutoTestCustomersHeader) {
   EXPECT_EQ(Byte(header, 5), (id >> 8) & 0xFF);
 }
 
+// Under the auto-test customer the phase rotation and leakage headers keep
+// the counter the base save left, -1: 0xFF 0xFF in bytes 4-5 (the clamp
+// header puts its Measurement_ID there instead).
+TEST_F(SupplyRecordStoreTest, UnderTheAutoTestCustomerTheHeaderHoldsCounterMinusOne) {
+  std::shared_ptr<Customer> autoCustomer = LoadAutoCustomer();
+  ASSERT_TRUE(autoCustomer);
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+  };
+  const Case cases[] = {
+      {"phase rotation",
+       [&] { PHASEROTResults(PhaseValues{.sequence = 1, .resultText = u"1.2.3 "}, autoCustomer).Save(); }},
+      {"leakage current",
+       [&] { LEAKResults(LeakValues{.mode = 15, .resultText = u"1.0 mA"}, autoCustomer).Save(); }},
+  };
+  for (const Case& c : cases) {
+    c.save();
+    EXPECT_EQ(One("SELECT Measurement_Counter FROM Measurement ORDER BY Measurement_ID DESC LIMIT 1"), "-1")
+        << c.what;
+    const std::string header = Blob("SAFETY_HEADER");
+    ASSERT_EQ(header.size(), 300u) << c.what;
+    EXPECT_EQ(std::vector<int>({Byte(header, 4), Byte(header, 5)}), std::vector<int>({0xFF, 0xFF})) << c.what;
+  }
+}
+
 TEST_F(SupplyRecordStoreTest, UresRowKeepsIndicesAndOneLimitText) {
   UresValues v{.result = 31.0f, .mode = 8, .limitU = 0.0f, .limitT = 1.0f, .connection = 1,
                .resultText = u"31 V", .modeText = u"NONLINEAR", .limitUText = u"5 s", .limitTText = u"other",
