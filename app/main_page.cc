@@ -70,7 +70,6 @@ constexpr int kCreationOrder[] = {46, 42, 49, 44, 45, 11, 47, 40, 41, 38, 36, 35
 
 constexpr int kSafetySettingId = 48;
 constexpr std::uint32_t kTimerResolutionMs = 10;
-constexpr std::uint32_t kBoardPollMs = 500;
 constexpr std::uint32_t kGreetingGapMs = 200;
 constexpr std::uint32_t kGreetingWaitMs = 3000;
 constexpr std::uint32_t kWatchdogMs = 5000;

@@ -36,8 +36,6 @@ constexpr int kTypeTabText = 137;
 constexpr int kDelayMenuId = 888;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr int kAutoMenuPage = 49;
-constexpr int kAutoSelectStepPage = 45;
 constexpr char16_t kDelayTabCaption[] = u"t DEL";
 
 Ref<platform::ui::SolidColorBrush> Brush(std::uint32_t argb) {

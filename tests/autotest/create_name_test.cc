@@ -421,7 +421,6 @@ TEST_F(CommentTest, EachOpenerSetsWhatItsModeWorksOn) {
   name_->OnLeave();
 }
 
-}  // namespace
 // Both external-keyboard dispatchers on the name entry: the same edits and
 // sounds; only the Q57 one then gives Enter the focus.
 TEST_F(CreateNameTest, BothKeyboardDispatchersEditTheNameAlike) {
@@ -429,14 +428,13 @@ TEST_F(CreateNameTest, BothKeyboardDispatchersEditTheNameAlike) {
   ShowAutoCreateNameForNewTest();
   Pump();
   ASSERT_EQ(CurrentPageId.load(), AUTOCreateName::kPageId);
-  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *name_, [&] { Pump(); },
-                                                    [&] { return Sounds(); });
-  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *name_, [&] { Pump(); },
-                                                      [&] { return Sounds(); });
+  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *name_, *host_, [&] { return Sounds(); });
+  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *name_, *host_, [&] { return Sounds(); });
   EXPECT_EQ(ceddk.text, q57.text);
   EXPECT_EQ(ceddk.sounds, q57.sounds);
   EXPECT_EQ(q57.focus, "Enter");
   EXPECT_EQ(ceddk.focus, "TNameTextBox");
 }
 
+}  // namespace
 }  // namespace autotest_test

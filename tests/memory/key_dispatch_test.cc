@@ -16,7 +16,7 @@ namespace {
 class KeyDispatchTest : public MemoryTest {
  protected:
   testing_support::DispatchOutcome TypeWith(void (*dispatch)(int, bool), UserControl& page) {
-    return testing_support::TypeAaBackspace(dispatch, page, [&] { Pump(); }, [&] { return Sounds(); });
+    return testing_support::TypeAaBackspace(dispatch, page, *host_, [&] { return Sounds(); });
   }
   void Compare(UserControl& page, const std::string& focusButton) {
     const auto q57 = TypeWith(&DispatchKeyboardKey, page);

@@ -130,10 +130,8 @@ TEST_F(LevelNamesTest, ExitAndABlankEntryKeepTheOldCaption) {
 TEST_F(LevelNamesTest, BothKeyboardDispatchersEditTheNameAlike) {
   ASSERT_TRUE(Click(names_->FindElement(u"Level2Name")));
   ASSERT_EQ(CurrentPageId.load(), kChangeLevelnamePage);
-  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *editor_, [&] { Pump(); },
-                                                    [&] { return Sounds(); });
-  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *editor_, [&] { Pump(); },
-                                                      [&] { return Sounds(); });
+  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *editor_, *host_, [&] { return Sounds(); });
+  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *editor_, *host_, [&] { return Sounds(); });
   EXPECT_EQ(q57.text, "A");
   EXPECT_EQ(ceddk.text, q57.text);
   EXPECT_EQ(ceddk.sounds, q57.sounds);

@@ -114,9 +114,9 @@ TEST_F(RecallCustomerTest, ExitInTheListViewMarksThePageCustomerAndShowsTheMenu)
 TEST_F(RecallCustomerTest, BothKeyboardDispatchersSearchAlike) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_TRUE(Click(recallCustomers_->FindElement(u"Enter")));
-  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *recallCustomers_, [&] { Pump(); },
+  const auto q57 = testing_support::TypeAaBackspace(&DispatchKeyboardKey, *recallCustomers_, *host_,
                                                     [&] { return Sounds(); });
-  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *recallCustomers_, [&] { Pump(); },
+  const auto ceddk = testing_support::TypeAaBackspace(&DispatchHardKeyCeddk, *recallCustomers_, *host_,
                                                       [&] { return Sounds(); });
   EXPECT_EQ(ceddk.text, q57.text);
   EXPECT_EQ(ceddk.sounds, q57.sounds);

@@ -227,7 +227,7 @@ TEST_F(OperatorPageTest, BothKeyboardDispatchersEditTheNameAlikeAndOnlyTheQ57One
   Open();
   ASSERT_TRUE(Click(*operators_, u"NewOperator"));
   const auto typeWith = [&](void (*dispatch)(int, bool)) {
-    return testing_support::TypeAaBackspace(dispatch, *operators_, [&] { Pump(); }, [&] { return Sounds(); });
+    return testing_support::TypeAaBackspace(dispatch, *operators_, *host_, [&] { return Sounds(); });
   };
   const auto q57 = typeWith(&DispatchKeyboardKey);
   const auto ceddk = typeWith(&DispatchHardKeyCeddk);

@@ -455,7 +455,8 @@ TEST_F(UresPageTest, BoardWarningsArmAgainWhenTheyHide) {
     EXPECT_TRUE(MessageShown.load());
     EXPECT_TRUE(Text(*overlay, u"MessageBox") == text || Text(*overlay, u"MessageBox1") == text) << code;
     EXPECT_EQ(overlay->StartAfterOk.load(), WarningMessage::kStartMeasurementAfterOk);
-    ASSERT_TRUE(WaitFor([&] { return CountOf(Frames(), ">01S600::252") >= 2 + (code == 604 ? 1 : 0); }, 8000))
+    const int arms = 2 + (code == 604 ? 1 : 0);
+    ASSERT_TRUE(WaitFor([&] { return CountOf(Frames(), ">01S600::252") >= arms; }, 8000))
         << "hiding the warning never armed the board again";
   }
 }
