@@ -25,6 +25,9 @@ inline std::u16string KeptText(std::u16string text) {
 // running auto test and the flush.
 template <class Record, class Values>
 void StoreResultRow(Record& record, const char* table, const Values& values, const ColumnList<Values>& columns) {
+  // The save's own transaction is gone (a write refused before): nothing
+  // more is written, or the result row would be stored without its row.
+  if (record.SaveBroken()) return;
   {
     store::Transaction transaction;
     const int row = record.InsertResultRow(table);
