@@ -123,7 +123,11 @@ SaveMeasurement::SaveMeasurement(int measurementId, int counter, int type,
   autoTestSaved_ = autoTestSaved;
 }
 
-SaveMeasurement::~SaveMeasurement() = default;
+SaveMeasurement::~SaveMeasurement() {
+  // A save operation that never reached EndSave: its transaction rolls back
+  // with it, which the log must show, or the loss is silent.
+  if (saving_) platform::DebugOutA("SaveMeasurement: a save was never ended and is rolled back\r\n");
+}
 
 void SaveMeasurement::Assign(const SaveMeasurement& o) {
   if (&o == this) return;
@@ -426,6 +430,7 @@ SaveMeasurement::SaveOutcome SaveMeasurement::EndSave() {
     saving_.reset();
     outcome_ = whole && measurementId_ != 0 ? SaveOutcome::kStored : SaveOutcome::kFailed;
     if (outcome_ == SaveOutcome::kFailed) measurementId_ = 0;  // rolled back: no such row
+    if (outcome_ == SaveOutcome::kStored) FlushFlashDisk();
   }
   return outcome_;
 }

@@ -139,19 +139,24 @@ class SaveMeasurement {
   // (three disabled beeps), inserts the row. False when refused (number above
   // 998) or nothing was stored. The number, the replacement and the row are
   // written in a transaction that stays open for the rest of the record's
-  // save (its result row, columns, blobs and auto-test link) and is ended by
-  // EndSave: a save the database refuses anywhere stores nothing and takes no
-  // number. The counter warnings and the beeps come before it opens.
+  // save (its result row, columns, blobs and auto-test link); the record's
+  // save operation ends it with EndSave, whoever calls that operation: a save
+  // the database refuses anywhere stores nothing and takes no number. The
+  // counter warnings and the beeps come before it opens.
   bool Save(Customer* customer);
-  // How a save ended, for the save thread.
+  // How a save ended, for the save thread and every other caller.
   enum class SaveOutcome {
     kNotSaved,  // no save was tried (no save operation for the record)
     kStored,    // the number, the rows and both blobs committed
     kRefused,   // refused by the store's rules, with its own warning shown
     kFailed,    // the database refused a write: nothing stored, no number taken
   };
-  // Commits the save's transaction when it is still open, when every
-  // statement in it succeeded; the outcome. Later calls give the same.
+  // Ends the save: commits its transaction when it is still open and every
+  // statement in it succeeded (else rolls it back), then flushes a commit to
+  // the flash disk; the outcome. The last step of every record's save
+  // operation; later calls only give the same outcome, so the save thread
+  // calls it too, for an operation that ended early. A record destroyed with
+  // its save still open keeps nothing of it.
   SaveOutcome EndSave();
   // Whether the save's transaction is gone (SQLite rolled it back on a
   // refused write): the rest of the save must write nothing, or it would be

@@ -83,7 +83,6 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
       }
     }
   }
-  if (outcome == SaveMeasurement::SaveOutcome::kStored) FlushFlashDisk();
   if (action != kAutoTestInstanceType && job) job->record.reset();
   job.reset();
   platform::Sleep(100);

@@ -16,6 +16,7 @@
 #include "store/columns.h"
 #include "store/levels.h"
 #include "store/operators.h"
+#include "store/result_rows.h"
 #include "store/settings.h"
 #include "tests/store/full_disk_vfs.h"
 #include "tests/store/store_fixture.h"
@@ -58,6 +59,20 @@ class TestRecord : public SaveMeasurement {
  private:
   float value_;
   std::u16string text_;
+};
+
+// A record whose save takes the records' own common path (StoreResultRow),
+// with no columns of its own.
+struct NoValues {};
+class RowRecord : public SaveMeasurement {
+ public:
+  RowRecord() { SetType(kTestAction); }
+  void Save() {
+    if (!SaveMeasurement::Save(GetCustomer())) return;
+    StoreResultRow(*this, "RPE4WIREResults", NoValues{}, ColumnList<NoValues>{});
+  }
+  bool WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(126); }
+  bool WriteMeasurementHex() { return StoreMeasurementHex(MeasurementHex{'M'}); }
 };
 
 class SaveTest : public StoreTest {
@@ -481,6 +496,37 @@ TEST_F(FullDiskSaveTest, RefusedSaveIsReportedStoresNothingAndTakesNoNumber) {
             One("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(next) +
                 ") SELECT group_concat(i) FROM n"))
       << "a number was skipped";
+}
+
+// A record's save made outside the save thread (the auto-test run's own row,
+// a direct call) was rolled back when the record went: only the save thread
+// ended the save's transaction.
+TEST_F(FullDiskSaveTest, SaveOutsideTheSaveThreadEndsItselfAndSaysWhetherItStored) {
+  auto acme = AddCustomer(u"ACME");
+  using Outcome = SaveMeasurement::SaveOutcome;
+  struct Case {
+    int room;  // lengthening writes the disk takes; -1: room enough
+    Outcome outcome;
+    const char* rows;
+  };
+  for (const Case c : {Case{-1, Outcome::kStored, "1"}, Case{0, Outcome::kFailed, "1"}}) {
+    SCOPED_TRACE(c.room);
+    {
+      RowRecord record;
+      record.HoldCustomer(acme);
+      disk_->FillAfter(c.room);
+      record.Save();
+      disk_->MakeRoom();
+      EXPECT_EQ(record.EndSave(), c.outcome);
+      EXPECT_EQ(record.GetId() != 0, c.outcome == Outcome::kStored);
+    }
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement WHERE length(SAFETY_HEADER) = 300 AND "
+                  "length(MEASUREMENT_HEX) = 100"),
+              c.rows);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM RPE4WIREResults"), c.rows);
+    EXPECT_EQ(Counter(), 2);
+  }
+  AcceptFullDiskErrors();
 }
 
 TEST_F(SaveTest, AutoTestStepKeepsTheEarlierStepsComment) {
