@@ -517,6 +517,7 @@ TEST_F(FullDiskSaveTest, SaveOutsideTheSaveThreadEndsItselfAndSaysWhetherItStore
       disk_->FillAfter(c.room);
       record.Save();
       disk_->MakeRoom();
+      EXPECT_FALSE(store::TransactionOpenOnThisThread()) << "the record's save left its transaction open";
       EXPECT_EQ(record.EndSave(), c.outcome);
       EXPECT_EQ(record.GetId() != 0, c.outcome == Outcome::kStored);
     }
