@@ -415,5 +415,12 @@ void InstallPageSwitchActions() {
     HideWarning();
     ReturnToFunctionPage(true);
   };
+  // Like the save page's other refusals: the warning for its 2 s, after
+  // which SAVE works again on the page the save started from.
+  save.saveRefused = [](std::u16string_view text) {
+    ResultSaved = false;
+    ShowWarning(text);
+    PlayErrorSound();
+  };
   SetSaveShell(std::move(save));
 }

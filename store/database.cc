@@ -129,7 +129,16 @@ void SetSqlErrorObserver(SqlErrorObserver observer) {
   }
 }
 
+namespace {
+thread_local unsigned long t_sqlFailures = 0;
+}  // namespace
+
+namespace store {
+unsigned long SqlFailuresOnThisThread() { return t_sqlFailures; }
+}  // namespace store
+
 void ReportSqlError(sqlite3* db, int code, std::string_view sql) {
+  ++t_sqlFailures;
   SqlError error;
   error.code = code;
   error.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
@@ -423,6 +432,11 @@ bool TransactionOpenOnThisThread() {
 }
 
 Transaction::Transaction() {
+  failuresAtBegin_ = t_sqlFailures;
+  if (TransactionOpenOnThisThread()) {
+    joined_ = true;
+    return;
+  }
   if (g_transactionOwner.load() != std::this_thread::get_id()) {
     g_transactionTurn.lock();
     g_transactionOwner = std::this_thread::get_id();
@@ -434,9 +448,16 @@ Transaction::Transaction() {
 
 Transaction::~Transaction() {
   if (open_) {
-    if (sqlite3* db = ResultsDatabase()) ExecWhole(db, "ROLLBACK TRANSACTION");
+    // SQLite may have rolled it back already, on a write the disk refused.
+    if (sqlite3* db = ResultsDatabase(); db && !sqlite3_get_autocommit(db)) ExecWhole(db, "ROLLBACK TRANSACTION");
   }
   Release();
+}
+
+bool Transaction::Intact() const {
+  if (joined_) return TransactionOpenOnThisThread();
+  sqlite3* db = ResultsDatabase();
+  return open_ && db && !sqlite3_get_autocommit(db);
 }
 
 bool Transaction::Commit() {
@@ -454,6 +475,19 @@ bool Transaction::Commit() {
   }
   Release();
   return committed;
+}
+
+bool Transaction::CommitWhole() {
+  const bool clean = t_sqlFailures == failuresAtBegin_;
+  if (joined_) return clean;
+  if (!open_) return false;
+  if (clean && Intact()) return Commit();
+  open_ = false;
+  if (sqlite3* db = ResultsDatabase(); db && !sqlite3_get_autocommit(db)) {
+    ExecWhole(db, "ROLLBACK TRANSACTION");
+  }
+  Release();
+  return false;
 }
 
 void Transaction::Release() {

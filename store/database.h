@@ -203,9 +203,9 @@ namespace store {
 // early return). The connection holds one transaction at a time, so the
 // transactions of different threads run one after the other: a constructor
 // waits while another thread's transaction is open. One nested in another on
-// the same thread is refused by SQLite (and reported); it neither commits nor
-// rolls back, leaving the open one to its owner. Used on one thread; its body
-// runs statements only, never a wait on another thread.
+// the same thread begins nothing: its statements belong to the open one, and
+// it neither commits nor rolls back, leaving that to the owner. Used on one
+// thread; its body runs statements only, never a wait on another thread.
 // Whether this thread has a transaction open (its statements then commit
 // with that transaction). A step that must commit as one uses
 // JoinedTransaction, which opens its own only when this is false.
@@ -222,15 +222,32 @@ class Transaction {
   // A commit SQLite refuses is rolled back (false). Later calls do nothing
   // and give false.
   bool Commit();
+  // Commits only when no statement of this thread failed since the
+  // transaction began; otherwise rolls it back. True when everything written
+  // in it is stored: a write the disk refused (SQLITE_FULL) may have rolled
+  // the transaction back already, and the statements after it would
+  // otherwise commit alone. A part nested in another transaction commits
+  // nothing and gives whether its own statements all succeeded.
+  bool CommitWhole();
   // Whether this object began a transaction that is still open.
   bool Open() const { return open_; }
+  // Whether it (or, for a nested part, the one it belongs to) is still open
+  // in SQLite: a write the disk refused may roll the whole transaction back,
+  // after which further statements would each commit alone.
+  bool Intact() const;
 
  private:
   void Release();
 
   bool open_ = false;
-  bool owner_ = false;  // holds the program-wide transaction turn
+  bool owner_ = false;   // holds the program-wide transaction turn
+  bool joined_ = false;  // nested in this thread's open transaction
+  unsigned long failuresAtBegin_ = 0;
 };
+
+// Statements of this thread that SQLite refused so far (every failure that
+// ReportSqlError reports).
+unsigned long SqlFailuresOnThisThread();
 
 // A transaction of its own, or a part of the one this thread has open, whose
 // writes then commit with it. `begin` false: no transaction at all.

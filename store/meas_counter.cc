@@ -16,6 +16,7 @@
 using platform::Format;
 using save_internal::Call;
 using save_internal::kLastAcceptedCounter;
+using save_internal::Shell;
 
 bool CounterExists(const Customer& customer, int counter) {
   return SelectInt(Format("SELECT COUNT(*) FROM Measurement WHERE Measurement_Counter = %d AND "
@@ -90,16 +91,19 @@ int FreeCounterOf(int customerId, int from) {
 
 }  // namespace
 
-int GetAndUpdateMeasCounter(const Customer& customer) {
-  std::lock_guard<save_internal::ClockGate> lock(g_counterGate);
-  int c = GetIntSetting(kStoredCountSettingId)->GetValue();
+namespace save_internal {
+
+ClockGate& CounterGate() { return g_counterGate; }
+
+CounterChoice ChooseMeasCounter(const Customer& customer) {
+  const int c = GetIntSetting(kStoredCountSettingId)->GetValue();
   int n = c;
   if (c <= kLastAcceptedCounter && ::CounterExists(customer, c)) {
     int free = FreeCounterOf(customer.GetId(), c);
     // A customer holding every number keeps the replacement of the old rules.
     if (free != -1) n = free;
   }
-  SaveShell shell = save_internal::Shell();
+  SaveShell shell = Shell();
   if (n >= 999) {
     platform::Sleep(2000);
     Call(shell.showCounterWarning, std::u16string_view(GetText(411)));
@@ -109,13 +113,26 @@ int GetAndUpdateMeasCounter(const Customer& customer) {
     Call(shell.showCounterWarning, std::u16string_view(GetText(410)));
     platform::Sleep(1000);
   }
+  return {c, n};
+}
+
+void AdvanceMeasCounter(const Customer& customer, CounterChoice choice) {
   // Both numbers move in one commit: a save cut short never leaves the
-  // customer's number ahead of SettingID 81 or behind it.
+  // customer's number ahead of SettingID 81 or behind it. Inside a save's
+  // transaction they move with its rows, or not at all.
   store::JoinedTransaction transaction;
-  ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", n + 1,
+  ExecNarrowSql(Format("UPDATE Customer Set last_counter = %d WHERE Customer_ID = %d", choice.next + 1,
                        customer.GetId()));
-  SaveStoredCountSetting(std::max(c, n) + 1);
+  SaveStoredCountSetting(std::max(choice.stored, choice.next) + 1);
   transaction.Commit();
-  platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", n));
-  return n;
+  platform::DebugOutA(Format("-:-:-> GetAndUpdateMeasCounter currCounter: %d \n\r", choice.next));
+}
+
+}  // namespace save_internal
+
+int GetAndUpdateMeasCounter(const Customer& customer) {
+  std::lock_guard<save_internal::ClockGate> lock(g_counterGate);
+  const save_internal::CounterChoice choice = save_internal::ChooseMeasCounter(customer);
+  save_internal::AdvanceMeasCounter(customer, choice);
+  return choice.next;
 }

@@ -21,10 +21,16 @@ inline std::u16string KeptText(std::u16string text) {
 }
 
 // The record's part of a save once its Measurement row is in: the result
-// row, its columns and both blobs in one transaction, then the link to a
-// running auto test and the flush.
+// row, its columns, both blobs and the link to a running auto test, then the
+// end of the save, which commits them with the row or stores none of them.
 template <class Record, class Values>
 void StoreResultRow(Record& record, const char* table, const Values& values, const ColumnList<Values>& columns) {
+  // The save's own transaction is gone (a write refused before): nothing
+  // more is written, or the result row would be stored without its row.
+  if (record.SaveBroken()) {
+    record.EndSave();
+    return;
+  }
   {
     store::Transaction transaction;
     const int row = record.InsertResultRow(table);
@@ -34,7 +40,7 @@ void StoreResultRow(Record& record, const char* table, const Values& values, con
     transaction.Commit();
   }
   store::LinkToRunningAutoTest(record);
-  FlushFlashDisk();
+  record.EndSave();
 }
 
 // The listed columns of the measurement's row, read in one transaction.

@@ -27,6 +27,21 @@ class ClockGate {
   platform::Event free_;  // auto-reset: one holder at a time
 };
 
+// The measurement counter in two steps, so that a save can show the
+// counter warnings (with their waits) before it opens its transaction and
+// advance the counter inside it. Both under CounterGate.
+struct CounterChoice {
+  int stored = 0;  // SettingID 81 as read
+  int next = 0;    // the number the measurement gets
+};
+ClockGate& CounterGate();
+// Reads SettingID 81 and picks the customer's number; shows text 410 or 411
+// with their waits. Writes nothing.
+CounterChoice ChooseMeasCounter(const Customer& customer);
+// Moves the customer's last_counter and SettingID 81 past the number, as
+// part of this thread's open transaction when there is one.
+void AdvanceMeasCounter(const Customer& customer, CounterChoice choice);
+
 // A copy of the installed shell entries (SetSaveShell). Safe from any thread.
 SaveShell Shell();
 // The tester information page's identity source; empty without the page.

@@ -123,7 +123,11 @@ SaveMeasurement::SaveMeasurement(int measurementId, int counter, int type,
   autoTestSaved_ = autoTestSaved;
 }
 
-SaveMeasurement::~SaveMeasurement() = default;
+SaveMeasurement::~SaveMeasurement() {
+  // A save operation that never reached EndSave: its transaction rolls back
+  // with it, which the log must show, or the loss is silent.
+  if (saving_) platform::DebugOutA("SaveMeasurement: a save was never ended and is rolled back\r\n");
+}
 
 void SaveMeasurement::Assign(const SaveMeasurement& o) {
   if (&o == this) return;
@@ -372,22 +376,63 @@ bool SaveMeasurement::Delete() {
 
 bool SaveMeasurement::Save(Customer* customer) {
   customer_ = customer;
+  saving_.reset();
+  outcome_ = SaveOutcome::kFailed;
   if (!customer_) return false;
+  bool replace = false;
   if (customer_->GetId() == kAutoCustomerId) {
     counter_ = -1;
+    saving_ = std::make_unique<store::Transaction>();
   } else {
-    counter_ = GetAndUpdateMeasCounter(*customer_);
-    if (counter_ > kLastAcceptedCounter) return false;
-    if (CounterExists(counter_)) {
-      DeleteSameCounterMeasurement(*this, *customer_, counter_);
+    std::lock_guard<save_internal::ClockGate> lock(save_internal::CounterGate());
+    // The warnings and the beeps wait on the clock: they come before the
+    // transaction opens, which holds the connection's one transaction turn.
+    const save_internal::CounterChoice choice = save_internal::ChooseMeasCounter(*customer_);
+    replace = choice.next <= kLastAcceptedCounter && CounterExists(choice.next);
+    if (replace) {
       SaveShell shell = Shell();
       for (int i = 0; i < 3; ++i) {
         Call(shell.playDisabledSound);
         platform::Sleep(100);
       }
     }
+    saving_ = std::make_unique<store::Transaction>();
+    save_internal::AdvanceMeasCounter(*customer_, choice);
+    counter_ = choice.next;
+    if (SaveBroken()) {
+      saving_.reset();
+      return false;
+    }
+    if (counter_ > kLastAcceptedCounter) {
+      // Refused by the rule, after text 411: the number still advances, so
+      // that every further attempt is refused too until it is lowered.
+      saving_->CommitWhole();
+      saving_.reset();
+      outcome_ = SaveOutcome::kRefused;
+      return false;
+    }
   }
-  return InsertMeasurementRow();
+  if (replace) DeleteSameCounterMeasurement(*this, *customer_, counter_);
+  if (!InsertMeasurementRow() || SaveBroken()) {
+    // Nothing of the save is kept: neither the number nor the replacement.
+    saving_.reset();
+    if (outcome_ != SaveOutcome::kRefused) outcome_ = SaveOutcome::kFailed;
+    return false;
+  }
+  return true;
+}
+
+bool SaveMeasurement::SaveBroken() const { return saving_ && !saving_->Intact(); }
+
+SaveMeasurement::SaveOutcome SaveMeasurement::EndSave() {
+  if (saving_) {
+    const bool whole = saving_->CommitWhole();
+    saving_.reset();
+    outcome_ = whole && measurementId_ != 0 ? SaveOutcome::kStored : SaveOutcome::kFailed;
+    if (outcome_ == SaveOutcome::kFailed) measurementId_ = 0;  // rolled back: no such row
+    if (outcome_ == SaveOutcome::kStored) FlushFlashDisk();
+  }
+  return outcome_;
 }
 
 bool SaveMeasurement::InsertMeasurementRow() {
@@ -418,6 +463,7 @@ bool SaveMeasurement::InsertMeasurementRow() {
   marker2Id_ = marker;
   if (marker == -1) {
     transaction.Commit();
+    outcome_ = SaveOutcome::kRefused;
     Call(Shell().showWarning, std::u16string_view(FormatTextArgument(GetText(407), LevelCaption(1))));
     return false;
   }

@@ -29,6 +29,9 @@
 
 class Customer;
 class Statement;
+namespace store {
+class Transaction;
+}
 
 constexpr int kAutoTestInstanceType = 49;
 constexpr int kVisualInspectionType = 50;
@@ -134,8 +137,31 @@ class SaveMeasurement {
   // --- Saving (the steps every record's save operation takes) ---
   // Takes the number, replaces a measurement the customer holds under it
   // (three disabled beeps), inserts the row. False when refused (number above
-  // 998) or nothing was stored.
+  // 998) or nothing was stored. The number, the replacement and the row are
+  // written in a transaction that stays open for the rest of the record's
+  // save (its result row, columns, blobs and auto-test link); the record's
+  // save operation ends it with EndSave, whoever calls that operation: a save
+  // the database refuses anywhere stores nothing and takes no number. The
+  // counter warnings and the beeps come before it opens.
   bool Save(Customer* customer);
+  // How a save ended, for the save thread and every other caller.
+  enum class SaveOutcome {
+    kNotSaved,  // no save was tried (no save operation for the record)
+    kStored,    // the number, the rows and both blobs committed
+    kRefused,   // refused by the store's rules, with its own warning shown
+    kFailed,    // the database refused a write: nothing stored, no number taken
+  };
+  // Ends the save: commits its transaction when it is still open and every
+  // statement in it succeeded (else rolls it back), then flushes a commit to
+  // the flash disk; the outcome. The last step of every record's save
+  // operation; later calls only give the same outcome, so the save thread
+  // calls it too, for an operation that ended early. A record destroyed with
+  // its save still open keeps nothing of it.
+  SaveOutcome EndSave();
+  // Whether the save's transaction is gone (SQLite rolled it back on a
+  // refused write): the rest of the save must write nothing, or it would be
+  // stored without its row.
+  bool SaveBroken() const;
   // "INSERT INTO table (ID,Measurement_ID) VALUES(NULL,id)"; the new row id,
   // kept as the record's result row id; 0 when nothing was inserted.
   int InsertResultRow(const char* table);
@@ -177,6 +203,8 @@ class SaveMeasurement {
   std::u16string resultText_;
   int storedVerdict_ = -1;
   int resultRowId_ = 0;
+  std::unique_ptr<store::Transaction> saving_;  // the open save (Save .. EndSave)
+  SaveOutcome outcome_ = SaveOutcome::kNotSaved;
 };
 
 // A save handed to the save thread: the record (none for action 49) and the
@@ -228,7 +256,14 @@ struct SaveShell {
   // Step 7.2-7.3 after the save sound: overlay collapsed, MessageShown
   // cleared, ReturnToFunctionPage(true).
   std::function<void()> returnToFunctionPage;
+  // The database refused the save (text kNotStoredTextId): the warning, the
+  // error sound, the result marked not saved; the page stays, so that SAVE
+  // can be pressed again. In an auto-test run the run stays on its step.
+  std::function<void(std::u16string_view text)> saveRefused;
 };
+
+// The program's own text for a save the database refused.
+constexpr int kNotStoredTextId = 450;
 void SetSaveShell(SaveShell shell);
 
 // The tester identity the SAFETY_HEADER carries (bytes 42-88): the serial

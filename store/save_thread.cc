@@ -6,6 +6,7 @@
 #include "platform/core/debug.h"
 #include "platform/core/thread.h"
 #include "store/backup.h"
+#include "store/database.h"
 #include "store/language.h"
 #include "store/program_state.h"
 #include "store/save_internal.h"
@@ -66,6 +67,7 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
   SaveShell shell = save_internal::Shell();
   int verdict = -1;
   bool instanceFiled = true;
+  auto outcome = SaveMeasurement::SaveOutcome::kNotSaved;
   if (action == 3 && AutoRunMode) platform::Sleep(400);
   if (action == 4 && AutoRunMode) platform::Sleep(600);
   if (action == kVisualInspectionType) platform::Sleep(100);
@@ -76,6 +78,7 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
     } else if (job && job->record) {
       if (RecordSaveOperation op = save_internal::SaveOperationOf(action)) {
         op(*job->record);
+        outcome = job->record->EndSave();
         verdict = job->record->GetMeasPassed();
       }
     }
@@ -86,6 +89,14 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
   if (!instanceFiled) {
     // Nothing was stored: no check, no save sound, the run's page again.
     Call(shell.returnToFunctionPage);
+    return;
+  }
+  if (outcome == SaveMeasurement::SaveOutcome::kFailed) {
+    // The database refused the save (a full disk): nothing was stored and no
+    // number was taken. The user is told, and stays where the result, still
+    // held by its page, can be saved again.
+    platform::DebugOutA("SaveMeasurement::SaveThread: the result was not stored\r\n");
+    Call(shell.saveRefused, std::u16string_view(GetText(kNotStoredTextId)));
     return;
   }
 

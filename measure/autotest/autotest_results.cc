@@ -136,7 +136,10 @@ void AUTOTESTResults::Save() {
   {
     store::Transaction transaction;
     const int row = InsertResultRow(kAutoTestResultsTable);
-    if (row < 1) return;  // no row: nothing to fill, no instance to link
+    if (row < 1) {  // no row: nothing to fill, no instance to link
+      EndSave();
+      return;
+    }
     id_ = row;
     for (IntColumn* c : {&currStep_, &allSteps_, &passCount_, &failCount_}) c->Save(id_);
     name_.Save(id_);
@@ -152,7 +155,7 @@ void AUTOTESTResults::Save() {
     // whole header is written again, now under the instance's own ID.
     WriteSafetyHeader();
   }
-  FlushFlashDisk();
+  EndSave();
 }
 
 bool AUTOTESTResults::Load() {

@@ -236,7 +236,7 @@ void ZLINEResults::Save() {
     store::LinkToRunningAutoTest(*this);
     transaction.Commit();
   }
-  FlushFlashDisk();
+  EndSave();
 }
 
 bool ZLINEResults::WriteSafetyHeader() {

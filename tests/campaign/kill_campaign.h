@@ -38,6 +38,8 @@ enum class Step {
   kExport,   // SEND TO USB of the whole memory
   kRestore,  // a start-up that finds the database damaged and restores it
   kRuined,   // the same with the schema itself unreadable
+  kFullDisk, // a save while the disk fills up at a seeded moment, SAVE again
+             // with room when it was refused, then a kill
 };
 
 inline const char* StepName(Step s) {
@@ -46,13 +48,21 @@ inline const char* StepName(Step s) {
     case Step::kExport: return "export";
     case Step::kRestore: return "restore";
     case Step::kRuined: return "restore of a ruined file";
+    case Step::kFullDisk: return "full-disk save";
   }
   return "?";
 }
 
 struct Counts {
   int kills = 0, restarts = 0, acknowledged = 0, found = 0, restores = 0, cuts = 0;
+  // Saves on a filling disk: tried, reported done, found stored right then,
+  // refused (the save page stayed), refused with the warning and the error
+  // sound, and refused ones stored by the SAVE that followed with room.
+  int fullTried = 0, fullAcknowledged = 0, fullStored = 0, fullRefused = 0, fullReported = 0, savedAgain = 0;
 };
+
+// The program's text for a save the database refused (English table).
+inline constexpr const char* kNotStoredText = "Result not saved: the memory is full or failing. Save again.";
 
 // A save the program reported done, as the harness read it right then.
 struct Acknowledged {
@@ -64,6 +74,7 @@ struct Acknowledged {
 class KillCampaign : public system_test::BoardPageTest {
  protected:
   static constexpr const char* kPowerCutLibrary = "libkalvor_power_cut.so";
+  static constexpr const char* kDiskFullLibrary = "libkalvor_disk_full.so";
   // "melkaris.db" and the day, month, year, hour, minute, second and
   // millisecond of the moment it was set aside.
   inline static const std::regex kStampedName{R"(melkaris\.db_\d{2}_\d{2}_\d{4}_\d{2}_\d{2}_\d{2}_\d{3})"};
@@ -88,8 +99,22 @@ class KillCampaign : public system_test::BoardPageTest {
     shadow_ = fs::path(root_).parent_path() / (fs::path(root_).filename().string() + "-kept");
     syncLog_ = fs::path(root_) / "dev/syncs.log";
     cutAt_ = fs::path(root_) / "dev/cut-at";
+    fullAt_ = fs::path(root_) / "dev/full-at";
   }
   void TearDown() override {
+    if (fullDisk_) {
+      // The statements the full disk refused are the program's expected
+      // answers to it (and SQLite's own rollback of them).
+      for (const std::string& line : testing_support::LinesWithoutTimes(kalvor_.DebugLog())) {
+        if (line.rfind("SQL error ", 0) != 0) continue;
+        for (const char* part : {"database or disk is full", "no transaction is active"}) {
+          if (line.find(part) != std::string::npos) {
+            kalvor_.ExpectSqlError(part);
+            break;
+          }
+        }
+      }
+    }
     std::error_code ec;
     // KALVOR_CAMPAIGN_KEEP names a folder where a failed run's device root
     // (and the power-cut copies) are kept for a look.
@@ -148,11 +173,20 @@ class KillCampaign : public system_test::BoardPageTest {
   bool Launch(int killAfterMs = -1, long cutAtSync = 0) {
     kalvor_ = system_test::KalvorProcess(root_);
     std::vector<std::string> env = {"KALVOR_WINDOW=0"};
+    std::string preload;
+    if (fullDisk_) {
+      // Room at every start; a full-disk step fills the disk itself.
+      std::error_code ec;
+      fs::remove(fullAt_, ec);
+      preload = testing_support::BinDir() + "/" + kDiskFullLibrary;
+      env.push_back("KALVOR_FULL_TREE=" + tree_.string());
+      env.push_back("KALVOR_FULL_AT=" + fullAt_.string());
+    }
     if (powerCut_) {
       Baseline(tree_, shadow_);
       std::ofstream(syncLog_, std::ios::trunc);
       ChooseSync(cutAtSync);
-      env.push_back("LD_PRELOAD=" + testing_support::BinDir() + "/" + kPowerCutLibrary);
+      preload = testing_support::BinDir() + "/" + kPowerCutLibrary + (preload.empty() ? "" : ":" + preload);
       env.push_back("KALVOR_CUT_TREE=" + tree_.string());
       env.push_back("KALVOR_CUT_SHADOW=" + shadow_.string());
       env.push_back("KALVOR_CUT_LOG=" + syncLog_.string());
@@ -161,7 +195,12 @@ class KillCampaign : public system_test::BoardPageTest {
       const char* asan = std::getenv("ASAN_OPTIONS");
       env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                     "verify_asan_link_order=0");
+    } else if (fullDisk_) {
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                    "verify_asan_link_order=0");
     }
+    if (!preload.empty()) env.push_back("LD_PRELOAD=" + preload);
     const auto t0 = Clock::now();
     kalvor_.Start(program_, env);
     if (cutAtSync > 0) {
@@ -281,6 +320,101 @@ class KillCampaign : public system_test::BoardPageTest {
            where;
   }
 
+  // A save the program reported done: its rows, read right then and kept
+  // for the checks after every later start; false when they are not whole.
+  bool KeepAcknowledged(const std::string& before, const std::string& counter) {
+    auto rows = ReadRows(Db(), MeasurementSql("Measurement_ID > " + before + " ORDER BY Measurement_ID"));
+    EXPECT_EQ(rows.size(), 1u) << "the save was reported done with " << rows.size() << " new rows " << Where();
+    if (rows.empty()) return false;
+    Acknowledged a;
+    a.id = rows.back()[0];
+    a.measurement = rows.back();
+    EXPECT_EQ(a.measurement[1], counter) << "the stored measurement did not get the number SettingID 81 held "
+                                         << Where();
+    auto result = ReadRows(Db(), "SELECT * FROM RPE2WIREResults WHERE Measurement_ID = " + a.id);
+    EXPECT_EQ(result.size(), 1u) << "the acknowledged save has no result row " << Where();
+    if (!result.empty()) a.result = result[0];
+    const bool whole = rows.size() == 1 && a.measurement[1] == counter && result.size() == 1 &&
+                       a.measurement[7] != "<null>" && a.measurement[8] != "<null>";
+    EXPECT_TRUE(whole) << "an acknowledged save is not whole (both blobs) " << Where();
+    acked_.push_back(std::move(a));
+    ++counts_.acknowledged;
+    return whole;
+  }
+
+  // The disk takes `room` more writes that lengthen a file, then is full;
+  // -1: room again.
+  void FillDiskAfter(int room) {
+    if (room < 0) {
+      std::error_code ec;
+      fs::remove(fullAt_, ec);
+    } else {
+      // Written beside and renamed: the shim never reads half a number.
+      const fs::path part = fullAt_.string() + ".part";
+      std::ofstream(part, std::ios::trunc) << room;
+      fs::rename(part, fullAt_);
+    }
+  }
+
+  // SAVE, SAVE on the save page with the disk filling after `room`
+  // lengthening writes. Reported done: the rows are kept as any
+  // acknowledged save's. Refused: the save page stays, with the warning and
+  // the error sound, nothing stored and no number taken; then, with room
+  // again, SAVE on the same page stores the result under the number the
+  // refused save did not take. Returns whether the first SAVE was refused.
+  bool SaveOnFullDisk(int room) {
+    const std::string before = MaxId();
+    const std::string counter = Setting81();
+    EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }, 4000))
+        << "SAVE never opened the save page " << Where();
+    if (HasFailure()) return false;
+    // By the debug lines the sounds write: the save sound and the good
+    // result sound are one file, and the run's may still be on its way.
+    auto lines = [&](const char* what) { return testing_support::Count(kalvor_.DebugLog(), what); };
+    const std::size_t good = lines("BeepSave_"), bad = lines("PlayError_");
+    const std::size_t threads = SaveThreads();
+    FillDiskAfter(room);
+    ++counts_.fullTried;
+    EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return SaveThreads() > threads; }, 3000))
+        << "SAVE on the save page never started the save " << Where();
+    bool acknowledged = false, warned = false;
+    EXPECT_TRUE(testing_support::WaitFor(
+        [&] {
+          acknowledged = kalvor_.ShownPage() == 1;
+          warned = !acknowledged && MessageShows(kNotStoredText);
+          return acknowledged || warned;
+        },
+        30000))
+        << "the save on a full disk neither returned to the function page nor warned " << Where();
+    FillDiskAfter(-1);
+    if (acknowledged) {
+      ++counts_.fullAcknowledged;
+      counts_.fullStored += KeepAcknowledged(before, counter);
+      return false;
+    }
+    if (!warned) return false;
+    ++counts_.fullRefused;
+    // The error sound, never the save sound, and the page where SAVE works.
+    const bool errorSound = testing_support::WaitFor([&] { return lines("PlayError_") > bad; }, 5000);
+    EXPECT_TRUE(errorSound) << "a refused save played no error sound " << Where();
+    EXPECT_EQ(lines("BeepSave_"), good) << "a refused save played the save sound " << Where();
+    EXPECT_EQ(kalvor_.ShownPage(), 13) << "a refused save left the save page " << Where();
+    counts_.fullReported += errorSound && kalvor_.ShownPage() == 13;
+    EXPECT_EQ(MaxId(), before) << "a refused save left a row " << Where();
+    EXPECT_EQ(Setting81(), counter) << "a refused save took a number " << Where();
+    // SAVE again once the warning is gone (it refuses keys while shown).
+    EXPECT_TRUE(testing_support::WaitFor([&] { return !MessageShows(kNotStoredText); }, 10000))
+        << "the warning never went " << Where();
+    const std::size_t again = SaveThreads();
+    EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return SaveThreads() > again; }, 5000))
+        << "SAVE on the save page after a refused save never started a save " << Where();
+    EXPECT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 1; }, 30000))
+        << "the second save never returned to the function page " << Where();
+    if (HasFailure()) return true;
+    counts_.savedAgain += KeepAcknowledged(before, counter);
+    return true;
+  }
+
   // SAVE, SAVE on the save page, and the kill `killAfterMs` after the save
   // thread began (-1: no kill, the save is waited for). A return to the
   // function page seen before the kill is an acknowledged save: its rows
@@ -321,20 +455,7 @@ class KillCampaign : public system_test::BoardPageTest {
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
         if (powerCut_) syncsPerSave_ = Syncs() - syncsBefore;
       }
-      auto rows = ReadRows(Db(), MeasurementSql("Measurement_ID > " + before + " ORDER BY Measurement_ID"));
-      EXPECT_EQ(rows.size(), 1u) << "the save was reported done with " << rows.size() << " new rows " << Where();
-      if (!rows.empty()) {
-        Acknowledged a;
-        a.id = rows.back()[0];
-        a.measurement = rows.back();
-        EXPECT_EQ(a.measurement[1], counter)
-            << "the stored measurement did not get the number SettingID 81 held " << Where();
-        auto result = ReadRows(Db(), "SELECT * FROM RPE2WIREResults WHERE Measurement_ID = " + a.id);
-        EXPECT_EQ(result.size(), 1u) << "the acknowledged save has no result row " << Where();
-        if (!result.empty()) a.result = result[0];
-        acked_.push_back(std::move(a));
-        ++counts_.acknowledged;
-      }
+      KeepAcknowledged(before, counter);
     } else if (killAfterMs < 0 && cutAfterSyncs == 0) {
       ADD_FAILURE() << "the save never returned to the function page " << Where();
     }
@@ -416,6 +537,13 @@ class KillCampaign : public system_test::BoardPageTest {
         ReadOne(Db(), "SELECT IFNULL(MAX(Measurement_Counter), 0) FROM Measurement WHERE Customer_ID != -1");
     EXPECT_GT(std::atoi(next.c_str()), std::atoi(highest.c_str()))
         << "SettingID 81 (" << next << ") is not above the highest stored number " << highest << " " << Where();
+    // The number is taken with the rows or not at all: a save killed or
+    // refused part way leaves no gap.
+    const std::string held = ReadOne(Db(), "SELECT COUNT(DISTINCT Measurement_Counter) FROM Measurement WHERE "
+                                           "Customer_ID != -1");
+    EXPECT_EQ(held, highest) << "numbers were skipped: " << held << " held up to " << highest << " " << Where();
+    EXPECT_EQ(std::atoi(next.c_str()), std::atoi(highest.c_str()) + 1)
+        << "SettingID 81 (" << next << ") skipped past the highest stored number " << highest << " " << Where();
   }
 
   // The campaign: `steps` kills, each interrupting the given step.
@@ -450,6 +578,15 @@ class KillCampaign : public system_test::BoardPageTest {
         case Step::kExport:
           ASSERT_NO_FATAL_FAILURE(ExportAndKill(Ms(0, 1500)));
           break;
+        case Step::kFullDisk:
+          Measure();
+          // Full from the start half of the time, else at a seeded write of
+          // the save (a save lengthens its files a few dozen times), then
+          // killed a while later, when the backup may be under way.
+          SaveOnFullDisk(Ms(0, 1) == 0 ? 0 : Ms(1, 40));
+          std::this_thread::sleep_for(std::chrono::milliseconds(Ms(0, 600)));
+          KillNow();
+          break;
         case Step::kRestore:
         case Step::kRuined:
           kalvor_.Kill();
@@ -480,7 +617,7 @@ class KillCampaign : public system_test::BoardPageTest {
     std::mt19937 planner(seed_ ^ 0x5eedu);
     for (int k = 0; k < kills;) {
       const int r = std::uniform_int_distribution<int>(0, 99)(planner);
-      Step s = r < 80 ? Step::kSave : r < 90 ? Step::kExport : Step::kRestore;
+      Step s = r < 65 ? Step::kSave : r < 80 ? Step::kFullDisk : r < 90 ? Step::kExport : Step::kRestore;
       steps.push_back(s);
       ++k;
     }
@@ -492,25 +629,32 @@ class KillCampaign : public system_test::BoardPageTest {
                 "power cuts %d\n",
                 seed_, powerCut_ ? "power cut" : "SIGKILL", counts_.kills, counts_.restarts, counts_.acknowledged,
                 counts_.found, counts_.restores, counts_.cuts);
+    if (counts_.fullTried > 0)
+      std::printf("full disk: saves tried %d, acknowledged %d, stored %d, refused %d, refused and reported %d, "
+                  "saved again with room %d\n",
+                  counts_.fullTried, counts_.fullAcknowledged, counts_.fullStored, counts_.fullRefused,
+                  counts_.fullReported, counts_.savedAgain);
     std::fflush(stdout);
   }
 
-  void Begin(unsigned fallbackSeed, bool powerCut) {
+  void Begin(unsigned fallbackSeed, bool powerCut, bool fullDisk = false) {
     seed_ = Seed(fallbackSeed);
     rng_.seed(seed_);
     powerCut_ = powerCut;
+    fullDisk_ = fullDisk;
   }
 
   fs::path tree_, shadow_;
   unsigned seed_ = 0;
   std::mt19937 rng_;
   bool powerCut_ = false;
+  bool fullDisk_ = false;  // the full-disk shim preloaded
   int saveMs_ = 1000;
   int startMs_ = 0;
   long syncsAtStart_ = 0, syncsPerSave_ = 0;
   std::size_t debugRead_ = 0, saveThreads_ = 0;
   std::string damagedBytes_;
-  fs::path syncLog_, cutAt_;
+  fs::path syncLog_, cutAt_, fullAt_;
   Counts counts_;
   std::vector<Acknowledged> acked_;
 };

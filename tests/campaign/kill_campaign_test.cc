@@ -31,16 +31,46 @@ TEST_F(KillCampaignTest, DatabaseWhoseCheckCannotRunIsRestored) {
   Run({Step::kRuined});
 }
 
+// The disk fills up at seeded moments of saves: every save reported done is
+// stored whole, every refused one is reported and stores nothing and takes
+// no number, and SAVE with room again stores it under the number it would
+// have had.
+TEST_F(KillCampaignTest, FullDiskLosesNoAcknowledgedSaveAndReportsEveryRefusal) {
+  Begin(4801, false, true);
+  Run({Step::kFullDisk, Step::kSave, Step::kFullDisk, Step::kFullDisk});
+}
+
+// A save on a full disk was acknowledged as stored: the save sound, the
+// function page, no warning, nothing stored, and a measurement number gone.
+TEST_F(KillCampaignTest, RefusedSaveOnAFullDiskIsReportedAndSavedAgainWithItsNumber) {
+  Begin(48, false, true);
+  ASSERT_TRUE(Launch());
+  Measure();
+  ASSERT_NO_FATAL_FAILURE(SaveAndKill(-1));
+  Measure();
+  EXPECT_TRUE(SaveOnFullDisk(0)) << "a save on a full disk was not refused";
+  EXPECT_EQ(counts_.fullReported, 1);
+  EXPECT_EQ(counts_.savedAgain, 1);
+  // Both saves stored hold after a kill and a start, with no number skipped.
+  const std::size_t corrupted = Corrupted();
+  KillNow();
+  ASSERT_TRUE(Launch());
+  CheckAfterStart(false, corrupted);
+}
+
 // scripts/kill-campaign: KALVOR_CAMPAIGN_KILLS kills (200 by default) by a
 // seeded plan; KALVOR_CAMPAIGN_POWER_CUT=1 for power cuts.
 TEST_F(KillCampaignTest, DISABLED_LongForm) {
-  Begin(static_cast<unsigned>(std::random_device{}()), EnvInt("KALVOR_CAMPAIGN_POWER_CUT", 0) != 0);
+  Begin(static_cast<unsigned>(std::random_device{}()), EnvInt("KALVOR_CAMPAIGN_POWER_CUT", 0) != 0, true);
   // KALVOR_CAMPAIGN_PLAN ("save,restore,export,...") replaces the seeded plan.
   std::vector<Step> steps;
   if (const char* plan = std::getenv("KALVOR_CAMPAIGN_PLAN"); plan && *plan) {
     std::stringstream in(plan);
     for (std::string step; std::getline(in, step, ',');) {
-      steps.push_back(step == "restore" ? Step::kRestore : step == "export" ? Step::kExport : Step::kSave);
+      steps.push_back(step == "restore"    ? Step::kRestore
+                      : step == "export"   ? Step::kExport
+                      : step == "fulldisk" ? Step::kFullDisk
+                                           : Step::kSave);
     }
   } else {
     steps = Plan(EnvInt("KALVOR_CAMPAIGN_KILLS", 200));

@@ -241,7 +241,7 @@ TEST_F(DatabaseTest, TransactionCommitsOnlyWhenToldAndLeavesAnOuterOneWhole) {
   }  // left without Commit: rolled back
   EXPECT_EQ(Rows("SELECT id FROM Empty"), std::vector<std::string>{"1"});
 
-  sqlErrors_.Expect("cannot start a transaction within a transaction");
+  // A nested one begins nothing (no refused BEGIN is reported).
   {
     store::Transaction outer;
     ExecNarrowSql("INSERT INTO Empty VALUES(3, 3)");

@@ -16,7 +16,9 @@
 #include "store/columns.h"
 #include "store/levels.h"
 #include "store/operators.h"
+#include "store/result_rows.h"
 #include "store/settings.h"
+#include "tests/store/full_disk_vfs.h"
 #include "tests/store/store_fixture.h"
 
 namespace {
@@ -59,6 +61,20 @@ class TestRecord : public SaveMeasurement {
   std::u16string text_;
 };
 
+// A record whose save takes the records' own common path (StoreResultRow),
+// with no columns of its own.
+struct NoValues {};
+class RowRecord : public SaveMeasurement {
+ public:
+  RowRecord() { SetType(kTestAction); }
+  void Save() {
+    if (!SaveMeasurement::Save(GetCustomer())) return;
+    StoreResultRow(*this, "RPE4WIREResults", NoValues{}, ColumnList<NoValues>{});
+  }
+  bool WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(126); }
+  bool WriteMeasurementHex() { return StoreMeasurementHex(MeasurementHex{'M'}); }
+};
+
 class SaveTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -67,7 +83,7 @@ class SaveTest : public StoreTest {
     DatabaseDamaged = false;
     StartDatabase();
     UseLanguageTexts({{410, "Memory nearly full"}, {411, "Memory full"}, {330, "Database damaged"},
-                      {407, "No more 100% marks for %s"}});
+                      {407, "No more 100% marks for %s"}, {kNotStoredTextId, "Not stored"}});
     SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
     RegisterRecordSave(kTestAction,
                        [](SaveMeasurement& r) { static_cast<TestRecord&>(r).SaveOperation(); });
@@ -87,6 +103,10 @@ class SaveTest : public StoreTest {
     };
     shell.returnToFunctionPage = [this] {
       Note("return");
+      done_.Set();
+    };
+    shell.saveRefused = [this](std::u16string_view t) {
+      Note("refused " + Utf8(t));
       done_.Set();
     };
     SetSaveShell(shell);
@@ -397,6 +417,117 @@ TEST_F(SaveTest, NoFreeMarkerNumberRefusesTheSaveWithText407) {
   EXPECT_EQ(Events(), (std::vector<std::string>{"show No more 100% marks for CUSTOMER",
                                                 "save sound", "return"}));
   EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), "1");
+}
+
+// The results database on a disk that fills up at a chosen moment.
+class FullDiskSaveTest : public SaveTest {
+ protected:
+  void SetUp() override {
+    disk_.emplace();
+    SaveTest::SetUp();
+  }
+  void TearDown() override {
+    SaveTest::TearDown();
+    disk_.reset();
+  }
+  // Every SQL error so far was the disk refusing a write; they are taken as
+  // announced.
+  void AcceptFullDiskErrors() {
+    const auto errors = sqlErrors_.Errors();
+    for (const SqlError& e : errors) {
+      EXPECT_NE(e.message.find("disk is full"), std::string::npos) << e.message << " in: " << e.sql;
+    }
+    sqlErrors_.Expect("", static_cast<int>(errors.size()));
+    sqlErrors_.Verify();
+  }
+  std::optional<testing_support::FullDiskVfs> disk_;
+};
+
+// A save the database refused on a full disk played the save sound, returned
+// to the function page and used up a measurement number no row ever got.
+TEST_F(FullDiskSaveTest, RefusedSaveIsReportedStoresNothingAndTakesNoNumber) {
+  auto acme = AddCustomer(u"ACME");
+  SaveAndWait(acme);  // number 1, stored
+  const std::string before = One("SELECT group_concat(Measurement_ID || ':' || last_save) FROM Measurement");
+  // The disk fills after each count of lengthening writes a save could make:
+  // wherever the refusal lands, the save is all or nothing and says which.
+  int stored = 0, refused = 0;
+  for (int room = 0; room <= 40 && !HasFailure(); ++room) {
+    SCOPED_TRACE(room);
+    { std::lock_guard<std::mutex> lock(mutex_); events_.clear(); }
+    const int next = Counter();
+    const int rows = std::stoi(One("SELECT COUNT(*) FROM Measurement"));
+    disk_->FillAfter(room);
+    SaveAndWait(acme);
+    disk_->MakeRoom();
+    if (Events() == std::vector<std::string>{"refused Not stored"}) {
+      ++refused;
+      EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement"), std::to_string(rows)) << "a refused save left a row";
+      EXPECT_EQ(One("SELECT COUNT(*) FROM RPE4WIREResults"), std::to_string(rows)) << "a refused save left a result row";
+      EXPECT_EQ(Counter(), next) << "a refused save took a number";
+      EXPECT_EQ(One("SELECT last_counter FROM Customer WHERE Customer_ID = 1"), std::to_string(next));
+      if (rows == 1) {
+        EXPECT_EQ(One("SELECT group_concat(Measurement_ID || ':' || last_save) FROM Measurement"), before)
+            << "a refused save moved the last-save mark";
+      }
+    } else {
+      ++stored;
+      EXPECT_EQ(Events(), (std::vector<std::string>{"save sound", "return"}));
+      EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement WHERE Measurement_Counter = " + std::to_string(next) +
+                    " AND length(SAFETY_HEADER) = 300 AND length(MEASUREMENT_HEX) = 100"),
+                "1")
+          << "a save reported stored is not whole";
+      EXPECT_EQ(Counter(), next + 1);
+    }
+    EXPECT_EQ(One("PRAGMA integrity_check"), "ok");
+    AcceptFullDiskErrors();
+  }
+  EXPECT_GT(refused, 0) << "no moment of the sweep made the disk refuse the save";
+  EXPECT_GT(stored, 0) << "the sweep never left room for a whole save";
+
+  // With room again the next save takes the number the refused ones did not.
+  { std::lock_guard<std::mutex> lock(mutex_); events_.clear(); }
+  const int next = Counter();
+  SaveAndWait(acme);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"save sound", "return"}));
+  EXPECT_EQ(One("SELECT Measurement_Counter FROM Measurement WHERE last_save = 1"), std::to_string(next));
+  EXPECT_EQ(One("SELECT group_concat(Measurement_Counter) FROM (SELECT Measurement_Counter FROM Measurement "
+                "ORDER BY 1)"),
+            One("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(next) +
+                ") SELECT group_concat(i) FROM n"))
+      << "a number was skipped";
+}
+
+// A record's save made outside the save thread (the auto-test run's own row,
+// a direct call) was rolled back when the record went: only the save thread
+// ended the save's transaction.
+TEST_F(FullDiskSaveTest, SaveOutsideTheSaveThreadEndsItselfAndSaysWhetherItStored) {
+  auto acme = AddCustomer(u"ACME");
+  using Outcome = SaveMeasurement::SaveOutcome;
+  struct Case {
+    int room;  // lengthening writes the disk takes; -1: room enough
+    Outcome outcome;
+    const char* rows;
+  };
+  for (const Case c : {Case{-1, Outcome::kStored, "1"}, Case{0, Outcome::kFailed, "1"}}) {
+    SCOPED_TRACE(c.room);
+    {
+      RowRecord record;
+      record.HoldCustomer(acme);
+      disk_->FillAfter(c.room);
+      record.Save();
+      disk_->MakeRoom();
+      EXPECT_FALSE(store::TransactionOpenOnThisThread()) << "the record's save left its transaction open";
+      EXPECT_EQ(record.EndSave(), c.outcome);
+      EXPECT_EQ(record.GetId() != 0, c.outcome == Outcome::kStored);
+    }
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Measurement WHERE length(SAFETY_HEADER) = 300 AND "
+                  "length(MEASUREMENT_HEX) = 100"),
+              c.rows);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM RPE4WIREResults"), c.rows);
+    EXPECT_EQ(Counter(), 2);
+  }
+  AcceptFullDiskErrors();
 }
 
 TEST_F(SaveTest, AutoTestStepKeepsTheEarlierStepsComment) {
