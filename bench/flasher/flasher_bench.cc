@@ -14,11 +14,11 @@
 //                follow the host's last byte (a return code, "OK") cannot
 //                overlap anything, so each exchange takes the longer of its
 //                two directions plus one byte
-//   ratio        run time / wire_s (the run includes 0.9 s of reset waits
+//   ratio        run time / wire_s (the run includes 1.2 s of line waits
 //                that the flasher must make)
-//   ratio_net    (run time - 0.9 s) / wire_s
+//   ratio_net    (run time - 1.2 s) / wire_s
 //   replay_ratio the bare host's time / wire_s
-//   own          (run time - 0.9 s) / the bare host's time
+//   own          (run time - 1.2 s) / the bare host's time
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -42,7 +42,9 @@
 namespace {
 
 constexpr std::size_t kImageBytes = 256 * 1024;
-constexpr double kFixedWaitsS = 0.9;  // start-up pulse, boot-loader entry, final pulse
+// Start-up pulse 0.1 s, boot-loader entry 0.7 s, restart into the program
+// 0.3 s (the image has no start address), final pulse 0.1 s.
+constexpr double kFixedWaitsS = 1.2;
 
 std::string HexOf(const std::vector<std::uint8_t>& bytes) {
   std::string text;
