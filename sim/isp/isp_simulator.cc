@@ -1,6 +1,7 @@
 #include "sim/isp/isp_simulator.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cstdint>
@@ -44,6 +45,7 @@ bool IspSimulator::Start(const IspSimOptions& options, std::string* error) {
     Lines lines;
     if (ReadLines(&lines)) ApplyLines(lines);
   }
+  transcript_.clear();
   if (!peer_.Open(options.port, error)) return false;
   stop_ = false;
   thread_ = std::thread([this] { Serve(); });
@@ -79,7 +81,26 @@ void IspSimulator::ApplyLines(const Lines& lines) {
   lastReset_ = lines.reset;
 }
 
+void IspSimulator::Record(std::string_view fromHost) {
+  if (!options_.record) return;
+  if (transcript_.empty() || transcript_.back().toHost != 0) transcript_.emplace_back();
+  transcript_.back().fromHost.append(fromHost);
+}
+
+void IspSimulator::Sent(std::size_t count) {
+  toHost_ += count;
+  if (options_.record && !transcript_.empty()) transcript_.back().toHost += count;
+}
+
+std::vector<IspExchange> IspSimulator::Transcript() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return transcript_;
+}
+
 void IspSimulator::Serve() {
+  // A byte's time on the wire is some tens of microseconds; the default
+  // timer slack of the waits (50 us) would hand the host each answer late.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   const int fd = peer_.MasterFd();
   const std::uint64_t byteNs = options_.baud ? 10ull * 1000000000ull / options_.baud : 0;
   struct Timed {
@@ -95,9 +116,10 @@ void IspSimulator::Serve() {
   const auto take = [&](std::size_t got, std::uint64_t now) {
     fromHost_ += got;
     if (got == 0) return;
+    Record(std::string_view(buf, got));
     if (byteNs == 0) {
       std::string reply = chip_->Receive(std::string_view(buf, got));
-      if (!reply.empty() && peer_.Write(reply)) toHost_ += reply.size();
+      if (!reply.empty() && peer_.Write(reply)) Sent(reply.size());
       return;
     }
     for (std::size_t i = 0; i < got; ++i) {
@@ -117,6 +139,9 @@ void IspSimulator::Serve() {
     }
   };
 
+  // The bank is a file: opening it on every byte's wake-up would cost the
+  // wire model more than the byte's time at the higher rates.
+  std::uint64_t linesDue = 0;
   while (!stop_) {
     std::uint64_t next = NowNs() + 1000000;
     if (!incoming.empty()) next = std::min(next, incoming.front().at);
@@ -126,7 +151,9 @@ void IspSimulator::Serve() {
     std::lock_guard<std::mutex> lock(mutex_);
     take(peer_.Read(buf, sizeof buf, 0), NowNs());
     Lines lines;
-    if (options_.watchGpio && ReadLines(&lines)) {
+    const bool lookAtLines = options_.watchGpio && NowNs() >= linesDue;
+    if (lookAtLines) linesDue = NowNs() + 1000000;
+    if (lookAtLines && ReadLines(&lines)) {
       // A chip hears every byte the host sent before it moved a line, even
       // when the host moves it right after its last command (the reset after
       // a go). The terminal may hand such bytes over only after the change
@@ -144,7 +171,7 @@ void IspSimulator::Serve() {
       due.push_back(outgoing.front().byte);
       outgoing.pop_front();
     }
-    if (!due.empty() && peer_.Write(due)) toHost_ += due.size();
+    if (!due.empty() && peer_.Write(due)) Sent(due.size());
   }
 }
 

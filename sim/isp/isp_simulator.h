@@ -6,10 +6,13 @@
 //   each direction, so a run takes as long as it would on a real UART.
 // - Control lines: with watchGpio the chip follows the reset and
 //   boot-select pins in dev/gpio (reset high holds it; releasing reset with
-//   boot-select high enters the boot loader, low runs the program). Bytes
-//   the host sent before it changed a line reach the chip before the change
-//   does. A missing bank reads as all lines high. Without watchGpio the chip
-//   sits in its boot loader from the start.
+//   boot-select high enters the boot loader, low runs the program), looked
+//   at once a millisecond. Bytes the host sent before it changed a line
+//   reach the chip before the change does. A missing bank reads as all lines
+//   high. Without watchGpio the chip sits in its boot loader from the start.
+// - Transcript: with record, every batch of bytes read from the host and the
+//   count of bytes sent back before the next batch, so that a benchmark can
+//   replay the same exchanges.
 //
 // Threads: Start and Stop from one thread; the accessors are safe from any
 // thread while the simulator runs.
@@ -20,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +43,13 @@ struct IspSimOptions {
   std::string port = "COM1";
   std::uint32_t baud = 0;  // 0: bytes pass at once
   std::optional<IspControlPins> watchGpio;
+  bool record = false;
+};
+
+// Bytes the host sent in one batch, and how many the chip sent back after it.
+struct IspExchange {
+  std::string fromHost;
+  std::size_t toHost = 0;
 };
 
 class IspSimulator {
@@ -62,6 +73,7 @@ class IspSimulator {
   bool InBootLoader() const;
   std::uint64_t BytesFromHost() const { return fromHost_.load(); }
   std::uint64_t BytesToHost() const { return toHost_.load(); }
+  std::vector<IspExchange> Transcript() const;
 
  private:
   void Serve();
@@ -72,11 +84,15 @@ class IspSimulator {
   // Reads the watched pins; true when reset differs from what the chip has.
   bool ReadLines(Lines* lines) const;
   void ApplyLines(const Lines& lines);
+  // Bytes read from the host; bytes written to it. Called with mutex_ held.
+  void Record(std::string_view fromHost);
+  void Sent(std::size_t count);
 
   IspSimOptions options_;
   PtyPeer peer_;
   mutable std::mutex mutex_;  // guards chip_
   std::unique_ptr<IspChip> chip_;
+  std::vector<IspExchange> transcript_;  // guarded by mutex_
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> fromHost_{0};

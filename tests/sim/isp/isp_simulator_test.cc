@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/root.h"
 #include "platform/gpio/gpio.h"
@@ -94,6 +96,35 @@ TEST(IspSimulator, BytesSentBeforeAResetReachTheChip) {
         << "the command sent right before the reset in round " << round << " never reached the chip";
     host.Discard();  // the answer, as far as it got out
   }
+}
+
+// A replay of a recorded run must send the same batches and wait for exactly
+// the bytes the chip sent back to each, across several exchanges and with
+// the synchronisation request, which is not echoed.
+TEST(IspSimulator, RecordsEachBatchWithTheBytesSentBack) {
+  testing_support::TempRoot root;
+  IspSimulator sim;
+  IspSimOptions options;
+  options.chip = *FindIspChipModel("LPC1768");
+  options.record = true;
+  std::string error;
+  ASSERT_TRUE(sim.Start(options, &error)) << error;
+  Host host;
+
+  host.Send("?");
+  ASSERT_EQ(host.ReadUntil("\r\n"), "Synchronized\r\n");
+  host.Send("Synchronized\r\n");
+  ASSERT_EQ(host.ReadUntil("OK\r\n"), "Synchronized\r\nOK\r\n");
+  host.Send("12000\r\n");
+  ASSERT_EQ(host.ReadUntil("OK\r\n"), "12000\r\nOK\r\n");
+  host.Send("U 23130\r\n");
+  ASSERT_EQ(host.ReadUntil("0\r\n"), "U 23130\r\n0\r\n");
+
+  std::vector<std::pair<std::string, std::size_t>> got;
+  for (const IspExchange& e : sim.Transcript()) got.emplace_back(e.fromHost, e.toHost);
+  const std::vector<std::pair<std::string, std::size_t>> expected = {
+      {"?", 14}, {"Synchronized\r\n", 18}, {"12000\r\n", 11}, {"U 23130\r\n", 12}};
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
