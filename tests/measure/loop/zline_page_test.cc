@@ -400,7 +400,9 @@ TEST_F(ZlinePageTest, TheLoadedModeDecidesTheCompensationAndTheEndOfARun) {
     const Lines sent = Sent();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), ">01E500::237"), c.boardEnd ? 1 : 0);
     EXPECT_EQ(page_->Box().HasValue(), c.shown != nullptr);
-    if (c.shown) EXPECT_EQ(page_->Box().GetResultText(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(page_->Box().GetResultText(), c.shown);
+    }
   }
 }
 
