@@ -765,6 +765,19 @@ TEST_F(RendererTest, EveryResultLineSitsBelowTheHeaderWithoutCoveringAnother) {
         EXPECT_TRUE(apart) << "line " << la << " covers line " << lb;
       }
     }
+    // Nor does one shown tab cover another (the RCD's rated-current tab hid its MODE tab).
+    std::vector<std::pair<std::string, platform::ui::Rect>> tabs;
+    for (const char16_t* tab : {u"RecallParam1", u"RecallParam2", u"RecallParam3", u"RecallParam4", u"RCDType",
+                                u"TabIDELNRecall"}) {
+      if (Shown(tab)) tabs.emplace_back(Utf8(tab), viewer_->FindElement(tab)->Bounds());
+    }
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      for (std::size_t j = i + 1; j < tabs.size(); ++j) {
+        const platform::ui::Rect& a = tabs[i].second;
+        const platform::ui::Rect& b = tabs[j].second;
+        EXPECT_TRUE(a.x + a.width <= b.x || b.x + b.width <= a.x) << tabs[i].first << " covers " << tabs[j].first;
+      }
+    }
   }
 }
 
