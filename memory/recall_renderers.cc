@@ -184,8 +184,10 @@ void STDRecallMeasurement::ShowPhaseRotResult(RecallDataContainer& container, co
   PlaceLine(1, {10, 136, 0, 111}, 53, {70, 133, 343, 114}, 67, {139, 136, 328, 111}, 13);
   ShowResultLine(RunTexts{u"U", u"L2/3", u":"}, r.Text("Result_UL23_TEXT"), 2);
   PlaceLine(2, {168, 136, 0, 111}, 59, {229, 133, 184, 114}, 67, {298, 136, 167, 111}, 15);
+  // A line right of two others sits on their row, its left edge where its
+  // right margin and width put it (a zero left and top drew it over the header).
   ShowResultLine(RunTexts{u"U", u"L3/1", u":"}, r.Text("Result_UL31_TEXT"), 3);
-  PlaceLine(3, {0, 0, 98, 111}, 56, {383, 0, 27, 114}, 67, {455, 136, 10, 111}, 15);
+  PlaceLine(3, {326, 136, 98, 111}, 56, {386, 133, 27, 114}, 67, {455, 136, 10, 111}, 15);
 
   container.SetDataName(T(415), row);
   container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
@@ -274,11 +276,11 @@ void STDRecallMeasurement::ShowPowerResult(RecallDataContainer& container, const
   ShowResultLine(RunTexts{u"I", u"L", u":"}, r.Text("IL_TEXT"), 2);
   PlaceLine(2, {198, 136, 0, 111}, 20, {216, 133, 194, 114}, 67, {288, 136, 160, 111}, 32);
   ShowResultLinePlain(u"P:", r.Text("P_TEXT"), 3);
-  PlaceLine(3, {0, 0, 109, 111}, 19, {370, 0, 40, 114}, 70, {442, 136, -2, 111}, 40);
+  PlaceLine(3, {352, 136, 109, 111}, 19, {372, 133, 40, 114}, 70, {442, 136, -2, 111}, 40);
   ShowResultLinePlain(u"PF:", r.Text("PF_TEXT"), 4);
   PlaceLine(4, {6, 168, 443, 79}, 31, {52, 164, 357, 83}, 71, {126, 167, 325, 79}, 28);
   ShowResultLine(RunTexts{u"I", u"PE", u":"}, r.Text("IPE_TEXT"), 5);
-  PlaceLine(5, {188, 0, 0, 80}, 29, {217, 0, 196, 83}, 67, {288, 167, 160, 80}, 32);
+  PlaceLine(5, {188, 168, 0, 80}, 29, {217, 164, 196, 83}, 67, {288, 167, 160, 80}, 32);
 }
 
 // ---- Clamp current (type 6) ------------------------------------------------------------------
@@ -455,7 +457,7 @@ void STDRecallMeasurement::ShowRcdResult(RecallDataContainer& container, const R
   PlaceLine(2, {173, 136, 0, 111}, 47, {218, 135, 190, 112}, 70, {291, 136, 174, 111}, 15);
   if (mode == 4) {
     ShowResultLine(RunTexts{u"t:"}, r.Text("Result_tKIDELN_TEXT"), 3);
-    PlaceLine(3, {0, 0, 91, 111}, 69, {385, 0, 31, 112}, 62, {449, 137, 3, 110}, 28);
+    PlaceLine(3, {320, 136, 91, 111}, 69, {387, 135, 31, 112}, 62, {449, 137, 3, 110}, 28);
     rampImage_ = true;
     ShowElement(rcdTabGroup_, true);
     ShowElement(rampImageTab1_, true);

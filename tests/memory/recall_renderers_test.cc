@@ -6,6 +6,7 @@
 #include <map>
 
 #include "measure/earth/ra_results.h"
+#include "platform/ui/internal.h"
 #include "measure/insulation/hv_results.h"
 #include "measure/insulation/riso_results.h"
 #include "measure/loop/zline_results.h"
@@ -248,9 +249,9 @@ TEST_F(RendererTest, PowerShowsItsScreenAndRows) {
   const std::string places[] = {
       "6,136,0,111 52x25; 54,133,359,114 67x25; 126,136,341,111 13x25",
       "198,136,0,111 20x25; 216,133,194,114 67x25; 288,136,160,111 32x25",
-      "0,0,109,111 19x25; 370,0,40,114 70x25; 442,136,-2,111 40x25",
+      "352,136,109,111 19x25; 372,133,40,114 70x25; 442,136,-2,111 40x25",
       "6,168,443,79 31x25; 52,164,357,83 71x25; 126,167,325,79 28x25",
-      "188,0,0,80 29x25; 217,0,196,83 67x25; 288,167,160,80 32x25",
+      "188,168,0,80 29x25; 217,164,196,83 67x25; 288,167,160,80 32x25",
   };
   for (int line = 1; line <= 5; ++line) {
     EXPECT_EQ(Line(line), lines[line - 1]) << "line " << line;
@@ -478,7 +479,7 @@ TEST_F(RendererTest, RcdRampShowsMilliampsAndTheRampImage) {
   EXPECT_EQ(rows.size(), 16u);
   EXPECT_EQ(Text(u"MainResultUnit"), "mA");
   EXPECT_EQ(Line(3), "[t::21] 18.0|mA");
-  EXPECT_EQ(Place(3), "0,0,91,111 69x25; 385,0,31,112 62x25; 449,137,3,110 28x25");
+  EXPECT_EQ(Place(3), "320,136,91,111 69x25; 387,135,31,112 62x25; 449,137,3,110 28x25");
   EXPECT_TRUE(viewer_->RampImageFlag());
   EXPECT_TRUE(Shown(u"RCDTabGrou1p"));
   EXPECT_TRUE(Shown(u"RampImageTab1"));
@@ -703,7 +704,7 @@ TEST_F(RendererTest, PhaseSequenceHasNoVerdictRowOrIcon) {
   const std::string places[] = {
       "10,136,0,111 53x25; 70,133,343,114 67x25; 139,136,328,111 13x25",
       "168,136,0,111 59x25; 229,133,184,114 67x25; 298,136,167,111 15x25",
-      "0,0,98,111 56x25; 383,0,27,114 67x25; 455,136,10,111 15x25",
+      "326,136,98,111 56x25; 386,133,27,114 67x25; 455,136,10,111 15x25",
   };
   for (int line = 1; line <= 3; ++line) {
     EXPECT_EQ(Line(line), lines[line - 1]);
@@ -715,6 +716,69 @@ TEST_F(RendererTest, PhaseSequenceHasNoVerdictRowOrIcon) {
   ShowStored(12, "PHASEROTResults", With(phase, {{"Result_ID", 0.0}, {"Result_ID_TEXT", "2.1.3"}}));
   EXPECT_EQ(MainResult(), "2.1.3 fail");
   EXPECT_EQ(Icons(), "");
+}
+
+// The line placed right of two others kept a zero left and top, so the
+// phase, power and RCD ramp screens drew it over the header and date.
+TEST_F(RendererTest, EveryResultLineSitsBelowTheHeaderWithoutCoveringAnother) {
+  const Columns phase = {{"Result_ID", 1.0},
+                         {"Result_ID_TEXT", "1.2.3"},
+                         {"Result_UL12_TEXT", "400 V"},
+                         {"Result_UL23_TEXT", "401 V"},
+                         {"Result_UL31_TEXT", "399 V"}};
+  const struct {
+    const char* what;
+    int type;
+    const char* table;
+    Columns columns;
+  } cases[] = {
+      {"phase", 12, "PHASEROTResults", phase},
+      {"power", 5, "POWERResults", kPower},
+      {"RCD ramp", 8, "RCDResults", With(kRcd, {{"MODE", 4}, {"Result_ID_TEXT", "18.0 mA"}})},
+      {"RCD", 8, "RCDResults", kRcd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowStored(c.type, c.table, c.columns);
+    {
+      platform::ui::UiGuard g(platform::ui::UiLock());
+      // The test shows the viewer on no host: its own tree is laid out on the screen.
+      platform::ui::LayoutTree(*viewer_->FindElement(u"LayoutRoot"), {0, 0, 480, 272});
+    }
+    std::vector<std::pair<int, platform::ui::Rect>> boxes;
+    for (int line = 1; line <= 6; ++line) {
+      const std::u16string n = platform::FormatW(u"%d", line);
+      if (!Shown(u"RecallResult" + n + u"Text")) continue;
+      for (const char16_t* part : {u"Text", u"Value", u"Unit"}) {
+        const platform::ui::Rect b = viewer_->FindElement(u"RecallResult" + n + part)->Bounds();
+        // The header, date and main result take the screen above y 125.
+        EXPECT_GE(b.y, 125) << "line " << line << " " << Utf8(part);
+        boxes.emplace_back(line, b);
+      }
+    }
+    ASSERT_FALSE(boxes.empty());
+    for (const auto& [la, a] : boxes) {
+      for (const auto& [lb, b] : boxes) {
+        if (la >= lb) continue;
+        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                           b.y + b.height <= a.y;
+        EXPECT_TRUE(apart) << "line " << la << " covers line " << lb;
+      }
+    }
+    // Nor does one shown tab cover another (the RCD's rated-current tab hid its MODE tab).
+    std::vector<std::pair<std::string, platform::ui::Rect>> tabs;
+    for (const char16_t* tab : {u"RecallParam1", u"RecallParam2", u"RecallParam3", u"RecallParam4", u"RCDType",
+                                u"TabIDELNRecall"}) {
+      if (Shown(tab)) tabs.emplace_back(Utf8(tab), viewer_->FindElement(tab)->Bounds());
+    }
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      for (std::size_t j = i + 1; j < tabs.size(); ++j) {
+        const platform::ui::Rect& a = tabs[i].second;
+        const platform::ui::Rect& b = tabs[j].second;
+        EXPECT_TRUE(a.x + a.width <= b.x || b.x + b.width <= a.x) << tabs[i].first << " covers " << tabs[j].first;
+      }
+    }
+  }
 }
 
 // ---- Every type: a step keeps its links, and converting equals a fresh load ---------------------
