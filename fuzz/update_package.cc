@@ -13,13 +13,17 @@
 // input), then a file's bytes (fuzz::Input::Read) or a link's target path.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/core/clock.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/win/window.h"
 #include "updater/updater.h"
 
@@ -121,8 +125,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A hand-shake file makes the Updater wait for the PC's second one, which
   // is the PC's to write: it is there, as it would be when the PC is done.
-  if (fs::exists(root + "/" + handshake + "/pcu.txt", ec)) {
-    std::ofstream(root + "/" + handshake + "/wait.txt", std::ios::app);
+  // It goes where the Updater looks (names match in any case), in place of
+  // whatever the input left under its name: a link that leads nowhere or a
+  // folder would keep the Updater waiting for the PC for ever.
+  const std::u16string handshakeFolder = ceddk ? u"\\Mounted_Volume\\update" : u"\\FlashDisk\\Melkaris\\Update";
+  if (platform::FileExists(handshakeFolder + u"\\pcu.txt")) {
+    if (const auto folder = platform::MapPath(handshakeFolder)) {
+      std::vector<fs::path> taken;
+      for (const auto& e : fs::directory_iterator(*folder, ec)) {
+        std::string name = e.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "wait.txt") taken.push_back(e.path());
+      }
+      for (const fs::path& p : taken) fs::remove_all(p, ec);
+      std::ofstream(*folder + "/wait.txt");
+    }
   }
   platform::win::Reset();
   updater::ResetUpdaterState();

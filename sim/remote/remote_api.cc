@@ -80,8 +80,11 @@ std::optional<Reply> Call(const std::string& socketPath, std::string_view reques
   std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
   std::optional<Reply> reply;
   char head[5];
+  // A host serving all the clients it may answers a new one with a refusal
+  // and closes it unread, so sending can fail with the refusal waiting to
+  // be read: the reply is read whether or not the request went out.
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      WriteAll(fd, EncodeRequest(request)) && ReadExactly(fd, head, sizeof head)) {
+      (WriteAll(fd, EncodeRequest(request)) || true) && ReadExactly(fd, head, sizeof head)) {
     Reply r;
     r.status = static_cast<Status>(head[0]);
     r.bytes.resize(GetLength(head + 1));

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +22,9 @@
 #include "sim/remote/remote_api_host.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/bin_dir.h"
+#include "tests/support/scoped_state.h"
+
+extern char** environ;
 
 namespace {
 
@@ -22,22 +32,22 @@ namespace fs = std::filesystem;
 using remote_test::Bytes;
 using sim::remote::Reply;
 using sim::remote::Status;
+using testing_support::Count;
+using testing_support::WaitFor;
 
 const std::string kLevel2Request = Bytes({0x01, 0x06, 0xC9, 2, 0, 0});
 
-class RemoteHostTest : public remote_test::RemoteTest {
+// A device root with the remote-message library installed and PC calls
+// admitted.
+class HostRootTest : public remote_test::RemoteTest {
  protected:
   void SetUp() override {
     RemoteTest::SetUp();
     Exec("INSERT INTO Location (Location_name) VALUES ('HALL'), ('WORKSHOP-NORTH-2')");
     temp_.MakeDir("Windows");
+    temp_.MakeDir("dev");
     Install("Lunetra.so");
     SetPolicy(1);
-    ASSERT_TRUE(host_.Start()) << "the host could not listen";
-  }
-  void TearDown() override {
-    host_.Stop();
-    RemoteTest::TearDown();
   }
   // Puts a built library in place as the main program does: a new file
   // renamed over the old one.
@@ -51,16 +61,30 @@ class RemoteHostTest : public remote_test::RemoteTest {
     ASSERT_EQ(key.Create(u"Security\\Policies\\Policies"), platform::ERROR_SUCCESS);
     ASSERT_EQ(key.SetDword(u"00001001", value), platform::ERROR_SUCCESS);
   }
-  std::optional<Reply> Send(const std::string& request) { return sim::remote::Call(host_.SocketPath(), request); }
+  std::string SocketPath() const { return root_ + "/dev/remote-api"; }
+  std::optional<Reply> Send(const std::string& request) { return sim::remote::Call(SocketPath(), request); }
   int Connect() {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", host_.SocketPath().c_str());
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", SocketPath().c_str());
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     return fd;
   }
   std::string DebugLog() const { return temp_.Read("dev/debug.log"); }
+};
+
+class RemoteHostTest : public HostRootTest {
+ protected:
+  void SetUp() override {
+    HostRootTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(host_.Start()) << "the host could not listen";
+  }
+  void TearDown() override {
+    host_.Stop();
+    HostRootTest::TearDown();
+  }
 
   sim::remote::RemoteApiHost host_;
 };
@@ -183,6 +207,17 @@ TEST_F(RemoteHostTest, BadLengthPrefixClosesOnlyItsConnection) {
   EXPECT_NE(DebugLog().find("remote-api-host: refused a request of 4097 bytes (at most 4096)"), std::string::npos);
 }
 
+// The PC side gave up when its request could not be sent whole, so a host
+// that refused before reading it all (a length above the limit, or one
+// client more than it serves) was reported as out of reach.
+TEST_F(RemoteHostTest, ARefusalSentBeforeTheRequestIsReadReachesTheCaller) {
+  // Far more than the socket holds: sending fails once the host has closed.
+  const auto reply = Send(std::string(4 << 20, 'x'));
+  ASSERT_TRUE(reply.has_value()) << "the refusal was lost";
+  EXPECT_EQ(reply->status, Status::Refused);
+  EXPECT_EQ(Send(kLevel2Request)->bytes, Level2Frame());
+}
+
 // Idle connections were accepted without end, each with a thread and a file
 // handle, until the process had none left.
 TEST_F(RemoteHostTest, ConnectionsBeyondTheCapAreRefusedUntilOneEnds) {
@@ -195,6 +230,154 @@ TEST_F(RemoteHostTest, ConnectionsBeyondTheCapAreRefusedUntilOneEnds) {
   EXPECT_TRUE(testing_support::WaitFor([&] { return Send(kLevel2Request)->status == Status::Served; }))
       << "a connection was refused after one had ended";
   for (int fd : idle) ::close(fd);
+}
+
+// The host program as the device runs it, in its own process. Its debug
+// lines go to standard error as well, which needs no new file handle.
+class RemoteHostProcessTest : public HostRootTest {
+ protected:
+  void SetUp() override {
+    HostRootTest::SetUp();
+    if (HasFatalFailure()) return;
+    testing_support::ScopedEnv debug{"KALVOR_DEBUG", "1"};
+    std::string program = testing_support::BinDir() + "/remote-api-host";
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (root_ + "/host.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (root_ + "/host.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    // Only the host's own handles, so the lowest free one follows the last.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(rc, 0);
+    host_.Adopt(pid);
+    ASSERT_TRUE(WaitFor([&] { return temp_.Read("host.out") == "remote-api-host: ready\n"; }, 10000))
+        << "the host never listened; its errors:\n" << Errors();
+  }
+  void TearDown() override {
+    if (host_.pid() > 0) ::kill(host_.pid(), SIGTERM);
+    int status = 0;
+    host_.Wait(&status);
+    HostRootTest::TearDown();
+  }
+
+  std::string Errors() const { return temp_.Read("host.err"); }
+  std::set<long> Handles() const {
+    std::set<long> used;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(host_.pid()) + "/fd", ec)) {
+      used.insert(std::stol(e.path().filename().string()));
+    }
+    return used;
+  }
+  // A client connection whose reads give up after 10 s, so a host that never
+  // answers fails the check instead of hanging the test.
+  int Client() {
+    const int fd = Connect();
+    timeval bounded{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bounded, sizeof bounded);
+    return fd;
+  }
+  static std::optional<Reply> ReadReply(int fd) {
+    char head[5];
+    if (!sim::remote::ReadExactly(fd, head, sizeof head)) return std::nullopt;
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(head[1 + i])) << (8 * i);
+    Reply reply{static_cast<Status>(head[0]), std::string(n, '\0')};
+    if (n > 0 && !sim::remote::ReadExactly(fd, reply.bytes.data(), n)) return std::nullopt;
+    return reply;
+  }
+  // One request on an open connection and its whole reply.
+  static std::optional<Reply> Ask(int fd, const std::string& request) {
+    if (!sim::remote::WriteAll(fd, sim::remote::EncodeRequest(request))) return std::nullopt;
+    return ReadReply(fd);
+  }
+
+  testing_support::ChildGuard host_;
+};
+
+// Idle PC clients were taken without end, each holding a thread and a file
+// handle of the host, until it had none left for anyone.
+TEST_F(RemoteHostProcessTest, TheClientBeyondTheCapIsRefusedAndTheOthersAreStillServed) {
+  std::vector<int> clients;
+  for (std::size_t i = 0; i < sim::remote::RemoteApiHost::kMaxConnections; ++i) {
+    clients.push_back(Client());
+    const auto reply = Ask(clients.back(), kLevel2Request);
+    ASSERT_TRUE(reply && reply->status == Status::Served) << "client " << i << " was not served";
+  }
+
+  // The one more, through the PC-side program.
+  const std::string command = "'" + testing_support::BinDir() + "/remote-api-call' " +
+                              sim::remote::ToHex(kLevel2Request) + " 2>&1";
+  FILE* call = ::popen(command.c_str(), "r");
+  ASSERT_NE(call, nullptr);
+  std::string said;
+  char buf[256];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, call)) said.append(buf, n);
+  const int status = ::pclose(call);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "the client beyond the cap was not refused: " << said;
+  EXPECT_EQ(said, "refused\n");
+  EXPECT_EQ(Count(Errors(), "remote-api-host: refused a connection: 32 are served already\n"), 1u) << Errors();
+
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const auto reply = Ask(clients[i], kLevel2Request);
+    ASSERT_TRUE(reply.has_value()) << "client " << i << " lost its connection";
+    EXPECT_EQ(reply->bytes, Level2Frame()) << "client " << i;
+  }
+  ::close(clients.back());
+  clients.pop_back();
+  EXPECT_TRUE(WaitFor([&] {
+    const auto reply = Send(kLevel2Request);
+    return reply && reply->status == Status::Served;
+  })) << "a new client was refused after one had gone";
+  for (int fd : clients) ::close(fd);
+}
+
+// With no file handle left the accept loop failed and retried at once,
+// spinning a core for as long as the handles stayed used up.
+TEST_F(RemoteHostProcessTest, WithNoFileHandleLeftTheHostRetriesAtItsPaceAndTakesTheWaitingClientOnceOneFrees) {
+  const int held = Client();
+  const auto first = Ask(held, kLevel2Request);
+  ASSERT_TRUE(first && first->status == Status::Served) << "the host did not serve a first client";
+  // The held connection's handle is the host's highest, so closing it frees
+  // one below the limit.
+  const std::set<long> handles = Handles();
+  ASSERT_EQ(static_cast<std::size_t>(*handles.rbegin()) + 1, handles.size()) << "the host's handles have gaps";
+  rlimit before{};
+  ASSERT_EQ(::prlimit(host_.pid(), RLIMIT_NOFILE, nullptr, &before), 0);
+  const rlimit none{handles.size(), before.rlim_max};
+  const auto lowered = std::chrono::steady_clock::now();
+  ASSERT_EQ(::prlimit(host_.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
+
+  // A host already waiting in accept holds the handle it will give the next
+  // client, limit or not: that may take this one.
+  const int spare = Client();
+  const int waiting = Client();
+  ASSERT_TRUE(sim::remote::WriteAll(waiting, sim::remote::EncodeRequest(kLevel2Request)));
+  const std::string failed = "remote-api-host: cannot accept a connection: Too many open files\n";
+  ASSERT_TRUE(WaitFor([&] { return Count(Errors(), failed) >= 2; }, 10000))
+      << "the host did not try again after accept failed:\n" << Errors();
+
+  ::close(held);
+  ::close(spare);
+  // Taken and answered (refused, as the registry cannot be opened either).
+  EXPECT_TRUE(ReadReply(waiting).has_value()) << "the waiting client was never taken once a handle was free";
+  // Every failed try is followed by a pause of kAcceptBackoffMs before the
+  // next, so no more of them fit in the time the limit has been low.
+  const std::size_t tries = Count(Errors(), failed);
+  const auto low = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lowered);
+  EXPECT_LE(tries, 1 + static_cast<std::size_t>(low.count()) / sim::remote::RemoteApiHost::kAcceptBackoffMs)
+      << "accept was retried " << tries << " times in " << low.count() << " ms: the host spins";
+
+  ASSERT_EQ(::prlimit(host_.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+  const auto reply = Ask(waiting, kLevel2Request);
+  ASSERT_TRUE(reply.has_value()) << "the host dropped the client it took";
+  EXPECT_EQ(reply->bytes, Level2Frame());
+  ::close(waiting);
 }
 
 TEST(RemoteHexText, ParsesAndPrints) {
