@@ -105,6 +105,8 @@ void LayoutCurrentHost();
 
 // A button's caption line is drawn at this part of its font size.
 inline constexpr double kCaptionScale = 0.75;
+// The height of a button's caption line (0: none). Lock held.
+double CaptionHeight(Element& button);
 
 // The style texts are drawn in: the canvas's face at this size and weight.
 draw::TextStyle TextStyleFor(double fontSize, bool bold);

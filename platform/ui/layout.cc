@@ -269,16 +269,24 @@ void Arrange(Element& e, const Rect& slot) {
       }
       break;
     case Kind::ListBox: {
-      int first = static_cast<ListBox&>(e).FirstVisibleIndex();
+      // Rows keep their own height. Those scrolled off above, and those that
+      // do not fit whole below the shown ones, are laid out outside the list,
+      // where its clip hides them; squeezed into what is left they would be
+      // drawn over their neighbours.
+      const int first = std::clamp(static_cast<ListBox&>(e).FirstVisibleIndex(), 0, static_cast<int>(ch.size()));
+      double above = b.y;
+      for (int i = first - 1; i >= 0; --i) {
+        Size s = WithMargin(*ch[static_cast<std::size_t>(i)]);
+        above -= s.h;
+        Arrange(*ch[static_cast<std::size_t>(i)], {b.x, above, b.width, s.h});
+      }
       double at = b.y;
-      for (std::size_t i = 0; i < ch.size(); ++i) {
-        if (static_cast<int>(i) < first) {
-          Arrange(*ch[i], {b.x, b.y, 0, 0});
-          continue;
-        }
+      bool full = false;
+      for (std::size_t i = static_cast<std::size_t>(first); i < ch.size(); ++i) {
         Size s = WithMargin(*ch[i]);
-        double hgt = std::max(0.0, std::min(s.h, b.y + b.height - at));
-        Arrange(*ch[i], {b.x, at, b.width, hgt});
+        if (!full && at + s.h > b.y + b.height + 0.5 && static_cast<int>(i) > first) full = true;
+        if (full) at = std::max(at, b.y + b.height);
+        Arrange(*ch[i], {b.x, at, b.width, s.h});
         at += s.h;
       }
       break;
@@ -286,10 +294,12 @@ void Arrange(Element& e, const Rect& slot) {
     case Kind::Button:
     case Kind::RadioButton: {
       Rect inner = Inset(b, ContentInset(e));
-      // A caption line takes the upper half, as over a text value; the
-      // content element sits in the lower half.
-      if (!static_cast<ButtonBase&>(e).Text().empty()) {
-        inner = {inner.x, inner.y + inner.height / 2, inner.width, inner.height / 2};
+      // A caption takes its one line at the top; the content element has
+      // the rest, room for a wrapped label's lines.
+      const double caption = CaptionHeight(e);
+      if (caption > 0) {
+        const double top = std::min(caption, inner.height / 2);
+        inner = {inner.x, inner.y + top, inner.width, inner.height - top};
       }
       for (auto& c : ch) Arrange(*c, ContentSlot(e, *c, inner));
       break;
@@ -363,6 +373,12 @@ Rect ContentSlot(Element& button, Element& content, const Rect& inner) {
 }
 
 }  // namespace
+
+double CaptionHeight(Element& button) {
+  if (button.GetKind() != Kind::Button && button.GetKind() != Kind::RadioButton) return 0;
+  const std::u16string caption = static_cast<ButtonBase&>(button).Text();
+  return caption.empty() ? 0 : MeasureLine(caption, FontOf(button) * kCaptionScale, false).h;
+}
 
 Thickness LookThickness(Element& e, const char* name) {
   auto& looks = Internal::Looks(e);

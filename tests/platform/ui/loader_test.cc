@@ -321,7 +321,9 @@ TEST_F(LoaderTest, CaptionedButtonLaysItsContentElementUnderTheCaption) {
   platform::ui::LayoutTree(*control, {0, 0, 480, 272});
   const auto box = tab->Bounds();
   const auto text = runs->Bounds();
-  EXPECT_GE(text.y, box.y + box.height / 2 - 1) << "the content overlaps the caption line";
+  const double caption = platform::ui::CaptionHeight(*tab);
+  EXPECT_GT(caption, 10);
+  EXPECT_GE(text.y, box.y + caption - 0.5) << "the content overlaps the caption line";
   EXPECT_LE(text.y + text.height, box.y + box.height + 0.5);
   // 16 would measure about 19 pixels high; 22 needs more.
   EXPECT_GE(text.height, 24) << "the block was measured in its own size, not its run's";
