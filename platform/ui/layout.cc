@@ -294,13 +294,8 @@ void Arrange(Element& e, const Rect& slot) {
     case Kind::Button:
     case Kind::RadioButton: {
       Rect inner = Inset(b, ContentInset(e));
-      // A caption takes its one line at the top; the content element has
-      // the rest, room for a wrapped label's lines.
-      const double caption = CaptionHeight(e);
-      if (caption > 0) {
-        const double top = std::min(caption, inner.height / 2);
-        inner = {inner.x, inner.y + top, inner.width, inner.height - top};
-      }
+      const double top = CaptionBand(e, inner.width, inner.height);
+      inner = {inner.x, inner.y + top, inner.width, inner.height - top};
       for (auto& c : ch) Arrange(*c, ContentSlot(e, *c, inner));
       break;
     }
@@ -378,6 +373,29 @@ double CaptionHeight(Element& button) {
   if (button.GetKind() != Kind::Button && button.GetKind() != Kind::RadioButton) return 0;
   const std::u16string caption = static_cast<ButtonBase&>(button).Text();
   return caption.empty() ? 0 : MeasureLine(caption, FontOf(button) * kCaptionScale, false).h;
+}
+
+double CaptionBand(Element& button, double width, double height) {
+  const double caption = CaptionHeight(button);
+  if (caption <= 0) return 0;
+  // What the content under the caption needs: the content element's height
+  // (wrapped as its slot wraps it), or the value's lines at the width.
+  double needed = 0;
+  auto& ch = Internal::Children(button);
+  if (!ch.empty()) {
+    const Thickness& m = Internal::Margin(*ch.front());
+    needed = WithMargin(*ch.front()).h;
+    if (Wraps(*ch.front())) {
+      const double room = std::max(0.0, width - m.left - m.right);
+      if (Desired(*ch.front()).w > room) needed = WrappedSize(*ch.front(), room).h + m.top + m.bottom;
+    }
+  } else {
+    const std::u16string value = static_cast<ButtonBase&>(button).Content();
+    if (!value.empty()) needed = MeasureLine(value, FontOf(button), IsBold(button), std::max(1.0, width)).h;
+  }
+  // The upper half, as over a one-line value; less, down to the caption's
+  // own line, when the content's lines need the room.
+  return std::min(height / 2, std::max(caption, height - needed));
 }
 
 Thickness LookThickness(Element& e, const char* name) {

@@ -386,12 +386,12 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
     Text(b, inner, WideToUtf8(caption), style);
     return;
   }
-  // The caption's one line at the top, the value (or the content element,
-  // laid out there) in the rest.
+  // The caption's band at the top, the value (or the content element, laid
+  // out there) in the rest.
   draw::TextStyle small = style;
   small.size = style.size * kCaptionScale;
   small.wrap = false;
-  const double top = std::min(CaptionHeight(b), inner.height / 2);
+  const double top = CaptionBand(b, inner.width, inner.height);
   const draw::Box upper{inner.x, inner.y, inner.width, top};
   const draw::Box lower{inner.x, inner.y + top, inner.width, inner.height - top};
   Text(b, upper, WideToUtf8(caption), small);

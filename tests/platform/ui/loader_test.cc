@@ -329,6 +329,33 @@ TEST_F(LoaderTest, CaptionedButtonLaysItsContentElementUnderTheCaption) {
   EXPECT_GE(text.height, 24) << "the block was measured in its own size, not its run's";
 }
 
+// A caption was drawn pressed against the button's top edge even over a
+// one-line value, where the upper half is free: it keeps the upper half, and
+// gives way down to its own line only for a label that wraps onto more lines.
+TEST_F(LoaderTest, ACaptionKeepsTheUpperHalfUnlessTheLabelUnderItNeedsTheRoom) {
+  Ref<TestControl> control;
+  ASSERT_EQ(LoadText(522,
+                     Control("<StackPanel>"
+                             "<RadioButton x:Name=\"Short\" Text=\"MODE\" Content=\"MANUAL\" Width=\"96\""
+                             " Height=\"52\" FontSize=\"16\"/>"
+                             "<Button x:Name=\"Long\" Text=\"STEPS 3\" Content=\"EARTH RESISTANCE\""
+                             " Width=\"104\" Height=\"50\" FontSize=\"16\"/></StackPanel>"),
+                     &control),
+            S_OK)
+      << LastLoadError();
+  platform::ui::UiGuard g(platform::ui::UiLock());
+  auto shortTab = control->FindName<RadioButton>(u"Short");
+  auto longLabel = control->FindName<Button>(u"Long");
+  ASSERT_TRUE(shortTab && longLabel);
+  const double line = platform::ui::CaptionHeight(*shortTab);
+  ASSERT_GT(line, 10);
+  ASSERT_LT(line, 26);
+  EXPECT_DOUBLE_EQ(platform::ui::CaptionBand(*shortTab, 92, 52), 26) << "a one-line value leaves the upper half";
+  // Two lines of 16 px text need more than the lower half of 50.
+  EXPECT_DOUBLE_EQ(platform::ui::CaptionBand(*longLabel, 100, 50), platform::ui::CaptionHeight(*longLabel))
+      << "the wrapped label's lines lost room to the caption";
+}
+
 TEST_F(LoaderTest, AnItemContainerStyleMustBeAListItemStyle) {
   const std::pair<const char*, const char*> cases[] = {
       {"{StaticResource NoSuchStyle}", "unknown style key 'NoSuchStyle'"},
