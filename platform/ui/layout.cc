@@ -273,7 +273,18 @@ void Arrange(Element& e, const Rect& slot) {
       // do not fit whole below the shown ones, are laid out outside the list,
       // where its clip hides them; squeezed into what is left they would be
       // drawn over their neighbours.
-      const int first = std::clamp(static_cast<ListBox&>(e).FirstVisibleIndex(), 0, static_cast<int>(ch.size()));
+      int first = std::clamp(static_cast<ListBox&>(e).FirstVisibleIndex(), 0, static_cast<int>(ch.size()));
+      // A row scrolled into view comes to the top only as far as the rows
+      // after it fill the list: a list scrolled to its last row still shows
+      // the rows above it that fit, not one row over empty space.
+      double below = 0;
+      for (std::size_t i = static_cast<std::size_t>(first); i < ch.size(); ++i) below += WithMargin(*ch[i]).h;
+      while (first > 0) {
+        const double h = WithMargin(*ch[static_cast<std::size_t>(first - 1)]).h;
+        if (below + h > b.height + 0.5) break;
+        below += h;
+        --first;
+      }
       double above = b.y;
       for (int i = first - 1; i >= 0; --i) {
         Size s = WithMargin(*ch[static_cast<std::size_t>(i)]);

@@ -356,6 +356,43 @@ TEST_F(LoaderTest, ACaptionKeepsTheUpperHalfUnlessTheLabelUnderItNeedsTheRoom) {
       << "the wrapped label's lines lost room to the caption";
 }
 
+// A list scrolled to its last row showed that row alone at its top over
+// empty space, the rows above it hidden although they fit: the rows shown
+// fill the list down to the last one.
+TEST_F(LoaderTest, AListScrolledToItsLastRowShowsTheRowsAboveThatFit) {
+  Ref<TestControl> control;
+  ASSERT_EQ(LoadText(523,
+                     Control("<ListBox x:Name=\"L\" Width=\"200\" Height=\"130\" HorizontalAlignment=\"Left\""
+                             " VerticalAlignment=\"Top\" ItemContainerStyle=\"{StaticResource ListBoxItemStyle1}\"/>"),
+                     &control),
+            S_OK)
+      << LastLoadError();
+  auto list = control->FindName<ListBox>(u"L");
+  std::vector<Ref<ListBoxItem>> rows;
+  for (int i = 0; i < 9; ++i) {
+    rows.push_back(std::make_shared<ListBoxItem>());
+    rows.back()->SetContent(u"row");
+    ASSERT_EQ(list->AddItem(rows.back()), S_OK);
+  }
+  struct Case {
+    int scrolledTo;
+    int firstShown;  // three rows of 40 fit in 130
+  } cases[] = {{8, 6}, {7, 6}, {6, 6}, {3, 3}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scrolledTo);
+    list->ScrollIntoView(rows[static_cast<std::size_t>(c.scrolledTo)]);
+    platform::ui::UiGuard g(platform::ui::UiLock());
+    platform::ui::LayoutTree(*control, {0, 0, 480, 272});
+    const double top = list->Bounds().y;
+    for (int i = 0; i < 9; ++i) {
+      const auto r = rows[static_cast<std::size_t>(i)]->Bounds();
+      const bool inside = r.y >= top - 0.5 && r.y + r.height <= top + 130.5;
+      EXPECT_EQ(inside, i >= c.firstShown && i < c.firstShown + 3) << "row " << i << " at " << r.y - top;
+    }
+    EXPECT_EQ(rows[static_cast<std::size_t>(c.firstShown)]->Bounds().y, top);
+  }
+}
+
 TEST_F(LoaderTest, AnItemContainerStyleMustBeAListItemStyle) {
   const std::pair<const char*, const char*> cases[] = {
       {"{StaticResource NoSuchStyle}", "unknown style key 'NoSuchStyle'"},
