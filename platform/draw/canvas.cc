@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -61,7 +62,10 @@ cairo_surface_t* CheckedSurface(cairo_surface_t* s) {
   return s;
 }
 
-PangoLayout* MakeLayout(cairo_t* cr, std::string_view text, const TextStyle& style, double width) {
+// Lays the text out for a box `width` wide and `height` high (width < 0:
+// unbounded, one line per paragraph).
+PangoLayout* MakeLayout(cairo_t* cr, std::string_view text, const TextStyle& style, double width,
+                        double height = -1) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, style.family.c_str());
@@ -71,22 +75,25 @@ PangoLayout* MakeLayout(cairo_t* cr, std::string_view text, const TextStyle& sty
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-  if (!style.sizes.empty()) {
-    PangoAttrList* attrs = pango_attr_list_new();
-    for (std::size_t i = 0; i < style.sizes.size(); ++i) {
-      PangoAttribute* a = pango_attr_size_new_absolute(static_cast<int>(style.sizes[i].size * PANGO_SCALE));
-      a->start_index = static_cast<guint>(std::min(style.sizes[i].offset, text.size()));
-      a->end_index = i + 1 < style.sizes.size() ? static_cast<guint>(std::min(style.sizes[i + 1].offset, text.size()))
-                                                : PANGO_ATTR_INDEX_TO_TEXT_END;
-      pango_attr_list_insert(attrs, a);
-    }
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
+  PangoAttrList* attrs = pango_attr_list_new();
+  // A line broken inside a word gets no hyphen the text does not have.
+  pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+  for (std::size_t i = 0; i < style.sizes.size(); ++i) {
+    PangoAttribute* a = pango_attr_size_new_absolute(static_cast<int>(style.sizes[i].size * PANGO_SCALE));
+    a->start_index = static_cast<guint>(std::min(style.sizes[i].offset, text.size()));
+    a->end_index = i + 1 < style.sizes.size() ? static_cast<guint>(std::min(style.sizes[i + 1].offset, text.size()))
+                                              : PANGO_ATTR_INDEX_TO_TEXT_END;
+    pango_attr_list_insert(attrs, a);
   }
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
   if (width >= 0) {
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    if (!style.wrap) {
+    if (style.wrap) {
+      pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+      // Ellipsized wrapped text keeps the lines the box's height holds.
+      if (style.ellipsis && height > 0) pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+    } else {
       // One line per paragraph: what does not fit is cut or ends in "…".
       pango_layout_set_width(layout, style.ellipsis ? static_cast<int>(width * PANGO_SCALE) : -1);
     }
@@ -97,6 +104,143 @@ PangoLayout* MakeLayout(cairo_t* cr, std::string_view text, const TextStyle& sty
                                                    : PANGO_ALIGN_LEFT;
   pango_layout_set_alignment(layout, a);
   return layout;
+}
+
+// Whether a line of the layout starts inside a word: after anything but a
+// space, a slash, a hyphen the text has, or a line end.
+bool BreaksInsideWord(PangoLayout* layout, std::string_view text) {
+  bool broken = false;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    const auto start = static_cast<std::size_t>(line->start_index);
+    if (start > 0 && start <= text.size()) {
+      const char before = text[start - 1];
+      if (before != ' ' && before != '/' && before != '-' && before != '\n' && before != '\t') broken = true;
+    }
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return broken;
+}
+
+TextStyle Scaled(const TextStyle& style, double size) {
+  TextStyle s = style;
+  const double k = size / style.size;
+  s.size = size;
+  for (auto& part : s.sizes) part.size *= k;
+  return s;
+}
+
+// The text with spaces turned into line ends wherever the next word would
+// not fit the width: the lines of a wrap that never breaks a word, which
+// leaves a word too wide for the box cut by it.
+std::string WrapAtSpaces(cairo_t* cr, std::string_view text, const TextStyle& style, double width) {
+  std::string out(text);
+  std::size_t lineStart = 0;
+  for (std::size_t at = out.find(' '); at != std::string::npos; at = out.find(' ', at + 1)) {
+    std::size_t wordEnd = out.find_first_of(" \n", at + 1);
+    if (wordEnd == std::string::npos) wordEnd = out.size();
+    PangoLayout* l = MakeLayout(cr, std::string_view(out).substr(lineStart, wordEnd - lineStart), Scaled(style, style.size), -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(l, &w, &h);
+    g_object_unref(l);
+    if (w > width && at > lineStart) {
+      out[at] = '\n';
+      lineStart = at + 1;
+    }
+    const std::size_t newline = out.find('\n', at + 1);
+    if (newline != std::string::npos && newline < wordEnd) lineStart = newline + 1;
+  }
+  return out;
+}
+
+// A text laid out in its box, as Text draws it.
+struct Placed {
+  PangoLayout* layout = nullptr;
+  std::string text;  // the text the layout holds
+  double x = 0, y = 0;
+  TextFit fit;
+};
+
+// The text with each hyphen inside a word made one a line does not break
+// at ("2-WIRE" stays whole; "RPE 2-" over "WIRE" reads as a broken word),
+// and the style's size offsets moved with the longer character.
+std::string KeepHyphenatedWords(std::string_view text, TextStyle& style) {
+  std::string out;
+  out.reserve(text.size());
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '-' && i > 0 && i + 1 < text.size() && word(text[i - 1]) && word(text[i + 1])) {
+      out += "\u2011";
+      for (auto& part : style.sizes) {
+        if (part.offset > i) part.offset += 2;
+      }
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+Placed Place(cairo_t* cr, const Box& b, std::string_view original, const TextStyle& given) {
+  Placed p;
+  TextStyle style = given;
+  const std::string kept = style.wrap ? KeepHyphenatedWords(original, style) : std::string(original);
+  const std::string_view text = kept;
+  p.text = kept;
+  TextStyle s = style;
+  if (style.wrap) {
+    // A word wider than the box is drawn smaller, a pixel at a time, before
+    // any line is given up to "…".
+    const double smallest = style.size * kSmallestShrink;
+    auto tooWide = [&](PangoLayout* l) {
+      int w = 0, h = 0;
+      pango_layout_get_pixel_size(l, &w, &h);
+      return w > b.width + 0.5 || BreaksInsideWord(l, text);
+    };
+    auto whole = [&](const TextStyle& at) {
+      TextStyle probe = at;
+      probe.ellipsis = false;
+      return MakeLayout(cr, text, probe, b.width, b.height);
+    };
+    PangoLayout* probe = whole(s);
+    while (tooWide(probe) && s.size > smallest) {
+      g_object_unref(probe);
+      s = Scaled(style, std::max(smallest, s.size - 1));
+      probe = whole(s);
+    }
+    const bool wordTooWide = tooWide(probe);
+    g_object_unref(probe);
+    if (wordTooWide) {
+      s.wrap = false;
+      p.text = WrapAtSpaces(cr, text, s, b.width);
+      p.layout = MakeLayout(cr, p.text, s, s.ellipsis ? b.width : -1, b.height);
+    } else {
+      p.layout = MakeLayout(cr, text, s, b.width, b.height);
+    }
+  } else {
+    p.layout = MakeLayout(cr, text, s, b.width, b.height);
+  }
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(p.layout, &w, &h);
+  p.y = b.y;
+  if (style.valign == VAlign::Center) p.y += (b.height - h) / 2;
+  if (style.valign == VAlign::Bottom) p.y += b.height - h;
+  p.x = b.x;
+  if (pango_layout_get_width(p.layout) < 0) {
+    // Unbounded layout: the alignment is done here.
+    if (style.align == Align::Center) p.x += (b.width - w) / 2;
+    if (style.align == Align::Right) p.x += b.width - w;
+  }
+  p.fit.width = w;
+  p.fit.height = h;
+  p.fit.size = s.size;
+  p.fit.ellipsized = pango_layout_is_ellipsized(p.layout);
+  p.fit.brokenWord = s.wrap && BreaksInsideWord(p.layout, p.text);
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(p.layout, &ink, &logical);
+  p.fit.ink = {p.x + ink.x, p.y + ink.y, double(ink.width), double(ink.height)};
+  return p;
 }
 
 }  // namespace
@@ -123,10 +267,11 @@ int Picture::Height() const { return cairo_image_surface_get_height(Surface(surf
 
 // ---- Canvas
 
-Canvas::Canvas(int width, int height) : width_(std::max(width, 1)), height_(std::max(height, 1)) {
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+Canvas::Canvas(int width, int height, bool transparent)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), transparent_(transparent) {
+  surface_ = cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width_, height_);
   cr_ = cairo_create(Surface(surface_));
-  Clear({0, 0, 0, 1});
+  Clear({0, 0, 0, transparent ? 0.0 : 1.0});
 }
 
 Canvas::~Canvas() {
@@ -198,35 +343,34 @@ void Canvas::FillPolygon(const std::vector<std::pair<double, double>>& points, C
   cairo_fill(cr);
 }
 
-void Canvas::Text(const Box& b, std::string_view text, const TextStyle& style) {
-  if (text.empty() || b.width <= 0 || b.height <= 0) return;
+TextFit Canvas::Text(const Box& b, std::string_view text, const TextStyle& style) {
+  if (text.empty() || b.width <= 0 || b.height <= 0) return {};
   cairo_t* cr = Cr(cr_);
-  PangoLayout* layout = MakeLayout(cr, text, style, b.width);
-  int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &w, &h);
-  double y = b.y;
-  if (style.valign == VAlign::Center) y += (b.height - h) / 2;
-  if (style.valign == VAlign::Bottom) y += b.height - h;
-  double x = b.x;
-  if (!style.wrap && !style.ellipsis) {
-    // Unbounded layout: the alignment is done here.
-    if (style.align == Align::Center) x += (b.width - w) / 2;
-    if (style.align == Align::Right) x += b.width - w;
-  }
+  Placed p = Place(cr, b, text, style);
   cairo_save(cr);
   cairo_rectangle(cr, b.x, b.y, b.width, b.height);
   cairo_clip(cr);
   SetColour(cr, style.colour);
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_layout(cr, layout);
+  cairo_move_to(cr, p.x, p.y);
+  pango_cairo_show_layout(cr, p.layout);
   cairo_restore(cr);
-  g_object_unref(layout);
+  g_object_unref(p.layout);
+  return p.fit;
+}
+
+TextFit Canvas::FitText(const Box& b, std::string_view text, const TextStyle& style) {
+  if (text.empty() || b.width <= 0 || b.height <= 0) return {};
+  Placed p = Place(Cr(cr_), b, text, style);
+  g_object_unref(p.layout);
+  return p.fit;
 }
 
 TextSize Canvas::MeasureText(std::string_view text, const TextStyle& style, double maxWidth) {
   TextStyle s = style;
   if (maxWidth < 0) s.wrap = s.ellipsis = false;
-  PangoLayout* layout = MakeLayout(Cr(cr_), text, s, maxWidth);
+  // Wrapped as Text wraps it.
+  const std::string kept = s.wrap ? KeepHyphenatedWords(text, s) : std::string(text);
+  PangoLayout* layout = MakeLayout(Cr(cr_), kept, s, maxWidth);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
   g_object_unref(layout);

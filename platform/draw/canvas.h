@@ -44,8 +44,13 @@ struct TextStyle {
   Colour colour{1, 1, 1, 1};
   Align align = Align::Left;
   VAlign valign = VAlign::Top;
-  bool wrap = false;      // break lines at words to fit the width
-  bool ellipsis = false;  // end a line that does not fit with "…"
+  // Break lines at spaces and slashes to fit the width, never inside a word:
+  // a word wider than the box is drawn smaller (down to kSmallestShrink of
+  // the size), and cut if even that is too wide.
+  bool wrap = false;
+  // End a line that does not fit with "…"; with `wrap`, the last line that
+  // fits the box's height.
+  bool ellipsis = false;
   // Parts of the text drawn at a size of their own: each entry starts at a
   // byte offset of the text and lasts until the next entry (or the end).
   struct SizeFrom {
@@ -58,6 +63,20 @@ struct TextStyle {
 struct TextSize {
   double width = 0, height = 0;
 };
+
+// How a text was laid out in its box: the size of its lines (before the
+// box clips them), the size it was drawn at, and whether it ends in "…" or
+// had to break inside a word.
+struct TextFit {
+  double width = 0, height = 0;
+  double size = 0;
+  bool ellipsized = false;
+  bool brokenWord = false;
+  Box ink;  // where the drawn glyphs reach, unclipped
+};
+
+// The smallest share of its size a word is shrunk to before it is cut.
+inline constexpr double kSmallestShrink = 0.7;
 
 // How an image fills its box.
 enum class Stretch { None, Fill, Uniform, UniformToFill };
@@ -82,8 +101,9 @@ class Picture {
 
 class Canvas {
  public:
-  // A width x height RGB canvas, black.
-  Canvas(int width, int height);
+  // A width x height RGB canvas, black; a transparent one (an icon's) keeps
+  // an alpha channel and starts clear.
+  Canvas(int width, int height, bool transparent = false);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
@@ -102,7 +122,9 @@ class Canvas {
   void FillPolygon(const std::vector<std::pair<double, double>>& points, Colour c);
   // The text laid out in the box (wrapped to its width when asked), clipped
   // to it. UTF-8.
-  void Text(const Box& b, std::string_view text, const TextStyle& style);
+  TextFit Text(const Box& b, std::string_view text, const TextStyle& style);
+  // How Text would lay the text out in the box, without drawing it.
+  TextFit FitText(const Box& b, std::string_view text, const TextStyle& style);
   // The size the text takes; maxWidth < 0: unbounded.
   TextSize MeasureText(std::string_view text, const TextStyle& style, double maxWidth = -1);
   void Image(const Box& b, const Picture& picture, Stretch stretch);
@@ -130,6 +152,7 @@ class Canvas {
   void* surface_;  // cairo_surface_t
   void* cr_;       // cairo_t
   int width_, height_;
+  bool transparent_;
   std::vector<double> opacities_;
 };
 

@@ -105,6 +105,15 @@ void LayoutCurrentHost();
 
 // A button's caption line is drawn at this part of its font size.
 inline constexpr double kCaptionScale = 0.75;
+// The height of a button's caption line (0: none). Lock held.
+double CaptionHeight(Element& button);
+// The height of the band at the top of a button's inner box (`width` x
+// `height`) that its caption is centred in: the upper half, or less when
+// the content under it needs more than the lower half (a wrapped label's
+// lines), never less than the caption's line; 0 without a caption. The
+// layout of a content element and the drawing of a value both use it. Lock
+// held.
+double CaptionBand(Element& button, double width, double height);
 
 // The style texts are drawn in: the canvas's face at this size and weight.
 draw::TextStyle TextStyleFor(double fontSize, bool bold);

@@ -269,16 +269,35 @@ void Arrange(Element& e, const Rect& slot) {
       }
       break;
     case Kind::ListBox: {
-      int first = static_cast<ListBox&>(e).FirstVisibleIndex();
+      // Rows keep their own height. Those scrolled off above, and those that
+      // do not fit whole below the shown ones, are laid out outside the list,
+      // where its clip hides them; squeezed into what is left they would be
+      // drawn over their neighbours.
+      int first = std::clamp(static_cast<ListBox&>(e).FirstVisibleIndex(), 0, static_cast<int>(ch.size()));
+      // A row scrolled into view comes to the top only as far as the rows
+      // after it fill the list: a list scrolled to its last row still shows
+      // the rows above it that fit, not one row over empty space.
+      double below = 0;
+      for (std::size_t i = static_cast<std::size_t>(first); i < ch.size(); ++i) below += WithMargin(*ch[i]).h;
+      while (first > 0) {
+        const double h = WithMargin(*ch[static_cast<std::size_t>(first - 1)]).h;
+        if (below + h > b.height + 0.5) break;
+        below += h;
+        --first;
+      }
+      double above = b.y;
+      for (int i = first - 1; i >= 0; --i) {
+        Size s = WithMargin(*ch[static_cast<std::size_t>(i)]);
+        above -= s.h;
+        Arrange(*ch[static_cast<std::size_t>(i)], {b.x, above, b.width, s.h});
+      }
       double at = b.y;
-      for (std::size_t i = 0; i < ch.size(); ++i) {
-        if (static_cast<int>(i) < first) {
-          Arrange(*ch[i], {b.x, b.y, 0, 0});
-          continue;
-        }
+      bool full = false;
+      for (std::size_t i = static_cast<std::size_t>(first); i < ch.size(); ++i) {
         Size s = WithMargin(*ch[i]);
-        double hgt = std::max(0.0, std::min(s.h, b.y + b.height - at));
-        Arrange(*ch[i], {b.x, at, b.width, hgt});
+        if (!full && at + s.h > b.y + b.height + 0.5 && static_cast<int>(i) > first) full = true;
+        if (full) at = std::max(at, b.y + b.height);
+        Arrange(*ch[i], {b.x, at, b.width, s.h});
         at += s.h;
       }
       break;
@@ -286,11 +305,8 @@ void Arrange(Element& e, const Rect& slot) {
     case Kind::Button:
     case Kind::RadioButton: {
       Rect inner = Inset(b, ContentInset(e));
-      // A caption line takes the upper half, as over a text value; the
-      // content element sits in the lower half.
-      if (!static_cast<ButtonBase&>(e).Text().empty()) {
-        inner = {inner.x, inner.y + inner.height / 2, inner.width, inner.height / 2};
-      }
+      const double top = CaptionBand(e, inner.width, inner.height);
+      inner = {inner.x, inner.y + top, inner.width, inner.height - top};
       for (auto& c : ch) Arrange(*c, ContentSlot(e, *c, inner));
       break;
     }
@@ -363,6 +379,35 @@ Rect ContentSlot(Element& button, Element& content, const Rect& inner) {
 }
 
 }  // namespace
+
+double CaptionHeight(Element& button) {
+  if (button.GetKind() != Kind::Button && button.GetKind() != Kind::RadioButton) return 0;
+  const std::u16string caption = static_cast<ButtonBase&>(button).Text();
+  return caption.empty() ? 0 : MeasureLine(caption, FontOf(button) * kCaptionScale, false).h;
+}
+
+double CaptionBand(Element& button, double width, double height) {
+  const double caption = CaptionHeight(button);
+  if (caption <= 0) return 0;
+  // What the content under the caption needs: the content element's height
+  // (wrapped as its slot wraps it), or the value's lines at the width.
+  double needed = 0;
+  auto& ch = Internal::Children(button);
+  if (!ch.empty()) {
+    const Thickness& m = Internal::Margin(*ch.front());
+    needed = WithMargin(*ch.front()).h;
+    if (Wraps(*ch.front())) {
+      const double room = std::max(0.0, width - m.left - m.right);
+      if (Desired(*ch.front()).w > room) needed = WrappedSize(*ch.front(), room).h + m.top + m.bottom;
+    }
+  } else {
+    const std::u16string value = static_cast<ButtonBase&>(button).Content();
+    if (!value.empty()) needed = MeasureLine(value, FontOf(button), IsBold(button), std::max(1.0, width)).h;
+  }
+  // The upper half, as over a one-line value; less, down to the caption's
+  // own line, when the content's lines need the room.
+  return std::min(height / 2, std::max(caption, height - needed));
+}
 
 Thickness LookThickness(Element& e, const char* name) {
   auto& looks = Internal::Looks(e);

@@ -128,7 +128,7 @@ draw::Stretch StretchOf(const std::string& s) {
 
 class Painter {
  public:
-  explicit Painter(Canvas& canvas) : canvas_(canvas) {}
+  Painter(Canvas& canvas, std::vector<DrawnItem>* drawn) : canvas_(canvas), drawn_(drawn) {}
   void Element(ui::Element& e, const Inherited& in);
 
  private:
@@ -142,9 +142,61 @@ class Painter {
   void Picture(ui::Image& i);
   void Progress(ui::ProgressBar& p);
   void Item(ui::ListBoxItem& item, const Inherited& in);
+  // Draws a text of the element and notes how it fit.
+  void Text(ui::Element& e, const draw::Box& b, const std::string& text, const draw::TextStyle& style);
+  draw::Box Shown(const draw::Box& b) const;
+  void Note(DrawnItem::What what, ui::Element& e, const draw::Box& b);
 
   Canvas& canvas_;
+  std::vector<DrawnItem>* drawn_;
+  std::vector<draw::Box> clips_;  // the boxes the ancestors clip to, innermost last
 };
+
+// An element a user touches to do something, when shown and enabled.
+bool TakesTouchesWhenShown(ui::Element& e) {
+  switch (e.GetKind()) {
+    case Kind::Button:
+    case Kind::RadioButton:
+    case Kind::TextBox:
+    case Kind::ListBoxItem: break;
+    default: return false;
+  }
+  for (const ui::Element* at = &e; at; at = at->Parent().get()) {
+    if (!Internal::Enabled(*at)) return false;
+  }
+  return Internal::HitTest(e);
+}
+
+draw::Box Intersect(const draw::Box& a, const draw::Box& b) {
+  const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const double x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+void Painter::Text(ui::Element& e, const draw::Box& b, const std::string& text, const draw::TextStyle& style) {
+  const draw::TextFit fit = canvas_.Text(b, text, style);
+  if (!drawn_ || text.empty()) return;
+  DrawnItem d;
+  d.element = &e;
+  d.text = text;
+  d.box = b;
+  d.shown = Shown(b);
+  d.fit = fit;
+  d.ellipsis = e.GetKind() == Kind::TextBlock && style.ellipsis;
+  drawn_->push_back(std::move(d));
+}
+
+draw::Box Painter::Shown(const draw::Box& b) const { return clips_.empty() ? b : Intersect(b, clips_.back()); }
+
+void Painter::Note(DrawnItem::What what, ui::Element& e, const draw::Box& b) {
+  if (!drawn_) return;
+  DrawnItem d;
+  d.what = what;
+  d.element = &e;
+  d.box = b;
+  d.shown = Shown(b);
+  drawn_->push_back(std::move(d));
+}
 
 void Painter::Element(ui::Element& e, const Inherited& parent) {
   if (Internal::Vis(e) != Visibility::Visible) return;
@@ -155,11 +207,18 @@ void Painter::Element(ui::Element& e, const Inherited& parent) {
   const bool faded = opacity < 1;
   if (faded) canvas_.PushOpacity(opacity);
   const Inherited in = InheritFrom(e, parent);
+  if (TakesTouchesWhenShown(e)) Note(DrawnItem::What::Touchable, e, ToBox(r));
   Own(e, in);
   const bool clip = ClipsChildren(e);
-  if (clip) canvas_.PushClip(ToBox(r));
+  if (clip) {
+    canvas_.PushClip(ToBox(r));
+    clips_.push_back(clips_.empty() ? ToBox(r) : Intersect(ToBox(r), clips_.back()));
+  }
   for (auto& c : DrawOrder(e)) Element(*c, in);
-  if (clip) canvas_.PopClip();
+  if (clip) {
+    canvas_.PopClip();
+    clips_.pop_back();
+  }
   if (faded) canvas_.PopOpacity();
 }
 
@@ -186,7 +245,10 @@ void Painter::Own(ui::Element& e, const Inherited& in) {
 
 void Painter::Panel(ui::Element& e) {
   std::uint32_t bg;
-  if (LookBrush(e, "Background", &bg)) canvas_.FillRect(ToBox(Internal::Bounds(e)), Colour::Argb(bg));
+  if (LookBrush(e, "Background", &bg)) {
+    canvas_.FillRect(ToBox(Internal::Bounds(e)), Colour::Argb(bg));
+    if ((bg >> 24) == 0xFF) Note(DrawnItem::What::Cover, e, ToBox(Internal::Bounds(e)));
+  }
   Thickness t = LookThickness(e, "BorderThickness");
   std::uint32_t frame;
   if (t.left > 0 && LookBrush(e, "BorderBrush", &frame)) {
@@ -198,7 +260,10 @@ void Painter::Border(ui::Element& e) {
   const draw::Box b = ToBox(Internal::Bounds(e));
   const double radius = LookThickness(e, "CornerRadius").left;
   std::uint32_t bg, frame;
-  if (LookBrush(e, "Background", &bg)) canvas_.FillRect(b, Colour::Argb(bg), radius);
+  if (LookBrush(e, "Background", &bg)) {
+    canvas_.FillRect(b, Colour::Argb(bg), radius);
+    if ((bg >> 24) == 0xFF && radius <= 0) Note(DrawnItem::What::Cover, e, b);
+  }
   Thickness t = LookThickness(e, "BorderThickness");
   if (t.left > 0 && LookBrush(e, "BorderBrush", &frame)) canvas_.StrokeRect(b, Colour::Argb(frame), t.left, radius);
 }
@@ -241,7 +306,7 @@ void Painter::Text(ui::TextBlock& t, const Inherited& in) {
   style.align = AlignOf(LookText(t, "TextAlignment", "Left"));
   style.wrap = LookText(t, "TextWrapping", "NoWrap") != "NoWrap";
   style.ellipsis = LookText(t, "TextTrimming", "None") != "None";
-  canvas_.Text(ToBox(Internal::Bounds(t)), WideToUtf8(text), style);
+  Text(t, ToBox(Internal::Bounds(t)), WideToUtf8(text), style);
 }
 
 void Painter::Box(ui::TextBox& t, const Inherited& in) {
@@ -269,7 +334,7 @@ void Painter::Box(ui::TextBox& t, const Inherited& in) {
     const double x0 = xAt(start), x1 = xAt(start + length);
     canvas_.FillRect({x0, top, x1 - x0, lineH}, Colour::Argb(kSelection));
   }
-  canvas_.Text(inner, text, style);
+  Text(t, inner, text, style);
   if (FocusedElement().get() == &t) {
     const double x = std::min(xAt(start), inner.x + inner.width - 1);
     canvas_.Line(x + 0.5, top, x + 0.5, top + lineH, style.colour, 1.5);
@@ -286,6 +351,7 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
   if (checked) bg = Mix(bg, {1, 1, 1, 1}, kCheckedLighten);
   if (Internal::Pressed(b)) bg = Mix(bg, {0, 0, 0, 1}, kPressedDarken);
   canvas_.FillRect(box, bg);
+  if (bg.a >= 1) Note(DrawnItem::What::Cover, b, box);
   Thickness t = LookThickness(b, "BorderThickness");
   std::uint32_t frame;
   if (checked) {
@@ -305,30 +371,52 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
   style.colour = fg;
   style.align = AlignOf(LookText(b, "HorizontalContentAlignment", "Center"));
   style.valign = draw::VAlign::Center;
+  // A label wraps at its spaces onto the lines the button holds; only what
+  // still does not fit ends in "…".
+  style.wrap = true;
   style.ellipsis = true;
   const std::u16string caption = b.Text();
   const std::string value = WideToUtf8(b.Content());
   if (caption.empty()) {
-    if (!ownContent) canvas_.Text(inner, value, style);
+    if (!ownContent) Text(b, inner, value, style);
     return;
   }
-  // Caption above, value (or the content element, laid out there) below.
+  if (value.empty() && !ownContent) {
+    // A caption with nothing under it is the button's label.
+    Text(b, inner, WideToUtf8(caption), style);
+    return;
+  }
+  // The caption's band at the top, the value (or the content element, laid
+  // out there) in the rest.
   draw::TextStyle small = style;
   small.size = style.size * kCaptionScale;
-  const draw::Box upper{inner.x, inner.y, inner.width, inner.height / 2};
-  const draw::Box lower{inner.x, inner.y + inner.height / 2, inner.width, inner.height / 2};
-  canvas_.Text(upper, WideToUtf8(caption), small);
-  if (!ownContent) canvas_.Text(lower, value, style);
+  small.wrap = false;
+  const double top = CaptionBand(b, inner.width, inner.height);
+  const draw::Box upper{inner.x, inner.y, inner.width, top};
+  const draw::Box lower{inner.x, inner.y + top, inner.width, inner.height - top};
+  Text(b, upper, WideToUtf8(caption), small);
+  if (!ownContent) Text(b, lower, value, style);
 }
 
 void Painter::Picture(ui::Image& i) {
   const draw::Box b = ToBox(Internal::Bounds(i));
   const int id = i.SourceId();
   if (id == 0) return;
-  if (const draw::Picture* p = PictureFor(id)) {
+  const draw::Picture* p = PictureFor(id);
+  if (p) {
     canvas_.Image(b, *p, StretchOf(LookText(i, "Stretch", "Uniform")));
   } else {
     Placeholder(canvas_, b, id);
+  }
+  if (drawn_) {
+    DrawnItem d;
+    d.what = DrawnItem::What::Picture;
+    d.element = &i;
+    d.box = b;
+    d.shown = Shown(b);
+    d.imageId = id;
+    d.pictureFound = p != nullptr;
+    drawn_->push_back(std::move(d));
   }
 }
 
@@ -356,19 +444,28 @@ void Painter::Item(ui::ListBoxItem& item, const Inherited& in) {
   style.colour = Colour::Argb(in.foreground);
   style.valign = draw::VAlign::Center;
   style.ellipsis = true;
-  canvas_.Text({r.x + pad.left, r.y + pad.top, std::max(0.0, r.width - pad.left - pad.right),
-                std::max(0.0, r.height - pad.top - pad.bottom)},
-               WideToUtf8(item.ContentText()), style);
+  Text(item,
+       {r.x + pad.left, r.y + pad.top, std::max(0.0, r.width - pad.left - pad.right),
+        std::max(0.0, r.height - pad.top - pad.bottom)},
+       WideToUtf8(item.ContentText()), style);
 }
 
 }  // namespace
 
-void DrawTree(const Ref<Element>& root, draw::Canvas& canvas) {
+void DrawTree(const Ref<Element>& root, draw::Canvas& canvas, std::vector<DrawnItem>* drawn) {
   canvas.Clear({0, 0, 0, 1});
   if (!root) return;
   UiGuard g(UiLock());
   LayoutTree(*root, Rect{0, 0, static_cast<double>(canvas.Width()), static_cast<double>(canvas.Height())});
-  Painter(canvas).Element(*root, Inherited{});
+  Painter(canvas, drawn).Element(*root, Inherited{});
+  if (!drawn) return;
+  for (DrawnItem& d : *drawn) {
+    if (d.what != DrawnItem::What::Touchable || d.shown.width <= 0 || d.shown.height <= 0) continue;
+    Ref<Element> hit = HitTest(root, d.shown.x + d.shown.width / 2, d.shown.y + d.shown.height / 2);
+    for (const Element* at = hit.get(); at; at = at->Parent().get()) {
+      if (at == d.element) d.reached = true;
+    }
+  }
 }
 
 void DrawScreen(VisualHost& host, draw::Canvas& canvas) { DrawTree(host.RootElement(), canvas); }

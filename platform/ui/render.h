@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/result.h"
 #include "platform/draw/canvas.h"
@@ -14,8 +15,26 @@
 
 namespace platform::ui {
 
-// Lays out the tree of `root` on the canvas and draws it.
-void DrawTree(const Ref<Element>& root, draw::Canvas& canvas);
+// One thing of a drawn screen, in drawing order: a text or a picture with
+// where it went and how it fit, an opaque fill that hides what was drawn
+// before it, or an element that takes touches.
+struct DrawnItem {
+  enum class What { Text, Picture, Cover, Touchable } what = What::Text;
+  const Element* element = nullptr;  // valid while the tree lives
+  std::string text;                  // a text's (empty for the others)
+  draw::Box box;                     // the box it was laid out in
+  draw::Box shown;                   // the part of the box its ancestors do not clip away
+  draw::TextFit fit;                 // a text's
+  bool ellipsis = false;             // the page lets the text end in "…" (TextTrimming)
+  int imageId = 0;                   // a picture's resource id
+  bool pictureFound = false;         // whether the program has a picture for it
+  bool reached = false;              // Touchable: a touch at the centre of its shown box lands on it
+};
+
+// Lays out the tree of `root` on the canvas and draws it; with `drawn`,
+// notes every text and picture drawn, in drawing order (the screen's
+// geometry as a test reads it).
+void DrawTree(const Ref<Element>& root, draw::Canvas& canvas, std::vector<DrawnItem>* drawn = nullptr);
 // The host's whole screen.
 void DrawScreen(VisualHost& host, draw::Canvas& canvas);
 // Writes the host's screen to a PNG file (480 x 272, RGB).

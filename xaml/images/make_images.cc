@@ -47,6 +47,16 @@ void Disc(Canvas& c, double size, Colour fill, const char* sign, const char* cor
   if (*corner) Glyph(c, {size * 0.62, size * 0.62, size * 0.38, size * 0.38}, corner, size * 0.28, kWhite);
 }
 
+void Probe(Canvas& c, int rings, const char* volts) {
+  // The handle, the guard rings and the insulated shaft to the red tip.
+  c.FillRect({20, 48, 90, 30}, kGrey, 6);
+  c.FillRect({110, 54, 120, 18}, kYellow, 4);
+  for (int i = 0; i < rings; ++i) c.FillRect({116 + i * 16.0, 46, 8, 34}, kRed, 2);
+  c.FillPolygon({{230, 54}, {280, 63}, {230, 72}}, kRed);
+  c.Line(20, 63, 4, 63, kGrey, 6);
+  Glyph(c, {0, 96, 300, 44}, volts, 26, kWhite);
+}
+
 struct Icon {
   int id, width, height;
   std::function<void(Canvas&)> draw;
@@ -65,12 +75,10 @@ const std::vector<Icon>& Icons() {
        }},
       // Danger: high voltage.
       {228, 56, 56, [](Canvas& c) {
-         c.Clear(kBlack);
          Triangle(c, 56, 56, kYellow, "\u26A1", kRed);
        }},
       // The frame behind a result value.
       {294, 223, 75, [](Canvas& c) {
-         c.Clear(kBlack);
          c.FillRect({1, 1, 221, 73}, Colour::Argb(0xFF202830), 8);
          c.StrokeRect({0, 0, 223, 75}, kGrey, 2, 8);
        }},
@@ -89,6 +97,11 @@ const std::vector<Icon>& Icons() {
       // Warning signs.
       {313, 60, 54, [](Canvas& c) { Triangle(c, 60, 54, kYellow, "!", kBlack); }},
       {314, 56, 56, [](Canvas& c) { Triangle(c, 56, 56, kYellow, "!", kBlack); }},
+      // The high-voltage probe to connect for the test voltage: one, two or
+      // three guard rings, and the voltages it is for.
+      {315, 300, 150, [](Canvas& c) { Probe(c, 1, "250 \u2013 800 V"); }},
+      {316, 300, 150, [](Canvas& c) { Probe(c, 2, "810 \u2013 2500 V"); }},
+      {317, 300, 150, [](Canvas& c) { Probe(c, 3, "2510 \u2013 5100 V"); }},
   };
   return icons;
 }
@@ -101,7 +114,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const Icon& icon : Icons()) {
-    Canvas canvas(icon.width, icon.height);
+    // Transparent, so that an icon shows the page's colour around its shape.
+    Canvas canvas(icon.width, icon.height, true);
     icon.draw(canvas);
     const std::string path = std::string(argv[1]) + "/" + std::to_string(icon.id) + ".png";
     std::string why;

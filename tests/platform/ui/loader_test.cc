@@ -321,10 +321,76 @@ TEST_F(LoaderTest, CaptionedButtonLaysItsContentElementUnderTheCaption) {
   platform::ui::LayoutTree(*control, {0, 0, 480, 272});
   const auto box = tab->Bounds();
   const auto text = runs->Bounds();
-  EXPECT_GE(text.y, box.y + box.height / 2 - 1) << "the content overlaps the caption line";
+  const double caption = platform::ui::CaptionHeight(*tab);
+  EXPECT_GT(caption, 10);
+  EXPECT_GE(text.y, box.y + caption - 0.5) << "the content overlaps the caption line";
   EXPECT_LE(text.y + text.height, box.y + box.height + 0.5);
   // 16 would measure about 19 pixels high; 22 needs more.
   EXPECT_GE(text.height, 24) << "the block was measured in its own size, not its run's";
+}
+
+// A caption was drawn pressed against the button's top edge even over a
+// one-line value, where the upper half is free: it keeps the upper half, and
+// gives way down to its own line only for a label that wraps onto more lines.
+TEST_F(LoaderTest, ACaptionKeepsTheUpperHalfUnlessTheLabelUnderItNeedsTheRoom) {
+  Ref<TestControl> control;
+  ASSERT_EQ(LoadText(522,
+                     Control("<StackPanel>"
+                             "<RadioButton x:Name=\"Short\" Text=\"MODE\" Content=\"MANUAL\" Width=\"96\""
+                             " Height=\"52\" FontSize=\"16\"/>"
+                             "<Button x:Name=\"Long\" Text=\"STEPS 3\" Content=\"EARTH RESISTANCE\""
+                             " Width=\"104\" Height=\"50\" FontSize=\"16\"/></StackPanel>"),
+                     &control),
+            S_OK)
+      << LastLoadError();
+  platform::ui::UiGuard g(platform::ui::UiLock());
+  auto shortTab = control->FindName<RadioButton>(u"Short");
+  auto longLabel = control->FindName<Button>(u"Long");
+  ASSERT_TRUE(shortTab && longLabel);
+  const double line = platform::ui::CaptionHeight(*shortTab);
+  ASSERT_GT(line, 10);
+  ASSERT_LT(line, 26);
+  EXPECT_DOUBLE_EQ(platform::ui::CaptionBand(*shortTab, 92, 52), 26) << "a one-line value leaves the upper half";
+  // Two lines of 16 px text need more than the lower half of 50.
+  EXPECT_DOUBLE_EQ(platform::ui::CaptionBand(*longLabel, 100, 50), platform::ui::CaptionHeight(*longLabel))
+      << "the wrapped label's lines lost room to the caption";
+}
+
+// A list scrolled to its last row showed that row alone at its top over
+// empty space, the rows above it hidden although they fit: the rows shown
+// fill the list down to the last one.
+TEST_F(LoaderTest, AListScrolledToItsLastRowShowsTheRowsAboveThatFit) {
+  Ref<TestControl> control;
+  ASSERT_EQ(LoadText(523,
+                     Control("<ListBox x:Name=\"L\" Width=\"200\" Height=\"130\" HorizontalAlignment=\"Left\""
+                             " VerticalAlignment=\"Top\" ItemContainerStyle=\"{StaticResource ListBoxItemStyle1}\"/>"),
+                     &control),
+            S_OK)
+      << LastLoadError();
+  auto list = control->FindName<ListBox>(u"L");
+  std::vector<Ref<ListBoxItem>> rows;
+  for (int i = 0; i < 9; ++i) {
+    rows.push_back(std::make_shared<ListBoxItem>());
+    rows.back()->SetContent(u"row");
+    ASSERT_EQ(list->AddItem(rows.back()), S_OK);
+  }
+  struct Case {
+    int scrolledTo;
+    int firstShown;  // three rows of 40 fit in 130
+  } cases[] = {{8, 6}, {7, 6}, {6, 6}, {3, 3}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scrolledTo);
+    list->ScrollIntoView(rows[static_cast<std::size_t>(c.scrolledTo)]);
+    platform::ui::UiGuard g(platform::ui::UiLock());
+    platform::ui::LayoutTree(*control, {0, 0, 480, 272});
+    const double top = list->Bounds().y;
+    for (int i = 0; i < 9; ++i) {
+      const auto r = rows[static_cast<std::size_t>(i)]->Bounds();
+      const bool inside = r.y >= top - 0.5 && r.y + r.height <= top + 130.5;
+      EXPECT_EQ(inside, i >= c.firstShown && i < c.firstShown + 3) << "row " << i << " at " << r.y - top;
+    }
+    EXPECT_EQ(rows[static_cast<std::size_t>(c.firstShown)]->Bounds().y, top);
+  }
 }
 
 TEST_F(LoaderTest, AnItemContainerStyleMustBeAListItemStyle) {
