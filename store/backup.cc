@@ -123,7 +123,7 @@ void DeleteOldestBackup(const std::u16string& folder) {
   if (files > kKeptBackups) platform::DeleteFile(folder + u"\\" + oldest);
 }
 
-void BackupDatabase() {
+bool BackupDatabase() {
   int next = GetIntSetting(81)->GetValue();
   std::u16string stamped = BackupFolder() + u"\\melkaris.db";
   AppendTimeStamp(stamped);
@@ -133,7 +133,18 @@ void BackupDatabase() {
     DeleteOldestBackup(BackupFolder());
     BackupDatabaseTo(stamped);
   }
-  BackupDatabaseTo(LastFolder() + u"\\melkaris.db");
+  const std::u16string last = LastFolder() + u"\\melkaris.db";
+  if (BackupDatabaseTo(last)) return true;
+  // The save is stored but Last still holds the database before it. A
+  // damaged start would put that copy in place and silently drop the save,
+  // so it goes among the stamped copies (a rename needs no room): with no
+  // Last, such a start keeps the database it has and tells the user.
+  if (!platform::FileExists(last)) return false;
+  std::u16string aside = BackupFolder() + u"\\melkaris.db";
+  AppendTimeStamp(aside);
+  // A stamped copy of this very moment is newer than Last; Last just goes.
+  if (platform::FileExists(aside) || !platform::ReplaceFile(last, aside)) platform::DeleteFile(last);
+  return false;
 }
 
 void RestoreDatabaseIfDamaged() {

@@ -33,8 +33,11 @@ bool CheckDatabaseIntegrity();
 bool BackupExists();
 // After a good save: a stamped copy when SettingID 81 is a non-zero multiple
 // of 10 (after deleting the oldest of more than 20), and in every case the
-// copy in BackupDB\Last. Failures are ignored.
-void BackupDatabase();
+// copy in BackupDB\Last. True when Last now holds this database; when its
+// copy fails, the older Last is moved among the stamped copies, so that a
+// damaged start never puts back a copy that lacks the saves made since.
+// Other failures are ignored.
+bool BackupDatabase();
 // Deletes the file with the oldest last-write time in the folder when it
 // holds more than 20 files (folders do not count); at most one per call.
 void DeleteOldestBackup(const std::u16string& folder);

@@ -106,8 +106,10 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
       Call(shell.playSaveSound);
       return;
     }
-  } else {
-    BackupDatabase();
+  } else if (!BackupDatabase()) {
+    // The result is stored and stays reported as stored; only its copy in
+    // BackupDB\Last is missing.
+    platform::DebugOutA("SaveMeasurement::SaveThread: the backup copy failed, BackupDB\\Last set aside\r\n");
   }
   if (AutoRunMode && action != kAutoTestInstanceType) {
     Call(shell.finishAutoTestStep, verdict);

@@ -59,10 +59,14 @@ struct Counts {
   // refused (the save page stayed), refused with the warning and the error
   // sound, and refused ones stored by the SAVE that followed with room.
   int fullTried = 0, fullAcknowledged = 0, fullStored = 0, fullRefused = 0, fullReported = 0, savedAgain = 0;
+  // Damaged starts that found no copy in BackupDB\Last (its copy had failed).
+  int noBackup = 0;
 };
 
 // The program's text for a save the database refused (English table).
 inline constexpr const char* kNotStoredText = "Result not saved: the memory is full or failing. Save again.";
+// Its full-screen message after a damaged start with no copy in BackupDB\Last.
+inline constexpr const char* kNoBackupText = "The database was damaged and has been restored from the backup.";
 
 // A save the program reported done, as the harness read it right then.
 struct Acknowledged {
@@ -546,6 +550,26 @@ class KillCampaign : public system_test::BoardPageTest {
         << "SettingID 81 (" << next << ") skipped past the highest stored number " << highest << " " << Where();
   }
 
+  // A damaged start that found no copy in BackupDB\Last (a save's copy to it
+  // had failed, so the older one was set aside): the damaged database stays
+  // in use, untouched by any stale copy, and the user is told. Every
+  // acknowledged save is in it, as it was before the harness damaged it.
+  // The harness then mends the file (as a service would) and starts again.
+  void CheckDamagedStartWithoutBackup(std::size_t corruptedBefore, const std::string& undamaged) {
+    EXPECT_EQ(Corrupted(), corruptedBefore) << "a start without a backup set the database aside " << Where();
+    EXPECT_NE(ReadOne(Db(), "PRAGMA integrity_check"), "ok")
+        << "a start without a backup replaced the damaged database " << Where();
+    EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows(kNoBackupText); }, 10000))
+        << "a damaged start without a backup did not tell the user " << Where();
+    ++counts_.noBackup;
+    kalvor_.Kill();
+    std::error_code ec;
+    fs::remove(Db() + "-journal", ec);
+    std::ofstream(Db(), std::ios::binary | std::ios::trunc) << undamaged;
+    ASSERT_TRUE(Launch()) << "no start after the damaged database was mended " << Where();
+    CheckAfterStart(false, corruptedBefore);
+  }
+
   // The campaign: `steps` kills, each interrupting the given step.
   void Run(const std::vector<Step>& steps) {
     std::printf("campaign seed %u (%s)\n", seed_, powerCut_ ? "power cut" : "SIGKILL");
@@ -560,7 +584,8 @@ class KillCampaign : public system_test::BoardPageTest {
     if (powerCut_) std::printf("a start makes %ld syncs, a save %ld\n", syncsAtStart_, syncsPerSave_);
     std::fflush(stdout);
     for (std::size_t i = 0; i < steps.size() && !HasFailure(); ++i) {
-      bool damaged = false;
+      bool damaged = false, noLast = false;
+      std::string undamaged;
       std::size_t corruptedBefore = Corrupted();
       switch (steps[i]) {
         case Step::kSave:
@@ -590,6 +615,8 @@ class KillCampaign : public system_test::BoardPageTest {
         case Step::kRestore:
         case Step::kRuined:
           kalvor_.Kill();
+          noLast = !fs::exists(tree_ / "Melkaris/BackupDB/Last/melkaris.db");
+          undamaged = Bytes(Db());
           ASSERT_NO_FATAL_FAILURE(Damage(steps[i] == Step::kRuined));
           damaged = true;
           if (powerCut_) {
@@ -603,7 +630,11 @@ class KillCampaign : public system_test::BoardPageTest {
       }
       ASSERT_TRUE(Launch()) << "no start after kill " << counts_.kills << " in the " << StepName(steps[i]) << " "
                             << Where();
-      CheckAfterStart(damaged, corruptedBefore);
+      if (noLast) {
+        CheckDamagedStartWithoutBackup(corruptedBefore, undamaged);
+      } else {
+        CheckAfterStart(damaged, corruptedBefore);
+      }
       std::printf("kill %d (%s): %zu saves acknowledged, %d found%s\n", counts_.kills, StepName(steps[i]),
                   acked_.size(), counts_.found, HasFailure() ? ", CHECKS FAILED" : "");
       std::fflush(stdout);
@@ -634,6 +665,8 @@ class KillCampaign : public system_test::BoardPageTest {
                   "saved again with room %d\n",
                   counts_.fullTried, counts_.fullAcknowledged, counts_.fullStored, counts_.fullRefused,
                   counts_.fullReported, counts_.savedAgain);
+    if (counts_.noBackup > 0)
+      std::printf("damaged starts without a backup (its copy had failed): %d\n", counts_.noBackup);
     std::fflush(stdout);
   }
 

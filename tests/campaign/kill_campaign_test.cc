@@ -40,6 +40,14 @@ TEST_F(KillCampaignTest, FullDiskLosesNoAcknowledgedSaveAndReportsEveryRefusal) 
   Run({Step::kFullDisk, Step::kSave, Step::kFullDisk, Step::kFullDisk});
 }
 
+// A full-disk save whose rows fit but whose copy to BackupDB\Last did not
+// was acknowledged, and the next damaged start put back the older copy,
+// losing it (this seed fills the disk during the copy at the second save).
+TEST_F(KillCampaignTest, DamagedStartNeverPutsBackACopyThatLacksAnAcknowledgedSave) {
+  Begin(4849, false, true);
+  Run({Step::kFullDisk, Step::kRestore, Step::kFullDisk, Step::kRestore});
+}
+
 // A save on a full disk was acknowledged as stored: the save sound, the
 // function page, no warning, nothing stored, and a measurement number gone.
 TEST_F(KillCampaignTest, RefusedSaveOnAFullDiskIsReportedAndSavedAgainWithItsNumber) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <iostream>
 #include <set>
@@ -159,7 +160,6 @@ TEST_F(BackupTest, ACopyThatCannotBeFinishedLeavesTheLastCopyAsItWas) {
   // fail before anything reaches Last.
   fs::create_directories(BackupDir() + "/Last/melkaris.db.part");
   EXPECT_FALSE(BackupDatabaseTo(u"\\FlashDisk\\Melkaris\\BackupDB\\Last\\melkaris.db"));
-  BackupDatabase();
   EXPECT_TRUE(FileBytes(last) == good) << "a failed copy changed the last good one";
   fs::remove(BackupDir() + "/Last/melkaris.db.part");
 
@@ -172,6 +172,34 @@ TEST_F(BackupTest, ACopyThatCannotBeFinishedLeavesTheLastCopyAsItWas) {
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(BackupDir() + "/Last")) left.insert(e.path().filename().string());
   EXPECT_EQ(left, std::set<std::string>{"melkaris.db"});
+}
+
+// A save whose copy to Last failed left the older Last in place, and the
+// next damaged start put it back, losing the save.
+TEST_F(BackupTest, ACopyToLastThatFailsLeavesNoStaleLast) {
+  SaveStoredCountSetting(5);
+  AddOperators(50);
+  ASSERT_TRUE(BackupDatabase());
+  const std::string last = BackupDir() + "/Last/melkaris.db";
+  const std::string stale = FileBytes(last);
+  AddOperators(50);
+  // The disk has no room for the copy (its part name is taken by a folder).
+  fs::create_directories(BackupDir() + "/Last/melkaris.db.part");
+  EXPECT_FALSE(BackupDatabase()) << "a failed copy was reported as a backup";
+  EXPECT_FALSE(fs::exists(last)) << "the copy without the latest save stayed in Last";
+  EXPECT_FALSE(BackupExists());
+  // Kept among the stamped copies, not deleted.
+  std::vector<std::string> stamped;
+  for (const auto& e : fs::directory_iterator(BackupDir()))
+    if (e.is_regular_file()) stamped.push_back(e.path().filename().string());
+  ASSERT_EQ(stamped.size(), 1u);
+  EXPECT_TRUE(std::regex_match(stamped[0], std::regex(R"(melkaris\.db_\d{2}_\d{2}_\d{4}_\d{2}_\d{2}_\d{2}_\d{3})")))
+      << stamped[0];
+  EXPECT_TRUE(FileBytes(BackupDir() + "/" + stamped[0]) == stale);
+  // With room again the next save's copy is Last once more.
+  fs::remove(BackupDir() + "/Last/melkaris.db.part");
+  EXPECT_TRUE(BackupDatabase());
+  EXPECT_EQ(CopyVerdict(last), "ok 101");
 }
 
 TEST_F(BackupTest, KilledWhileCopyingLastIsTheOldCopyOrTheWholeNewOne) {
