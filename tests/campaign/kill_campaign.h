@@ -66,7 +66,7 @@ struct Counts {
 // The program's text for a save the database refused (English table).
 inline constexpr const char* kNotStoredText = "Result not saved: the memory is full or failing. Save again.";
 // Its full-screen message after a damaged start with no copy in BackupDB\Last.
-inline constexpr const char* kNoBackupText = "The database was damaged and has been restored from the backup.";
+inline constexpr const char* kNoBackupText = "The database is damaged and there is no backup to restore it from.";
 
 // A save the program reported done, as the harness read it right then.
 struct Acknowledged {
@@ -512,8 +512,7 @@ class KillCampaign : public system_test::BoardPageTest {
     } else {
       EXPECT_EQ(corrupted, corruptedBefore) << "a start found the database damaged after a kill " << Where();
     }
-    for (const char* text : {"The database could not be restored.",
-                             "The database was damaged and has been restored from the backup."}) {
+    for (const char* text : {"The database could not be restored.", kNoBackupText}) {
       EXPECT_FALSE(MessageShows(text)) << "the start showed \"" << text << "\" " << Where();
     }
     std::set<std::string> missing;

@@ -313,7 +313,7 @@ TEST_F(DamagedDatabaseTest, WithoutBackupWarnsWithText328) {
   Damage(false);
   StartWithBoard();
   const std::string screen = Screen();
-  EXPECT_NE(screen.find("The database was damaged and has been restored from the backup."), std::string::npos)
+  EXPECT_NE(screen.find("The database is damaged and there is no backup to restore it from."), std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("The database could not be restored."), std::string::npos) << screen;
 }
@@ -347,7 +347,7 @@ TEST_F(DamagedDatabaseTest, WithoutBackupAndWithUnreadableSettingsWarnsInTheFact
   }
   StartWithBoard();
   const std::string screen = Screen();
-  EXPECT_NE(screen.find("The database was damaged and has been restored from the backup."), std::string::npos)
+  EXPECT_NE(screen.find("The database is damaged and there is no backup to restore it from."), std::string::npos)
       << screen;
 }
 
