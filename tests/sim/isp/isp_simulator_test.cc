@@ -40,6 +40,16 @@ class Host {
     EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void Discard() { ::tcflush(fd_, TCIFLUSH); }
+  // The boot loader's opening dialogue: autobaud, its echo and the crystal
+  // frequency, each answered as the chip answers it.
+  bool Synchronise() {
+    Send("?");
+    if (ReadUntil("\r\n") != "Synchronized\r\n") return false;
+    Send("Synchronized\r\n");
+    if (ReadUntil("OK\r\n") != "Synchronized\r\nOK\r\n") return false;
+    Send("12000\r\n");
+    return ReadUntil("OK\r\n") == "12000\r\nOK\r\n";
+  }
   // Reads until the text ends with `tail` or 2 s have passed.
   std::string ReadUntil(const std::string& tail) {
     std::string got;
@@ -81,12 +91,7 @@ TEST(IspSimulator, BytesSentBeforeAResetReachTheChip) {
     platform::SetPinLevel(kReset, 0);
     ASSERT_TRUE(testing_support::WaitFor([&] { return sim.BootLoaderEntries() == round + 1; }))
         << "the chip never entered its boot loader in round " << round;
-    host.Send("?");
-    ASSERT_EQ(host.ReadUntil("\r\n"), "Synchronized\r\n");
-    host.Send("Synchronized\r\n");
-    ASSERT_EQ(host.ReadUntil("OK\r\n"), "Synchronized\r\nOK\r\n");
-    host.Send("12000\r\n");
-    ASSERT_EQ(host.ReadUntil("OK\r\n"), "12000\r\nOK\r\n");
+    ASSERT_TRUE(host.Synchronise()) << "the boot loader did not synchronise in round " << round;
 
     host.Send("K\r\n");
     platform::SetPinLevel(kReset, 1);
@@ -111,12 +116,7 @@ TEST(IspSimulator, RecordsEachBatchWithTheBytesSentBack) {
   ASSERT_TRUE(sim.Start(options, &error)) << error;
   Host host;
 
-  host.Send("?");
-  ASSERT_EQ(host.ReadUntil("\r\n"), "Synchronized\r\n");
-  host.Send("Synchronized\r\n");
-  ASSERT_EQ(host.ReadUntil("OK\r\n"), "Synchronized\r\nOK\r\n");
-  host.Send("12000\r\n");
-  ASSERT_EQ(host.ReadUntil("OK\r\n"), "12000\r\nOK\r\n");
+  ASSERT_TRUE(host.Synchronise());
   host.Send("U 23130\r\n");
   ASSERT_EQ(host.ReadUntil("0\r\n"), "U 23130\r\n0\r\n");
 
