@@ -339,12 +339,10 @@ TEST_F(RemoteHostProcessTest, TheClientBeyondTheCapIsRefusedAndTheOthersAreStill
 
 // With no file handle left the accept loop failed and retried at once,
 // spinning a core for as long as the handles stayed used up.
-TEST_F(RemoteHostProcessTest, WithNoFileHandleLeftTheHostRetriesAtItsPaceAndTakesTheWaitingClientOnceOneFrees) {
+TEST_F(RemoteHostProcessTest, WithNoFileHandleLeftTheHostRetriesAtItsPaceAndTakesTheWaitingClientOnceHandlesAreBack) {
   const int held = Client();
   const auto first = Ask(held, kLevel2Request);
   ASSERT_TRUE(first && first->status == Status::Served) << "the host did not serve a first client";
-  // The held connection's handle is the host's highest, so closing it frees
-  // one below the limit.
   const std::set<long> handles = Handles();
   ASSERT_EQ(static_cast<std::size_t>(*handles.rbegin()) + 1, handles.size()) << "the host's handles have gaps";
   rlimit before{};
@@ -362,10 +360,6 @@ TEST_F(RemoteHostProcessTest, WithNoFileHandleLeftTheHostRetriesAtItsPaceAndTake
   ASSERT_TRUE(WaitFor([&] { return Count(Errors(), failed) >= 2; }, 10000))
       << "the host did not try again after accept failed:\n" << Errors();
 
-  ::close(held);
-  ::close(spare);
-  // Taken and answered (refused, as the registry cannot be opened either).
-  EXPECT_TRUE(ReadReply(waiting).has_value()) << "the waiting client was never taken once a handle was free";
   // Every failed try is followed by a pause of kAcceptBackoffMs before the
   // next, so no more of them fit in the time the limit has been low.
   const std::size_t tries = Count(Errors(), failed);
@@ -373,7 +367,13 @@ TEST_F(RemoteHostProcessTest, WithNoFileHandleLeftTheHostRetriesAtItsPaceAndTake
   EXPECT_LE(tries, 1 + static_cast<std::size_t>(low.count()) / sim::remote::RemoteApiHost::kAcceptBackoffMs)
       << "accept was retried " << tries << " times in " << low.count() << " ms: the host spins";
 
+  // Handles come back by the limit rather than by closing connections: a
+  // sanitized host needs a spare pair of them (a pipe) to start a client's
+  // thread, which a single freed handle would not leave it.
   ASSERT_EQ(::prlimit(host_.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+  EXPECT_TRUE(ReadReply(waiting).has_value()) << "the waiting client was never taken once handles were back";
+  ::close(held);
+  ::close(spare);
   const auto reply = Ask(waiting, kLevel2Request);
   ASSERT_TRUE(reply.has_value()) << "the host dropped the client it took";
   EXPECT_EQ(reply->bytes, Level2Frame());
