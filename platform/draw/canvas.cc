@@ -268,7 +268,7 @@ int Picture::Height() const { return cairo_image_surface_get_height(Surface(surf
 // ---- Canvas
 
 Canvas::Canvas(int width, int height, bool transparent)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)), transparent_(transparent) {
+    : width_(std::max(width, 1)), height_(std::max(height, 1)) {
   surface_ = cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width_, height_);
   cr_ = cairo_create(Surface(surface_));
   Clear({0, 0, 0, transparent ? 0.0 : 1.0});

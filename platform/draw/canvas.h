@@ -152,7 +152,6 @@ class Canvas {
   void* surface_;  // cairo_surface_t
   void* cr_;       // cairo_t
   int width_, height_;
-  bool transparent_;
   std::vector<double> opacities_;
 };
 
