@@ -29,6 +29,7 @@ HResult MainPage::OnLoaded() {
 #include "shell/hard_keys.h"
 #include "shell/page_switch.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "app/registration.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
@@ -342,8 +343,7 @@ void ShowStartPage() {
     if (v == kAutoMenuPage) {
       AutoRunMode = true;
       AutoEditMode = false;
-      const auto hooks = GetPageHooks(kAutoMenuPage);
-      if (auto page = GetPage(kAutoMenuPage); page && hooks->prepareShow) hooks->prepareShow(*page);
+      if (auto page = GetShellPage(kAutoMenuPage)) page->PrepareStartupShow();
       ShowPage(kAutoMenuPage);
       platform::Sleep(kAutoMenuSettleMs);
     } else {

@@ -244,7 +244,6 @@ HResult Register(const ControlRegistration& row) {
   if (platform::Failed(hr)) return hr;
   hr = app->RegisterUserControl(ClassIdFor(info->xamlId), info->name, platform::ui::kMelkarisNamespace,
                                 row.makeCreate(info->xamlId));
-  if (platform::Succeeded(hr) && row.pageHooks && info->pageId >= 0) SetPageHooks(info->pageId, row.pageHooks());
   return hr;
 }
 

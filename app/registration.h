@@ -11,15 +11,14 @@
 //
 //   ControlRow<BootScreen>(u"BootScreen"),
 //
-// Its resource id and page id come from the catalogue by name. A page class
-// that has `static PageHooks Hooks()` gets that row installed for its page id
-// when it is registered (pages.h).
+// Its resource id and page id come from the catalogue by name. What a page
+// does for the shell is its class's virtual members (shell/shell_page.h),
+// which the page table reaches once start-up has placed the page.
 //
 // Threads: RegisterUserControls runs once on the UI thread before any control
 // is created; the look-ups are constant data, safe from any thread.
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -53,25 +52,19 @@ platform::ui::ClassId ClassIdOf(std::u16string_view className);
 struct ControlRegistration {
   std::u16string_view name;
   platform::ui::CreateOperation (*makeCreate)(std::uint16_t xamlId);
-  PageHooks (*pageHooks)();  // null: the class adds nothing to the navigator
 };
 
 template <class T>
 constexpr ControlRegistration ControlRow(std::u16string_view name) {
-  PageHooks (*hooks)() = nullptr;
-  if constexpr (requires { { T::Hooks() } -> std::convertible_to<PageHooks>; }) hooks = [] { return PageHooks(T::Hooks()); };
-  return {name,
-          [](std::uint16_t xamlId) -> platform::ui::CreateOperation {
+  return {name, [](std::uint16_t xamlId) -> platform::ui::CreateOperation {
             return platform::ui::MakeCreate<T>(xamlId);
-          },
-          hooks};
+          }};
 }
 
 // The classes built into this program, in registration order.
 std::span<const ControlRegistration> ControlRegistrationTable();
 
-// Registers one row's class with the runtime application and installs its
-// page row.
+// Registers one row's class with the runtime application.
 platform::HResult Register(const ControlRegistration& row);
 
 // Registers the table from first to last; stops at the first negative result,

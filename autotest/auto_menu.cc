@@ -57,14 +57,11 @@ int StepTitleTextId(int type) {
 
 std::u16string Progress(int judged, int steps) { return platform::FormatW(u"%d /%d", judged, steps); }
 
-// Hands a step row to the page of the step's type (its row's
-// buildAutoResultTexts), which applies the step and writes the row. A type
-// whose page is not built has no row: the row keeps its title and empty
-// lines.
+// Hands a step row to the page of the step's type (its
+// BuildAutoResultTexts), which applies the step and writes the row. A type
+// whose page is not built leaves the row its title and empty lines.
 void BuildStepRowOnPage(PageId type, const std::shared_ptr<AutoStep>& step, const AutoResultRow& row) {
-  const Ref<platform::ui::UserControl> page = GetPage(type);
-  const auto nav = PageNavigation(type);
-  if (page && nav->buildAutoResultTexts) nav->buildAutoResultTexts(*page, *step, row);
+  if (const Ref<ShellPage> page = GetShellPage(type)) page->BuildAutoResultTexts(*step, row);
 }
 
 // The result view's three verdict brushes: 1 fail, 2 pass, 3 the marginal
@@ -171,48 +168,6 @@ AUTOMenu::AUTOMenu() = default;
 AUTOMenu::~AUTOMenu() {
   holdActive_ = false;
   if (platform::TimerId id = holdTimer_.exchange(0)) platform::TimeKillEvent(id);
-}
-
-PageHooks AUTOMenu::Hooks() {
-  PageHooks hooks = ShellPageHooks<AUTOMenu>();
-  using C = platform::ui::UserControl;
-  auto as = [](C& c) { return dynamic_cast<AUTOMenu*>(&c); };
-  hooks.keys.startKey = [as](C& c) {
-    if (AUTOMenu* p = as(c)) p->RunCurrentStep();
-  };
-  hooks.nav.prepareChecked = [as](C& c) {
-    AUTOMenu* p = as(c);
-    return p && p->PrepareShow();
-  };
-  hooks.nav.selectPrevious = [as](C& c) {
-    if (AUTOMenu* p = as(c)) p->SelectPrevious();
-  };
-  hooks.nav.selectNext = [as](C& c) {
-    if (AUTOMenu* p = as(c)) p->SelectNext();
-  };
-  hooks.nav.showLastEdited = [as](C& c) {
-    if (AUTOMenu* p = as(c)) {
-      p->LoadLastEditedTest();
-      p->ShowTestHeader();
-    }
-  };
-  hooks.nav.startInstance = [as](C& c, const NavigationRules::AutoTestRef& test, int measurementId) {
-    if (AUTOMenu* p = as(c)) p->StartInstance(test, measurementId);
-  };
-  hooks.nav.saveStepResult = [as](C& c) {
-    if (AUTOMenu* p = as(c)) p->SaveStepResult();
-  };
-  AddSaveHooks(hooks);
-  // The save thread's end of a stored step; the count reads the database,
-  // not the verdict.
-  hooks.nav.updateInstanceCounts = [as](C& c, int /*verdict*/) {
-    AUTOMenu* p = as(c);
-    return p && p->UpdateInstanceCounts();
-  };
-  hooks.nav.loadSteps = [as](C& c) {
-    if (AUTOMenu* p = as(c)) p->LoadSteps();
-  };
-  return hooks;
 }
 
 HResult AUTOMenu::BindElements() { return BindAutoMenuElements(*this, e_); }

@@ -145,8 +145,6 @@ class AUTOMenu : public ShellPage {
   AUTOMenu();
   ~AUTOMenu() override;
 
-  static PageHooks Hooks();
-
   // Binds the elements (BindElements) and, when all are there, the handlers
   // of the rows, arrows and panel buttons; the binder's result.
   platform::HResult OnLoaded();
@@ -214,7 +212,7 @@ class AUTOMenu : public ShellPage {
   // ENTER on a test or run row in run mode.
   void OnEnterAutoTest();
   // The end of a step's measurement: the shown page's result is saved.
-  void SaveStepResult();
+  void SaveStepResult() override;
   // Empties the running instance: counts zeroed, its step measurements
   // deleted, the step list reloaded. Nothing without a valid instance.
   void ResetInstance(bool playSound);
@@ -283,9 +281,7 @@ class AUTOMenu : public ShellPage {
   bool ReloadLastEditedInstance();
   // The rest of action 49 after the database check: headers, reload, the
   // new working instance emptied, the step list loaded.
-  void FinishInstanceSave();
-  // The two save-thread rows of the page (Hooks()).
-  static void AddSaveHooks(PageHooks& hooks);
+  void FinishInstanceSave() override;
   // The filing itself, for any instance record (the page's running one;
   // benchmarks): one transaction, committed only whole, the copy then marked
   // last edited; newId is the copy's instance ID. False (newId -1) for a
@@ -364,11 +360,29 @@ class AUTOMenu : public ShellPage {
   void StopPageMeasurement() override { OnHide(); }
   bool OnExitKeyPressed() override;
   bool HasResultToSave() override { return CanSaveInstance(); }
+  void OnStartKeyPressed() override { RunCurrentStep(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveInstance(customer); }
   void PrepareStartupShow() override { PrepareShow(); }
   void OnEnterKeyTyped() override { OnEnterKey(); }
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
   void ApplyPageLanguage() override;
+  bool PrepareCheckedShow() override { return PrepareShow(); }
+  void SelectPreviousRow() override { SelectPrevious(); }
+  void SelectNextRow() override { SelectNext(); }
+  void OpenLastEditedTest() override {
+    LoadLastEditedTest();
+    ShowTestHeader();
+  }
+  void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId) override {
+    StartInstance(test, measurementId);
+  }
+  // The save page names the run it files: the test this page holds.
+  bool HeldAutoTest(std::u16string& name, int& id) override { return HeldTest(name, id); }
+  bool SaveAutoTestInstance() override { return SetMeasurementAutotestSaved(); }
+  // The save thread's end of a stored step; the count reads the database,
+  // not the verdict.
+  bool OnStepStored(int /*verdict*/) override { return UpdateInstanceCounts(); }
+  void ReloadSteps() override { LoadSteps(); }
 
  private:
   using Lock = std::lock_guard<std::recursive_mutex>;

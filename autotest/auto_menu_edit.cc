@@ -258,11 +258,8 @@ void AUTOMenu::OnViewEditStep() {
   }
   auto step = std::make_shared<AutoStep>(s.stepId, s.type, test->GetId());
   if (s.type >= 0 && s.type < kPageSlots) PageReloadFlags[static_cast<std::size_t>(s.type)] = 1;
-  const auto nav = PageNavigation(s.type);
   auto load = [&] {
-    if (Ref<platform::ui::UserControl> page = GetPage(s.type); page && nav->loadAutoStep) {
-      nav->loadAutoStep(*page, step, editable);
-    }
+    if (Ref<ShellPage> page = GetShellPage(s.type)) page->LoadAutoStep(step, editable);
   };
   if (s.type >= 1 && s.type <= 12) {
     ShowPage(s.type);

@@ -289,9 +289,9 @@ void AUTOMenu::RunCurrentStep() {
     ShowPage(static_cast<PageId>(type));
   };
   if (!WhilePageShown(kAutoMenuPage, open)) open();
-  const Ref<UserControl> page = GetPage(static_cast<PageId>(type));
+  const Ref<ShellPage> page = GetShellPage(static_cast<PageId>(type));
   if (!page) return;
-  if (const auto& load = PageNavigation(static_cast<PageId>(type))->loadAutoStep) load(*page, step, false);
+  page->LoadAutoStep(step, false);
   // The power page's maximum marker belongs to a stand-alone run.
   if (type == kPowerPage) ShowElement(page->FindName<Element>(u"MaxInidicator"), false);
 }
@@ -320,28 +320,25 @@ void AUTOMenu::SaveStepResult() {
   const int id = CurrentPageId.load();
   if (!IsStepPage(id)) return;
   const PageId pageId = static_cast<PageId>(id);
-  const Ref<UserControl> page = GetPage(pageId);
+  const Ref<ShellPage> page = GetShellPage(pageId);
   if (!page) return;
-  const std::shared_ptr<const PageHooks> hooks = GetPageHooks(pageId);
-  auto hasValue = [&] { return hooks->keys.hasResult && hooks->keys.hasResult(*page); };
+  auto hasValue = [&] { return page->HasResultToSave(); };
 
   if (hasValue()) {
     ShowSavingMessage();
     platform::Sleep(kAfterSavingMessageMs);
   }
   if (id == kVisualInspectionPage) platform::Sleep(kVisualInspectionWaitMs);
-  if (hooks->nav.saveResult) hooks->nav.saveResult(*page, std::shared_ptr<Customer>(LoadAutoCustomer()));
-  if (hasValue() && StopsAfterStepSave(id) && hooks->nav.stopMeasurement) {
+  page->SaveResultFor(std::shared_ptr<Customer>(LoadAutoCustomer()));
+  if (hasValue() && StopsAfterStepSave(id)) {
     if (id == kRisoPage) platform::Sleep(kInsulationStopDelayMs);
-    hooks->nav.stopMeasurement(*page);
+    page->StopPageMeasurement();
   }
   if (id == kRisoPage) {
     platform::Sleep(kInsulationCodeDelayMs);
-    if (hooks->boardIntermediate) {
-      instrument::BoardMessage message;
-      message.SetCode(kInsulationSaveCode);
-      hooks->boardIntermediate(*page, message);
-    }
+    instrument::BoardMessage message;
+    message.SetCode(kInsulationSaveCode);
+    page->OnBoardIntermediate(message);
   }
 }
 

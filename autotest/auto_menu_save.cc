@@ -217,18 +217,3 @@ bool AUTOMenu::HeldTest(std::u16string& name, int& id) const {
   return true;
 }
 
-void AUTOMenu::AddSaveHooks(PageHooks& hooks) {
-  using C = platform::ui::UserControl;
-  // The save page names the run it files: the test this page holds.
-  hooks.nav.heldAutoTest = [](C& c, std::u16string& name, int& id) {
-    AUTOMenu* p = dynamic_cast<AUTOMenu*>(&c);
-    return p && p->HeldTest(name, id);
-  };
-  hooks.nav.saveInstance = [](C& c) {
-    AUTOMenu* p = dynamic_cast<AUTOMenu*>(&c);
-    return p && p->SetMeasurementAutotestSaved();
-  };
-  hooks.nav.finishInstanceSave = [](C& c) {
-    if (AUTOMenu* p = dynamic_cast<AUTOMenu*>(&c)) p->FinishInstanceSave();
-  };
-}

@@ -44,26 +44,6 @@ std::u16string Text(int textId) { return std::u16string(GetText(textId)); }
 AUTOCreateName::AUTOCreateName() = default;
 AUTOCreateName::~AUTOCreateName() = default;
 
-PageHooks AUTOCreateName::Hooks() {
-  PageHooks hooks = ShellPageHooks<AUTOCreateName>();
-  using C = platform::ui::UserControl;
-  auto as = [](C& c) { return dynamic_cast<AUTOCreateName*>(&c); };
-  hooks.nav.setMode = [as](C& c, int mode) {
-    AUTOCreateName* p = as(c);
-    return p && p->SetMode(mode);
-  };
-  hooks.nav.setMeasurementId = [as](C& c, int measurementId) {
-    if (AUTOCreateName* p = as(c)) p->SetMeasurementId(measurementId);
-  };
-  hooks.nav.setAutoTest = [as](C& c, const NavigationRules::AutoTestRef& test) {
-    if (AUTOCreateName* p = as(c)) p->SetAutoTest(test);
-  };
-  hooks.keys.leaveByKey = [as](C& c) {
-    if (AUTOCreateName* p = as(c)) p->OnLeave();
-  };
-  return hooks;
-}
-
 HResult AUTOCreateName::BindElements() {
   platform::ui::Binder bind(*this, "AUTOCreateName");
   bind.Required(layoutRoot_, u"LayoutRoot")
@@ -345,7 +325,7 @@ void AUTOCreateName::EnterRunName(const std::u16string& text) {
     measurementId = run.GetMeasurementId();
     StopCursor();
   }
-  StartAutoInstance(test, measurementId);
+  ::StartAutoInstance(test, measurementId);
 }
 
 void AUTOCreateName::EnterComment(const std::u16string& text) {

@@ -50,8 +50,6 @@ class AUTOCreateName : public ShellPage {
   AUTOCreateName();
   ~AUTOCreateName() override;
 
-  static PageHooks Hooks();
-
   // Binds the elements, then the handlers of those found, and gives the
   // keyboard its text box and after-caret block; BindElements' result.
   platform::HResult OnLoaded();
@@ -63,7 +61,7 @@ class AUTOCreateName : public ShellPage {
   // edited test (the page is then not to be shown).
   bool SetMode(int mode);
   void SetAutoTest(std::shared_ptr<AutoTest> test);
-  void SetMeasurementId(int measurementId);
+  void SetMeasurementId(int measurementId) override;
   // Modes 8 and 9, written by the caller before: the name of the set test
   // in the keyboard. Without a test: the disabled sound only.
   void PrepareRename();
@@ -96,6 +94,9 @@ class AUTOCreateName : public ShellPage {
 
   // ShellPage.
   bool OnExitKeyPressed() override;
+  void OnLeftByKey() override { OnLeave(); }
+  bool SetNameMode(int mode) override { return SetMode(mode); }
+  void OpenForAutoTest(const std::shared_ptr<AutoTest>& test) override { SetAutoTest(test); }
   void OnEnterKeyTyped() override;
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
 

@@ -26,8 +26,6 @@ std::u16string PairName(std::size_t pair, const char16_t* kind) {
 AUTOOnFinish::AUTOOnFinish() = default;
 AUTOOnFinish::~AUTOOnFinish() = default;
 
-PageHooks AUTOOnFinish::Hooks() { return ShellPageHooks<AUTOOnFinish>(); }
-
 HResult AUTOOnFinish::BindElements() {
   platform::ui::Binder bind(*this, "AUTOOnFinish");
   bind.Required(layoutRoot_, u"LayoutRoot").Required(nameTextBox_, u"NameTextBox");
@@ -130,10 +128,7 @@ void AUTOOnFinish::OpenStep(int slot) {
   }
   if (s.type < 1 || s.type > 12) return;
   auto step = std::make_shared<AutoStep>(s.stepId, s.type, test->GetId());
-  const auto nav = PageNavigation(s.type);
-  if (Ref<platform::ui::UserControl> page = GetPage(s.type); page && nav->loadAutoStep) {
-    nav->loadAutoStep(*page, step, true);
-  }
+  if (Ref<ShellPage> page = GetShellPage(s.type)) page->LoadAutoStep(step, true);
   ShowPage(s.type);
 }
 

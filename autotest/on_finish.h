@@ -30,8 +30,6 @@ class AUTOOnFinish : public ShellPage {
   AUTOOnFinish();
   ~AUTOOnFinish() override;
 
-  static PageHooks Hooks();
-
   // Binds the elements, then the handlers of those found; the selected
   // slot becomes 0. BindElements' result.
   platform::HResult OnLoaded();

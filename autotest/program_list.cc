@@ -19,17 +19,6 @@ using platform::ui::Ref;
 ProgramList::ProgramList() = default;
 ProgramList::~ProgramList() = default;
 
-PageHooks ProgramList::Hooks() {
-  PageHooks hooks = ShellPageHooks<ProgramList>();
-  hooks.nav.showForEdit = [](platform::ui::UserControl& c) {
-    if (auto* p = dynamic_cast<ProgramList*>(&c)) {
-      p->ShowCurrentTest();
-      p->SetEditMode();
-    }
-  };
-  return hooks;
-}
-
 HResult ProgramList::BindElements() {
   platform::ui::Binder bind(*this, "ProgramList");
   bind.Required(layoutRoot_, u"LayoutRoot")

@@ -35,8 +35,6 @@ class ProgramList : public ShellPage {
   ProgramList();
   ~ProgramList() override;
 
-  static PageHooks Hooks();
-
   // Binds the elements, then the handlers of those found; the after-caret
   // block collapsed. BindElements' result.
   platform::HResult OnLoaded();
@@ -66,6 +64,10 @@ class ProgramList : public ShellPage {
 
   // ShellPage.
   bool OnExitKeyPressed() override;
+  void ShowForEdit() override {
+    ShowCurrentTest();
+    SetEditMode();
+  }
 
  private:
   using Lock = std::lock_guard<std::recursive_mutex>;

@@ -35,19 +35,6 @@ const std::array<AUTOSelectStep::FunctionButton, 13> AUTOSelectStep::kFunctionBu
 AUTOSelectStep::AUTOSelectStep() = default;
 AUTOSelectStep::~AUTOSelectStep() = default;
 
-PageHooks AUTOSelectStep::Hooks() {
-  PageHooks hooks = ShellPageHooks<AUTOSelectStep>();
-  using C = platform::ui::UserControl;
-  auto as = [](C& c) { return dynamic_cast<AUTOSelectStep*>(&c); };
-  hooks.nav.setAutoTest = [as](C& c, const NavigationRules::AutoTestRef& test) {
-    if (AUTOSelectStep* p = as(c)) p->ShowForTest(test);
-  };
-  hooks.nav.addChosenStep = [as](C& c) {
-    if (AUTOSelectStep* p = as(c)) p->AddChosenStep();
-  };
-  return hooks;
-}
-
 HResult AUTOSelectStep::BindElements() {
   platform::ui::Binder bind(*this, "AUTOSelectStep");
   bind.Required(layoutRoot_, u"LayoutRoot")
@@ -134,7 +121,7 @@ void AUTOSelectStep::ChooseFunction(int type) {
     if (!CanAddStep()) return;
   }
   PlayButtonSound();
-  RunPageAction(PageNavigation(type)->beginAutoStepCreation, type);
+  if (Ref<ShellPage> page = GetShellPage(type)) page->BeginAutoStepCreation();
   ShowPage(type);
   Lock lock(mutex_);
   chosenType_ = type;
@@ -147,10 +134,7 @@ void AUTOSelectStep::AddChosenStep() {
     return;
   }
   std::optional<AutoStepParams> params;
-  const auto nav = PageNavigation(chosenType_);
-  if (Ref<platform::ui::UserControl> page = GetPage(chosenType_); page && nav->autoStepParams) {
-    params = nav->autoStepParams(*page);
-  }
+  if (Ref<ShellPage> page = GetShellPage(chosenType_)) params = page->CurrentStepParams();
   test_->AddStep(chosenType_, params);
   ShowStepsText();
   ShowStepCounts();

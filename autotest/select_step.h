@@ -47,8 +47,6 @@ class AUTOSelectStep : public ShellPage {
   AUTOSelectStep();
   ~AUTOSelectStep() override;
 
-  static PageHooks Hooks();
-
   // Binds the elements, then the handlers of those found; BindElements'
   // result.
   platform::HResult OnLoaded();
@@ -63,7 +61,7 @@ class AUTOSelectStep : public ShellPage {
   void ChooseFunction(int type);
   // The step of the chosen function, with the parameters its page shows,
   // added to the test; the counts shown again.
-  void AddChosenStep();
+  void AddChosenStep() override;
   // Every count rebuilt from zero and written to the badges.
   void ShowStepCounts();
   // False (with the warning) when the test holds 8 steps.
@@ -86,6 +84,7 @@ class AUTOSelectStep : public ShellPage {
   // ShellPage.
   bool OnExitKeyPressed() override;
   void OnEnterKeyTyped() override { OnEnterKey(); }
+  void OpenForAutoTest(const std::shared_ptr<AutoTest>& test) override { ShowForTest(test); }
 
  private:
   using Lock = std::lock_guard<std::recursive_mutex>;

@@ -47,8 +47,7 @@ class SetDateTime : public ShellPage {
   static constexpr int kActiveDate = 1;
   static constexpr int kCaretFirstTimeDigit = 10;
 
-  // The page's row for the navigator: its texts in the current language.
-  static PageHooks Hooks() { return ShellPageHooks<SetDateTime>(); }
+  // Its texts in the current language.
   void ApplyPageLanguage() override;
   bool OnExitKeyPressed() override {
     OnBack();

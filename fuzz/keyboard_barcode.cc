@@ -17,6 +17,7 @@
 #include "platform/ui/ui.h"
 #include "shell/keyboard_input.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "store/database.h"
 #include "store/language.h"
 
@@ -50,8 +51,19 @@ constexpr char kPageXamlText[] = R"(<UserControl x:Class="Melkaris.KeyPage"
   </Grid>
 </UserControl>)";
 
-class KeyPage : public UserControl {
+// What the pages themselves do with the keys: a select page adds the name in
+// its box and empties the entry; Enter takes the typed text; the page's
+// keyboard takes typed keys.
+class KeyPage : public ShellPage {
  public:
+  int AddScannedName() override {
+    const bool added = !keyboard->GetText().empty();
+    keyboard->ClearTarget();
+    return added ? 0 : 1;
+  }
+  void OnEnterKeyTyped() override { keyboard->WriteTarget(); }
+  std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override { return keyboard; }
+
   platform::HResult OnLoaded() {
     box = FindName<platform::ui::TextBox>(u"TNameTextBox");
     after = FindName<platform::ui::TextBlock>(u"OstanekTexta");
@@ -90,26 +102,6 @@ std::vector<Ref<KeyPage>> StartPages() {
     if (platform::Failed(app->CreateUserControl(kPageId, &c))) __builtin_trap();
     auto page = std::dynamic_pointer_cast<KeyPage>(c);
     SetPage(id, page);
-    // What the pages' own rows do with the keys: a select page adds the
-    // name in its box and empties the entry; Enter takes the typed text.
-    PageHooks row;
-    auto keyboardOf = [](UserControl& p) { return static_cast<KeyPage&>(p).keyboard; };
-    row.nav.addClick = [keyboardOf](UserControl& p) {
-      auto k = keyboardOf(p);
-      const bool added = !k->GetText().empty();
-      k->ClearTarget();
-      return added ? 0 : 1;
-    };
-    row.nav.enterKey = [keyboardOf](UserControl& p) { keyboardOf(p)->WriteTarget(); };
-    row.nav.completeAutoStep = [](UserControl&) {};
-    row.nav.selectPrevious = [](UserControl&) {};
-    row.nav.selectNext = [](UserControl&) {};
-    row.nav.externalKey = [](UserControl&, int, std::optional<char16_t>) {};
-    row.nav.passwordDigit = [](UserControl&, char16_t) {};
-    if (id == 49) {
-      row.nav.activeQwerty = [keyboardOf](UserControl& p) -> std::shared_ptr<TypedKeyTarget> { return keyboardOf(p); };
-    }
-    SetPageHooks(id, std::move(row));
     pages.push_back(page);
   }
   return pages;

@@ -251,10 +251,3 @@ bool ClearConformationDialog::OnExitKeyPressed() {
   return true;
 }
 
-PageHooks ClearConformationDialog::Hooks() {
-  PageHooks hooks = ShellPageHooks<ClearConformationDialog>();
-  hooks.nav.setClearMode = [](platform::ui::UserControl& c, int mode, const std::shared_ptr<Customer>& record) {
-    if (auto* page = dynamic_cast<ClearConformationDialog*>(&c)) page->SetMode(mode, record);
-  };
-  return hooks;
-}

@@ -87,7 +87,7 @@ class ClearLevelPage : public ShellPage, public CustomerSearchEnter, protected L
   bool SearchOpen() const { return searchOpen_.load(); }
   std::shared_ptr<Customer> GetCustomer() const;
 
-  // The page's row: SetCustomer then InitView from the switches, EXIT, and
+  // For the shell: SetCustomer then InitView from the switches, EXIT, and
   // a keyboard timer that does nothing.
   void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
   bool OnExitKeyPressed() override;
@@ -115,17 +115,14 @@ class ClearLevelPage : public ShellPage, public CustomerSearchEnter, protected L
 class ClearLevel1 : public ClearLevelPage {
  public:
   ClearLevel1() : ClearLevelPage(1) {}
-  static PageHooks Hooks() { return ShellPageHooks<ClearLevel1>(); }
 };
 
 class ClearLevel2 : public ClearLevelPage {
  public:
   ClearLevel2() : ClearLevelPage(2) {}
-  static PageHooks Hooks() { return ShellPageHooks<ClearLevel2>(); }
 };
 
 class ClearLevel3 : public ClearLevelPage {
  public:
   ClearLevel3() : ClearLevelPage(3) {}
-  static PageHooks Hooks() { return ShellPageHooks<ClearLevel3>(); }
 };

@@ -42,8 +42,6 @@ class ClearMemoryesMain : public ShellPage {
   platform::HResult OnNumberClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnClearAllClick(platform::ui::Element*, const platform::ui::EventArgs&);
 
-  static PageHooks Hooks() { return ShellPageHooks<ClearMemoryesMain>(); }
-
  private:
   std::shared_ptr<Customer> Record() const;
 

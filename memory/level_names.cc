@@ -141,10 +141,3 @@ HResult ChangeLevelname::OnCaretRight(platform::ui::Element*, const platform::ui
   return platform::S_OK;
 }
 
-PageHooks ChangeLevelname::Hooks() {
-  PageHooks hooks = ShellPageHooks<ChangeLevelname>();
-  hooks.nav.setLevel = [](platform::ui::UserControl& c, std::u16string_view caption, int level) {
-    if (auto* page = dynamic_cast<ChangeLevelname*>(&c)) page->SetLevel(caption, level);
-  };
-  return hooks;
-}

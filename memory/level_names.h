@@ -46,8 +46,6 @@ class LevelNames : public ShellPage {
   platform::HResult OnLevel2Click(platform::ui::Element*, const platform::ui::EventArgs&) { return Edit(2); }
   platform::HResult OnLevel3Click(platform::ui::Element*, const platform::ui::EventArgs&) { return Edit(3); }
 
-  static PageHooks Hooks() { return ShellPageHooks<LevelNames>(); }
-
  private:
   platform::HResult Edit(int level);
 
@@ -81,7 +79,7 @@ class ChangeLevelname : public ShellPage {
 
   bool OnExitKeyPressed() override;
   void OnEnterKeyTyped() override { OnEnterKey(); }
-  static PageHooks Hooks();
+  void SetLevelToRename(std::u16string_view caption, int level) override { SetLevel(caption, level); }
 
  private:
   platform::HResult OnSpaceClick(platform::ui::Element*, const platform::ui::EventArgs&);

@@ -41,8 +41,6 @@ class MemoryMenu : public ShellPage {
   // The settings menu.
   bool OnExitKeyPressed() override;
 
-  static PageHooks Hooks() { return ShellPageHooks<MemoryMenu>(); }
-
  private:
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Bound<platform::ui::Grid> layoutRoot_;
@@ -64,8 +62,6 @@ class MemoryInfo : public ShellPage {
   bool OnExitKeyPressed() override;
   // After the switch has shown the page: the counts.
   void CompleteSwitchShow() override { ShowCounts(); }
-
-  static PageHooks Hooks() { return ShellPageHooks<MemoryInfo>(); }
 
  private:
   platform::ui::Ref<platform::ui::TextBlock> header_;

@@ -45,7 +45,6 @@ class RecallLevelPage : public ShellPage, protected LevelSearchElements {
 
 class RecallSelectLocation : public RecallLevelPage {
  public:
-  static PageHooks Hooks() { return ShellPageHooks<RecallSelectLocation>(); }
 
  protected:
   // Two handlers on NameTextBox and a second one on NewRecord, all without
@@ -55,7 +54,6 @@ class RecallSelectLocation : public RecallLevelPage {
 
 class RecallSelectDepartment : public RecallLevelPage {
  public:
-  static PageHooks Hooks() { return ShellPageHooks<RecallSelectDepartment>(); }
 };
 
 // Page 21.
@@ -113,7 +111,6 @@ class RecallMenu : public ShellPage {
   platform::HResult OnLoaded();
   // EXIT would open the recall menu again.
   bool OnExitKeyPressed() override;
-  static PageHooks Hooks() { return ShellPageHooks<RecallMenu>(); }
   platform::HResult OnNavigation(platform::ui::Element*, const platform::ui::EventArgs&);
 
  private:

@@ -89,13 +89,9 @@ HResult OnRecallMenu::OnLoaded() {
   return bind.Result();
 }
 
-PageHooks OnRecallMenu::Hooks() {
-  PageHooks hooks = ShellPageHooks<OnRecallMenu>();
-  hooks.keys.recallKey = [](platform::ui::UserControl& page) {
-    if (auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage))) viewer->ResetView();
-    if (auto* menu = dynamic_cast<OnRecallMenu*>(&page)) menu->OnRecallKey();
-  };
-  return hooks;
+void OnRecallMenu::OnRecallKeyPressed() {
+  if (auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage))) viewer->ResetView();
+  OnRecallKey();
 }
 
 void OnRecallMenu::PrepareSwitchShow() {

@@ -79,6 +79,7 @@ class OnRecallMenu : public ShellPage {
   void OpenViewer();
   // EXIT on the page, by list mode.
   bool OnExitKeyPressed() override;
+  void OnRecallKeyPressed() override;
 
   // The recall customer (none when no row holds last_recall).
   std::shared_ptr<Customer> RecallCustomer() const;
@@ -93,9 +94,8 @@ class OnRecallMenu : public ShellPage {
   // The tap's decision (on the UI thread, 20 ms after the tap).
   void OnRowPressDelayed();
 
-  // The page's row: ShowRecallPage's preparation (mode 0, no instance), the
+  // For the shell: ShowRecallPage's preparation (mode 0, no instance), the
   // refill, EXIT, and RECALL (the viewer reset to its first screen first).
-  static PageHooks Hooks();
   void PrepareSwitchShow() override;
   void RefreshPage() override { FillMeasurementList(); }
 

@@ -70,8 +70,6 @@ HResult RecallSelectCustomer::OnLoaded() {
   return bind.Result();
 }
 
-PageHooks RecallSelectCustomer::Hooks() { return ShellPageHooks<RecallSelectCustomer>(); }
-
 void RecallSelectCustomer::OpenForCustomer(const std::shared_ptr<Customer>& customer) {
   SetCustomer(customer);
   InitView();

@@ -74,10 +74,9 @@ class RecallSelectCustomer : public ShellPage, protected LevelSearchElements {
   platform::HResult OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&);
   void OnRowPressDelayed();
 
-  // The page's row: SetCustomer then InitView from ShowRecallSelectCustomer,
+  // For the shell: SetCustomer then InitView from ShowRecallSelectCustomer,
   // EXIT, the keyboard only while the search is open, Enter as EDIT then,
   // and an empty keyboard-timer step.
-  static PageHooks Hooks();
   void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
   void OnEnterKeyTyped() override;

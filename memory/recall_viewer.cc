@@ -174,14 +174,6 @@ HResult STDRecallMeasurement::OnLoaded() {
   return bind.Result();
 }
 
-PageHooks STDRecallMeasurement::Hooks() {
-  PageHooks hooks = ShellPageHooks<STDRecallMeasurement>();
-  hooks.keys.recallKey = [](platform::ui::UserControl& page) {
-    if (auto* viewer = dynamic_cast<STDRecallMeasurement*>(&page)) viewer->OnRecallKey();
-  };
-  return hooks;
-}
-
 std::shared_ptr<SaveMeasurement> STDRecallMeasurement::ShownRecord() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return shown_;

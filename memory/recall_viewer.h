@@ -86,6 +86,7 @@ class STDRecallMeasurement : public ShellPage {
   void OnRecallKey();
   // EXIT: the step list in view mode 2, else the recall menu.
   bool OnExitKeyPressed() override;
+  void OnRecallKeyPressed() override { OnRecallKey(); }
 
   // ---- The display operations the renderers use ----
   void ShowMainResult(std::u16string_view value, bool passed);
@@ -160,9 +161,6 @@ class STDRecallMeasurement : public ShellPage {
   platform::HResult OnStepsTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnStepsTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&);
-
-  // The page's row: EXIT and RECALL.
-  static PageHooks Hooks();
 
  private:
   // A renderer's footer rows from `row` on (customer, level texts, comment,

@@ -19,12 +19,11 @@ namespace {
 
 constexpr char16_t kBlank[] = u"BLANK";
 
-// The auto test page 49 holds, through its row: the run the save page files
-// is named after it.
-bool HeldAutoTest(std::u16string& name, int& id) {
-  const auto nav = PageNavigation(kAutoMenuPage);
-  platform::ui::Ref<platform::ui::UserControl> page = GetPage(kAutoMenuPage);
-  return page && nav->heldAutoTest && nav->heldAutoTest(*page, name, id);
+// The auto test page 49 holds: the run the save page files is named after
+// it.
+bool AutoMenuHeldTest(std::u16string& name, int& id) {
+  const platform::ui::Ref<ShellPage> page = GetShellPage(kAutoMenuPage);
+  return page && page->HeldAutoTest(name, id);
 }
 
 void SetContent(const platform::ui::Ref<Button>& button, std::u16string_view text) {
@@ -81,7 +80,7 @@ void SaveCustomerMenu::Refresh() {
     if (customer) {
       std::u16string name;
       int id = -1;
-      if (HeldAutoTest(name, id)) MakeAutoTestInstanceName(*customer, instance, name, id);
+      if (AutoMenuHeldTest(name, id)) MakeAutoTestInstanceName(*customer, instance, name, id);
     }
     SetContent(locationName_, instance);
     SetContent(departmentName_, u"");

@@ -54,9 +54,8 @@ class SaveCustomerMenu : public ShellPage {
   // The customer the page shows (none when no customer is last saved).
   std::shared_ptr<Customer> GetCustomer() const;
 
-  // The page's row in the shell's tables: ShowLevelNames before the switch,
+  // For the shell: ShowLevelNames before the switch,
   // Refresh as the page's refresh.
-  static PageHooks Hooks() { return ShellPageHooks<SaveCustomerMenu>(); }
   void PrepareSwitchShow() override { ShowLevelNames(); }
   void RefreshPage() override { Refresh(); }
 

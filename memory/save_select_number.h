@@ -48,8 +48,7 @@ class SaveSelectNumber : public ShellPage {
   std::shared_ptr<Customer> GetCustomer() const;
   platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_.ref(); }
 
-  // The page's row: SetCustomer, Enter and typed keys while editing, EXIT.
-  static PageHooks Hooks() { return ShellPageHooks<SaveSelectNumber>(); }
+  // For the shell: SetCustomer, Enter and typed keys while editing, EXIT.
   bool OnExitKeyPressed() override;
   void OpenForCustomer(const std::shared_ptr<Customer>& customer) override { SetCustomer(customer); }
   void OnEnterKeyTyped() override;

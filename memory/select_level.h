@@ -114,8 +114,8 @@ class SelectLevelPage : public ShellPage, public LevelNameEnter {
   platform::ui::Ref<platform::ui::ListBox> List() const { return list_.ref(); }
   int RememberedIndex() const { return rememberedIndex_.load(); }
 
-  // The page's row in the shell's tables (setCustomer = SetCustomer and
-  // InitView, the add panel, Enter, the barcode's add, the keyboard and EXIT).
+  // For the shell: SetCustomer and InitView, the add panel, Enter, the
+  // barcode's add, the keyboard and EXIT.
   bool OnExitKeyPressed() override;
   void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
   void OpenAddPanel() override { OnAddNewClick(); }
@@ -180,17 +180,14 @@ class SelectLevelPage : public ShellPage, public LevelNameEnter {
 class SelectCustomer : public SelectLevelPage {
  public:
   SelectCustomer() : SelectLevelPage(1) {}
-  static PageHooks Hooks() { return ShellPageHooks<SelectCustomer>(); }
 };
 
 class SelectLocation : public SelectLevelPage {
  public:
   SelectLocation() : SelectLevelPage(2) {}
-  static PageHooks Hooks() { return ShellPageHooks<SelectLocation>(); }
 };
 
 class SelectDepartment : public SelectLevelPage {
  public:
   SelectDepartment() : SelectLevelPage(3) {}
-  static PageHooks Hooks() { return ShellPageHooks<SelectDepartment>(); }
 };

@@ -48,7 +48,6 @@ class SelectLang : public ShellPage {
   void PrepareSwitchShow() override { ShowSelection(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
-  static PageHooks Hooks() { return ShellPageHooks<SelectLang>(); }
 
  private:
   LiveSetting record_{kSettingId};
@@ -84,7 +83,6 @@ class SelectProbeMode : public ShellPage {
   void PrepareSwitchShow() override { ShowSelection(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
-  static PageHooks Hooks() { return ShellPageHooks<SelectProbeMode>(); }
 
  private:
   LiveSetting record_{kSettingId};
@@ -124,7 +122,6 @@ class SoundMenu : public ShellPage {
   void PrepareSwitchShow() override { ShowState(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
-  static PageHooks Hooks() { return ShellPageHooks<SoundMenu>(); }
 
  private:
   LiveSetting record_{kSettingId};

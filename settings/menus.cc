@@ -187,7 +187,7 @@ HResult SetupMenu::OnContactVoltageClick(platform::ui::Element*, const platform:
 HResult SetupMenu::OnSafetyClick(platform::ui::Element*, const platform::ui::EventArgs&) {
   PlayButtonSound();
   // The SAFETY page marks the choice it holds before it is shown.
-  RunPageAction(PageNavigation(kSelectProbeModePage)->prepareShow, kSelectProbeModePage);
+  if (Ref<ShellPage> page = GetShellPage(kSelectProbeModePage)) page->PrepareSwitchShow();
   ShowSelectProbeMode();
   return platform::S_OK;
 }

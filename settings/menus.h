@@ -36,8 +36,6 @@ class MainMenuxaml : public ShellPage {
   // again when the auto-test menu may not be shown).
   platform::HResult OnAutoTestClick(platform::ui::Element*, const platform::ui::EventArgs&);
 
-  static PageHooks Hooks() { return ShellPageHooks<MainMenuxaml>(); }
-
  private:
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;
@@ -86,7 +84,6 @@ class SetupMenu : public ShellPage {
   platform::HResult OnBarCodeModeClick(platform::ui::Element*, const platform::ui::EventArgs&);
 
   bool OnExitKeyPressed() override;
-  static PageHooks Hooks() { return ShellPageHooks<SetupMenu>(); }
 
  private:
   struct ButtonSet {

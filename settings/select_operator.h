@@ -95,7 +95,6 @@ class SelectOperaterName : public ShellPage {
   bool OnExitKeyPressed() override;
   void CompleteSwitchShow() override { FillOperatorList(); }
   void OnEnterKeyTyped() override;
-  static PageHooks Hooks() { return ShellPageHooks<SelectOperaterName>(); }
 
  private:
   // The selected entry's name (empty when none) becomes the current operator.

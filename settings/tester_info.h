@@ -68,7 +68,6 @@ class TesterInfo : public ShellPage {
 
   bool OnExitKeyPressed() override;
   void OnFirmwarePart(int part, int value) override;
-  static PageHooks Hooks() { return ShellPageHooks<TesterInfo>(); }
 
  private:
   // Reads a text setting; an empty one becomes the placeholder, is stored

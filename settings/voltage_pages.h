@@ -45,7 +45,6 @@ class ContactVoltage : public ShellPage {
   void PrepareSwitchShow() override { ShowSelection(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
-  static PageHooks Hooks() { return ShellPageHooks<ContactVoltage>(); }
 
  private:
   void Choose(int value, int textId);
@@ -83,7 +82,6 @@ class NominalVoltage : public ShellPage {
   void PrepareSwitchShow() override { ShowSelection(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
-  static PageHooks Hooks() { return ShellPageHooks<NominalVoltage>(); }
 
  private:
   LiveSetting record_{kSettingId};

@@ -2,6 +2,7 @@
 #include "shell/page_ids.h"
 
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/messages.h"
 #include "shell/sounds.h"
 #include "instrument/run_control.h"
@@ -26,23 +27,14 @@ constexpr std::uint32_t kBeforeFinishedMessageMs = 300;
 constexpr int kInstanceFinishedTextId = 361;
 
 void SetNameMode(int mode) {
-  const auto nav = PageNavigation(kAutoCreateNamePage);
-  Ref<UserControl> page = GetPage(kAutoCreateNamePage);
-  if (nav->setMode && page) nav->setMode(*page, mode);
+  if (Ref<ShellPage> page = GetShellPage(kAutoCreateNamePage)) page->SetNameMode(mode);
 }
 
 }  // namespace
 
 void OpenAutoMenu() {
-  Ref<UserControl> page = GetPage(kAutoMenuPage);
-  const auto hooks = GetPageHooks(kAutoMenuPage);
-  bool ready = true;
-  if (page && hooks->nav.prepareChecked) {
-    ready = hooks->nav.prepareChecked(*page);
-  } else if (page && hooks->prepareShow) {
-    hooks->prepareShow(*page);
-  }
-  if (ready) {
+  Ref<ShellPage> page = GetShellPage(kAutoMenuPage);
+  if (!page || page->PrepareCheckedShow()) {
     ShowPage(kAutoMenuPage);
     return;
   }
@@ -51,24 +43,18 @@ void OpenAutoMenu() {
 }
 
 void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId) {
-  const auto nav = PageNavigation(kAutoMenuPage);
-  Ref<UserControl> page = GetPage(kAutoMenuPage);
-  if (nav->startInstance && page) nav->startInstance(*page, test, measurementId);
+  if (Ref<ShellPage> page = GetShellPage(kAutoMenuPage)) page->StartAutoInstance(test, measurementId);
   ShowPage(kAutoMenuPage);
 }
 
 void ShowAutoCreateNameForComment(int measurementId) {
-  const auto nav = PageNavigation(kAutoCreateNamePage);
-  Ref<UserControl> page = GetPage(kAutoCreateNamePage);
-  if (nav->setMeasurementId && page) nav->setMeasurementId(*page, measurementId);
+  if (Ref<ShellPage> page = GetShellPage(kAutoCreateNamePage)) page->SetMeasurementId(measurementId);
   SetNameMode(kNameModeComment);
   ShowPage(kAutoCreateNamePage);
 }
 
 void ShowAutoCreateNameForInstance(const std::shared_ptr<AutoTest>& test) {
-  const auto nav = PageNavigation(kAutoCreateNamePage);
-  Ref<UserControl> page = GetPage(kAutoCreateNamePage);
-  if (nav->setAutoTest && page) nav->setAutoTest(*page, test);
+  if (Ref<ShellPage> page = GetShellPage(kAutoCreateNamePage)) page->OpenForAutoTest(test);
   SetNameMode(kNameModeInstance);
   ShowPage(kAutoCreateNamePage);
 }
@@ -79,31 +65,28 @@ void ShowAutoCreateNameForNewTest() {
 }
 
 void ShowAutoCreateNameForEdit() {
-  const auto nav = PageNavigation(kAutoCreateNamePage);
-  Ref<UserControl> page = GetPage(kAutoCreateNamePage);
-  if (nav->setMode && page && nav->setMode(*page, kNameModeEdit)) ShowPage(kAutoCreateNamePage);
+  Ref<ShellPage> page = GetShellPage(kAutoCreateNamePage);
+  if (page && page->SetNameMode(kNameModeEdit)) ShowPage(kAutoCreateNamePage);
 }
 
 void ShowAutoSelectStep(const std::shared_ptr<AutoTest>& test) {
-  const auto nav = PageNavigation(kAutoSelectStepPage);
-  Ref<UserControl> page = GetPage(kAutoSelectStepPage);
-  if (nav->setAutoTest && page) nav->setAutoTest(*page, test);
+  if (Ref<ShellPage> page = GetShellPage(kAutoSelectStepPage)) page->OpenForAutoTest(test);
   ShowPage(kAutoSelectStepPage);
 }
 
 void ReturnToAutoSelectStep() {
-  RunPageAction(PageNavigation(kAutoSelectStepPage)->addChosenStep, kAutoSelectStepPage);
+  if (Ref<ShellPage> page = GetShellPage(kAutoSelectStepPage)) page->AddChosenStep();
   ShowPage(kAutoSelectStepPage);
 }
 
 void ShowAutoMenuLastEdited() {
-  RunPageAction(PageNavigation(kAutoMenuPage)->showLastEdited, kAutoMenuPage);
+  if (Ref<ShellPage> page = GetShellPage(kAutoMenuPage)) page->OpenLastEditedTest();
   ShowPage(kAutoMenuPage);
 }
 
 void ShowProgramListEdit() {
   if (CountAutoTests() > 0) {
-    RunPageAction(PageNavigation(kProgramListPage)->showForEdit, kProgramListPage);
+    if (Ref<ShellPage> page = GetShellPage(kProgramListPage)) page->ShowForEdit();
     ShowPage(kProgramListPage);
     return;
   }
@@ -123,10 +106,9 @@ void ContinueAutoTest(std::uint32_t delayMs) {
 
 void FinishAutoTestStep(int verdict) {
   instrument::StopBoardPolling();
-  const auto nav = PageNavigation(kAutoMenuPage);
-  Ref<UserControl> menu = GetPage(kAutoMenuPage);
-  const bool finished = nav->updateInstanceCounts && menu && nav->updateInstanceCounts(*menu, verdict);
-  RunPageAction(nav->loadSteps, kAutoMenuPage);
+  Ref<ShellPage> menu = GetShellPage(kAutoMenuPage);
+  const bool finished = menu && menu->OnStepStored(verdict);
+  if (menu) menu->ReloadSteps();
   HideWarning();
   PlayButtonSound();
   ShowPage(kAutoMenuPage);
@@ -147,8 +129,10 @@ void FinishAutoTestStep(int verdict) {
 }
 
 void AdvanceAutoTest() {
-  RunPageAction(PageNavigation(kAutoMenuPage)->saveStepResult, kAutoMenuPage);
+  if (Ref<ShellPage> menu = GetShellPage(kAutoMenuPage)) menu->SaveStepResult();
   platform::Sleep(AutoStepDelay.load());
   const int page = CurrentPageId.load();
-  if ((page >= 1 && page <= 12) || page == kVisualInspectionPage) RunPageAction(PageNavigation(page)->enableAfterStep, page);
+  if ((page >= 1 && page <= 12) || page == kVisualInspectionPage) {
+    if (Ref<ShellPage> shown = GetShellPage(page)) shown->EnableAfterAutoStep();
+  }
 }

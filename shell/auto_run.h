@@ -5,7 +5,7 @@
 // for the next step.
 //
 // The AUTO pages' own operations (PrepareShow, SetMode, StartInstance ...)
-// are their NavigationRules rows (navigation_rules.h).
+// are their virtual members (shell_page.h), called on the page in the table.
 //
 // Threads: the switches run on the UI thread or the key-poll thread;
 // ContinueAutoTest and AdvanceAutoTest run on the thread that ended the

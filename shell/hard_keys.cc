@@ -6,6 +6,7 @@
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/shell_state.h"
 #include "shell/warning_message.h"
 #include "instrument/bluetooth_link.h"
@@ -18,8 +19,6 @@
 
 std::atomic<bool> BlinkLevel{false};
 std::atomic<int> BluetoothPinLevel{0};
-std::atomic<platform::GpioHandle> GpioDriverHandle{platform::kInvalidGpio};
-std::atomic<platform::GpioHandle> IndicatorDriverHandle{platform::kInvalidGpio};
 
 namespace {
 
@@ -29,7 +28,6 @@ constexpr std::uint32_t kHvSafetyResolutionMs = 10;
 constexpr int kHvSafetyStopCode = 798;
 
 std::atomic<HardKeys*> gHardKeys{nullptr};
-std::atomic<bool (*)()> gSafetyInputCheck{nullptr};
 
 struct Indicator {
   std::atomic<bool> state;
@@ -148,10 +146,8 @@ bool HvTestRunning() {
 // SAFETY on and a test voltage of 1000 V or more on the HV page.
 bool HvSafetyApplies() {
   if (PageSettingValue(kSelectProbeModePage, kSafetySettingId) != 1) return false;
-  auto page = GetPage(instrument::kHvFlash);
-  const auto row = GetPageHooks(instrument::kHvFlash);
-  const KeyRules& rules = row->keys;
-  return page && rules.testVoltageAtLeast1000V && rules.testVoltageAtLeast1000V(*page);
+  const auto page = GetShellPage(instrument::kHvFlash);
+  return page && page->IsTestVoltageAtLeast1000V();
 }
 
 bool SetIndicator(int type, bool on) {
@@ -352,41 +348,6 @@ void HardKeys::SetOutput55(bool level) {
   if (!IsCeddkHardware()) platform::SetPinLevel(q57_pin::kHvRunning, level ? 1 : 0);
 }
 
-void HardKeys::EnableSpeaker() {
-  if (IsCeddkHardware()) {
-    platform::GpioDriveHigh(GpioDriverHandle.load(), ceddk_pin::kSpeaker);
-  } else {
-    platform::SetPinLevel(q57_pin::kSpeaker, 1);
-  }
-}
-
-void HardKeys::DisableSpeaker() {
-  if (IsCeddkHardware()) {
-    platform::GpioDriveLow(GpioDriverHandle.load(), ceddk_pin::kSpeaker);
-  } else {
-    platform::SetPinLevel(q57_pin::kSpeaker, 0);
-  }
-}
-
-bool HardKeys::CheckSafetyInput(int a, int b, int c) {
-  (void)a;
-  (void)b;
-  (void)c;
-  if (bool (*check)() = gSafetyInputCheck.load()) return check();
-  return true;
-}
-
-void HardKeys::SetSafetyInputCheck(bool (*check)()) { gSafetyInputCheck = check; }
-
-bool HardKeys::IsSafetyInputClosed() {
-  if (IsCeddkHardware()) return platform::GpioRead(GpioDriverHandle.load(), ceddk_pin::kSafetyInput) != 1;
-  return platform::GetPinLevel(q57_pin::kSafetyInput) == 0;
-}
-
-bool HardKeys::IsKeyLockedOnPage(int pageId) {
-  return (pageId >= 13 && pageId <= 16) || pageId == 22;
-}
-
 void HardKeys::SetCeddkHandles(platform::GpioHandle gpio, platform::GpioHandle indicator) {
   GpioDriverHandle = gpio;
   IndicatorDriverHandle = indicator;
@@ -483,15 +444,4 @@ void OnHvSafetyTimer() {
   if (HardKeys::CheckSafetyInput(0, 0, 0)) return;
   instrument::StopMeasurement();
   PassSafetyCodeToHvPage(kHvSafetyStopCode);
-}
-
-void PassSafetyCodeToHvPage(int code) {
-  // The page's status-code handler, not its reading handler: only the
-  // former knows the safety codes and shows their texts.
-  const auto hooks = GetPageHooks(instrument::kHvFlash);
-  auto page = GetPage(instrument::kHvFlash);
-  if (!hooks || !hooks->boardIntermediate || !page) return;
-  instrument::BoardMessage message;
-  message.SetCode(code);
-  hooks->boardIntermediate(*page, message);
 }

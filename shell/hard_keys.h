@@ -32,23 +32,7 @@
 #include "platform/core/thread.h"
 #include "platform/gpio/gpio.h"
 #include "platform/timers/timers.h"
-
-// Q57 pins.
-namespace q57_pin {
-inline constexpr std::uint32_t kExit = 19, kMenu = 21, kRecall = 23, kFunction = 25, kSave = 27, kStart = 29;
-inline constexpr std::uint32_t kSafetyInput = 49, kStart2 = 51, kSave2 = 53, kBluetoothLink = 65;
-inline constexpr std::uint32_t kSpeaker = 45, kBoardReset = 47, kBluetoothReset = 63, kStatusLed = 67;
-inline constexpr std::uint32_t kHvRunning = 55, kHvIdle = 69, kBoardSelect = 127, kIndicator2 = 133;
-}  // namespace q57_pin
-
-// CEDDK pins.
-namespace ceddk_pin {
-inline constexpr std::uint32_t kExit = 24, kMenu = 26, kRecall = 28, kFunction = 119, kSave = 116, kStart = 170;
-inline constexpr std::uint32_t kStart2 = 117, kSave2 = 52, kSafetyInput = 152, kBluetoothLink = 94;
-inline constexpr std::uint32_t kSpeaker = 29, kBoardReset = 176, kBoardSelect = 127, kBluetoothReset = 65;
-inline constexpr std::uint32_t kLowAtStart = 74, kToggleA = 97, kSpareInputA = 118, kSpareInputB = 137;
-inline constexpr std::uint32_t kIndicator0 = 153, kIndicator1 = 55, kIndicator2 = 102;
-}  // namespace ceddk_pin
+#include "shell/panel_pins.h"
 
 // The keys in the order of their edge detectors.
 enum class Key { Function, Save, Recall, Menu, Start, Exit, Start2, Save2 };
@@ -84,19 +68,13 @@ class HardKeys {
 
   static void SetOutput69(bool level);
   static void SetOutput55(bool level);
-  static void EnableSpeaker();
-  static void DisableSpeaker();
-  // Always true on both hardware builds (the safety input is watched by the
-  // key poll instead), unless a check was put in its place.
-  static bool CheckSafetyInput(int a, int b, int c);
-  // Puts `check` in place of the safety-input check (nullptr: the one that
-  // always passes), for an input that can fail. Safe from any thread.
-  static void SetSafetyInputCheck(bool (*check)());
-  // True when the HV safety input reads low (closed, safe).
-  static bool IsSafetyInputClosed();
-  // The save pages (13 to 16, 22): RECALL, the function-menu key and MENU
-  // refuse there.
-  static bool IsKeyLockedOnPage(int pageId);
+  // The panel's pins as panel_pins.h drives and reads them.
+  static void EnableSpeaker() { EnablePanelSpeaker(); }
+  static void DisableSpeaker() { DisablePanelSpeaker(); }
+  static bool CheckSafetyInput(int /*a*/, int /*b*/, int /*c*/) { return CheckHvSafetyInput(); }
+  static void SetSafetyInputCheck(bool (*check)()) { SetHvSafetyInputCheck(check); }
+  static bool IsSafetyInputClosed() { return IsHvSafetyInputClosed(); }
+  static bool IsKeyLockedOnPage(int pageId) { return ::IsKeyLockedOnPage(pageId); }
 
   // One poll's work on already sampled levels: the eight edge detectors in
   // their order, the HV safety stop and the Bluetooth report. Key-poll
@@ -151,13 +129,6 @@ HardKeys* TheHardKeys();
 // Start-up: creates the object once (later calls return the same one).
 HardKeys* CreateHardKeys();
 
-// The CEDDK GPIO driver as the program holds it: opened once by
-// HardKeys::InitCeddk, never closed; kInvalidGpio until then or when the open
-// failed. Every CEDDK pin operation passes it except the indicators, which
-// pass IndicatorDriverHandle, the copy SetupOutputsCeddk takes.
-extern std::atomic<platform::GpioHandle> GpioDriverHandle;
-extern std::atomic<platform::GpioHandle> IndicatorDriverHandle;
-
 // CEDDK start-up: creates the object unset and runs InitCeddk once (later
 // calls return the same object).
 HardKeys* CreateHardKeysCeddk();
@@ -190,6 +161,3 @@ void OnBlinkTimer();
 void StartHvSafetyTimer();
 void StopHvSafetyTimer();
 void OnHvSafetyTimer();
-// Hands a safety code (798 during a test, 799 at its start) to the HV page's
-// board-message handler, which shows its text. Safe from any thread.
-void PassSafetyCodeToHvPage(int code);

@@ -8,6 +8,7 @@
 #include "shell/keyboard_input.h"
 #include "shell/page_switch.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
 #include "shell/usb_disks.h"
@@ -68,10 +69,7 @@ void OnDiskRemoval(std::u16string_view name) {
   SetUsbDiskSlot(slot, nullptr);
   if (ServiceMode) ShowBootScreen();
   ServiceMode = false;
-  const auto row = GetPageHooks(kRcdPage);
-  const NavigationRules& nav = row->nav;
-  Ref<UserControl> rcd = GetPage(kRcdPage);
-  if (nav.updateModeButtons && rcd) nav.updateModeButtons(*rcd);
+  if (Ref<ShellPage> rcd = GetShellPage(kRcdPage)) rcd->UpdateModeButtons();
 }
 
 void OnArrival(std::uint32_t deviceType, std::u16string_view name) {

@@ -4,11 +4,13 @@
 #include <memory>
 #include <mutex>
 
-#include "shell/hard_keys.h"
 #include "shell/lead_compensation.h"
 #include "shell/message_boxes.h"
 #include "shell/messages.h"
+#include "shell/panel_pins.h"
+#include "shell/page_switch.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
@@ -48,22 +50,6 @@ constexpr int kSettleWaits = 3;
 constexpr int kOwnExitPages[] = {47, 43, 42, 45, 41, 40, 37, 46, 44, 48, 36, 34, 23, 30, 31,
                                  32, 33, 29, 25, 26, 27, 28, 14, 15, 16, 22, 17, 19, 20};
 
-std::mutex gSwitchMutex;
-PageSwitchActions gSwitches;  // guarded by gSwitchMutex
-
-PageSwitchActions Switches() {
-  std::lock_guard<std::mutex> lock(gSwitchMutex);
-  return gSwitches;
-}
-
-void Call(const std::function<void()>& f) {
-  if (f) f();
-}
-
-void ShowMainMenu() { Call(Switches().showMainMenu); }
-void ShowBootScreen() { Call(Switches().showBootScreen); }
-void ShowSetupMenu() { Call(Switches().showSetupMenu); }
-
 int Page() { return CurrentPageId.load(); }
 bool Running() { return instrument::Run().MeasurementRunning.load(); }
 
@@ -73,34 +59,16 @@ void RunningRefusal(int page) {
   if (page != kHvPage) PlayDisabledSound();
 }
 
-// A page's rules (shared with its row, not copied) with its control.
-struct PageRules {
-  Ref<UserControl> page;
-  std::shared_ptr<const PageHooks> row;
-  const KeyRules& rules;
-};
-PageRules RulesOf(int id) {
-  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
-  const KeyRules& rules = row->keys;
-  return {GetPage(id), std::move(row), rules};
-}
-
-void Do(const KeyRules::Action& action, const Ref<UserControl>& page) {
-  if (action && page) action(*page);
-}
-bool Test(const KeyRules::Test& test, const Ref<UserControl>& page) { return test && page && test(*page); }
-int Value(const std::function<int(UserControl&)>& f, const Ref<UserControl>& page, int none) {
-  return f && page ? f(*page) : none;
-}
+// The page interface of page id; empty when the slot holds no page.
+Ref<ShellPage> PageAt(int id) { return GetShellPage(id); }
 
 bool CompensationMessageUp() {
-  PageRules p = RulesOf(kRpe2WirePage);
-  return Test(p.rules.pendingCompensation, p.page);
+  Ref<ShellPage> rpe = PageAt(kRpe2WirePage);
+  return rpe && rpe->CompensationPending();
 }
 
 void LeaveNameEntryPage() {
-  PageRules p = RulesOf(kAutoCreateNamePage);
-  Do(p.rules.leaveByKey, p.page);
+  if (Ref<ShellPage> p = PageAt(kAutoCreateNamePage)) p->OnLeftByKey();
 }
 
 // START with the run stopped by the key itself.
@@ -113,12 +81,11 @@ void ForcedStopMeasurement() {
 bool IsSupplyPage(int page) { return page == kRcdPage || page == kLoopPage || page == 10 || page == kPhasePage; }
 
 int HvStart() {
-  PageRules hv = RulesOf(kHvPage);
-  const KeyRules& r = hv.rules;
+  Ref<ShellPage> hv = PageAt(kHvPage);
   if (!HvUnlocked) {
-    if (!Test(r.passwordPadShown, hv.page)) {
+    if (!(hv && hv->PasswordPadShown())) {
       PlayButtonSound();
-      Do(r.openPasswordPad, hv.page);
+      if (hv) hv->OpenPasswordPad();
     } else {
       Refused();
     }
@@ -128,41 +95,42 @@ int HvStart() {
 
   if (!HvProbeConfirmed) {
     if (!SecondStartFlag) PlayButtonSound();
-    Do(r.selectMeasurementTab, hv.page);
+    if (hv) hv->OnSelectMeasurementTab();
     platform::Sleep(kProbeChoiceDelayMs);
-    Do(r.resetTimerProgress, hv.page);
+    if (hv) hv->ClearRunDisplay();
     IgnoreNextStartRelease = true;
     instrument::Run().MeasurementRunning = false;
     instrument::SetStopAllowed(false);
     MessageShown = true;
-    Do(r.showProbeChoice, hv.page);
+    if (hv) hv->OfferProbeChoice();
     if (SecondStartFlag) {
       StartHvWarningSound();
       HvProbeChoicePending = true;
-      KeyRules::Action timeout = r.hvWarningSoundTimeout;
-      Ref<UserControl> page = hv.page;
       platform::TimeSetEvent(
           kHvWarningSoundMs, kHvWarningSoundResolutionMs,
-          [timeout, page](platform::TimerId) { Do(timeout, page); }, platform::TimerKind::OneShot);
+          [hv](platform::TimerId) {
+            if (hv) hv->OnSecondStartSoundTimeout();
+          },
+          platform::TimerKind::OneShot);
       SecondStartFlag = false;
     }
     return 0;
   }
 
   HvProbeConfirmed = false;
-  if (!HardKeys::CheckSafetyInput(0, 0, 0)) {
+  if (!CheckHvSafetyInput()) {
     // A failed safety-input check: the page shows it as the board's 799,
     // with its voltage and result cleared; nothing starts.
-    Do(r.resetTimerProgress, hv.page);
+    if (hv) hv->ClearRunDisplay();
     PassSafetyCodeToHvPage(kHvSafetyStartCode);
     return 0;
   }
   // SAFETY as the SAFETY page holds it for this run.
   const bool safetyOn = PageSettingValue(kSelectProbeModePage, kSafetySettingId) == 1;
-  if (safetyOn && Test(r.testVoltageAtLeast1000V, hv.page) && !HardKeys::IsSafetyInputClosed()) {
-    Test(r.exitKey, hv.page);
-    HardKeys::SetOutput69(true);
-    HardKeys::SetOutput55(false);
+  if (safetyOn && hv && hv->IsTestVoltageAtLeast1000V() && !IsHvSafetyInputClosed()) {
+    hv->OnExitKeyPressed();
+    SetOutput69(true);
+    SetOutput55(false);
     if (Ref<WarningMessage> w = WarningOverlay()) {
       w->RefreshOkButton();
       w->SetText(GetText(kSafetyOpenTextId));
@@ -175,25 +143,25 @@ int HvStart() {
   }
   instrument::SetStopAllowed(true);
   instrument::Run().MeasurementRunning = true;
-  Do(r.startHvFlash, hv.page);
+  if (hv) hv->StartFlashRun();
   StartMeasurementPageTimer();
   return 1;
 }
 
 void HvExit() {
-  PageRules hv = RulesOf(kHvPage);
-  if (Test(hv.rules.passwordPadShown, hv.page)) {
-    Do(hv.rules.closePasswordPad, hv.page);
+  Ref<ShellPage> hv = PageAt(kHvPage);
+  if (hv && hv->PasswordPadShown()) {
+    hv->ClosePasswordPad();
     PlayButtonSound();
     return;
   }
   StopLedBlink();
-  if (Test(hv.rules.exitKey, hv.page)) {
-    HardKeys::SetOutput69(true);
-    HardKeys::SetOutput55(false);
+  if (hv && hv->OnExitKeyPressed()) {
+    SetOutput69(true);
+    SetOutput55(false);
   } else {
-    HardKeys::SetOutput69(false);
-    HardKeys::SetOutput55(false);
+    SetOutput69(false);
+    SetOutput55(false);
     ShowBootScreen();
   }
 }
@@ -207,11 +175,6 @@ bool HasOwnExit(int page) {
 
 }  // namespace
 
-void SetPageSwitchActions(PageSwitchActions actions) {
-  std::lock_guard<std::mutex> lock(gSwitchMutex);
-  gSwitches = std::move(actions);
-}
-
 int SaveKeyPressed() {
   const int page = Page();
   if (CompensationMessageUp()) return Refused(), 0;
@@ -222,15 +185,15 @@ int SaveKeyPressed() {
 
   if (page == kSaveCustomerMenuPage) {
     PlayButtonSound();
-    Call(Switches().saveFromSaveMenu);
+    SaveFromSaveMenu();
     return 1;
   }
   if (!IsFunctionPage(page) && page != kAutoMenuPage) return Refused(), 0;
 
-  PageRules p = RulesOf(page);
-  const bool hasResult = Test(p.rules.hasResult, p.page);
+  Ref<ShellPage> p = PageAt(page);
+  const bool hasResult = p && p->HasResultToSave();
   if (page == kHvPage) {
-    if (Value(p.rules.mode, p.page, 0) == kBurnMode && hasResult) {
+    if (p && p->MeasuringMode() == kBurnMode && hasResult) {
       ShowShellMessage(kBurnNotSavedTextId);
       return 0;
     }
@@ -252,7 +215,7 @@ int SaveKeyPressed() {
     return 0;
   }
   PlayButtonSound();
-  Call(Switches().showSavePage);
+  ShowSavePage();
   return 1;
 }
 
@@ -261,8 +224,7 @@ int StartKeyPressed() {
   instrument::MeasurementRun& run = instrument::Run();
   if (AutoEditMode) return Refused(), 0;
   if (page == kVisualInspectionPage || (page == kAutoMenuPage && AutoRunMode)) {
-    PageRules p = RulesOf(page);
-    Do(p.rules.startKey, p.page);
+    if (Ref<ShellPage> p = PageAt(page)) p->OnStartKeyPressed();
     return 0;
   }
   if (StartBlocked) return Refused(), 0;
@@ -278,9 +240,9 @@ int StartKeyPressed() {
   if (page == kHvPage) return HvStart();
   if (page < 1 || page > 12) return Refused(), 0;
 
-  PageRules p = RulesOf(page);
-  if (page == kRcdPage && Running() && Value(p.rules.mode, p.page, 0) == kRcdAutoMode) {
-    const int step = Value(p.rules.sequenceStep, p.page, -1);
+  Ref<ShellPage> p = PageAt(page);
+  if (page == kRcdPage && Running() && p && p->MeasuringMode() == kRcdAutoMode) {
+    const int step = p->SequenceStep();
     if (step >= 0 && step <= kLastStoppableRcdStep) {
       ForcedStopMeasurement();
       return 1;
@@ -289,15 +251,14 @@ int StartKeyPressed() {
   if (IsSupplyPage(page) && !SupplyOk) {
     Refused();
     ShowHeaderWarning(SupplyFault ? kSupplyFaultTextId : kNoSupplyTextId);
-    if (page == kLoopPage) Do(p.rules.prepareDisplay, p.page);
+    if (page == kLoopPage && p) p->PrepareDisplayAfterRefusal();
     return 0;
   }
   LeadCompensation& lead = Compensation();
   if (lead.Requested()) HideWarning();
   if (lead.TakeResult()) {
     MessageShown = false;
-    PageRules rpe = RulesOf(kRpe2WirePage);
-    Do(rpe.rules.acceptCompensation, rpe.page);
+    if (Ref<ShellPage> rpe = PageAt(kRpe2WirePage)) rpe->AcceptCompensationResult();
     PlayButtonSound();
     lead.EndRequest();
     return 0;
@@ -349,7 +310,7 @@ void SecondStartKeyPressed() {
     } else {
       SoundWasOn = false;
       StorePageSetting(kSoundMenuPage, kSoundSettingId, 1);
-      HardKeys::EnableSpeaker();
+      EnablePanelSpeaker();
     }
   }
   SecondStartFlag = true;
@@ -360,10 +321,12 @@ int ExitKeyPressed() {
   platform::DebugOutA("EXIT KEY PRESSED\n");
   if (HvProbeChoicePending) return 0;
   const int page = Page();
-  PageRules p = RulesOf(page);
+  Ref<ShellPage> p = PageAt(page);
+  // The page's own EXIT; a slot without a page has none.
+  auto ownExit = [&p] { return p && p->OnExitKeyPressed(); };
   if (page == kRecallSelectCustomerPage) {
     PlayButtonSound();
-    Test(p.rules.exitKey, p.page);
+    ownExit();
     return 0;
   }
   if (Running() && page != kVisualInspectionPage) return RunningRefusal(page), 0;
@@ -379,17 +342,17 @@ int ExitKeyPressed() {
     HvExit();
   } else if (IsFunctionPage(page)) {
     if (page == kLoopPage) SharedPortUse = 0;
-    if (!Test(p.rules.exitKey, p.page)) ShowBootScreen();
+    if (!ownExit()) ShowBootScreen();
   } else if (page == kAutoMenuPage || HasOwnExit(page)) {
-    Test(p.rules.exitKey, p.page);
+    ownExit();
   } else if (page == kSaveCustomerMenuPage) {
-    if (auto back = Switches().returnToFunctionPage) back(false);
+    ReturnToFunctionPage(false);
   } else if (page == kSelectProbeModePage) {
     ShowSetupMenu();
   } else if (page == kSetDateTimePage) {
-    Test(p.rules.exitKey, p.page);
+    ownExit();
   } else if (page == kYesNoMessagePage) {
-    if (auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(p.page)) box->CloseByCode();
+    if (auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(page))) box->CloseByCode();
   } else {
     ShowBootScreen();
   }
@@ -401,7 +364,7 @@ void RecallKeyPressed() {
   if (HvProbeChoicePending) return;
   const int page = Page();
   if (page == kAutoCreateNamePage) LeaveNameEntryPage();
-  if (HardKeys::IsKeyLockedOnPage(page) || page == kRecallSelectCustomerPage) return Refused();
+  if (IsKeyLockedOnPage(page) || page == kRecallSelectCustomerPage) return Refused();
   if (CompensationMessageUp()) return Refused();
   if (Running()) return RunningRefusal(page);
   StopLedBlink();
@@ -409,24 +372,22 @@ void RecallKeyPressed() {
   platform::DebugOutA("RECALL KEY PRESSED\n");
   if (page == kViewerPage || page == kRecallMenuPage) {
     PlayButtonSound();
-    PageRules p = RulesOf(page);
-    Do(p.rules.recallKey, p.page);
+    if (Ref<ShellPage> p = PageAt(page)) p->OnRecallKeyPressed();
     return;
   }
-  Call(Switches().showRecallPage);
+  ShowRecallPage();
 }
 
 void FunctionKeyPressed() {
   if (HvProbeChoicePending) return;
   const int page = Page();
-  if (HardKeys::IsKeyLockedOnPage(page)) return Refused();
+  if (IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();
   if (page == kAutoCreateNamePage) LeaveNameEntryPage();
   if (MessageShown) return Refused();
   if (Running()) return RunningRefusal(page);
   if (page == kBootScreenPage) {
-    PageRules p = RulesOf(page);
-    Do(p.rules.functionKey, p.page);
+    if (Ref<ShellPage> p = PageAt(page)) p->OnFunctionKeyPressed();
     return;
   }
   StopLedBlink();
@@ -438,7 +399,7 @@ void MenuKeyPressed() {
   platform::DebugOutA("MENU KEY PRESSED\n");
   if (HvProbeChoicePending) return;
   const int page = Page();
-  if (HardKeys::IsKeyLockedOnPage(page)) return Refused();
+  if (IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();
   if (page == kAutoCreateNamePage) LeaveNameEntryPage();
   if (Running()) return RunningRefusal(page);

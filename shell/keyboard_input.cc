@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/sounds.h"
 #include "shell/window_timers.h"
 #include "shell/typed_keys.h"
@@ -79,9 +80,6 @@ std::size_t gBarcodeIndex = 0;
 
 bool IsSelectPage(int page) { return page >= kSelectCustomerPage && page <= kSelectDepartmentPage; }
 
-void Do(const NavigationRules::Action& action, const Ref<UserControl>& page) {
-  if (action && page) action(*page);
-}
 
 void CollectBarcodeKey(int code) {
   if (code == kScanLeftShift || code == kScanRightShift) {
@@ -162,13 +160,13 @@ std::size_t PendingTypedKeys() {
 namespace {
 
 void EnterKey(int page) {
-  Ref<UserControl> p = GetPage(page);
-  const auto nav = PageNavigation(page);
+  Ref<ShellPage> p = GetShellPage(page);
+  if (!p) return;
   if (page >= 1 && page <= 12) {
-    if (AutoEditMode) Do(nav->completeAutoStep, p);
+    if (AutoEditMode) p->CompleteAutoStep();
     return;
   }
-  Do(nav->enterKey, p);
+  p->OnEnterKeyTyped();
 }
 
 }  // namespace
@@ -220,24 +218,23 @@ namespace {
 void DispatchKey(int c, bool shift, bool moveFocus) {
   const int page = CurrentPageId.load();
   const std::optional<char16_t> ch = TranslateKey(c, shift, LanguageIndex.load() == kGermanLanguage);
-  Ref<UserControl> p = GetPage(page);
-  const auto nav = PageNavigation(page);
+  Ref<ShellPage> p = GetShellPage(page);
 
   if (page == kHvPage && p) {
-    if (ch && *ch >= u'0' && *ch <= u'9' && nav->passwordDigit) nav->passwordDigit(*p, *ch);
-    if (c == kScanEnter) Do(nav->passwordEnter, p);
-    if (c == kScanBackspace) Do(nav->passwordBackspace, p);
+    if (ch && *ch >= u'0' && *ch <= u'9') p->OnPasswordDigit(*ch);
+    if (c == kScanEnter) p->OnPasswordEnter();
+    if (c == kScanBackspace) p->OnPasswordBackspace();
   }
   if (page == kSetDateTimePage) {
-    if (p && nav->externalKey) nav->externalKey(*p, c, ch);
+    if (p) p->OnExternalKeyTyped(c, ch);
     return;
   }
   if (c == kScanUp) {
-    if (page == kAutoMenuPage) Do(nav->selectPrevious, p);
+    if (page == kAutoMenuPage && p) p->SelectPreviousRow();
     return;
   }
   if (c == kScanDown) {
-    if (page == kAutoMenuPage) Do(nav->selectNext, p);
+    if (page == kAutoMenuPage && p) p->SelectNextRow();
     return;
   }
 
@@ -297,10 +294,10 @@ void OnBarcodeText(std::u16string_view text) {
   if (auto after = p->FindName<platform::ui::TextBlock>(u"OstanekTexta")) after->SetText(u"");
   if (auto k = PageKeyboard(*p)) k->SyncFromTarget();
 
-  const auto nav = PageNavigation(page);
+  const Ref<ShellPage> shellPage = GetShellPage(page);
   int added = -1;
   BarcodeEntry = true;
-  if (nav->addClick) added = nav->addClick(*p);
+  if (shellPage) added = shellPage->AddScannedName();
   BarcodeEntry = false;
   if (added == 0 && box) box->SetFontSize(kEntryFontSize);
 }
@@ -322,12 +319,11 @@ std::shared_ptr<TypedKeyTarget> GetActiveQwerty() {
     default:
       return nullptr;
   }
+  if (Ref<ShellPage> shellPage = GetShellPage(page)) return shellPage->ActiveKeyboard();
   Ref<UserControl> p = GetPage(page);
   if (!p) return nullptr;
-  const auto nav = PageNavigation(page);
-  if (nav->activeQwerty) return nav->activeQwerty(*p);
   // Pages 18, 42 and 49 take keys only while their keyboard is up: their
-  // row says when.
+  // page says when.
   if (page == kRecallSelectCustomerPage || page == kAutoCreateNamePage || page == kAutoMenuPage) return nullptr;
   return PageKeyboard(*p);
 }

@@ -9,8 +9,8 @@
 // swallowed.
 //
 // The per-page part (which keyboard is active, what Enter does, the add
-// operation a barcode runs) is the page's NavigationRules row
-// (navigation_rules.h).
+// operation a barcode runs) is the page's own (its virtual members,
+// shell_page.h).
 //
 // Threads: the key messages and the routing run on the UI thread. A typed
 // character is applied 5 ms after its key: a short-lived worker waits and

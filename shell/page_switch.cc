@@ -7,6 +7,7 @@
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
 #include "shell/usb_disks.h"
@@ -43,21 +44,23 @@ void Collapse(PageId id, std::u16string_view name) {
   }
 }
 
+// The page in slot id, or null: a slot without a page has no part of its
+// own in a switch.
+Ref<ShellPage> PageAt(PageId id) { return GetShellPage(id); }
+
 void ShowCustomerPage(PageId id, const std::shared_ptr<Customer>& customer) {
   ShowPage(id);
-  const auto nav = PageNavigation(id);
-  Ref<UserControl> page = GetPage(id);
-  if (nav->setCustomer && page) nav->setCustomer(*page, customer);
+  if (Ref<ShellPage> page = PageAt(id)) page->OpenForCustomer(customer);
 }
 
 void PrepareAndShow(PageId id) {
-  RunPageAction(PageNavigation(id)->prepareShow, id);
+  if (Ref<ShellPage> page = PageAt(id)) page->PrepareSwitchShow();
   ShowPage(id);
 }
 
 void ShowThenComplete(PageId id) {
   ShowPage(id);
-  RunPageAction(PageNavigation(id)->afterShow, id);
+  if (Ref<ShellPage> page = PageAt(id)) page->CompleteSwitchShow();
 }
 
 // What the function menu stops of the function it leaves, beside the page's
@@ -84,7 +87,9 @@ void StopFunction(int function) {
     if (row.function != function) continue;
     // The auto-test pages are stopped through the AUTO menu's OnHide.
     const PageId page = function == kAutoSelectStepPage ? kAutoMenuPage : function;
-    if (row.pageStop) RunPageAction(PageNavigation(page)->stopMeasurement, page);
+    if (row.pageStop) {
+      if (Ref<ShellPage> p = PageAt(page)) p->StopPageMeasurement();
+    }
     if (row.runControlStop) instrument::StopMeasurement();
     if (row.clearSupply) {
       SupplyOk = false;
@@ -99,11 +104,11 @@ void StopFunction(int function) {
 // MENU's reset of the function page it leaves behind.
 void ResetFunctionDisplay(int function) {
   if (!IsMeasurementPage(function)) return;
-  RunPageAction(PageNavigation(function)->resetDisplay, function);
+  if (Ref<ShellPage> page = PageAt(function)) page->ResetResultDisplay();
   if (function == kHvPage) {
     HvProbeConfirmed = false;
     IgnoreNextStartRelease = false;
-    RunPageAction(PageNavigation(kHvPage)->killReadyTimer, kHvPage);
+    if (Ref<ShellPage> hv = PageAt(kHvPage)) hv->KillReadyTimer();
   }
 }
 
@@ -132,19 +137,14 @@ void ShowSelectProbeMode() { ShowPage(kSelectProbeModePage); }
 void ShowSoundMenu() { PrepareAndShow(kSoundMenuPage); }
 void ShowSelectOperator() { ShowThenComplete(kSelectOperatorPage); }
 
-void ShowSetDateTime() {
-  RunPageAction(PageNavigation(kSetDateTimePage)->prepareShow, kSetDateTimePage);
-  ShowPage(kSetDateTimePage);
-}
+void ShowSetDateTime() { PrepareAndShow(kSetDateTimePage); }
 
 void ShowSelectLang() { PrepareAndShow(kSelectLangPage); }
 void ShowNominalVoltage() { PrepareAndShow(kNominalVoltagePage); }
 void ShowContactVoltage() { PrepareAndShow(kContactVoltagePage); }
 
 void ShowChangeLevelname(int level, std::u16string_view caption) {
-  const auto nav = PageNavigation(kChangeLevelnamePage);
-  Ref<UserControl> page = GetPage(kChangeLevelnamePage);
-  if (nav->setLevel && page) nav->setLevel(*page, caption, level);
+  if (Ref<ShellPage> page = PageAt(kChangeLevelnamePage)) page->SetLevelToRename(caption, level);
   ShowPage(kChangeLevelnamePage);
 }
 
@@ -153,21 +153,26 @@ void ShowMemoryInfo() { ShowThenComplete(kMemoryInfoPage); }
 
 void ShowSelectCustomer(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectCustomerPage, customer);
-  if (!customer) RunPageAction(PageNavigation(kSelectCustomerPage)->openAddPanel, kSelectCustomerPage);
+  if (!customer) {
+    if (Ref<ShellPage> page = PageAt(kSelectCustomerPage)) page->OpenAddPanel();
+  }
 }
 
 void ShowSelectLocation(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectLocationPage, customer);
-  if (CountLocations() == 0) RunPageAction(PageNavigation(kSelectLocationPage)->openAddPanel, kSelectLocationPage);
+  if (CountLocations() == 0) {
+    if (Ref<ShellPage> page = PageAt(kSelectLocationPage)) page->OpenAddPanel();
+  }
 }
 
 void ShowSelectDepartment(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kSelectDepartmentPage, customer);
-  const auto nav = PageNavigation(kSelectDepartmentPage);
+  Ref<ShellPage> page = PageAt(kSelectDepartmentPage);
+  if (!page) return;
   if (CountDepartments() == 0) {
-    RunPageAction(nav->openAddPanel, kSelectDepartmentPage);
+    page->OpenAddPanel();
   } else if (!customer || !customer->GetLevel3()) {
-    RunPageAction(nav->loadLastSaved, kSelectDepartmentPage);
+    page->ShowLastSavedDepartment();
   }
 }
 
@@ -177,11 +182,13 @@ void ShowRecallSelectCustomer(const std::shared_ptr<Customer>& customer) {
   ShowCustomerPage(kRecallSelectCustomerPage, customer);
 }
 
-void RefreshSaveCustomerMenu() { RunPageAction(PageNavigation(kSaveCustomerMenuPage)->refresh, kSaveCustomerMenuPage); }
+void RefreshSaveCustomerMenu() {
+  if (Ref<ShellPage> page = PageAt(kSaveCustomerMenuPage)) page->RefreshPage();
+}
 
 void RefreshRecallMenu() {
   SharedPortUse = 2;
-  RunPageAction(PageNavigation(kRecallMenuPage)->refresh, kRecallMenuPage);
+  if (Ref<ShellPage> page = PageAt(kRecallMenuPage)) page->RefreshPage();
 }
 
 void ShowClearLevel1(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page, record); }
@@ -191,9 +198,7 @@ void ShowClearLevel3(const std::shared_ptr<Customer>& record) { ShowCustomerPage
 void ShowClearConfirmation(int confirmCode, const std::shared_ptr<Customer>& record) {
   if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
   ShowPage(kClearConfirmationPage);
-  const auto nav = PageNavigation(kClearConfirmationPage);
-  Ref<UserControl> page = GetPage(kClearConfirmationPage);
-  if (nav->setClearMode && page) nav->setClearMode(*page, confirmCode, record);
+  if (Ref<ShellPage> page = PageAt(kClearConfirmationPage)) page->SetClearMode(confirmCode, record);
 }
 
 void RequestClearAllMemory() { ShowClearConfirmation(kClearAllCode, nullptr); }
@@ -219,14 +224,12 @@ void ShowSavePage() {
     RememberedFunction = current;
   }
   if (current == kRisoPage) {
-    const auto riso = GetPageHooks(kRisoPage);
-    Ref<UserControl> page = GetPage(kRisoPage);
     // The insulation page's board-code handler clears a warning of code 405
     // on code 403, as the board's own code does.
-    if (riso->boardIntermediate && page) {
+    if (Ref<ShellPage> riso = PageAt(kRisoPage)) {
       instrument::BoardMessage message;
       message.SetCode(kRisoSaveCode);
-      riso->boardIntermediate(*page, message);
+      riso->OnBoardIntermediate(message);
     }
   }
   if (RememberedFunction.load() == kHvPage) {
@@ -234,11 +237,12 @@ void ShowSavePage() {
     HvProbeConfirmed = false;
     IgnoreNextStartRelease = false;
     Collapse(kHvPage, u"ReadyText");
-    RunPageAction(PageNavigation(kHvPage)->killReadyTimer, kHvPage);
+    if (Ref<ShellPage> hv = PageAt(kHvPage)) hv->KillReadyTimer();
   }
-  const auto save = PageNavigation(kSaveCustomerMenuPage);
-  RunPageAction(save->prepareShow, kSaveCustomerMenuPage);
-  RunPageAction(save->refresh, kSaveCustomerMenuPage);
+  if (Ref<ShellPage> save = PageAt(kSaveCustomerMenuPage)) {
+    save->PrepareSwitchShow();
+    save->RefreshPage();
+  }
   ShowPage(kSaveCustomerMenuPage);
 }
 
@@ -264,17 +268,14 @@ int SaveFromSaveMenu() {
   const int function = RememberedFunction.load();
   int result = 0;
   if (function == kHvPage) {
-    const auto hv = GetPageHooks(kHvPage);
-    Ref<UserControl> page = GetPage(kHvPage);
-    if (hv->keys.mode && page && hv->keys.mode(*page) == kBurnMode) {
+    Ref<ShellPage> hv = GetShellPage(kHvPage);
+    if (hv && hv->MeasuringMode() == kBurnMode) {
       ShowShellMessage(kBurnResultNotSavedTextId);
       return 0;
     }
   }
   if (IsMeasurementPage(function) || function == kAutoMenuPage || function == kVisualInspectionPage) {
-    const auto nav = PageNavigation(function);
-    Ref<UserControl> page = GetPage(function);
-    if (nav->saveResult && page) result = nav->saveResult(*page, customer);
+    if (Ref<ShellPage> page = PageAt(function)) result = page->SaveResultFor(customer);
   }
   if (result == 1) {
     ResultSaved = true;
@@ -296,14 +297,14 @@ void ShowRecallPage() {
   if (current != kRecallSelectCustomerPage) PlayButtonSound();
   if ((current >= 0 && current <= 12) || current == kAutoMenuPage) RememberedFunction = current;
 
-  const auto nav = PageNavigation(kRecallMenuPage);
-  RunPageAction(nav->prepareShow, kRecallMenuPage);
+  const Ref<ShellPage> menu = PageAt(kRecallMenuPage);
+  if (menu) menu->PrepareSwitchShow();
   if (Ref<UserControl> page = GetPage(kRecallMenuPage)) {
     SetElementText(page->FindElement(u"CustomerName"), LevelCaption(1));
     SetElementText(page->FindElement(u"LocationName"), LevelCaption(2));
     SetElementText(page->FindElement(u"DepartmentName"), LevelCaption(3));
   }
-  RunPageAction(nav->refresh, kRecallMenuPage);
+  if (menu) menu->RefreshPage();
   ShowPage(kRecallMenuPage);
 }
 
@@ -339,7 +340,7 @@ void ShowMainMenu() {
   if (function != 1 && function != kUresPage) instrument::Run().SkipNextTimeout = false;
 
   if (current == kRaPage) {
-    RunPageAction(PageNavigation(kRaPage)->stopMeasurement, kRaPage);
+    if (Ref<ShellPage> ra = PageAt(kRaPage)) ra->StopPageMeasurement();
     SupplyOk = false;
     SupplyFault = false;
     SelectShownPageMeasurementTab();
@@ -361,31 +362,10 @@ void ShowBootScreen() {
 void SelectShownPageMeasurementTab() {
   const int current = CurrentPageId.load();
   if (!((current >= 1 && current <= 6) || current == 9 || current == 10)) return;
-  const auto hooks = GetPageHooks(current);
-  Ref<UserControl> page = GetPage(current);
-  if (!page) return;
-  if (hooks->nav.selectMeasurementTab) {
-    hooks->nav.selectMeasurementTab(*page);
-  } else if (hooks->keys.selectMeasurementTab) {
-    hooks->keys.selectMeasurementTab(*page);
-  }
-}
-
-PageSwitchActions ProgramPageSwitches() {
-  PageSwitchActions actions;
-  actions.showSavePage = [] { ShowSavePage(); };
-  actions.saveFromSaveMenu = [] { SaveFromSaveMenu(); };
-  actions.showRecallPage = [] { ShowRecallPage(); };
-  actions.returnToFunctionPage = [](bool afterSave) { ReturnToFunctionPage(afterSave); };
-  actions.showMainMenu = [] { ShowMainMenu(); };
-  actions.showBootScreen = [] { ShowBootScreen(); };
-  actions.showSetupMenu = [] { ShowSetupMenu(); };
-  return actions;
+  if (Ref<ShellPage> page = PageAt(current)) page->OnSelectMeasurementTab();
 }
 
 void InstallPageSwitchActions() {
-  SetPageSwitchActions(ProgramPageSwitches());
-
   ClearMemoryActions clears;
   clears.showClearLevel1 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel1(r); };
   clears.showClearLevel2 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel2(r); };
@@ -405,11 +385,12 @@ void InstallPageSwitchActions() {
   save.playButtonSound = [] { PlayButtonSound(); };
   save.timeMeasured = [] { return instrument::Run().TimeoutElapsed.load(); };
   save.saveAutoTestInstance = [] {
-    const auto nav = PageNavigation(kAutoMenuPage);
-    Ref<UserControl> page = GetPage(kAutoMenuPage);
-    return nav->saveInstance && page && nav->saveInstance(*page);
+    Ref<ShellPage> menu = PageAt(kAutoMenuPage);
+    return menu && menu->SaveAutoTestInstance();
   };
-  save.finishAutoTestInstance = [] { RunPageAction(PageNavigation(kAutoMenuPage)->finishInstanceSave, kAutoMenuPage); };
+  save.finishAutoTestInstance = [] {
+    if (Ref<ShellPage> menu = PageAt(kAutoMenuPage)) menu->FinishInstanceSave();
+  };
   save.finishAutoTestStep = [](int verdict) { FinishAutoTestStep(verdict); };
   save.returnToFunctionPage = [] {
     HideWarning();

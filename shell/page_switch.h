@@ -7,9 +7,9 @@
 //
 // What a particular page does in these switches (its save routine, its stop,
 // the reset of its display, its customer set-up, its Enter key ...) comes
-// with that page: its class fills the `nav` member of the PageHooks row it
-// supplies (pages.h, registration.h). A page not built yet has no row; the
-// switches then do the shell's part alone.
+// with that page: the switches call its virtual members (shell_page.h). A
+// slot without a page has no part of its own; the switches then do the
+// shell's part alone.
 //
 // Threads: every operation runs on its caller's thread: the UI thread (touch
 // handlers, window timers), the key-poll thread (front-panel keys) or the
@@ -25,7 +25,6 @@
 
 #include "shell/key_actions.h"
 #include "shell/messages.h"
-#include "shell/navigation_rules.h"
 #include "platform/ui/ui.h"
 
 class Customer;
@@ -111,9 +110,7 @@ void ShowBootScreen();
 // The shown page's SelectMeasurementTab (1 to 6, 9 and 10).
 void SelectShownPageMeasurementTab();
 
-// The controller's operations as the key actions' switches.
-PageSwitchActions ProgramPageSwitches();
-// Installs the controller into the front-panel key actions and the
-// confirmation dialogs' clear-memory switches. Start-up calls it once; safe
-// to call again.
+// Installs the controller into the confirmation dialogs' clear-memory
+// switches and the save thread's shell. Start-up calls it once; safe to call
+// again.
 void InstallPageSwitchActions();

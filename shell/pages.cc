@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "shell/shell_page.h"
 #include "shell/shell_state.h"
 #include "shell/usb_disks.h"
 #include "shell/window_timers.h"
@@ -27,7 +28,7 @@ namespace {
 struct PageTableState {
   std::mutex mutex;  // guards the fields below
   std::array<Ref<UserControl>, kPageSlots> slots;
-  std::array<std::shared_ptr<const PageHooks>, kPageSlots> hooks;  // null: no row
+  std::array<Ref<ShellPage>, kPageSlots> pages;  // the slot's page interface, if it is a page
   Ref<UserControl> current;
   Ref<platform::ui::Grid> host;
   PanelOutputs outputs;
@@ -78,10 +79,6 @@ const FunctionPage* FindFunctionPage(PageId id) {
   return nullptr;
 }
 
-void RunHook(const PageHooks::Hook& hook, const Ref<UserControl>& page) {
-  if (hook && page) hook(*page);
-}
-
 void Collapse(const Ref<UserControl>& page, std::u16string_view name) {
   if (!page) return;
   if (auto e = page->FindElement(name)) e->SetVisibility(Visibility::Collapsed);
@@ -91,54 +88,33 @@ void Collapse(const Ref<UserControl>& page, std::u16string_view name) {
 
 bool IsFunctionPage(PageId id) { return (id >= 1 && id <= 12) || id == kVisualInspectionPage; }
 
-void SetPageHooks(PageId id, PageHooks hooks) {
-  if (!ValidId(id)) return;
-  PageTableState& s = State();
-  std::lock_guard<std::mutex> g(s.mutex);
-  s.hooks[id] = std::make_shared<const PageHooks>(std::move(hooks));
-}
-
-std::shared_ptr<const PageHooks> GetPageHooks(PageId id) {
-  static const auto* const kNoRow = new std::shared_ptr<const PageHooks>(std::make_shared<const PageHooks>());
-  if (!ValidId(id)) return *kNoRow;
-  PageTableState& s = State();
-  std::lock_guard<std::mutex> g(s.mutex);
-  return s.hooks[id] ? s.hooks[id] : *kNoRow;
-}
-
-std::shared_ptr<const NavigationRules> PageNavigation(PageId id) {
-  std::shared_ptr<const PageHooks> row = GetPageHooks(id);
-  return {row, &row->nav};
-}
-
-void RunPageAction(const NavigationRules::Action& action, PageId id) {
-  Ref<UserControl> page = GetPage(id);
-  if (action && page) action(*page);
-}
-
 int PageSettingValue(PageId id, int settingId) {
-  const std::shared_ptr<const PageHooks> row = GetPageHooks(id);
-  Ref<UserControl> page = GetPage(id);
-  return row->settingValue && page ? row->settingValue(*page, settingId) : -1;
+  const Ref<ShellPage> page = GetShellPage(id);
+  return page ? page->SettingValue(settingId) : -1;
 }
 
 bool StorePageSetting(PageId id, int settingId, int value) {
-  const std::shared_ptr<const PageHooks> row = GetPageHooks(id);
-  Ref<UserControl> page = GetPage(id);
-  return row->storeSetting && page && row->storeSetting(*page, settingId, value);
+  const Ref<ShellPage> page = GetShellPage(id);
+  return page && page->StoreSettingValue(settingId, value);
 }
 
 void PassFirmwarePart(PageId id, int part, int value) {
-  const std::shared_ptr<const PageHooks> row = GetPageHooks(id);
-  Ref<UserControl> page = GetPage(id);
-  if (row->firmwarePart && page) row->firmwarePart(*page, part, value);
+  if (const Ref<ShellPage> page = GetShellPage(id)) page->OnFirmwarePart(part, value);
 }
 
 void SetPage(PageId id, Ref<UserControl> control) {
   if (!ValidId(id)) return;
   PageTableState& s = State();
   std::lock_guard<std::mutex> g(s.mutex);
+  s.pages[id] = std::dynamic_pointer_cast<ShellPage>(control);
   s.slots[id] = std::move(control);
+}
+
+Ref<ShellPage> GetShellPage(PageId id) {
+  if (!ValidId(id)) return {};
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  return s.pages[id];
 }
 
 Ref<UserControl> GetPage(PageId id) {
@@ -230,8 +206,8 @@ struct PageSwitch {
   PageId id;
   PageId old;
   Ref<UserControl> page;
-  Ref<UserControl> oldPage;
-  std::shared_ptr<const PageHooks> hooks;
+  Ref<ShellPage> shown;    // the page's interface; empty for a control that is no page
+  Ref<ShellPage> left;     // the same of the page left
   bool returning;
   const FunctionPage* function;
   const FunctionPage* oldFunction;
@@ -243,8 +219,8 @@ PageSwitch DescribeSwitch(PageId id) {
   sw.id = id;
   sw.old = CurrentPageId.load();
   sw.page = GetPage(id);
-  sw.oldPage = GetPage(sw.old);
-  sw.hooks = GetPageHooks(id);
+  sw.shown = GetShellPage(id);
+  sw.left = GetShellPage(sw.old);
   sw.returning = ReturningToFunctionPage.load();
   sw.function = FindFunctionPage(id);
   sw.oldFunction = FindFunctionPage(sw.old);
@@ -253,7 +229,8 @@ PageSwitch DescribeSwitch(PageId id) {
 }
 
 // The HV page is entered with its outputs idle and leaves them both low; then
-// the page left behind runs its leave hook and the new one its always hook.
+// the page left behind is told it is left and the new one that it is being
+// shown.
 void LeaveOldPage(const PageSwitch& sw) {
   if (sw.function && sw.function->drivesHvOutputs) {
     SetOutput69(true);
@@ -263,16 +240,16 @@ void LeaveOldPage(const PageSwitch& sw) {
     SetOutput69(false);
     SetOutput55(false);
   }
-  RunHook(GetPageHooks(sw.old)->leave, sw.oldPage);
-  RunHook(sw.hooks->always, sw.page);
+  if (sw.left) sw.left->OnPageLeft();
+  if (sw.shown) sw.shown->OnPageShowing();
 }
 
-// Entry hooks of a function page and the reload of parameters an auto test
+// Entry steps of a function page and the reload of parameters an auto test
 // replaced. A return to the function page skips them.
 void EnterFunctionPage(const PageSwitch& sw) {
   if (sw.returning || !sw.function) return;
   if (sw.sharesPort) SharedPortUse = 1;
-  RunHook(sw.hooks->enter, sw.page);
+  if (sw.shown) sw.shown->OnPageEntered();
   Collapse(sw.page, u"MeasurementAUTOLabel");
   if (sw.function->clearsSkipTimeoutOnEntry) instrument::Run().SkipNextTimeout = false;
   // The loop page shares its port with the printer: look for what is
@@ -280,10 +257,10 @@ void EnterFunctionPage(const PageSwitch& sw) {
   if (sw.sharesPort) ScanDevices();
   if (!AutoRunMode && !AutoEditMode && PageReloadFlags[sw.id].load() == 1) {
     PageReloadFlags[sw.id] = 0;
-    RunHook(sw.hooks->reload, sw.page);
+    if (sw.shown) sw.shown->ReloadParameters();
     Collapse(sw.page, u"AUTOComplete");
   }
-  RunHook(sw.hooks->afterReload, sw.page);
+  if (sw.shown) sw.shown->OnPageEnteredAfterReload();
 }
 
 // The page becomes the shown one and the one before is collapsed; a page
@@ -315,13 +292,13 @@ void RunOnShow(const PageSwitch& sw) {
     SaveLastFunction(sw.id);
     if (sw.id == kVisualInspectionPage) SaveLastFunction(sw.id);
     if (sw.sharesPort) SharedPortUse = 1;
-    RunHook(sw.hooks->show, sw.page);
+    if (sw.shown) sw.shown->OnPageShown();
     if (sw.function->clearsRunning) run.MeasurementRunning = false;
     if (sw.function->startsPageTimer) StartMeasurementPageTimer();
     if (sw.function->setsRunEnded) run.RunEnded = true;
   } else {
     if (sw.id == kAutoMenuPage && AutoRunMode) SaveLastFunction(kAutoMenuPage);
-    RunHook(sw.hooks->show, sw.page);
+    if (sw.shown) sw.shown->OnPageShown();
   }
   InvalidateHostWindow();
 }
@@ -337,7 +314,7 @@ void ShowPage(PageId id) {
   MakeShown(sw);
   // A return keeps the shown result and the function.
   if (sw.returning && sw.old != kMainMenuPage) {
-    RunHook(sw.hooks->returned, sw.page);
+    if (sw.shown) sw.shown->OnPageReturned();
     return;
   }
   RunOnShow(sw);
@@ -359,7 +336,7 @@ void ApplyLanguage() {
     // The table's captions first, then what the page does besides them.
     const Ref<UserControl> page = GetPage(id);
     if (page) ApplyPageTexts(id, *page);
-    RunHook(GetPageHooks(id)->texts, page);
+    if (const Ref<ShellPage> shellPage = GetShellPage(id)) shellPage->ApplyPageLanguage();
   }
 }
 
@@ -369,7 +346,7 @@ void ResetPageTable() {
   {
     std::lock_guard<std::mutex> g(s.mutex);
     for (auto& slot : s.slots) slot.reset();
-    for (auto& h : s.hooks) h.reset();
+    for (auto& page : s.pages) page.reset();
     s.current.reset();
     s.host.reset();
     s.outputs = PanelOutputs{};

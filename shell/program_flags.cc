@@ -52,7 +52,6 @@ void ResetProgramState() {
   Compensation().Reset();
   RememberedFunction = 0;
   CurrentPageId = 0;
-  SetPageSwitchActions({});
   SetClearMemoryActions({});
   ResetKeyboardInput();
   ResetUsbDisks();

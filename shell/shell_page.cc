@@ -1,5 +1,15 @@
 #include "shell/shell_page.h"
 
+#include "shell/date_time.h"
+
+void ShellPage::OnDateTimeTimer() {
+  if (auto clock = FindName<DateTime>(u"DateTime")) clock->ShowNow();
+}
+
+std::shared_ptr<TypedKeyTarget> ShellPage::ActiveKeyboard() {
+  return std::dynamic_pointer_cast<TypedKeyTarget>(FindName<platform::ui::UserControl>(u"QWERTYKeyboard"));
+}
+
 void RegisterMeasurementRun(PageId id, MeasurementPage& page) {
   MeasurementPage* p = &page;
   instrument::RunRoutines routines;

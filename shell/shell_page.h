@@ -1,22 +1,24 @@
-// The page interfaces: what a page does for the shell (entered, left, shown,
+// The page interface: what a page does for the shell (entered, left, shown,
 // its texts, keys, typed keys, the save and the AUTO steps) and, for a
 // measurement page, for run control (start, stop, the board's messages).
 //
-// A page class derives from ShellPage or MeasurementPage and overrides what
-// it does; its `static PageHooks Hooks()` returns ShellPageHooks<Page>() or
-// MeasurementPageHooks<Page>(), which fill the shell's row (pages.h) from the
-// class. A member the class does not override leaves its slot empty, so the
-// shell does its own default there, exactly as for a page without a row. The
-// compiler checks that a measurement page implements every member that each
-// measurement page must have.
+// Every page the program shows derives from ShellPage or MeasurementPage and
+// overrides what it does. The page table keeps each page (pages.h,
+// GetShellPage) and the shell calls these members on it directly; a member a
+// page does not override gives the base's answer, which is the shell's own
+// default (nothing done, not handled). The compiler checks that a
+// measurement page implements every member each measurement page must have.
 //
-// Threads: as each slot of the row says (pages.h, key_actions.h,
-// navigation_rules.h); the run members as run_control.h says.
+// Threads: the members run on their caller's thread: the UI thread (page
+// switches, window timers, touch handlers, typed keys), the key-poll thread
+// (front-panel keys, their page switches), the save thread and the board
+// listener (board messages); the run members as run_control.h says.
 #pragma once
 
 #include <memory>
 #include <optional>
-#include <type_traits>
+#include <string>
+#include <string_view>
 
 #include "instrument/board_protocol.h"
 #include "instrument/run_control.h"
@@ -26,12 +28,13 @@
 #include "shell/typed_keys.h"
 
 class AutoStep;
+class AutoTest;
 class Customer;
 struct AutoResultRow;
 
 class ShellPage : public platform::ui::UserControl {
  public:
-  // ---- The page switch (PageHooks) ----
+  // ---- The page switch (pages.h) ----
   virtual void OnPageLeft() {}
   virtual void OnPageShowing() {}  // every show, a return included
   virtual void OnPageEntered() {}  // entry, before any reload (not on a return)
@@ -39,50 +42,166 @@ class ShellPage : public platform::ui::UserControl {
   virtual void OnPageEnteredAfterReload() {}
   virtual void OnPageShown() {}  // the page's own on-show actions
   virtual void OnPageReturned() {}  // a return that keeps the shown result
-  virtual void OnDateTimeTimer() {}
-  virtual void OnTimerProgressStep() {}
-  virtual void OnKeyboardTimer() {}
-  virtual void ApplyPageLanguage() {}
-  virtual void PrepareStartupShow() {}
+  // Window timer 1035 while the page is shown; without a refresher of its
+  // own the page shows the time in its DateTime control.
+  virtual void OnDateTimeTimer();
+  virtual void OnTimerProgressStep() {}  // one step of the measuring-time progress (pages 1-5)
+  virtual void OnKeyboardTimer() {}      // window timer 1045 while the page is shown
+  virtual void ApplyPageLanguage() {}    // the page's texts in the current language
+  virtual void PrepareStartupShow() {}   // prepares the page before start-up shows it
   virtual void OnBoardResult(instrument::BoardMessage) {}
   virtual void OnBoardIntermediate(instrument::BoardMessage&) {}
-  // The Setting record the page keeps in memory: its value (-1 for none),
-  // and its change, stored (false for none).
+  // The Setting record the page keeps in memory (the settings pages' live
+  // values: page 39: 48, 40: 53, 41: 54, 36: 82, 43: 83): its value (-1 for
+  // none), and its change, stored (false for none).
   virtual int SettingValue(int /*settingId*/) { return -1; }
   virtual bool StoreSettingValue(int /*settingId*/, int /*value*/) { return false; }
   // One number of the board's version report (part 0: M, 1: V).
   virtual void OnFirmwarePart(int /*part*/, int /*value*/) {}
 
-  // ---- Front-panel keys (KeyRules) ----
-  // EXIT: true when the page handled it.
+  // ---- Front-panel keys (key_actions.h) ----
+  // EXIT: true when the page handled it. On a function page and the HV page
+  // false means "leave for the BootScreen"; other pages' answer is not used.
   virtual bool OnExitKeyPressed() { return false; }
+  // The page has a result to save (its result box holds a value; the AUTO
+  // menu: an instance can be saved).
   virtual bool HasResultToSave() { return false; }
+  // RPE 2-wire page: its lead-compensation message is up (SAVE, RECALL, the
+  // function-menu key and MENU refuse), and START's answer to the ended
+  // compensation run.
   virtual bool CompensationPending() { return false; }
   virtual void AcceptCompensationResult() {}
   virtual void OnSelectMeasurementTab() {}
+  // The page's measuring mode (HV page: 9 = BURN; RCD page: 5 = AUTO); 0 for
+  // a page without modes.
+  virtual int MeasuringMode() { return 0; }
+  // The step of the RCD page's automatic sequence; -1 for none.
+  virtual int SequenceStep() { return -1; }
+  // START handled by the page itself (visual inspection; the AUTO menu in
+  // run mode runs its current step).
+  virtual void OnStartKeyPressed() {}
+  // Loop page: its display prepared after a supply refusal of START.
+  virtual void PrepareDisplayAfterRefusal() {}
+  // RECALL on the page (the recall menu: recall the last; the viewer: next
+  // view tab); the function-menu key on the BootScreen.
+  virtual void OnRecallKeyPressed() {}
+  virtual void OnFunctionKeyPressed() {}
+  // The name entry page is left by RECALL, the function-menu key or MENU.
+  virtual void OnLeftByKey() {}
 
-  // ---- The shell's switches and typed keys (NavigationRules) ----
+  // ---- The HV flash page's part of START and EXIT ----
+  virtual bool PasswordPadShown() { return false; }
+  virtual void ClosePasswordPad() {}
+  virtual void OpenPasswordPad() {}
+  // Progress, value field and result box cleared.
+  virtual void ClearRunDisplay() {}
+  // Tabs disabled, the probe choice (correctProbes) shown.
+  virtual void OfferProbeChoice() {}
+  virtual bool IsTestVoltageAtLeast1000V() { return false; }
+  // The HV start routine.
+  virtual void StartFlashRun() {}
+  // 10 s after the second START's warning sound.
+  virtual void OnSecondStartSoundTimeout() {}
+
+  // ---- The HV flash page's part of SAVE, MENU and the typed keys ----
+  virtual void KillReadyTimer() {}
+  virtual void OnPasswordDigit(char16_t /*digit*/) {}
+  virtual void OnPasswordEnter() {}
+  virtual void OnPasswordBackspace() {}
+
+  // ---- The shell's switches (page_switch.h) ----
+  // Before the switch shows the page (SoundMenu::ShowState, the save page's
+  // level names, the recall menu's single-measurement list ...).
   virtual void PrepareSwitchShow() {}
   virtual void CompleteSwitchShow() {}  // after the switch showed the page
   virtual void RefreshPage() {}
+  // SetCustomer and the initial view; the customer may be null.
   virtual void OpenForCustomer(const std::shared_ptr<Customer>&) {}
   virtual void OpenAddPanel() {}
+  // SelectDepartment's last saved department.
+  virtual void ShowLastSavedDepartment() {}
+  // ChangeLevelname::SetLevel.
+  virtual void SetLevelToRename(std::u16string_view /*caption*/, int /*level*/) {}
+  // ClearConformationDialog::SetMode.
+  virtual void SetClearMode(int /*confirmCode*/, const std::shared_ptr<Customer>& /*record*/) {}
   // 1 when the save thread was started.
   virtual int SaveResultFor(const std::shared_ptr<Customer>&) { return 0; }
+  // MENU: the result box and value fields cleared, with the page's extra
+  // steps.
   virtual void ResetResultDisplay() {}
+  // The function menu stops the page's function.
   virtual void StopPageMeasurement() {}
-  virtual void EnableAfterAutoStep() {}
-  // The page's CompleteAutoStep: Enter while an auto test is built.
-  virtual void CompleteAutoStep() {}
-  // A function page's step operations (NavigationRules).
+  // The board reports the reduced (phase-to-phase) variant: the page's
+  // polarity choice is withdrawn (pages 5 and 11).
+  virtual void ShowPhaseToPhaseVariant() {}
+  // The RCD page recomputes its mode buttons (the service mode changes which
+  // modes are offered) and withdraws type B (the board cannot test it).
+  virtual void UpdateModeButtons() {}
+  virtual void WithdrawTypeB() {}
+
+  // ---- AUTO pages (auto_run.h) ----
+  // Prepares the page and says whether it may be shown (AUTOMenu::
+  // PrepareShow); a page without a check of its own is prepared as start-up
+  // prepares it, and may be shown.
+  virtual bool PrepareCheckedShow() {
+    PrepareStartupShow();
+    return true;
+  }
+  // AUTOCreateName::SetMode: false when the mode is refused (and by a page
+  // without modes).
+  virtual bool SetNameMode(int /*mode*/) { return false; }
+  virtual void SetMeasurementId(int /*measurementId*/) {}
+  // AUTOCreateName::SetAutoTest, AUTOSelectStep::ShowForTest.
+  virtual void OpenForAutoTest(const std::shared_ptr<AutoTest>& /*test*/) {}
+  // AUTOMenu::StartInstance.
+  virtual void StartAutoInstance(const std::shared_ptr<AutoTest>& /*test*/, int /*measurementId*/) {}
+  // AUTOSelectStep::AddChosenStep.
+  virtual void AddChosenStep() {}
+  // AUTOMenu::LoadLastEditedTest then ShowTestHeader.
+  virtual void OpenLastEditedTest() {}
+  // ProgramList::ShowCurrentTest then SetEditMode.
+  virtual void ShowForEdit() {}
+  // AUTOMenu::SaveStepResult.
+  virtual void SaveStepResult() {}
+  // The save thread's action 49: false when the run was not filed and the
+  // rest of the action is skipped; then the rest after the database check.
+  virtual bool SaveAutoTestInstance() { return false; }
+  virtual void FinishInstanceSave() {}
+  // The auto test the page holds (name and id), for the instance name the
+  // save page shows during a run; false when it holds none.
+  virtual bool HeldAutoTest(std::u16string& /*name*/, int& /*id*/) { return false; }
+  // A step stored with its verdict: true once per start, when every step of
+  // the running instance is judged.
+  virtual bool OnStepStored(int /*verdict*/) { return false; }
+  // AUTOMenu::LoadSteps.
+  virtual void ReloadSteps() {}
+  // A function page's step operations, through which the AUTO pages reach
+  // the page of a step's type without knowing its class: the stored step
+  // applied to the page, for a run or for editing (the page keeps the step
+  // it is handed); the step's row of the result view; the page opened to
+  // create a new step; the parameters the page shows now, as a step stores
+  // them (empty for a page that stores none).
   virtual void LoadAutoStep(std::shared_ptr<AutoStep> /*step*/, bool /*editable*/) {}
   virtual void BuildAutoResultTexts(const AutoStep& /*step*/, const AutoResultRow& /*row*/) {}
   virtual void BeginAutoStepCreation() {}
   virtual std::optional<AutoStepParams> CurrentStepParams() { return std::nullopt; }
-  // The keyboard that takes typed keys now, or empty.
-  virtual std::shared_ptr<TypedKeyTarget> ActiveKeyboard() { return nullptr; }
+  // The page's controls locked for a run are enabled again after a step.
+  virtual void EnableAfterAutoStep() {}
+  // The page's CompleteAutoStep: Enter while an auto test is built.
+  virtual void CompleteAutoStep() {}
+
+  // ---- External keyboard (keyboard_input.h) ----
+  // The on-screen keyboard that takes typed keys now, or empty; by default
+  // the page's element `QWERTYKeyboard`.
+  virtual std::shared_ptr<TypedKeyTarget> ActiveKeyboard();
+  // Enter on the page, its own condition included.
   virtual void OnEnterKeyTyped() {}
-  virtual void OnExternalKeyTyped(int, std::optional<char16_t>) {}
+  // Up and Down (AUTOMenu::SelectPrevious / SelectNext).
+  virtual void SelectPreviousRow() {}
+  virtual void SelectNextRow() {}
+  // Every key of the external keyboard, by make code and the character it
+  // types (if any), for a page that reads the keys itself.
+  virtual void OnExternalKeyTyped(int /*scanCode*/, std::optional<char16_t> /*typed*/) {}
   // A scanned name typed into the add panel is added; 0 when it was.
   virtual int AddScannedName() { return 1; }
 };
@@ -117,165 +236,3 @@ class MeasurementPage : public ShellPage {
 // Installs run control's routines for the page under its id. Pages live as
 // long as the program, so the routines refer to the page itself.
 void RegisterMeasurementRun(PageId id, MeasurementPage& page);
-
-namespace shell_page_detail {
-
-// Whether Page overrides a member: naming it through Page gives a pointer
-// to a member of Page (or of a class between), not of the interface.
-template <auto PageMember, auto InterfaceMember>
-inline constexpr bool kOverrides = !std::is_same_v<decltype(PageMember), decltype(InterfaceMember)>;
-
-inline ShellPage* As(platform::ui::UserControl& control) { return dynamic_cast<ShellPage*>(&control); }
-
-template <class Page>
-void FillPageRows(PageHooks& hooks) {
-  using C = platform::ui::UserControl;
-  using M = instrument::BoardMessage;
-  using CustomerRef = std::shared_ptr<Customer>;
-  // Each slot calls the member through the interface; another class in the
-  // slot (a test's stand-in) does nothing.
-#define KALVOR_PAGE_SLOT(slot, member)                                   \
-  if constexpr (kOverrides<&Page::member, &ShellPage::member>) {         \
-    slot = [](C& c) {                                                    \
-      if (ShellPage* p = As(c)) p->member();                             \
-    };                                                                   \
-  }
-  KALVOR_PAGE_SLOT(hooks.leave, OnPageLeft)
-  KALVOR_PAGE_SLOT(hooks.always, OnPageShowing)
-  KALVOR_PAGE_SLOT(hooks.enter, OnPageEntered)
-  KALVOR_PAGE_SLOT(hooks.reload, ReloadParameters)
-  KALVOR_PAGE_SLOT(hooks.afterReload, OnPageEnteredAfterReload)
-  KALVOR_PAGE_SLOT(hooks.show, OnPageShown)
-  KALVOR_PAGE_SLOT(hooks.returned, OnPageReturned)
-  KALVOR_PAGE_SLOT(hooks.dateTime, OnDateTimeTimer)
-  KALVOR_PAGE_SLOT(hooks.advanceTimer, OnTimerProgressStep)
-  KALVOR_PAGE_SLOT(hooks.keyboardTimer, OnKeyboardTimer)
-  KALVOR_PAGE_SLOT(hooks.texts, ApplyPageLanguage)
-  KALVOR_PAGE_SLOT(hooks.prepareShow, PrepareStartupShow)
-  KALVOR_PAGE_SLOT(hooks.keys.acceptCompensation, AcceptCompensationResult)
-  KALVOR_PAGE_SLOT(hooks.keys.selectMeasurementTab, OnSelectMeasurementTab)
-  KALVOR_PAGE_SLOT(hooks.nav.selectMeasurementTab, OnSelectMeasurementTab)
-  KALVOR_PAGE_SLOT(hooks.nav.prepareShow, PrepareSwitchShow)
-  KALVOR_PAGE_SLOT(hooks.nav.afterShow, CompleteSwitchShow)
-  KALVOR_PAGE_SLOT(hooks.nav.refresh, RefreshPage)
-  KALVOR_PAGE_SLOT(hooks.nav.openAddPanel, OpenAddPanel)
-  KALVOR_PAGE_SLOT(hooks.nav.resetDisplay, ResetResultDisplay)
-  KALVOR_PAGE_SLOT(hooks.nav.stopMeasurement, StopPageMeasurement)
-  KALVOR_PAGE_SLOT(hooks.nav.enableAfterStep, EnableAfterAutoStep)
-  KALVOR_PAGE_SLOT(hooks.nav.enterKey, OnEnterKeyTyped)
-  KALVOR_PAGE_SLOT(hooks.nav.completeAutoStep, CompleteAutoStep)
-  KALVOR_PAGE_SLOT(hooks.nav.beginAutoStepCreation, BeginAutoStepCreation)
-#undef KALVOR_PAGE_SLOT
-
-  if constexpr (kOverrides<&Page::OnBoardResult, &ShellPage::OnBoardResult>) {
-    hooks.boardResult = [](C& c, M message) {
-      if (ShellPage* p = As(c)) p->OnBoardResult(message);
-    };
-  }
-  if constexpr (kOverrides<&Page::OnBoardIntermediate, &ShellPage::OnBoardIntermediate>) {
-    hooks.boardIntermediate = [](C& c, M& message) {
-      if (ShellPage* p = As(c)) p->OnBoardIntermediate(message);
-    };
-  }
-  if constexpr (kOverrides<&Page::SettingValue, &ShellPage::SettingValue>) {
-    hooks.settingValue = [](C& c, int settingId) {
-      ShellPage* p = As(c);
-      return p ? p->SettingValue(settingId) : -1;
-    };
-  }
-  if constexpr (kOverrides<&Page::StoreSettingValue, &ShellPage::StoreSettingValue>) {
-    hooks.storeSetting = [](C& c, int settingId, int value) {
-      ShellPage* p = As(c);
-      return p && p->StoreSettingValue(settingId, value);
-    };
-  }
-  if constexpr (kOverrides<&Page::OnFirmwarePart, &ShellPage::OnFirmwarePart>) {
-    hooks.firmwarePart = [](C& c, int part, int value) {
-      if (ShellPage* p = As(c)) p->OnFirmwarePart(part, value);
-    };
-  }
-  if constexpr (kOverrides<&Page::OnExitKeyPressed, &ShellPage::OnExitKeyPressed>) {
-    hooks.keys.exitKey = [](C& c) {
-      ShellPage* p = As(c);
-      return p && p->OnExitKeyPressed();
-    };
-  }
-  if constexpr (kOverrides<&Page::HasResultToSave, &ShellPage::HasResultToSave>) {
-    hooks.keys.hasResult = [](C& c) {
-      ShellPage* p = As(c);
-      return p && p->HasResultToSave();
-    };
-  }
-  if constexpr (kOverrides<&Page::CompensationPending, &ShellPage::CompensationPending>) {
-    hooks.keys.pendingCompensation = [](C& c) {
-      ShellPage* p = As(c);
-      return p && p->CompensationPending();
-    };
-  }
-  if constexpr (kOverrides<&Page::OpenForCustomer, &ShellPage::OpenForCustomer>) {
-    hooks.nav.setCustomer = [](C& c, const CustomerRef& customer) {
-      if (ShellPage* p = As(c)) p->OpenForCustomer(customer);
-    };
-  }
-  if constexpr (kOverrides<&Page::SaveResultFor, &ShellPage::SaveResultFor>) {
-    hooks.nav.saveResult = [](C& c, const CustomerRef& customer) {
-      ShellPage* p = As(c);
-      return p ? p->SaveResultFor(customer) : 0;
-    };
-  }
-  if constexpr (kOverrides<&Page::LoadAutoStep, &ShellPage::LoadAutoStep>) {
-    hooks.nav.loadAutoStep = [](C& c, std::shared_ptr<AutoStep> step, bool editable) {
-      if (ShellPage* p = As(c)) p->LoadAutoStep(std::move(step), editable);
-    };
-  }
-  if constexpr (kOverrides<&Page::BuildAutoResultTexts, &ShellPage::BuildAutoResultTexts>) {
-    hooks.nav.buildAutoResultTexts = [](C& c, const AutoStep& step, const AutoResultRow& row) {
-      if (ShellPage* p = As(c)) p->BuildAutoResultTexts(step, row);
-    };
-  }
-  if constexpr (kOverrides<&Page::CurrentStepParams, &ShellPage::CurrentStepParams>) {
-    hooks.nav.autoStepParams = [](C& c) -> std::optional<AutoStepParams> {
-      ShellPage* p = As(c);
-      return p ? p->CurrentStepParams() : std::nullopt;
-    };
-  }
-  if constexpr (kOverrides<&Page::ActiveKeyboard, &ShellPage::ActiveKeyboard>) {
-    // Another class in the slot keeps the shell's default keyboard.
-    hooks.nav.activeQwerty = [](C& c) -> std::shared_ptr<TypedKeyTarget> {
-      if (ShellPage* p = As(c)) return p->ActiveKeyboard();
-      return std::dynamic_pointer_cast<TypedKeyTarget>(c.FindName<C>(u"QWERTYKeyboard"));
-    };
-  }
-  if constexpr (kOverrides<&Page::OnExternalKeyTyped, &ShellPage::OnExternalKeyTyped>) {
-    hooks.nav.externalKey = [](C& c, int scanCode, std::optional<char16_t> typed) {
-      if (ShellPage* p = As(c)) p->OnExternalKeyTyped(scanCode, typed);
-    };
-  }
-  if constexpr (kOverrides<&Page::AddScannedName, &ShellPage::AddScannedName>) {
-    hooks.nav.addClick = [](C& c) {
-      ShellPage* p = As(c);
-      return p ? p->AddScannedName() : 1;
-    };
-  }
-}
-
-}  // namespace shell_page_detail
-
-// The shell's row of a page class: the members Page overrides fill their
-// slots.
-template <class Page>
-PageHooks ShellPageHooks() {
-  static_assert(std::is_base_of_v<ShellPage, Page>, "a page's row comes from its ShellPage members");
-  PageHooks hooks;
-  shell_page_detail::FillPageRows<Page>(hooks);
-  return hooks;
-}
-
-// The row of a measurement page class; an abstract Page (a member missing)
-// does not compile.
-template <class Page>
-PageHooks MeasurementPageHooks() {
-  static_assert(std::is_base_of_v<MeasurementPage, Page>, "a measurement page implements MeasurementPage");
-  static_assert(!std::is_abstract_v<Page>, "a measurement page implements every MeasurementPage member");
-  return ShellPageHooks<Page>();
-}

@@ -2,6 +2,7 @@
 
 #include "shell/hard_keys.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/page_ids.h"
 #include "shell/ln_meas.h"
 #include "shell/sounds.h"
@@ -55,7 +56,9 @@ instrument::LnMeasValues* ShellRunShell::LnMeas() {
   return page ? &page->Values() : nullptr;
 }
 
-void ShellRunShell::WithdrawRcdTypeB() { RunPageAction(PageNavigation(kRcdPage)->withdrawRcdTypeB, kRcdPage); }
+void ShellRunShell::WithdrawRcdTypeB() {
+  if (const auto page = GetShellPage(kRcdPage)) page->WithdrawTypeB();
+}
 std::u16string ShellRunShell::HardwareVersion() {
   Ref<platform::ui::UserControl> page = GetPage(kTesterInfoPage);
   if (!page) return {};
@@ -66,31 +69,27 @@ std::u16string ShellRunShell::HardwareVersion() {
 void ShellDispatchHooks::SetFirmwareMPart(int value) { PassFirmwarePart(kTesterInfoPage, 0, value); }
 void ShellDispatchHooks::SetFirmwareVPart(int value) { PassFirmwarePart(kTesterInfoPage, 1, value); }
 int ShellRunShell::LeakMode() {
-  const auto hooks = GetPageHooks(kLeakagePage);
-  auto page = GetPage(kLeakagePage);
-  return hooks->keys.mode && page ? hooks->keys.mode(*page) : 0;
+  const auto page = GetShellPage(kLeakagePage);
+  return page ? page->MeasuringMode() : 0;
 }
 
 int ShellRunShell::ZlineMode() {
-  const auto hooks = GetPageHooks(kLoopPage);
-  auto page = GetPage(kLoopPage);
-  return hooks->keys.mode && page ? hooks->keys.mode(*page) : 0;
+  const auto page = GetShellPage(kLoopPage);
+  return page ? page->MeasuringMode() : 0;
 }
 
 void ShellRunShell::ShowPhaseToPhaseVariant() {
-  for (PageId id : {kPowerPage, kLeakagePage}) RunPageAction(PageNavigation(id)->phaseToPhaseVariant, id);
+  for (PageId id : {kPowerPage, kLeakagePage}) {
+    if (const auto page = GetShellPage(id)) page->ShowPhaseToPhaseVariant();
+  }
 }
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {
-  const auto hooks = GetPageHooks(page);
-  auto control = GetPage(page);
-  if (hooks->boardResult && control) hooks->boardResult(*control, std::move(message));
+  if (const auto control = GetShellPage(page)) control->OnBoardResult(std::move(message));
 }
 
 void ShellDispatchHooks::PassIntermediate(int page, instrument::BoardMessage& message) {
-  const auto hooks = GetPageHooks(page);
-  auto control = GetPage(page);
-  if (hooks->boardIntermediate && control) hooks->boardIntermediate(*control, message);
+  if (const auto control = GetShellPage(page)) control->OnBoardIntermediate(message);
 }
 
 bool ShellDispatchHooks::UsbCalibMode() { return ::UsbCalibMode.load(); }

@@ -35,7 +35,7 @@ class ShellRunShell : public instrument::RunShell {
   void PlayButtonSound() override;
   // The store of the LNMeas page (38), or null while it does not exist.
   instrument::LnMeasValues* LnMeas() override;
-  // The RCD page's row (page 8) withdraws type B.
+  // The RCD page (8) withdraws type B.
   void WithdrawRcdTypeB() override;
   // The tester information page's (37) `HardWare` text; empty without it.
   std::u16string HardwareVersion() override;

@@ -10,6 +10,7 @@
 #include "shell/message_boxes.h"
 #include "shell/messages.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/page_switch.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
@@ -61,10 +62,7 @@ void ShowModeMessage(std::u16string_view text) {
 }
 
 void UpdateRcdModeButtons() {
-  const auto row = GetPageHooks(kRcdPage);
-  const NavigationRules& nav = row->nav;
-  Ref<UserControl> page = GetPage(kRcdPage);
-  if (nav.updateModeButtons && page) nav.updateModeButtons(*page);
+  if (Ref<ShellPage> page = GetShellPage(kRcdPage)) page->UpdateModeButtons();
 }
 
 // A marker is a plain file of the disk: a link there could name any of the

@@ -4,6 +4,7 @@
 
 #include "shell/date_time.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -11,13 +12,8 @@ namespace {
 std::atomic<platform::ui::WindowHandle> g_hostWindow{0};
 std::atomic<std::uintptr_t> g_pageTimerId{0};
 
-void RunShownPageHook(PageHooks::Hook PageHooks::*member) {
-  const PageId id = CurrentPageId.load();
-  const auto hooks = GetPageHooks(id);
-  const PageHooks::Hook& hook = (*hooks).*member;
-  if (!hook) return;
-  if (auto page = GetPage(id)) hook(*page);
-}
+// The shown page, if it is a page.
+platform::ui::Ref<ShellPage> ShownPage() { return GetShellPage(CurrentPageId.load()); }
 
 }  // namespace
 
@@ -43,12 +39,11 @@ void OnMeasurementPageTimer() { StopMeasurementPageTimer(); }
 void ShowCurrentPageDateTime() {
   const PageId id = CurrentPageId.load();
   if (!IsFunctionPage(id)) return;
-  if (GetPageHooks(id)->dateTime) {
-    RunShownPageHook(&PageHooks::dateTime);
+  if (auto page = GetShellPage(id)) {
+    page->OnDateTimeTimer();
     return;
   }
-  // A page without a refresher of its own shows the time in its DateTime
-  // control.
+  // A control that is no page shows the time in its DateTime control.
   if (auto page = GetPage(id)) {
     if (auto clock = page->FindName<DateTime>(u"DateTime")) clock->ShowNow();
   }
@@ -57,13 +52,13 @@ void ShowCurrentPageDateTime() {
 void StepCurrentPageTimer() {
   const PageId id = CurrentPageId.load();
   if (id < 1 || id > 5) return;
-  RunShownPageHook(&PageHooks::advanceTimer);
+  if (auto page = ShownPage()) page->OnTimerProgressStep();
 }
 
 void OnKeyboardTapTimer() {
   switch (CurrentPageId.load()) {
     case 18: case 19: case 20: case 31: case 32: case 33:
-      RunShownPageHook(&PageHooks::keyboardTimer);
+      if (auto page = ShownPage()) page->OnKeyboardTimer();
       break;
     default:
       break;

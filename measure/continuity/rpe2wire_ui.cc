@@ -1,5 +1,5 @@
 // The RPE 2-wire page: elements, settings, the two current ranges, the CAL
-// tab, tabs, EXIT and its PageHooks row.
+// tab, tabs, EXIT and its part for the shell.
 #include <climits>
 
 #include "shell/auto_step_page.h"
@@ -639,7 +639,7 @@ HResult Rpe2WireUI::OnLimitTabUnchecked(Element*, const EventArgs&) {
   return platform::S_OK;
 }
 
-// ---- The page's row in the shell ---------------------------------------------------------
+// ---- The page's part for the shell -------------------------------------------------------
 
 void ApplyRpe2WireLanguage(Rpe2WireUI& page) {
   ApplyPageTexts(Rpe2WireUI::kPageId, page);

@@ -1,4 +1,4 @@
-// The RPE 4-wire page: elements, settings, tabs, EXIT and its PageHooks row.
+// The RPE 4-wire page: elements, settings, tabs, EXIT and its part for the shell.
 #include <climits>
 
 #include "shell/auto_step_page.h"
@@ -463,7 +463,7 @@ HResult Rpe4WireUI::OnTimerButtonClick(Element*, const EventArgs&) {
   return platform::S_OK;
 }
 
-// ---- The page's row in the shell -----------------------------------------------------
+// ---- The page's part for the shell ---------------------------------------------------
 
 void ApplyRpe4WireLanguage(Rpe4WireUI& page) {
   ApplyPageTexts(Rpe4WireUI::kPageId, page);

@@ -8,7 +8,7 @@
 // The run of each page (start and stop routines, the board's result and
 // status codes, the verdict, the save) is in rpe_run.cc; it reaches the run
 // control through RegisterRunRoutines and the shell through the page's
-// PageHooks row (Hooks()).
+// virtual members (shell_page.h).
 //
 // Threads. Load, tabs and buttons run on the UI thread; the run operations
 // also run on the key-poll thread (START, SAVE, EXIT), the board listener
@@ -253,7 +253,6 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks() { return MeasurementPageHooks<Rpe4WireUI>(); }
 
   // The page interface's own members of this page.
   void ApplyPageLanguage() override;
@@ -366,7 +365,6 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks() { return MeasurementPageHooks<Rpe2WireUI>(); }
 
   // The page interface's own members of this page.
   void ApplyPageLanguage() override;

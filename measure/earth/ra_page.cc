@@ -1,5 +1,5 @@
 // The earth resistance page: elements, settings, nominal current, tabs,
-// EXIT, the auto-test steps and its PageHooks row.
+// EXIT and the auto-test steps.
 #include "controls/page_helpers.h"
 #include "controls/page_utilities.h"
 #include "instrument/run_control.h"
@@ -404,9 +404,5 @@ void RAMeasurement::BuildAutoResultTexts(const AutoStep& step, const AutoResultR
 AutoStepPage RAMeasurement::AutoSteps(std::function<void()> stop) {
   return {autoComplete_, autoLabel_, [this] { EnableButtons(); }, std::move(stop)};
 }
-
-// ---- The page's row ------------------------------------------------------------------
-
-PageHooks RAMeasurement::Hooks() { return MeasurementPageHooks<RAMeasurement>(); }
 
 }  // namespace earth

@@ -6,8 +6,8 @@
 // side of the auto-test steps.
 //
 // The run (the routines run control calls, the board's results and status
-// codes, the end, the save) is in ra_run.cc; the page reaches the shell
-// through its PageHooks row (Hooks()).
+// codes, the end, the save) is in ra_run.cc; the shell calls the page's
+// virtual members (shell_page.h).
 //
 // Threads. Load, tabs and buttons run on the UI thread; START and EXIT on
 // the key-poll thread; results and codes on the board listener; the
@@ -48,7 +48,6 @@ class RAMeasurement : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks();
 
   // ---- The shell's row ----
   void OnPageEntered() override;

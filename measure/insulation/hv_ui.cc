@@ -1,5 +1,5 @@
 // The HV flash page: elements, settings, tabs, the keypad, the probe
-// warning and READY, EXIT and its PageHooks row.
+// warning and READY, EXIT and its part of the shell's keys.
 #include "measure/insulation/hv_ui.h"
 
 #include <climits>
@@ -38,8 +38,6 @@ namespace {
 constexpr int kUtestMenuId = 4, kLimitMenuId = 781125;
 constexpr std::uint32_t kReadyTimeoutMs = 10000;
 constexpr std::uint32_t kWaitAfterUnlockMs = 100;
-
-HVFlashUI* AsHv(platform::ui::UserControl& c) { return dynamic_cast<HVFlashUI*>(&c); }
 
 }  // namespace
 
@@ -315,62 +313,20 @@ std::shared_ptr<SetLimitPolicy> HvLimits() {
   return policy;
 }
 
-PageHooks HVFlashUI::Hooks() {
-  using C = platform::ui::UserControl;
-  PageHooks h = MeasurementPageHooks<HVFlashUI>();
-  KeyRules& k = h.keys;
-  k.passwordPadShown = [](C& c) {
-    HVFlashUI* p = AsHv(c);
-    return p && p->PasswordPadShown();
-  };
-  k.closePasswordPad = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) p->ClosePasswordPad();
-  };
-  k.openPasswordPad = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) p->OpenPasswordPad();
-  };
-  k.resetTimerProgress = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) {
-      p->ResetTimerProgress();
-      p->VoltageField().Clear();
-      ResetMeasurementResult(p->Box());
-    }
-  };
-  k.showProbeChoice = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) {
-      p->DisableTabs();
-      p->ShowProbeChoice();
-    }
-  };
-  k.testVoltageAtLeast1000V = [](C& c) {
-    HVFlashUI* p = AsHv(c);
-    return p && p->IsTestVoltageAtLeast1000V();
-  };
-  k.startHvFlash = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) StartHvFlash(*p);
-  };
-  k.hvWarningSoundTimeout = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) OnHvWarningSoundTimeout(*p);
-  };
-  k.mode = [](C& c) {
-    HVFlashUI* p = AsHv(c);
-    return p ? p->GetMode() : 0;
-  };
-  NavigationRules& n = h.nav;
-  n.killReadyTimer = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) p->KillReadyTimer();
-  };
-  n.passwordDigit = [](C& c, char16_t digit) {
-    if (HVFlashUI* p = AsHv(c)) p->OnPasswordDigit(digit);
-  };
-  n.passwordEnter = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) p->OnPasswordEnter();
-  };
-  n.passwordBackspace = [](C& c) {
-    if (HVFlashUI* p = AsHv(c)) p->OnPasswordBackspace();
-  };
-  return h;
+void HVFlashUI::ClearRunDisplay() {
+  ResetTimerProgress();
+  VoltageField().Clear();
+  ResetMeasurementResult(Box());
 }
+
+void HVFlashUI::OfferProbeChoice() {
+  DisableTabs();
+  ShowProbeChoice();
+}
+
+void HVFlashUI::StartFlashRun() { StartHvFlash(*this); }
+
+void HVFlashUI::OnSecondStartSoundTimeout() { OnHvWarningSoundTimeout(*this); }
 
 // ---- Settings -------------------------------------------------------------------
 

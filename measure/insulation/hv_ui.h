@@ -6,7 +6,7 @@
 //
 // The run itself (start and stop routines, the board's readings and codes)
 // is in hv_run.cc; the START key's stages live in the shell's key actions,
-// which reach the page through its KeyRules and NavigationRules (Hooks()).
+// which call the page's virtual members (shell_page.h).
 //
 // Threads. Load, tabs, buttons and keypad run on the UI thread; the run
 // operations also run on the key-poll thread (START, its release, EXIT,
@@ -57,9 +57,6 @@ class HVFlashUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  // The measurement page's row plus the HV key rules, keypad and READY
-  // timer of the shell's START, EXIT, SAVE and MENU.
-  static PageHooks Hooks();
 
   // ---- The page interface ----
   void OnPageLeft() override;
@@ -72,6 +69,11 @@ class HVFlashUI : public MeasurementPage {
   void OnBoardResult(instrument::BoardMessage message) override;
   void OnBoardIntermediate(instrument::BoardMessage& message) override;
   bool OnExitKeyPressed() override { return OnExitKey(); }
+  int MeasuringMode() override { return GetMode(); }
+  void ClearRunDisplay() override;
+  void OfferProbeChoice() override;
+  void StartFlashRun() override;
+  void OnSecondStartSoundTimeout() override;
   bool HasResultToSave() override;
   void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
@@ -97,19 +99,19 @@ class HVFlashUI : public MeasurementPage {
   std::string FormatTestVoltageMessage(std::string_view templateText);
 
   // ---- Probe warning, READY and the password ----
-  bool IsTestVoltageAtLeast1000V();
+  bool IsTestVoltageAtLeast1000V() override;
   void ShowProbeChoice();
   void OnProbeConfirmed();
   void OnProbeRejected();
   void StartReadyTimeout();
-  void KillReadyTimer();
+  void KillReadyTimer() override;
   void OnReadyTimeout();
-  void OpenPasswordPad();
-  void ClosePasswordPad();
-  bool PasswordPadShown();
-  void OnPasswordDigit(char16_t digit);
-  void OnPasswordBackspace();
-  void OnPasswordEnter();
+  void OpenPasswordPad() override;
+  void ClosePasswordPad() override;
+  bool PasswordPadShown() override;
+  void OnPasswordDigit(char16_t digit) override;
+  void OnPasswordBackspace() override;
+  void OnPasswordEnter() override;
   std::u16string PasswordShown();
   void ResetOutputPins();
 

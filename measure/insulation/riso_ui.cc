@@ -1,5 +1,4 @@
-// The insulation resistance page: elements, settings, tabs, EXIT and its
-// PageHooks row.
+// The insulation resistance page: elements, settings, tabs and EXIT.
 #include "measure/insulation/riso_ui.h"
 
 #include <climits>

@@ -4,7 +4,7 @@
 //
 // The run itself (start and stop routines, the board's results and codes)
 // is in riso_run.cc; it reaches run control through RegisterMeasurementRun
-// and the shell through the page's PageHooks row (Hooks()).
+// and the shell through the page's virtual members (shell_page.h).
 //
 // Threads. Load, tabs and buttons run on the UI thread; the run operations
 // also run on the key-poll thread (START, SAVE, EXIT), the board listener
@@ -51,7 +51,6 @@ class RisoUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks() { return MeasurementPageHooks<RisoUI>(); }
 
   // ---- The page interface ----
   void OnPageEntered() override;

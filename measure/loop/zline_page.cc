@@ -1,5 +1,5 @@
 // The loop page: elements, configuration, modes, sub-modes, tabs, EXIT and
-// its PageHooks row.
+// the adapter link.
 #include "controls/page_helpers.h"
 #include "controls/page_utilities.h"
 #include "instrument/loop_adapter_link.h"
@@ -705,7 +705,7 @@ void ZlineLoopUI::OnEnterKeyTyped() {
   if (AutoEditMode) CompleteAutoStep();
 }
 
-// ---- The adapter link and the page's row ----------------------------------------
+// ---- The adapter link -----------------------------------------------------------
 
 void ZlineLoopUI::InstallAdapterHooks() {
   instrument::LoopAdapterLink* link = Link();
@@ -743,21 +743,6 @@ void ZlineLoopUI::InstallAdapterHooks() {
       return page && page->Box().HasValue();
     };
   });
-}
-
-PageHooks ZlineLoopUI::Hooks() {
-  PageHooks hooks = MeasurementPageHooks<ZlineLoopUI>();
-  hooks.keys.mode = [](platform::ui::UserControl& c) {
-    auto* page = dynamic_cast<ZlineLoopUI*>(&c);
-    return page ? page->GetMode() : 0;
-  };
-  hooks.keys.prepareDisplay = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<ZlineLoopUI*>(&c)) page->PrepareDisplay();
-  };
-  hooks.returned = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<ZlineLoopUI*>(&c)) page->OnPageEnteredAfterReload();
-  };
-  return hooks;
 }
 
 }  // namespace loop

@@ -66,12 +66,15 @@ class ZlineLoopUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks();
 
   // ---- The shell's row ----
   void OnPageEntered() override;
   void ReloadParameters() override;
   void OnPageEnteredAfterReload() override;
+  // A return to the page that keeps its result shows it as an entry does.
+  void OnPageReturned() override { OnPageEnteredAfterReload(); }
+  int MeasuringMode() override { return GetMode(); }
+  void PrepareDisplayAfterRefusal() override { PrepareDisplay(); }
   void OnPageShown() override;
   void OnDateTimeTimer() override { UpdateDateTime(); }
   void OnTimerProgressStep() override {}

@@ -1,5 +1,5 @@
 // The power page: elements, settings, tabs, EXIT, the auto-test steps and
-// its PageHooks row.
+// the phase-to-phase variant.
 #include "measure/power/power_page.h"
 
 #include <climits>
@@ -597,18 +597,12 @@ AutoStepPage PUIsocUI::AutoSteps(std::function<void()> enableControls) {
   return {autoComplete_, autoLabel_, std::move(enableControls), {}};
 }
 
-// ---- The page's row ------------------------------------------------------------------
-
-PageHooks PUIsocUI::Hooks() {
-  PageHooks hooks = MeasurementPageHooks<PUIsocUI>();
-  // The board's reduced variant measures phase to phase: no polarity choice.
-  hooks.nav.phaseToPhaseVariant = [](platform::ui::UserControl& c) {
-    if (auto tab = c.FindName<platform::ui::RadioButton>(u"RCDPOL")) {
-      tab->SetIsEnabled(false);
-      tab->SetContent(u"P-P");
-    }
-  };
-  return hooks;
+// The board's reduced variant measures phase to phase: no polarity choice.
+void PUIsocUI::ShowPhaseToPhaseVariant() {
+  if (auto tab = FindName<platform::ui::RadioButton>(u"RCDPOL")) {
+    tab->SetIsEnabled(false);
+    tab->SetContent(u"P-P");
+  }
 }
 
 }  // namespace power

@@ -58,7 +58,6 @@ class PUIsocUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult FindElements();
-  static PageHooks Hooks();
 
   // Slots of the page's interface that nothing calls.
   int InterfaceStubA() { return 1; }
@@ -69,6 +68,7 @@ class PUIsocUI : public MeasurementPage {
   void ReloadParameters() override;
   void OnPageShown() override { OnShow(); }
   void OnDateTimeTimer() override { RefreshDateTime(); }
+  void ShowPhaseToPhaseVariant() override;
   void OnTimerProgressStep() override { StepTimerProgress(); }
   void ApplyPageLanguage() override;
   void OnBoardResult(instrument::BoardMessage message) override;

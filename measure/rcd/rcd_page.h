@@ -10,7 +10,7 @@
 // RCDResults (rcd_results.h). The run (start and stop routines, the board's
 // results, status codes, AUTO sequence, save) is in rcd_run.cc; it reaches
 // the run control through RegisterMeasurementRun and the shell through the
-// page's PageHooks row (Hooks()).
+// page's virtual members (shell_page.h).
 //
 // Threads. Load, tabs and buttons run on the UI thread; START, SAVE and EXIT
 // on the key-poll thread; results and status codes on the board listener;
@@ -67,9 +67,6 @@ class RCDUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  // The measurement page's row plus the page's own navigation actions: the
-  // mode buttons after a service-mode change, the withdrawal of type B.
-  static PageHooks Hooks();
 
   // ---- The shell's row ----
   void OnPageEntered() override;
@@ -81,6 +78,8 @@ class RCDUI : public MeasurementPage {
   void OnBoardIntermediate(instrument::BoardMessage& message) override;
   void OnDateTimeTimer() override { RefreshDateTime(); }
   bool OnExitKeyPressed() override { return OnExitKey(); }
+  int MeasuringMode() override { return GetMode(); }
+  int SequenceStep() override { return GetAutoStep(); }
   bool HasResultToSave() override { return box_->HasValue(); }
   void OnSelectMeasurementTab() override { ShowMeasurementView(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
@@ -121,12 +120,12 @@ class RCDUI : public MeasurementPage {
   void ShowModeCaption(int mode, int type);
   void UpdateTypeButtons();
   void UpdateIdnButtons();
-  void UpdateModeButtons();
+  void UpdateModeButtons() override;
   void CheckModeButton(int mode);
   void RedrawTypeTab();
   // The board cannot test type B: a B type becomes type 1 (setting written)
   // and TypeB is disabled.
-  void WithdrawTypeB();
+  void WithdrawTypeB() override;
   // Run control's RCD handler does not call it.
   void OnVoltagesShown(float) {}
 

@@ -191,26 +191,6 @@ HResult RCDUI::OnLoaded() {
   return 0;
 }
 
-PageHooks RCDUI::Hooks() {
-  PageHooks hooks = MeasurementPageHooks<RCDUI>();
-  hooks.nav.updateModeButtons = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<RCDUI*>(&c)) page->UpdateModeButtons();
-  };
-  hooks.nav.withdrawRcdTypeB = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<RCDUI*>(&c)) page->WithdrawTypeB();
-  };
-  // START stops a running AUTO sequence by the mode and the step.
-  hooks.keys.mode = [](platform::ui::UserControl& c) {
-    auto* page = dynamic_cast<RCDUI*>(&c);
-    return page ? page->GetMode() : 0;
-  };
-  hooks.keys.sequenceStep = [](platform::ui::UserControl& c) {
-    auto* page = dynamic_cast<RCDUI*>(&c);
-    return page ? page->GetAutoStep() : 0;
-  };
-  return hooks;
-}
-
 void RCDUI::WithdrawTypeB() {
   if (IsTypeB(type_)) {
     SetType(1);

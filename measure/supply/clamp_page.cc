@@ -45,8 +45,6 @@ constexpr LimitMenu kLimitMenus[] = {{6, {3.5f, 10.0f, 100.0f, 1000.0f}},
 
 }  // namespace
 
-PageHooks IleakClampUI::Hooks() { return MeasurementPageHooks<IleakClampUI>(); }
-
 HResult IleakClampUI::BindElements() {
   platform::ui::Binder bind(*this);
   bind.Required(layoutRoot_, u"LayoutRoot")

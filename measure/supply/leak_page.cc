@@ -87,18 +87,6 @@ std::string_view GetLeakStartMessage(int polarity) {
   return polarity == 0 ? ">01S803::001\r\n" : ">01S801::255\r\n";
 }
 
-PageHooks LeakCurrent::Hooks() {
-  PageHooks hooks = MeasurementPageHooks<LeakCurrent>();
-  hooks.keys.mode = [](platform::ui::UserControl& c) {
-    auto* page = dynamic_cast<LeakCurrent*>(&c);
-    return page ? page->GetMode() : 0;
-  };
-  hooks.nav.phaseToPhaseVariant = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<LeakCurrent*>(&c)) page->ShowPhaseToPhaseVariant();
-  };
-  return hooks;
-}
-
 HResult LeakCurrent::BindElements() {
   platform::ui::Binder bind(*this);
   bind.Required(layoutRoot_, u"LayoutRoot")

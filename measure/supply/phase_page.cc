@@ -40,8 +40,6 @@ void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
 
 }  // namespace
 
-PageHooks Rot3PUI::Hooks() { return MeasurementPageHooks<Rot3PUI>(); }
-
 HResult Rot3PUI::BindElements() {
   platform::ui::Binder bind(*this);
   bind.Required(layoutRoot_, u"LayoutRoot")

@@ -3,8 +3,8 @@
 // current (LeakCurrent, page 11).
 //
 // Each page reaches run control through RegisterMeasurementRun (its start
-// and stop routines, its board messages) and the shell through its PageHooks
-// row (Hooks()). The board's answers arrive on the listener thread, START and
+// and stop routines, its board messages) and the shell through its virtual
+// members (shell_page.h). The board's answers arrive on the listener thread, START and
 // STOP on the key-poll thread, everything else on the UI thread; element
 // operations are safe from any thread, the page's own numbers are atomics
 // and its settings are guarded (PageSettings).
@@ -56,7 +56,6 @@ class Rot3PUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks();
 
   // ---- The page interface ----
   void OnPageEntered() override;
@@ -144,7 +143,6 @@ class IleakClampUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks();
 
   // ---- The page interface ----
   void OnPageEntered() override;
@@ -246,7 +244,6 @@ class UresTresUI : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks();
 
   // ---- The page interface ----
   void OnPageEntered() override;
@@ -346,7 +343,6 @@ class LeakCurrent : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  static PageHooks Hooks();
 
   // ---- The page interface ----
   void OnPageEntered() override;
@@ -357,6 +353,7 @@ class LeakCurrent : public MeasurementPage {
   void OnBoardResult(instrument::BoardMessage message) override;
   void OnBoardIntermediate(instrument::BoardMessage& message) override { OnBoardMessage(message.GetCode()); }
   bool OnExitKeyPressed() override { return OnExitKey(); }
+  int MeasuringMode() override { return GetMode(); }
   bool HasResultToSave() override { return box_->HasValue(); }
   void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
@@ -389,7 +386,7 @@ class LeakCurrent : public MeasurementPage {
   bool OnExitKey();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   void SelectMeasurementTab();
-  void ShowPhaseToPhaseVariant();
+  void ShowPhaseToPhaseVariant() override;
   void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
   void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;

@@ -95,8 +95,6 @@ HResult UresTresUI::BindElements() {
   return bind.Result();
 }
 
-PageHooks UresTresUI::Hooks() { return MeasurementPageHooks<UresTresUI>(); }
-
 HResult UresTresUI::OnLoaded() {
   measuringStarted_ = false;
   stepEditable_ = false;

@@ -38,15 +38,6 @@ constexpr int kAutoRunLabelTextId = 359;
 
 }  // namespace
 
-PageHooks VisualInsp::Hooks() {
-  PageHooks hooks = MeasurementPageHooks<VisualInsp>();
-  // START on this page records PASS.
-  hooks.keys.startKey = [](platform::ui::UserControl& c) {
-    if (auto* page = dynamic_cast<VisualInsp*>(&c)) page->OnPass();
-  };
-  return hooks;
-}
-
 HResult VisualInsp::BindElements() {
   platform::ui::Binder bind(*this);
   bind.Required(layoutRoot_, u"LayoutRoot")

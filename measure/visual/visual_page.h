@@ -50,8 +50,6 @@ class VisualInsp : public MeasurementPage {
 
   platform::HResult OnLoaded();
   platform::HResult BindElements();
-  // The page's row, with START as PASS.
-  static PageHooks Hooks();
 
   // ---- The page interface ----
   void OnPageEntered() override;
@@ -59,6 +57,7 @@ class VisualInsp : public MeasurementPage {
   void OnPageShown() override {}  // nothing goes to the board
   void OnTimerProgressStep() override {}
   void ApplyPageLanguage() override;
+  void OnStartKeyPressed() override { OnPass(); }
   void OnBoardResult(instrument::BoardMessage) override {}
   bool OnExitKeyPressed() override { return OnExitKey(); }
   bool HasResultToSave() override { return box_->HasValue(); }

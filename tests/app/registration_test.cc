@@ -5,7 +5,9 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "measure/continuity/rpe_pages.h"
 #include "shell/status_icon.h"
 #include "shell/warning_message.h"
 #include "platform/core/text.h"
@@ -17,6 +19,17 @@ namespace shell_test {
 namespace {
 
 using platform::ui::ResourceType;
+
+// The program's RPE 2-wire page, noting the stored last function when it is
+// entered.
+class EnteredRpe2Wire : public continuity::Rpe2WireUI {
+ public:
+  void OnPageEntered() override {
+    storedWhenEntered = GetIntSetting(33)->GetValue();
+    Rpe2WireUI::OnPageEntered();
+  }
+  static inline std::atomic<int> storedWhenEntered{-1};
+};
 
 class RegistrationTest : public ShellTest {
  protected:
@@ -106,14 +119,15 @@ TEST_F(RegistrationTest, TheSettingsPagesAreRegisteredUnderTheirPagesAndResource
 // Every page gets its texts in the program's fixed order, the settings pages
 // among the first.
 TEST_F(RegistrationTest, ApplyLanguageWalksThePagesInTheirFixedOrder) {
-  auto order = std::make_shared<std::vector<int>>();
   for (int id = 0; id <= 55; ++id) {
     AddPage(id);
-    PageHooks row;
-    row.texts = [order, id](UserControl&) { order->push_back(id); };
-    SetPageHooks(id, row);
+    RecordHooks(id);
   }
   ApplyLanguage();
+  auto order = std::make_shared<std::vector<int>>();
+  for (const std::string& call : log_->calls) {
+    if (call.ends_with(":texts")) order->push_back(std::stoi(call));
+  }
   const std::vector<int> expected = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
                                      6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
                                      13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
@@ -200,14 +214,13 @@ TEST_F(RegistrationTest, PageThatCannotBeCreatedLeavesItsSlotEmptyAndStartUpGoes
 // flushes take a second).
 TEST_F(RegistrationTest, ANewDevicesStartPageIsStoredBeforeTheFirstPageIsShown) {
   UpdateIntSettingAlways(Setting(33, 55));
-  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
-  PageHooks hooks = *GetPageHooks(1);
-  std::atomic<int> storedWhenEntered{-1};
-  hooks.enter = [&storedWhenEntered, enter = hooks.enter](UserControl& page) {
-    storedWhenEntered = GetIntSetting(33)->GetValue();
-    if (enter) enter(page);
-  };
-  SetPageHooks(1, hooks);
+  std::vector<ControlRegistration> table(ControlRegistrationTable().begin(), ControlRegistrationTable().end());
+  for (ControlRegistration& row : table) {
+    if (row.name == u"Rpe2WireUI") row = ControlRow<EnteredRpe2Wire>(u"Rpe2WireUI");
+  }
+  ASSERT_EQ(RegisterUserControls(table), platform::S_OK);
+  std::atomic<int>& storedWhenEntered = EnteredRpe2Wire::storedWhenEntered;
+  storedWhenEntered = -1;
   MakeHost();
   CreatePages();  // takes the board greeting's 3.2 s
   EXPECT_EQ(CurrentPageId.load(), 1);

@@ -69,9 +69,7 @@ TEST_F(StartPageTest, FaultReportedBeforeTheChoiceShowsTheBootScreen) {
 // the page's on-show hook stands in for it here.
 TEST_F(StartPageTest, FaultReportedWhileTheFirstPageIsShownStillGivesTheBootScreen) {
   UpdateIntSettingAlways(Setting(33, 50));
-  PageHooks hooks;
-  hooks.show = [](UserControl&) { instrument::Run().BoardStatusError = true; };
-  SetPageHooks(50, hooks);
+  std::dynamic_pointer_cast<ShellTestPage>(GetPage(50))->onShow = [] { instrument::Run().BoardStatusError = true; };
   ShowStartPage();
   EXPECT_EQ(CurrentPageId.load(), 0);
   EXPECT_TRUE(GetPage(0)->IsVisible());

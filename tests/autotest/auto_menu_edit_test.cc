@@ -41,13 +41,11 @@ class AutoMenuEditTest : public EditPagesTest {
     int stepId = -1;
   };
   void RecordLoads(PageId page, Loaded* loaded) {
-    PageHooks hooks = *GetPageHooks(page);
-    hooks.nav.loadAutoStep = [loaded](platform::ui::UserControl&, std::shared_ptr<AutoStep> step, bool editable) {
+    WatchLoads(page, [loaded](std::shared_ptr<AutoStep> step, bool editable) {
       loaded->pageShown = CurrentPageId.load();
       loaded->editable = editable;
       loaded->stepId = step->Id();
-    };
-    SetPageHooks(page, hooks);
+    });
   }
 };
 

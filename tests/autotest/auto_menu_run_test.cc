@@ -5,6 +5,8 @@
 #include <map>
 
 #include "instrument/run_control.h"
+#include "measure/continuity/rpe_pages.h"
+#include "measure/power/power_page.h"
 #include "measure/autotest/autotest_results.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
@@ -19,6 +21,7 @@
 #include "store/settings.h"
 #include "tests/autotest/auto_menu_fixture.h"
 #include "tests/support/store_support.h"
+#include "tests/support/watched_page.h"
 
 namespace autotest_test {
 namespace {
@@ -33,6 +36,51 @@ const testing_support::LanguageTexts kRunTexts = {
     {356, "RUNS"},     {357, "CONTINUE"}, {361, "ALL DONE"},  {370, "MAX %d RUNS"}, {381, "SAVING"},
     {385, "ENTER"},    {390, "END?"},     {391, "DELETE RUN"}, {394, "NO MEASUREMENT"}, {403, "RESTART?"},
     {410, "ALMOST FULL"}, {411, "FULL"},  {318, "YES"},       {319, "NO"},         {284, "WARNING"},
+};
+
+// A page that records what the run asks of it: the page class Base with the
+// members the run calls turned into notes, and the page's own part of a
+// switch left out.
+template <class Base>
+class RunRecorder : public Base {
+ public:
+  std::function<void(const std::string&)> note;
+  PageId id = 0;
+  bool hasValue = true;
+
+  void OnPageShowing() override { note("shown " + std::to_string(id)); }
+  bool HasResultToSave() override { return hasValue; }
+  void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override {
+    note("load " + std::to_string(step->Id()) + " type " + std::to_string(step->Type()) +
+         (editable ? " editable" : " run"));
+  }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override {
+    note("save customer " + std::to_string(customer ? customer->GetId() : 0));
+    return 1;
+  }
+  void StopPageMeasurement() override { note("stop"); }
+  void OnBoardIntermediate(instrument::BoardMessage& m) override { note("code " + std::to_string(m.GetCode())); }
+  bool SetNameMode(int mode) override {
+    note("mode " + std::to_string(mode));
+    return true;
+  }
+  void SetMeasurementId(int measurementId) override { note("measurement " + std::to_string(measurementId)); }
+  void OpenForAutoTest(const std::shared_ptr<AutoTest>& t) override { note("test " + std::to_string(t ? t->GetId() : 0)); }
+
+  void OnPageLeft() override {}
+  void OnPageEntered() override {}
+  void ReloadParameters() override {}
+  void OnPageEnteredAfterReload() override {}
+  void OnPageShown() override {}
+  void OnPageReturned() override {}
+  void OnDateTimeTimer() override {}
+  void OnTimerProgressStep() override {}
+  void ApplyPageLanguage() override {}
+  void OnBoardResult(instrument::BoardMessage) override {}
+  bool OnExitKeyPressed() override { return false; }
+  void OnSelectMeasurementTab() override {}
+  void ResetResultDisplay() override {}
+  void EnableAfterAutoStep() override {}
 };
 
 class AutoRunTest : public AutoMenuTest {
@@ -78,38 +126,20 @@ class AutoRunTest : public AutoMenuTest {
                            "WHERE ID = " + std::to_string(instance));
     return rows.empty() ? "none" : rows[0];
   }
-  // A stand-in row for a page slot that records what the run asks of it.
-  PageHooks Recorder(PageId id, bool hasValue = true) {
-    PageHooks row;
-    row.always = [this, id](UserControl&) { Note("shown " + std::to_string(id)); };
-    row.keys.hasResult = [hasValue](UserControl&) { return hasValue; };
-    row.nav.loadAutoStep = [this](UserControl&, std::shared_ptr<AutoStep> step, bool editable) {
-      Note("load " + std::to_string(step->Id()) + " type " + std::to_string(step->Type()) +
-           (editable ? " editable" : " run"));
-    };
-    row.nav.saveResult = [this](UserControl&, const std::shared_ptr<Customer>& customer) {
-      Note("save customer " + std::to_string(customer ? customer->GetId() : 0));
-      return 1;
-    };
-    row.nav.stopMeasurement = [this](UserControl&) { Note("stop"); };
-    row.boardIntermediate = [this](UserControl&, instrument::BoardMessage& m) {
-      Note("code " + std::to_string(m.GetCode()));
-    };
-    row.nav.setMode = [this](UserControl&, int mode) {
-      Note("mode " + std::to_string(mode));
-      return true;
-    };
-    row.nav.setMeasurementId = [this](UserControl&, int id) { Note("measurement " + std::to_string(id)); };
-    row.nav.setAutoTest = [this](UserControl&, const std::shared_ptr<AutoTest>& t) {
-      Note("test " + std::to_string(t ? t->GetId() : 0));
-    };
-    return row;
+  // The stand-in `page` in slot id, recording what the run asks of it.
+  template <class Base>
+  void PlaceRecorder(PageId id, const Ref<RunRecorder<Base>>& page, bool hasValue = true) {
+    ASSERT_TRUE(page);
+    page->id = id;
+    page->hasValue = hasValue;
+    page->note = [this](const std::string& what) { Note(what); };
+    page->SetVisibility(Visibility::Collapsed);
+    hostGrid_->AddChild(page);
+    SetPage(id, page);
   }
-  // A page control in the slot (of a class not otherwise used) with a
-  // recording row.
+  // A recording page of its own in the slot.
   void StandIn(PageId id, bool hasValue = true) {
-    ASSERT_TRUE(AddPage(id, u"OKMeassage"));
-    SetPageHooks(id, Recorder(id, hasValue));
+    PlaceRecorder(id, std::make_shared<RunRecorder<ShellPage>>(), hasValue);
   }
   void Note(const std::string& what) {
     std::lock_guard<std::mutex> lock(notesMutex_);
@@ -260,8 +290,8 @@ TEST_F(AutoRunTest, SaveThreadsEndOfAStepCountsShowsTheMenuAndAnnouncesOnce) {
   AddTest(1, "ALPHA", 1);
   Enter();
   const int instance = menu_->RunningInstanceId();
-  ASSERT_TRUE(AddPage(1, u"Rpe2WireUI"));  // registers the record loader of its type
-  SetPageHooks(1, Recorder(1));
+  // The program's page registers the record loader of its type.
+  PlaceRecorder(1, testing_support::CreateAs<RunRecorder<continuity::Rpe2WireUI>>(u"Rpe2WireUI"));
   menu_->RunCurrentStep();
   ASSERT_EQ(CurrentPageId.load(), 1);
   platform::VirtualClock clock;
@@ -343,8 +373,7 @@ TEST_F(AutoRunTest, SlotWhoseStepRowIsMissingOpensNothing) {
 }
 
 TEST_F(AutoRunTest, PowerStepCollapsesTheMaximumMarker) {
-  ASSERT_TRUE(AddPage(5, u"PUIsocUI"));
-  SetPageHooks(5, Recorder(5));
+  PlaceRecorder(5, testing_support::CreateAs<RunRecorder<power::PUIsocUI>>(u"PUIsocUI"));
   const Ref<platform::ui::Element> marker = GetPage(5)->FindName<platform::ui::Element>(u"MaxInidicator");
   ASSERT_TRUE(marker);
   marker->SetVisibility(Visibility::Visible);

@@ -140,18 +140,15 @@ class AutoSaveTest : public AutoMenuTest {
   };
 
   // SAVE of the run for the customer, through the save thread and the page's
-  // rows; `finish` runs the rest of the action (headers, reload, reset).
+  // members; `finish` runs the rest of the action (headers, reload, reset).
   // Waits for the thread's return to the page.
   int Save(const std::shared_ptr<Customer>& customer, bool finish = true) {
     auto log = std::make_shared<ThreadLog>();
     SaveShell shell;
-    shell.saveAutoTestInstance = [] {
-      const auto nav = PageNavigation(AUTOMenu::kPageId);
-      return nav->saveInstance && nav->saveInstance(*GetPage(AUTOMenu::kPageId));
-    };
+    shell.saveAutoTestInstance = [] { return GetShellPage(AUTOMenu::kPageId)->SaveAutoTestInstance(); };
     shell.finishAutoTestInstance = [log, finish] {
       ++log->finishes;
-      if (finish) RunPageAction(PageNavigation(AUTOMenu::kPageId)->finishInstanceSave, AUTOMenu::kPageId);
+      if (finish) GetShellPage(AUTOMenu::kPageId)->FinishInstanceSave();
     };
     shell.playSaveSound = [log] { ++log->saveSounds; };
     shell.playDisabledSound = [] {};

@@ -383,7 +383,7 @@ TEST_F(AutoMenuTest, ShowLastEditedOpensTheMarkedTestsSteps) {
   AddTest(1, "ALPHA", 1);
   AddTest(2, "BETA", 2, 1);
   AutoEditMode = true;
-  RunPageAction(PageNavigation(AUTOMenu::kPageId)->showLastEdited, AUTOMenu::kPageId);
+  GetShellPage(AUTOMenu::kPageId)->OpenLastEditedTest();
   EXPECT_EQ(menu_->ShownTestId(), 2);
   EXPECT_EQ(menu_->View(), AUTOMenu::kStepView);
   EXPECT_EQ(Header(), "STEPS: BETA");

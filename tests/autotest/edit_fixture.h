@@ -4,6 +4,8 @@
 // with their page texts, in AutoEditMode.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ class EditPagesTest : public AutoMenuTest {
   static Strings Slots(int testId);
   // Lets the overlays' auto-hide end so that the next command is not refused.
   void ClearMessage();
+  // The RPE page in slot id (1 or 2) hands the steps it is given to load to
+  // `onLoad` instead of loading them.
+  static void WatchLoads(PageId id, std::function<void(std::shared_ptr<AutoStep> step, bool editable)> onLoad);
 
   Ref<AUTOCreateName> name_;
   Ref<AUTOSelectStep> select_;

@@ -1,3 +1,4 @@
+#include "measure/continuity/rpe_pages.h"
 #include "shell/page_texts.h"
 #include "shell/program_flags.h"
 #include "store/database.h"
@@ -5,6 +6,7 @@
 #include "tests/autotest/edit_fixture.h"
 #include "tests/support/store_support.h"
 #include "tests/support/ui_support.h"
+#include "tests/support/watched_page.h"
 
 namespace autotest_test {
 
@@ -15,7 +17,30 @@ Ref<T> Made(const Ref<UserControl>& c) {
   return std::dynamic_pointer_cast<T>(c);
 }
 
+// The program's page of class Page in slot id, whose step loading a test may
+// watch.
+template <class Page>
+bool PlaceWatched(PageId id, std::u16string_view className, const Ref<platform::ui::Grid>& grid) {
+  auto page = testing_support::CreateAs<testing_support::LoadWatchedPage<Page>>(className);
+  if (!page) return false;
+  page->SetVisibility(Visibility::Collapsed);
+  grid->AddChild(page);
+  SetPage(id, page);
+  return true;
+}
+
 }  // namespace
+
+void EditPagesTest::WatchLoads(PageId id, std::function<void(std::shared_ptr<AutoStep>, bool)> onLoad) {
+  const Ref<UserControl> page = GetPage(id);
+  if (auto two = std::dynamic_pointer_cast<testing_support::LoadWatchedPage<continuity::Rpe2WireUI>>(page)) {
+    two->onLoad = std::move(onLoad);
+  } else if (auto four = std::dynamic_pointer_cast<testing_support::LoadWatchedPage<continuity::Rpe4WireUI>>(page)) {
+    four->onLoad = std::move(onLoad);
+  } else {
+    ADD_FAILURE() << "page " << id << " is no watched RPE page";
+  }
+}
 
 void EditPagesTest::SetUp() {
   ASSERT_NO_FATAL_FAILURE(AutoMenuTest::SetUp());
@@ -25,8 +50,8 @@ void EditPagesTest::SetUp() {
   list_ = Made<ProgramList>(AddPage(ProgramList::kPageId, u"ProgramList"));
   question_ = Made<YesNoMeassageBox>(AddPage(kYesNoMessagePage, u"YesNoMeassageBox"));
   ASSERT_TRUE(name_ && select_ && finish_ && list_ && question_);
-  ASSERT_TRUE(AddPage(kRpe2WirePage, u"Rpe2WireUI"));
-  ASSERT_TRUE(AddPage(kRpe4WirePage, u"Rpe4WireUI"));
+  ASSERT_TRUE(PlaceWatched<continuity::Rpe2WireUI>(kRpe2WirePage, u"Rpe2WireUI", hostGrid_));
+  ASSERT_TRUE(PlaceWatched<continuity::Rpe4WireUI>(kRpe4WirePage, u"Rpe4WireUI", hostGrid_));
   ASSERT_TRUE(AddPage(kRcdPage, u"RCDUI"));
   for (PageId id : {AUTOCreateName::kPageId, AUTOSelectStep::kPageId, kRpe2WirePage, kRpe4WirePage, kRcdPage}) {
     ApplyPageTexts(id, *GetPage(id));

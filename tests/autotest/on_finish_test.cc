@@ -115,13 +115,11 @@ TEST_F(OnFinishTest, StepTapLoadsTheStepForEditingBeforeItsPageIsShown) {
   int shownAtLoad = -1;
   bool editable = false;
   std::shared_ptr<AutoStep> loaded;
-  PageHooks hooks = *GetPageHooks(kRpe4WirePage);
-  hooks.nav.loadAutoStep = [&](platform::ui::UserControl&, std::shared_ptr<AutoStep> step, bool e) {
+  WatchLoads(kRpe4WirePage, [&](std::shared_ptr<AutoStep> step, bool e) {
     shownAtLoad = CurrentPageId.load();
     editable = e;
     loaded = std::move(step);
-  };
-  SetPageHooks(kRpe4WirePage, hooks);
+  });
   finish_->ShowLastEditedTest();
   ASSERT_TRUE(Click(finish_->SlotButton(0)));
   EXPECT_EQ(shownAtLoad, AUTOOnFinish::kPageId);

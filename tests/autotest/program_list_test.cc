@@ -37,7 +37,7 @@ TEST_F(ProgramListTest, ArrowsStepThroughTheTestsAndStopAtTheEnds) {
   AddTest(2, "TWO", 0);
   AddTest(5, "FIVE", 0, /*lastEdit=*/1);
   AddTest(9, "NINECHARS", 0);
-  RunPageAction(PageNavigation(ProgramList::kPageId)->showForEdit, ProgramList::kPageId);
+  GetShellPage(ProgramList::kPageId)->ShowForEdit();
   EXPECT_EQ(Shown(), "AUTO 005|FIVE");
   EXPECT_EQ(Utf8(list_->EnterButton()->Content()), "EDIT");
   Left();
@@ -171,7 +171,7 @@ TEST_F(ProgramListTest, ExitOpensTheAutoMenu) {
 TEST_F(ProgramListTest, PictureOfTheListForEditing) {
   AddTest(2, "TWO", 0);
   AddTest(5, "WORKSHOP 5", 3, /*lastEdit=*/1);
-  RunPageAction(PageNavigation(ProgramList::kPageId)->showForEdit, ProgramList::kPageId);
+  GetShellPage(ProgramList::kPageId)->ShowForEdit();
   Snap("program-list-edit");
   Left();
   Snap("program-list-edit-first");

@@ -13,6 +13,7 @@
 #include "shell/key_actions.h"
 #include "shell/page_ids.h"
 #include "shell/page_switch.h"
+#include "tests/support/step_operations.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
 #include "shell/window_timers.h"
@@ -381,8 +382,10 @@ TEST_F(ClearLevelsTest, ExitMarksTheShownRecordAndOpensTheWholeMemoryClearing) {
 
 TEST_F(ClearLevelsTest, TheKeyboardTimerReachesThePagesAndDoesNothing) {
   AddCustomer(u"BETA");
+  EXPECT_TRUE((testing_support::kOverrides<&ClearLevelPage::OnKeyboardTimer, &ShellPage::OnKeyboardTimer>))
+      << "the clearing pages have no timer step of their own";
   for (int level : {1, 2, 3}) {
-    EXPECT_TRUE(GetPageHooks(PageOf(level))->keyboardTimer) << "page " << PageOf(level) << " has no timer step";
+    EXPECT_TRUE(GetShellPage(PageOf(level))) << "page " << PageOf(level) << " is not in the page table";
   }
   ClearLevelPage& page = Page(1);
   Show(1, CustomerAt(u"BETA", u"", u""));

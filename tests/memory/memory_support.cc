@@ -22,6 +22,7 @@
 #include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/ui_support.h"
+#include "shell/shell_page.h"
 
 namespace memory_test {
 
@@ -38,9 +39,33 @@ constexpr char kFunctionXamlText[] = R"(<UserControl x:Class="Melkaris.MemoryFun
   <Grid x:Name="LayoutRoot" Background="#FF000000"/>
 </UserControl>)";
 
-class MemoryFunctionPage : public UserControl {
+// A function page with a result to save, or (as the AUTO menu) a page
+// holding an auto test.
+class MemoryFunctionPage : public ShellPage {
  public:
   platform::HResult OnLoaded() { return platform::S_OK; }
+
+  bool savesResult = false;
+  bool holdsTest = false;
+  std::u16string heldName;
+  int heldId = 0;
+
+  bool HasResultToSave() override { return savesResult; }
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override {
+    if (!savesResult) return 0;
+    auto job = std::make_unique<SaveJob>();
+    job->record = std::make_unique<SaveMeasurement>();
+    job->record->SetType(kFunctionPage);
+    job->record->HoldCustomer(customer);
+    job->action = kFunctionPage;
+    return StartSaveThread(std::move(job)) ? 1 : 0;
+  }
+  bool HeldAutoTest(std::u16string& name, int& id) override {
+    if (!holdsTest) return false;
+    name = heldName;
+    id = heldId;
+    return true;
+  }
 };
 
 // Texts the tests recognise; the formatted ones carry their "%s".
@@ -93,17 +118,7 @@ void MemoryTest::SetUp() {
   function_->SetVisibility(Visibility::Collapsed);
   hostGrid_->AddChild(function_);
   SetPage(kFunctionPage, function_);
-  PageHooks functionRow;
-  functionRow.keys.hasResult = [](UserControl&) { return true; };
-  functionRow.nav.saveResult = [](UserControl&, const std::shared_ptr<Customer>& customer) {
-    auto job = std::make_unique<SaveJob>();
-    job->record = std::make_unique<SaveMeasurement>();
-    job->record->SetType(kFunctionPage);
-    job->record->HoldCustomer(customer);
-    job->action = kFunctionPage;
-    return StartSaveThread(std::move(job)) ? 1 : 0;
-  };
-  SetPageHooks(kFunctionPage, functionRow);
+  std::dynamic_pointer_cast<MemoryFunctionPage>(function_)->savesResult = true;
   RegisterRecordSave(kFunctionPage, [](SaveMeasurement& record) { record.Save(record.GetCustomer()); });
   SaveShell shell;
   shell.returnToFunctionPage = [] {
@@ -129,13 +144,10 @@ void MemoryTest::HoldAutoTest(std::u16string name, int id) {
   ASSERT_EQ(app_->CreateUserControl(kFunctionId, &menu), platform::S_OK);
   menu->SetVisibility(Visibility::Collapsed);
   SetPage(kAutoMenuPage, menu);
-  PageHooks row;
-  row.nav.heldAutoTest = [name, id](UserControl&, std::u16string& heldName, int& heldId) {
-    heldName = name;
-    heldId = id;
-    return true;
-  };
-  SetPageHooks(kAutoMenuPage, row);
+  auto held = std::dynamic_pointer_cast<MemoryFunctionPage>(menu);
+  held->holdsTest = true;
+  held->heldName = std::move(name);
+  held->heldId = id;
 }
 
 void MemoryTest::TearDown() {

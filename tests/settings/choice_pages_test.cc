@@ -33,12 +33,10 @@ TEST_F(SettingsTest, ContactVoltageStoresTheChoiceAndTellsTheUcLimitsBeforeTheSe
   SetPage(kRaPage, ra);
   SetPage(kRcdPage, rcd);
   std::vector<std::string> seenAtSetupShow;
-  PageHooks row = *GetPageHooks(kSetupMenuPage);
-  row.always = [&](UserControl&) {
+  setup_->onShowing = [&] {
     seenAtSetupShow = {Utf8(ra->FindName<platform::ui::TextBlock>(u"UcLimit")->Text()),
                        Utf8(rcd->FindName<platform::ui::TextBlock>(u"UcLimit")->Text()), Stored(53)};
   };
-  SetPageHooks(kSetupMenuPage, row);
 
   struct Case {
     const char16_t* button;
@@ -154,9 +152,7 @@ TEST_F(SettingsTest, SoundOffSwitchesTheSpeakerAfterTheClickAndOnAfterTheMenu) {
 
   // The page's menu switch happens before the speaker is switched on.
   int levelAtMenu = -1;
-  PageHooks row = *GetPageHooks(kMainMenuPage);
-  row.always = [&](UserControl&) { levelAtMenu = platform::GetPinLevel(45); };
-  SetPageHooks(kMainMenuPage, row);
+  mainMenu_->onShowing = [&] { levelAtMenu = platform::GetPinLevel(45); };
   ShowSoundMenu();
   EXPECT_TRUE(Checked(*sound_, u"SoundOFFButton"));
   ASSERT_TRUE(Click(*sound_, u"SoundONButton"));

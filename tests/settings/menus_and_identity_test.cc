@@ -22,6 +22,14 @@
 namespace settings_test {
 namespace {
 
+// The auto-test menu as the main menu asks it: its check answers as the test
+// says.
+class RefusingAutoMenu : public ShellPage {
+ public:
+  bool PrepareCheckedShow() override { return check(); }
+  std::function<bool()> check;
+};
+
 using platform::ui::Button;
 
 TEST_F(SettingsTest, EachMainMenuButtonLeadsToItsPageWithAClick) {
@@ -44,15 +52,14 @@ TEST_F(SettingsTest, EachMainMenuButtonLeadsToItsPageWithAClick) {
 TEST_F(SettingsTest, AutoTestTurnsBackWhenTheAutoMenuRefuses) {
   // The auto-test menu is not built yet: a row of its own refuses the show.
   bool asked = false;
-  PageHooks refusing;
-  refusing.nav.prepareChecked = [&](UserControl&) {
+  auto refusing = std::make_shared<RefusingAutoMenu>();
+  refusing->check = [&] {
     asked = true;
     EXPECT_TRUE(AutoEditMode.load()) << "the edit mode is on when the menu is asked";
     EXPECT_FALSE(AutoRunMode.load());
     return false;
   };
-  SetPageHooks(kAutoMenuPage, refusing);
-  SetPage(kAutoMenuPage, testing_support::LoadPanelPage(*app_, 293, "AutoStandIn", "Grid", ""));
+  SetPage(kAutoMenuPage, refusing);
   AutoRunMode = true;
   ShowMainMenu();
   ASSERT_TRUE(Click(*mainMenu_, u"ButtonAUTOTest"));

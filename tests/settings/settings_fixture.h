@@ -20,6 +20,7 @@
 #include "settings/voltage_pages.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
+#include "tests/support/watched_page.h"
 #include "shell/warning_message.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
@@ -63,9 +64,12 @@ class SettingsTest : public testing_support::TempRootTest {
 
   template <class T>
   Ref<T> MakePage(PageId id, std::u16string_view className);
+  // The page of class T on its real XAML, whose showing a test may follow.
+  template <class T>
+  Ref<testing_support::ShowWatchedPage<T>> PlaceWatched(PageId id, std::u16string_view className);
 
-  Ref<MainMenuxaml> mainMenu_;
-  Ref<SetupMenu> setup_;
+  Ref<testing_support::ShowWatchedPage<MainMenuxaml>> mainMenu_;
+  Ref<testing_support::ShowWatchedPage<SetupMenu>> setup_;
   Ref<SelectOperaterName> operators_;
   Ref<SelectLang> lang_;
   Ref<TesterInfo> testerInfo_;

@@ -37,6 +37,16 @@ Ref<T> SettingsTest::MakePage(PageId id, std::u16string_view className) {
   return std::dynamic_pointer_cast<T>(c);
 }
 
+template <class T>
+Ref<testing_support::ShowWatchedPage<T>> SettingsTest::PlaceWatched(PageId id, std::u16string_view className) {
+  auto page = testing_support::CreateAs<testing_support::ShowWatchedPage<T>>(className);
+  if (!page) return nullptr;
+  page->SetVisibility(Visibility::Collapsed);
+  hostGrid_->AddChild(page);
+  SetPage(id, page);
+  return page;
+}
+
 void SettingsTest::SetUp() {
   ResetProgramState();
   temp_.MakeDir("FlashDisk/Melkaris/Sounds");
@@ -62,8 +72,8 @@ void SettingsTest::SetUp() {
 }
 
 void SettingsTest::CreatePages() {
-  mainMenu_ = MakePage<MainMenuxaml>(kMainMenuPage, u"MainMenuxaml");
-  setup_ = MakePage<SetupMenu>(kSetupMenuPage, u"SetupMenu");
+  mainMenu_ = PlaceWatched<MainMenuxaml>(kMainMenuPage, u"MainMenuxaml");
+  setup_ = PlaceWatched<SetupMenu>(kSetupMenuPage, u"SetupMenu");
   operators_ = MakePage<SelectOperaterName>(kSelectOperatorPage, u"SelectOperaterName");
   lang_ = MakePage<SelectLang>(kSelectLangPage, u"SelectLang");
   testerInfo_ = MakePage<TesterInfo>(kTesterInfoPage, u"TesterInfo");

@@ -21,7 +21,7 @@ class AutoRunTest : public NavTest {
 };
 
 TEST_F(AutoRunTest, AutoMenuThatRefusesLeavesThePageAndClearsTheModes) {
-  RecordRules(49, [](PageHooks& h) { h.nav.prepareChecked = [](UserControl&) { return false; }; });
+  RecordRules(49, [](NavPage& p) { p.prepareCheckedAnswer = false; });
   AutoRunMode = true;
   AutoEditMode = true;
   OpenAutoMenu();
@@ -38,7 +38,7 @@ TEST_F(AutoRunTest, AutoMenuThatRefusesLeavesThePageAndClearsTheModes) {
 }
 
 TEST_F(AutoRunTest, NamePageForEditOpensOnlyWhenItsModeIsAccepted) {
-  RecordRules(42, [](PageHooks& h) { h.nav.setMode = [](UserControl&, int) { return false; }; });
+  RecordRules(42, [](NavPage& p) { p.setModeAnswer = false; });
   ShowAutoCreateNameForEdit();
   EXPECT_EQ(CurrentPageId.load(), 13);
 

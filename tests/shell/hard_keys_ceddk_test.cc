@@ -228,11 +228,11 @@ TEST_F(SetVolumePercentTest, WritesBothChannelsOrLeavesTheVolume) {
 // Each CEDDK key pin reaches its key action through the shared detectors.
 TEST_F(CeddkKeysTest, EachPinReachesItsKey) {
   auto calls = calls_;
-  KeyRules boot;
+  KeyAnswers boot;
   boot.functionKey = [calls](UserControl&) { calls->Add("functionKey"); };
   AddPage(kBootScreenPage, boot);
   AddPage(3);
-  KeyRules hv;
+  KeyAnswers hv;
   hv.openPasswordPad = [calls](UserControl&) { calls->Add("openPasswordPad"); };
   AddPage(4, hv);
   Construct(Build::Ceddk);
@@ -331,7 +331,7 @@ TEST_P(KeyPollOnBothBuilds, TheBluetoothLinkIsReportedOncePerChange) {
 // The stop of an HV test by the safety input, and where the Bluetooth report
 // of the same pass falls: before the stop on CEDDK, after it on Q57.
 TEST_P(KeyPollOnBothBuilds, TheSafetyStopAndTheBluetoothReportKeepTheirBuildsOrder) {
-  KeyRules hv;
+  KeyAnswers hv;
   hv.testVoltageAtLeast1000V = [](UserControl&) { return true; };
   AddPage(4, hv);
   HoldSetting(kSelectProbeModePage, 48, 1);
@@ -372,7 +372,7 @@ TEST_F(CeddkKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn
   const Case cases[] = {{4, 1, true, 1, true}, {4, 1, true, 0, false}, {4, 1, false, 1, false},
                         {4, 0, true, 1, false}, {3, 1, true, 1, false}};
   auto atLeast1000V = std::make_shared<bool>(false);
-  KeyRules hv;
+  KeyAnswers hv;
   hv.testVoltageAtLeast1000V = [atLeast1000V](UserControl&) { return *atLeast1000V; };
   AddPage(4, hv);
   AddPage(3);

@@ -33,6 +33,7 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/key_stand_in.h"
 #include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
@@ -57,13 +58,11 @@ inline constexpr char kKeyPageXamlText[] = R"(<UserControl x:Class="Melkaris.Key
   </Grid>
 </UserControl>)";
 
-class KeyTestPage : public UserControl {
- public:
-  platform::HResult OnLoaded() { return platform::S_OK; }
-};
+using KeyTestPage = testing_support::KeyStandInPage;
+using testing_support::KeyAnswers;
 
 // Text ids the key actions show; the language database holds "T<id>".
-inline const std::vector<int> kTextIds = {225, 277, 278, 279, 284, 312, 315, 316};
+inline const std::vector<int> kTextIds = {225, 277, 278, 279, 284, 311, 312, 315, 316};
 
 // What the page rows and the page switches were asked to do, in order.
 struct Calls {
@@ -105,16 +104,6 @@ class KeyTest : public testing_support::TempRootTest {
     warning_ = std::dynamic_pointer_cast<WarningMessage>(warning);
 
     instrument::SetRunShell(&TheRunShell());
-    // The program's switches, with the ones the tests follow recorded.
-    auto calls = calls_;
-    PageSwitchActions switches = ProgramPageSwitches();
-    switches.showSavePage = [calls] { calls->Add("ShowSavePage"); };
-    switches.saveFromSaveMenu = [calls] { calls->Add("SaveFromSaveMenu"); };
-    switches.showRecallPage = [calls] { calls->Add("ShowRecallPage"); };
-    switches.returnToFunctionPage = [calls](bool afterSave) {
-      calls->Add(afterSave ? "ReturnToFunctionPage(true)" : "ReturnToFunctionPage(false)");
-    };
-    SetPageSwitchActions(switches);
     SoundsAllowed = true;
     SoundReady = true;
   }
@@ -133,31 +122,30 @@ class KeyTest : public testing_support::TempRootTest {
     ResetProgramState();
   }
 
-  // A test page in slot id with a key row; the current page becomes id.
-  Ref<UserControl> AddPage(PageId id, KeyRules rules = {}) {
+  // A stand-in page in slot id answering the keys as `rules` say.
+  Ref<UserControl> AddPage(PageId id, KeyAnswers rules = {}) {
     Ref<UserControl> page;
     EXPECT_EQ(app_->CreateUserControl(kKeyPageId, &page), platform::S_OK);
+    if (auto standIn = std::dynamic_pointer_cast<KeyTestPage>(page)) standIn->answers = std::move(rules);
     SetPage(id, page);
-    PageHooks hooks = *GetPageHooks(id);
-    hooks.keys = std::move(rules);
-    SetPageHooks(id, hooks);
     return page;
   }
+  // The answers of the stand-in page in slot id.
+  static KeyAnswers& RulesOf(PageId id) { return std::dynamic_pointer_cast<KeyTestPage>(GetPage(id))->answers; }
   // The page in slot id holds the Setting record of settingId as a settings
   // page does: readers get the held value, a change sets it and stores it.
   // The held value is the test's to change.
   std::shared_ptr<std::atomic<int>> HoldSetting(PageId id, int settingId, int value) {
     auto held = std::make_shared<std::atomic<int>>(value);
     if (!GetPage(id)) AddPage(id);
-    PageHooks hooks = *GetPageHooks(id);
-    hooks.settingValue = [held, settingId](UserControl&, int s) { return s == settingId ? held->load() : -1; };
-    hooks.storeSetting = [held, settingId](UserControl&, int s, int v) {
+    KeyAnswers& rules = RulesOf(id);
+    rules.settingValue = [held, settingId](int s) { return s == settingId ? held->load() : -1; };
+    rules.storeSetting = [held, settingId](int s, int v) {
       if (s != settingId) return false;
       held->store(v);
       UpdateIntSetting(Setting(settingId, v));
       return true;
     };
-    SetPageHooks(id, hooks);
     return held;
   }
   static void Show(PageId id) {

@@ -39,9 +39,9 @@ class HardKeysTest : public KeyTest {
     return testing_support::LinesWithoutTimes(temp_.Read("dev/gpio.log"));
   }
 
-  KeyRules RecordPasswordPad() {
+  KeyAnswers RecordPasswordPad() {
     auto calls = calls_;
-    KeyRules r;
+    KeyAnswers r;
     r.openPasswordPad = [calls](UserControl&) { calls->Add("openPasswordPad"); };
     return r;
   }
@@ -103,7 +103,7 @@ TEST_F(HardKeysTest, AHeldKeyGivesOnePress) {
 // any poll saw it up, so the poll read one held key. A tap now leaves the key
 // up for longer than a poll, and the second tap starts the step.
 TEST_F(HardKeysTest, AStartTappedRightAfterTheOneThatShowedTheStepsPageStartsIt) {
-  KeyRules autoMenu;
+  KeyAnswers autoMenu;
   autoMenu.startKey = [](UserControl&) { Show(2); };
   AddPage(kAutoMenuPage, autoMenu);
   AddPage(2);
@@ -213,7 +213,7 @@ TEST_F(HardKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn)
   const Case cases[] = {{4, 1, true, 1, true},   {4, 1, true, 0, false}, {4, 1, false, 1, false},
                         {4, 0, true, 1, false},  {3, 1, true, 1, false}};
   auto atLeast1000V = std::make_shared<bool>(false);
-  KeyRules hv;
+  KeyAnswers hv;
   hv.testVoltageAtLeast1000V = [atLeast1000V](UserControl&) { return *atLeast1000V; };
   AddPage(4, hv);
   AddPage(3);

@@ -46,7 +46,7 @@ class KeyActionTest : public KeyTest {
     KeyTest::SetUp();
     state_ = std::make_shared<PageState>();
     for (int id = 0; id <= 50; ++id) {
-      AddPage(id, RecordingRules(id));
+      AddPage(id, RecordingAnswers(id));
       RecordRun(id);
     }
   }
@@ -56,12 +56,12 @@ class KeyActionTest : public KeyTest {
     KeyTest::TearDown();
   }
 
-  KeyRules RecordingRules(int id) {
+  KeyAnswers RecordingAnswers(int id) {
     auto calls = calls_;
     auto state = state_;
     const std::string n = " " + std::to_string(id);
     auto rec = [calls, n](const char* what) { return [calls, what, n](UserControl&) { calls->Add(what + n); }; };
-    KeyRules r;
+    KeyAnswers r;
     r.exitKey = [calls, state, n](UserControl&) {
       calls->Add("exit" + n);
       return state->exitResult;
@@ -137,11 +137,11 @@ void ProbePending(PageState&) { HvProbeChoicePending = true; }
 INSTANTIATE_TEST_SUITE_P(
     SaveKey, KeyTable,
     testing::Values(
-        KeyCase{"OpensTheSavePage", Save, 1, nullptr, {"click"}, {"ShowSavePage"}},
+        KeyCase{"OpensTheSavePage", Save, 1, nullptr, {"click"}, {}, "", 13},
         KeyCase{"NoResult", Save, 1, [](PageState& s) { s.hasResult = false; }, {"error"}, {}, "T277"},
         KeyCase{"AlreadySaved", Save, 1, [](PageState&) { ResultSaved = true; }, {"error"}, {}, "T278"},
         KeyCase{"OpensAt998Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(998); }, {"click"},
-                {"ShowSavePage"}},
+                {}, "", 13},
         KeyCase{"FullAt999Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(999); },
                 {"error", "bad"}, {}, "T279"},
         // Regression: only the exact count 999 used to refuse, so a memory
@@ -155,11 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                   s.hasResult = false;
                 },
                 {"error"}, {}, "T277"},
-        KeyCase{"HvResultOfOtherModes", Save, 4, nullptr, {"click"}, {"ShowSavePage"}},
-        KeyCase{"AutoMenuInstance", Save, 49, [](PageState&) { AutoRunMode = true; }, {"click"},
-                {"ShowSavePage"}},
-        KeyCase{"VisualInspection", Save, 50, nullptr, {"click"}, {"ShowSavePage"}},
-        KeyCase{"SavePageStores", Save, 13, nullptr, {"click"}, {"SaveFromSaveMenu"}},
+        KeyCase{"HvResultOfOtherModes", Save, 4, nullptr, {"click"}, {}, "", 13},
+        KeyCase{"AutoMenuInstance", Save, 49, [](PageState&) { AutoRunMode = true; }, {"click"}, {}, "", 13},
+        KeyCase{"VisualInspection", Save, 50, nullptr, {"click"}, {}, "", 13},
+        // The save page stores for the last saved customer: none here.
+        KeyCase{"SavePageStores", Save, 13, nullptr, {"click", "error"}, {}, "T311"},
         KeyCase{"OtherPage", Save, 24, nullptr, {"refused"}, {}},
         KeyCase{"CompensationMessageUp", Save, 3, [](PageState& s) { s.pendingCompensation = true; },
                 {"refused"}, {}},
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RecallCustomerEvenWhileRunning", Exit, 18, Running, {"click"}, {"exit 18"}},
         KeyCase{"PageOwnHandler", Exit, 47, nullptr, {"click"}, {"exit 47"}},
         KeyCase{"AutoMenu", Exit, 49, nullptr, {"click"}, {"exit 49"}},
-        KeyCase{"SavePageReturns", Exit, 13, nullptr, {"click"}, {"ReturnToFunctionPage(false)"}},
+        KeyCase{"SavePageReturns", Exit, 13, [](PageState&) { RememberedFunction = 5; }, {"click"}, {}, "", 5},
         KeyCase{"SafetyPageToSetupMenu", Exit, 39, nullptr, {"click"}, {}, "", 26},
         KeyCase{"OtherPageToBootScreen", Exit, 21, nullptr, {"click"}, {}, "", 0},
         KeyCase{"HvPageIdle", Exit, 4, [](PageState& s) { s.exitResult = true; }, {"click"}, {"exit 4"}},
@@ -233,10 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     NavigationKeys, KeyTable,
     testing::Values(
-        KeyCase{"RecallOpensTheRecallPage", Recall, 1, nullptr, {}, {"ShowRecallPage"}},
+        // The recall page with nothing stored refuses with its text.
+        KeyCase{"RecallOpensTheRecallPage", Recall, 1, nullptr, {"error"}, {}, "T277"},
         KeyCase{"RecallOnTheViewer", Recall, 47, nullptr, {"click"}, {"recallKey 47"}},
         KeyCase{"RecallOnTheRecallMenu", Recall, 17, nullptr, {"click"}, {"recallKey 17"}},
-        KeyCase{"RecallLeavesNameEntry", Recall, 42, nullptr, {}, {"leaveByKey 42", "ShowRecallPage"}},
+        KeyCase{"RecallLeavesNameEntry", Recall, 42, nullptr, {"error"}, {"leaveByKey 42"}, "T277"},
         KeyCase{"RecallOnASavePage", Recall, 14, nullptr, {"refused"}, {}},
         KeyCase{"RecallOnTheCommentPage", Recall, 22, nullptr, {"refused"}, {}},
         KeyCase{"RecallOnRecallCustomer", Recall, 18, nullptr, {"refused"}, {}},
@@ -274,14 +275,10 @@ TEST_F(KeyActionTest, ExitOnTheLoopPageFreesTheSharedPortFirst) {
   Show(9);
   SharedPortUse = 1;
   int seen = -1;
-  KeyRules rules = GetPageHooks(9)->keys;
-  rules.exitKey = [&seen](UserControl&) {
+  RulesOf(9).exitKey = [&seen](UserControl&) {
     seen = SharedPortUse.load();
     return true;
   };
-  PageHooks hooks = *GetPageHooks(9);
-  hooks.keys = rules;
-  SetPageHooks(9, hooks);
   ExitKeyPressed();
   EXPECT_EQ(seen, 0) << "the loop page's exit handler ran with the port still in use";
 }

@@ -260,8 +260,8 @@ TEST_F(KeyboardInputTest, OnlyTheQ57DispatcherMovesTheFocus) {
     if (!pages_.count(c.page)) {
       pages_[c.page] = AddPage(c.page);
       Ref<NavPage> page = pages_[c.page];
-      RecordRules(c.page, [page](PageHooks& hooks) {
-        hooks.nav.activeQwerty = [page](UserControl&) { return std::shared_ptr<TypedKeyTarget>(page->keyboard); };
+      RecordRules(c.page, [page](NavPage& p) {
+        p.activeKeyboard = [page] { return std::shared_ptr<TypedKeyTarget>(page->keyboard); };
       });
     }
   }

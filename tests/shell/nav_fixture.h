@@ -4,8 +4,8 @@
 // program's real XAML and registration table, the real WarningMessage and
 // YesNoMeassageBox overlays, and a host window whose procedure is the
 // program's HostWindowProc. Test pages carry every name the navigation
-// touches, with the real QWERTY keyboard bound to their name box; their
-// NavigationRules rows record what the shell asked of them.
+// touches, with the real QWERTY keyboard bound to their name box; once told
+// to record, they write what the shell asked of them to a log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/warning_message.h"
 #include "controls/qwerty.h"
 #include "platform/core/text.h"
@@ -31,20 +32,76 @@ using platform::ui::Ref;
 using platform::ui::UserControl;
 using platform::ui::Visibility;
 
-// A page with the elements the shell's navigation looks up by name.
-class NavPage : public UserControl {
- public:
-  platform::HResult OnLoaded();
-  Ref<platform::ui::TextBox> box;
-  Ref<platform::ui::TextBlock> after;
-  Ref<QWERTY> keyboard;
-};
-
-// What the pages' rows were asked, in order: "<page>:<rule>[ <argument>]".
+// What the pages were asked, in order: "<page>:<member>[ <argument>]".
 struct CallLog {
   std::vector<std::string> calls;
   bool Has(const std::string& call) const;
   void Clear() { calls.clear(); }
+};
+
+// A page with the elements the shell's navigation looks up by name. Until it
+// records (Record), it answers as a page that overrides nothing; once it
+// records, each navigation member writes its call to the log and answers as
+// the answers below say.
+class NavPage : public ShellPage {
+ public:
+  platform::HResult OnLoaded();
+  // Starts recording as page id, with the answers back at their defaults.
+  void Record(std::shared_ptr<CallLog> log, PageId id);
+
+  int mode = 0;  // MeasuringMode, recording or not
+  bool prepareCheckedAnswer = true;
+  bool setModeAnswer = true;
+  int saveAnswer = 0;
+  std::function<void(int code)> boardCode;  // OnBoardIntermediate's code
+  std::function<std::shared_ptr<TypedKeyTarget>()> activeKeyboard;
+
+  Ref<platform::ui::TextBox> box;
+  Ref<platform::ui::TextBlock> after;
+  Ref<QWERTY> keyboard;
+
+  int MeasuringMode() override { return mode; }
+  void OnBoardIntermediate(instrument::BoardMessage& message) override;
+  void PrepareSwitchShow() override { Note("prepareShow"); }
+  void CompleteSwitchShow() override { Note("afterShow"); }
+  void RefreshPage() override { Note("refresh"); }
+  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
+  void OpenAddPanel() override { Note("openAddPanel"); }
+  void ShowLastSavedDepartment() override { Note("loadLastSaved"); }
+  void SetLevelToRename(std::u16string_view caption, int level) override;
+  void SetClearMode(int confirmCode, const std::shared_ptr<Customer>& record) override;
+  bool PrepareCheckedShow() override;
+  int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
+  void KillReadyTimer() override { Note("killReadyTimer"); }
+  void ResetResultDisplay() override { Note("resetDisplay"); }
+  void StopPageMeasurement() override { Note("stopMeasurement"); }
+  void OnSelectMeasurementTab() override { Note("selectMeasurementTab"); }
+  bool SetNameMode(int mode) override;
+  void SetMeasurementId(int measurementId) override;
+  void OpenForAutoTest(const std::shared_ptr<AutoTest>& test) override;
+  void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId) override;
+  void AddChosenStep() override { Note("addChosenStep"); }
+  void OpenLastEditedTest() override { Note("showLastEdited"); }
+  void ShowForEdit() override { Note("showForEdit"); }
+  void SaveStepResult() override { Note("saveStepResult"); }
+  void EnableAfterAutoStep() override { Note("enableAfterStep"); }
+  void OnEnterKeyTyped() override { Note("enterKey"); }
+  void CompleteAutoStep() override { Note("completeAutoStep"); }
+  void SelectPreviousRow() override { Note("selectPrevious"); }
+  void SelectNextRow() override { Note("selectNext"); }
+  void OnPasswordDigit(char16_t digit) override;
+  void OnPasswordEnter() override { Note("passwordEnter"); }
+  void OnPasswordBackspace() override { Note("passwordBackspace"); }
+  int AddScannedName() override;
+  void UpdateModeButtons() override { Note("updateModeButtons"); }
+  std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
+
+ private:
+  // True, with the call logged, while the page records.
+  bool Note(const std::string& what);
+
+  std::shared_ptr<CallLog> log_;
+  PageId id_ = 0;
 };
 
 class NavTest : public testing_support::TempRootTest {
@@ -54,9 +111,9 @@ class NavTest : public testing_support::TempRootTest {
 
   // A test page in slot id, collapsed in the host grid as start-up leaves it.
   Ref<NavPage> AddPage(PageId id);
-  // A page row whose every rule records its call in log_; `adjust` changes
-  // the row before it is installed (results, extra actions).
-  void RecordRules(PageId id, const std::function<void(PageHooks&)>& adjust = {});
+  // The test page in slot id records its calls in log_; `adjust` changes its
+  // answers (results, extra actions).
+  void RecordRules(PageId id, const std::function<void(NavPage&)>& adjust = {});
 
   // Handles every message queued now, on this (the UI) thread.
   void Pump() { host_->PumpMessages(); }

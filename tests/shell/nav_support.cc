@@ -151,71 +151,77 @@ Ref<NavPage> NavTest::AddPage(PageId id) {
   return page;
 }
 
-void NavTest::RecordRules(PageId id, const std::function<void(PageHooks&)>& adjust) {
-  auto log = log_;
-  const std::string p = std::to_string(id) + ":";
-  auto rec = [log, p](const std::string& what) { return [log, p, what](UserControl&) { log->calls.push_back(p + what); }; };
-  // A fresh row: the pages the program registers bring rows of their own.
-  PageHooks hooks;
-  NavigationRules& n = hooks.nav;
-  n.prepareShow = rec("prepareShow");
-  n.afterShow = rec("afterShow");
-  n.refresh = rec("refresh");
-  n.setCustomer = [log, p](UserControl&, const std::shared_ptr<Customer>& c) {
-    log->calls.push_back(p + "setCustomer " + (c ? Utf8(c->GetName()) : std::string("none")));
-  };
-  n.openAddPanel = rec("openAddPanel");
-  n.loadLastSaved = rec("loadLastSaved");
-  n.setLevel = [log, p](UserControl&, std::u16string_view caption, int level) {
-    log->calls.push_back(p + "setLevel " + Utf8(caption) + " " + std::to_string(level));
-  };
-  n.setClearMode = [log, p](UserControl&, int code, const std::shared_ptr<Customer>&) {
-    log->calls.push_back(p + "setClearMode " + std::to_string(code));
-  };
-  n.prepareChecked = [log, p](UserControl&) {
-    log->calls.push_back(p + "prepareChecked");
-    return true;
-  };
-  n.saveResult = [log, p](UserControl&, const std::shared_ptr<Customer>& c) {
-    log->calls.push_back(p + "saveResult " + (c ? Utf8(c->GetName()) : std::string("none")));
-    return 0;
-  };
-  n.killReadyTimer = rec("killReadyTimer");
-  n.resetDisplay = rec("resetDisplay");
-  n.stopMeasurement = rec("stopMeasurement");
-  n.selectMeasurementTab = rec("selectMeasurementTab");
-  n.setMode = [log, p](UserControl&, int mode) {
-    log->calls.push_back(p + "setMode " + std::to_string(mode));
-    return true;
-  };
-  n.setMeasurementId = [log, p](UserControl&, int m) { log->calls.push_back(p + "setMeasurementId " + std::to_string(m)); };
-  n.setAutoTest = [log, p](UserControl&, const std::shared_ptr<AutoTest>&) { log->calls.push_back(p + "setAutoTest"); };
-  n.startInstance = [log, p](UserControl&, const std::shared_ptr<AutoTest>&, int m) {
-    log->calls.push_back(p + "startInstance " + std::to_string(m));
-  };
-  n.addChosenStep = rec("addChosenStep");
-  n.showLastEdited = rec("showLastEdited");
-  n.showForEdit = rec("showForEdit");
-  n.saveStepResult = rec("saveStepResult");
-  n.enableAfterStep = rec("enableAfterStep");
-  n.enterKey = rec("enterKey");
-  n.completeAutoStep = rec("completeAutoStep");
-  n.selectPrevious = rec("selectPrevious");
-  n.selectNext = rec("selectNext");
-  n.passwordDigit = [log, p](UserControl&, char16_t d) {
-    log->calls.push_back(p + "passwordDigit " + std::string(1, static_cast<char>(d)));
-  };
-  n.passwordEnter = rec("passwordEnter");
-  n.passwordBackspace = rec("passwordBackspace");
-  n.addClick = [log, p](UserControl& page) {
-    auto* nav = dynamic_cast<NavPage*>(&page);
-    log->calls.push_back(p + "addClick " + (nav ? Utf8(nav->box->Text()) : std::string()) +
-                         (BarcodeEntry ? " barcode" : ""));
-    return 0;
-  };
-  n.updateModeButtons = rec("updateModeButtons");
-  if (adjust) adjust(hooks);
-  SetPageHooks(id, hooks);
+void NavTest::RecordRules(PageId id, const std::function<void(NavPage&)>& adjust) {
+  auto page = std::dynamic_pointer_cast<NavPage>(GetPage(id));
+  if (!page) return;
+  page->Record(log_, id);
+  if (adjust) adjust(*page);
+}
+
+void NavPage::Record(std::shared_ptr<CallLog> log, PageId id) {
+  log_ = std::move(log);
+  id_ = id;
+  prepareCheckedAnswer = true;
+  setModeAnswer = true;
+  saveAnswer = 0;
+  boardCode = nullptr;
+  activeKeyboard = nullptr;
+}
+
+bool NavPage::Note(const std::string& what) {
+  if (!log_) return false;
+  log_->calls.push_back(std::to_string(id_) + ":" + what);
+  return true;
+}
+
+void NavPage::OnBoardIntermediate(instrument::BoardMessage& message) {
+  if (log_ && boardCode) boardCode(message.GetCode());
+}
+
+void NavPage::OpenForCustomer(const std::shared_ptr<Customer>& c) {
+  Note("setCustomer " + (c ? Utf8(c->GetName()) : std::string("none")));
+}
+
+void NavPage::SetLevelToRename(std::u16string_view caption, int level) {
+  Note("setLevel " + Utf8(caption) + " " + std::to_string(level));
+}
+
+void NavPage::SetClearMode(int code, const std::shared_ptr<Customer>&) { Note("setClearMode " + std::to_string(code)); }
+
+bool NavPage::PrepareCheckedShow() {
+  if (!Note("prepareChecked")) return ShellPage::PrepareCheckedShow();
+  return prepareCheckedAnswer;
+}
+
+int NavPage::SaveResultFor(const std::shared_ptr<Customer>& c) {
+  if (!Note("saveResult " + (c ? Utf8(c->GetName()) : std::string("none")))) return ShellPage::SaveResultFor(c);
+  return saveAnswer;
+}
+
+bool NavPage::SetNameMode(int mode) {
+  if (!Note("setMode " + std::to_string(mode))) return ShellPage::SetNameMode(mode);
+  return setModeAnswer;
+}
+
+void NavPage::SetMeasurementId(int m) { Note("setMeasurementId " + std::to_string(m)); }
+
+void NavPage::OpenForAutoTest(const std::shared_ptr<AutoTest>&) { Note("setAutoTest"); }
+
+void NavPage::StartAutoInstance(const std::shared_ptr<AutoTest>&, int m) { Note("startInstance " + std::to_string(m)); }
+
+void NavPage::OnPasswordDigit(char16_t d) { Note("passwordDigit " + std::string(1, static_cast<char>(d))); }
+
+int NavPage::AddScannedName() {
+  if (!Note("addClick " + Utf8(box->Text()) + (BarcodeEntry ? " barcode" : ""))) return ShellPage::AddScannedName();
+  return 0;
+}
+
+std::shared_ptr<TypedKeyTarget> NavPage::ActiveKeyboard() {
+  if (activeKeyboard) return activeKeyboard();
+  // Pages 18, 42 and 49 take keys only while their keyboard is up, which a
+  // recording stand-in never shows.
+  if (log_ && (id_ == kRecallSelectCustomerPage || id_ == kAutoCreateNamePage || id_ == kAutoMenuPage)) return nullptr;
+  return ShellPage::ActiveKeyboard();
 }
 
 void NavTest::Key(std::uint32_t msg, int scanCode) {

@@ -70,10 +70,7 @@ TEST_F(PageSwitchTest, SaveOnTheSavePageRefusesInItsOrder) {
 
 TEST_F(PageSwitchTest, SaveRunsTheRememberedPagesRoutineWithTheLastSavedCustomer) {
   AddCustomer("ACME", true);
-  RecordRules(8, [](PageHooks& h) {
-    auto record = h.nav.saveResult;
-    h.nav.saveResult = [record](UserControl& p, const std::shared_ptr<Customer>& c) { return record(p, c), 1; };
-  });
+  RecordRules(8, [](NavPage& p) { p.saveAnswer = 1; });
   RememberedFunction = 8;
   Reach(13);
 
@@ -99,7 +96,7 @@ TEST_F(PageSwitchTest, NothingSavedAndBurnModeShowTheirTexts) {
   EXPECT_EQ(Utf8(WarningText()), "T277");
   EXPECT_FALSE(ResultSaved);
 
-  RecordRules(4, [](PageHooks& h) { h.keys.mode = [](UserControl&) { return 9; }; });
+  std::dynamic_pointer_cast<NavPage>(GetPage(4))->mode = 9;  // BURN
   RememberedFunction = 4;
   log_->Clear();
   EXPECT_EQ(SaveFromSaveMenu(), 0);
@@ -145,9 +142,7 @@ TEST_F(PageSwitchTest, SaveFromTheHvPageTakesDownItsReadyState) {
 
 TEST_F(PageSwitchTest, SaveFromTheInsulationPageHandsItTheCode403) {
   int code = 0;
-  RecordRules(3, [&code](PageHooks& h) {
-    h.boardIntermediate = [&code](UserControl&, instrument::BoardMessage& m) { code = m.GetCode(); };
-  });
+  RecordRules(3, [&code](NavPage& p) { p.boardCode = [&code](int c) { code = c; }; });
   Reach(3);
   StartBlocked = true;
   ShowSavePage();
@@ -303,7 +298,6 @@ TEST_F(PageSwitchTest, InstalledActionsCarryTheKeys) {
   FunctionKeyPressed();
   EXPECT_EQ(CurrentPageId.load(), 0);
   EXPECT_TRUE(log_->Has("8:stopMeasurement")) << "the function-menu key did not reach ShowBootScreen";
-  SetPageSwitchActions({});
 }
 
 }  // namespace

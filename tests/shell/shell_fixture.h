@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/main_page.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
+#include "shell/shell_page.h"
 #include "app/registration.h"
 #include "shell/shell_state.h"
 #include "shell/window_timers.h"
@@ -50,12 +52,7 @@ inline constexpr char kTestPageXamlText[] = R"(<UserControl x:Class="Melkaris.Sh
   </Grid>
 </UserControl>)";
 
-class ShellTestPage : public UserControl {
- public:
-  platform::HResult OnLoaded() { return platform::S_OK; }
-};
-
-// Counts of each hook a page row ran, by page id.
+// Counts of each page member the navigator called, by page id.
 struct HookLog {
   std::vector<std::string> calls;
   int Count(const std::string& what) const {
@@ -63,6 +60,46 @@ struct HookLog {
     for (auto& c : calls) n += c == what;
     return n;
   }
+};
+
+// A test page; once told to record, it writes each navigator member called
+// on it as "<id>:<member>", and otherwise does what a page without them does.
+class ShellTestPage : public ShellPage {
+ public:
+  platform::HResult OnLoaded() { return platform::S_OK; }
+  void Record(std::shared_ptr<HookLog> log, PageId id) {
+    log_ = std::move(log);
+    id_ = id;
+  }
+
+  void OnPageLeft() override { Note("leave"); }
+  void OnPageShowing() override { Note("always"); }
+  void OnPageEntered() override { Note("enter"); }
+  void ReloadParameters() override { Note("reload"); }
+  void OnPageEnteredAfterReload() override { Note("afterReload"); }
+  void OnPageShown() override {
+    Note("show");
+    if (onShow) onShow();
+  }
+  void OnPageReturned() override { Note("returned"); }
+  void OnDateTimeTimer() override {
+    if (!Note("dateTime")) ShellPage::OnDateTimeTimer();
+  }
+  void OnTimerProgressStep() override { Note("advanceTimer"); }
+  void OnKeyboardTimer() override { Note("keyboardTimer"); }
+  void ApplyPageLanguage() override { Note("texts"); }
+
+  // Runs after the page's on-show step, recording or not.
+  std::function<void()> onShow;
+
+ private:
+  bool Note(const char* what) {
+    if (!log_) return false;
+    log_->calls.push_back(std::to_string(id_) + ":" + what);
+    return true;
+  }
+  std::shared_ptr<HookLog> log_;
+  PageId id_ = 0;
 };
 
 class ShellTest : public testing_support::TempRootTest {
@@ -118,24 +155,9 @@ class ShellTest : public testing_support::TempRootTest {
     return page;
   }
 
-  // A page row that records each hook as "<id>:<hook>".
+  // The test page in slot id records each member called as "<id>:<member>".
   void RecordHooks(PageId id) {
-    auto log = log_;
-    auto rec = [log, id](const char* what) {
-      return [log, id, what](UserControl&) { log->calls.push_back(std::to_string(id) + ":" + what); };
-    };
-    PageHooks h;
-    h.leave = rec("leave");
-    h.always = rec("always");
-    h.enter = rec("enter");
-    h.reload = rec("reload");
-    h.afterReload = rec("afterReload");
-    h.show = rec("show");
-    h.returned = rec("returned");
-    h.dateTime = rec("dateTime");
-    h.advanceTimer = rec("advanceTimer");
-    h.keyboardTimer = rec("keyboardTimer");
-    SetPageHooks(id, h);
+    if (auto page = std::dynamic_pointer_cast<ShellTestPage>(GetPage(id))) page->Record(log_, id);
   }
 
   static int LastFunctionSetting() { return GetIntSetting(33)->GetValue(); }

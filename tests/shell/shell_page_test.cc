@@ -1,5 +1,6 @@
-// The page interface's adapter: a page class's row has exactly the slots of
-// the members the class overrides, and each slot reaches the member.
+// The page interface and the page table: the shell reaches the members a page
+// overrides through the page the table keeps; a member a page leaves alone,
+// and a control that is no page, give the shell's own defaults.
 #include "shell/shell_page.h"
 
 #include <gtest/gtest.h>
@@ -8,48 +9,89 @@
 #include <string>
 #include <vector>
 
+#include "shell/pages.h"
+
 namespace {
 
 class NotesPage : public ShellPage {
  public:
-  bool OnExitKeyPressed() override {
-    calls.push_back("exit");
+  void OnPageLeft() override { calls.push_back("left"); }
+  void OnPageShowing() override { calls.push_back("showing"); }
+  void OnPageShown() override { calls.push_back("shown"); }
+  int SettingValue(int settingId) override { return settingId == 48 ? 1 : -1; }
+  bool StoreSettingValue(int settingId, int value) override {
+    calls.push_back("store " + std::to_string(settingId) + "=" + std::to_string(value));
     return true;
   }
-  void RefreshPage() override { calls.push_back("refresh"); }
-  void OnBoardResult(instrument::BoardMessage message) override {
-    calls.push_back("result " + std::to_string(message.GetCode()));
+  void OnFirmwarePart(int part, int value) override {
+    calls.push_back("firmware " + std::to_string(part) + ":" + std::to_string(value));
   }
   std::vector<std::string> calls;
 };
 
-TEST(ShellPageHooks, FillsOnlyTheSlotsOfOverriddenMembers) {
-  const PageHooks hooks = ShellPageHooks<NotesPage>();
-  EXPECT_TRUE(hooks.keys.exitKey);
-  EXPECT_TRUE(hooks.nav.refresh);
-  EXPECT_TRUE(hooks.boardResult);
-  // Left empty, so the shell keeps its own default there.
-  EXPECT_FALSE(hooks.enter);
-  EXPECT_FALSE(hooks.texts);
-  EXPECT_FALSE(hooks.keys.hasResult);
-  EXPECT_FALSE(hooks.nav.prepareShow);
-  EXPECT_FALSE(hooks.nav.activeQwerty);
-  EXPECT_FALSE(hooks.nav.saveResult);
+// A page that overrides nothing.
+class BarePage : public ShellPage {};
+
+class ShellPageTableTest : public testing::Test {
+ protected:
+  void TearDown() override { ResetPageTable(); }
+};
+
+TEST_F(ShellPageTableTest, ShowPageCallsTheMembersOfThePagesItSwitches) {
+  auto setup = std::make_shared<NotesPage>();
+  auto memory = std::make_shared<NotesPage>();
+  SetPage(kSetupMenuPage, setup);
+  SetPage(kMemoryMenuPage, memory);
+  ShowPage(kSetupMenuPage);
+  ShowPage(kMemoryMenuPage);
+  EXPECT_EQ(setup->calls, (std::vector<std::string>{"showing", "shown", "left"}));
+  EXPECT_EQ(memory->calls, (std::vector<std::string>{"showing", "shown"}));
 }
 
-TEST(ShellPageHooks, SlotsReachThePageAndLeaveAnotherClassAlone) {
-  const PageHooks hooks = ShellPageHooks<NotesPage>();
-  NotesPage page;
-  EXPECT_TRUE(hooks.keys.exitKey(page));
-  hooks.nav.refresh(page);
-  instrument::BoardMessage message;
-  message.SetCode(17);
-  hooks.boardResult(page, message);
-  EXPECT_EQ(page.calls, (std::vector<std::string>{"exit", "refresh", "result 17"}));
+TEST_F(ShellPageTableTest, SettingsAndFirmwareReachThePageInItsSlot) {
+  auto probe = std::make_shared<NotesPage>();
+  SetPage(kSelectProbeModePage, probe);
+  EXPECT_EQ(GetShellPage(kSelectProbeModePage), probe);
+  EXPECT_EQ(PageSettingValue(kSelectProbeModePage, 48), 1);
+  EXPECT_EQ(PageSettingValue(kSelectProbeModePage, 53), -1);
+  EXPECT_TRUE(StorePageSetting(kSelectProbeModePage, 48, 0));
+  PassFirmwarePart(kSelectProbeModePage, 1, 7);
+  EXPECT_EQ(probe->calls, (std::vector<std::string>{"store 48=0", "firmware 1:7"}));
+}
 
-  platform::ui::UserControl stranger;
-  EXPECT_FALSE(hooks.keys.exitKey(stranger)) << "a control of another class handles no EXIT";
-  hooks.nav.refresh(stranger);
+TEST_F(ShellPageTableTest, AControlThatIsNoPageGetsTheDefaults) {
+  SetPage(kSelectProbeModePage, std::make_shared<platform::ui::UserControl>());
+  EXPECT_TRUE(GetPage(kSelectProbeModePage));
+  EXPECT_FALSE(GetShellPage(kSelectProbeModePage)) << "a plain control has no page members";
+  EXPECT_EQ(PageSettingValue(kSelectProbeModePage, 48), -1);
+  EXPECT_FALSE(StorePageSetting(kSelectProbeModePage, 48, 1));
+  PassFirmwarePart(kSelectProbeModePage, 0, 3);
+  ShowPage(kSelectProbeModePage);
+  EXPECT_EQ(CurrentPageId.load(), kSelectProbeModePage);
+}
+
+TEST(ShellPage, AMemberLeftAloneAnswersAsThePageHadNone) {
+  BarePage page;
+  EXPECT_FALSE(page.OnExitKeyPressed()) << "EXIT not handled: a function page leaves for the BootScreen";
+  EXPECT_FALSE(page.HasResultToSave());
+  EXPECT_FALSE(page.CompensationPending());
+  EXPECT_EQ(page.MeasuringMode(), 0);
+  EXPECT_EQ(page.SequenceStep(), -1);
+  EXPECT_FALSE(page.PasswordPadShown());
+  EXPECT_FALSE(page.IsTestVoltageAtLeast1000V());
+  EXPECT_EQ(page.SettingValue(48), -1);
+  EXPECT_FALSE(page.StoreSettingValue(48, 1));
+  EXPECT_EQ(page.SaveResultFor(nullptr), 0) << "no save thread started";
+  EXPECT_FALSE(page.SetNameMode(1)) << "a page without modes refuses the mode";
+  EXPECT_FALSE(page.SaveAutoTestInstance());
+  EXPECT_FALSE(page.OnStepStored(1));
+  std::u16string name;
+  int id = 0;
+  EXPECT_FALSE(page.HeldAutoTest(name, id));
+  EXPECT_FALSE(page.CurrentStepParams().has_value());
+  EXPECT_EQ(page.AddScannedName(), 1) << "a scanned name is not added";
+  EXPECT_TRUE(page.PrepareCheckedShow()) << "a page without a check may be shown";
+  EXPECT_EQ(page.ActiveKeyboard(), nullptr) << "a page without a QWERTYKeyboard takes no typed keys";
 }
 
 }  // namespace

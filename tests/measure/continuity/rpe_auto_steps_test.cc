@@ -22,6 +22,7 @@
 #include "shell/warning_message.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "tests/support/step_operations.h"
 #include "tests/support/device_logs.h"
 #include "tests/support/measure_page_support.h"
 #include "tests/support/recording_steps.h"
@@ -210,7 +211,6 @@ TEST_F(RpeAutoStepsTest, LoadingForARunAppliesTheStepAndLocksTheTabs) {
 
   // The run ended, the page shown normally: its own settings come back.
   AutoRunMode = false;
-  SetPageHooks(2, Rpe4WireUI::Hooks());
   PageReloadFlags[2] = 1;
   ShowPage(2);
   EXPECT_EQ(four_->GetMeasureMode(), 0);
@@ -511,15 +511,10 @@ TEST_F(RpeAutoStepsTest, StepRowResultFollowsTheVerdictAndIsBlankWhileEditing) {
 }
 
 // Enter on an external keyboard while a test is built reaches the page's
-// CompleteAutoStep through its row, past COMPLETE's 300 s check.
+// CompleteAutoStep through the page table, past COMPLETE's 300 s check.
 TEST_F(RpeAutoStepsTest, EnterCompletesALongTimedStepThroughThePageRow) {
-  for (int page : {1, 2}) {
-    const PageHooks hooks = page == 1 ? Rpe2WireUI::Hooks() : Rpe4WireUI::Hooks();
-    EXPECT_TRUE(hooks.nav.completeAutoStep && hooks.nav.beginAutoStepCreation && hooks.nav.loadAutoStep &&
-                hooks.nav.buildAutoResultTexts && hooks.nav.autoStepParams)
-        << "page " << page << " brings its step operations in its row";
-    SetPageHooks(page, hooks);
-  }
+  EXPECT_TRUE(testing_support::BringsStepOperations<Rpe2WireUI>()) << "page 1 brings its step operations";
+  EXPECT_TRUE(testing_support::BringsStepOperations<Rpe4WireUI>()) << "page 2 brings its step operations";
   AutoEditMode = true;
   four_->BeginAutoStepCreation();
   four_->SetMeasureMode(1);
@@ -528,7 +523,8 @@ TEST_F(RpeAutoStepsTest, EnterCompletesALongTimedStepThroughThePageRow) {
   DispatchKeyboardKey(90, false);
   EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
   EXPECT_FALSE(MessageShown.load());
-  const std::optional<AutoStepParams> params = PageNavigation(2)->autoStepParams(*four_);
+  ASSERT_EQ(GetShellPage(2), four_);
+  const std::optional<AutoStepParams> params = GetShellPage(2)->CurrentStepParams();
   ASSERT_TRUE(params && std::holds_alternative<Rpe4WireStepParams>(*params));
   EXPECT_EQ(std::get<Rpe4WireStepParams>(*params).testTime, 301);
 }

@@ -229,7 +229,6 @@ TEST_F(RpePagesTest, AutoTestEditingChangesThePageButNotTheStore) {
 
 TEST_F(RpePagesTest, AReloadFlagRereadsTheStoredSettingsOnShowing) {
   LoadFourWire();
-  SetPageHooks(2, Rpe4WireUI::Hooks());
   four_->SetMeasureMode(1);  // an auto-test step left the page timed
   Store(6, 0);
   PageReloadFlags[2] = 1;

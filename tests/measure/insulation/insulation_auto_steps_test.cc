@@ -20,6 +20,7 @@
 #include "shell/shell_state.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "tests/support/step_operations.h"
 #include "tests/support/measure_page_support.h"
 #include "tests/support/recording_steps.h"
 #include "tests/support/store_support.h"
@@ -222,15 +223,10 @@ TEST_F(InsulationAutoStepsTest, HvStepLoadsItsPresetsAndItsRowHasTwoPairsInBurn)
 }
 
 // The AUTO pages and the Enter key reach the step operations through the
-// pages' rows.
+// pages' own members.
 TEST_F(InsulationAutoStepsTest, EachPageRowBringsItsStepOperations) {
-  for (const PageHooks& hooks : {RisoUI::Hooks(), HVFlashUI::Hooks()}) {
-    EXPECT_TRUE(hooks.nav.completeAutoStep);
-    EXPECT_TRUE(hooks.nav.beginAutoStepCreation);
-    EXPECT_TRUE(hooks.nav.loadAutoStep);
-    EXPECT_TRUE(hooks.nav.buildAutoResultTexts);
-    EXPECT_TRUE(hooks.nav.autoStepParams);
-  }
+  EXPECT_TRUE(testing_support::BringsStepOperations<RisoUI>());
+  EXPECT_TRUE(testing_support::BringsStepOperations<HVFlashUI>());
 }
 
 }  // namespace

@@ -726,22 +726,20 @@ TEST_F(InsulationPagesTest, HvLimitPolicyRepeatsEvery100MsOnPage4Only) {
 
 TEST_F(InsulationPagesTest, HvRowsOfTheShell) {
   LoadHv();
-  const PageHooks hooks = HVFlashUI::Hooks();
-  ASSERT_TRUE(hooks.keys.passwordPadShown && hooks.keys.closePasswordPad && hooks.keys.showProbeChoice &&
-              hooks.nav.resetDisplay && hooks.leave && hooks.keys.mode);
+  ShellPage& page = *hv_;  // as the shell holds it
   hv_->OpenPasswordPad();
-  EXPECT_TRUE(hooks.keys.passwordPadShown(*hv_));
-  hooks.leave(*hv_);
+  EXPECT_TRUE(page.PasswordPadShown());
+  page.OnPageLeft();
   EXPECT_FALSE(Visible(*hv_, u"EnterPasswordGrid")) << "leaving the page collapses the pad";
-  hooks.keys.showProbeChoice(*hv_);
+  page.OfferProbeChoice();
   EXPECT_TRUE(Visible(*hv_, u"correctProbes"));
   EXPECT_FALSE(hv_->FindElement(u"Mode")->IsEnabled()) << "the tabs are locked while the probe question is up";
   hv_->FindElement(u"ReadyText")->SetVisibility(platform::ui::Visibility::Visible);
-  hooks.nav.resetDisplay(*hv_);
+  page.ResetResultDisplay();
   EXPECT_FALSE(Visible(*hv_, u"ReadyText"));
   EXPECT_FALSE(Visible(*hv_, u"statusicon"));
   hv_->SetMode(9);
-  EXPECT_EQ(hooks.keys.mode(*hv_), 9);
+  EXPECT_EQ(page.MeasuringMode(), 9);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "shell/shell_state.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "tests/support/step_operations.h"
 #include "tests/support/measure_page_support.h"
 #include "tests/support/recording_steps.h"
 #include "tests/support/store_support.h"
@@ -178,14 +179,9 @@ TEST_F(RcdAutoStepsTest, StepRowSummaryByTypeAndMode) {
 }
 
 // The AUTO pages and the Enter key reach the step operations through the
-// page's row.
+// page's own members.
 TEST_F(RcdAutoStepsTest, ThePageRowBringsItsStepOperations) {
-  const PageHooks hooks = RCDUI::Hooks();
-  EXPECT_TRUE(hooks.nav.completeAutoStep);
-  EXPECT_TRUE(hooks.nav.beginAutoStepCreation);
-  EXPECT_TRUE(hooks.nav.loadAutoStep);
-  EXPECT_TRUE(hooks.nav.buildAutoResultTexts);
-  EXPECT_TRUE(hooks.nav.autoStepParams);
+  EXPECT_TRUE(testing_support::BringsStepOperations<RCDUI>());
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ class RcdPageTest : public testing_support::TempRootTest {
 
   void LoadPage() {
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RCDUI", 8, &page_));
-    SetPageHooks(8, RCDUI::Hooks());
     CurrentPageId = 8;
     CurrentFunction = 8;
   }

@@ -3,6 +3,7 @@
 // EXIT in each of its cases and the page's auto-test steps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,18 @@
 
 namespace visual {
 namespace {
+
+// The AUTO menu as a step's page sees it: it counts the step saves it is
+// asked for.
+class StepSaveCounter : public ShellPage {
+ public:
+  explicit StepSaveCounter(std::atomic<int>& saves) : saves_(saves) {}
+  void SaveStepResult() override { ++saves_; }
+
+ private:
+  std::atomic<int>& saves_;
+};
+
 
 using platform::ui::Ref;
 using platform::ui::UserControl;
@@ -115,7 +128,7 @@ TEST_F(VisualPageTest, PassFailAndStartShowTheVerdictWithItsSound) {
   const Case cases[] = {
       {"PASS", [&] { Click(u"PassTab"); }, u"T282", 1, "rsult OK.wav", u"PassTab"},
       {"FAIL", [&] { Click(u"FailTab"); }, u"T283", 0, "result BAD.wav", u"FailTab"},
-      {"START", [&] { GetPageHooks(kVisualInspectionPage)->keys.startKey(*page_); }, u"T282", 1, "rsult OK.wav",
+      {"START", [&] { GetShellPage(kVisualInspectionPage)->OnStartKeyPressed(); }, u"T282", 1, "rsult OK.wav",
        nullptr},
   };
   for (const Case& c : cases) {
@@ -154,7 +167,7 @@ TEST_F(VisualPageTest, ASecondVerdictBeforeTheFirstIsShownIsIgnored) {
     Click(u"PassTab");
     EXPECT_TRUE(GuardSet());
     Click(u"FailTab");
-    GetPageHooks(kVisualInspectionPage)->keys.startKey(*page_);
+    GetShellPage(kVisualInspectionPage)->OnStartKeyPressed();
     EXPECT_EQ(page_->VerdictChoice(), 1) << "FAIL while PASS was pending";
     EXPECT_TRUE(BoxText().empty()) << "nothing is shown while the stop thread waits";
   }
@@ -194,14 +207,14 @@ TEST_F(VisualPageTest, PartNamePanelTypesEntersAndClearsTheVerdict) {
 
   // Enter with the panel closed does nothing.
   page_->OnEnter();
-  GetPageHooks(kVisualInspectionPage)->nav.enterKey(*page_);
+  GetShellPage(kVisualInspectionPage)->OnEnterKeyTyped();
   EXPECT_EQ(Text(u"CheckPartTextBox2"), thirty);
   EXPECT_FALSE(Visible(u"SelectPartPage"));
 }
 
 TEST_F(VisualPageTest, ExternalEnterTakesTheNameOnlyWhileThePanelIsOpen) {
   ASSERT_NO_FATAL_FAILURE(TypeName(u"DOOR"));
-  GetPageHooks(kVisualInspectionPage)->nav.enterKey(*page_);
+  GetShellPage(kVisualInspectionPage)->OnEnterKeyTyped();
   EXPECT_EQ(Text(u"CheckPartTextBox2"), u"DOOR");
   EXPECT_FALSE(page_->PartPanelShown());
 }
@@ -211,11 +224,11 @@ TEST_F(VisualPageTest, SaveStoresTheVerdictAndNameUnderTheCustomer) {
   ASSERT_EQ(c.Add(u"ACME"), kNameDone);
   ASSERT_NO_FATAL_FAILURE(TypeName(u"LID'S 5%"));
   Click(u"Enter");
-  EXPECT_EQ(GetPageHooks(kVisualInspectionPage)->nav.saveResult(*page_, LoadLastSavedCustomer()), 0)
+  EXPECT_EQ(GetShellPage(kVisualInspectionPage)->SaveResultFor(LoadLastSavedCustomer()), 0)
       << "no verdict: nothing is built";
   Click(u"FailTab");
   ASSERT_NO_FATAL_FAILURE(WaitForVerdict(u"T283"));
-  EXPECT_EQ(GetPageHooks(kVisualInspectionPage)->nav.saveResult(*page_, LoadLastSavedCustomer()), 1);
+  EXPECT_EQ(GetShellPage(kVisualInspectionPage)->SaveResultFor(LoadLastSavedCustomer()), 1);
   ASSERT_TRUE(WaitFor([] { return testing_support::Rows("SELECT COUNT(*) FROM VISUAL_INSPResults") ==
                                   std::vector<std::string>{"1"}; }))
       << "the save thread never stored the result";
@@ -256,7 +269,7 @@ TEST_F(VisualPageTest, ExitByStateAndMode) {
     ShowPage(kVisualInspectionPage);
     ResultSaved = true;
     c.prepare();
-    const bool handled = GetPageHooks(kVisualInspectionPage)->keys.exitKey(*page_);
+    const bool handled = GetShellPage(kVisualInspectionPage)->OnExitKeyPressed();
     EXPECT_EQ(handled, c.handled);
     EXPECT_EQ(CurrentPageId.load(), c.pageAfter);
     EXPECT_EQ(Checked(u"Measurement"), c.measurementTab);
@@ -324,8 +337,8 @@ TEST_F(VisualPageTest, LoadedStepShowsItsNameAndEditingStoresTheNewOne) {
   EXPECT_EQ(Find<platform::ui::Button>(u"AUTOComplete")->Content(), u"T337");
   EXPECT_TRUE(Visible(u"AUTOComplete"));
   ASSERT_NO_FATAL_FAILURE(TypeName(u"RAIL 2"));
-  GetPageHooks(kVisualInspectionPage)->nav.enterKey(*page_);  // the name
-  GetPageHooks(kVisualInspectionPage)->nav.enterKey(*page_);  // COMPLETE
+  GetShellPage(kVisualInspectionPage)->OnEnterKeyTyped();  // the name
+  GetShellPage(kVisualInspectionPage)->OnEnterKeyTyped();  // COMPLETE
   ASSERT_EQ(steps.written.size(), 1u);
   EXPECT_EQ(steps.written[0].partName, u"RAIL 2");
   EXPECT_EQ(steps.reloads, 1);
@@ -343,13 +356,8 @@ TEST_F(VisualPageTest, LoadedStepShowsItsNameAndEditingStoresTheNewOne) {
 TEST_F(VisualPageTest, InARunTheStepAdvanceReleasesTheGuard) {
   AutoRunMode = true;
   page_->LoadAutoStep(std::make_shared<AutoStep>(8, 50, 2), false);
-  int saves = 0;
-  PageHooks menu;
-  menu.nav.saveStepResult = [&saves](UserControl&) { ++saves; };
-  SetPageHooks(kAutoMenuPage, menu);
-  Ref<UserControl> stand;
-  ASSERT_EQ(CreateControl(u"StatusIcon", &stand), platform::S_OK);
-  SetPage(kAutoMenuPage, stand);
+  std::atomic<int> saves{0};
+  SetPage(kAutoMenuPage, std::make_shared<StepSaveCounter>(saves));
 
   Click(u"FailTab");
   ASSERT_TRUE(WaitFor([&] { return saves == 1 && !GuardSet(); })) << "the step advance never released the page";
@@ -367,8 +375,8 @@ TEST_F(VisualPageTest, StepResultInARunIsStoredLinkedToTheRun) {
   });
   AutoRunMode = true;
   page_->LoadAutoStep(std::make_shared<AutoStep>(27, 50, 3), false);
-  PageHooks menu;
-  SetPageHooks(kAutoMenuPage, menu);
+  std::atomic<int> saves{0};
+  SetPage(kAutoMenuPage, std::make_shared<StepSaveCounter>(saves));
   Click(u"PassTab");
   ASSERT_NO_FATAL_FAILURE(WaitForVerdict(u"T282"));
   instrument::Run().VisualVerdictGiven = false;

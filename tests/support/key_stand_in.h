@@ -1,0 +1,82 @@
+// A stand-in page for the front-panel key tests: a ShellPage whose key
+// members answer as the test sets them. A member left empty answers as a page
+// without it does (nothing done, false, 0, -1). Each answer gets the page, so
+// a stand-in can keep its pad or probe choice in elements as the HV page does.
+#pragma once
+
+#include <functional>
+
+#include "platform/core/result.h"
+#include "shell/shell_page.h"
+
+namespace testing_support {
+
+struct KeyAnswers {
+  using Page = platform::ui::UserControl;
+  using Action = std::function<void(Page&)>;
+  using Test = std::function<bool(Page&)>;
+
+  Test exitKey;
+  Test hasResult;
+  std::function<int(Page&)> mode;
+  std::function<int(Page&)> sequenceStep;
+  Action startKey;
+  Action prepareDisplay;
+  Test pendingCompensation;
+  Action acceptCompensation;
+  Action recallKey;
+  Action functionKey;
+  Action leaveByKey;
+  Test passwordPadShown;
+  Action closePasswordPad;
+  Action openPasswordPad;
+  Action selectMeasurementTab;
+  Action resetTimerProgress;
+  Action showProbeChoice;
+  Test testVoltageAtLeast1000V;
+  Action startHvFlash;
+  Action hvWarningSoundTimeout;
+  // The Setting record the page keeps (a settings page's live value).
+  std::function<int(int settingId)> settingValue;
+  std::function<bool(int settingId, int value)> storeSetting;
+};
+
+class KeyStandInPage : public ShellPage {
+ public:
+  platform::HResult OnLoaded() { return platform::S_OK; }
+
+  KeyAnswers answers;
+
+  bool OnExitKeyPressed() override { return Ask(answers.exitKey); }
+  bool HasResultToSave() override { return Ask(answers.hasResult); }
+  int MeasuringMode() override { return answers.mode ? answers.mode(*this) : 0; }
+  int SequenceStep() override { return answers.sequenceStep ? answers.sequenceStep(*this) : -1; }
+  void OnStartKeyPressed() override { Do(answers.startKey); }
+  void PrepareDisplayAfterRefusal() override { Do(answers.prepareDisplay); }
+  bool CompensationPending() override { return Ask(answers.pendingCompensation); }
+  void AcceptCompensationResult() override { Do(answers.acceptCompensation); }
+  void OnRecallKeyPressed() override { Do(answers.recallKey); }
+  void OnFunctionKeyPressed() override { Do(answers.functionKey); }
+  void OnLeftByKey() override { Do(answers.leaveByKey); }
+  bool PasswordPadShown() override { return Ask(answers.passwordPadShown); }
+  void ClosePasswordPad() override { Do(answers.closePasswordPad); }
+  void OpenPasswordPad() override { Do(answers.openPasswordPad); }
+  void OnSelectMeasurementTab() override { Do(answers.selectMeasurementTab); }
+  void ClearRunDisplay() override { Do(answers.resetTimerProgress); }
+  void OfferProbeChoice() override { Do(answers.showProbeChoice); }
+  bool IsTestVoltageAtLeast1000V() override { return Ask(answers.testVoltageAtLeast1000V); }
+  void StartFlashRun() override { Do(answers.startHvFlash); }
+  void OnSecondStartSoundTimeout() override { Do(answers.hvWarningSoundTimeout); }
+  int SettingValue(int settingId) override { return answers.settingValue ? answers.settingValue(settingId) : -1; }
+  bool StoreSettingValue(int settingId, int value) override {
+    return answers.storeSetting && answers.storeSetting(settingId, value);
+  }
+
+ private:
+  bool Ask(const KeyAnswers::Test& test) { return test && test(*this); }
+  void Do(const KeyAnswers::Action& action) {
+    if (action) action(*this);
+  }
+};
+
+}  // namespace testing_support
