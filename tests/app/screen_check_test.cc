@@ -181,9 +181,26 @@ void ShowValue(const UserControl& page, std::u16string_view text) {
   box->FindName<platform::ui::TextBlock>(u"textBlock")->SetText(text);
 }
 
+// Gives the text block runs of these texts and sizes, as the auto-test menu
+// builds a step row's lines.
+void SetRuns(const UserControl& page, std::u16string_view name,
+             const std::vector<std::pair<std::u16string, double>>& runs) {
+  auto block = page.FindName<platform::ui::TextBlock>(name);
+  ASSERT_TRUE(block) << "no text block " << platform::WideToUtf8(name);
+  block->ClearInlines();
+  for (const auto& [text, size] : runs) {
+    auto run = std::make_shared<platform::ui::Run>();
+    run->SetText(text);
+    run->SetFontSize(size);
+    block->AddInline(run);
+  }
+}
+
 // The wait icon covered the last digit of the insulation value and, by the
 // margin the verdict gives it, the HV value; the recall customer page's
-// ENTER lay under the keyboard of its search view.
+// ENTER lay under the keyboard of its search view; an auto-test step's
+// result (36 px in a box 30 high) and long parameter line ran off their
+// boxes.
 TEST_F(ScreenCheckTest, PagesInTheirRunAndSearchStatesKeepValuesAndButtonsClear) {
   ASSERT_EQ(RegisterUserControls(), platform::S_OK);
   const PageState states[] = {
@@ -218,6 +235,16 @@ TEST_F(ScreenCheckTest, PagesInTheirRunAndSearchStatesKeepValuesAndButtonsClear)
          }
        },
        {"Confirm", "NewRecord"}},
+      {"auto-test step list during a run", u"AUTOMenu",
+       [](UserControl& p) {
+         Show(p, u"AutoTESTSelectGrid", false);
+         Show(p, u"AutoSTEPSelectGrid", true);
+         ASSERT_NO_FATAL_FAILURE(SetRuns(p, u"ItemResultSTEP1", {{u">999.9 M\u03A9", 36}, {u"", 26}}));
+         ASSERT_NO_FATAL_FAILURE(SetRuns(p, u"ItemSubSTEP1",
+                                         {{u"I NOMINAL:10 A,MODE:MANUAL,LIMIT:0.30 \u03A9,L=2 m A=1.5 mm2", 22},
+                                          {u"", 16}, {u"", 22}, {u"", 16}, {u"", 22}, {u"", 16}}));
+       },
+       {"ItemResultSTEP1", "ItemSubSTEP1"}},
   };
   for (const PageState& state : states) {
     SCOPED_TRACE(state.what);
