@@ -162,6 +162,11 @@ void OnRecallMenu::AddRow(const RecallListRow& row, int* recalledPosition, int p
     block->SetText(ShortAutoTestName(autoTestName));
   } else if (const int textId = FunctionNameTextId(row.type); textId > 0) {
     SetTextBlockLinesById(block, textId);
+    // The name's short form follows it after a blank, as the step's test
+    // name does below: "INSULATION RISO", not "INSULATIONRISO".
+    if (block->InlineCount() > 1 && !block->InlineAt(1)->Text().empty()) {
+      block->InlineAt(1)->SetText(u" " + block->InlineAt(1)->Text());
+    }
   }
   const std::u16string number = platform::FormatW(u"%03d - ", row.counter);
   if (instanceRow) {

@@ -5,6 +5,7 @@
 // another. The checker itself is shown to find each kind of defect on a small
 // page made to have it.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +154,113 @@ TEST_F(ScreenCheckTest, IconsShowThePageAroundTheirShape) {
                  platform::draw::Stretch::None);
     EXPECT_EQ(canvas.Pixel(0, 0), 0x336699u) << "the corner is drawn over";
     EXPECT_EQ(canvas.Pixel(picture->Width() - 1, picture->Height() - 1), 0x336699u);
+  }
+}
+
+// A page in a state its code puts it in, with what must stay clear in it.
+struct PageState {
+  const char* what;
+  const char16_t* page;
+  // Sets the elements as the page's code does in that state.
+  std::function<void(UserControl&)> enter;
+  // Parts of defect lines that must not appear.
+  std::vector<std::string> clear;
+};
+
+void Show(const UserControl& scope, std::u16string_view name, bool shown) {
+  platform::ui::ShowElement(scope.FindElement(name), shown);
+}
+void ShowIcon(const UserControl& page, std::u16string_view icon, std::u16string_view picture) {
+  auto control = page.FindName<UserControl>(icon);
+  ASSERT_TRUE(control) << "no status icon " << platform::WideToUtf8(icon);
+  Show(*control, picture, true);
+}
+void ShowValue(const UserControl& page, std::u16string_view text) {
+  auto box = page.FindName<UserControl>(u"rezultat");
+  ASSERT_TRUE(box);
+  box->FindName<platform::ui::TextBlock>(u"textBlock")->SetText(text);
+}
+
+// Gives the text block runs of these texts and sizes, as the auto-test menu
+// builds a step row's lines.
+void SetRuns(const UserControl& page, std::u16string_view name,
+             const std::vector<std::pair<std::u16string, double>>& runs) {
+  auto block = page.FindName<platform::ui::TextBlock>(name);
+  ASSERT_TRUE(block) << "no text block " << platform::WideToUtf8(name);
+  block->ClearInlines();
+  for (const auto& [text, size] : runs) {
+    auto run = std::make_shared<platform::ui::Run>();
+    run->SetText(text);
+    run->SetFontSize(size);
+    block->AddInline(run);
+  }
+}
+
+// The wait icon covered the last digit of the insulation value and, by the
+// margin the verdict gives it, the HV value; the recall customer page's
+// ENTER lay under the keyboard of its search view; an auto-test step's
+// result (36 px in a box 30 high) and long parameter line ran off their
+// boxes.
+TEST_F(ScreenCheckTest, PagesInTheirRunAndSearchStatesKeepValuesAndButtonsClear) {
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  const PageState states[] = {
+      {"insulation page during a run", u"RisoUI",
+       [](UserControl& p) {
+         ShowValue(p, u"1234.5");
+         p.FindElement(u"statusicon")->SetMargin({150, 7, 0, 0});
+         ShowIcon(p, u"statusicon", u"PleaseWait");
+         ShowIcon(p, u"VoltageIcon", u"Danger");
+       },
+       {"picture 312", "picture 228"}},
+      {"HV page during a run", u"HVFlashUI",
+       [](UserControl& p) {
+         ShowValue(p, u"1.234");
+         p.FindElement(u"statusicon")->SetMargin({158, 7, 0, 0});
+         ShowIcon(p, u"statusicon", u"PleaseWait");
+       },
+       {"picture 312"}},
+      {"HV page with its verdict", u"HVFlashUI",
+       [](UserControl& p) {
+         ShowValue(p, u"1.234");
+         p.FindElement(u"statusicon")->SetMargin({158, 22, 0, 0});
+         Show(*p.FindName<UserControl>(u"statusicon"), u"PleaseWait", false);
+         ShowIcon(p, u"statusicon", u"OK");
+       },
+       {"picture 302"}},
+      {"recall customer page searching", u"RecallSelectCustomer",
+       [](UserControl& p) {
+         for (auto name : {u"Print", u"Enter", u"LevelNamesGrid", u"NavBut"}) Show(p, name, false);
+         for (auto name : {u"AddNewCustomer", u"QWERTYKeyboard", u"NewRecord", u"TNameTextBox", u"OstanekTexta"}) {
+           Show(p, name, true);
+         }
+       },
+       {"Confirm", "NewRecord"}},
+      {"auto-test step list during a run", u"AUTOMenu",
+       [](UserControl& p) {
+         Show(p, u"AutoTESTSelectGrid", false);
+         Show(p, u"AutoSTEPSelectGrid", true);
+         ASSERT_NO_FATAL_FAILURE(SetRuns(p, u"ItemResultSTEP1", {{u">999.9 M\u03A9", 36}, {u"", 26}}));
+         ASSERT_NO_FATAL_FAILURE(SetRuns(p, u"ItemSubSTEP1",
+                                         {{u"I NOMINAL:10 A,MODE:MANUAL,LIMIT:0.30 \u03A9,L=2 m A=1.5 mm2", 22},
+                                          {u"", 16}, {u"", 22}, {u"", 16}, {u"", 22}, {u"", 16}}));
+       },
+       {"ItemResultSTEP1", "ItemSubSTEP1"}},
+  };
+  for (const PageState& state : states) {
+    SCOPED_TRACE(state.what);
+    Ref<UserControl> control;
+    ASSERT_EQ(CreateControl(state.page, &control), platform::S_OK) << platform::ui::LastLoadError();
+    const ControlInfo* info = FindControlInfo(state.page);
+    ASSERT_NE(info, nullptr);
+    if (info->pageId >= 0) ApplyPageTexts(info->pageId, *control);
+    ASSERT_NO_FATAL_FAILURE(state.enter(*control));
+    std::vector<std::string> found;
+    for (const std::string& d : Defects(control)) {
+      for (const std::string& part : state.clear) {
+        if (d.find(part) != std::string::npos) found.push_back(d);
+      }
+    }
+    EXPECT_TRUE(found.empty()) << Joined(found);
   }
 }
 
