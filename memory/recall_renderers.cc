@@ -451,13 +451,21 @@ void STDRecallMeasurement::ShowRcdResult(RecallDataContainer& container, const R
     ShowElement(mainResultUnit_, true);
   }
   ShowVerdictIcon(passed);
+  // Label, value and unit of a line stand on one baseline: the value shares
+  // the label's face and top, the unit's smaller face sits lower in its box
+  // by the difference of the two faces' ascents.
+  constexpr int kTop = 136, kBottom = 111;
+  constexpr int kUnitDrop = 5;  // 21 px label and value over a 16 px unit
   ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("Result_RE_TEXT"), 1);
-  PlaceLine(1, {10, 136, 0, 111}, 59, {61, 134, 338, 113}, 81, {142, 137, 321, 110}, 15);
+  PlaceLine(1, {10, kTop, 0, kBottom}, 59, {61, kTop, 338, kBottom}, 81,
+            {142, kTop + kUnitDrop, 321, kBottom - kUnitDrop}, 15);
   ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("Result_tUC_TEXT"), 2);
-  PlaceLine(2, {173, 136, 0, 111}, 47, {218, 135, 190, 112}, 70, {291, 136, 174, 111}, 15);
+  PlaceLine(2, {173, kTop, 0, kBottom}, 47, {218, kTop, 190, kBottom}, 70,
+            {291, kTop + kUnitDrop, 174, kBottom - kUnitDrop}, 15);
   if (mode == 4) {
     ShowResultLine(RunTexts{u"t:"}, r.Text("Result_tKIDELN_TEXT"), 3);
-    PlaceLine(3, {320, 136, 91, 111}, 69, {387, 135, 31, 112}, 62, {449, 137, 3, 110}, 28);
+    PlaceLine(3, {320, kTop, 91, kBottom}, 69, {387, kTop, 31, kBottom}, 62,
+              {449, kTop + kUnitDrop, 3, kBottom - kUnitDrop}, 28);
     rampImage_ = true;
     ShowElement(rcdTabGroup_, true);
     ShowElement(rampImageTab1_, true);

@@ -44,6 +44,11 @@ namespace {
 constexpr int kLeakTimeoutS = 3600;
 constexpr std::string_view kSocketStopFrame = ">01E800::240\r\n";
 constexpr std::uint32_t kSocketStopPauseMs = 150;
+// The LIMIT tab's slots in the tab row: bottom-aligned, 4 px above the
+// screen's edge puts its 52 px on the row's top (216) with the other tabs;
+// in socket mode it takes the hidden Range tab's slot, clear of POLARITY.
+constexpr platform::ui::Thickness kLimitTabClampSlot{288, 0, 0, 4};
+constexpr platform::ui::Thickness kLimitTabSocketSlot{192, 0, 0, 4};
 
 void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
 
@@ -301,7 +306,7 @@ void LeakCurrent::SetMode(int mode) {
     SetRange(GetRange());
     socketResults_->SetVisibility(Visibility::Collapsed);
     polarityTab_->SetVisibility(Visibility::Collapsed);
-    limitTab_->SetMargin({288, 0, 0, 3});
+    limitTab_->SetMargin(kLimitTabClampSlot);
   } else if (mode == kSocketMode) {
     voltageUnit1_->SetVisibility(Visibility::Visible);
     modeSocket_->SetIsChecked(true);
@@ -319,8 +324,7 @@ void LeakCurrent::SetMode(int mode) {
     box_->AttachUnitText(unitBox_.ref());
     leakLimit_->SetVisibility(Visibility::Visible);
     leakLimit_->ReselectSavedPreset();
-    // It takes the place of the hidden Range tab.
-    limitTab_->SetMargin({194, 0, 0, 3});
+    limitTab_->SetMargin(kLimitTabSocketSlot);
   }
   SetModeButtonCaption(mode, modeTab_.ref());
   ShowUnit();

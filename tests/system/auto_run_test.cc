@@ -219,7 +219,7 @@ TEST_F(KalvorAutoRunTest, RepeatEmptiesTheRunAndEndThenNoDeletesIt) {
   WaitShows("Header", "\"RUNS\"");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM AUTOTESTResults"), "0");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = " + instance), "0");
-  EXPECT_TRUE(Shows("AutoExecuteBack", "\"Delete\""));
+  EXPECT_TRUE(Shows("AutoExecuteBack", "\"DELETE\""));
   EXPECT_TRUE(Shows("EnterAutoTest", "\"CONTINUE\""));
 }
 
