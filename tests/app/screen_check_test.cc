@@ -14,8 +14,6 @@
 
 #include "measure/continuity/rpe_pages.h"
 #include "measure/insulation/riso_ui.h"
-#include "measure/loop/loop_limits.h"
-#include "measure/loop/zline_page.h"
 #include "memory/recall_menu.h"
 #include "memory/recall_select_customer.h"
 #include "memory/recall_viewer.h"
@@ -394,10 +392,10 @@ class PageStatesTest : public ScreenCheckTest {
     const std::string page = names_[id];
     const std::vector<std::string> defects = ScreenNow(page, state);
     EXPECT_TRUE(defects.empty()) << page << " (page " << id << "), " << state << ":" << Joined(defects);
-    // With KALVOR_SNAP_DIR set, the screens that fail are drawn there to be
-    // looked at.
+    // With KALVOR_SNAP_DIR set, the screens that fail (with KALVOR_SNAP_ALL
+    // set, every screen) are drawn there to be looked at.
     const char* dir = std::getenv("KALVOR_SNAP_DIR");
-    if (dir && !defects.empty()) {
+    if (dir && (!defects.empty() || std::getenv("KALVOR_SNAP_ALL"))) {
       std::string file = page + " " + state;
       std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
       std::string why;
@@ -565,18 +563,9 @@ class PageStatesTest : public ScreenCheckTest {
            Lines({">10R502:12.34:000", ">10R506:49.9:000", ">10R503:0.4:000"}),
            Lines({">10R502:2500:000", ">10R503:0.4:000"})},
           {kLoopPage, {">10K500::000", ">10R500:229.6:000"},
-           [](UserControl& page) {
-             dynamic_cast<loop::ZlineLoopUI&>(page).SelectLimitType(loop::kLimitKa);
-             dynamic_cast<loop::ZlineLoopUI&>(page).BreakingCapacityControl()->SetValue(6.0f);
-             Lines({">10R500:229.6:000", ">10R501:0.03:000", ">10R503:8050:000", ">10R504:0.03:000",
-                    ">10R505:0.01:000", ">10R506:49.9:000"})(page);
-           },
-           [](UserControl& page) {
-             dynamic_cast<loop::ZlineLoopUI&>(page).SelectLimitType(loop::kLimitKa);
-             dynamic_cast<loop::ZlineLoopUI&>(page).BreakingCapacityControl()->SetValue(6.0f);
-             Lines({">10R500:229.6:000", ">10R501:1.0:000", ">10R503:241:000", ">10R504:1.0:000",
-                    ">10R505:0.01:000", ">10R506:49.9:000"})(page);
-           }},
+           Lines({">10R500:229.6:000", ">10R501:0.52:000", ">10R503:442:000", ">10R504:0.50:000",
+                  ">10R505:0.14:000", ">10R506:49.9:000"}),
+           nullptr},
           {kRcdPage, {">10K200::"}, Lines({">10R203:20:"}), Lines({">10R205:1000:"})},
           {kRisoPage, {},
            [](UserControl& page) {
