@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "controls/page_helpers.h"
+#include "controls/tab_wiring.h"
 #include "instrument/run_control.h"
 #include "measure/supply/clamp_rules.h"
 #include "measure/supply/leak_results.h"
@@ -148,16 +149,27 @@ HResult LeakCurrent::OnLoaded() {
   parametersEditable_ = false;
   const HResult result = BindElements();
   if (platform::Failed(result)) return result;
-  for (const Ref<platform::ui::RadioButton>& tab :
-       {measurementTab_.ref(), modeTab_.ref(), rangeTab_.ref(), limitTab_.ref(), polarityTab_.ref()}) {
-    tab->Checked().Add(Delegate::Bind(this, &LeakCurrent::OnTabChecked));
-    tab->Unchecked().Add(Delegate::Bind(this, &LeakCurrent::OnTabUnchecked));
-  }
-  for (const Ref<platform::ui::RadioButton>& b : {modeClamp_.ref(), modeSocket_.ref(), rangeLow_.ref(),
-                                                 rangeMiddle_.ref(), rangeHigh_.ref(), polPos_.ref(), polNeg_.ref()}) {
-    b->Click().Add(Delegate::Bind(this, &LeakCurrent::OnChoiceClick));
-  }
-  autoComplete_->Click().Add(Delegate::Bind(this, &LeakCurrent::OnCompleteClick));
+  // One pair of handlers serves every tab, one handler every choice.
+  const auto checked = &LeakCurrent::OnTabChecked;
+  const auto unchecked = &LeakCurrent::OnTabUnchecked;
+  WireTabs(this, {
+                     {measurementTab_, checked, unchecked},
+                     {modeTab_, checked, unchecked},
+                     {rangeTab_, checked, unchecked},
+                     {limitTab_, checked, unchecked},
+                     {polarityTab_, checked, unchecked},
+                 });
+  const auto choice = &LeakCurrent::OnChoiceClick;
+  WireClicks(this, {
+                       {modeClamp_, choice},
+                       {modeSocket_, choice},
+                       {rangeLow_, choice},
+                       {rangeMiddle_, choice},
+                       {rangeHigh_, choice},
+                       {polPos_, choice},
+                       {polNeg_, choice},
+                       {autoComplete_, &LeakCurrent::OnCompleteClick},
+                   });
   ReadSettings();
   // The page's mode for the controls (result box, limit read-out) and run
   // control's read request.
