@@ -335,8 +335,6 @@ struct KnownDefect {
 // Known, being mended: one line each; delete a line once its mend is in.
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
-      {"RecallSelectCustomer", "keyboard open", "Confirm takes touches but is covered",
-       "page 18's ENTER is listed as shown but lies under the keyboard"},
       // Found by this test, not mended yet.
       {"ZlineLoopUI", "tab TypeTab", "ProtectionType",
        "the fuse characteristics B, C and D lie under the breaking-capacity selector"},
