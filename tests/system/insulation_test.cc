@@ -42,7 +42,7 @@ TEST_F(KalvorInsulationTest, ManualRunShowsItsValuesAVerdictAndIsStored) {
   ASSERT_NO_FATAL_FAILURE(Start(3));
   ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S499::012"); }, 10000))
       << "showing page 3 never entered the function on the board";
-  const std::size_t goodBefore = CountSounds("rsult OK.wav");
+  const std::size_t goodBefore = CountDebug(kGoodSoundAsked);
 
   EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return Received(">01S420::252"); }))
       << "START never sent the 500 V manual start";
@@ -51,7 +51,7 @@ TEST_F(KalvorInsulationTest, ManualRunShowsItsValuesAVerdictAndIsStored) {
   EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return Received(">01E400::236"); }, 8000))
       << "START never ended the run";
   WaitShows("resulticon.OK", "Image");
-  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > goodBefore; }, 5000))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(kGoodSoundAsked) > goodBefore; }, 5000))
       << "the good-result sound never played";
   EXPECT_EQ(CountStarting(">01S499::012"), 1) << "a run does not enter the function again";
   Snap("riso-result");

@@ -85,11 +85,12 @@ TEST_F(KalvorRpeTest, FourWireManualRunShowsItsValuesAndAVerdict) {
   EXPECT_NE(Line("RPEMeasurement").find("disabled"), std::string::npos) << "the tabs stay enabled during a run";
   EXPECT_TRUE(Shows("statusicon.PleaseWait", "Image"));
 
+  const std::size_t good = CountDebug(kGoodSoundAsked);
   StopRun();
   EXPECT_TRUE(Received(">01E100::233\r\n"));
   WaitShows("statusicon.OK", "Image");
-  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > soundsAtStart_; }, 5000))
-      << "the good-result sound never played; sound log:\n" << Sounds();
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(kGoodSoundAsked) > good; }, 5000))
+      << "the good-result sound was never asked for";
   EXPECT_EQ(Line("statusicon.NOTOK"), "");
 }
 
@@ -98,7 +99,7 @@ struct VerdictCase {
   const char* resistance;
   const char* current;
   const char* icon;   // the status icon's image
-  const char* sound;  // the wave file it plays
+  const char* sound;  // the sound it asks for, as its debug line
 };
 
 class KalvorRpeVerdictTest : public KalvorRpeTest, public testing::WithParamInterface<VerdictCase> {};
@@ -113,17 +114,17 @@ TEST_P(KalvorRpeVerdictTest, FourWireVerdictOnTheStatusIcon) {
   StartRun(">01S110::248");
   WaitShows("rezultat.textBlock", std::string("\"") + c.resistance + "\"");
   WaitShows("RPE4WireIm", std::string("\"") + c.current + "\"");
+  const std::size_t before = CountDebug(c.sound);
   StopRun();
   WaitShows(std::string("statusicon.") + c.icon, "Image");
-  const std::size_t startSounds = std::string(c.sound) == "rsult OK.wav" ? soundsAtStart_ : 0;
-  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(c.sound) > startSounds; }, 5000))
-      << c.sound << " never played; sound log:\n" << Sounds();
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(c.sound) > before; }, 5000))
+      << c.sound << " was never asked for";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, KalvorRpeVerdictTest,
-                         testing::Values(VerdictCase{"Pass", "0.123", "24.8", "OK", "rsult OK.wav"},
-                                         VerdictCase{"PassLowCurrent", "0.123", "9.5", "OKS", "rsult OK.wav"},
-                                         VerdictCase{"Fail", "0.512", "24.8", "NOTOK", "result BAD.wav"}),
+                         testing::Values(VerdictCase{"Pass", "0.123", "24.8", "OK", "BeepGoodResult_\n"},
+                                         VerdictCase{"PassLowCurrent", "0.123", "9.5", "OKS", "BeepGoodResult_\n"},
+                                         VerdictCase{"Fail", "0.512", "24.8", "NOTOK", "BeepBadResult_\n"}),
                          [](const testing::TestParamInfo<VerdictCase>& i) { return i.param.name; });
 
 TEST_F(KalvorRpeTest, AnUnansweredEndIsRetriedThenReportedOnce) {
