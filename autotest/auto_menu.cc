@@ -609,6 +609,7 @@ bool AUTOMenu::DrawList(bool stepList, int move) {
       row.index->SetText(entry.indexText);
       FillStepRow(row.main, row.limit, row.result, row.sub, row.mehNotOk, row.mehOk, row.notOk, row.ok, entry);
       row.sub->SetForeground(BrushBlack);
+      if (k == window_.row) KeepResultReadableOnSelection(row.result);
     } else {
       const AutoMenuElements::TestRow& row = e_.tests[k - 1];
       ShowElement(row.grid, shown);
@@ -623,6 +624,17 @@ bool AUTOMenu::DrawList(bool stepList, int move) {
   }
   if (move != kMoveRedraw) PlayButtonSound();
   return true;
+}
+
+// The verdict colours are no text colours for the selected row's fill: the
+// marginal verdicts' orange is the fill's own value and the fail red is as
+// dark as it, so the selected row draws its result in the rows' text colour
+// and leaves the verdict to the picture beside it.
+void AUTOMenu::KeepResultReadableOnSelection(const Ref<TextBlock>& result) {
+  for (std::size_t i = 0; i < result->InlineCount(); ++i) {
+    const Ref<Run> run = result->InlineAt(i);
+    if (run && run->Foreground()) run->SetForeground(BrushBlack);
+  }
 }
 
 void AUTOMenu::FillStepRow(const Ref<TextBlock>& main, const Ref<TextBlock>& limit, const Ref<TextBlock>& result,

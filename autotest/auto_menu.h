@@ -394,6 +394,7 @@ class AUTOMenu : public ShellPage {
   void HideAllRows(bool stepList);
   void ShowDescription(int pos, int count);
   void Highlight(bool stepList);
+  static void KeepResultReadableOnSelection(const platform::ui::Ref<platform::ui::TextBlock>& result);
   bool DrawList(bool stepList, int move);
   void MoveList(int move);
   // The hold ends: timer killed, flag cleared.

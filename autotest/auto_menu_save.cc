@@ -131,11 +131,12 @@ bool AUTOMenu::FileInstance(AUTOTESTResults& instance, const std::shared_ptr<Cus
     platform::DebugOutA(platform::Format("------------------> new newAutoInstanceId = %d \r\n", next));
     instance.HoldCustomer(customer);
     filed = FileSteps(instance, id, next, *customer, testName);
+    // The copy becomes the test's working run in the filing's own commit.
+    if (filed) AUTOTESTResults::MarkLastEditById(instance.GetAutoTestId(), next);
     if (filed) filed = transaction.Commit();
   }
   if (!filed) return false;
   newId = next;
-  AUTOTESTResults::MarkLastEditById(instance.GetAutoTestId(), next);
   return true;
 }
 
@@ -167,6 +168,10 @@ bool AUTOMenu::SetMeasurementAutotestSaved() {
 void AUTOMenu::RewriteInstanceHeaders(AUTOTESTResults& instance, std::optional<int> marker2CustomerId) {
   const int id = instance.GetId();
   if (id < 1) return;
+  // The run's headers, folder names and operator land as one commit: one
+  // sync of the flash disk instead of one for each row written, and a cut
+  // rewrite leaves the run's rows all as they were.
+  store::Transaction transaction;
   // The record takes what the filing stored in its own row (number, texts,
   // flags); its customer stays.
   instance.LoadById(instance.GetMeasurementId());
@@ -184,6 +189,7 @@ void AUTOMenu::RewriteInstanceHeaders(AUTOTESTResults& instance, std::optional<i
   store::WriteInstanceFolderName(id, c.customerId, store::InstanceFolderName(c.name, platform::GetLocalTime()));
   const std::shared_ptr<const Operator> op = CurrentOperator();
   store::WriteInstanceOperator(id, op ? op->GetName() : std::u16string());
+  transaction.Commit();
 }
 
 int AUTOMenu::UpdateSavedInstanceHeaders() {

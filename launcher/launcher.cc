@@ -61,27 +61,9 @@ void ResetLauncherState() {
   taskBar = nullptr;
 }
 
-bool RegisterLauncherClass(void*, const std::u16string& className) {
-  WndClass wc;
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.proc = LauncherWndProc;
-  wc.icon = 101;
-  wc.whiteBrush = true;
-  wc.className = className;
-  return RegisterClass(wc);
-}
-
 bool InitLauncherInstance(void* inst, int show) {
   instance = inst;
-  const std::u16string title = LoadString(1), className = LoadString(2);
-  if (!RegisterLauncherClass(inst, className)) return false;
-  HWND w = CreateWindowEx(0, className, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                          CW_USEDEFAULT);
-  if (!w) return false;
-  windowMade = true;
-  ShowWindow(w, show);
-  UpdateWindow(w);
-  return true;
+  return CreateMainWindow(LauncherWndProc, show) != nullptr;
 }
 
 HWND CreateTaskBarWindow(void*) {
@@ -137,19 +119,15 @@ int LauncherWinMain(void* inst, void*, const char16_t*, int show) {
   HANDLE ready = OpenEvent(EVENT_ALL_ACCESS, false, u"SYSTEM/ShellAPIReady");
   RegisterAPISet(set, kShellApiId);
   SignalShellReady(ready);
-  Msg m;
-  while (GetMessage(&m)) {
-    if (!TranslateAccelerator(m.hwnd, accel, m)) {
-      TranslateMessage(m);
-      DispatchMessage(m);
-    }
-  }
-  return static_cast<int>(m.wParam);
+  return RunMainLoop(accel);
 }
 
 LRESULT LauncherWndProc(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_CREATE: splash = LoadBitmap(130); return 0;
+    case WM_CREATE:
+      windowMade = true;
+      splash = LoadBitmap(130);
+      return 0;
     case WM_PAINT: {
       PaintStruct ps;
       HDC dc = BeginPaint(w, &ps);

@@ -18,7 +18,6 @@ constexpr std::uint32_t kShellApiId = 85;
 platform::win::Resources LauncherResources();
 
 int LauncherWinMain(void* instance, void* previous, const char16_t* commandLine, int show);
-bool RegisterLauncherClass(void* instance, const std::u16string& className);
 bool InitLauncherInstance(void* instance, int show);
 platform::win::HWND CreateTaskBarWindow(void* instance);
 platform::win::LRESULT TaskBarWndProc(platform::win::HWND w, std::uint32_t msg, platform::win::WPARAM wp,

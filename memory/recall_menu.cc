@@ -7,7 +7,6 @@
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
 #include "platform/core/text.h"
-#include "platform/ui/application.h"
 #include "store/levels.h"
 #include "store/program_state.h"
 #include "store/recall_lists.h"
@@ -21,18 +20,6 @@ using platform::ui::Ref;
 using platform::ui::ShowElement;
 
 namespace {
-
-// Runs `step` on the UI thread; on the calling thread when there is no host.
-void OnUiThread(std::function<void()> step) {
-  Ref<platform::ui::Application> app;
-  Ref<platform::ui::VisualHost> host;
-  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
-      host) {
-    host->PostTask(std::move(step));
-  } else {
-    step();
-  }
-}
 
 // The language text of a function's name in a list row, by
 // Measurement_Type; 0 for a type without one (an auto-test instance shows its
@@ -58,10 +45,6 @@ void SetButtonName(const Ref<platform::ui::Button>& button, std::u16string_view 
 std::u16string ShortAutoTestName(std::u16string_view name) {
   if (name.size() <= OnRecallMenu::kAutoTestNameMax) return std::u16string(name);
   return std::u16string(name.substr(0, OnRecallMenu::kAutoTestNameMax)) + u"..";
-}
-
-OnRecallMenu::~OnRecallMenu() {
-  if (platform::TimerId id = rowTimer_.exchange(0)) platform::TimeKillEvent(id);
 }
 
 HResult OnRecallMenu::OnLoaded() {
@@ -158,6 +141,11 @@ void OnRecallMenu::AddRow(const RecallListRow& row, int* recalledPosition, int p
     block->SetText(ShortAutoTestName(autoTestName));
   } else if (const int textId = FunctionNameTextId(row.type); textId > 0) {
     SetTextBlockLinesById(block, textId);
+    // The name's short form follows it after a blank, as the step's test
+    // name does below: "INSULATION RISO", not "INSULATIONRISO".
+    if (block->InlineCount() > 1 && !block->InlineAt(1)->Text().empty()) {
+      block->InlineAt(1)->SetText(u" " + block->InlineAt(1)->Text());
+    }
   }
   const std::u16string number = platform::FormatW(u"%03d - ", row.counter);
   if (instanceRow) {
@@ -167,44 +155,14 @@ void OnRecallMenu::AddRow(const RecallListRow& row, int* recalledPosition, int p
   }
   if (ofAutoTest && block->InlineCount() > 2) block->InlineAt(2)->SetText(u" " + autoTestName);
 
-  auto item = std::make_shared<platform::ui::ListBoxItem>();
-  item->SetContentElement(block);
-  item->SetTag(platform::FormatW(u"%03d", row.measurementId));
-  item->PointerPressed().Add(Delegate::Bind(this, &OnRecallMenu::OnRowPress));
-  list_->InsertItem(0, item);
+  InsertRow(*list_, block)->SetTag(platform::FormatW(u"%03d", row.measurementId));
   if (row.lastRecall == 1) *recalledPosition = position;
 }
 
 // ---- Taps --------------------------------------------------------------------------------
 
-HResult OnRecallMenu::OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&) {
-  PlayButtonSound();
-  indexAtTap_ = list_ ? list_->SelectedIndex() : -1;
-  ArmRowTapTimer();
-  return platform::S_OK;
-}
-
-void OnRecallMenu::ArmRowTapTimer() {
-  // The decision runs on the UI thread, serialised with the fill and the
-  // other handlers; the timer only says that the list has moved its
-  // selection by now.
-  const platform::TimerId id = platform::TimeSetEvent(
-      kRowTapDelayMs, 1,
-      [](platform::TimerId) {
-        OnUiThread([] {
-          if (auto self = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage))) self->OnRowPressDelayed();
-        });
-      },
-      platform::TimerKind::OneShot);
-  rowTimer_ = id;
-}
-
-void OnRecallMenu::OnRowPressDelayed() {
-  rowTimer_ = 0;
-  previousIndex_ = indexAtTap_.load();
-  if (!list_) return;
-  const int now = list_->SelectedIndex();
-  Ref<platform::ui::ListBoxItem> item = list_->SelectedItem();
+void OnRecallMenu::OnRowPressSettled(int indexAtPress, int now) {
+  Ref<platform::ui::ListBoxItem> item = list_ ? list_->SelectedItem() : nullptr;
   if (now < 0 || !item) return;
   auto block = std::dynamic_pointer_cast<platform::ui::TextBlock>(item->ContentElement());
   const std::u16string label = block && block->InlineCount() > 0 ? block->InlineAt(0)->Text() : std::u16string();
@@ -214,7 +172,7 @@ void OnRecallMenu::OnRowPressDelayed() {
   const int type = MeasurementTypeOf(measurementId);
   instance_ = instance;
   mode_ = instance == -1 ? 0 : (type != kAutoTestInstanceType ? kRecallFilterSteps : 1);
-  if (previousIndex_ == now) {
+  if (indexAtPress == now) {
     OpenViewer();
     return;
   }

@@ -24,10 +24,9 @@
 #include <mutex>
 #include <string>
 
+#include "controls/list_page.h"
 #include "shell/pages.h"
-#include "shell/shell_page.h"
 #include "platform/core/result.h"
-#include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
@@ -40,7 +39,7 @@ struct RecallListRow;
 // after a longer name.
 std::u16string ShortAutoTestName(std::u16string_view name);
 
-class OnRecallMenu : public ShellPage {
+class OnRecallMenu : public ListPage {
  public:
   // Text ids.
   static constexpr int kHeaderTextId = 264;
@@ -49,12 +48,9 @@ class OnRecallMenu : public ShellPage {
   // The question of the collapsed clear button: a code the overlay itself
   // does not act on.
   static constexpr int kClearQuestionCode = 877777;
-  static constexpr int kRowTapDelayMs = 20;
   // The six run sizes of a list row, large and small alternating.
   static constexpr double kRowRunSizes[6] = {33, 22, 33, 22, 33, 22};
   static constexpr std::size_t kAutoTestNameMax = 24;
-
-  ~OnRecallMenu() override;
 
   // Binds the elements and attaches the handlers; E_FAIL when LayoutRoot, a
   // level or number button, buttonContent or NavBut is missing (the handlers
@@ -83,33 +79,30 @@ class OnRecallMenu : public ShellPage {
 
   // The recall customer (none when no row holds last_recall).
   std::shared_ptr<Customer> RecallCustomer() const;
-  platform::ui::Ref<platform::ui::ListBox> List() const { return list_; }
+  platform::ui::Ref<platform::ui::ListBox> List() const override { return list_; }
 
   // Handlers.
   platform::HResult OnCustomerClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnNothingClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnClearClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnClearAnswer(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&);
-  // The tap's decision (on the UI thread, 20 ms after the tap).
-  void OnRowPressDelayed();
 
   // For the shell: ShowRecallPage's preparation (mode 0, no instance), the
   // refill, EXIT, and RECALL (the viewer reset to its first screen first).
   void PrepareSwitchShow() override;
   void RefreshPage() override { FillMeasurementList(); }
 
+ protected:
+  // A tap on the recalled row opens it; a tap on another row marks it.
+  void OnRowPressSettled(int indexAtPress, int indexNow) override;
+
  private:
-  void ArmRowTapTimer();
   void AddRow(const RecallListRow& row, int* recalledPosition, int position);
 
   mutable std::mutex mutex_;  // guards customer_
   std::shared_ptr<Customer> customer_;
   std::atomic<int> mode_{0};
   std::atomic<int> instance_{-1};
-  std::atomic<int> indexAtTap_{-1};
-  std::atomic<int> previousIndex_{-1};
-  std::atomic<platform::TimerId> rowTimer_{0};
 
   platform::ui::Ref<platform::ui::TextBlock> header_, buttonContent_;
   platform::ui::Ref<platform::ui::Button> clear_, customerName_, locationName_, departmentName_, numberName_;

@@ -362,13 +362,54 @@ void STDRecallMeasurement::ShowRcdTypeTab(const RecalledRecord& r) {
   ShowElement(selectiveBox_Element_, true);
 }
 
+namespace {
+
+// The six times of the AUTO sequence (mode 5): their data-row captions and
+// their columns, in the order of the data rows.
+struct RcdAutoRow {
+  const char16_t* large;
+  const char16_t* small;
+  const char* column;
+};
+constexpr RcdAutoRow kRcdAutoRows[] = {
+    {u"t/\u00BDI", u"\u0394N+", "Result_UC_TEXT"},       {u"t/I", u"\u0394N+", "Result_IDEL_TEXT"},
+    {u"t/5I", u"\u0394N+", "Result_tKIDELN_TEXT"},       {u"t/\u00BDI", u"\u0394N-", "Result_IDELN_TEXT"},
+    {u"t/I", u"\u0394N-", "Result_T05IDELN_TEXT"},       {u"t/5I", u"\u0394N-", "IDELN_TEXT"},
+};
+// The same columns in the order of the page's AUTO result fields.
+constexpr const char* kRcdAutoFields[] = {"Result_UC_TEXT",       "Result_IDELN_TEXT",   "Result_IDEL_TEXT",
+                                          "Result_T05IDELN_TEXT", "Result_tKIDELN_TEXT", "IDELN_TEXT"};
+
+}  // namespace
+
 void STDRecallMeasurement::ShowRcdResult(RecallDataContainer& container, const RecalledRecord& r) {
   RecallPrintPageShown = false;
+  const bool passed = r.Int("RCD_RESULT_STATE") != 0;
+  const int mode = r.Int("MODE");
+  const std::u16string rated = RcdRatedCurrent(r.Int("IDELN"));
+  WriteRcdDataRows(container, r, rated);
+
+  ShowRcdTypeTab(r);
+  if (tabIdeln_) {
+    if (!rated.empty()) tabIdeln_->SetContent(rated);
+    ShowElement(tabIdeln_, true);
+  }
+  ShowParameterTab(T(138), r.Text("MODE_TEXT"), param3_);
+  if (mode != 5) ShowParameterTab(T(52), r.Text("Polarity_TEXT"), param4_);
+
+  if (mode == 5) {
+    ShowRcdAutoResult(r, passed);
+  } else {
+    ShowRcdSingleResult(r, passed);
+  }
+}
+
+void STDRecallMeasurement::WriteRcdDataRows(RecallDataContainer& container, const RecalledRecord& r,
+                                            const std::u16string& rated) {
   int row = 2;
   const bool passed = r.Int("RCD_RESULT_STATE") != 0;
   const int mode = r.Int("MODE");
   const int type = r.Int("Type");
-  const std::u16string rated = RcdRatedCurrent(r.Int("IDELN"));
   std::u16string typeText = r.Text("Type_TEXT");
   if (type == 3 || type == 4) typeText += u"  S";
   if (type == 5) typeText += u" S";
@@ -398,66 +439,59 @@ void STDRecallMeasurement::ShowRcdResult(RecallDataContainer& container, const R
     container.SetDataValue(r.Text("Result_tKIDELN_TEXT"), row++);
   }
   if (mode == 5) {
-    const struct {
-      const char16_t* large;
-      const char16_t* small;
-      const char* column;
-    } sequence[] = {
-        {u"t/\u00BDI", u"\u0394N+", "Result_UC_TEXT"},       {u"t/I", u"\u0394N+", "Result_IDEL_TEXT"},
-        {u"t/5I", u"\u0394N+", "Result_tKIDELN_TEXT"},       {u"t/\u00BDI", u"\u0394N-", "Result_IDELN_TEXT"},
-        {u"t/I", u"\u0394N-", "Result_T05IDELN_TEXT"},       {u"t/5I", u"\u0394N-", "IDELN_TEXT"},
-    };
-    for (const auto& s : sequence) {
+    for (const RcdAutoRow& s : kRcdAutoRows) {
       container.SetDataName(RunTexts{s.large, s.small}, row);
       container.SetDataValue(r.Text(s.column), row++);
     }
   }
   ShowFooterRows(container, r.Record(), row);
+}
 
-  ShowRcdTypeTab(r);
-  if (tabIdeln_) {
-    if (!rated.empty()) tabIdeln_->SetContent(rated);
-    ShowElement(tabIdeln_, true);
+void STDRecallMeasurement::ShowRcdAutoResult(const RecalledRecord& r, bool passed) {
+  ShowElement(mainResultUnit_, false);
+  if (passed) {
+    rezultat_->SetText(T(223));
+    rezultat_->ShowPass();
+  } else {
+    rezultat_->SetText(T(222));
+    rezultat_->ShowFail();
   }
-  ShowParameterTab(T(138), r.Text("MODE_TEXT"), param3_);
-  if (mode != 5) ShowParameterTab(T(52), r.Text("Polarity_TEXT"), param4_);
+  ShowVerdictIcon(passed);
+  ShowElement(autoResults_, true);
+  for (std::size_t i = 0; i < autoFields_.size(); ++i) {
+    if (autoFields_[i]) autoFields_[i]->SetText(r.Text(kRcdAutoFields[i]));
+  }
+  const int type = r.Int("Type");
+  const bool fourTimes = type == 2 || type == 5 || type == 7;
+  ShowElement(rcd4xp_, fourTimes);
+  ShowElement(rcd4xn_, fourTimes);
+  ShowElement(rcd5xp_, !fourTimes);
+  ShowElement(rcd5xn_, !fourTimes);
+}
 
-  if (mode == 5) {
-    ShowElement(mainResultUnit_, false);
-    if (passed) {
-      rezultat_->SetText(T(223));
-      rezultat_->ShowPass();
-    } else {
-      rezultat_->SetText(T(222));
-      rezultat_->ShowFail();
-    }
-    ShowVerdictIcon(passed);
-    ShowElement(autoResults_, true);
-    const char* fields[] = {"Result_UC_TEXT",       "Result_IDELN_TEXT",   "Result_IDEL_TEXT",
-                            "Result_T05IDELN_TEXT", "Result_tKIDELN_TEXT", "IDELN_TEXT"};
-    for (std::size_t i = 0; i < autoFields_.size(); ++i) {
-      if (autoFields_[i]) autoFields_[i]->SetText(r.Text(fields[i]));
-    }
-    const bool fourTimes = type == 2 || type == 5 || type == 7;
-    ShowElement(rcd4xp_, fourTimes);
-    ShowElement(rcd4xn_, fourTimes);
-    ShowElement(rcd5xp_, !fourTimes);
-    ShowElement(rcd5xn_, !fourTimes);
-    return;
-  }
+void STDRecallMeasurement::ShowRcdSingleResult(const RecalledRecord& r, bool passed) {
+  const int mode = r.Int("MODE");
   ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   if (mainResultUnit_) {
     mainResultUnit_->SetText(mode == 4 ? u"mA" : u"ms");
     ShowElement(mainResultUnit_, true);
   }
   ShowVerdictIcon(passed);
+  // Label, value and unit of a line stand on one baseline: the value shares
+  // the label's face and top, the unit's smaller face sits lower in its box
+  // by the difference of the two faces' ascents.
+  constexpr int kTop = 136, kBottom = 111;
+  constexpr int kUnitDrop = 5;  // 21 px label and value over a 16 px unit
   ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("Result_RE_TEXT"), 1);
-  PlaceLine(1, {10, 136, 0, 111}, 59, {61, 134, 338, 113}, 81, {142, 137, 321, 110}, 15);
+  PlaceLine(1, {10, kTop, 0, kBottom}, 59, {61, kTop, 338, kBottom}, 81,
+            {142, kTop + kUnitDrop, 321, kBottom - kUnitDrop}, 15);
   ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("Result_tUC_TEXT"), 2);
-  PlaceLine(2, {173, 136, 0, 111}, 47, {218, 135, 190, 112}, 70, {291, 136, 174, 111}, 15);
+  PlaceLine(2, {173, kTop, 0, kBottom}, 47, {218, kTop, 190, kBottom}, 70,
+            {291, kTop + kUnitDrop, 174, kBottom - kUnitDrop}, 15);
   if (mode == 4) {
     ShowResultLine(RunTexts{u"t:"}, r.Text("Result_tKIDELN_TEXT"), 3);
-    PlaceLine(3, {320, 136, 91, 111}, 69, {387, 135, 31, 112}, 62, {449, 137, 3, 110}, 28);
+    PlaceLine(3, {320, kTop, 91, kBottom}, 69, {387, kTop, 31, kBottom}, 62,
+              {449, kTop + kUnitDrop, 3, kBottom - kUnitDrop}, 28);
     rampImage_ = true;
     ShowElement(rcdTabGroup_, true);
     ShowElement(rampImageTab1_, true);

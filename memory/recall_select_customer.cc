@@ -12,7 +12,6 @@
 #include "shell/usb_disks.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
-#include "platform/ui/application.h"
 #include "store/language.h"
 #include "store/levels.h"
 #include "store/program_state.h"
@@ -26,27 +25,11 @@ using platform::ui::ShowElement;
 
 namespace {
 
-// Runs `step` on the UI thread; on the calling thread when there is no host.
-void OnUiThread(std::function<void()> step) {
-  Ref<platform::ui::Application> app;
-  Ref<platform::ui::VisualHost> host;
-  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
-      host) {
-    host->PostTask(std::move(step));
-  } else {
-    step();
-  }
-}
-
 constexpr int kCustomerSearch = 1;
 constexpr int kPrinterMissingTextId = 321;
 constexpr int kPrintQuestionTextId = 327;
 
 }  // namespace
-
-RecallSelectCustomer::~RecallSelectCustomer() {
-  if (platform::TimerId id = rowTimer_.exchange(0)) platform::TimeKillEvent(id);
-}
 
 HResult RecallSelectCustomer::OnLoaded() {
   platform::ui::Binder bind(*this);
@@ -124,12 +107,7 @@ void RecallSelectCustomer::FillCustomerList() {
   // customer's name (the last such in row order) is the one selected.
   int equalAt = -1;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    auto block = std::make_shared<platform::ui::TextBlock>();
-    block->SetText(names[i]);
-    auto item = std::make_shared<platform::ui::ListBoxItem>();
-    item->SetContentElement(block);
-    item->PointerPressed().Add(Delegate::Bind(this, &RecallSelectCustomer::OnRowPress));
-    list_->InsertItem(0, item);
+    InsertTextRow(*list_, names[i]);
     if (customer && names[i] == customer->GetName()) equalAt = static_cast<int>(i);
   }
   const int count = static_cast<int>(list_->ItemCount());
@@ -141,28 +119,8 @@ void RecallSelectCustomer::FillCustomerList() {
 
 // ---- Taps ----------------------------------------------------------------------------------
 
-HResult RecallSelectCustomer::OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&) {
-  PlayButtonSound();
-  indexAtTap_ = list_->SelectedIndex();
-  const platform::TimerId id = platform::TimeSetEvent(
-      kRowTapDelayMs, 1,
-      [](platform::TimerId) {
-        OnUiThread([] {
-          if (auto self = std::dynamic_pointer_cast<RecallSelectCustomer>(GetPage(kRecallSelectCustomerPage))) {
-            self->OnRowPressDelayed();
-          }
-        });
-      },
-      platform::TimerKind::OneShot);
-  rowTimer_ = id;
-  return platform::S_OK;
-}
-
-void RecallSelectCustomer::OnRowPressDelayed() {
-  rowTimer_ = 0;
-  previousIndex_ = indexAtTap_.load();
-  const int now = list_->SelectedIndex();
-  if (previousIndex_ != now) return;
+void RecallSelectCustomer::OnRowPressSettled(int indexAtPress, int now) {
+  if (indexAtPress != now) return;
   Ref<platform::ui::ListBoxItem> item = list_->SelectedItem();
   if (!item) return;
   {

@@ -19,11 +19,10 @@
 #include <mutex>
 #include <string>
 
+#include "controls/list_page.h"
 #include "memory/level_search_elements.h"
 #include "shell/pages.h"
-#include "shell/shell_page.h"
 #include "platform/core/result.h"
-#include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
@@ -33,14 +32,11 @@ class Cursor;
 class NavigationButton;
 class QWERTY;
 
-class RecallSelectCustomer : public ShellPage, protected LevelSearchElements {
+class RecallSelectCustomer : public ListPage, protected LevelSearchElements {
  public:
   static constexpr int kSearchTextId = 247;
   static constexpr int kListHeaderTextId = 267;    // formatted with the level-1 caption
   static constexpr int kSearchHeaderTextId = 275;  // formatted with the level-1 caption
-  static constexpr int kRowTapDelayMs = 20;
-
-  ~RecallSelectCustomer() override;
 
   // E_FAIL when LayoutRoot, NameTextBox, NewRecord, Enter, QWERTYKeyboard,
   // NavBut, TNameTextBox, cursor, OstanekTexta or LevelNamesList is missing.
@@ -59,7 +55,7 @@ class RecallSelectCustomer : public ShellPage, protected LevelSearchElements {
 
   std::shared_ptr<Customer> PageCustomer() const;
   bool SearchStarted() const { return searchStarted_; }
-  platform::ui::Ref<platform::ui::ListBox> List() const { return list_; }
+  platform::ui::Ref<platform::ui::ListBox> List() const override { return list_; }
 
   platform::HResult OnSearchClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnEditClick(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -71,8 +67,6 @@ class RecallSelectCustomer : public ShellPage, protected LevelSearchElements {
   platform::HResult OnPrintAll(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnPrintOne(platform::ui::Element*, const platform::ui::EventArgs&);
   bool PrintQuestionOpen() const { return printQuestionOpen_; }
-  platform::HResult OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&);
-  void OnRowPressDelayed();
 
   // For the shell: SetCustomer then InitView from ShowRecallSelectCustomer,
   // EXIT, the keyboard only while the search is open, Enter as EDIT then,
@@ -82,8 +76,11 @@ class RecallSelectCustomer : public ShellPage, protected LevelSearchElements {
   void OnEnterKeyTyped() override;
   void OnKeyboardTimer() override {}
 
+ protected:
+  // A tap on the selected row chooses its customer.
+  void OnRowPressSettled(int indexAtPress, int indexNow) override;
+
  private:
-  void ArmRowTapTimer();
   void ShowHeader(int textId);
   void Choose(std::unique_ptr<Customer> customer);
   // The question box closed after a print answer, page 18 current again.
@@ -94,9 +91,6 @@ class RecallSelectCustomer : public ShellPage, protected LevelSearchElements {
   std::atomic<bool> searchMode_{false};
   std::atomic<bool> searchStarted_{false};
   std::atomic<bool> printQuestionOpen_{false};
-  std::atomic<int> indexAtTap_{-1};
-  std::atomic<int> previousIndex_{-1};
-  std::atomic<platform::TimerId> rowTimer_{0};
 
   platform::ui::Bound<platform::ui::ListBox> list_;
   platform::ui::Ref<platform::ui::TextBlock> header_;

@@ -187,6 +187,11 @@ class STDRecallMeasurement : public ShellPage {
   // The verdict icon of a plain verdict: OK or NOT OK.
   void ShowVerdictIcon(bool passed);
   void ShowRcdTypeTab(const RecalledRecord& r);
+  // The RCD renderer's parts: the data rows, and the page for the AUTO
+  // sequence (mode 5) or for a single test.
+  void WriteRcdDataRows(RecallDataContainer& container, const RecalledRecord& r, const std::u16string& rated);
+  void ShowRcdAutoResult(const RecalledRecord& r, bool passed);
+  void ShowRcdSingleResult(const RecalledRecord& r, bool passed);
   void ShowLoopLimitRows(RecallDataContainer& container, const RecalledRecord& r, int* row);
 
   mutable std::mutex mutex_;  // guards customer_ and shown_

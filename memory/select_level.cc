@@ -36,23 +36,7 @@ void ResetLetters(QWERTY& keyboard) {
   keyboard.Open();
 }
 
-// Runs `step` on the UI thread; on the calling thread when there is no host.
-void OnUiThread(std::function<void()> step) {
-  Ref<platform::ui::Application> app;
-  Ref<platform::ui::VisualHost> host;
-  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
-      host) {
-    host->PostTask(std::move(step));
-  } else {
-    step();
-  }
-}
-
 }  // namespace
-
-SelectLevelPage::~SelectLevelPage() {
-  if (platform::TimerId id = rowTimer_.exchange(0)) platform::TimeKillEvent(id);
-}
 
 HResult SelectLevelPage::OnLoaded() {
   platform::ui::Binder bind(*this);
@@ -129,26 +113,11 @@ void SelectLevelPage::InitView() {
   nameTextBox_->SetText(LevelCaption(level_));
   addPanelOpen_ = false;
   SetHeader(kListHeaderTextId);
-  indexAfterPress_ = -1;
 }
 
 void SelectLevelPage::FillList() {
   list_->ClearItems();
-
-  Ref<platform::ui::Application> app;
-  platform::ui::GetApplication(&app);
-  const Delegate press = Delegate::Bind(this, &SelectLevelPage::OnRowPress);
-  auto insertRow = [&](std::u16string_view name) -> Ref<platform::ui::ListBoxItem> {
-    auto item = std::make_shared<platform::ui::ListBoxItem>();
-    auto text = std::make_shared<platform::ui::TextBlock>();
-    text->SetText(name);
-    item->SetContentElement(text);
-    item->PointerPressed().Add(press);
-    list_->InsertItem(0, item);
-    return item;
-  };
-
-  if (level_ != 1) insertRow(kBlank);
+  if (level_ != 1) InsertTextRow(*list_, kBlank);
 
   const std::u16string current = CurrentName();
   int rows = 0;
@@ -157,7 +126,7 @@ void SelectLevelPage::FillList() {
   for (const LevelListRow& row : ReadLevelList(level_)) {
     // The built-in customer holds the auto-test data; it is no choice here.
     if (level_ == 1 && row.customerId == kAutoCustomerId) continue;
-    Ref<platform::ui::ListBoxItem> item = insertRow(row.name);
+    Ref<platform::ui::ListBoxItem> item = InsertTextRow(*list_, row.name);
     if (match < 0 && !current.empty() && row.name == current) {
       match = rows;
       matchItem = item;
@@ -381,32 +350,7 @@ HResult SelectLevelPage::OnDeleteNo(platform::ui::Element*, const platform::ui::
   return platform::S_OK;
 }
 
-HResult SelectLevelPage::OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&) {
-  PlayButtonSound();
-  indexAtPress_ = list_->SelectedIndex();
-  ArmRowPressTimer();
-  return platform::S_OK;
-}
-
-void SelectLevelPage::ArmRowPressTimer() {
-  const PageId page = Page();
-  const platform::TimerId id = platform::TimeSetEvent(
-      kRowPressDelayMs, 1,
-      [page](platform::TimerId) {
-        // The list has moved its selection by now; the rest touches the
-        // page's elements and records, which belong to the UI thread.
-        OnUiThread([page] {
-          if (auto self = std::dynamic_pointer_cast<SelectLevelPage>(GetPage(page))) self->OnRowPressDelayed();
-        });
-      },
-      platform::TimerKind::OneShot);
-  rowTimer_ = id;
-}
-
-void SelectLevelPage::OnRowPressDelayed() {
-  rowTimer_ = 0;
-  indexAfterPress_ = indexAtPress_.load();
-  indexAtPress_ = list_->SelectedIndex();
+void SelectLevelPage::OnRowPressSettled(int indexAtPress, int indexNow) {
   if (level_ == 1 && list_->SelectedItem()) {
     std::unique_ptr<Customer> pressed = Customer::CustomerByName(SelectedName());
     // A row whose customer went away in the meantime makes no one last saved.
@@ -416,7 +360,7 @@ void SelectLevelPage::OnRowPressDelayed() {
       customer_ = active;
     }
   }
-  if (indexAfterPress_ == indexAtPress_) OnExitKey();
+  if (indexAtPress == indexNow) OnExitKey();
 }
 
 HResult SelectLevelPage::OnAddNewButton(platform::ui::Element*, const platform::ui::EventArgs&) {

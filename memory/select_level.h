@@ -32,11 +32,10 @@
 #include <mutex>
 #include <string>
 
+#include "controls/list_page.h"
 #include "shell/pages.h"
-#include "shell/shell_page.h"
 #include "memory/keypad_enter.h"
 #include "platform/core/result.h"
-#include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
@@ -49,7 +48,7 @@ class NavigationButton;
 // The part the three pages share; `level` (1, 2, 3) selects every difference.
 // The keypad's ENTER adds or renames a name of the page's level
 // (LevelNameEnter).
-class SelectLevelPage : public ShellPage, public LevelNameEnter {
+class SelectLevelPage : public ListPage, public LevelNameEnter {
  public:
   // Text ids.
   static constexpr int kDeleteQuestionTextId = 40;
@@ -60,15 +59,10 @@ class SelectLevelPage : public ShellPage, public LevelNameEnter {
   static constexpr int kBadCharacterTextId = 324;
   // The on-screen keyboard's maximum length: at most 12 characters.
   static constexpr int kNameMaxLength = 13;
-  static constexpr std::uint32_t kRowPressDelayMs = 20;
 
   explicit SelectLevelPage(int level) : LevelNameEnter(level), level_(level) {}
-  ~SelectLevelPage() override;
 
   int Level() const { return level_; }
-  // A row press whose delayed half has not run yet.
-  bool RowPressPending() const { return rowTimer_.load() != 0; }
-  PageId Page() const { return 13 + level_; }
 
   // Binds the elements, the buttons, the arrows and the keyboard (maximum
   // length 13); E_FAIL naming the element when one the page works with is
@@ -101,17 +95,11 @@ class SelectLevelPage : public ShellPage, public LevelNameEnter {
   platform::HResult OnDeleteYes(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnDeleteNo(platform::ui::Element*, const platform::ui::EventArgs&);
 
-  // Row press: button sound, the selected index noted, the delayed half
-  // armed (20 ms, then on the UI thread).
-  platform::HResult OnRowPress(platform::ui::Element*, const platform::ui::EventArgs&);
-  // The delayed half: the customer page makes the pressed customer the
-  // last-saved one; a press on the row that was selected already confirms.
-  void OnRowPressDelayed();
 
   bool AddPanelOpen() const { return addPanelOpen_.load(); }
   std::shared_ptr<Customer> GetCustomer() const;
   platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_.ref(); }
-  platform::ui::Ref<platform::ui::ListBox> List() const { return list_.ref(); }
+  platform::ui::Ref<platform::ui::ListBox> List() const override { return list_.ref(); }
   int RememberedIndex() const { return rememberedIndex_.load(); }
 
   // For the shell: SetCustomer and InitView, the add panel, Enter, the
@@ -123,6 +111,11 @@ class SelectLevelPage : public ShellPage, public LevelNameEnter {
   int AddScannedName() override { return OnAddClick(); }
   // Typed keys reach the keyboard only while the add panel is open.
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
+
+ protected:
+  // The customer page makes the pressed customer the last-saved one; a press
+  // on the row that was selected already confirms.
+  void OnRowPressSettled(int indexAtPress, int indexNow) override;
 
  private:
   platform::HResult OnAddNewButton(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -143,7 +136,6 @@ class SelectLevelPage : public ShellPage, public LevelNameEnter {
   // Add panel collapsed, list panel shown, list header, cursor stopped.
   void CloseAddPanel();
   void ShowAddRefusal(int result);
-  void ArmRowPressTimer();
 
   const int level_;
   mutable std::mutex mutex_;  // guards customer_ and deleteName_
@@ -153,10 +145,7 @@ class SelectLevelPage : public ShellPage, public LevelNameEnter {
   std::atomic<bool> addPanelOpen_{false};
   // A name was added since the add panel last closed on this page.
   std::atomic<bool> addedSinceClose_{false};
-  std::atomic<int> indexAtPress_{-1};
-  std::atomic<int> indexAfterPress_{-1};
   std::atomic<int> rememberedIndex_{-1};
-  std::atomic<platform::TimerId> rowTimer_{0};
 
   platform::ui::Bound<platform::ui::TextBlock> header_;
   platform::ui::Bound<platform::ui::Grid> levelNamesGrid_;

@@ -20,18 +20,6 @@ using platform::ui::ShowElement;
 
 namespace {
 
-// Runs `step` on the UI thread; on the calling thread when there is no host.
-void OnUiThread(std::function<void()> step) {
-  Ref<platform::ui::Application> app;
-  Ref<platform::ui::VisualHost> host;
-  if (platform::Succeeded(platform::ui::GetApplication(&app)) && platform::Succeeded(app->GetVisualHost(&host)) &&
-      host) {
-    host->PostTask(std::move(step));
-  } else {
-    step();
-  }
-}
-
 // The current operator renamed to `name` and marked as the last used row,
 // which also takes that row's Operator_ID.
 void MakeCurrent(std::u16string_view name) {
@@ -44,10 +32,6 @@ void MakeCurrent(std::u16string_view name) {
 }  // namespace
 
 SelectOperaterName::SelectOperaterName() = default;
-
-SelectOperaterName::~SelectOperaterName() {
-  if (platform::TimerId id = tapTimer_.exchange(0)) platform::TimeKillEvent(id);
-}
 
 HResult SelectOperaterName::BindElements() {
   platform::ui::Binder bind(*this);
@@ -81,7 +65,6 @@ HResult SelectOperaterName::OnLoaded() {
     keyboard_->SetMaxLength(kNameMaxLength);
   }
   selectionHandler_ = Delegate::Bind(this, &SelectOperaterName::OnSelectionChanged);
-  pressHandler_ = Delegate::Bind(this, &SelectOperaterName::OnItemPressed);
   if (nameTextBox_) nameTextBox_->SetContent(u"");
   auto attach = [](const Ref<platform::ui::Button>& button, const Delegate& handler) {
     if (button) button->Click().Add(handler);
@@ -120,12 +103,7 @@ void SelectOperaterName::FillOperatorList() {
   int rows = 0;
   int match = -1;
   for (const std::u16string& name : ReadOperatorNames()) {
-    auto item = std::make_shared<platform::ui::ListBoxItem>();
-    auto text = std::make_shared<platform::ui::TextBlock>();
-    text->SetText(name);
-    item->SetContentElement(text);
-    item->PointerPressed().Add(pressHandler_);
-    names_->InsertItem(0, item);
+    InsertTextRow(*names_, name);
     if (match < 0 && name == current->GetName()) match = rows;
     ++rows;
   }
@@ -158,31 +136,11 @@ HResult SelectOperaterName::OnSelectionChanged(platform::ui::Element*, const pla
   return platform::S_OK;
 }
 
-HResult SelectOperaterName::OnItemPressed(platform::ui::Element*, const platform::ui::EventArgs&) {
-  PlayButtonSound();
-  // Taps only move the selection; the choice counts when it is confirmed.
-  names_->SelectionChanged().Remove(selectionHandler_);
-  tapIndex_ = names_->SelectedIndex();
-  const platform::TimerId id = platform::TimeSetEvent(
-      kTapDelayMs, kTapResolutionMs,
-      [](platform::TimerId) {
-        // The list has moved its selection by now; what follows shows a page
-        // and writes the database, which the UI thread does.
-        OnUiThread([] {
-          if (auto self = std::dynamic_pointer_cast<SelectOperaterName>(GetPage(kSelectOperatorPage))) {
-            self->OnItemTapTimer();
-          }
-        });
-      },
-      platform::TimerKind::OneShot);
-  tapTimer_ = id;
-  return platform::S_OK;
-}
+void SelectOperaterName::OnRowPressing() { names_->SelectionChanged().Remove(selectionHandler_); }
 
-void SelectOperaterName::OnItemTapTimer() {
-  selectedIndex_ = tapIndex_.load();
-  tapIndex_ = names_->SelectedIndex();
-  if (selectedIndex_.load() == tapIndex_.load()) OnExit();
+void SelectOperaterName::OnRowPressSettled(int indexAtPress, int indexNow) {
+  selectedIndex_ = indexAtPress;
+  if (indexAtPress == indexNow) OnExit();
 }
 
 HResult SelectOperaterName::StartNewName(platform::ui::Element*, const platform::ui::EventArgs&) {

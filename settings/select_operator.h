@@ -18,17 +18,16 @@
 #include <memory>
 #include <string>
 
+#include "controls/list_page.h"
 #include "shell/pages.h"
-#include "shell/shell_page.h"
 #include "platform/core/result.h"
-#include "platform/timers/timers.h"
 #include "platform/ui/ui.h"
 
 class QWERTY;
 class Cursor;
 class NavigationButton;
 
-class SelectOperaterName : public ShellPage {
+class SelectOperaterName : public ListPage {
  public:
   static constexpr int kListHeaderTextId = 38;
   static constexpr int kEntryHeaderTextId = 313;
@@ -38,12 +37,9 @@ class SelectOperaterName : public ShellPage {
   static constexpr int kNameExistsTextId = 292;
   // The keyboard's limit: at most 24 characters.
   static constexpr int kNameMaxLength = 25;
-  static constexpr std::uint32_t kTapDelayMs = 20;
-  static constexpr std::uint32_t kTapResolutionMs = 10;
   static constexpr char16_t kDefaultOperator[] = u"Default";
 
   SelectOperaterName();
-  ~SelectOperaterName() override;
 
   // BindElements, the arrows, the keyboard's target and limit, the buttons;
   // the lookup's result (the handlers of what was found are attached).
@@ -58,12 +54,6 @@ class SelectOperaterName : public ShellPage {
   void OnExit();
   // The list's selection event: the selected name becomes current.
   platform::HResult OnSelectionChanged(platform::ui::Element*, const platform::ui::EventArgs&);
-  // An entry's pointer-down: click sound, selection event detached, the
-  // selected index noted, the 20 ms tap timer armed.
-  platform::HResult OnItemPressed(platform::ui::Element*, const platform::ui::EventArgs&);
-  // The tap timer's work (on the UI thread): a tap on the entry that was
-  // already selected confirms it (OnExit).
-  void OnItemTapTimer();
   // ADD NEW: the name-entry view with an empty text.
   platform::HResult StartNewName(platform::ui::Element*, const platform::ui::EventArgs&);
   // The list again, header 38, the keyboard's caret stopped.
@@ -89,12 +79,19 @@ class SelectOperaterName : public ShellPage {
   void EditCurrentName();
 
   int SelectedIndex() const { return selectedIndex_.load(); }
-  platform::ui::Ref<platform::ui::ListBox> List() const { return names_; }
+  platform::ui::Ref<platform::ui::ListBox> List() const override { return names_; }
   platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_; }
 
   bool OnExitKeyPressed() override;
   void CompleteSwitchShow() override { FillOperatorList(); }
   void OnEnterKeyTyped() override;
+
+ protected:
+  // An entry's pointer-down detaches the selection event: taps only move
+  // the selection, the choice counts when it is confirmed.
+  void OnRowPressing() override;
+  // A tap on the entry that was already selected confirms it (OnExit).
+  void OnRowPressSettled(int indexAtPress, int indexNow) override;
 
  private:
   // The selected entry's name (empty when none) becomes the current operator.
@@ -103,12 +100,9 @@ class SelectOperaterName : public ShellPage {
   void SetHeader(int textId);
   void ShowRefusal(int textId);
 
-  std::atomic<int> tapIndex_{-1};
   std::atomic<int> selectedIndex_{-1};
   std::atomic<bool> nameEntry_{false};
-  std::atomic<platform::TimerId> tapTimer_{0};
   platform::ui::Delegate selectionHandler_;
-  platform::ui::Delegate pressHandler_;
 
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;

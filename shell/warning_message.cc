@@ -92,9 +92,25 @@ HResult WarningMessage::OnLoaded() {
   return hr;
 }
 
-void WarningMessage::MarkMessageEvent() {
+std::uint64_t WarningMessage::MarkMessageStep(Step step) {
+  const bool up = IsVisible();
   std::lock_guard<std::mutex> lock(messageMutex_);
-  lastMessageEventMs_ = std::max(lastMessageEventMs_, platform::MonotonicMs());
+  bool begins = false;
+  if (!up) {
+    begins = boxWasUp_;
+  } else if (step == Step::Header) {
+    begins = true;
+  } else if (step == Step::Text) {
+    begins = !awaitingText_;
+  }
+  if (begins) ++message_;
+  if (step == Step::Header) {
+    awaitingText_ = begins && up;
+  } else if (step == Step::Text) {
+    awaitingText_ = false;
+  }
+  boxWasUp_ = up;
+  return message_;
 }
 
 bool WarningMessage::TakeStartAfterOk() {
@@ -119,7 +135,7 @@ void WarningMessage::Show(int type, int kind, std::u16string_view text) {
 }
 
 void WarningMessage::SetText(std::u16string_view text) {
-  MarkMessageEvent();
+  MarkMessageStep(Step::Text);
   PlayErrorSound();
   messageBox_->SetText(text);
   if (warningOk_->IsVisible()) {
@@ -137,7 +153,7 @@ void WarningMessage::SetText(std::u16string_view text) {
 }
 
 void WarningMessage::SetPlainText(std::u16string_view text) {
-  MarkMessageEvent();
+  MarkMessageStep(Step::Text);
   ShowElement(warningOk_, false);
   messageBox_->SetText(text);
   const auto feeds = std::count(text.begin(), text.end(), u'\n');
@@ -160,7 +176,7 @@ void WarningMessage::SetTextNarrow(std::string_view text) {
 }
 
 void WarningMessage::SetFullText(std::u16string_view text) {
-  MarkMessageEvent();
+  MarkMessageStep(Step::Text);
   PlayErrorSound();
   messageBoxFull_->SetText(text);
 }
@@ -174,6 +190,7 @@ void WarningMessage::SetHeaderByKind(int kind) {
 }
 
 void WarningMessage::ShowWarningHeader() {
+  MarkMessageStep(Step::Header);
   ShowElement(error_, false);
   ShowElement(warning_, true);
   headerText_->SetText(GetText2(kHeaderTextId));
@@ -226,25 +243,24 @@ void WarningMessage::SetOkHandler(const platform::ui::Delegate& handler) {
 }
 
 void WarningMessage::StartAutoHide() {
-  MarkMessageEvent();
-  const std::uint64_t startMs = platform::MonotonicMs();
+  const std::uint64_t message = MarkMessageStep(Step::AutoHide);
   auto self = std::static_pointer_cast<WarningMessage>(shared_from_this());
   // As on the device, a thread that cannot start is not reported.
-  AutoHides().Start([self = std::move(self), startMs] { self->AutoHide(startMs); });
+  AutoHides().Start([self = std::move(self), message] { self->AutoHide(message); });
 }
 
 bool WarningMessage::WaitForAutoHides(std::uint32_t timeoutMs) { return AutoHides().WaitForNone(timeoutMs); }
 
-void WarningMessage::AutoHide(std::uint64_t startMs) {
+void WarningMessage::AutoHide(std::uint64_t message) {
   if (KeepShown.exchange(false)) return;
   platform::Sleep(kAutoHideMs);
-  std::uint64_t decidedMs = 0;
   {
     std::lock_guard<std::mutex> lock(messageMutex_);
-    if (lastMessageEventMs_ > startMs + kSameMessageWindowMs) return;  // a later message is up
-    decidedMs = lastMessageEventMs_;
+    if (message_ != message) return;  // a later message is up
     PlayButtonSound();
     SetVisibility(Visibility::Collapsed);
+    // Whatever is prepared next is a message of its own.
+    boxWasUp_ = true;
   }
   if (TakeStartAfterOk()) instrument::StartMeasurement();
   if (CurrentPageId.load() == kSetDateTimePage) {
@@ -254,12 +270,13 @@ void WarningMessage::AutoHide(std::uint64_t startMs) {
   }
   std::lock_guard<std::mutex> lock(messageMutex_);
   // A message prepared while the measurement started keeps its flag.
-  if (lastMessageEventMs_ == decidedMs) MessageShown.store(false);
+  if (message_ == message) MessageShown.store(false);
 }
 
 HResult WarningMessage::OnOk(platform::ui::Element*, const platform::ui::EventArgs&) {
   PlayButtonSound();
   SetVisibility(Visibility::Collapsed);
+  boxWasUp_ = true;
   MessageShown.store(false);
   if (TakeStartAfterOk()) instrument::StartMeasurement();
   ShowElement(withOk_, false);

@@ -8,11 +8,13 @@
 // stays until its page takes it down (KeepShown). While one is up,
 // MessageShown makes the keys refuse.
 //
-// An auto-hide belongs to the message being prepared when it starts. A later
-// message (a new text or a new auto-hide more than kSameMessageWindowMs after
-// it started) makes it stale: it then neither hides the box nor touches
+// An auto-hide belongs to the message being prepared or shown when it starts.
+// A later message makes it stale: it then neither hides the box nor touches
 // MessageShown, so an earlier message's timer never takes a later message
-// down.
+// down. A message is told from the next by the box, not by the clock (under
+// load one message's own steps can lie far apart): a header or text over a
+// shown box, or any step once the box has been up and gone, begins a new
+// message; a text that follows its header over a shown box belongs to it.
 //
 // Threads: every operation is safe from any thread (UI thread, key poll,
 // board listener); the OK click runs on the UI thread, each auto-hide on a
@@ -39,7 +41,6 @@ class WarningMessage : public platform::ui::UserControl {
   // The value of StartAfterOk that starts a measurement when the message ends.
   static constexpr int kStartMeasurementAfterOk = 7;
   static constexpr std::uint32_t kAutoHideMs = 2000;
-  static constexpr std::uint32_t kSameMessageWindowMs = 100;
   // Text ids used here.
   static constexpr int kHeaderTextId = 284;
   static constexpr int kCode1000TextId = 308;
@@ -117,15 +118,18 @@ class WarningMessage : public platform::ui::UserControl {
   platform::ui::Ref<platform::ui::Button> FullOkButton() const { return warningOkFull_.ref(); }
 
  private:
-  void AutoHide(std::uint64_t startMs);
-  // A new message begins: auto-hides started before now minus the window
-  // become stale. Call before changing the text.
-  void MarkMessageEvent();
+  enum class Step { Header, Text, AutoHide };
+  void AutoHide(std::uint64_t message);
+  // One step of preparing a message; returns the message it belongs to,
+  // beginning a new one when the step does (see the top of this file).
+  std::uint64_t MarkMessageStep(Step step);
   // Takes the one StartAfterOk of the message: true when it was 7.
   bool TakeStartAfterOk();
 
-  std::mutex messageMutex_;  // guards lastMessageEventMs_ and the hide decision
-  std::uint64_t lastMessageEventMs_ = 0;
+  std::mutex messageMutex_;  // guards the two below and the hide decision
+  std::uint64_t message_ = 0;  // the message now prepared or up
+  std::atomic<bool> boxWasUp_{false};  // the box was seen up (or was hidden) since the message began
+  bool awaitingText_ = false;  // a header began a message over a shown box; its text belongs to it
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, smallGrid_, noOk_, withOk_, warning_, error_;
   platform::ui::Bound<platform::ui::TextBlock> messageBox_, messageBox1_, headerText_;

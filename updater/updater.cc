@@ -197,27 +197,9 @@ Resources UpdaterResources() {
   return r;
 }
 
-bool RegisterUpdaterClass(void*, const std::u16string& className) {
-  WndClass wc;
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.proc = UpdaterWndProc;
-  wc.icon = 101;
-  wc.whiteBrush = true;
-  wc.className = className;
-  return RegisterClass(wc);
-}
-
 bool InitUpdaterInstance(void* inst, int show) {
   instance = inst;
-  const std::u16string title = LoadString(1), className = LoadString(2);
-  if (!RegisterUpdaterClass(inst, className)) return false;
-  HWND w = CreateWindowEx(0, className, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                          CW_USEDEFAULT);
-  if (!w) return false;
-  windowMade = true;
-  ShowWindow(w, show);
-  UpdateWindow(w);
-  return true;
+  return CreateMainWindow(UpdaterWndProc, show) != nullptr;
 }
 
 int UpdaterWinMain(void* inst, void*, const char16_t*, int show) {
@@ -231,15 +213,7 @@ int UpdaterWinMain(void* inst, void*, const char16_t*, int show) {
     }
   }
   if (!InitUpdaterInstance(inst, show)) return 0;
-  HACCEL accel = LoadAccelerators(2);
-  Msg m;
-  while (GetMessage(&m)) {
-    if (!TranslateAccelerator(m.hwnd, accel, m)) {
-      TranslateMessage(m);
-      DispatchMessage(m);
-    }
-  }
-  return static_cast<int>(m.wParam);
+  return RunMainLoop(LoadAccelerators(2));
 }
 
 namespace {
@@ -290,7 +264,10 @@ void ChooseSourceAndUpdate() {
 
 LRESULT UpdaterWndProc(HWND w, std::uint32_t msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_CREATE: splash = LoadBitmap(129); return 0;
+    case WM_CREATE:
+      windowMade = true;
+      splash = LoadBitmap(129);
+      return 0;
     case WM_PAINT:
       Paint(w);
       if (!firstPaintDone) {

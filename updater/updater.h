@@ -39,7 +39,6 @@ void SetTrace(std::function<void(const std::string&)> trace);
 platform::win::Resources UpdaterResources();
 
 int UpdaterWinMain(void* instance, void* previous, const char16_t* commandLine, int show);
-bool RegisterUpdaterClass(void* instance, const std::u16string& className);
 bool InitUpdaterInstance(void* instance, int show);
 platform::win::LRESULT UpdaterWndProc(platform::win::HWND w, std::uint32_t msg, platform::win::WPARAM wp,
                                       platform::win::LPARAM lp);

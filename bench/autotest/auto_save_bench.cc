@@ -1,8 +1,8 @@
 // Cost of filing an eight-step run of an auto test under a customer, on
-// databases of 1 000 and 10 000 stored measurements, beside bench/store's
-// single save at the same sizes (store_bench BM_Save): the floor of both is
-// the integrity check and the backup that every save runs, and the copy of
-// the run through temporary tables should add little to it.
+// databases of 1 000 and 10 000 stored measurements, beside a single save on
+// the same database (BM_FilingAgainstSave): the floor of both is the
+// integrity check and the backup that every save runs, and the copy of the
+// run through temporary tables should add little to it.
 //
 // A filing here is what the save thread does for action 49 without its
 // waits: the filing transaction (numbers, the run moved to the customer, the
@@ -12,13 +12,14 @@
 // filed ones and the copy) are deleted after it, so the database keeps its
 // size.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "autotest/auto_menu.h"
+#include "bench/support/stored_results.h"
 #include "measure/autotest/autotest_results.h"
 #include "platform/core/clock.h"
 #include "store/backup.h"
@@ -32,60 +33,25 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kMeasurementsPerCustomer = 100;
 constexpr int kAutoTestId = 3;
 constexpr int kSteps = 8;
 
+using bench_support::BenchRecord;
+using bench_support::Median;
+using bench_support::StoredHeader;
+
 class Device {
  public:
-  explicit Device(int measurements) {
-    char tmpl[] = "/tmp/kalvor-bench-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
-    fs::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
-    OpenResultsDatabase();
-    CreateOrUpgradeDatabase();
+  explicit Device(int measurements) : stored_(measurements) {
     // As the program runs it: result rows and runs go with their rows.
     ExecNarrowSql("PRAGMA foreign_keys = ON");
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-
-    header_.assign(300, '\x11');
-    const std::string hex(100, '\x22');
-    store::Transaction transaction;
-    const int customers = (measurements + kMeasurementsPerCustomer - 1) / kMeasurementsPerCustomer;
-    for (int c = 1; c <= customers; ++c) {
-      ExecNarrowSql("INSERT INTO Customer VALUES(?, ?, 0, 0, '', '', '', 1, 0, 1)",
-                    {c, "Customer " + std::to_string(c)});
-    }
-    for (int m = 0; m < measurements; ++m) {
-      const int customer = m / kMeasurementsPerCustomer + 1;
-      const int id = ExecNarrowSql(
-          "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, "
-          "DateTime, Customer_ID, last_save, last_recall, FOLDER_NAME, SAFETY_HEADER, "
-          "MEASUREMENT_HEX, AUTO_TEST_ID_INSTANCE) VALUES (?, 2, 'Ann', '2024.03.07 09:05:10 ', "
-          "?, 0, 0, ?, ?, ?, -1)",
-          {m % kMeasurementsPerCustomer + 1, customer,
-           "Customer " + std::to_string(customer) + "_0703240905_48217",
-           SqlArg::Blob(header_.data(), header_.size()), SqlArg::Blob(hex.data(), hex.size())});
-      ExecNarrowSql("INSERT INTO RPE4WIREResults (Measurement_ID, Result_ID, Result_TEXT) "
-                    "VALUES (?, 0.12, '0.12 _')",
-                    {id});
-    }
-    transaction.Commit();
     Customer c;
     c.Add(u"Bench");
     customer_ = LoadLastSavedCustomer();
     autoCustomer_ = LoadAutoCustomer();
     AutoRunMode = true;
   }
-  ~Device() {
-    AutoRunMode = false;
-    CloseResultsDatabase();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  ~Device() { AutoRunMode = false; }
 
   // An open run of the test with its eight step measurements, each with its
   // result row, as the run stores them.
@@ -97,7 +63,8 @@ class Device {
           "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, "
           "Customer_ID, SAFETY_HEADER, AUTO_TEST_ID, AUTO_TEST_ID_INSTANCE, AUTO_STEP_ID, MEAS_PASSED, "
           "VISTORN_CODE) VALUES (-1, 2, 'Ann', ?, -1, ?, ?, ?, ?, 1, 126)",
-          {"2026.11.30 10:00:0" + std::to_string(s) + " ", SqlArg::Blob(header_.data(), header_.size()),
+          {"2026.11.30 10:00:0" + std::to_string(s) + " ",
+           SqlArg::Blob(StoredHeader().data(), StoredHeader().size()),
            kAutoTestId, run->GetId(), s});
       ExecNarrowSql("INSERT INTO RPE4WIREResults (Measurement_ID, Result_ID, Result_TEXT) VALUES (?, 0.12, '0.12 _')",
                     {id});
@@ -113,8 +80,7 @@ class Device {
   const std::shared_ptr<Customer>& customer() const { return customer_; }
 
  private:
-  std::string root_;
-  std::string header_;
+  bench_support::StoredResults stored_;
   std::shared_ptr<Customer> customer_;
   std::shared_ptr<Customer> autoCustomer_;
 };
@@ -161,6 +127,55 @@ void BM_FilingTransaction(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FilingTransaction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Filing an eight-step run beside a single save, in one run on one
+// database: prints the median of each (save_ms, filing_ms) and filing/save
+// (ratio). Both sides run the same integrity check and backup, so the ratio
+// is what the filing adds to a save's floor.
+void BM_FilingAgainstSave(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Device device(static_cast<int>(state.range(0)));
+  platform::VirtualClock clock;
+  std::vector<double> saves, filings;
+  for (auto _ : state) {
+    // A single save is made outside a run, as a measurement page makes it.
+    AutoRunMode = false;
+    SaveStoredCountSetting(5);
+    BenchRecord record;
+    auto t0 = Clock::now();
+    if (!record.SaveOperation(*device.customer())) {
+      state.SkipWithError("the save stored nothing");
+      break;
+    }
+    CheckDatabaseIntegrity();
+    BackupDatabase();
+    auto t1 = Clock::now();
+    ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = ?", {record.GetId()});
+
+    AutoRunMode = true;
+    SaveStoredCountSetting(5);
+    std::unique_ptr<AUTOTESTResults> run = device.StoreRun();
+    int copyId = -1;
+    auto t2 = Clock::now();
+    if (!AUTOMenu::FileInstance(*run, device.customer(), u"Pump", copyId)) {
+      state.SkipWithError("not filed");
+      break;
+    }
+    CheckDatabaseIntegrity();
+    BackupDatabase();
+    AUTOMenu::RewriteInstanceHeaders(*run, device.customer()->GetId());
+    auto t3 = Clock::now();
+    Device::Remove(run->GetId(), copyId);
+
+    saves.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    filings.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+  }
+  const double save = Median(saves), filing = Median(filings);
+  state.counters["save_ms"] = save;
+  state.counters["filing_ms"] = filing;
+  state.counters["ratio"] = save > 0 ? filing / save : 0.0;
+}
+BENCHMARK(BM_FilingAgainstSave)->Arg(1000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

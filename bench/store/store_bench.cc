@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/stored_results.h"
 #include "platform/core/clock.h"
 #include "platform/fs/path.h"
 #include "store/backup.h"
@@ -46,84 +47,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMeasurementsPerCustomer = 100;
+using bench_support::BenchRecord;
+using bench_support::kMeasurementsPerCustomer;
+using bench_support::Median;
 
 // A device root with a results database holding `measurements` rows, each
-// with both blobs and a result row, spread over customers of 100 each.
+// with both blobs and a result row, spread over customers of 100 each, and
+// the customer the benchmark saves for.
 class Device {
  public:
-  explicit Device(int measurements) {
-    char tmpl[] = "/tmp/kalvor-bench-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
-    fs::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
-    fs::create_directories(root_ + "/USB HD");
-    OpenResultsDatabase();
-    CreateOrUpgradeDatabase();
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-
-    std::string header(300, '\x11'), hex(100, '\x22');
-    store::Transaction transaction;
-    int customers = (measurements + kMeasurementsPerCustomer - 1) / kMeasurementsPerCustomer;
-    for (int c = 1; c <= customers; ++c) {
-      ExecNarrowSql("INSERT INTO Customer VALUES(?, ?, 0, 0, '', '', '', 1, 0, 1)",
-                    {c, "Customer " + std::to_string(c)});
-    }
-    for (int m = 0; m < measurements; ++m) {
-      int customer = m / kMeasurementsPerCustomer + 1;
-      int id = ExecNarrowSql(
-          "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, "
-          "DateTime, Customer_ID, last_save, last_recall, FOLDER_NAME, SAFETY_HEADER, "
-          "MEASUREMENT_HEX, AUTO_TEST_ID_INSTANCE) VALUES (?, 2, 'Ann', '2024.03.07 09:05:10 ', "
-          "?, 0, 0, ?, ?, ?, -1)",
-          {m % kMeasurementsPerCustomer + 1, customer,
-           "Customer " + std::to_string(customer) + "_0703240905_48217",
-           SqlArg::Blob(header.data(), header.size()), SqlArg::Blob(hex.data(), hex.size())});
-      ExecNarrowSql("INSERT INTO RPE4WIREResults (Measurement_ID, Result_ID, Result_TEXT) "
-                    "VALUES (?, 0.12, '0.12 _')",
-                    {id});
-    }
-    transaction.Commit();
-    // The customer the benchmark saves for holds a few numbers of its own.
+  explicit Device(int measurements) : stored_(measurements) {
     customer_ = std::make_unique<Customer>();
     customer_->Add(u"Bench");
     customer_ = LoadLastSavedCustomer();
-  }
-  ~Device() {
-    CloseResultsDatabase();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   Customer& customer() { return *customer_; }
 
  private:
-  std::string root_;
+  bench_support::StoredResults stored_;
   std::unique_ptr<Customer> customer_;
-};
-
-// The save operation of a result record, as a measurement page's record
-// runs it.
-class BenchRecord : public SaveMeasurement {
- public:
-  BenchRecord() { SetType(2); }
-  void SaveOperation(Customer& customer) {
-    if (!Save(&customer)) return;
-    // The result row, its columns and both blobs in one transaction, then
-    // the flush, as every result record stores its part.
-    store::Transaction transaction;
-    int row = InsertResultRow("RPE4WIREResults");
-    ResultValue(1.0f).Store(row, "RPE4WIREResults");
-    TextColumn(u"0.12 \u03A9", "RPE4WIREResults", "Result_TEXT").Save(row);
-    FloatColumn(0.12f, "RPE4WIREResults", "Result_ID").Save(row);
-    WriteSafetyHeader(126);
-    MeasurementHex hex{};
-    hex[0] = 'M';
-    PutHexValue(hex.data(), 1, 0.12f);
-    StoreMeasurementHex(hex);
-    transaction.Commit();
-    FlushFlashDisk();
-  }
 };
 
 void BM_Save(benchmark::State& state) {
@@ -135,7 +78,10 @@ void BM_Save(benchmark::State& state) {
     BenchRecord record;
     state.ResumeTiming();
 
-    record.SaveOperation(device.customer());
+    if (!record.SaveOperation(device.customer())) {
+      state.SkipWithError("the save stored nothing");
+      break;
+    }
     CheckDatabaseIntegrity();
     BackupDatabase();
 
@@ -157,7 +103,10 @@ void BM_RecordSaveOperation(benchmark::State& state) {
     BenchRecord record;
     state.ResumeTiming();
 
-    record.SaveOperation(device.customer());
+    if (!record.SaveOperation(device.customer())) {
+      state.SkipWithError("the save stored nothing");
+      break;
+    }
 
     state.PauseTiming();
     ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = ?", {record.GetId()});
@@ -204,10 +153,6 @@ bool FloorOfSave(const std::string& target) {
   return ok;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void BM_SaveAgainstFloor(benchmark::State& state) {
   Device device(static_cast<int>(state.range(0)));
@@ -220,7 +165,10 @@ void BM_SaveAgainstFloor(benchmark::State& state) {
     SaveStoredCountSetting(5);  // next number 6: BackupDB\Last only
     BenchRecord record;
     auto t0 = Clock::now();
-    record.SaveOperation(device.customer());
+    if (!record.SaveOperation(device.customer())) {
+      state.SkipWithError("the save stored nothing");
+      break;
+    }
     CheckDatabaseIntegrity();
     BackupDatabase();
     auto t1 = Clock::now();

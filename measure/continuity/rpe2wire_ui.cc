@@ -17,6 +17,7 @@
 #include "measure/continuity/rpe_pages.h"
 
 #include "controls/page_utilities.h"
+#include "controls/tab_wiring.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "shell/page_texts.h"
@@ -178,25 +179,17 @@ HResult Rpe2WireUI::OnLoaded() {
 }
 
 void Rpe2WireUI::BindHandlers() {
-  measurementTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnMeasurementTabChecked));
-  measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnMeasurementTabUnchecked));
-  modeTab_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabClick));
-  modeTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabChecked));
-  modeTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnModeTabUnchecked));
-  manualButton_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::OnManualClick));
-  manualButton_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnManualChecked));
-  compTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCompTabChecked));
-  compTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCompTabUnchecked));
-  currentTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCurrentTabChecked));
-  currentTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnCurrentTabUnchecked));
-  range200mA_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::On200mAClick));
-  range200mA_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnRangeChecked));
-  range25A_->Click().Add(Delegate::Bind(this, &Rpe2WireUI::On25AClick));
-  range25A_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnRangeChecked));
-  if (limitTab_) {
-    limitTab_->Checked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabChecked));
-    limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe2WireUI::OnLimitTabUnchecked));
-  }
+  WireTabs(this, {
+                     {measurementTab_, &Rpe2WireUI::OnMeasurementTabChecked, &Rpe2WireUI::OnMeasurementTabUnchecked},
+                     {modeTab_, &Rpe2WireUI::OnModeTabChecked, &Rpe2WireUI::OnModeTabUnchecked,
+                      &Rpe2WireUI::OnModeTabClick},
+                     {manualButton_, &Rpe2WireUI::OnManualChecked, nullptr, &Rpe2WireUI::OnManualClick},
+                     {compTab_, &Rpe2WireUI::OnCompTabChecked, &Rpe2WireUI::OnCompTabUnchecked},
+                     {currentTab_, &Rpe2WireUI::OnCurrentTabChecked, &Rpe2WireUI::OnCurrentTabUnchecked},
+                     {range200mA_, &Rpe2WireUI::OnRangeChecked, nullptr, &Rpe2WireUI::On200mAClick},
+                     {range25A_, &Rpe2WireUI::OnRangeChecked, nullptr, &Rpe2WireUI::On25AClick},
+                     {limitTab_, &Rpe2WireUI::OnLimitTabChecked, &Rpe2WireUI::OnLimitTabUnchecked},
+                 });
   BindLimitHandlers();
   if (autoComplete_) {
     autoComplete_->Click().Add(Delegate::Bind(static_cast<RpePage*>(this), &RpePage::OnAutoCompleteClick));

@@ -6,6 +6,7 @@
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
 #include "controls/page_helpers.h"
+#include "controls/tab_wiring.h"
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_limit_policy.h"
 #include "measure/continuity/rpe_limits.h"
@@ -80,23 +81,15 @@ HResult Rpe4WireUI::OnLoaded() {
   const HResult result = BindElements();
   if (platform::Failed(result)) return result;
   // The handlers.
-  manualButton_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualClick));
-  manualButton_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualChecked));
-  if (current25A_) {
-    current25A_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::On25AClick));
-    current25A_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnManualChecked));
-  }
-  measurementTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnMeasurementTabChecked));
-  measurementTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnMeasurementTabUnchecked));
-  modeTab_->Click().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabClick));
-  modeTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabChecked));
-  modeTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnModeTabUnchecked));
-  currentTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnCurrentTabChecked));
-  currentTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnCurrentTabUnchecked));
-  if (limitTab_) {
-    limitTab_->Checked().Add(Delegate::Bind(this, &Rpe4WireUI::OnLimitTabChecked));
-    limitTab_->Unchecked().Add(Delegate::Bind(this, &Rpe4WireUI::OnLimitTabUnchecked));
-  }
+  WireTabs(this, {
+                     {manualButton_, &Rpe4WireUI::OnManualChecked, nullptr, &Rpe4WireUI::OnManualClick},
+                     {current25A_, &Rpe4WireUI::OnManualChecked, nullptr, &Rpe4WireUI::On25AClick},
+                     {measurementTab_, &Rpe4WireUI::OnMeasurementTabChecked, &Rpe4WireUI::OnMeasurementTabUnchecked},
+                     {modeTab_, &Rpe4WireUI::OnModeTabChecked, &Rpe4WireUI::OnModeTabUnchecked,
+                      &Rpe4WireUI::OnModeTabClick},
+                     {currentTab_, &Rpe4WireUI::OnCurrentTabChecked, &Rpe4WireUI::OnCurrentTabUnchecked},
+                     {limitTab_, &Rpe4WireUI::OnLimitTabChecked, &Rpe4WireUI::OnLimitTabUnchecked},
+                 });
   BindLimitHandlers();
   if (autoComplete_) {
     autoComplete_->Click().Add(Delegate::Bind(static_cast<RpePage*>(this), &RpePage::OnAutoCompleteClick));

@@ -260,6 +260,18 @@ void Rpe2WireUI::BeginAutoStepCreation() {
 void Rpe2WireUI::ApplyAutoStepParams(const AutoStep& step) {
   Rpe2WireStepParams p;
   if (!step.ReadRpe2WireParams(p)) return;
+  ApplyStepSettings(p);
+  ApplyStepControls(p);
+  ApplyStepLimit(p);
+  // Last, the range button's own handler, as if it had been clicked.
+  if (p.testCurrent == 1) {
+    On25AClick(nullptr, EventArgs());
+  } else if (p.testCurrent == 0) {
+    On200mAClick(nullptr, EventArgs());
+  }
+}
+
+void Rpe2WireUI::ApplyStepSettings(const Rpe2WireStepParams& p) {
   // The settings in memory; the compensation records come afresh from the
   // store, the step holds none of them.
   SetIntSettingValue(kModeSetting, p.mode);
@@ -271,7 +283,9 @@ void Rpe2WireUI::ApplyAutoStepParams(const AutoStep& step) {
   SetIntSettingValue(layout_.limitTypeSetting, p.limitType);
   SetIntSettingValue(layout_.fuseTypeSetting, p.fuseType);
   SetIntSettingValue(layout_.materialSetting, p.material);
+}
 
+void Rpe2WireUI::ApplyStepControls(const Rpe2WireStepParams& p) {
   ApplyPreset(lengthLimit_.ref(), p.lengthPreset, p.length);
   ApplyPreset(areaLimit_.ref(), p.sectionPreset, p.section);
   // The Z-line control takes the step's limit preset and value in both limit
@@ -302,7 +316,9 @@ void Rpe2WireUI::ApplyAutoStepParams(const AutoStep& step) {
   SetConductorMaterial(p.material);
   if (IsFuseType(p.fuseType)) SetFuseType(p.fuseType);
   SetLimitType(p.limitType);
+}
 
+void Rpe2WireUI::ApplyStepLimit(const Rpe2WireStepParams& p) {
   const Ref<SetLimit> standard = range_ == 1 ? limit25A_ : limit200mA_;
   switch (p.limitType) {
     case kSetZ:
@@ -342,12 +358,6 @@ void Rpe2WireUI::ApplyAutoStepParams(const AutoStep& step) {
     standard->Refresh();
     ShowElement(standard, true);
     ShowElement(standard == limit25A_ ? limit200mA_ : limit25A_, false);
-  }
-  // Last, the range button's own handler, as if it had been clicked.
-  if (p.testCurrent == 1) {
-    On25AClick(nullptr, EventArgs());
-  } else if (p.testCurrent == 0) {
-    On200mAClick(nullptr, EventArgs());
   }
 }
 

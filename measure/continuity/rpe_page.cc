@@ -6,6 +6,7 @@
 #include "shell/sounds.h"
 #include "shell/status_icon.h"
 #include "controls/page_helpers.h"
+#include "controls/tab_wiring.h"
 #include "measure/continuity/rpe_limit_policy.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
@@ -171,15 +172,17 @@ void RpePage::BindLimitElements(platform::ui::Binder& bind) {
 }
 
 void RpePage::BindLimitHandlers() {
-  if (standardSelect_) standardSelect_->Click().Add(Delegate::Bind(this, &RpePage::OnStandardClick));
-  if (setZ_) setZ_->Click().Add(Delegate::Bind(this, &RpePage::OnSetZClick));
-  if (setL_) setL_->Click().Add(Delegate::Bind(this, &RpePage::OnSetLClick));
-  if (zLineNext_) zLineNext_->Click().Add(Delegate::Bind(this, &RpePage::OnZLineNext));
-  if (nominalNext_) nominalNext_->Click().Add(Delegate::Bind(this, &RpePage::OnNominalNext));
-  if (lengthNext_) lengthNext_->Click().Add(Delegate::Bind(this, &RpePage::OnLengthNext));
-  if (areaNext_) areaNext_->Click().Add(Delegate::Bind(this, &RpePage::OnAreaNext));
-  cuButton_->Click().Add(Delegate::Bind(this, &RpePage::OnCopperClick));
-  alButton_->Click().Add(Delegate::Bind(this, &RpePage::OnAluminiumClick));
+  WireClicks(this, {
+                       {standardSelect_, &RpePage::OnStandardClick},
+                       {setZ_, &RpePage::OnSetZClick},
+                       {setL_, &RpePage::OnSetLClick},
+                       {zLineNext_, &RpePage::OnZLineNext},
+                       {nominalNext_, &RpePage::OnNominalNext},
+                       {lengthNext_, &RpePage::OnLengthNext},
+                       {areaNext_, &RpePage::OnAreaNext},
+                       {cuButton_, &RpePage::OnCopperClick},
+                       {alButton_, &RpePage::OnAluminiumClick},
+                   });
   for (int k = 0; k < 7; ++k) {
     if (!typeButtons_[k]) continue;
     typeButtons_[k]->Click().Add(Delegate::Make(&typeButtons_[k], [this, k](Element*, const EventArgs&) {

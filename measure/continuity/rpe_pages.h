@@ -422,6 +422,10 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   // Reads the step and applies it to the page: settings in memory, limit
   // controls, range, mode, timer, value field and result box.
   void ApplyAutoStepParams(const AutoStep& step);
+  // Its three parts: the settings in memory, the page's controls, the limit.
+  void ApplyStepSettings(const Rpe2WireStepParams& p);
+  void ApplyStepControls(const Rpe2WireStepParams& p);
+  void ApplyStepLimit(const Rpe2WireStepParams& p);
 
   std::atomic<int> RememberedLimitType{2};
   std::atomic<int> LastBoardCode{0};
@@ -452,6 +456,11 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   void SetCalContent(std::u16string_view text, bool compensated);
   // Code 19 or 20 raised by the page itself.
   void RaiseCode(int code);
+  // The board's codes that OnBoardMessage answers with more than a line.
+  void StopWithFunctionMessage(int code, int textId);  // 3, 4
+  void EndTimedRunByBoard();                           // 6
+  void StartMeasuringTime();                           // 7
+  void AskClearCompensation();                         // 20
 
   platform::HResult OnMeasurementTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnMeasurementTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);

@@ -324,86 +324,83 @@ void Rpe2WireUI::OnBoardMessage(const instrument::BoardMessage& message) {
   LastBoardCode = code;
   ShowMeasurementTab();
   const bool running = instrument::Run().MeasurementRunning;
-  auto dropPrompt = [] { Compensation().Drop(); };
   switch (code) {
     case 0:
     case 1:
-      dropPrompt();
+      Compensation().Drop();
       ShowStayingWarning(182);
       if (running) instrument::StartStopMeasurementThread();
       break;
     case 2:
-      dropPrompt();
+      Compensation().Drop();
       HideWarning();
       PlayButtonSound();
       break;
-    case 3:
-      ShowFunctionMessage(1, 3, 184);
-      dropPrompt();
-      instrument::StartStopMeasurementThread();
-      break;
-    case 4:
-      ShowFunctionMessage(1, 4, 186);
-      dropPrompt();
-      instrument::StartStopMeasurementThread();
-      break;
+    case 3: StopWithFunctionMessage(3, 184); break;
+    case 4: StopWithFunctionMessage(4, 186); break;
     case 5:
       ShowStayingWarning(187, StayingHeader::Blinking);
       instrument::StopMeasurement();
-      dropPrompt();
+      Compensation().Drop();
       HideWaitAndDanger(statusIcon_);
       break;
-    case 6:
-      HideWaitAndDanger(statusIcon_);
-      ShowHeaderWarning(185);
-      dropPrompt();
-      // The board ended the timed run itself: the stop must not wait for a
-      // second request.
-      instrument::Run().StopRequested = true;
-      instrument::StartStopMeasurementThread();
-      break;
-    case 7:
-      if (Compensation().Requested()) {
-        instrument::StartTimeoutTimer(4);
-        instrument::StartPageRefresh();
-      } else if (mode_ == 1) {
-        ResetTimerProgress();
-        instrument::StartTimeoutTimer(GetTimerValue());
-        instrument::StartPageRefresh();
-      }
-      break;
+    case 6: EndTimedRunByBoard(); break;
+    case 7: StartMeasuringTime(); break;
     case 18:
       ShowMessage(1, 18, GetText(188));
       Compensation().Offer();
       break;
-    case 19:
-      ShowHeaderWarning(190);
-      break;
-    case 20: {
-      HideWaitAndDanger(statusIcon_);
-      {
-        const std::u16string first = GetText(191);
-        const std::u16string second = GetText2(189);
-        YesNoQuestion question;
-        question.text = platform::FormatW(u"%s %s", first.c_str(), second.c_str());
-        question.warningIcon = true;
-        question.yes = platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationYes);
-        question.no = platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationNo);
-        AskYesNo(question);
-      }
-      PlayBadResultSound();
-      break;
-    }
+    case 19: ShowHeaderWarning(190); break;
+    case 20: AskClearCompensation(); break;
     case 21:
       PlayBadResultSound();
       ShowOkMessage(181, 1);
       break;
-    case kRpe2StopAck:
-      instrument::Run().StopAcknowledged = true;
-      break;
-    default:
-      break;
+    case kRpe2StopAck: instrument::Run().StopAcknowledged = true; break;
+    default: break;
   }
+}
+
+void Rpe2WireUI::StopWithFunctionMessage(int code, int textId) {
+  ShowFunctionMessage(1, code, textId);
+  Compensation().Drop();
+  instrument::StartStopMeasurementThread();
+}
+
+void Rpe2WireUI::EndTimedRunByBoard() {
+  HideWaitAndDanger(statusIcon_);
+  ShowHeaderWarning(185);
+  Compensation().Drop();
+  // The board ended the timed run itself: the stop must not wait for a
+  // second request.
+  instrument::Run().StopRequested = true;
+  instrument::StartStopMeasurementThread();
+}
+
+void Rpe2WireUI::StartMeasuringTime() {
+  if (Compensation().Requested()) {
+    instrument::StartTimeoutTimer(4);
+    instrument::StartPageRefresh();
+  } else if (mode_ == 1) {
+    ResetTimerProgress();
+    instrument::StartTimeoutTimer(GetTimerValue());
+    instrument::StartPageRefresh();
+  }
+}
+
+void Rpe2WireUI::AskClearCompensation() {
+  HideWaitAndDanger(statusIcon_);
+  {
+    const std::u16string first = GetText(191);
+    const std::u16string second = GetText2(189);
+    YesNoQuestion question;
+    question.text = platform::FormatW(u"%s %s", first.c_str(), second.c_str());
+    question.warningIcon = true;
+    question.yes = platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationYes);
+    question.no = platform::ui::Delegate::Bind(this, &Rpe2WireUI::OnClearCompensationNo);
+    AskYesNo(question);
+  }
+  PlayBadResultSound();
 }
 
 void FinishCompensationTimer(Rpe2WireUI* page) {

@@ -2,6 +2,7 @@
 // EXIT and the auto-test steps.
 #include "controls/page_helpers.h"
 #include "controls/page_utilities.h"
+#include "controls/tab_wiring.h"
 #include "instrument/run_control.h"
 #include "measure/earth/ra_page.h"
 #include "measure/earth/ra_results.h"
@@ -107,14 +108,12 @@ HResult RAMeasurement::OnLoaded() {
       return platform::S_OK;
     }));
   }
-  if (nominalTab_) {
-    nominalTab_->Checked().Add(Delegate::Bind(this, &RAMeasurement::OnNominalTabChecked));
-    nominalTab_->Unchecked().Add(Delegate::Bind(this, &RAMeasurement::OnNominalTabUnchecked));
-  }
-  measurementTab_->Checked().Add(Delegate::Bind(this, &RAMeasurement::OnMeasurementTabChecked));
-  measurementTab_->Unchecked().Add(Delegate::Bind(this, &RAMeasurement::OnMeasurementTabUnchecked));
-  limitTab_->Checked().Add(Delegate::Bind(this, &RAMeasurement::OnLimitTabChecked));
-  limitTab_->Unchecked().Add(Delegate::Bind(this, &RAMeasurement::OnLimitTabUnchecked));
+  WireTabs(this, {
+                     {nominalTab_, &RAMeasurement::OnNominalTabChecked, &RAMeasurement::OnNominalTabUnchecked},
+                     {measurementTab_, &RAMeasurement::OnMeasurementTabChecked,
+                      &RAMeasurement::OnMeasurementTabUnchecked},
+                     {limitTab_, &RAMeasurement::OnLimitTabChecked, &RAMeasurement::OnLimitTabUnchecked},
+                 });
 
   ReadSettings();
 

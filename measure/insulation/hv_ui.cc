@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "controls/page_helpers.h"
+#include "controls/tab_wiring.h"
 #include "instrument/run_control.h"
 #include "measure/insulation/hv_results.h"
 #include "measure/insulation/hv_rules.h"
@@ -129,10 +130,13 @@ HResult HVFlashUI::OnLoaded() {
   ShowElement(correctProbes_, false);
 
   // Tabs, mode and characteristic buttons, probe answers.
-  measurementTab_->Checked().Add(Delegate::Bind(this, &HVFlashUI::OnMeasurementChecked));
-  measurementTab_->Unchecked().Add(Delegate::Bind(this, &HVFlashUI::OnMeasurementUnchecked));
-  modeTab_->Checked().Add(Delegate::Bind(this, &HVFlashUI::OnModeChecked));
-  modeTab_->Unchecked().Add(Delegate::Bind(this, &HVFlashUI::OnModeUnchecked));
+  WireTabs(this, {
+                     {measurementTab_, &HVFlashUI::OnMeasurementChecked, &HVFlashUI::OnMeasurementUnchecked},
+                     {modeTab_, &HVFlashUI::OnModeChecked, &HVFlashUI::OnModeUnchecked},
+                     {utestTab_, &HVFlashUI::OnUTestChecked, &HVFlashUI::OnUTestUnchecked},
+                     {limitTab_, &HVFlashUI::OnLimitChecked, &HVFlashUI::OnLimitUnchecked},
+                     {itcharTab_, &HVFlashUI::OnCharChecked, &HVFlashUI::OnCharUnchecked},
+                 });
   if (autoComplete_) {
     autoComplete_->Click().Add(Delegate::Make(autoComplete_.get(), [this](Element*, const EventArgs&) {
       CompleteAutoStep();
@@ -144,12 +148,6 @@ HResult HVFlashUI::OnLoaded() {
     PlayButtonSound();
     return platform::S_OK;
   }));
-  utestTab_->Checked().Add(Delegate::Bind(this, &HVFlashUI::OnUTestChecked));
-  utestTab_->Unchecked().Add(Delegate::Bind(this, &HVFlashUI::OnUTestUnchecked));
-  limitTab_->Checked().Add(Delegate::Bind(this, &HVFlashUI::OnLimitChecked));
-  limitTab_->Unchecked().Add(Delegate::Bind(this, &HVFlashUI::OnLimitUnchecked));
-  itcharTab_->Checked().Add(Delegate::Bind(this, &HVFlashUI::OnCharChecked));
-  itcharTab_->Unchecked().Add(Delegate::Bind(this, &HVFlashUI::OnCharUnchecked));
   auto modeButton = [this](const Ref<RadioButton>& button, int mode) {
     button->Click().Add(Delegate::Make(button.get(), [this, mode](Element*, const EventArgs&) {
       PlayButtonSound();

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "controls/page_helpers.h"
+#include "controls/tab_wiring.h"
 #include "measure/insulation/riso_results.h"
 #include "measure/insulation/riso_rules.h"
 #include "shell/auto_step_page.h"
@@ -85,21 +86,18 @@ HResult RisoUI::OnLoaded() {
   if (platform::Failed(result)) return result;
   ShowElement(resultIcon_, false);
 
-  measurementTab_->Checked().Add(Delegate::Bind(this, &RisoUI::OnMeasurementChecked));
-  measurementTab_->Unchecked().Add(Delegate::Bind(this, &RisoUI::OnMeasurementUnchecked));
-  modeTab_->Checked().Add(Delegate::Bind(this, &RisoUI::OnModeChecked));
-  modeTab_->Unchecked().Add(Delegate::Bind(this, &RisoUI::OnModeUnchecked));
-  modeTab_->Click().Add(Delegate::Bind(this, &RisoUI::OnModeClick));
+  WireTabs(this, {
+                     {measurementTab_, &RisoUI::OnMeasurementChecked, &RisoUI::OnMeasurementUnchecked},
+                     {modeTab_, &RisoUI::OnModeChecked, &RisoUI::OnModeUnchecked, &RisoUI::OnModeClick},
+                     {voltageTab_, &RisoUI::OnVoltageChecked, &RisoUI::OnVoltageUnchecked},
+                     {limitTab_, &RisoUI::OnLimitChecked, &RisoUI::OnLimitUnchecked},
+                 });
   if (autoComplete_) {
     autoComplete_->Click().Add(Delegate::Make(autoComplete_.get(), [this](Element*, const EventArgs&) {
       CompleteAutoStep();
       return platform::S_OK;
     }));
   }
-  voltageTab_->Checked().Add(Delegate::Bind(this, &RisoUI::OnVoltageChecked));
-  voltageTab_->Unchecked().Add(Delegate::Bind(this, &RisoUI::OnVoltageUnchecked));
-  limitTab_->Checked().Add(Delegate::Bind(this, &RisoUI::OnLimitChecked));
-  limitTab_->Unchecked().Add(Delegate::Bind(this, &RisoUI::OnLimitUnchecked));
   manualButton_->Click().Add(Delegate::Make(manualButton_.get(), [this](Element*, const EventArgs&) {
     PlayButtonSound();
     timerButton_->CloseEditor();

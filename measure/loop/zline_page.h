@@ -192,6 +192,12 @@ class ZlineLoopUI : public MeasurementPage {
   void ConfigureResultBox(int mode);
   void ShowWarning(int textId);
   void ShowReady(bool ready);
+  // The board's codes that OnBoardError answers beyond a plain stop.
+  void OnSupplyReady();               // 500
+  void ShowSupplyFault();             // 510
+  void StopWithoutResult();           // 511
+  void OnAdapterFault();              // 590
+  void ShowAbortMessage();            // 598
   void ShowTimeCaptions();
   std::u16string ShownValueText(const platform::ui::Ref<SetLimit>& limit);
   void HideNominalControls();

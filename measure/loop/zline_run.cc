@@ -245,111 +245,110 @@ void ZlineLoopUI::ShowReady(bool ready) {
   SupplyOk = ready;
 }
 
+namespace {
+
+// The board's codes that stop the run with a warning: the warning first,
+// then the stop; some clear the shown voltage and some start the board's
+// polling again.
+struct StopCode {
+  int code;
+  int textId;
+  bool clearsVoltage;
+  bool pollsAgain;
+};
+constexpr StopCode kStopCodes[] = {
+    {503, 212, false, true}, {504, 216, false, true}, {505, 214, true, true},  {551, 226, true, false},
+    {552, 227, true, false}, {554, 225, true, false}, {555, 225, true, false}, {556, 231, true, false},
+};
+
+const StopCode* FindStopCode(int code) {
+  for (const StopCode& row : kStopCodes) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void ZlineLoopUI::OnBoardError(const instrument::BoardMessage& message) {
   const int code = message.GetCode();
   if (code != 500 && code != 501 && code != 510) SelectMeasurementTab();
-  auto stopWithWarning = [this](int textId) {
-    ShowWarning(textId);
+  if (const StopCode* row = FindStopCode(code)) {
+    ShowWarning(row->textId);
     instrument::StopMeasurement();
-    voltage_.Clear();
-  };
+    if (row->clearsVoltage) voltage_.Clear();
+    if (row->pollsAgain) instrument::StartBoardPolling();
+    return;
+  }
   switch (code) {
-    case 3:
-      ShowWarning(228);
-      break;
-    case 500: {
-      instrument::LoopAdapterLink* link = Link();
-      if (link && link->Armed()) break;
-      SupplyFault = false;
-      ShowReady(true);
-      break;
-    }
-    case 501:
-      ShowReady(false);
-      break;
+    case 3: ShowWarning(228); break;
+    case 500: OnSupplyReady(); break;
+    case 501: ShowReady(false); break;
     case 502:
       instrument::Run().StopRequested = true;
       instrument::StopMeasurement();
       ShowWarning(225);
       instrument::StartBoardPolling();
       break;
-    case 503:
-      ShowWarning(212);
-      instrument::StopMeasurement();
-      instrument::StartBoardPolling();
-      break;
-    case 504:
-      ShowWarning(216);
-      instrument::StopMeasurement();
-      instrument::StartBoardPolling();
-      break;
-    case 505:
-      ShowWarning(214);
-      instrument::StopMeasurement();
-      voltage_.Clear();
-      instrument::StartBoardPolling();
-      break;
-    case 506:
-      frequency_ = message.GetFloatValue();
-      break;
-    case 510:
-      SupplyOk = false;
-      SupplyFault = true;
-      instrument::Run().BoardPollingOn = true;
-      SetTextBlockColor(readyText_, kTextRed);
-      SetTextBlockLinesById(readyText_, 218);
-      ShowElement(readyText_, !AutoEditMode);
-      break;
-    case 511:
-      // The box holds no value before the stop, so that the end of the run
-      // announces no result.
-      box_->ClearValueFlag();
-      instrument::StopMeasurement();
-      voltage_.Clear();
-      ShowWarning(300);
-      MessageShown = true;
-      instrument::StartBoardPolling();
-      break;
-    case 551:
-      stopWithWarning(226);
-      break;
-    case 552:
-      stopWithWarning(227);
-      break;
-    case 554:
-    case 555:
-      stopWithWarning(225);
-      break;
-    case 556:
-      stopWithWarning(231);
-      break;
-    case 590:
-      if (!IsAdapterMode(mode_)) break;
-      SoundsAllowed = false;
-      instrument::StopMeasurement();
-      ClearFields();
-      ResetMeasurementResult(*box_);
-      SoundsAllowed = true;
-      SupplyOk = false;
-      ShowElement(readyText_, false);
-      ShowWarning(301);
-      MessageShown = true;
-      break;
-    case 598: {
-      // The by-code entry sets MessageShown itself, before the stop. The
-      // text is copied: the overlay reads its header into the same buffer.
-      const std::u16string text = GetText2(224);
-      ShowMessage(9, 598, text);
-      if (Ref<WarningMessage> w = WarningOverlay()) {
-        w->SetVisibility(Visibility::Visible);
-        w->SetWarningHeader();
-      }
-      instrument::StopMeasurement();
-      break;
-    }
-    default:
-      break;
+    case 506: frequency_ = message.GetFloatValue(); break;
+    case 510: ShowSupplyFault(); break;
+    case 511: StopWithoutResult(); break;
+    case 590: OnAdapterFault(); break;
+    case 598: ShowAbortMessage(); break;
+    default: break;
   }
+}
+
+void ZlineLoopUI::OnSupplyReady() {
+  instrument::LoopAdapterLink* link = Link();
+  if (link && link->Armed()) return;
+  SupplyFault = false;
+  ShowReady(true);
+}
+
+void ZlineLoopUI::ShowSupplyFault() {
+  SupplyOk = false;
+  SupplyFault = true;
+  instrument::Run().BoardPollingOn = true;
+  SetTextBlockColor(readyText_, kTextRed);
+  SetTextBlockLinesById(readyText_, 218);
+  ShowElement(readyText_, !AutoEditMode);
+}
+
+void ZlineLoopUI::StopWithoutResult() {
+  // The box holds no value before the stop, so that the end of the run
+  // announces no result.
+  box_->ClearValueFlag();
+  instrument::StopMeasurement();
+  voltage_.Clear();
+  ShowWarning(300);
+  MessageShown = true;
+  instrument::StartBoardPolling();
+}
+
+void ZlineLoopUI::OnAdapterFault() {
+  if (!IsAdapterMode(mode_)) return;
+  SoundsAllowed = false;
+  instrument::StopMeasurement();
+  ClearFields();
+  ResetMeasurementResult(*box_);
+  SoundsAllowed = true;
+  SupplyOk = false;
+  ShowElement(readyText_, false);
+  ShowWarning(301);
+  MessageShown = true;
+}
+
+void ZlineLoopUI::ShowAbortMessage() {
+  // The by-code entry sets MessageShown itself, before the stop. The text is
+  // copied: the overlay reads its header into the same buffer.
+  const std::u16string text = GetText2(224);
+  ShowMessage(9, 598, text);
+  if (Ref<WarningMessage> w = WarningOverlay()) {
+    w->SetVisibility(Visibility::Visible);
+    w->SetWarningHeader();
+  }
+  instrument::StopMeasurement();
 }
 
 // ---- Save -------------------------------------------------------------------------------

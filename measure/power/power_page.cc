@@ -6,6 +6,7 @@
 
 #include "controls/page_helpers.h"
 #include "controls/page_utilities.h"
+#include "controls/tab_wiring.h"
 #include "instrument/run_control.h"
 #include "measure/power/power_results.h"
 #include "shell/auto_run.h"
@@ -108,23 +109,21 @@ HResult PUIsocUI::OnLoaded() {
   const HResult result = FindElements();
   if (platform::Failed(result)) return result;
 
-  autoComplete_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnAutoCompleteClick));
-  manualButton_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnManualClick));
-  manualButton_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnManualChecked));
   timerButton_->SetClickHandler(Delegate::Bind(this, &PUIsocUI::OnTimerButtonClick));
-  measurementTab_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnMeasurementClick));
-  measurementTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnMeasurementTabChecked));
-  measurementTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnMeasurementTabUnchecked));
-  modeTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnModeTabChecked));
-  modeTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnModeTabUnchecked));
-  powerLimitTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnPowerLimitTabChecked));
-  powerLimitTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnPowerLimitTabUnchecked));
-  ipeLimitTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnPeLimitTabChecked));
-  ipeLimitTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnPeLimitTabUnchecked));
-  polTab_->Checked().Add(Delegate::Bind(this, &PUIsocUI::OnPolarityTabChecked));
-  polTab_->Unchecked().Add(Delegate::Bind(this, &PUIsocUI::OnPolarityTabUnchecked));
-  polPos_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnPolPosClick));
-  polNeg_->Click().Add(Delegate::Bind(this, &PUIsocUI::OnPolNegClick));
+  WireTabs(this, {
+                     {manualButton_, &PUIsocUI::OnManualChecked, nullptr, &PUIsocUI::OnManualClick},
+                     {measurementTab_, &PUIsocUI::OnMeasurementTabChecked, &PUIsocUI::OnMeasurementTabUnchecked,
+                      &PUIsocUI::OnMeasurementClick},
+                     {modeTab_, &PUIsocUI::OnModeTabChecked, &PUIsocUI::OnModeTabUnchecked},
+                     {powerLimitTab_, &PUIsocUI::OnPowerLimitTabChecked, &PUIsocUI::OnPowerLimitTabUnchecked},
+                     {ipeLimitTab_, &PUIsocUI::OnPeLimitTabChecked, &PUIsocUI::OnPeLimitTabUnchecked},
+                     {polTab_, &PUIsocUI::OnPolarityTabChecked, &PUIsocUI::OnPolarityTabUnchecked},
+                 });
+  WireClicks(this, {
+                       {autoComplete_, &PUIsocUI::OnAutoCompleteClick},
+                       {polPos_, &PUIsocUI::OnPolPosClick},
+                       {polNeg_, &PUIsocUI::OnPolNegClick},
+                   });
 
   // Timer controls.
   timerButton_->AddGroupButton(manualButton_);

@@ -180,6 +180,11 @@ class RCDUI : public MeasurementPage {
   std::atomic<bool> TabsReenable{false};
 
  private:
+  // The status codes OnBoardStatus answers beyond a stop with a warning.
+  void OnBoardReady(bool running);     // 200
+  void OnBoardNotReady(bool running);  // 201
+  void StopOnContactVoltage();         // 207
+  void ShowSupplyFault();              // 209
   void ApplyStepParams(const AutoStep& step);
   AutoStepPage AutoSteps(std::function<void()> stop);
   void BindHandlers();

@@ -367,84 +367,51 @@ void RCDUI::OnMeasurementEnded() {
 
 // ---- Status codes (letter K) -------------------------------------------------------------
 
+namespace {
+
+// The status codes that stop the test with a warning: the stop, the warning,
+// the board's polling again, and the shown value dropped unless kept.
+struct StopCode {
+  int code;
+  int textId;
+  Header header;
+  bool autoHide;
+  bool keepsValue;
+};
+constexpr StopCode kStopCodes[] = {
+    {202, 225, Header::Warning, false, false},  {203, 212, Header::Warning, false, true},
+    {204, 216, Header::AutoHide, true, false},  {205, 214, Header::AutoHide, false, false},
+    {206, 214, Header::WarningThenAutoHide, false, false},
+    {208, 217, Header::Warning, false, false},  {210, 303, Header::Warning, false, false},
+    {211, 300, Header::Warning, false, false},
+};
+
+const StopCode* FindStopCode(int code) {
+  for (const StopCode& row : kStopCodes) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void RCDUI::OnBoardStatus(const instrument::BoardMessage& message) {
   const int code = message.GetCode();
   if (code != 200 && code != 201 && code != 209) ShowMeasurementView();
   lastStatus_ = code;
   const bool running = instrument::Run().MeasurementRunning;
-  auto stopWithWarning = [this](int textId, Header header, bool autoHide, bool keepsValue) {
+  if (const StopCode* row = FindStopCode(code)) {
     StopNow();
-    ShowStatusWarning(GetText(textId), header, autoHide);
+    ShowStatusWarning(GetText(row->textId), row->header, row->autoHide);
     instrument::StartBoardPolling();
-    if (!keepsValue) box_->ClearValueFlag();
-  };
+    if (!row->keepsValue) box_->ClearValueFlag();
+    return;
+  }
   switch (code) {
-    case 200:
-      if (running && autoStep_ > 0) {
-        if (countdownFinished_) {
-          if (Ref<WarningMessage> w = WarningOverlay()) w->SetVisibility(platform::ui::Visibility::Collapsed);
-        }
-        readyReported_ = true;
-        SendAutoStep();
-        RcdWaitsForStart = false;
-      } else {
-        readyShown_ = true;
-        SupplyOk = true;
-        SupplyFault = false;
-        if (readyText_) {
-          readyText_->SetText(GetText(209));
-          SetTextBlockColor(readyText_, kWhite);
-          ShowElement(readyText_, true);
-        }
-      }
-      break;
-    case 201:
-      SupplyOk = false;
-      if (readyText_) {
-        readyText_->SetText(GetText(209));
-        ShowElement(readyText_, false);
-      }
-      readyShown_ = false;
-      if (autoStep_ < 1) {
-        MessageShown = false;
-      } else if (running) {
-        readyReported_ = false;
-        ShowPlainWarning(FormatWithNumber(GetText(210), 0));
-        if (!countdownRunning_ && IsSelective(type_)) SendAutoStep();
-        MessageShown = true;
-        RcdWaitsForStart = true;
-      }
-      break;
-    case 202: stopWithWarning(225, Header::Warning, false, false); break;
-    case 203: stopWithWarning(212, Header::Warning, false, true); break;
-    case 204: stopWithWarning(216, Header::AutoHide, true, false); break;
-    case 205: stopWithWarning(214, Header::AutoHide, false, false); break;
-    case 206: stopWithWarning(214, Header::WarningThenAutoHide, false, false); break;
-    case 207: {
-      // The contact voltage is too high: the stop is silent.
-      SoundsAllowed = false;
-      StopNow();
-      SoundsAllowed = true;
-      const std::u16string limit = ReadContactVoltage() == 1 ? u"> 50 V" : u"> 25 V";
-      ShowStatusWarning(FormatWithString(GetText(232), limit), Header::Plain, false);
-      instrument::StartBoardPolling();
-      box_->ClearValueFlag();
-      MessageShown = true;
-      if (Ref<WarningMessage> w = WarningOverlay()) w->StartAutoHide();
-      break;
-    }
-    case 208: stopWithWarning(217, Header::Warning, false, false); break;
-    case 209:
-      SupplyOk = false;
-      SupplyFault = true;
-      if (readyText_) {
-        readyText_->SetText(GetText(218));
-        SetTextBlockColor(readyText_, kRed);
-        ShowElement(readyText_, true);
-      }
-      break;
-    case 210: stopWithWarning(303, Header::Warning, false, false); break;
-    case 211: stopWithWarning(300, Header::Warning, false, false); break;
+    case 200: OnBoardReady(running); break;
+    case 201: OnBoardNotReady(running); break;
+    case 207: StopOnContactVoltage(); break;
+    case 209: ShowSupplyFault(); break;
     case 299:
       StopNow();
       if (Ref<WarningMessage> w = WarningOverlay()) {
@@ -454,6 +421,67 @@ void RCDUI::OnBoardStatus(const instrument::BoardMessage& message) {
       ShowWarningPage();
       break;
     default: break;
+  }
+}
+
+void RCDUI::OnBoardReady(bool running) {
+  if (running && autoStep_ > 0) {
+    if (countdownFinished_) {
+      if (Ref<WarningMessage> w = WarningOverlay()) w->SetVisibility(platform::ui::Visibility::Collapsed);
+    }
+    readyReported_ = true;
+    SendAutoStep();
+    RcdWaitsForStart = false;
+    return;
+  }
+  readyShown_ = true;
+  SupplyOk = true;
+  SupplyFault = false;
+  if (readyText_) {
+    readyText_->SetText(GetText(209));
+    SetTextBlockColor(readyText_, kWhite);
+    ShowElement(readyText_, true);
+  }
+}
+
+void RCDUI::OnBoardNotReady(bool running) {
+  SupplyOk = false;
+  if (readyText_) {
+    readyText_->SetText(GetText(209));
+    ShowElement(readyText_, false);
+  }
+  readyShown_ = false;
+  if (autoStep_ < 1) {
+    MessageShown = false;
+  } else if (running) {
+    readyReported_ = false;
+    ShowPlainWarning(FormatWithNumber(GetText(210), 0));
+    if (!countdownRunning_ && IsSelective(type_)) SendAutoStep();
+    MessageShown = true;
+    RcdWaitsForStart = true;
+  }
+}
+
+void RCDUI::StopOnContactVoltage() {
+  // The contact voltage is too high: the stop is silent.
+  SoundsAllowed = false;
+  StopNow();
+  SoundsAllowed = true;
+  const std::u16string limit = ReadContactVoltage() == 1 ? u"> 50 V" : u"> 25 V";
+  ShowStatusWarning(FormatWithString(GetText(232), limit), Header::Plain, false);
+  instrument::StartBoardPolling();
+  box_->ClearValueFlag();
+  MessageShown = true;
+  if (Ref<WarningMessage> w = WarningOverlay()) w->StartAutoHide();
+}
+
+void RCDUI::ShowSupplyFault() {
+  SupplyOk = false;
+  SupplyFault = true;
+  if (readyText_) {
+    readyText_->SetText(GetText(218));
+    SetTextBlockColor(readyText_, kRed);
+    ShowElement(readyText_, true);
   }
 }
 

@@ -2,6 +2,7 @@
 // rules on the buttons, captions, tabs, EXIT and the shell's row.
 #include "controls/page_helpers.h"
 #include "controls/page_utilities.h"
+#include "controls/tab_wiring.h"
 #include "instrument/run_control.h"
 #include "measure/rcd/rcd_page.h"
 #include "measure/rcd/rcd_rules.h"
@@ -201,7 +202,6 @@ void RCDUI::WithdrawTypeB() {
 }
 
 void RCDUI::BindHandlers() {
-  auto on = [this](HResult (RCDUI::*method)(Element*, const EventArgs&)) { return Delegate::Bind(this, method); };
   auto click = [this](auto fn) {
     return Delegate::Make(this, [fn](Element*, const EventArgs&) -> HResult {
       fn();
@@ -211,16 +211,13 @@ void RCDUI::BindHandlers() {
   for (const Ref<platform::ui::Rectangle>& rect : {disabledRect1_, disabledRect2_}) {
     if (rect) rect->PointerPressed().Add(click([] { PlayDisabledSound(); }));
   }
-  measurementTab_->Checked().Add(on(&RCDUI::OnMeasurementTabChecked));
-  measurementTab_->Unchecked().Add(on(&RCDUI::OnMeasurementTabUnchecked));
-  modeTab_->Checked().Add(on(&RCDUI::OnModeTabChecked));
-  modeTab_->Unchecked().Add(on(&RCDUI::OnModeTabUnchecked));
-  typeTab_->Checked().Add(on(&RCDUI::OnTypeTabChecked));
-  typeTab_->Unchecked().Add(on(&RCDUI::OnTypeTabUnchecked));
-  idnTab_->Checked().Add(on(&RCDUI::OnIdnTabChecked));
-  idnTab_->Unchecked().Add(on(&RCDUI::OnIdnTabUnchecked));
-  polTab_->Checked().Add(on(&RCDUI::OnPolarityTabChecked));
-  polTab_->Unchecked().Add(on(&RCDUI::OnPolarityTabUnchecked));
+  WireTabs(this, {
+                     {measurementTab_, &RCDUI::OnMeasurementTabChecked, &RCDUI::OnMeasurementTabUnchecked},
+                     {modeTab_, &RCDUI::OnModeTabChecked, &RCDUI::OnModeTabUnchecked},
+                     {typeTab_, &RCDUI::OnTypeTabChecked, &RCDUI::OnTypeTabUnchecked},
+                     {idnTab_, &RCDUI::OnIdnTabChecked, &RCDUI::OnIdnTabUnchecked},
+                     {polTab_, &RCDUI::OnPolarityTabChecked, &RCDUI::OnPolarityTabUnchecked},
+                 });
   typeAC_->Checked().Add(click([this] { OnShapeChecked(kShapeAC); }));
   typeA_->Checked().Add(click([this] { OnShapeChecked(kShapeA); }));
   typeB_->Checked().Add(click([this] { OnShapeChecked(kShapeB); }));

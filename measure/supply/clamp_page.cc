@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "instrument/run_control.h"
+#include "controls/tab_wiring.h"
 #include "measure/supply/clamp_results.h"
 #include "measure/supply/clamp_rules.h"
 #include "measure/supply/supply_pages.h"
@@ -78,16 +79,17 @@ HResult IleakClampUI::OnLoaded() {
   parametersEditable_ = false;
   const HResult result = BindElements();
   if (platform::Failed(result)) return result;
-  autoComplete_->Click().Add(Delegate::Bind(this, &IleakClampUI::OnCompleteClick));
-  measurementTab_->Checked().Add(Delegate::Bind(this, &IleakClampUI::OnMeasurementChecked));
-  measurementTab_->Unchecked().Add(Delegate::Bind(this, &IleakClampUI::OnMeasurementUnchecked));
-  rangeTab_->Checked().Add(Delegate::Bind(this, &IleakClampUI::OnRangeChecked));
-  rangeTab_->Unchecked().Add(Delegate::Bind(this, &IleakClampUI::OnRangeUnchecked));
-  limitTab_->Checked().Add(Delegate::Bind(this, &IleakClampUI::OnLimitChecked));
-  limitTab_->Unchecked().Add(Delegate::Bind(this, &IleakClampUI::OnLimitUnchecked));
-  rangeLow_->Click().Add(Delegate::Bind(this, &IleakClampUI::OnRangeLow));
-  rangeMiddle_->Click().Add(Delegate::Bind(this, &IleakClampUI::OnRangeMiddle));
-  rangeHigh_->Click().Add(Delegate::Bind(this, &IleakClampUI::OnRangeHigh));
+  WireTabs(this, {
+                     {measurementTab_, &IleakClampUI::OnMeasurementChecked, &IleakClampUI::OnMeasurementUnchecked},
+                     {rangeTab_, &IleakClampUI::OnRangeChecked, &IleakClampUI::OnRangeUnchecked},
+                     {limitTab_, &IleakClampUI::OnLimitChecked, &IleakClampUI::OnLimitUnchecked},
+                 });
+  WireClicks(this, {
+                       {autoComplete_, &IleakClampUI::OnCompleteClick},
+                       {rangeLow_, &IleakClampUI::OnRangeLow},
+                       {rangeMiddle_, &IleakClampUI::OnRangeMiddle},
+                       {rangeHigh_, &IleakClampUI::OnRangeHigh},
+                   });
 
   SetUpClampLimits(box_.ref(), limitLow_.ref(), limitMiddle_.ref(), limitHigh_.ref(), limitTab_.ref());
   box_->AttachUnitText(unitBox_.ref());

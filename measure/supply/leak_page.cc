@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "controls/page_helpers.h"
+#include "controls/tab_wiring.h"
 #include "instrument/run_control.h"
 #include "measure/supply/clamp_rules.h"
 #include "measure/supply/leak_results.h"
@@ -44,6 +45,11 @@ namespace {
 constexpr int kLeakTimeoutS = 3600;
 constexpr std::string_view kSocketStopFrame = ">01E800::240\r\n";
 constexpr std::uint32_t kSocketStopPauseMs = 150;
+// The LIMIT tab's slots in the tab row: bottom-aligned, 4 px above the
+// screen's edge puts its 52 px on the row's top (216) with the other tabs;
+// in socket mode it takes the hidden Range tab's slot, clear of POLARITY.
+constexpr platform::ui::Thickness kLimitTabClampSlot{288, 0, 0, 4};
+constexpr platform::ui::Thickness kLimitTabSocketSlot{192, 0, 0, 4};
 
 void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
 
@@ -131,16 +137,27 @@ HResult LeakCurrent::OnLoaded() {
   parametersEditable_ = false;
   const HResult result = BindElements();
   if (platform::Failed(result)) return result;
-  for (const Ref<platform::ui::RadioButton>& tab :
-       {measurementTab_.ref(), modeTab_.ref(), rangeTab_.ref(), limitTab_.ref(), polarityTab_.ref()}) {
-    tab->Checked().Add(Delegate::Bind(this, &LeakCurrent::OnTabChecked));
-    tab->Unchecked().Add(Delegate::Bind(this, &LeakCurrent::OnTabUnchecked));
-  }
-  for (const Ref<platform::ui::RadioButton>& b : {modeClamp_.ref(), modeSocket_.ref(), rangeLow_.ref(),
-                                                 rangeMiddle_.ref(), rangeHigh_.ref(), polPos_.ref(), polNeg_.ref()}) {
-    b->Click().Add(Delegate::Bind(this, &LeakCurrent::OnChoiceClick));
-  }
-  autoComplete_->Click().Add(Delegate::Bind(this, &LeakCurrent::OnCompleteClick));
+  // One pair of handlers serves every tab, one handler every choice.
+  const auto checked = &LeakCurrent::OnTabChecked;
+  const auto unchecked = &LeakCurrent::OnTabUnchecked;
+  WireTabs(this, {
+                     {measurementTab_, checked, unchecked},
+                     {modeTab_, checked, unchecked},
+                     {rangeTab_, checked, unchecked},
+                     {limitTab_, checked, unchecked},
+                     {polarityTab_, checked, unchecked},
+                 });
+  const auto choice = &LeakCurrent::OnChoiceClick;
+  WireClicks(this, {
+                       {modeClamp_, choice},
+                       {modeSocket_, choice},
+                       {rangeLow_, choice},
+                       {rangeMiddle_, choice},
+                       {rangeHigh_, choice},
+                       {polPos_, choice},
+                       {polNeg_, choice},
+                       {autoComplete_, &LeakCurrent::OnCompleteClick},
+                   });
   ReadSettings();
   // The page's mode for the controls (result box, limit read-out) and run
   // control's read request.
@@ -289,7 +306,7 @@ void LeakCurrent::SetMode(int mode) {
     SetRange(GetRange());
     socketResults_->SetVisibility(Visibility::Collapsed);
     polarityTab_->SetVisibility(Visibility::Collapsed);
-    limitTab_->SetMargin({288, 0, 0, 3});
+    limitTab_->SetMargin(kLimitTabClampSlot);
   } else if (mode == kSocketMode) {
     voltageUnit1_->SetVisibility(Visibility::Visible);
     modeSocket_->SetIsChecked(true);
@@ -307,8 +324,7 @@ void LeakCurrent::SetMode(int mode) {
     box_->AttachUnitText(unitBox_.ref());
     leakLimit_->SetVisibility(Visibility::Visible);
     leakLimit_->ReselectSavedPreset();
-    // It takes the place of the hidden Range tab.
-    limitTab_->SetMargin({194, 0, 0, 3});
+    limitTab_->SetMargin(kLimitTabSocketSlot);
   }
   SetModeButtonCaption(mode, modeTab_.ref());
   ShowUnit();

@@ -220,6 +220,22 @@ Placed Place(cairo_t* cr, const Box& b, std::string_view original, const TextSty
     }
   } else {
     p.layout = MakeLayout(cr, text, s, b.width, b.height);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(p.layout, &w, &h);
+    if (style.shrink && (w > b.width + 0.5 || h > b.height + 0.5) && w > 0 && h > 0) {
+      const double k = std::max(kSmallestFit, std::min({1.0, b.width / w, b.height / h}));
+      g_object_unref(p.layout);
+      s = Scaled(style, style.size * k);
+      p.layout = MakeLayout(cr, text, s, b.width, b.height);
+      // Pango rounds each part's size: a pixel less until the line fits.
+      for (pango_layout_get_pixel_size(p.layout, &w, &h);
+           (w > b.width + 0.5 || h > b.height + 0.5) && s.size > style.size * kSmallestFit;
+           pango_layout_get_pixel_size(p.layout, &w, &h)) {
+        g_object_unref(p.layout);
+        s = Scaled(style, std::max(style.size * kSmallestFit, s.size - 1));
+        p.layout = MakeLayout(cr, text, s, b.width, b.height);
+      }
+    }
   }
   int w = 0, h = 0;
   pango_layout_get_pixel_size(p.layout, &w, &h);

@@ -51,6 +51,10 @@ struct TextStyle {
   // End a line that does not fit with "…"; with `wrap`, the last line that
   // fits the box's height.
   bool ellipsis = false;
+  // Without `wrap`: a line wider or taller than the box is drawn smaller,
+  // every part of it alike (down to kSmallestFit of the size), and cut if
+  // even that does not fit.
+  bool shrink = false;
   // Parts of the text drawn at a size of their own: each entry starts at a
   // byte offset of the text and lasts until the next entry (or the end).
   struct SizeFrom {
@@ -77,6 +81,8 @@ struct TextFit {
 
 // The smallest share of its size a word is shrunk to before it is cut.
 inline constexpr double kSmallestShrink = 0.7;
+// The smallest share of its size a shrinking line is drawn at.
+inline constexpr double kSmallestFit = 0.5;
 
 // How an image fills its box.
 enum class Stretch { None, Fill, Uniform, UniformToFill };

@@ -37,6 +37,15 @@ const Sdl* LoadSdl(std::string* why) {
   static bool loaded = false;
   static std::string failure;
   std::call_once(once, [] {
+    // SDL's video start asks the D-Bus library for the desktop's session bus
+    // (for input methods this window has no use for). With no bus address
+    // set and a display at hand, that library forks this process to have
+    // dbus-launch start a bus; the child of a fork taken while other threads
+    // hold a lock (the sanitizers' allocator, say) can stop for good before
+    // its exec, and the opening then waits on it for ever. An address that
+    // names no transport fails at once. The first setenv leaves the array
+    // other threads may be reading in place.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
       const char* e = dlerror();
@@ -92,6 +101,11 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
   // No sound device, no screen saver inhibition: only a picture and input.
   sdl->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The picture goes to the window's own framebuffer. Left to itself, SDL
+  // first opens a hidden OpenGL window and context to judge the driver: on a
+  // display without a graphics card that loads Mesa's software rasteriser
+  // with a thread per core, and the program's start-up waits seconds on it.
+  sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no video");
   std::unique_ptr<Window> w(new Window);
   w->width_ = width;

@@ -306,6 +306,11 @@ void Painter::Text(ui::TextBlock& t, const Inherited& in) {
   style.align = AlignOf(LookText(t, "TextAlignment", "Left"));
   style.wrap = LookText(t, "TextWrapping", "NoWrap") != "NoWrap";
   style.ellipsis = LookText(t, "TextTrimming", "None") != "None";
+  // A line put together from runs of their own sizes (a function's name in
+  // large and small pieces, a result and its unit, a step's parameters)
+  // holds data of any length: it is drawn smaller as a whole, its pieces
+  // keeping their proportions, rather than cut at its box.
+  style.shrink = !style.wrap && !style.ellipsis && style.sizes.size() > 1;
   Text(t, ToBox(Internal::Bounds(t)), WideToUtf8(text), style);
 }
 

@@ -442,6 +442,38 @@ bool EndDialog(HWND dialog, std::intptr_t result) {
   return true;
 }
 
+bool RegisterMainWindowClass(const std::u16string& className, WNDPROC proc) {
+  WndClass wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.proc = proc;
+  wc.icon = 101;
+  wc.whiteBrush = true;
+  wc.className = className;
+  return RegisterClass(wc);
+}
+
+HWND CreateMainWindow(WNDPROC proc, int show) {
+  const std::u16string title = LoadString(1), className = LoadString(2);
+  if (!RegisterMainWindowClass(className, proc)) return nullptr;
+  HWND w = CreateWindowEx(0, className, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT);
+  if (!w) return nullptr;
+  ShowWindow(w, show);
+  UpdateWindow(w);
+  return w;
+}
+
+int RunMainLoop(HACCEL accelerators) {
+  Msg m;
+  while (GetMessage(&m)) {
+    if (!TranslateAccelerator(m.hwnd, accelerators, m)) {
+      TranslateMessage(m);
+      DispatchMessage(m);
+    }
+  }
+  return static_cast<int>(m.wParam);
+}
+
 LRESULT CenteredInfoDialogProc(HWND d, std::uint32_t msg, WPARAM wp, LPARAM) {
   if (msg == WM_INITDIALOG) {
     const Rect parent = GetWindowRect(GetParent(d)), me = GetWindowRect(d);

@@ -180,6 +180,23 @@ bool TranslateAccelerator(HWND w, HACCEL table, const Msg& msg);
 bool TranslateMessage(const Msg& msg);
 LRESULT DispatchMessage(const Msg& msg);
 
+// ---- A program's main window -------------------------------------------
+// The main window of the device's window programs: its class, named by
+// string 2 of the resources, registered with `proc` (redrawn whole on a
+// resize, icon 101, white background); the window, titled by string 1,
+// made visible over the whole screen, then shown with `show` and painted at
+// once. The paint may not return (the Updater's whole run is its first
+// paint), so a program notes the window as made in its WM_CREATE. Null, with
+// the last error set, when the class cannot be registered or the window
+// cannot be made.
+HWND CreateMainWindow(WNDPROC proc, int show);
+// The same class registration alone (false when the name is registered).
+bool RegisterMainWindowClass(const std::u16string& className, WNDPROC proc);
+// The message loop of a main window with accelerator table `accelerators`:
+// a key press that matches the table becomes its command, any other message
+// is translated and dispatched. Answers WM_QUIT's code.
+int RunMainLoop(HACCEL accelerators);
+
 // ---- Modal dialog -------------------------------------------------------
 // Runs dialog `id` over `parent` with its own loop until EndDialog; answers
 // EndDialog's result (-1 when the template is missing). The dialog gets

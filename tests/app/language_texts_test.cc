@@ -138,17 +138,21 @@ TEST(EnglishTexts, CaptionsAgreeWithTheElementsThatShowThem) {
       {28, "CONTACT"},        // ContactVoltage, contact-voltage header
       {37, "ENTER"},          // SelectOperator, AddOperator
       {39, "NEW"},            // NewOperator
-      {40, "Delete"},         // DeleteOperator, and the level pages' delete question
+      {40, "DELETE"},         // DeleteOperator, and the level pages' delete question
       {41, "SPACE"},          // Space
       {43, "FIRMWARE"},       // FirmWare label
       {44, "HARDWARE"},       // HardWare label
       {45, "SERIAL"},         // SerialNumber label
       {46, "CATALOG"},        // CatNumber label
       {58, "ENGLISH"},        // Lang1
+      {114, "Isc"},           // the loop page's current caption with no limit (Un / Z)
+      {115, "MAX"},           // ... with the kA and I2t limits (the largest current)
+      {116, "MIN"},           // ... with the trip-current and Ut limits (the smallest)
       {270, "SAFETY"},        // SafetyHeader
       {274, "SOUND"},         // SoundMenu button and header
       {294, "25 V"},          // UcLimit after 25 V
       {295, "50 V"},          // UcLimit after 50 V
+      {337, "DONE"},          // AUTOComplete and the run's end button (StepExeEnd)
       {404, "SAFETY"},        // SafetyMenu
       {238, "earth"},         // the board's protective-earth fault at start-up
   };

@@ -4,19 +4,37 @@
 // image id without a picture, no element that takes touches covered by
 // another. The checker itself is shown to find each kind of defect on a small
 // page made to have it.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "measure/continuity/rpe_pages.h"
+#include "measure/insulation/riso_ui.h"
+#include "memory/recall_menu.h"
+#include "memory/recall_select_customer.h"
+#include "memory/recall_viewer.h"
+#include "memory/select_level.h"
 #include "platform/core/text.h"
 #include "platform/draw/canvas.h"
 #include "platform/ui/render.h"
 #include "platform/ui/resources.h"
+#include "settings/select_operator.h"
+#include "shell/page_switch.h"
+#include "shell/message_boxes.h"
 #include "shell/page_texts.h"
+#include "shell/program_flags.h"
+#include "shell/warning_message.h"
 #include "store/language.h"
+#include "store/levels.h"
+#include "store/operators.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/bin_dir.h"
+#include "tests/support/measure_page_support.h"
 #include "tests/support/screen_check.h"
 
 namespace shell_test {
@@ -156,6 +174,113 @@ TEST_F(ScreenCheckTest, IconsShowThePageAroundTheirShape) {
   }
 }
 
+// A page in a state its code puts it in, with what must stay clear in it.
+struct PageState {
+  const char* what;
+  const char16_t* page;
+  // Sets the elements as the page's code does in that state.
+  std::function<void(UserControl&)> enter;
+  // Parts of defect lines that must not appear.
+  std::vector<std::string> clear;
+};
+
+void Show(const UserControl& scope, std::u16string_view name, bool shown) {
+  platform::ui::ShowElement(scope.FindElement(name), shown);
+}
+void ShowIcon(const UserControl& page, std::u16string_view icon, std::u16string_view picture) {
+  auto control = page.FindName<UserControl>(icon);
+  ASSERT_TRUE(control) << "no status icon " << platform::WideToUtf8(icon);
+  Show(*control, picture, true);
+}
+void ShowValue(const UserControl& page, std::u16string_view text) {
+  auto box = page.FindName<UserControl>(u"rezultat");
+  ASSERT_TRUE(box);
+  box->FindName<platform::ui::TextBlock>(u"textBlock")->SetText(text);
+}
+
+// Gives the text block runs of these texts and sizes, as the auto-test menu
+// builds a step row's lines.
+void SetRuns(const UserControl& page, std::u16string_view name,
+             const std::vector<std::pair<std::u16string, double>>& runs) {
+  auto block = page.FindName<platform::ui::TextBlock>(name);
+  ASSERT_TRUE(block) << "no text block " << platform::WideToUtf8(name);
+  block->ClearInlines();
+  for (const auto& [text, size] : runs) {
+    auto run = std::make_shared<platform::ui::Run>();
+    run->SetText(text);
+    run->SetFontSize(size);
+    block->AddInline(run);
+  }
+}
+
+// The wait icon covered the last digit of the insulation value and, by the
+// margin the verdict gives it, the HV value; the recall customer page's
+// ENTER lay under the keyboard of its search view; an auto-test step's
+// result (36 px in a box 30 high) and long parameter line ran off their
+// boxes.
+TEST_F(ScreenCheckTest, PagesInTheirRunAndSearchStatesKeepValuesAndButtonsClear) {
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  const PageState states[] = {
+      {"insulation page during a run", u"RisoUI",
+       [](UserControl& p) {
+         ShowValue(p, u"1234.5");
+         p.FindElement(u"statusicon")->SetMargin({150, 7, 0, 0});
+         ShowIcon(p, u"statusicon", u"PleaseWait");
+         ShowIcon(p, u"VoltageIcon", u"Danger");
+       },
+       {"picture 312", "picture 228"}},
+      {"HV page during a run", u"HVFlashUI",
+       [](UserControl& p) {
+         ShowValue(p, u"1.234");
+         p.FindElement(u"statusicon")->SetMargin({158, 7, 0, 0});
+         ShowIcon(p, u"statusicon", u"PleaseWait");
+       },
+       {"picture 312"}},
+      {"HV page with its verdict", u"HVFlashUI",
+       [](UserControl& p) {
+         ShowValue(p, u"1.234");
+         p.FindElement(u"statusicon")->SetMargin({158, 22, 0, 0});
+         Show(*p.FindName<UserControl>(u"statusicon"), u"PleaseWait", false);
+         ShowIcon(p, u"statusicon", u"OK");
+       },
+       {"picture 302"}},
+      {"recall customer page searching", u"RecallSelectCustomer",
+       [](UserControl& p) {
+         for (auto name : {u"Print", u"Enter", u"LevelNamesGrid", u"NavBut"}) Show(p, name, false);
+         for (auto name : {u"AddNewCustomer", u"QWERTYKeyboard", u"NewRecord", u"TNameTextBox", u"OstanekTexta"}) {
+           Show(p, name, true);
+         }
+       },
+       {"Confirm", "NewRecord"}},
+      {"auto-test step list during a run", u"AUTOMenu",
+       [](UserControl& p) {
+         Show(p, u"AutoTESTSelectGrid", false);
+         Show(p, u"AutoSTEPSelectGrid", true);
+         ASSERT_NO_FATAL_FAILURE(SetRuns(p, u"ItemResultSTEP1", {{u">999.9 M\u03A9", 36}, {u"", 26}}));
+         ASSERT_NO_FATAL_FAILURE(SetRuns(p, u"ItemSubSTEP1",
+                                         {{u"I NOMINAL:10 A,MODE:MANUAL,LIMIT:0.30 \u03A9,L=2 m A=1.5 mm2", 22},
+                                          {u"", 16}, {u"", 22}, {u"", 16}, {u"", 22}, {u"", 16}}));
+       },
+       {"ItemResultSTEP1", "ItemSubSTEP1"}},
+  };
+  for (const PageState& state : states) {
+    SCOPED_TRACE(state.what);
+    Ref<UserControl> control;
+    ASSERT_EQ(CreateControl(state.page, &control), platform::S_OK) << platform::ui::LastLoadError();
+    const ControlInfo* info = FindControlInfo(state.page);
+    ASSERT_NE(info, nullptr);
+    if (info->pageId >= 0) ApplyPageTexts(info->pageId, *control);
+    ASSERT_NO_FATAL_FAILURE(state.enter(*control));
+    std::vector<std::string> found;
+    for (const std::string& d : Defects(control)) {
+      for (const std::string& part : state.clear) {
+        if (d.find(part) != std::string::npos) found.push_back(d);
+      }
+    }
+    EXPECT_TRUE(found.empty()) << Joined(found);
+  }
+}
+
 // What a page as written shows on purpose, by class: a part of a defect line
 // and why it is meant.
 const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& Meant() {
@@ -191,5 +316,432 @@ TEST_F(ScreenCheckTest, EveryCataloguedClassAsFirstShownDrawsWhole) {
   }
 }
 
+
+// ---- Every page in each state a user reaches ----------------------------------
+
+using platform::ui::Element;
+using platform::ui::RadioButton;
+
+// What a known defect of a page's drawing looks like while its mend is on
+// its way: the page's class, the state ("" for every state), a part of the
+// defect line, and the defect in a few words.
+struct KnownDefect {
+  const char* page;
+  const char* state;
+  const char* part;
+  const char* what;
+};
+
+// Known, being mended: one line each; delete a line once its mend is in.
+const std::vector<KnownDefect>& KnownBeingMended() {
+  static const std::vector<KnownDefect> known = {
+      // Found by this test, not mended yet.
+      {"ZlineLoopUI", "tab TypeTab", "ProtectionType",
+       "the fuse characteristics B, C and D lie under the breaking-capacity selector"},
+      {"VisualInsp", "tab SelectPartTab", "takes touches but is covered",
+       "the tab row stays enabled under the part-name keyboard"},
+      {"Printer", "yes/no question over it", "takes touches but is covered",
+       "the printer page (54) lies over the question box (53)"},
+      {"STDRecallMeasurement", "", "\"CUSTOMER WITH A LONG NAME 1\" is cut",
+       "a long customer name runs out of the viewer's data value box"},
+      {"STDRecallMeasurement", "record of type 3", "RecallResult1Text \"U:\" and RecallResult1Value",
+       "the insulation record's voltage label runs into its value"},
+  };
+  return known;
+}
+
+// Shown on purpose by a page as written, in a state: why it is meant.
+const std::vector<KnownDefect>& MeantInState() {
+  static const std::vector<KnownDefect> meant = {
+      {"RecallMenu", "", "Param4Name \"PARAM\" and ResultName1",
+       "the one-page viewer (48) is created with the pages but never shown"},
+  };
+  return meant;
+}
+
+// Every element of the tree of `root` that satisfies `pick`, in tree order.
+template <class T>
+std::vector<Ref<T>> AllOf(const Ref<Element>& root, const std::function<bool(const T&)>& pick) {
+  std::vector<Ref<T>> out;
+  std::function<void(const Ref<Element>&)> walk = [&](const Ref<Element>& e) {
+    if (!e) return;
+    if (auto t = std::dynamic_pointer_cast<T>(e); t && pick(*t)) out.push_back(t);
+    for (std::size_t i = 0; i < e->VisualChildCount(); ++i) walk(e->VisualChild(i));
+  };
+  walk(root);
+  return out;
+}
+
+// Whether the element and all its ancestors are shown and it takes touches.
+bool ShownAndEnabled(const Element& e) { return e.IsShown() && e.IsEffectivelyEnabled(); }
+
+// A run of a function page: what the board says to make the page ready, and
+// what ends the run with a pass and with a fail. Each step is board lines
+// handed to the page or a call of the page's own code.
+struct RunRecipe {
+  PageId page;
+  std::vector<std::string> ready;
+  std::function<void(UserControl&)> pass;
+  std::function<void(UserControl&)> fail;
+};
+
+class PageStatesTest : public ScreenCheckTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ScreenCheckTest::SetUp());
+    ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeHost());
+    instrument::SetRunShell(&TheRunShell());
+    ASSERT_NO_FATAL_FAILURE(board_.Start());
+    FillLists();
+    SetCurrentOperator(LoadCurrentOperator());
+    // The pages in HostGrid by id, as the start-up puts them there, so the
+    // message boxes (52 to 55) lie over every page.
+    std::map<PageId, std::u16string> classes;
+    for (const ControlRegistration& row : ControlRegistrationTable()) {
+      const ControlInfo* info = FindControlInfo(row.name);
+      if (info && info->pageId >= 0) classes[info->pageId] = row.name;
+    }
+    for (const auto& [id, cls] : classes) {
+      Ref<UserControl> page;
+      ASSERT_EQ(CreateControl(cls, &page), platform::S_OK) << platform::ui::LastLoadError();
+      page->SetVisibility(Visibility::Collapsed);
+      PageHost()->AddChild(page);
+      SetPage(id, page);
+      names_[id] = platform::WideToUtf8(cls);
+    }
+    ExecNarrowSql("UPDATE Customer SET last_save = (Customer_ID = 1)");
+    ApplyLanguage();
+  }
+
+  void TearDown() override {
+    instrument::ResetRunControl();
+    board_.Stop();
+    EXPECT_TRUE(SetLimit::WaitForPresetStores(10000));
+    EXPECT_TRUE(WarningMessage::WaitForAutoHides(10000));
+    ScreenCheckTest::TearDown();
+  }
+
+  // Lists holding more rows than fit: customers, locations, departments and
+  // operators, with names as long as the lists take.
+  static void FillLists() {
+    for (int i = 1; i <= 12; ++i) {
+      const std::u16string n = platform::Utf8ToWide(std::to_string(i));
+      Customer c;
+      EXPECT_EQ(c.Add(u"CUSTOMER WITH A LONG NAME " + n), kNameDone);
+      Location l;
+      EXPECT_EQ(l.Add(u"LOCATION " + n), kNameDone);
+      Department d;
+      EXPECT_EQ(d.Add(u"DEPARTMENT " + n), kNameDone);
+      AddOperator(u"OPERATOR " + n);
+    }
+    // Auto tests of eight steps each, every function among them.
+    for (int test = 1; test <= 12; ++test) {
+      std::vector<int> slots(10, -1);
+      for (int i = 0; i < 8; ++i) {
+        ExecNarrowSql("INSERT INTO AUTOStep (TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY) VALUES (?, ?, 0, -999)",
+                      {(test + i) % 12 + 1, test});
+        slots[i] = std::stoi(testing_support::Rows("SELECT MAX(ID) FROM AUTOStep")[0]);
+      }
+      ExecNarrowSql(
+          "INSERT INTO AUTOTest (ID, NAME, TEST1_ID, TEST2_ID, TEST3_ID, TEST4_ID, TEST5_ID, TEST6_ID, TEST7_ID, "
+          "TEST8_ID, TEST9_ID, TEST10_ID, LAST_EDIT, LAST_USED, STD_TEST, TEST_CODE) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '')",
+          {test, "AUTO TEST " + std::to_string(test), slots[0], slots[1], slots[2], slots[3], slots[4], slots[5],
+           slots[6], slots[7], slots[8], slots[9], test == 1 ? 1 : 0});
+    }
+  }
+
+  // The defects of the host's screen as now shown, less what the page shows
+  // on purpose and what is known and being mended.
+  std::vector<std::string> ScreenNow(const std::string& page, const std::string& state) {
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    // Under a message box the page takes no touch, and what of it lies
+    // under the box is hidden on purpose: only the box and the page around
+    // it are checked.
+    for (PageId overlayId : {kWarningMessagePage, kYesNoMessagePage, kOkMessagePage}) {
+      const Ref<UserControl> overlay = GetPage(overlayId);
+      if (!overlay || !overlay->IsShown()) continue;
+      std::vector<platform::draw::Box> covers;
+      for (const DrawnItem& d : drawn) {
+        if (d.what == DrawnItem::What::Cover && testing_support::Within(d.element, overlay.get())) {
+          covers.push_back(d.shown);
+        }
+      }
+      std::erase_if(drawn, [&](const DrawnItem& d) {
+        if (testing_support::Within(d.element, overlay.get())) return false;
+        if (d.what == DrawnItem::What::Touchable) return true;
+        const platform::draw::Box seen = d.what == DrawnItem::What::Text ? testing_support::SeenInk(d) : d.shown;
+        for (const auto& c : covers) {
+          if (testing_support::Overlap(seen, c)) return true;
+        }
+        return false;
+      });
+    }
+    std::vector<std::string> defects = ScreenDefects(drawn);
+    auto listed = [&](const std::vector<KnownDefect>& rows, const std::string& d) {
+      for (const KnownDefect& k : rows) {
+        if (page == k.page && (!*k.state || state == k.state) && d.find(k.part) != std::string::npos) return true;
+      }
+      return false;
+    };
+    std::erase_if(defects, [&](const std::string& d) {
+      return listed(MeantInState(), d) || listed(KnownBeingMended(), d);
+    });
+    return defects;
+  }
+
+  void Check(PageId id, const std::string& state) {
+    host_->PumpMessages();
+    const std::string page = names_[id];
+    const std::vector<std::string> defects = ScreenNow(page, state);
+    EXPECT_TRUE(defects.empty()) << page << " (page " << id << "), " << state << ":" << Joined(defects);
+    // With KALVOR_SNAP_DIR set, the screens that fail (with KALVOR_SNAP_ALL
+    // set, every screen) are drawn there to be looked at.
+    const char* dir = std::getenv("KALVOR_SNAP_DIR");
+    if (dir && (!defects.empty() || std::getenv("KALVOR_SNAP_ALL"))) {
+      std::string file = page + " " + state;
+      std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+      std::string why;
+      EXPECT_EQ(platform::ui::SnapScreen(*host_, std::string(dir) + "/" + file + ".png", &why), platform::S_OK) << why;
+    }
+  }
+
+  // The page shown as a user reaches it, and made ready where the board
+  // makes it so.
+  void ShowFresh(PageId id) {
+    instrument::ResetRunControl();
+    for (PageId overlay : {kWarningMessagePage, kYesNoMessagePage, kOkMessagePage}) {
+      if (auto o = GetPage(overlay)) o->SetVisibility(Visibility::Collapsed);
+    }
+    MessageShown = false;
+    ShowPage(kMainMenuPage);
+    ShowPage(id);
+    for (const RunRecipe& r : Recipes()) {
+      if (r.page != id) continue;
+      for (const std::string& line : r.ready) Board(id, line);
+    }
+  }
+
+  // A board line handed to the page as the board link hands it (the line's
+  // check field is not read).
+  static void Hand(ShellPage& page, std::string line) {
+    if (std::count(line.begin(), line.end(), ':') == 2 && line.back() == ':') line += "000";
+    testing_support::HandBoardLine(page, line);
+  }
+  void Board(PageId id, const std::string& line) {
+    auto page = std::dynamic_pointer_cast<ShellPage>(GetPage(id));
+    ASSERT_TRUE(page);
+    Hand(*page, line);
+  }
+  static std::function<void(UserControl&)> Lines(std::vector<std::string> lines) {
+    return [lines](UserControl& page) {
+      for (const std::string& line : lines) Hand(dynamic_cast<ShellPage&>(page), line);
+    };
+  }
+
+  // The message overlays laid over the shown page, each in turn.
+  void CheckOverlays(PageId id) {
+    const std::u16string text = GetText(WarningMessage::kCode1000TextId);
+    if (auto w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage))) {
+      w->SetWarningHeaderNoAutoHide();
+      w->SetText(text);
+      w->SetVisibility(Visibility::Visible);
+      Check(id, "warning message over it");
+      w->SetVisibility(Visibility::Collapsed);
+    }
+    if (auto q = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage))) {
+      q->Configure(text, u"", true, true, true, false, YesNoMeassageBox::kOwnHandlersCode);
+      q->SetVisibility(Visibility::Visible);
+      Check(id, "yes/no question over it");
+      q->SetVisibility(Visibility::Collapsed);
+    }
+    if (auto ok = std::dynamic_pointer_cast<OKMeassage>(GetPage(kOkMessagePage))) {
+      ok->Configure(text, u"", true, false, false, true, 0);
+      ok->SetVisibility(Visibility::Visible);
+      Check(id, "OK message over it");
+      ok->SetVisibility(Visibility::Collapsed);
+    }
+    MessageShown = false;
+  }
+
+  // Each tab of the page as first shown, opened in turn.
+  void CheckTabs(PageId id) {
+    const auto tabs = AllOf<RadioButton>(GetPage(id), [](const RadioButton& r) { return ShownAndEnabled(r); });
+    for (const auto& tab : tabs) {
+      ShowFresh(id);
+      if (!ShownAndEnabled(*tab)) continue;
+      testing_support::Click(tab);
+      const std::string name = platform::WideToUtf8(tab->Name());
+      Check(id, "tab " + (name.empty() ? platform::WideToUtf8(tab->Content()) : name));
+    }
+  }
+
+  // Function pages: during a run, after a pass and after a fail.
+  void CheckRuns(PageId id) {
+    for (const RunRecipe& r : Recipes()) {
+      if (r.page != id) continue;
+      ShowFresh(id);
+      instrument::StartMeasurement();
+      Check(id, "during a run");
+      if (r.pass) {
+        r.pass(*GetPage(id));
+        Check(id, "after a pass");
+        Save(id);
+      }
+      if (r.fail) {
+        ShowFresh(id);
+        instrument::StartMeasurement();
+        r.fail(*GetPage(id));
+        Check(id, "after a fail");
+        Save(id);
+      }
+    }
+  }
+
+  // The shown result saved for the first customer, as SAVE stores it, so
+  // that the recall list and the viewer have every function's records.
+  void Save(PageId id) {
+    auto page = std::dynamic_pointer_cast<ShellPage>(GetPage(id));
+    if (!page->HasResultToSave()) return;
+    std::shared_ptr<Customer> customer = LoadLastSavedCustomer();
+    ASSERT_TRUE(customer);
+    const std::string before = testing_support::Rows("SELECT COUNT(*) FROM Measurement")[0];
+    ASSERT_EQ(page->SaveResultFor(customer), 1) << names_[id] << " saved nothing";
+    ASSERT_TRUE(testing_support::WaitFor(
+        [&] {
+          host_->PumpMessages();
+          return testing_support::Rows("SELECT COUNT(*) FROM Measurement")[0] != before;
+        },
+        5000))
+        << names_[id] << ": the save never reached the database";
+    ++saved_;
+  }
+
+  // The recall list of the customer holding every saved record, and the
+  // viewer on each record, both of its screens.
+  void CheckRecall() {
+    ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = 1)");
+    ShowFresh(kMainMenuPage);
+    ShowRecallPage();
+    Check(kRecallMenuPage, "list of every function's records");
+    auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
+    ASSERT_TRUE(menu);
+    for (const std::string& row : testing_support::Rows(
+             "SELECT Measurement_ID || '|' || Measurement_Type FROM Measurement ORDER BY Measurement_ID")) {
+      const std::string measurement = row.substr(0, row.find('|'));
+      const std::string state = "record of type " + row.substr(row.find('|') + 1);
+      ExecNarrowSql("UPDATE Measurement SET last_recall = (Measurement_ID = " + measurement + ")");
+      ShowFresh(kMainMenuPage);
+      ShowRecallPage();
+      menu->OpenViewer();
+      ASSERT_EQ(CurrentPageId.load(), kViewerPage) << state;
+      Check(kViewerPage, state);
+      auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
+      for (int screen = 2; screen <= 3; ++screen) {
+        viewer->OnRecallKey();
+        Check(kViewerPage, state + ", screen " + std::to_string(screen));
+      }
+    }
+  }
+
+  // Pages that show the on-screen keyboard, opened as the page opens it.
+  void CheckKeyboard(PageId id) {
+    Ref<UserControl> page = GetPage(id);
+    if (auto level = std::dynamic_pointer_cast<SelectLevelPage>(page)) {
+      level->OpenAddPanel();
+    } else if (auto recall = std::dynamic_pointer_cast<RecallSelectCustomer>(page)) {
+      recall->OnSearchClick(nullptr, {});
+    } else if (auto op = std::dynamic_pointer_cast<SelectOperaterName>(page)) {
+      op->OnAddClick(nullptr, {});
+    } else {
+      return;
+    }
+    Check(id, "keyboard open");
+  }
+
+  const std::vector<RunRecipe>& Recipes() {
+    if (recipes_.empty()) {
+      recipes_ = {
+          {kRaPage, {">10K500::000"},
+           Lines({">10R502:12.34:000", ">10R506:49.9:000", ">10R503:0.4:000"}),
+           Lines({">10R502:2500:000", ">10R503:0.4:000"})},
+          {kLoopPage, {">10K500::000", ">10R500:229.6:000"},
+           Lines({">10R500:229.6:000", ">10R501:0.52:000", ">10R503:442:000", ">10R504:0.50:000",
+                  ">10R505:0.14:000", ">10R506:49.9:000"}),
+           nullptr},
+          {kRcdPage, {">10K200::"}, Lines({">10R203:20:"}), Lines({">10R205:1000:"})},
+          {kRisoPage, {},
+           [](UserControl& page) {
+             Lines({">10R402:85.3:", ">10R400:501:"})(page);
+             instrument::StopMeasurement();
+           },
+           [](UserControl& page) {
+             Lines({">10R402:0.01:", ">10R400:501:"})(page);
+             instrument::StopMeasurement();
+           }},
+          {kRpe4WirePage, {},
+           [](UserControl& page) {
+             auto& rpe = dynamic_cast<continuity::Rpe4WireUI&>(page);
+             rpe.ShowResultValue(0.123f);
+             rpe.OnMeasurementEnded();
+           },
+           [](UserControl& page) {
+             auto& rpe = dynamic_cast<continuity::Rpe4WireUI&>(page);
+             rpe.ShowResultValue(12.3f);
+             rpe.OnMeasurementEnded();
+           }},
+          {kRpe2WirePage, {},
+           [](UserControl& page) {
+             auto& rpe = dynamic_cast<continuity::Rpe2WireUI&>(page);
+             rpe.ShowResultValue(0.123f);
+             rpe.OnMeasurementEnded();
+           },
+           [](UserControl& page) {
+             auto& rpe = dynamic_cast<continuity::Rpe2WireUI&>(page);
+             rpe.ShowResultValue(12.3f);
+             rpe.OnMeasurementEnded();
+           }},
+          {kPhasePage, {">10K300::", ">10R300:398:", ">10R301:401:", ">10R302:402:"}, Lines({">10R305::"}),
+           Lines({">10R304::"})},
+          {kUresPage, {">10K600::", ">10K603::"}, Lines({">10R604:31:", ">10R605::"}), nullptr},
+          {kClampPage, {}, Lines({">10R900:0.5:"}), nullptr},
+          {kLeakagePage, {}, nullptr, nullptr},
+          {kPowerPage, {}, nullptr, nullptr},
+          {kHvPage, {}, nullptr, nullptr},
+      };
+    }
+    return recipes_;
+  }
+
+  testing_support::RecordingBoard board_;
+  std::map<PageId, std::string> names_;
+  std::vector<RunRecipe> recipes_;
+  int saved_ = 0;
+};
+
+// Every page of the catalogue, shown as the program shows it, in each state
+// a user reaches: as first shown (lists holding more rows than fit), each tab
+// opened, each message overlay over it, the keyboard open, and the function
+// pages during a run and after a pass and a fail.
+TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
+  std::vector<PageId> ids;
+  for (const auto& [id, name] : names_) {
+    if (id != kWarningMessagePage && id != kYesNoMessagePage && id != kOkMessagePage) ids.push_back(id);
+  }
+  for (PageId id : ids) {
+    SCOPED_TRACE(names_[id]);
+    ShowFresh(id);
+    Check(id, "as first shown");
+    CheckOverlays(id);
+    CheckKeyboard(id);
+    CheckRuns(id);
+    CheckTabs(id);
+  }
+  EXPECT_GT(saved_, 10) << "too few records to fill the recall list";
+  CheckRecall();
+}
 }  // namespace
 }  // namespace shell_test

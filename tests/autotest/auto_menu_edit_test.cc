@@ -114,6 +114,10 @@ TEST_F(AutoMenuEditTest, StandardTestStepOpensReadOnlyAfterItsNoticeAndMayBeRena
   ASSERT_TRUE(menu_->PrepareShow());
   OpenSteps(1);
   PageReloadFlags[kRpe2WirePage] = 0;
+  // The notice's auto-hide ends it after its time, which a loaded machine
+  // may pass while the step's page loads under it: the notice is kept up
+  // until the test has read it.
+  warning_->KeepShown = true;
   menu_->OnViewEditStep();
   EXPECT_EQ(Warning(), "STD STEPS");
   EXPECT_FALSE(loaded.editable);

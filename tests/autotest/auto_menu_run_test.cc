@@ -2,7 +2,10 @@
 // real XAML and the virtual clock: entering and starting a run, the counting
 // rule, the step's page and its save, the stored results in the step list,
 // and the questions of the run (repeat, end, delete, new, comment).
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_pages.h"
@@ -479,6 +482,60 @@ TEST_F(AutoRunTest, StepListShowsEachStoredResultWithItsVerdict) {
   menu_->LoadSteps();
   EXPECT_EQ(menu_->Entries()[0].hasResult, 0);
   EXPECT_EQ(menu_->Results().size(), 1u);
+}
+
+// The contrast of two colours (0xAARRGGBB) as the ratio of their relative
+// luminances: 1 for one colour, 21 for black on white.
+double Contrast(std::uint32_t a, std::uint32_t b) {
+  auto luminance = [](std::uint32_t c) {
+    auto channel = [](std::uint32_t v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) + 0.0722 * channel(c & 0xFF);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A passed step marked with S was drawn orange on the selected row's orange
+// fill, and a failed one red on it: the selected row hid its own result.
+TEST_F(AutoRunTest, TheSelectedStepRowKeepsItsResultReadable) {
+  ASSERT_TRUE(AddPage(1, u"Rpe2WireUI"));
+  AddTest(1, "ALPHA", 3);
+  Enter();
+  const int instance = menu_->RunningInstanceId();
+  const int verdicts[] = {3, 0, 2};
+  for (int i = 0; i < 3; ++i) {
+    const int id = StoreStep(instance, StepId(i), verdicts[i]);
+    ExecNarrowSql("INSERT INTO RPE2WIREResults (Measurement_ID, Result_TEXT) VALUES (?, '0.12 Ohm')", {id});
+  }
+  menu_->LoadSteps();
+  const auto& rows = menu_->Elements().steps;
+  auto selected = [&] {
+    for (int k = 0; k < 3; ++k) {
+      if (rows[k].fill->Fill()->Color() == 0xFFD25A32u) return k;
+    }
+    return -1;
+  };
+  std::set<int> seen;
+  for (int move = 0; move < 3; ++move) {
+    if (move > 0) menu_->SelectNext();
+    const int k = selected();
+    ASSERT_GE(k, 0) << "no row is selected";
+    seen.insert(k);
+    const std::uint32_t fill = rows[k].fill->Fill()->Color();
+    ASSERT_EQ(Utf8(rows[k].result->Text()), "0.12 Ohm");
+    for (std::size_t i = 0; i < rows[k].result->InlineCount(); ++i) {
+      const auto run = rows[k].result->InlineAt(i);
+      if (run->Text().empty()) continue;
+      const std::uint32_t colour = run->Foreground() ? run->Foreground()->Color() : 0xFF000000u;
+      EXPECT_GE(Contrast(colour, fill), 4.5) << "row " << k << " (verdict " << verdicts[k] << ") run " << i;
+    }
+    // The verdict stays told by the picture beside the result.
+    EXPECT_TRUE(rows[k].mehOk->IsVisible() || rows[k].notOk->IsVisible() || rows[k].mehNotOk->IsVisible());
+  }
+  EXPECT_EQ(seen.size(), 3u) << "every row was selected once";
 }
 
 // ---- Repeat, comment, end, delete, new ------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/registration.h"
+#include "controls/set_limit.h"
 #include "platform/ui/render.h"
 #include "shell/brushes.h"
 #include "shell/host_window.h"
@@ -78,6 +79,10 @@ void AutoMenuTest::TearDown() {
   if (menu_) menu_->OnHide();
   if (host_) host_->PumpMessages();
   testing_support::WaitForOverlayThreads();
+  // A step page's limit control stores its presets on a thread of its own:
+  // left running, it writes into the database closed below, or the next
+  // test's.
+  EXPECT_TRUE(SetLimit::WaitForPresetStores(10000)) << "a limit control's preset store never ended";
   sqlErrors_.Verify();
   menu_.reset();
   warning_.reset();

@@ -1,5 +1,7 @@
 // The recall menu (page 17): the rows it lists for the recall customer, the
 // row taps and their deferred decision on the UI thread, RECALL and EXIT.
+#include "platform/draw/canvas.h"
+#include "platform/ui/render.h"
 #include "shell/key_actions.h"
 #include "shell/page_switch.h"
 #include "shell/pages.h"
@@ -116,6 +118,37 @@ TEST_F(RecallMenuTest, AnInstanceRowShowsItsLabelAloneInOneRun) {
   ASSERT_TRUE(block);
   ASSERT_EQ(block->InlineCount(), 1u) << "the test's name replaced the six runs";
   EXPECT_EQ(Utf8(block->Text()), "004 - HALL");
+}
+
+// A row glued the function's name to its short form ("INSULATIONRISO"), and
+// a long name ran off the row's right edge.
+TEST_F(RecallMenuTest, ARowShowsTheNameApartFromItsShortFormAndWithinTheRow) {
+  std::vector<TextRow> texts;
+  for (const TextRow& row : kRecallTexts) {
+    if (row.id != 3 && row.id != 7) texts.push_back(row);
+  }
+  texts.push_back({3, {"INSULATION", "RISO"}});
+  texts.push_back({7, {"EARTH RESISTANCE", "RA"}});
+  ASSERT_NO_FATAL_FAILURE(UseRecallTexts(root_, texts));
+  customer_ = AddRecallCustomer(u"ACME");
+  InsertMeasurement({.customerId = customer_, .counter = 1, .type = 3});
+  InsertMeasurement({.customerId = customer_, .counter = 2, .type = 10});
+  ShowMenu();
+  EXPECT_EQ(ListRows(), (std::vector<std::string>{"002 - EARTH RESISTANCE RA", "001 - INSULATION RISO"}));
+
+  platform::draw::Canvas canvas(480, 272);
+  std::vector<platform::ui::DrawnItem> drawn;
+  platform::ui::DrawTree(menu_, canvas, &drawn);
+  int rows = 0;
+  for (const platform::ui::DrawnItem& d : drawn) {
+    if (d.text.find(" - ") == std::string::npos) continue;
+    ++rows;
+    SCOPED_TRACE(d.text);
+    EXPECT_GE(d.fit.ink.x, d.box.x);
+    EXPECT_LE(d.fit.ink.x + d.fit.ink.width, d.box.x + d.box.width + 1) << "the row runs off its right edge";
+    EXPECT_LE(d.fit.ink.y + d.fit.ink.height, d.box.y + d.box.height + 1);
+  }
+  EXPECT_EQ(rows, 2) << "both rows are drawn";
 }
 
 TEST_F(RecallMenuTest, AFirstTapMovesTheMarkASecondOpensTheViewer) {

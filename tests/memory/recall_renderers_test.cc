@@ -7,6 +7,7 @@
 
 #include "measure/earth/ra_results.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/render.h"
 #include "measure/insulation/hv_results.h"
 #include "measure/insulation/riso_results.h"
 #include "measure/loop/zline_results.h"
@@ -429,9 +430,9 @@ TEST_F(RendererTest, RcdSingleTripTimeShowsItsScreenAndRows) {
   EXPECT_TRUE(Shown(u"MainResultUnit"));
   EXPECT_EQ(Icons(), "OK");
   EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 1.2|V");
-  EXPECT_EQ(Place(1), "10,136,0,111 59x25; 61,134,338,113 81x25; 142,137,321,110 15x25");
+  EXPECT_EQ(Place(1), "10,136,0,111 59x25; 61,136,338,111 81x25; 142,141,321,106 15x25");
   EXPECT_EQ(Line(2), "[U:21][L/N:14][::21] 229|V");
-  EXPECT_EQ(Place(2), "173,136,0,111 47x25; 218,135,190,112 70x25; 291,136,174,111 15x25");
+  EXPECT_EQ(Place(2), "173,136,0,111 47x25; 218,136,190,111 70x25; 291,141,174,106 15x25");
   EXPECT_EQ(Line(3), "<hidden>");
   EXPECT_EQ(Tab(u"RecallParam3"), "RCD MODE|x1");
   EXPECT_EQ(Tab(u"RecallParam4"), "POL|+");
@@ -479,7 +480,7 @@ TEST_F(RendererTest, RcdRampShowsMilliampsAndTheRampImage) {
   EXPECT_EQ(rows.size(), 16u);
   EXPECT_EQ(Text(u"MainResultUnit"), "mA");
   EXPECT_EQ(Line(3), "[t::21] 18.0|mA");
-  EXPECT_EQ(Place(3), "320,136,91,111 69x25; 387,135,31,112 62x25; 449,137,3,110 28x25");
+  EXPECT_EQ(Place(3), "320,136,91,111 69x25; 387,136,31,111 62x25; 449,141,3,106 28x25");
   EXPECT_TRUE(viewer_->RampImageFlag());
   EXPECT_TRUE(Shown(u"RCDTabGrou1p"));
   EXPECT_TRUE(Shown(u"RampImageTab1"));
@@ -778,6 +779,74 @@ TEST_F(RendererTest, EveryResultLineSitsBelowTheHeaderWithoutCoveringAnother) {
         EXPECT_TRUE(a.x + a.width <= b.x || b.x + b.width <= a.x) << tabs[i].first << " covers " << tabs[j].first;
       }
     }
+  }
+}
+
+// The RCD screen's result lines drew label, value and unit at three heights
+// (tops 136, 134-135 and 137 with one face for label and value).
+TEST_F(RendererTest, RcdResultLinesStandOnOneBaseline) {
+  const struct {
+    const char* what;
+    Columns columns;
+    int lines;
+  } cases[] = {
+      {"trip time", kRcd, 2},
+      {"ramp", With(kRcd, {{"MODE", 4}, {"Result_tKIDELN_TEXT", "28.0 ms"}}), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowStored(8, "RCDResults", c.columns);
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(viewer_->FindElement(u"LayoutRoot"), canvas, &drawn);
+    auto ink = [&](const std::u16string& name) {
+      for (const auto& d : drawn) {
+        if (d.element && d.element->Name() == name && !d.text.empty()) return d.fit.ink;
+      }
+      ADD_FAILURE() << Utf8(name) << " is not drawn";
+      return platform::draw::Box{};
+    };
+    for (int line = 1; line <= c.lines; ++line) {
+      SCOPED_TRACE(line);
+      const std::u16string n = platform::FormatW(u"RecallResult%d", line);
+      const platform::draw::Box label = ink(n + u"Text"), value = ink(n + u"Value"), unit = ink(n + u"Unit");
+      // Capitals and digits of one face reach one height above a shared
+      // baseline; the unit's letters and the value's digits end on it.
+      EXPECT_NEAR(label.y, value.y, 1) << "label and value tops";
+      EXPECT_NEAR(value.y + value.height, unit.y + unit.height, 1) << "value and unit bottoms";
+    }
+  }
+}
+
+// The verdict icon stood one pixel under the record's date and time.
+TEST_F(RendererTest, TheVerdictIconKeepsClearOfTheDateAndTime) {
+  const struct {
+    const char* what;
+    int type;
+    const char* table;
+    Columns columns;
+  } cases[] = {
+      {"RCD", 8, "RCDResults", kRcd},
+      {"HV", 4, "HVFlashResults", kHv},
+      {"residual voltage (icon moved left)", 7, "URESResults", kUres},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowStored(c.type, c.table, c.columns);
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(viewer_->FindElement(u"LayoutRoot"), canvas, &drawn);
+    const platform::ui::DrawnItem* clock = nullptr;
+    const platform::ui::DrawnItem* icon = nullptr;
+    for (const auto& d : drawn) {
+      if (d.element && d.element->Name() == u"RecallDateTime" && !d.text.empty()) clock = &d;
+      if (d.what == platform::ui::DrawnItem::What::Picture && (d.imageId >= 299 && d.imageId <= 302)) icon = &d;
+    }
+    ASSERT_TRUE(clock) << "no date and time drawn";
+    ASSERT_TRUE(icon) << "no verdict icon drawn";
+    const double clockBottom = clock->fit.ink.y + clock->fit.ink.height;
+    EXPECT_GE(icon->shown.y - clockBottom, 4) << "the icon's top at " << icon->shown.y
+                                              << ", the date's ink ends at " << clockBottom;
   }
 }
 

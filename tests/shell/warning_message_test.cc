@@ -279,6 +279,34 @@ TEST_F(WarningMessageTest, AnEarlierAutoHideNeverHidesALaterMessage) {
   EXPECT_FALSE(MessageShown);
 }
 
+// Fault: a message's own steps lying more than 100 ms apart (a board code's
+// header starting the auto-hide, its text later on a loaded machine) made
+// its auto-hide stale, and the message stayed up for good.
+TEST_F(WarningMessageTest, AMessageWhoseTextComesLateAfterItsHeaderStillHidesItself) {
+  box_->HideOkButton();
+  box_->SetWarningHeader();
+  clock_.Advance(500);
+  box_->SetText(u"LATE");
+  Display();
+  MessageShown = true;
+  clock_.Advance(1500);
+  EXPECT_FALSE(box_->IsVisible()) << "the message never hid itself";
+  EXPECT_FALSE(MessageShown);
+
+  // The same over a message still up: the later one hides at its own 2 s.
+  ShowWarning(u"FIRST");
+  clock_.Advance(500);
+  box_->SetWarningHeader();
+  clock_.Advance(500);
+  box_->SetText(u"SECOND");
+  Display();
+  clock_.Advance(1000);
+  EXPECT_TRUE(box_->IsVisible()) << "the first message's auto-hide took the second one down";
+  clock_.Advance(500);
+  EXPECT_FALSE(box_->IsVisible()) << "the second message never hid itself";
+  EXPECT_FALSE(MessageShown);
+}
+
 std::atomic<platform::ui::UserControl*> gRestoredOn{nullptr};
 
 TEST_F(WarningMessageTest, AutoHideOnTheDateAndTimePageHandsItsSelectionBack) {

@@ -171,21 +171,6 @@ TEST_F(ExportTest, NothingStoredShowsText277AndWritesNothing) {
   EXPECT_EQ(Files(), std::set<std::string>{});
 }
 
-// The export run in a child process of this test program with the power-cut
-// shim preloaded: it keeps, beside the USB disk, what each sync made safe.
-// Run only by ExportTest.TheArchivesAreOnTheMediumWhenTheExportIsDone.
-TEST(ExportChild, DISABLED_ExportsTheStoredResults) {
-  if (!std::getenv("KALVOR_CUT_TREE")) GTEST_SKIP() << "started by the power-cut test only";
-  platform::VirtualClock clock;
-  ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-  ExportShell shell;
-  shell.usbDiskFolder = [] { return std::string("USB HD"); };
-  SetExportShell(shell);
-  EXPECT_EQ(ExportToUsbThread(), 0);
-  SetExportShell({});
-  CloseResultsDatabase();
-}
-
 // The operator may pull the disk as soon as the export says it is done: each
 // archive must then be on the medium, not only in the host's write cache.
 TEST_F(ExportTest, TheArchivesAreOnTheMediumWhenTheExportIsDone) {
@@ -196,8 +181,10 @@ TEST_F(ExportTest, TheArchivesAreOnTheMediumWhenTheExportIsDone) {
   AddMeasurement(2, 2, "B");
   PlugUsbDisk("USB HD");
   const std::string tree = fs::canonical(root_ + "/USB HD").string(), kept = root_ + "-kept";
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   fs::create_directories(kept);
+  // The export in a process of its own with the power-cut shim preloaded: it
+  // keeps, beside the USB disk, what each sync made safe.
+  const std::string program = testing_support::BinDir() + "/store_export_child";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -207,8 +194,7 @@ TEST_F(ExportTest, TheArchivesAreOnTheMediumWhenTheExportIsDone) {
     const std::string asan = std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
                              ":verify_asan_link_order=0";
     setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests",
-          "--gtest_filter=ExportChild.DISABLED_ExportsTheStoredResults", static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

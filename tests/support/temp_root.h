@@ -10,12 +10,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/support/device_logs.h"
 
 namespace testing_support {
+
+// A file's bytes (empty when it cannot be read), read in blocks: a character
+// at a time costs seconds on the sanitized programs of tens of megabytes.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 class TempRoot {
  public:
@@ -51,10 +62,7 @@ class TempRoot {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
   }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(path_ + "/" + rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& rel) const { return ReadWholeFile(path_ + "/" + rel); }
   void MakeDir(const std::string& rel) const {
     std::filesystem::create_directories(path_ + "/" + rel);
   }
@@ -68,10 +76,7 @@ class TempRoot {
 // A test fixture with its own device root; root_ is its host path.
 class TempRootTest : public ::testing::Test {
  protected:
-  std::string ReadFile(const std::string& hostPath) const {
-    std::ifstream in(hostPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadFile(const std::string& hostPath) const { return ReadWholeFile(hostPath); }
 
   TempRoot temp_;
   const std::string root_ = temp_.path();

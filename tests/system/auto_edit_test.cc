@@ -173,15 +173,24 @@ TEST_F(AutoEditWithTestsTest, LeavingTheNewTestsNamePageDiscardsIt) {
   ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49));
   EXPECT_EQ(Tests(), before);
   // MENU, RECALL and the function-menu key discard it the same way before
-  // their own action (RECALL is refused on this page: it stays).
-  for (const char* key : {"MENU", "RECALL", "FUNCTION"}) {
-    SCOPED_TRACE(key);
+  // their own action, which then leads to the key's page (RECALL is refused
+  // on this page: it stays). The discard comes before the page changes, so
+  // the page is waited for before anything else is pressed.
+  struct Leaving {
+    const char* key;
+    int page;
+  };
+  for (const Leaving& leaving : {Leaving{"MENU", 24}, Leaving{"RECALL", 42}, Leaving{"FUNCTION", 0}}) {
+    SCOPED_TRACE(leaving.key);
     if (kalvor_.ShownPage() != 49) { ASSERT_NO_FATAL_FAILURE(OpenEditing()); }
     ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
     EXPECT_EQ(Tests(), "1:ALPHA:1,2:STD:0,3:NULL:1");
-    ASSERT_EQ(Command(std::string("key ") + key), "ok");
-    ASSERT_TRUE(testing_support::WaitFor([&] { return Tests() == before; })) << key << " left " << Tests();
-    if (kalvor_.ShownPage() == 42) { ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49)); }
+    ASSERT_EQ(Command(std::string("key ") + leaving.key), "ok");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Tests() == before; }))
+        << leaving.key << " left " << Tests();
+    ASSERT_TRUE(WaitForPage(leaving.page))
+        << leaving.key << " never led to page " << leaving.page << "; the screen:\n" << Screen();
+    if (leaving.page == 42) { ASSERT_NO_FATAL_FAILURE(Key("EXIT", 49)); }
     EXPECT_EQ(Tests(), before);
   }
 }

@@ -113,8 +113,8 @@ TEST_F(KalvorAutoRunTest, StepsRunOnTheirPageAndAreStoredLinkedToTheRun) {
   ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == 2; }, 4000));
   WaitShows("MeasurementAUTOLabel", "\"AUTO RUN\"");
   EXPECT_NE(Line("RPEMeasurement").find(" disabled "), std::string::npos) << Line("RPEMeasurement");
-  const std::size_t goodBefore = CountSounds("rsult OK.wav");
-  const std::size_t clicksBefore = CountSounds("buttonenabled.wav");
+  const std::size_t goodBefore = CountDebug(kGoodSoundAsked) + CountDebug(kSaveSoundAsked);
+  const std::size_t clicksBefore = CountDebug(kKeySoundAsked);
   const std::size_t from = board_->Received().size();
   PressStart(">01S114::252");
   EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows("Saving..."); }, 15000))
@@ -140,8 +140,9 @@ TEST_F(KalvorAutoRunTest, StepsRunOnTheirPageAndAreStoredLinkedToTheRun) {
   WaitShows("ItemResultSTEP1", "0.123");
   EXPECT_TRUE(Shows("ItemImageSTEP_Ok_1", "Image"));
   EXPECT_TRUE(Shows("Description", "\"2 / 2 \"")) << "the next step is selected";
-  EXPECT_GT(CountSounds("buttonenabled.wav"), clicksBefore);
-  EXPECT_EQ(CountSounds("rsult OK.wav"), goodBefore) << "a step's save plays no save sound";
+  EXPECT_GT(CountDebug(kKeySoundAsked), clicksBefore);
+  EXPECT_EQ(CountDebug(kGoodSoundAsked) + CountDebug(kSaveSoundAsked), goodBefore)
+      << "a step's save asks for no save sound";
   EXPECT_FALSE(MessageShows("All steps done. Save the auto test."));
 
   // The second step completes the count: the finish is announced.
@@ -219,7 +220,7 @@ TEST_F(KalvorAutoRunTest, RepeatEmptiesTheRunAndEndThenNoDeletesIt) {
   WaitShows("Header", "\"RUNS\"");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM AUTOTESTResults"), "0");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = " + instance), "0");
-  EXPECT_TRUE(Shows("AutoExecuteBack", "\"Delete\""));
+  EXPECT_TRUE(Shows("AutoExecuteBack", "\"DELETE\""));
   EXPECT_TRUE(Shows("EnterAutoTest", "\"CONTINUE\""));
 }
 

@@ -111,12 +111,13 @@ class BoardPageTest : public testing_support::TempRootTest {
   }
 
   // The program plays the good-result sound once sounds are allowed after
-  // start-up; the counts taken then are what later sounds are measured from.
+  // start-up; the counts of the verdict sounds' requests taken then are what
+  // later ones are measured from.
   void WaitForSoundsAllowed() {
     ASSERT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > goodBeforeStart_; }, 15000))
         << "sounds were never allowed";
-    soundsAtStart_ = CountSounds("rsult OK.wav");
-    badAtStart_ = CountSounds("result BAD.wav");
+    goodAskedAtStart_ = CountDebug(kGoodSoundAsked);
+    badAskedAtStart_ = CountDebug(kBadSoundAsked);
   }
 
   // The program on a device whose start page is `page` (SettingID 33), with
@@ -174,6 +175,20 @@ class BoardPageTest : public testing_support::TempRootTest {
   void WaitForSound(const std::string& file, std::size_t before) {
     EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(file) > before; }, 5000))
         << file << " never played; sound log:\n" << temp_.Read("dev/sound.log");
+  }
+  // The program's requests for the gated sounds, as their debug lines: a
+  // request plays only when no other sound played in the last 200 ms, so a
+  // sound that follows another at once (a verdict right after the START's
+  // key sound) is counted by its request. The CEDDK build traces only the
+  // key and refusal sounds.
+  static constexpr const char* kKeySoundAsked = "BeepEnabled_\n";
+  static constexpr const char* kRefusalSoundAsked = "BeepDisabled_\n";
+  static constexpr const char* kGoodSoundAsked = "BeepGoodResult_\n";
+  static constexpr const char* kBadSoundAsked = "BeepBadResult_\n";
+  static constexpr const char* kSaveSoundAsked = "BeepSave_\n";
+  void WaitForSoundAsked(const std::string& line, std::size_t before) {
+    EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(line) > before; }, 5000))
+        << "the program never asked for the sound " << line;
   }
 
   // The function menu, then the page's button (on the menu's second screen
@@ -287,7 +302,7 @@ class BoardPageTest : public testing_support::TempRootTest {
   std::string program_ = "Kalvor";
   std::unique_ptr<sim::board::BoardSim> board_;
   KalvorProcess kalvor_{root_};
-  std::size_t soundsAtStart_ = 0, badAtStart_ = 0;
+  std::size_t goodAskedAtStart_ = 0, badAskedAtStart_ = 0;
   std::size_t goodBeforeStart_ = 0;
   std::vector<std::thread> holds_;
   std::vector<std::pair<int, int>> letGo_;  // pins held until ReleaseHolds, with the level to go back to

@@ -18,7 +18,6 @@ constexpr const char* kRisoEnd = ">01E400::236";
 constexpr const char* kHvRead = ">01R700::252";
 constexpr const char* kHvStop = ">01E799::001";
 constexpr const char* kRefusal = "BeepDisabled_\n";
-constexpr const char* kErrorSound = "result BAD.wav";
 constexpr const char* kHvWarningSound = "HV warning.wav";
 constexpr int kStartPin = 29;
 constexpr int kSafetyContactPin = 49;
@@ -187,11 +186,11 @@ TEST_F(KalvorInsulationCodesTest, StartIsBlockedFrom405Until403) {
 TEST_F(KalvorInsulationCodesTest, HvTripFailsStopsAndIsSavedAsOverTheLimit) {
   ASSERT_NO_FATAL_FAILURE(StartHvPage(ScenarioRules("hv-700-trip")));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
-  const std::size_t bad = CountSounds(kErrorSound);
+  const std::size_t bad = CountDebug(kBadSoundAsked);
   ASSERT_NO_FATAL_FAILURE(HoldToRun());
   EXPECT_TRUE(board_->WaitForLine(kHvStop, 5000)) << "the trip never stopped the test";
   WaitShows("statusicon.NOTOK", "Image");
-  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(kErrorSound) > bad; }, 3000))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(kBadSoundAsked) > bad; }, 3000))
       << "no bad-result sound";
   EXPECT_TRUE(testing_support::WaitFor([&] { return LastLevel(69) == 1 && LastLevel(55) == 0; }, 5000))
       << "the outputs never went back to idle";
@@ -213,11 +212,11 @@ TEST_F(KalvorInsulationCodesTest, HvTripFailsStopsAndIsSavedAsOverTheLimit) {
 TEST_F(KalvorInsulationCodesTest, HvPassStopsWithTheGoodVerdict) {
   ASSERT_NO_FATAL_FAILURE(StartHvPage(ScenarioRules("hv-710-pass")));
   ASSERT_NO_FATAL_FAILURE(MakeReady());
-  const std::size_t good = CountSounds("rsult OK.wav");
+  const std::size_t good = CountDebug(kGoodSoundAsked);
   ASSERT_NO_FATAL_FAILURE(HoldToRun());
   EXPECT_TRUE(board_->WaitForLine(kHvStop, 5000)) << "the pass never stopped the test";
   WaitShows("statusicon.OK", "Image");
-  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > good; }, 5000))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(kGoodSoundAsked) > good; }, 5000))
       << "no good-result sound";
 }
 

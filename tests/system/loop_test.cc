@@ -347,19 +347,19 @@ TEST_P(KalvorLoopTimeLimitTest, EachRunIsJudgedOnItsOwnLoop) {
     const char* sound;
     const char* otherSound;
   };
-  const Run runs[] = {{"\"20.6\"", "statusicon.NOTOK", "result BAD.wav", "rsult OK.wav"},
-                      {"\"0.06\"", "statusicon.OK", "rsult OK.wav", "result BAD.wav"}};
+  const Run runs[] = {{"\"20.6\"", "statusicon.NOTOK", kBadSoundAsked, kGoodSoundAsked},
+                      {"\"0.06\"", "statusicon.OK", kGoodSoundAsked, kBadSoundAsked}};
   for (const Run& r : runs) {
-    const std::size_t sound = CountSounds(r.sound);
-    const std::size_t other = CountSounds(r.otherSound);
+    const std::size_t sound = CountDebug(r.sound);
+    const std::size_t other = CountDebug(r.otherSound);
     const int ends = CountReceived(">01E500::237");
     ASSERT_NO_FATAL_FAILURE(PressStart(c.start));
     ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E500::237") > ends; }, 15000))
         << "the run never ended";
     WaitShows("rezultat.textBlock", r.value);
     WaitShows(r.icon, "Image");
-    WaitForSound(r.sound, sound);
-    EXPECT_EQ(CountSounds(r.otherSound), other) << "the run with " << r.value << " played " << r.otherSound;
+    WaitForSoundAsked(r.sound, sound);
+    EXPECT_EQ(CountDebug(r.otherSound), other) << "the run with " << r.value << " asked for " << r.otherSound;
     if (r.icon == std::string("statusicon.NOTOK")) {
       ASSERT_NO_FATAL_FAILURE(SaveInto("ZLINEResults"));
       EXPECT_EQ(Query("SELECT Result_ID_TEXT || '|' || Result_State || '|' || MEAS_PASSED || '|' || LOOPR || '|' || "

@@ -200,7 +200,7 @@ TEST_F(MemoryPanelTest, LevelListsSelectConfirmAddAndDelete) {
   ASSERT_TRUE(WaitForPage(15));
   EXPECT_EQ(Line("LevelNamesList#0"), "LevelNamesList#0 ListBoxItem enabled \"DOCKSIDEAREA\"");
   ASSERT_EQ(Command("click Delete"), "ok");
-  EXPECT_TRUE(Shows("Delete DOCKSIDEAREA?"));
+  EXPECT_TRUE(Shows("DELETE DOCKSIDEAREA?"));
   ASSERT_EQ(Command("click MessageYes"), "ok");
   EXPECT_EQ(Line("LevelNamesList#0"), "LevelNamesList#0 ListBoxItem enabled \"YARD\"");
   EXPECT_EQ(Query("SELECT Level_2_Text FROM Customer WHERE Customer_name = 'ALPHA'"), "")

@@ -12,7 +12,6 @@ namespace system_test {
 namespace {
 
 constexpr const char* kRead = ">01R200::247";
-constexpr const char* kButtonSound = "buttonenabled.wav";
 
 std::string SetSetting(int id, int value) {
   return "UPDATE Settings SET SettingValue = '" + std::to_string(value) + "' WHERE SettingID = " + std::to_string(id);
@@ -50,19 +49,22 @@ TEST_P(KalvorRcdStatusCodeTest, StopsTheRunAndShowsItsText) {
   ASSERT_NO_FATAL_FAILURE(StartRcdPage(ScenarioRules("rcd-" + std::to_string(c.code)), {Mode(0)}));
   ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01S220:30:093") > 0; }, 8000))
       << "START never sent the 2 × IΔn start";
-  // The preparation's sound has played by the time the start frame is sent.
-  const std::size_t keySounds = CountSounds(kButtonSound);
+  // The START's key sound is asked for, and played, by the time the start
+  // frame is sent.
+  const std::size_t keySounds = CountDebug(kKeySoundAsked);
+  const std::size_t keySoundsPlayed = CountSounds("buttonenabled.wav");
   EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows(c.text); }, 10000))
       << "the warning \"" << c.text << "\" never showed";
   // The run has ended: READY is back and the tabs can be used again.
   WaitShows("ReadyText", "\"READY\"");
   WaitForMoreReads(2);
   EXPECT_FALSE(Line("MeasurementPage").empty()) << "the measurement view is not shown";
-  // The stop of a run without a result plays the key sound, except on 207.
+  // The stop of a run without a result plays the key sound, except on 207:
+  // there it is asked for with sounds held back, and never played.
   if (c.code == 207) {
-    EXPECT_EQ(CountSounds(kButtonSound), keySounds) << "the stop on 207 was not silent";
+    EXPECT_EQ(CountSounds("buttonenabled.wav"), keySoundsPlayed) << "the stop on 207 was not silent";
   } else {
-    EXPECT_GT(CountSounds(kButtonSound), keySounds) << "the stop played no key sound";
+    EXPECT_GT(CountDebug(kKeySoundAsked), keySounds) << "the stop played no key sound";
   }
 }
 

@@ -3,101 +3,34 @@
 // a single test with its verdict, the save, a whole AUTO sequence and the
 // refusals of START while the board reports no supply. One picture of the
 // page with a result is kept in the device root (rcd-result.png).
-#include <sqlite3.h>
-
-#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "sim/board/board_sim.h"
-#include "sim/board/scenario.h"
-#include "tests/support/device_db.h"
-#include "tests/system/kalvor_process.h"
+#include "tests/system/board_page_test.h"
 
 namespace system_test {
 namespace {
 
-class KalvorRcdTest : public testing_support::TempRootTest {
+class KalvorRcdTest : public BoardPageTest {
  protected:
-  void SetUp() override { LayOutDevice(root_); }
-  void TearDown() override {
-    kalvor_.QuitExpectingZero();
-    board_.reset();
+  // The program on a device whose start page is the RCD page, with the
+  // customer to save under; `statements` change the database before the
+  // second start and the board answers by `rules` first.
+  void StartOnRcdPage(const std::vector<std::string>& statements = {}, const std::string& rules = "") {
+    ASSERT_NO_FATAL_FAILURE(StartOnPage(8, rules, statements));
   }
 
-  // The board answers with these rules first, then with its default ones.
-  void StartBoard(const std::string& rules) {
-    sim::board::Scenario scenario;
-    std::string error;
-    const std::string text = rules + "\n" + std::string(sim::board::DefaultScenarioText());
-    ASSERT_TRUE(sim::board::ParseScenario(text, &scenario, &error)) << error;
-    board_ = std::make_unique<sim::board::BoardSim>(std::move(scenario));
-    ASSERT_TRUE(board_->Start("COM1")) << "the board simulator could not make COM1";
-  }
-  void StartKalvor() {
-    kalvor_.Start("Kalvor");
-    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 8; }, 30000))
-        << "the RCD page never came up as the start page";
-  }
-  // A first start makes the database; the statements then change it (the RCD
-  // page becomes the start page) and the program starts again on it.
-  void StartOnRcdPage(std::vector<std::string> statements = {}, const std::string& rules = "") {
-    StartBoard(rules);
-    kalvor_.Start("Kalvor");
-    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
-    ASSERT_EQ(kalvor_.Quit(), 0);
-    statements.push_back("UPDATE Settings SET SettingValue = '8' WHERE SettingID = 33");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db), SQLITE_OK);
-    for (const std::string& sql : statements) {
-      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    }
-    sqlite3_close(db);
-    kalvor_ = KalvorProcess(root_);
-    StartKalvor();
-  }
-
-  std::vector<std::string> Panel(const std::string& command) { return PanelClient(root_).Command(command); }
-  std::string Line(const std::string& path) {
-    std::string found;
-    for (const std::string& l : Panel("show")) {
-      const std::string p = l.substr(0, l.find(' '));
-      if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size() - 1, std::string::npos,
-                                                             "." + path) == 0)) {
-        found = l;
-      }
-    }
-    return found;
-  }
-  bool Shows(const std::string& path, const std::string& what) {
-    const std::string l = Line(path);
-    return !l.empty() && l.find(what) != std::string::npos;
-  }
-  void WaitShows(const std::string& path, const std::string& what, int ms = 15000) {
-    EXPECT_TRUE(testing_support::WaitFor([&] { return Shows(path, what); }, ms))
-        << path << " never showed " << what << "; it shows: " << Line(path);
-  }
-  bool MessageShows(const std::string& text) {
-    return Shows("MessageBox", "\"" + text + "\"") || Shows("MessageBox1", "\"" + text + "\"");
-  }
-  int CountReceived(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : board_->Received()) n += l == line;
-    return n;
-  }
   // The lines the board received from `from` on that start with `prefix`.
   std::vector<std::string> ReceivedStarting(const std::vector<std::string>& prefixes, std::size_t from = 0) {
     std::vector<std::string> out;
-    const auto lines = board_->Received();
-    for (std::size_t i = from; i < lines.size(); ++i) {
+    for (const std::string& line : ReceivedSince(from)) {
       for (const std::string& p : prefixes) {
-        if (lines[i].rfind(p, 0) == 0) out.push_back(lines[i]);
+        if (line.rfind(p, 0) == 0) out.push_back(line);
       }
     }
     return out;
   }
-  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   static std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
@@ -111,25 +44,13 @@ class KalvorRcdTest : public testing_support::TempRootTest {
         << "READY never showed; screen line: " << Line("ReadyText");
   }
   void Save(const std::string& table) {
-    ASSERT_TRUE(PressUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; })) << "SAVE never opened the save page";
-    bool stored = false;
-    for (int attempt = 0; attempt < 3 && !stored; ++attempt) {
-      PanelClient(root_).Command("key SAVE");
-      stored = testing_support::WaitFor([&] { return Query("SELECT COUNT(*) FROM " + table) == "1"; }, 8000);
-    }
-    ASSERT_TRUE(stored) << "the result row was never stored";
-    ASSERT_TRUE(testing_support::WaitFor(
-        [&] { return Query("SELECT length(MEASUREMENT_HEX) FROM Measurement") == "100"; }, 20000))
-        << "the value blob was never stored";
+    ASSERT_NO_FATAL_FAILURE(SaveInto(table));
+    WaitBlob("100");
   }
-
-  std::unique_ptr<sim::board::BoardSim> board_;
-  KalvorProcess kalvor_{root_};
 };
 
 TEST_F(KalvorRcdTest, ReadoutThenASingleTestWithItsVerdictAPictureAndTheSave) {
-  StartOnRcdPage({"UPDATE Customer SET last_save = 0",
-                  "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, '', '', '', 0, 0, 1)"});
+  StartOnRcdPage();
   // Showing the page ends any function, then starts the readout.
   ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01S299::010") > 0; }, 10000))
       << "the readout frame never came";
@@ -152,13 +73,7 @@ TEST_F(KalvorRcdTest, ReadoutThenASingleTestWithItsVerdictAPictureAndTheSave) {
   WaitShows("statusicon.OK", "Image");
   WaitShows("RCDunitText", "\"ms\"");
 
-  // The picture of the page with its result; KALVOR_PICTURES names a folder
-  // that keeps it for a person to look at.
-  const char* keep = std::getenv("KALVOR_PICTURES");
-  const std::string picture = std::string(keep ? keep : root_.c_str()) + "/rcd-result.png";
-  auto answer = Panel("snap " + picture);
-  ASSERT_FALSE(answer.empty());
-  EXPECT_EQ(answer.back(), "ok");
+  Snap("rcd-result");
 
   Save("RCDResults");
   EXPECT_EQ(Query("SELECT Customer_ID || '|' || Measurement_Type || '|' || VISTORN_CODE || '|' || MEAS_PASSED "
@@ -171,8 +86,7 @@ TEST_F(KalvorRcdTest, ReadoutThenASingleTestWithItsVerdictAPictureAndTheSave) {
 
 TEST_F(KalvorRcdTest, TheAutoSequenceRunsSixTestsAndPasses) {
   StartOnRcdPage({"UPDATE Settings SET SettingValue = '5' WHERE SettingID = 10",
-                  "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 9", "UPDATE Customer SET last_save = 0",
-                  "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, '', '', '', 0, 0, 1)"});
+                  "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 9"});
   WaitForReady();
   const std::size_t before = board_->Received().size();
   ASSERT_TRUE(PressUntil("START", [&] { return CountReceived(">01S201:30:092") > 0; }, 8000))
@@ -208,7 +122,6 @@ TEST_F(KalvorRcdTest, ASupplyFaultShowsReadyInRedAndRefusesWithItsOwnText) {
       << "the refusal 315 never showed";
   EXPECT_EQ(CountReceived(">01P252::252"), 0);
 }
-
 
 struct ModeCase {
   const char* name;

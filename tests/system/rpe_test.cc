@@ -5,128 +5,44 @@
 #include <sqlite3.h>
 
 #include <functional>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "sim/board/board_sim.h"
-#include "sim/board/scenario.h"
-#include "tests/support/device_db.h"
-#include "tests/system/kalvor_process.h"
+#include "tests/system/board_page_test.h"
 
 namespace system_test {
 namespace {
 
-class KalvorRpeTest : public testing_support::TempRootTest {
+class KalvorRpeTest : public BoardPageTest {
  protected:
-  void SetUp() override { LayOutDevice(root_); }
-  void TearDown() override {
-    kalvor_.QuitExpectingZero();
-    board_.reset();
-  }
-
-  // The board answers with these rules first, then with its default ones.
-  void StartBoard(const std::string& rules = "") {
-    sim::board::Scenario scenario;
-    std::string error;
-    const std::string text = rules + "\n" + std::string(sim::board::DefaultScenarioText());
-    ASSERT_TRUE(sim::board::ParseScenario(text, &scenario, &error)) << error;
-    board_ = std::make_unique<sim::board::BoardSim>(std::move(scenario));
-    ASSERT_TRUE(board_->Start("COM1")) << "the board simulator could not make COM1";
-  }
-  // Started once its first page is up: the keys are live from then on.
-  void StartKalvor() {
-    kalvor_.Start("Kalvor");
-    ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("RPEMeasurement").empty(); }, 30000))
-        << "the first measurement page never came up";
-    // Sounds are allowed 2.5 s after the first page, announced with the
-    // good-result sound.
-    const std::size_t before = soundsAtStart_;
-    ASSERT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > before; }, 15000))
-        << "sounds were never allowed";
-    soundsAtStart_ = CountSounds("rsult OK.wav");
-  }
-  std::size_t CountSounds(const std::string& file) {
-    const std::string log = Sounds();
-    std::size_t n = 0;
-    for (auto at = log.find(file); at != std::string::npos; at = log.find(file, at + 1)) ++n;
-    return n;
-  }
+  // Started once sounds are allowed: the keys are live from then on, and the
+  // good-result sound that announced it is counted in soundsAtStart_.
   void Start(const std::string& rules = "") {
-    StartBoard(rules);
-    StartKalvor();
+    ASSERT_NO_FATAL_FAILURE(BoardPageTest::Start(rules));
+    ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
   }
-  // A first start makes the database; the statements then change it and the
-  // program starts again on it.
+  // A first start makes the database; the customer to save under is added,
+  // the statements then change it and the program starts again on it.
   void StartWithDatabase(const std::vector<std::string>& statements, const std::string& rules = "") {
-    Start(rules);
-    ASSERT_EQ(kalvor_.Quit(), 0);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db), SQLITE_OK);
-    for (const std::string& sql : statements) {
-      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    }
-    sqlite3_close(db);
-    kalvor_ = KalvorProcess(root_);
-    StartKalvor();
+    ASSERT_NO_FATAL_FAILURE(StartWithCustomer(statements, rules));
+    ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
   }
 
-  std::vector<std::string> Panel(const std::string& command) { return PanelClient(root_).Command(command); }
-  void Do(const std::string& command) {
-    auto lines = Panel(command);
-    ASSERT_FALSE(lines.empty()) << command << ": no answer";
-    ASSERT_EQ(lines.back(), "ok") << command;
-  }
-  // The `show` line of a shown element ("rezultat.textBlock", or a name as
-  // the last part of its path), or "" when it is not shown.
-  std::string Line(const std::string& path) {
-    std::string found;
-    for (const std::string& l : Panel("show")) {
-      const std::string p = l.substr(0, l.find(' '));
-      if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size() - 1, std::string::npos,
-                                                             "." + path) == 0)) {
-        found = l;
-      }
-    }
-    return found;
-  }
-  bool Shows(const std::string& path, const std::string& what) {
-    const std::string l = Line(path);
-    return !l.empty() && l.find(what) != std::string::npos;
-  }
-  void WaitShows(const std::string& path, const std::string& what, int ms = 15000) {
-    EXPECT_TRUE(testing_support::WaitFor([&] { return Shows(path, what); }, ms))
-        << path << " never showed " << what << "; it shows: " << Line(path);
-  }
-  // The message overlay shows the text (with or without its OK button).
-  bool MessageShows(const std::string& text) {
-    return Shows("MessageBox", "\"" + text + "\"") || Shows("MessageBox1", "\"" + text + "\"");
-  }
   void WaitForMessage(const std::string& text, int ms = 15000) {
     EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows(text); }, ms))
         << "the message \"" << text << "\" never showed";
   }
   bool Received(const std::string& frame) { return board_->ReceivedBytes().find(frame) != std::string::npos; }
-  int CountReceived(const std::string& line) {
-    int n = 0;
-    for (const std::string& l : board_->Received()) n += l == line;
-    return n;
-  }
   static std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
     return out;
   }
   std::string Sounds() { return temp_.Read("dev/sound.log"); }
-  // The first column of the first row of a query on the device's database.
-  std::string Query(const std::string& sql) const { return testing_support::QueryDevice(root_, sql); }
   std::string Setting(int id) {
     sqlite3* db = nullptr;
     std::string value = "<none>";
-    if (sqlite3_open((root_ + "/FlashDisk/Melkaris/melkaris.db").c_str(), &db) == SQLITE_OK) {
+    if (sqlite3_open((root_ + "/" + Storage() + "/melkaris.db").c_str(), &db) == SQLITE_OK) {
       sqlite3_stmt* st = nullptr;
       const std::string sql = "SELECT SettingValue FROM Settings WHERE SettingID = " + std::to_string(id);
       if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
@@ -138,13 +54,7 @@ class KalvorRpeTest : public testing_support::TempRootTest {
     return value;
   }
   void ShowRpe4Wire() {
-    // A key pressed while start-up still settles can go unseen: the key
-    // again until the function menu is up.
-    ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("ButtonRpe4Wire").empty(); }, 3000, 5))
-        << "the function menu never came up";
-    Do("click ButtonRpe4Wire");
-    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 2; }, 5000))
-        << "the 4-wire page never came up";
+    ASSERT_NO_FATAL_FAILURE(ShowFunction("ButtonRpe4Wire", 2));
     ASSERT_TRUE(testing_support::WaitFor([&] { return Received(">01S199::009\r\n"); }, 5000))
         << "showing page 2 never reset the board's display";
   }
@@ -152,10 +62,7 @@ class KalvorRpeTest : public testing_support::TempRootTest {
     return kalvor_.PressKeyUntil(key, done, waitMs);
   }
   // START until the board gets the start frame once more.
-  void StartRun(const std::string& frame) {
-    const int before = CountReceived(frame);
-    EXPECT_TRUE(PressUntil("START", [&] { return CountReceived(frame) > before; })) << "START never sent " << frame;
-  }
+  void StartRun(const std::string& frame) { PressStart(frame); }
   // START until the run has ended (the tabs are enabled again).
   void StopRun() {
     EXPECT_TRUE(PressUntil("START", [&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; },
@@ -167,10 +74,6 @@ class KalvorRpeTest : public testing_support::TempRootTest {
                                          15000))
         << "the run never ended (the tabs stayed disabled)";
   }
-
-  std::unique_ptr<sim::board::BoardSim> board_;
-  KalvorProcess kalvor_{root_};
-  std::size_t soundsAtStart_ = 0;
 };
 
 TEST_F(KalvorRpeTest, FourWireManualRunShowsItsValuesAndAVerdict) {
@@ -182,11 +85,12 @@ TEST_F(KalvorRpeTest, FourWireManualRunShowsItsValuesAndAVerdict) {
   EXPECT_NE(Line("RPEMeasurement").find("disabled"), std::string::npos) << "the tabs stay enabled during a run";
   EXPECT_TRUE(Shows("statusicon.PleaseWait", "Image"));
 
+  const std::size_t good = CountDebug(kGoodSoundAsked);
   StopRun();
   EXPECT_TRUE(Received(">01E100::233\r\n"));
   WaitShows("statusicon.OK", "Image");
-  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds("rsult OK.wav") > soundsAtStart_; }, 5000))
-      << "the good-result sound never played; sound log:\n" << Sounds();
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(kGoodSoundAsked) > good; }, 5000))
+      << "the good-result sound was never asked for";
   EXPECT_EQ(Line("statusicon.NOTOK"), "");
 }
 
@@ -195,7 +99,7 @@ struct VerdictCase {
   const char* resistance;
   const char* current;
   const char* icon;   // the status icon's image
-  const char* sound;  // the wave file it plays
+  const char* sound;  // the sound it asks for, as its debug line
 };
 
 class KalvorRpeVerdictTest : public KalvorRpeTest, public testing::WithParamInterface<VerdictCase> {};
@@ -210,17 +114,17 @@ TEST_P(KalvorRpeVerdictTest, FourWireVerdictOnTheStatusIcon) {
   StartRun(">01S110::248");
   WaitShows("rezultat.textBlock", std::string("\"") + c.resistance + "\"");
   WaitShows("RPE4WireIm", std::string("\"") + c.current + "\"");
+  const std::size_t before = CountDebug(c.sound);
   StopRun();
   WaitShows(std::string("statusicon.") + c.icon, "Image");
-  const std::size_t startSounds = std::string(c.sound) == "rsult OK.wav" ? soundsAtStart_ : 0;
-  EXPECT_TRUE(testing_support::WaitFor([&] { return CountSounds(c.sound) > startSounds; }, 5000))
-      << c.sound << " never played; sound log:\n" << Sounds();
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebug(c.sound) > before; }, 5000))
+      << c.sound << " was never asked for";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, KalvorRpeVerdictTest,
-                         testing::Values(VerdictCase{"Pass", "0.123", "24.8", "OK", "rsult OK.wav"},
-                                         VerdictCase{"PassLowCurrent", "0.123", "9.5", "OKS", "rsult OK.wav"},
-                                         VerdictCase{"Fail", "0.512", "24.8", "NOTOK", "result BAD.wav"}),
+                         testing::Values(VerdictCase{"Pass", "0.123", "24.8", "OK", "BeepGoodResult_\n"},
+                                         VerdictCase{"PassLowCurrent", "0.123", "9.5", "OKS", "BeepGoodResult_\n"},
+                                         VerdictCase{"Fail", "0.512", "24.8", "NOTOK", "BeepBadResult_\n"}),
                          [](const testing::TestParamInfo<VerdictCase>& i) { return i.param.name; });
 
 TEST_F(KalvorRpeTest, AnUnansweredEndIsRetriedThenReportedOnce) {
@@ -275,11 +179,8 @@ TEST_F(KalvorRpeTest, TimedRunOfThreeHundredSecondsStartsAndCountsDown) {
 }
 
 TEST_F(KalvorRpeTest, SaveThroughTheSavePageStoresTheRowUnderTheChosenLevels) {
-  StartWithDatabase({"UPDATE Customer SET last_save = 0",
-                     "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, 'HALL 3', 'PRESS 2', '', 0, 0, 1)",
-                     "INSERT INTO Location (Location_ID, Location_name, last_save, last_recall) VALUES(3, 'HALL 3', 1, 0)",
-                     "INSERT INTO Department (Department_ID, Department_name, last_save, last_recall) "
-                     "VALUES(5, 'PRESS 2', 1, 0)"});
+  // The fixture's customer ACME is filed under HALL 3 and PRESS 2.
+  StartWithDatabase({});
   ShowRpe4Wire();
   StartRun(">01S110::248");
   WaitShows("rezultat.textBlock", "\"0.123\"");
@@ -333,8 +234,7 @@ TEST_F(KalvorRpeTest, TwoWireRunsInBothCurrentRanges) {
 }
 
 TEST_F(KalvorRpeTest, TwoWireSaveStoresItsRowWithTheRangeAndOutcome) {
-  StartWithDatabase({"UPDATE Customer SET last_save = 0",
-                     "INSERT INTO Customer VALUES(7, 'ACME', 1, 0, '', '', '', 0, 0, 1)"});
+  StartWithDatabase({});
   StartRun(">01S000::246");
   WaitShows("RPE2WireIm", "\"150\"");
   StopRun();

@@ -493,5 +493,57 @@ TEST_F(ScreenTest, AClickInTheWindowChecksTheTabAndThePictureChanges) {
   kalvor_.QuitExpectingZero();
 }
 
+// Opening the window loaded an OpenGL driver only for SDL to judge it
+// (Mesa's software rasteriser, with a thread per core), and the start-up
+// waited on that for seconds under load; the window needs no OpenGL.
+TEST_F(ScreenTest, TheWindowOpensWithoutAnOpenGlDriver) {
+  ASSERT_TRUE(OnPath("Xvfb")) << "Xvfb is missing: scripts/setup installs xvfb";
+  Xvfb x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  ASSERT_NO_FATAL_FAILURE(Start({"DISPLAY=" + x.Display()}));
+  // The first page comes after the window has opened.
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMeasurement RadioButton enabled checked"); }, 30000))
+      << "the 2-wire page never came up";
+  std::string maps;
+  if (FILE* f = std::fopen(("/proc/" + std::to_string(kalvor_.Pid()) + "/maps").c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) maps += buf;
+    std::fclose(f);
+  }
+  ASSERT_NE(maps.find("libSDL2"), std::string::npos) << "the window was not opened through SDL";
+  for (const char* driver : {"/dri/", "libGL", "libEGL", "libLLVM"}) {
+    EXPECT_EQ(maps.find(driver), std::string::npos) << "the program loaded " << driver;
+  }
+  kalvor_.QuitExpectingZero();
+}
+
+// With no session bus named, opening the window made the D-Bus library fork
+// the running program to have dbus-launch start one; a child forked while
+// another thread held a lock stopped before its exec, and the start-up
+// waited on it for good, neither showing its page nor quitting.
+TEST_F(ScreenTest, TheWindowOpensWithoutForkingForASessionBus) {
+  ASSERT_TRUE(OnPath("Xvfb")) << "Xvfb is missing: scripts/setup installs xvfb";
+  // A dbus-launch of the test's own, first on the path, notes a call and fails.
+  const std::string bin = root_ + "/bin", called = root_ + "/dbus-launch-called";
+  std::filesystem::create_directories(bin);
+  {
+    FILE* f = std::fopen((bin + "/dbus-launch").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\necho \"$*\" >> '%s'\nexit 1\n", called.c_str());
+    std::fclose(f);
+  }
+  std::filesystem::permissions(bin + "/dbus-launch", std::filesystem::perms::owner_all);
+  Xvfb x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  const char* path = std::getenv("PATH");
+  // "DBUS_SESSION_BUS_ADDRESS" without a value takes the variable away.
+  ASSERT_NO_FATAL_FAILURE(Start({"DISPLAY=" + x.Display(), "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"),
+                                 "DBUS_SESSION_BUS_ADDRESS"}));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("RPEMeasurement RadioButton enabled checked"); }, 30000))
+      << "the 2-wire page never came up";
+  EXPECT_FALSE(std::filesystem::exists(called)) << "the program ran dbus-launch";
+  kalvor_.QuitExpectingZero();
+}
+
 }  // namespace
 }  // namespace system_test

@@ -33,7 +33,7 @@ TEST_F(KalvorSupplyTest, PhaseRotationFromArmingToAStoredResult) {
   ASSERT_NO_FATAL_FAILURE(SaveRefused(12, "No stored measurements"));
   PressStart(">01S300::249");
   WaitShows("rezultat.textBlock", "\"1.2.3\"");
-  WaitForSound("rsult OK.wav", soundsAtStart_);
+  WaitForSoundAsked(kGoodSoundAsked, goodAskedAtStart_);
   Snap("phase-rotation");
 
   SaveInto("PHASEROTResults");
@@ -63,11 +63,9 @@ TEST_F(KalvorSupplyTest, PhaseStartIsRefusedWithoutTheBoardReadyAndAWrongSequenc
   Start({}, "on >01S399::011\n  reply >10K301::\non >01S300::249\n  delay 300\n  reply >10R304::\n");
   ShowFunction("Button3PRot", 12);
   WaitReceived(">01S399::011");
-  // A sound right after the menu's button sound is swallowed by the sound
-  // gap: START again until the refusal is heard.
-  const std::size_t disabled = CountSounds("enabledbeep.wav");
-  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountSounds("enabledbeep.wav") > disabled; }, 3000))
-      << "START without the board's ready message never played the disabled sound";
+  const std::size_t disabled = CountDebug(kRefusalSoundAsked);
+  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountDebug(kRefusalSoundAsked) > disabled; }, 3000))
+      << "START without the board's ready message never asked for the disabled sound";
   EXPECT_TRUE(testing_support::WaitFor([&] { return Shows("MessageBox", "Supply not detected"); }, 5000))
       << "START without the board's ready message never showed text 225";
   EXPECT_EQ(CountReceived(">01S300::249"), 0) << "the refused START sent nothing";
@@ -75,7 +73,7 @@ TEST_F(KalvorSupplyTest, PhaseStartIsRefusedWithoutTheBoardReadyAndAWrongSequenc
   WaitShows("ReadyText", "TextBlock");
   PressStart(">01S300::249");
   WaitShows("rezultat.textBlock", "\"2.1.3\"");
-  WaitForSound("result BAD.wav", badAtStart_);
+  WaitForSoundAsked(kBadSoundAsked, badAskedAtStart_);
 }
 
 TEST_F(KalvorSupplyTest, ClampRunEndsAtTheSecondStopAndIsStored) {
@@ -139,7 +137,7 @@ TEST_F(KalvorSupplyTest, ResidualVoltageArmsItselfShowsTheBoardsVerdictAndIsStor
   WaitShows("statusicon.OK", "Image");
   WaitShows("uInputResult", "\"231\"");
   Snap("ures");
-  WaitForSound("rsult OK.wav", soundsAtStart_);
+  WaitForSoundAsked(kGoodSoundAsked, goodAskedAtStart_);
   WaitReceived(">01S600::252", 2);  // armed again after the verdict
   SaveInto("URESResults");
   WaitBlob("50");

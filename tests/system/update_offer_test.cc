@@ -61,10 +61,7 @@ const PackageProgram kPrograms[] = {
 };
 const char* const kLanguages[] = {"ENGLISH", "FRENCH", "GERMAN", "ITALIAN", "SPANISH"};
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadAll(const std::string& path) { return testing_support::ReadWholeFile(path); }
 
 // A file of /proc, which may vanish while it is read: empty then.
 std::string ReadProc(const std::string& path) {

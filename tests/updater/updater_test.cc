@@ -353,7 +353,7 @@ TEST_F(UpdaterTest, WhenTheWindowCannotBeMadeWinMainAnswersZeroBeforeAnyStep) {
     const char* name;
     std::function<void()> setUp;
   } cases[] = {
-      {"the class is registered", [] { RegisterUpdaterClass(nullptr, u"UPDATER"); }},
+      {"the class is registered", [] { win::RegisterMainWindowClass(u"UPDATER", UpdaterWndProc); }},
       {"window creation fails", [] { win::FailWindowCreation(1); }},
   };
   WritePackage("USB HD/UPDATE/1/");

@@ -3,6 +3,8 @@
 // verdict of an insulation run, the HV modes, probe, keypad and readings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "app/app.h"
@@ -114,6 +116,17 @@ class InsulationPagesTest : public testing_support::TempRootTest {
     instrument::BoardMessage m;
     m.Parse(platform::Format(">10R%03d:%g:000", code, static_cast<double>(value)));
     return m;
+  }
+  // The run's start as the board's first read answer set it, and its stop
+  // `heldMs` later, as the end of the run sets them.
+  static void SetRunTimes(int heldMs) {
+    instrument::MeasurementRun& run = instrument::Run();
+    std::lock_guard<std::mutex> lock(run.timesMutex);
+    run.RunStartTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 20, 250};
+    std::uint64_t start = 0;
+    ASSERT_TRUE(platform::SystemTimeToFileTime(run.RunStartTime, &start));
+    ASSERT_TRUE(platform::FileTimeToSystemTime(start + static_cast<std::uint64_t>(heldMs) * 10000, &run.RunStopTime));
+    run.StartTimeValid = true;
   }
 
   Ref<platform::ui::Application> app_;
@@ -546,14 +559,8 @@ TEST_F(InsulationPagesTest, HvSaveStoresWhatThePageShows) {
     hv_->OnBoardMessage(code);
     hv_->OnMeasurementEnded();
     instrument::Run().MeasurementRunning = false;
-    {
-      // A read answer came (the measured start) and the test held 7 s.
-      instrument::MeasurementRun& run = instrument::Run();
-      std::lock_guard<std::mutex> lock(run.timesMutex);
-      run.RunStartTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 20, 250};
-      run.RunStopTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 27, 910};
-      run.StartTimeValid = true;
-    }
+    // A read answer came (the measured start) and the test held 7 s.
+    ASSERT_NO_FATAL_FAILURE(SetRunTimes(7660));
     ASSERT_TRUE(hv_->SaveResult(LoadLastSavedCustomer()));
     ++saved;
     // The save thread writes the blobs last.
@@ -591,13 +598,7 @@ TEST_F(InsulationPagesTest, HvStartClearsTheTimeOutOfTheRunBefore) {
   hv_->OnReading(Reading(701, 0.5f));
   ASSERT_TRUE(hv_->HasResultToSave());
   // Released two seconds after the start was taken.
-  {
-    instrument::MeasurementRun& run = instrument::Run();
-    std::lock_guard<std::mutex> lock(run.timesMutex);
-    run.RunStartTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 20, 250};
-    run.RunStopTime = platform::SystemTime{2026, 3, 2, 10, 9, 15, 22, 910};
-    run.StartTimeValid = true;
-  }
+  ASSERT_NO_FATAL_FAILURE(SetRunTimes(2660));
   ASSERT_TRUE(hv_->SaveResult(LoadLastSavedCustomer()));
   // The row is inserted before its columns are written: wait for the times.
   ASSERT_TRUE(testing_support::WaitFor([&] {

@@ -18,6 +18,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/control_class.h"
+#include "platform/ui/internal.h"
 #include "platform/ui/ui.h"
 #include "shell/board_link.h"
 #include "shell/message_boxes.h"
@@ -472,12 +473,43 @@ TEST_F(UresPageTest, ExitFirstClearsTheResultThenLeaves) {
 
 // ---- Leakage current -------------------------------------------------------------
 
+// The LIMIT tab sat a pixel below the other tabs of the row, and in socket
+// mode reached two pixels into the POLARITY tab beside it.
+TEST_F(SupplyPagesTest, LeakLimitTabSitsInItsSlotOfTheTabRowInBothModes) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ASSERT_TRUE(page);
+  ShowPage(kLeakagePage);
+  const struct {
+    int mode;
+    double left;  // socket mode: the hidden Range tab's slot
+  } cases[] = {{LeakCurrent::kClampMode, 288}, {LeakCurrent::kSocketMode, 192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    page->SetMode(c.mode);
+    {
+      platform::ui::UiGuard g(platform::ui::UiLock());
+      platform::ui::LayoutTree(*page->FindElement(u"LayoutRoot"), {0, 0, 480, 272});
+    }
+    const platform::ui::Rect limit = page->FindElement(u"Limit")->Bounds();
+    const platform::ui::Rect row = page->FindElement(u"Measurement")->Bounds();
+    EXPECT_EQ(limit.y, row.y) << "the LIMIT tab is not on the tab row";
+    EXPECT_EQ(limit.height, row.height);
+    EXPECT_EQ(limit.x, c.left);
+    for (const char16_t* other : {u"Measurement", u"Mode", u"Range", u"PolairtyTab"}) {
+      if (!Visible(*page, other)) continue;
+      const platform::ui::Rect o = page->FindElement(other)->Bounds();
+      EXPECT_TRUE(limit.x + limit.width <= o.x || o.x + o.width <= limit.x)
+          << "the LIMIT tab covers " << platform::WideToUtf8(other);
+    }
+  }
+}
+
 TEST_F(SupplyPagesTest, LeakSocketRunAsksThenStartsByPolarityAndShowsValues) {
   Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
   ASSERT_TRUE(page);
   ShowPage(kLeakagePage);
   page->SetMode(LeakCurrent::kSocketMode);
-  EXPECT_EQ(page->FindName<platform::ui::RadioButton>(u"Limit")->Margin().left, 194);
+  EXPECT_EQ(page->FindName<platform::ui::RadioButton>(u"Limit")->Margin().left, 192);
   EXPECT_FALSE(Visible(*page, u"Range"));
   EXPECT_TRUE(Visible(*page, u"PolairtyTab"));
   EXPECT_EQ(TheRunShell().LeakMode(), 16) << "run control reads the socket mode for its read request";

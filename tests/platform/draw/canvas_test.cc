@@ -182,6 +182,41 @@ TEST(Canvas, PartsOfATextKeepTheirOwnSize) {
   EXPECT_NEAR(probe.MeasureText(text, mixed).width, all.width, 1);
 }
 
+// A shrinking line wider or taller than its box is drawn whole inside it at
+// a smaller size, its large and small parts alike; one that fits keeps its
+// size, and one too long even at the smallest share is cut at that share.
+TEST(Canvas, AShrinkingLineIsDrawnSmallerToFitItsBox) {
+  TextStyle s = White(33);
+  s.sizes = {{0, 33}, {16, 22}};
+  s.shrink = true;
+  const struct {
+    const char* what;
+    std::string text;
+    Box box;
+    double size;  // 0: smaller than 33, larger than the smallest share
+  } cases[] = {
+      {"a line that fits", "001 - RCD", {0, 0, 287, 40}, 33},
+      {"a line wider than its box", "001 - EARTH RESISTANCE RA", {0, 0, 287, 40}, 0},
+      {"a line taller than its box", "001 - RCD", {0, 0, 287, 24}, 0},
+      {"a line too long even at the smallest share", "001 - EARTH RESISTANCE RA EARTH RESISTANCE RA",
+       {0, 0, 287, 40}, 33 * kSmallestFit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas(300, 44);
+    const TextFit fit = canvas.Text(c.box, c.text, s);
+    if (c.size > 0) {
+      EXPECT_DOUBLE_EQ(fit.size, c.size);
+      continue;
+    }
+    EXPECT_LT(fit.size, 33);
+    EXPECT_GT(fit.size, 33 * kSmallestFit);
+    EXPECT_LE(fit.ink.x + fit.ink.width, c.box.x + c.box.width);
+    EXPECT_LE(fit.ink.y + fit.ink.height, c.box.y + c.box.height);
+    EXPECT_GE(fit.ink.y, c.box.y);
+  }
+}
+
 TEST(Canvas, PngRoundTripAndPictures) {
   testing_support::TempRoot root;
   Canvas c(30, 20);

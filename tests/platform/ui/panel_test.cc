@@ -47,6 +47,10 @@ class PanelClient {
   std::string Ask(const std::string& command) {
     std::string line = command + "\n";
     if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) return "<send failed>";
+    return Answer();
+  }
+  // Reads an answer up to "ok" or "error: ...", whether asked for or not.
+  std::string Answer() {
     std::string answer;
     for (;;) {
       auto last = answer.rfind('\n', answer.size() >= 2 ? answer.size() - 2 : 0);
@@ -267,7 +271,9 @@ TEST_F(PanelProcessTest, ClientsBeyondTheCapAreRefusedAndAFailingAcceptIsRetried
   if (HasFatalFailure()) return;
   timeval bounded{10, 0};
   ::setsockopt(excess.fd(), SOL_SOCKET, SO_RCVTIMEO, &bounded, sizeof bounded);
-  EXPECT_EQ(excess.Ask("show"), "error: too many panel clients\n");
+  // The host refuses on accepting, before any command: a command sent after
+  // the host closed would itself fail, so the refusal is read unasked.
+  EXPECT_EQ(excess.Answer(), "error: too many panel clients\n");
 
   char rest;
   EXPECT_LE(::recv(excess.fd(), &rest, 1, 0), 0) << "the refused client was left open";

@@ -1,0 +1,116 @@
+// What the store's benchmarks measure against: a device root in a temporary
+// folder whose results database holds a given number of stand-alone stored
+// measurements (both blobs and a result row each, 100 a customer, as a
+// device in use carries them), and a result record's save as a measurement
+// page runs it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/columns.h"
+#include "store/database.h"
+#include "store/levels.h"
+#include "store/operators.h"
+#include "store/save_measurement.h"
+#include "store/schema.h"
+
+namespace bench_support {
+
+constexpr int kMeasurementsPerCustomer = 100;
+
+// The stored blobs: a 300-byte header and a 100-byte measurement record.
+inline const std::string& StoredHeader() {
+  static const std::string header(300, '\x11');
+  return header;
+}
+inline const std::string& StoredHex() {
+  static const std::string hex(100, '\x22');
+  return hex;
+}
+
+// The results database of a device root made for the benchmark, removed with
+// it. The rows are written in one transaction; `fill` adds the benchmark's
+// own rows inside it.
+class StoredResults {
+ public:
+  explicit StoredResults(int measurements) {
+    char tmpl[] = "/tmp/kalvor-bench-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    setenv("KALVOR_ROOT", root_.c_str(), 1);
+    std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
+    std::filesystem::create_directories(root_ + "/USB HD");
+    OpenResultsDatabase();
+    CreateOrUpgradeDatabase();
+    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+
+    store::Transaction transaction;
+    const int customers = (measurements + kMeasurementsPerCustomer - 1) / kMeasurementsPerCustomer;
+    for (int c = 1; c <= customers; ++c) {
+      ExecNarrowSql("INSERT INTO Customer VALUES(?, ?, 0, 0, '', '', '', 1, 0, 1)",
+                    {c, "Customer " + std::to_string(c)});
+    }
+    for (int m = 0; m < measurements; ++m) {
+      const int customer = m / kMeasurementsPerCustomer + 1;
+      const int id = ExecNarrowSql(
+          "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, "
+          "DateTime, Customer_ID, last_save, last_recall, FOLDER_NAME, SAFETY_HEADER, "
+          "MEASUREMENT_HEX, AUTO_TEST_ID_INSTANCE, VISTORN_CODE) VALUES (?, 2, 'Ann', "
+          "'2024.03.07 09:05:10 ', ?, 0, 0, ?, ?, ?, -1, 126)",
+          {m % kMeasurementsPerCustomer + 1, customer,
+           "Customer " + std::to_string(customer) + "_0703240905_48217",
+           SqlArg::Blob(StoredHeader().data(), StoredHeader().size()),
+           SqlArg::Blob(StoredHex().data(), StoredHex().size())});
+      ExecNarrowSql("INSERT INTO RPE4WIREResults (Measurement_ID, Result_ID, Result_TEXT) "
+                    "VALUES (?, 0.12, '0.12 _')",
+                    {id});
+    }
+    transaction.Commit();
+  }
+  ~StoredResults() {
+    CloseResultsDatabase();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  StoredResults(const StoredResults&) = delete;
+  StoredResults& operator=(const StoredResults&) = delete;
+
+ private:
+  std::string root_;
+};
+
+// The save operation of a result record, as a measurement page's record
+// runs it: number, Measurement row, result row, columns, both blobs, then
+// the save's end (commit and flush). True when all of it was stored: a
+// benchmark that timed a save rolled back would time less than the work.
+class BenchRecord : public SaveMeasurement {
+ public:
+  BenchRecord() { SetType(2); }
+  bool SaveOperation(Customer& customer) {
+    if (!Save(&customer)) return false;
+    store::Transaction transaction;
+    int row = InsertResultRow("RPE4WIREResults");
+    ResultValue(1.0f).Store(row, "RPE4WIREResults");
+    TextColumn(u"0.12 \u03A9", "RPE4WIREResults", "Result_TEXT").Save(row);
+    FloatColumn(0.12f, "RPE4WIREResults", "Result_ID").Save(row);
+    WriteSafetyHeader(126);
+    MeasurementHex hex{};
+    hex[0] = 'M';
+    PutHexValue(hex.data(), 1, 0.12f);
+    StoreMeasurementHex(hex);
+    transaction.Commit();
+    return EndSave() == SaveOutcome::kStored;
+  }
+};
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+}  // namespace bench_support
