@@ -244,8 +244,10 @@ class BoardPageTest : public testing_support::TempRootTest {
   std::size_t CountDebug(const std::string& line) {
     return testing_support::Count(testing_support::WithoutTimes(kalvor_.DebugLog()), line);
   }
+  // START's key on the panel's GPIO (active low).
+  static constexpr int kStartPin = 29;
   // A pin held at `level` for `ms` by kalvor-gpio, as a finger holds a key
-  // (START is pin 29, active low) or a probe opens a contact; with `ms` 0 it
+  // (START is kStartPin, active low) or a probe opens a contact; with `ms` 0 it
   // is held until ReleaseHolds lets it go (to the other level), however long
   // the machine takes to get there.
   void HoldPin(int pin, int level, int ms) {

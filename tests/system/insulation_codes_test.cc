@@ -19,7 +19,6 @@ constexpr const char* kHvRead = ">01R700::252";
 constexpr const char* kHvStop = ">01E799::001";
 constexpr const char* kRefusal = "BeepDisabled_\n";
 constexpr const char* kHvWarningSound = "HV warning.wav";
-constexpr int kStartPin = 29;
 constexpr int kSafetyContactPin = 49;
 constexpr int kSpeakerPin = 45;
 

@@ -12,8 +12,6 @@
 namespace system_test {
 namespace {
 
-constexpr int kStartPin = 29;
-
 class KalvorInsulationTest : public BoardPageTest {
  protected:
   // A device that starts on `page` with the customer to save under and the
