@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,6 @@ namespace {
 constexpr int kAutoTestId = 3;
 constexpr int kSteps = 8;
 
-using bench_support::BenchRecord;
 using bench_support::Median;
 using bench_support::StoredHeader;
 
@@ -140,23 +140,17 @@ void BM_FilingAgainstSave(benchmark::State& state) {
   for (auto _ : state) {
     // A single save is made outside a run, as a measurement page makes it.
     AutoRunMode = false;
-    SaveStoredCountSetting(5);
-    BenchRecord record;
-    auto t0 = Clock::now();
-    if (!record.SaveOperation(*device.customer())) {
+    const std::optional<double> save = bench_support::TimeOneSave(*device.customer());
+    if (!save) {
       state.SkipWithError("the save stored nothing");
       break;
     }
-    CheckDatabaseIntegrity();
-    BackupDatabase();
-    auto t1 = Clock::now();
-    ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = ?", {record.GetId()});
 
     AutoRunMode = true;
     SaveStoredCountSetting(5);
     std::unique_ptr<AUTOTESTResults> run = device.StoreRun();
     int copyId = -1;
-    auto t2 = Clock::now();
+    const auto t0 = Clock::now();
     if (!AUTOMenu::FileInstance(*run, device.customer(), u"Pump", copyId)) {
       state.SkipWithError("not filed");
       break;
@@ -164,16 +158,16 @@ void BM_FilingAgainstSave(benchmark::State& state) {
     CheckDatabaseIntegrity();
     BackupDatabase();
     AUTOMenu::RewriteInstanceHeaders(*run, device.customer()->GetId());
-    auto t3 = Clock::now();
+    const auto t1 = Clock::now();
     Device::Remove(run->GetId(), copyId);
 
-    saves.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    filings.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    saves.push_back(*save);
+    filings.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  const double save = Median(saves), filing = Median(filings);
-  state.counters["save_ms"] = save;
+  const double saved = Median(saves), filing = Median(filings);
+  state.counters["save_ms"] = saved;
   state.counters["filing_ms"] = filing;
-  state.counters["ratio"] = save > 0 ? filing / save : 0.0;
+  state.counters["ratio"] = saved > 0 ? filing / saved : 0.0;
 }
 BENCHMARK(BM_FilingAgainstSave)->Arg(1000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -9,12 +9,10 @@
 // a result row) and, beside them, eight open instances of one auto test with
 // eight steps each, as a device in use carries them.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/support/stored_results.h"
 #include "measure/autotest/autotest_results.h"
 #include "platform/core/clock.h"
 #include "store/database.h"
@@ -25,45 +23,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kMeasurementsPerCustomer = 100;
 constexpr int kAutoTestId = 3;
 constexpr int kInstances = 8;
 constexpr int kStepsPerInstance = 8;
 
 class Device {
  public:
-  explicit Device(int measurements) {
-    char tmpl[] = "/tmp/kalvor-bench-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    setenv("KALVOR_ROOT", root_.c_str(), 1);
-    fs::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
-    OpenResultsDatabase();
-    CreateOrUpgradeDatabase();
-    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-
-    std::string header(300, '\x11'), hex(100, '\x22');
+  explicit Device(int measurements) : stored_(measurements) {
+    const std::string& header = bench_support::StoredHeader();
     store::Transaction transaction;
-    int customers = (measurements + kMeasurementsPerCustomer - 1) / kMeasurementsPerCustomer;
-    for (int c = 1; c <= customers; ++c) {
-      ExecNarrowSql("INSERT INTO Customer VALUES(?, ?, 0, 0, '', '', '', 1, 0, 1)",
-                    {c, "Customer " + std::to_string(c)});
-    }
-    for (int m = 0; m < measurements; ++m) {
-      int customer = m / kMeasurementsPerCustomer + 1;
-      int id = ExecNarrowSql(
-          "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, "
-          "DateTime, Customer_ID, last_save, last_recall, FOLDER_NAME, SAFETY_HEADER, "
-          "MEASUREMENT_HEX, AUTO_TEST_ID_INSTANCE, VISTORN_CODE) VALUES (?, 2, 'Ann', "
-          "'2024.03.07 09:05:10 ', ?, 0, 0, ?, ?, ?, -1, 126)",
-          {m % kMeasurementsPerCustomer + 1, customer,
-           "Customer " + std::to_string(customer) + "_0703240905_48217",
-           SqlArg::Blob(header.data(), header.size()), SqlArg::Blob(hex.data(), hex.size())});
-      ExecNarrowSql("INSERT INTO RPE4WIREResults (Measurement_ID, Result_ID, Result_TEXT) "
-                    "VALUES (?, 0.12, '0.12 _')",
-                    {id});
-    }
     for (int i = 1; i <= kInstances; ++i) {
       int own = ExecNarrowSql(
           "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, "
@@ -89,17 +57,10 @@ class Device {
     instance_ = AUTOTESTResults::ConstructFromRecord(*stored);
     instance_->Load();
   }
-  ~Device() {
-    instance_.reset();
-    CloseResultsDatabase();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
   AUTOTESTResults& instance() { return *instance_; }
 
  private:
-  std::string root_;
+  bench_support::StoredResults stored_;
   std::unique_ptr<AUTOTESTResults> instance_;
 };
 

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,31 +163,25 @@ void BM_SaveAgainstFloor(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> saves, floors;
   for (auto _ : state) {
-    SaveStoredCountSetting(5);  // next number 6: BackupDB\Last only
-    BenchRecord record;
-    auto t0 = Clock::now();
-    if (!record.SaveOperation(device.customer())) {
+    const std::optional<double> save = bench_support::TimeOneSave(device.customer());
+    if (!save) {
       state.SkipWithError("the save stored nothing");
       break;
     }
-    CheckDatabaseIntegrity();
-    BackupDatabase();
-    auto t1 = Clock::now();
-    ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = ?", {record.GetId()});
 
-    auto t2 = Clock::now();
+    const auto t0 = Clock::now();
     if (!FloorOfSave(floorCopy)) {
       state.SkipWithError("the floor's copy failed");
       break;
     }
-    auto t3 = Clock::now();
-    saves.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    floors.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    const auto t1 = Clock::now();
+    saves.push_back(*save);
+    floors.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  const double save = Median(saves), floor = Median(floors);
-  state.counters["save_ms"] = save;
+  const double saved = Median(saves), floor = Median(floors);
+  state.counters["save_ms"] = saved;
   state.counters["floor_ms"] = floor;
-  state.counters["ratio"] = floor > 0 ? save / floor : 0.0;
+  state.counters["ratio"] = floor > 0 ? saved / floor : 0.0;
 }
 BENCHMARK(BM_SaveAgainstFloor)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
 

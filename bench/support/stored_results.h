@@ -8,17 +8,21 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "store/backup.h"
 #include "store/columns.h"
 #include "store/database.h"
 #include "store/levels.h"
 #include "store/operators.h"
 #include "store/save_measurement.h"
 #include "store/schema.h"
+#include "store/settings.h"
 
 namespace bench_support {
 
@@ -107,6 +111,25 @@ class BenchRecord : public SaveMeasurement {
     return EndSave() == SaveOutcome::kStored;
   }
 };
+
+// One whole save for the customer as the save thread makes it, waits
+// excluded: the record's save operation, the integrity check and the backup
+// into BackupDB\Last (the number before it set to 5, so the next is 6 and
+// only that copy is made). Its time in ms; the saved row is deleted after
+// the timing, so the database keeps its size. Nothing when nothing was
+// stored.
+inline std::optional<double> TimeOneSave(Customer& customer) {
+  using Clock = std::chrono::steady_clock;
+  SaveStoredCountSetting(5);
+  BenchRecord record;
+  const auto t0 = Clock::now();
+  if (!record.SaveOperation(customer)) return std::nullopt;
+  CheckDatabaseIntegrity();
+  BackupDatabase();
+  const auto t1 = Clock::now();
+  ExecNarrowSql("DELETE FROM Measurement WHERE Measurement_ID = ?", {record.GetId()});
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
 
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -27,13 +27,7 @@ class PagePlacementTest : public ShellTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ShellTest::SetUp());
-    const fs::path built = fs::path(testing_support::BinDir()).parent_path() / "Lang" / "ENGLISH.db";
-    const fs::path lang = fs::path(root_) / "FlashDisk/Melkaris/Lang";
-    fs::create_directories(lang);
-    ASSERT_TRUE(fs::copy_file(built, lang / "ENGLISH.db")) << "no built English table at " << built;
-    ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)",
-                  {"\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"});
-    OpenLanguageDatabase();
+    ASSERT_NO_FATAL_FAILURE(testing_support::UseBuiltEnglish(root_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
   }
 

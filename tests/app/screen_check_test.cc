@@ -48,14 +48,7 @@ class ScreenCheckTest : public ShellTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ShellTest::SetUp());
-    // The demo device's English table, as the program reads it.
-    const fs::path built = fs::path(testing_support::BinDir()).parent_path() / "Lang" / "ENGLISH.db";
-    const fs::path lang = fs::path(root_) / "FlashDisk/Melkaris/Lang";
-    fs::create_directories(lang);
-    ASSERT_TRUE(fs::copy_file(built, lang / "ENGLISH.db")) << "no built English table at " << built;
-    ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)",
-                  {"\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"});
-    OpenLanguageDatabase();
+    ASSERT_NO_FATAL_FAILURE(testing_support::UseBuiltEnglish(root_));
   }
 
   // The defects of the screen the control draws, laid out at the screen's size.

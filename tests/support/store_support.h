@@ -18,6 +18,7 @@
 #include "store/database.h"
 #include "store/language.h"
 #include "store/schema.h"
+#include "tests/support/bin_dir.h"
 
 namespace testing_support {
 
@@ -139,6 +140,19 @@ inline void UseLanguage(const std::string& rootPath, const LanguageTexts& texts,
   ASSERT_NO_FATAL_FAILURE(WriteLanguageFile(folder + "/" + file, texts));
   ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)",
                 {"\\FlashDisk\\Melkaris\\Lang\\" + file});
+  OpenLanguageDatabase();
+}
+
+// The demo device's English table, as the build lays it down, copied under
+// the device root at rootPath and made the current language, as UseLanguage.
+inline void UseBuiltEnglish(const std::string& rootPath) {
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(BinDir()).parent_path() / "Lang" / "ENGLISH.db";
+  const fs::path lang = fs::path(rootPath) / "FlashDisk/Melkaris/Lang";
+  fs::create_directories(lang);
+  ASSERT_TRUE(fs::copy_file(built, lang / "ENGLISH.db", fs::copy_options::overwrite_existing))
+      << "no built English table at " << built;
+  ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (44, ?)", {"\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"});
   OpenLanguageDatabase();
 }
 
