@@ -412,14 +412,26 @@ TEST_F(SerialPortTest, ReadTimeoutWaitsForTheFirstByteOnlyWhenAsked) {
     char buf[16];
     std::size_t got = 9;
 
-    // Default: a read never waits, even with a byte on its way.
-    std::thread late([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      peer_.Write("?");
+    // Default: a read never waits. Nothing is on its way, so a read that
+    // waited would hang; the peer's byte that would end such a wait is only
+    // written once the read has been given up on, and then fails the check.
+    // A read that returns at once passes however slow the machine is.
+    std::mutex m;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread giveUp([&] {
+      std::unique_lock<std::mutex> lock(m);
+      if (!returned.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) peer_.Write("!");
     });
-    ASSERT_EQ(port.Read(buf, sizeof buf, &got), 0u);
-    EXPECT_EQ(got, 0u);
-    late.join();
+    EXPECT_EQ(port.Read(buf, sizeof buf, &got), 0u);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+    }
+    returned.notify_one();
+    giveUp.join();
+    EXPECT_EQ(got, 0u) << "the read waited for a byte";
+    peer_.Write("?");
     EXPECT_EQ(ReadPort(port, 1), "?");
 
     // (max, max, c): waits up to c ms for the first byte, then returns it
