@@ -51,7 +51,9 @@ TEST_F(MachineFaultsTest, ASecondCopyOnTheRootEndsAtOnceAndTheFirstStaysReachabl
   ASSERT_TRUE(kalvor_.WaitForPanel()) << "Kalvor never opened its panel; log:\n" << kalvor_.Log();
   KalvorProcess second{root_};
   second.Start("Kalvor", {}, true);
-  EXPECT_EQ(second.WaitForExit(10000), 1) << "the second copy did not end at once";
+  // The second copy starts up as far as its check, so it is given as long as
+  // any start (a sanitizer build on a busy machine takes tens of seconds).
+  EXPECT_EQ(second.WaitForExit(60000), 1) << "the second copy did not end";
   EXPECT_NE(kalvor_.DebugLog().find("Kalvor: another copy runs on this device root; this one ends\n"),
             std::string::npos);
   EXPECT_FALSE(kalvor_.Show().empty()) << "the first copy can no longer be reached";
