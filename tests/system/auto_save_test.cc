@@ -90,9 +90,8 @@ TEST_F(KalvorAutoSaveTest, SaveFilesTheRunAndLeavesAnEmptyCopy) {
 
   // ENTER resumes the open run on its step list.
   Do("click EnterAutoTest");
-  if (!testing_support::WaitFor([&] { return Shows("Header", "\"Running:LINE\""); }, 5000)) {
-    GTEST_SKIP() << "ENTER does not open a run's step list in this build";
-  }
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running:LINE\""); }, 15000))
+      << "ENTER never opened the run's step list";
 
   ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == kSavingSavePage; }, 4000))
       << "SAVE never opened the save page; the message box shows: " << Line("MessageBox");
