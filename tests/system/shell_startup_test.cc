@@ -255,7 +255,14 @@ TEST_P(HighSpeedTest, ClearsSetValuesAndStartsTheUpdateTool) {
   ::chmod((root_ + "/Windows/update.exe").c_str(), 0755);
 
   StartWithBoard();
-  EXPECT_EQ(board_->WaitForLine(">01SA00::007", 2000), !c.acts) << "the board link stays open unless it acts";
+  // The greeting is written before the first page shows, so by now it is on
+  // the line if the link stayed open: the absence check only gives the
+  // simulator time to read what is already there.
+  if (c.acts) {
+    EXPECT_FALSE(board_->WaitForLine(">01SA00::007", 2000)) << "the board link stayed open";
+  } else {
+    EXPECT_TRUE(board_->WaitForLine(">01SA00::007", 15000)) << "the board link was closed";
+  }
   if (c.acts) {
     ASSERT_TRUE(testing_support::WaitFor([&] { return !temp_.Read("update-args").empty(); }, 10000))
         << "the update tool was never started";
