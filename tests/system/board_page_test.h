@@ -257,7 +257,7 @@ class BoardPageTest : public testing_support::TempRootTest {
     return testing_support::Count(log.substr(at + frame.size() + 1), line);
   }
   // START's key on the panel's GPIO (active low).
-  static constexpr int kStartPin = 29;
+  static constexpr int kStartPin = kQ57StartPin;
   // A pin held at `level` for `ms` by kalvor-gpio, as a finger holds a key
   // (START is kStartPin, active low) or a probe opens a contact; with `ms` 0 it
   // is held until ReleaseHolds lets it go (to the other level), however long
