@@ -417,22 +417,6 @@ int HexDigit(char c) {
 }
 
 // \r \n \t \0 \\ and \xHH; anything else after a backslash is an error.
-// A reply line as the board sends it: the text through the second ':', then
-// the sum of those bytes modulo 256 as three decimal digits, then CR LF. The
-// simulator completes its own frames, so a fault in the program's frame
-// builder shows up against it instead of being shared.
-std::string CompleteReply(std::string_view head) {
-  unsigned sum = 0;
-  for (char c : head) sum += static_cast<unsigned char>(c);
-  sum %= 256;
-  std::string frame(head);
-  frame += static_cast<char>('0' + sum / 100);
-  frame += static_cast<char>('0' + sum / 10 % 10);
-  frame += static_cast<char>('0' + sum % 10);
-  frame += "\r\n";
-  return frame;
-}
-
 bool Unescape(std::string_view text, std::string* out, std::string* why) {
   out->clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -470,6 +454,20 @@ bool Unescape(std::string_view text, std::string* out, std::string* why) {
 }
 
 }  // namespace
+
+// The simulator completes its own frames, so a fault in the program's frame
+// builder shows up against it instead of being shared.
+std::string CompleteReply(std::string_view head) {
+  unsigned sum = 0;
+  for (char c : head) sum += static_cast<unsigned char>(c);
+  sum %= 256;
+  std::string frame(head);
+  frame += static_cast<char>('0' + sum / 100);
+  frame += static_cast<char>('0' + sum / 10 % 10);
+  frame += static_cast<char>('0' + sum % 10);
+  frame += "\r\n";
+  return frame;
+}
 
 bool ParseScenario(std::string_view text, Scenario* scenario, std::string* error) {
   Scenario result;

@@ -32,6 +32,11 @@ struct Scenario {
   std::vector<Rule> rules;    // tried in order; the first live match answers
 };
 
+// A reply line as the board sends it, as `reply HEAD` makes it: the text
+// through the second ':', then the sum of those bytes modulo 256 as three
+// decimal digits, then CR LF (">10K504::" gives ">10K504::247\r\n").
+std::string CompleteReply(std::string_view head);
+
 // Parses the text format. On failure returns false and sets *error to
 // "line N: why".
 bool ParseScenario(std::string_view text, Scenario* scenario, std::string* error);

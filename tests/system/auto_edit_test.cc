@@ -175,18 +175,21 @@ TEST_F(AutoEditWithTestsTest, LeavingTheNewTestsNamePageDiscardsIt) {
   // MENU, RECALL and the function-menu key discard it the same way before
   // their own action, which then leads to the key's page (RECALL is refused
   // on this page: it stays). The discard comes before the page changes, so
-  // the page is waited for before anything else is pressed.
+  // the page is waited for before anything else is pressed. The key is held
+  // until the discard: the key poll may still be carrying out the EXIT that
+  // came before when the page shows, and would miss a short press.
   struct Leaving {
     const char* key;
+    int pin;
     int page;
   };
-  for (const Leaving& leaving : {Leaving{"MENU", 24}, Leaving{"RECALL", 42}, Leaving{"FUNCTION", 0}}) {
+  for (const Leaving& leaving : {Leaving{"MENU", kQ57MenuPin, 24}, Leaving{"RECALL", kQ57RecallPin, 42},
+                                 Leaving{"FUNCTION", kQ57FunctionPin, 0}}) {
     SCOPED_TRACE(leaving.key);
     if (kalvor_.ShownPage() != 49) { ASSERT_NO_FATAL_FAILURE(OpenEditing()); }
     ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
     EXPECT_EQ(Tests(), "1:ALPHA:1,2:STD:0,3:NULL:1");
-    ASSERT_EQ(Command(std::string("key ") + leaving.key), "ok");
-    ASSERT_TRUE(testing_support::WaitFor([&] { return Tests() == before; }))
+    ASSERT_TRUE(kalvor_.HoldKeyUntil(leaving.pin, [&] { return Tests() == before; }))
         << leaving.key << " left " << Tests();
     ASSERT_TRUE(WaitForPage(leaving.page))
         << leaving.key << " never led to page " << leaving.page << "; the screen:\n" << Screen();

@@ -244,8 +244,20 @@ class BoardPageTest : public testing_support::TempRootTest {
   std::size_t CountDebug(const std::string& line) {
     return testing_support::Count(testing_support::WithoutTimes(kalvor_.DebugLog()), line);
   }
+  // How often the debug output holds `line` after the last time the program
+  // sent `frame` to a peer (its debug output logs every frame it sends, just
+  // before sending it, at the end of a line: an empty read of the line before
+  // leaves its "PREJETO:" unterminated in front): what a run asked for after
+  // its start frame, however fast the peer's answer ended it. 0 when the
+  // frame was never sent.
+  std::size_t CountDebugAfterSent(const std::string& frame, const std::string& line) {
+    const std::string log = testing_support::WithoutTimes(kalvor_.DebugLog());
+    const std::size_t at = log.rfind(frame + "\n");
+    if (at == std::string::npos) return 0;
+    return testing_support::Count(log.substr(at + frame.size() + 1), line);
+  }
   // START's key on the panel's GPIO (active low).
-  static constexpr int kStartPin = 29;
+  static constexpr int kStartPin = kQ57StartPin;
   // A pin held at `level` for `ms` by kalvor-gpio, as a finger holds a key
   // (START is kStartPin, active low) or a probe opens a contact; with `ms` 0 it
   // is held until ReleaseHolds lets it go (to the other level), however long

@@ -90,6 +90,9 @@ class PanelClient {
   int fd_ = -1;
 };
 
+// The front-panel keys' GPIO pins on the Q57 hardware (active low).
+inline constexpr int kQ57ExitPin = 19, kQ57MenuPin = 21, kQ57RecallPin = 23, kQ57FunctionPin = 25, kQ57StartPin = 29;
+
 class KalvorProcess {
  public:
   explicit KalvorProcess(std::string root) : root_(std::move(root)) {}
@@ -146,6 +149,15 @@ class KalvorProcess {
       if (testing_support::WaitFor(done, waitMs)) return true;
     }
     return false;
+  }
+  // A front-panel key held down on its pin until `done` holds, then let go,
+  // as a finger holds it: however long the key poll is busy with an earlier
+  // key's action, it takes the key when it looks again, and takes it once.
+  // False when `done` never held (the key is let go all the same).
+  bool HoldKeyUntil(int pin, const std::function<bool()>& done, int waitMs = 8000) {
+    if (!SetPin(pin, 0)) return false;
+    const bool held = testing_support::WaitFor(done, waitMs);
+    return SetPin(pin, 1) && held;
   }
   // START on an RPE page until the board gets the run's start frame
   // (`startSent` waits for it up to the given ms). A key pressed while
@@ -253,6 +265,13 @@ class KalvorProcess {
   std::string Log() const {
     std::ifstream in(root_ + "/dev/kalvor.log");
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // A GPIO pin of the device root set to `level` by kalvor-gpio.
+  bool SetPin(int pin, int level) {
+    const std::string cmd = "'" + BinDir() + "/kalvor-gpio' --root '" + root_ + "' set " + std::to_string(pin) +
+                            " " + std::to_string(level);
+    return std::system(cmd.c_str()) == 0;
   }
 
   std::string DebugLog() const {

@@ -71,6 +71,26 @@ class KalvorLoopTest : public BoardPageTest {
   // START until the L-N start frame goes out once more.
   void StartLn() { ASSERT_NO_FATAL_FAILURE(PressStart(">01S500::251")); }
 
+  // START held until the L-N start goes out, then let go; returns once the
+  // program has taken the release, which arms the run's stop. The release
+  // shows nothing, so EXIT (refused while the run goes on) is pressed three
+  // times, each after the program took the one before: each press is taken
+  // by a later key poll than the one before, so the second by a poll that
+  // began with START up, and the third once that poll took its release.
+  void StartLnAndLetGo() {
+    const int starts = CountReceived(">01S500::251");
+    ASSERT_NO_FATAL_FAILURE(SetPin(kStartPin, 0));
+    const bool sent = testing_support::WaitFor([&] { return CountReceived(">01S500::251") > starts; }, 8000);
+    ASSERT_NO_FATAL_FAILURE(SetPin(kStartPin, 1));
+    ASSERT_TRUE(sent) << "START never sent the L-N start";
+    for (int press = 0; press < 3; ++press) {
+      const std::size_t exits = CountDebug(kExitTaken);
+      ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return CountDebug(kExitTaken) > exits; }))
+          << "the program never took EXIT during the run";
+    }
+  }
+  static constexpr const char* kExitTaken = "EXIT KEY PRESSED\n";
+
   std::string adapterDevice_ = "COM6";
   std::unique_ptr<sim::loop::LoopAdapterSim> adapter_;
 };
@@ -246,9 +266,9 @@ TEST_F(KalvorLoopTest, TheSelectionWizardThroughThePanelStoresEachChoice) {
 // A board status code in place of the results of an L-N start: the warning
 // it shows, and whether the run ends at once or only at the next START.
 // The START key's release arms the stop, so every handler that stops ends
-// a run started from the panel at once (the deferral of a stop that was not
-// armed is the page tests' concern); code 3 only warns. Either way a
-// further START measures again.
+// a run at once when the code comes after the release (the deferral of a
+// stop that was not armed is the page tests' concern); code 3 only warns.
+// Either way a further START measures again.
 struct BoardCode {
   const char* name;
   const char* code;  // the K line's code, three digits
@@ -262,11 +282,13 @@ class KalvorLoopCodeTest : public KalvorLoopTest, public testing::WithParamInter
 
 TEST_P(KalvorLoopCodeTest, TheBoardsStatusShowsItsWarningAndEndsTheRunAsItShould) {
   const BoardCode& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(
-      Start(std::string("once >01S500::251\n  delay 300\n  reply >10K") + c.code + "::\n"));
+  // The first L-N start has no answer of its own: the code follows the
+  // START key's release, as from a board that takes longer than a finger.
+  ASSERT_NO_FATAL_FAILURE(Start("once >01S500::251\n  delay 1\n"));
   ASSERT_NO_FATAL_FAILURE(ShowLoopPage());
   WaitShows("ReadyText", "\"READY\"");
-  ASSERT_NO_FATAL_FAILURE(StartLn());
+  ASSERT_NO_FATAL_FAILURE(StartLnAndLetGo());
+  ASSERT_TRUE(board_->Send(sim::board::CompleteReply(std::string(">10K") + c.code + "::")));
   WaitShows("MessageBox", std::string("\"") + c.text, 8000);
   if (c.endsAtOnce) {
     ASSERT_TRUE(board_->WaitForLine(">01E500::237", 8000)) << "code " << c.code << " did not end the run";
@@ -380,12 +402,13 @@ INSTANTIATE_TEST_SUITE_P(Limits, KalvorLoopTimeLimitTest,
 // With no limit, a run that ends on a board fault measured nothing: it
 // played the good-result sound all the same. It ends with the key sound.
 TEST_F(KalvorLoopTest, ARunEndedByABoardFaultWithoutALimitPlaysNoGoodSound) {
-  ASSERT_NO_FATAL_FAILURE(StartOnPage(9, "once >01S500::251\n  delay 300\n  reply >10K503::\n"));
+  ASSERT_NO_FATAL_FAILURE(StartOnPage(9, "once >01S500::251\n  delay 1\n"));
   WaitShows("ReadyText", "\"READY\"");
   // The program's requests for the sound, which plays only when no other
   // sound played in the last 200 ms.
   const std::size_t good = CountDebug("BeepGoodResult_\n");
-  ASSERT_NO_FATAL_FAILURE(StartLn());
+  ASSERT_NO_FATAL_FAILURE(StartLnAndLetGo());
+  ASSERT_TRUE(board_->Send(sim::board::CompleteReply(">10K503::")));
   WaitShows("MessageBox", "\"Contact voltage too high", 8000);
   ASSERT_TRUE(board_->WaitForLine(">01E500::237", 8000)) << "code 503 did not end the run";
   // The end of the faulty run, sound included, comes before the next start.

@@ -51,7 +51,6 @@ TEST_P(KalvorRcdStatusCodeTest, StopsTheRunAndShowsItsText) {
       << "START never sent the 2 × IΔn start";
   // The START's key sound is asked for, and played, by the time the start
   // frame is sent.
-  const std::size_t keySounds = CountDebug(kKeySoundAsked);
   const std::size_t keySoundsPlayed = CountSounds("buttonenabled.wav");
   EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows(c.text); }, 10000))
       << "the warning \"" << c.text << "\" never showed";
@@ -60,11 +59,14 @@ TEST_P(KalvorRcdStatusCodeTest, StopsTheRunAndShowsItsText) {
   WaitForMoreReads(2);
   EXPECT_FALSE(Line("MeasurementPage").empty()) << "the measurement view is not shown";
   // The stop of a run without a result plays the key sound, except on 207:
-  // there it is asked for with sounds held back, and never played.
+  // there it is asked for with sounds held back, and never played. The board
+  // answers the start at once, so the stop may be over before the test sees
+  // the start frame: its key sound is the one asked for after that frame
+  // went out (START's own comes before it).
   if (c.code == 207) {
     EXPECT_EQ(CountSounds("buttonenabled.wav"), keySoundsPlayed) << "the stop on 207 was not silent";
   } else {
-    EXPECT_GT(CountDebug(kKeySoundAsked), keySounds) << "the stop played no key sound";
+    EXPECT_GT(CountDebugAfterSent(">01S220:30:093", kKeySoundAsked), 0u) << "the stop played no key sound";
   }
 }
 
