@@ -88,11 +88,24 @@ TEST_F(MachineFaultsTest, WithNoFileHandleLeftNoKeyIsPressed) {
   const pid_t pid = kalvor_.Pid();
   rlimit before{};
   ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, nullptr, &before), 0);
-  rlimit none{static_cast<rlim_t>(LowestFreeHandle(pid)), before.rlim_max};
-  ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &none, nullptr), 0);
-  // The key poll reads the pins every 15 ms; its debug line goes to standard
-  // error, which needs no new handle.
-  EXPECT_TRUE(WaitFor([&] { return kalvor_.Log().find("GPIO: the pin bank cannot be read") != std::string::npos; }))
+  // The program's threads open and close handles all the time (the key poll
+  // opens the bank for every pin it reads), so a handle in use when the
+  // folder was listed may come free below the limit and let an open through:
+  // the limit follows the lowest free handle down until the bank goes
+  // unread. The key poll reads the pins every 15 ms; its debug line goes to
+  // standard error, which needs no new handle.
+  rlimit none{before.rlim_cur, before.rlim_max};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (kalvor_.Log().find("GPIO: the pin bank cannot be read") != std::string::npos) return true;
+        const rlim_t lowest = static_cast<rlim_t>(LowestFreeHandle(pid));
+        if (lowest < none.rlim_cur) {
+          none.rlim_cur = lowest;
+          EXPECT_EQ(::prlimit(pid, RLIMIT_NOFILE, &none, nullptr), 0);
+        }
+        return false;
+      },
+      15000))
       << "the key poll never met the unreadable bank; log:\n" << kalvor_.Log();
   ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &before, nullptr), 0);
   EXPECT_EQ(kalvor_.ShownPage(), page) << "a key was taken as pressed";

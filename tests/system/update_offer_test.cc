@@ -260,10 +260,20 @@ class UpdateOfferTest : public testing_support::TempRootTest {
     // A marker the disk check reads only when it makes no offer: after the
     // update it shows that the disk was looked at.
     temp_.Write("USB HD/usbcalib.a", "");
+    // The programs go on the disk without their debug sections, as a
+    // release package carries them: the built main program is some hundred
+    // megabytes of debug information, and copying that to the disk, through
+    // the install and back for the comparison took most of this test's time
+    // on a busy machine.
+    temp_.MakeDir("USB HD/UPDATE/1");
     for (const auto& p : kPrograms) {
-      const std::string bytes = ReadAll(BinDir() + "/" + p.built);
-      ASSERT_FALSE(bytes.empty()) << p.built << " was not built";
-      temp_.Write(std::string("USB HD/UPDATE/1/") + p.package, bytes);
+      const std::string built = BinDir() + "/" + p.built;
+      ASSERT_TRUE(fs::exists(built)) << p.built << " was not built";
+      const std::string package = temp_ / (std::string("USB HD/UPDATE/1/") + p.package);
+      const std::string cmd = "objcopy --strip-debug '" + built + "' '" + package + "'";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      fs::permissions(package, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read);
     }
     const std::string english = ReadAll(BinDir() + "/../Lang/ENGLISH.db");
     ASSERT_FALSE(english.empty()) << "the English text table was not built";
