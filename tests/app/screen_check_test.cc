@@ -329,8 +329,12 @@ struct KnownDefect {
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
       // Found by this test, not mended yet.
-      {"ZlineLoopUI", "tab TypeTab", "ProtectionType",
+      {"ZlineLoopUI", "limit kA, tab TypeTab", "ProtectionType",
        "the fuse characteristics B, C and D lie under the breaking-capacity selector"},
+      {"ZlineLoopUI", "", "WireTab takes touches but is covered",
+       "in the time limit types the time tab TsetTab lies over WireTab, both showing the time"},
+      {"ZlineLoopUI", "", "TsetTab takes touches but is covered",
+       "the open time tab's look TsetCheckedTab lies over TsetTab"},
       {"VisualInsp", "tab SelectPartTab", "takes touches but is covered",
        "the tab row stays enabled under the part-name keyboard"},
       {"Printer", "yes/no question over it", "takes touches but is covered",
@@ -560,16 +564,60 @@ class PageStatesTest : public ScreenCheckTest {
     MessageShown = false;
   }
 
-  // Each tab of the page as first shown, opened in turn.
-  void CheckTabs(PageId id) {
+  // Each tab of the page as first shown, opened in turn; after `choose`
+  // (a choice the user made first, named in `state`), the tabs it brings out.
+  void CheckTabs(PageId id, const std::string& state = "", const std::function<void(UserControl&)>& choose = {}) {
+    const auto fresh = [&] {
+      ShowFresh(id);
+      if (choose) choose(*GetPage(id));
+    };
+    fresh();
+    if (choose) Check(id, state);
     const auto tabs = AllOf<RadioButton>(GetPage(id), [](const RadioButton& r) { return ShownAndEnabled(r); });
     for (const auto& tab : tabs) {
-      ShowFresh(id);
+      fresh();
       if (!ShownAndEnabled(*tab)) continue;
       testing_support::Click(tab);
       const std::string name = platform::WideToUtf8(tab->Name());
-      Check(id, "tab " + (name.empty() ? platform::WideToUtf8(tab->Content()) : name));
+      Check(id, (choose ? state + ", " : "") + "tab " + (name.empty() ? platform::WideToUtf8(tab->Content()) : name));
     }
+  }
+
+  // The choices on a page that bring other tabs out, each made as a user
+  // makes it, every tab opened under it, and the page's first choice
+  // restored afterwards (the choices are stored settings).
+  void CheckChoices(PageId id) {
+    const auto clickIn = [](UserControl& page, const std::vector<std::u16string>& names) {
+      for (const auto& name : names) testing_support::Click(page.FindName<platform::ui::ButtonBase>(name));
+    };
+    for (const Choice& c : Choices()) {
+      if (c.page != id) continue;
+      CheckTabs(id, c.name, [&](UserControl& page) { clickIn(page, c.clicks); });
+    }
+    for (const Choice& c : Choices()) {
+      if (c.page != id) continue;
+      ShowFresh(id);
+      clickIn(*GetPage(id), c.restore);
+      break;
+    }
+  }
+
+  // A choice: the elements clicked in turn to make it, and those that make
+  // the page's first choice again.
+  struct Choice {
+    PageId page;
+    const char* name;
+    std::vector<std::u16string> clicks;
+    std::vector<std::u16string> restore;
+  };
+  static const std::vector<Choice>& Choices() {
+    const std::vector<std::u16string> kLoopLimitOff = {u"LimitType", u"ModeOFF", u"Measurement"};
+    static const std::vector<Choice> choices = {
+        {kLoopPage, "limit kA", {u"LimitType", u"ModekA", u"Measurement"}, kLoopLimitOff},
+        {kLoopPage, "limit I2t", {u"LimitType", u"ModeI2t", u"Measurement"}, kLoopLimitOff},
+        {kLoopPage, "limit TRIP CURR.", {u"LimitType", u"ModeTripCurr", u"Measurement"}, kLoopLimitOff},
+    };
+    return choices;
   }
 
   // Function pages: during a run, after a pass and after a fail.
@@ -717,8 +765,9 @@ class PageStatesTest : public ScreenCheckTest {
 
 // Every page of the catalogue, shown as the program shows it, in each state
 // a user reaches: as first shown (lists holding more rows than fit), each tab
-// opened, each message overlay over it, the keyboard open, and the function
-// pages during a run and after a pass and a fail.
+// opened, each message overlay over it, the keyboard open, the function
+// pages during a run and after a pass and a fail, and the tabs that a choice
+// on the page brings out.
 TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
   std::vector<PageId> ids;
   for (const auto& [id, name] : names_) {
@@ -732,6 +781,7 @@ TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
     CheckKeyboard(id);
     CheckRuns(id);
     CheckTabs(id);
+    CheckChoices(id);
   }
   EXPECT_GT(saved_, 10) << "too few records to fill the recall list";
   CheckRecall();
