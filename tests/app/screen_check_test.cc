@@ -329,8 +329,6 @@ struct KnownDefect {
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
       // Found by this test, not mended yet.
-      {"ZlineLoopUI", "limit kA, tab TypeTab", "ProtectionType",
-       "the fuse characteristics B, C and D lie under the breaking-capacity selector"},
       {"ZlineLoopUI", "", "WireTab takes touches but is covered",
        "in the time limit types the time tab TsetTab lies over WireTab, both showing the time"},
       {"ZlineLoopUI", "", "TsetTab takes touches but is covered",
