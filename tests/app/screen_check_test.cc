@@ -335,8 +335,6 @@ const std::vector<KnownDefect>& KnownBeingMended() {
        "the open time tab's look TsetCheckedTab lies over TsetTab"},
       {"VisualInsp", "tab SelectPartTab", "takes touches but is covered",
        "the tab row stays enabled under the part-name keyboard"},
-      {"Printer", "yes/no question over it", "takes touches but is covered",
-       "the printer page (54) lies over the question box (53)"},
       {"STDRecallMeasurement", "", "\"CUSTOMER WITH A LONG NAME 1\" is cut",
        "a long customer name runs out of the viewer's data value box"},
       {"STDRecallMeasurement", "record of type 3", "RecallResult1Text \"U:\" and RecallResult1Value",
@@ -783,6 +781,36 @@ TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
   }
   EXPECT_GT(saved_, 10) << "too few records to fill the recall list";
   CheckRecall();
+}
+
+// The printer page lay over the yes/no question: a touch on the question's
+// YES landed on the page, and one where the page's PRINT lies under the
+// question reached PRINT.
+TEST_F(PageStatesTest, AQuestionOverThePrinterPageTakesEveryTouch) {
+  ShowFresh(kPrinterPage);
+  auto q = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  ASSERT_TRUE(q);
+  q->Configure(GetText(WarningMessage::kCode1000TextId), u"", true, true, true, false,
+               YesNoMeassageBox::kOwnHandlersCode);
+  q->SetVisibility(Visibility::Visible);
+  std::vector<std::string> clicked;
+  auto count = [&](const Ref<UserControl>& page, const char16_t* name) {
+    auto button = page->FindName<platform::ui::Button>(name);
+    ASSERT_TRUE(button) << platform::WideToUtf8(name);
+    button->Click().Add(platform::ui::Delegate::Make(button.get(), [&clicked, name](Element*, const auto&) {
+      clicked.push_back(platform::WideToUtf8(name));
+      return platform::S_OK;
+    }));
+  };
+  ASSERT_NO_FATAL_FAILURE(count(GetPage(kPrinterPage), u"PrintButton"));
+  ASSERT_NO_FATAL_FAILURE(count(q, u"MessageYes"));
+  for (auto [page, name] : {std::pair{GetPage(kPrinterPage), u"PrintButton"}, std::pair{Ref<UserControl>(q), u"MessageYes"}}) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(host_->CentreOf(page->FindElement(name), &x, &y));
+    host_->PostTap(x, y);
+    host_->PumpMessages();
+  }
+  EXPECT_EQ(clicked, std::vector<std::string>{"MessageYes"}) << "the question takes every touch while it is shown";
 }
 }  // namespace
 }  // namespace shell_test
