@@ -333,8 +333,6 @@ const std::vector<KnownDefect>& KnownBeingMended() {
        "in the time limit types the time tab TsetTab lies over WireTab, both showing the time"},
       {"ZlineLoopUI", "", "TsetTab takes touches but is covered",
        "the open time tab's look TsetCheckedTab lies over TsetTab"},
-      {"VisualInsp", "tab SelectPartTab", "takes touches but is covered",
-       "the tab row stays enabled under the part-name keyboard"},
       {"STDRecallMeasurement", "", "\"CUSTOMER WITH A LONG NAME 1\" is cut",
        "a long customer name runs out of the viewer's data value box"},
       {"STDRecallMeasurement", "record of type 3", "RecallResult1Text \"U:\" and RecallResult1Value",
@@ -811,6 +809,37 @@ TEST_F(PageStatesTest, AQuestionOverThePrinterPageTakesEveryTouch) {
     host_->PumpMessages();
   }
   EXPECT_EQ(clicked, std::vector<std::string>{"MessageYes"}) << "the question takes every touch while it is shown";
+}
+
+// The visual inspection's tab row stayed enabled under the part-name panel
+// that covers it: a touch on FAIL there gave a verdict while the name was
+// being typed, one on the Measurement tab closed the panel.
+TEST_F(PageStatesTest, TheTabsUnderThePartNamePanelTakeNoTouch) {
+  ShowFresh(kVisualInspectionPage);
+  const Ref<UserControl> page = GetPage(kVisualInspectionPage);
+  const auto panel = page->FindElement(u"SelectPartPage");
+  ASSERT_TRUE(panel);
+  std::vector<std::string> clicked;
+  const auto tap = [&](const char16_t* name) {
+    auto button = page->FindName<platform::ui::ButtonBase>(name);
+    EXPECT_TRUE(button) << platform::WideToUtf8(name);
+    if (!button) return;
+    if (host_->PostClick(button)) clicked.push_back(platform::WideToUtf8(name));
+    host_->PumpMessages();
+  };
+  for (const char16_t* tab : {u"FailTab", u"PassTab", u"SelectPartTab", u"Measurement"}) {
+    if (!panel->IsShown()) tap(u"SelectPartTab");
+    ASSERT_TRUE(panel->IsShown());
+    clicked.clear();
+    tap(tab);
+    EXPECT_EQ(clicked, std::vector<std::string>{}) << platform::WideToUtf8(tab) << " took a touch under the panel";
+  }
+  EXPECT_TRUE(panel->IsShown()) << "a touch under the panel closed it";
+  clicked.clear();
+  tap(u"Enter");
+  EXPECT_FALSE(panel->IsShown());
+  tap(u"FailTab");
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Enter", "FailTab"})) << "with the panel closed the tabs take touches again";
 }
 }  // namespace
 }  // namespace shell_test
