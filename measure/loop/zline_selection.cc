@@ -290,6 +290,9 @@ void ZlineLoopUI::OnProtectionTypeDone() {
   const int type = limitType_;
   if (type == kLimitKa) {
     SetRadioButtonTextById(typeTab_, 117);
+    // The breaking capacity is the kA limit's one choice: the device buttons,
+    // left shown by a limit type that asks for the device, would lie under it.
+    ShowElement(protectionButtons_, false);
     if (mcbBreaking_) {
       ShowElement(mcbBreaking_, true);
       mcbBreaking_->ReselectSavedPreset();

@@ -89,6 +89,7 @@ HResult VisualInsp::OnLoaded() {
 
 HResult VisualInsp::OnMeasurementChecked(Element*, const EventArgs&) {
   selectPartPage_->SetVisibility(Visibility::Collapsed);
+  EnableTabs(true);
   measurementPage_->SetVisibility(Visibility::Visible);
   return platform::S_OK;
 }
@@ -137,9 +138,11 @@ void VisualInsp::ReloadParameters() { checkPart2_->SetText(GetText(kNoPartTextId
 
 void VisualInsp::ApplyPageLanguage() { ApplyPageTexts(kPageId, *this); }
 
-void VisualInsp::EnableButtons() {
+void VisualInsp::EnableButtons() { EnableTabs(true); }
+
+void VisualInsp::EnableTabs(bool enabled) {
   for (const auto& tab : {measurementTab_.ref(), passTab_.ref(), failTab_.ref(), selectPartTab_.ref()}) {
-    tab->SetIsEnabled(true);
+    tab->SetIsEnabled(enabled);
   }
 }
 
@@ -204,6 +207,9 @@ void VisualInsp::OpenPartNameEntry() {
   keyboard_->SetMaxLength(kKeyboardLength);
   selectPartPage_->SetVisibility(Visibility::Visible);
   selectPartTab_->SetIsChecked(false);
+  // The panel covers the tab row: a touch there must not give a verdict or
+  // close the panel while the name is typed.
+  EnableTabs(false);
 }
 
 void VisualInsp::OnEnter() {
@@ -214,6 +220,7 @@ void VisualInsp::OnEnter() {
   cursor_->Stop();
   keyboard_->ClearTarget();
   selectPartPage_->SetVisibility(Visibility::Collapsed);
+  EnableTabs(true);
   selectPartTab_->SetIsChecked(false);
   ResetMeasurementResult(*box_);
 }
@@ -234,6 +241,7 @@ bool VisualInsp::OnExitKey() {
   if (PartPanelShown()) {
     cursor_->Stop();
     selectPartPage_->SetVisibility(Visibility::Collapsed);
+    EnableTabs(true);
     SelectMeasurementTab();
     return true;
   }

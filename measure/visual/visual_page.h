@@ -119,6 +119,8 @@ class VisualInsp : public MeasurementPage {
 
  private:
   void GiveVerdict(int verdict, const platform::ui::Ref<platform::ui::RadioButton>& tab);
+  // The tab row; disabled while the part-name panel covers it.
+  void EnableTabs(bool enabled);
   AutoStepPage AutoSteps();
   platform::HResult OnMeasurementChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnPassClick(platform::ui::Element*, const platform::ui::EventArgs&);

@@ -329,12 +329,10 @@ struct KnownDefect {
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
       // Found by this test, not mended yet.
-      {"ZlineLoopUI", "tab TypeTab", "ProtectionType",
-       "the fuse characteristics B, C and D lie under the breaking-capacity selector"},
-      {"VisualInsp", "tab SelectPartTab", "takes touches but is covered",
-       "the tab row stays enabled under the part-name keyboard"},
-      {"Printer", "yes/no question over it", "takes touches but is covered",
-       "the printer page (54) lies over the question box (53)"},
+      {"ZlineLoopUI", "", "WireTab takes touches but is covered",
+       "in the time limit types the time tab TsetTab lies over WireTab, both showing the time"},
+      {"ZlineLoopUI", "", "TsetTab takes touches but is covered",
+       "the open time tab's look TsetCheckedTab lies over TsetTab"},
       {"STDRecallMeasurement", "", "\"CUSTOMER WITH A LONG NAME 1\" is cut",
        "a long customer name runs out of the viewer's data value box"},
       {"STDRecallMeasurement", "record of type 3", "RecallResult1Text \"U:\" and RecallResult1Value",
@@ -560,16 +558,60 @@ class PageStatesTest : public ScreenCheckTest {
     MessageShown = false;
   }
 
-  // Each tab of the page as first shown, opened in turn.
-  void CheckTabs(PageId id) {
+  // Each tab of the page as first shown, opened in turn; after `choose`
+  // (a choice the user made first, named in `state`), the tabs it brings out.
+  void CheckTabs(PageId id, const std::string& state = "", const std::function<void(UserControl&)>& choose = {}) {
+    const auto fresh = [&] {
+      ShowFresh(id);
+      if (choose) choose(*GetPage(id));
+    };
+    fresh();
+    if (choose) Check(id, state);
     const auto tabs = AllOf<RadioButton>(GetPage(id), [](const RadioButton& r) { return ShownAndEnabled(r); });
     for (const auto& tab : tabs) {
-      ShowFresh(id);
+      fresh();
       if (!ShownAndEnabled(*tab)) continue;
       testing_support::Click(tab);
       const std::string name = platform::WideToUtf8(tab->Name());
-      Check(id, "tab " + (name.empty() ? platform::WideToUtf8(tab->Content()) : name));
+      Check(id, (choose ? state + ", " : "") + "tab " + (name.empty() ? platform::WideToUtf8(tab->Content()) : name));
     }
+  }
+
+  // The choices on a page that bring other tabs out, each made as a user
+  // makes it, every tab opened under it, and the page's first choice
+  // restored afterwards (the choices are stored settings).
+  void CheckChoices(PageId id) {
+    const auto clickIn = [](UserControl& page, const std::vector<std::u16string>& names) {
+      for (const auto& name : names) testing_support::Click(page.FindName<platform::ui::ButtonBase>(name));
+    };
+    for (const Choice& c : Choices()) {
+      if (c.page != id) continue;
+      CheckTabs(id, c.name, [&](UserControl& page) { clickIn(page, c.clicks); });
+    }
+    for (const Choice& c : Choices()) {
+      if (c.page != id) continue;
+      ShowFresh(id);
+      clickIn(*GetPage(id), c.restore);
+      break;
+    }
+  }
+
+  // A choice: the elements clicked in turn to make it, and those that make
+  // the page's first choice again.
+  struct Choice {
+    PageId page;
+    const char* name;
+    std::vector<std::u16string> clicks;
+    std::vector<std::u16string> restore;
+  };
+  static const std::vector<Choice>& Choices() {
+    const std::vector<std::u16string> kLoopLimitOff = {u"LimitType", u"ModeOFF", u"Measurement"};
+    static const std::vector<Choice> choices = {
+        {kLoopPage, "limit kA", {u"LimitType", u"ModekA", u"Measurement"}, kLoopLimitOff},
+        {kLoopPage, "limit I2t", {u"LimitType", u"ModeI2t", u"Measurement"}, kLoopLimitOff},
+        {kLoopPage, "limit TRIP CURR.", {u"LimitType", u"ModeTripCurr", u"Measurement"}, kLoopLimitOff},
+    };
+    return choices;
   }
 
   // Function pages: during a run, after a pass and after a fail.
@@ -717,8 +759,9 @@ class PageStatesTest : public ScreenCheckTest {
 
 // Every page of the catalogue, shown as the program shows it, in each state
 // a user reaches: as first shown (lists holding more rows than fit), each tab
-// opened, each message overlay over it, the keyboard open, and the function
-// pages during a run and after a pass and a fail.
+// opened, each message overlay over it, the keyboard open, the function
+// pages during a run and after a pass and a fail, and the tabs that a choice
+// on the page brings out.
 TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
   std::vector<PageId> ids;
   for (const auto& [id, name] : names_) {
@@ -732,9 +775,71 @@ TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
     CheckKeyboard(id);
     CheckRuns(id);
     CheckTabs(id);
+    CheckChoices(id);
   }
   EXPECT_GT(saved_, 10) << "too few records to fill the recall list";
   CheckRecall();
+}
+
+// The printer page lay over the yes/no question: a touch on the question's
+// YES landed on the page, and one where the page's PRINT lies under the
+// question reached PRINT.
+TEST_F(PageStatesTest, AQuestionOverThePrinterPageTakesEveryTouch) {
+  ShowFresh(kPrinterPage);
+  auto q = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  ASSERT_TRUE(q);
+  q->Configure(GetText(WarningMessage::kCode1000TextId), u"", true, true, true, false,
+               YesNoMeassageBox::kOwnHandlersCode);
+  q->SetVisibility(Visibility::Visible);
+  std::vector<std::string> clicked;
+  auto count = [&](const Ref<UserControl>& page, const char16_t* name) {
+    auto button = page->FindName<platform::ui::Button>(name);
+    ASSERT_TRUE(button) << platform::WideToUtf8(name);
+    button->Click().Add(platform::ui::Delegate::Make(button.get(), [&clicked, name](Element*, const auto&) {
+      clicked.push_back(platform::WideToUtf8(name));
+      return platform::S_OK;
+    }));
+  };
+  ASSERT_NO_FATAL_FAILURE(count(GetPage(kPrinterPage), u"PrintButton"));
+  ASSERT_NO_FATAL_FAILURE(count(q, u"MessageYes"));
+  for (auto [page, name] : {std::pair{GetPage(kPrinterPage), u"PrintButton"}, std::pair{Ref<UserControl>(q), u"MessageYes"}}) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(host_->CentreOf(page->FindElement(name), &x, &y));
+    host_->PostTap(x, y);
+    host_->PumpMessages();
+  }
+  EXPECT_EQ(clicked, std::vector<std::string>{"MessageYes"}) << "the question takes every touch while it is shown";
+}
+
+// The visual inspection's tab row stayed enabled under the part-name panel
+// that covers it: a touch on FAIL there gave a verdict while the name was
+// being typed, one on the Measurement tab closed the panel.
+TEST_F(PageStatesTest, TheTabsUnderThePartNamePanelTakeNoTouch) {
+  ShowFresh(kVisualInspectionPage);
+  const Ref<UserControl> page = GetPage(kVisualInspectionPage);
+  const auto panel = page->FindElement(u"SelectPartPage");
+  ASSERT_TRUE(panel);
+  std::vector<std::string> clicked;
+  const auto tap = [&](const char16_t* name) {
+    auto button = page->FindName<platform::ui::ButtonBase>(name);
+    EXPECT_TRUE(button) << platform::WideToUtf8(name);
+    if (!button) return;
+    if (host_->PostClick(button)) clicked.push_back(platform::WideToUtf8(name));
+    host_->PumpMessages();
+  };
+  for (const char16_t* tab : {u"FailTab", u"PassTab", u"SelectPartTab", u"Measurement"}) {
+    if (!panel->IsShown()) tap(u"SelectPartTab");
+    ASSERT_TRUE(panel->IsShown());
+    clicked.clear();
+    tap(tab);
+    EXPECT_EQ(clicked, std::vector<std::string>{}) << platform::WideToUtf8(tab) << " took a touch under the panel";
+  }
+  EXPECT_TRUE(panel->IsShown()) << "a touch under the panel closed it";
+  clicked.clear();
+  tap(u"Enter");
+  EXPECT_FALSE(panel->IsShown());
+  tap(u"FailTab");
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Enter", "FailTab"})) << "with the panel closed the tabs take touches again";
 }
 }  // namespace
 }  // namespace shell_test

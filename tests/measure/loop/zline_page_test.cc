@@ -513,6 +513,20 @@ TEST_F(ZlinePageTest, WizardWritesTheSelectionOutsideTheAutoModes) {
   EXPECT_EQ(Stored(kLimitTypeSetting), kLimitTripCurrent);
 }
 
+// The kA limit's protection tab showed the device buttons of the I2t limit
+// under its breaking-capacity selector.
+TEST_F(ZlinePageTest, TheKaProtectionTabShowsTheBreakingCapacityAlone) {
+  ShowReady();
+  Click(Radio(u"ModeI2t"));
+  Click(Radio(u"TypeTab"));
+  ASSERT_TRUE(Visible(u"ProtectionTypeButtons"));
+  Click(Radio(u"Measurement"));
+  Click(Radio(u"ModekA"));
+  Click(Radio(u"TypeTab"));
+  EXPECT_TRUE(Visible(u"MCBBreakingCurrentLimit"));
+  EXPECT_FALSE(page_->FindElement(u"ProtectionTypeB")->IsShown()) << "a device button lies under the selector";
+}
+
 TEST_F(ZlinePageTest, ConfiguringTwiceKeepsOneListPerSelector) {
   auto steps = [](const Ref<SetLimit>& c) {
     c->SetValue(6.0f);
