@@ -33,6 +33,7 @@
 #include "platform/ui/resources.h"
 #include "settings/select_operator.h"
 #include "shell/auto_run.h"
+#include "shell/board_link.h"
 #include "shell/page_switch.h"
 #include "shell/message_boxes.h"
 #include "shell/page_texts.h"
@@ -527,10 +528,23 @@ class PageStatesTest : public ScreenCheckTest {
     }
   }
 
+  // Run control idle again, as the program keeps it between runs: its
+  // shell, the board link and every page's run routines stay installed.
+  // (ResetRunControl drops them all, after which START started nothing on
+  // the pages whose runs go through run control.)
+  void ResetRuns() {
+    instrument::ResetRunControl();
+    instrument::SetRunShell(&TheRunShell());
+    instrument::SetBoardLink(&BoardLink());
+    for (const auto& [id, name] : names_) {
+      if (auto page = std::dynamic_pointer_cast<MeasurementPage>(GetPage(id))) RegisterMeasurementRun(id, *page);
+    }
+  }
+
   // The page shown as a user reaches it, and made ready where the board
   // makes it so.
   void ShowFresh(PageId id) {
-    instrument::ResetRunControl();
+    ResetRuns();
     for (PageId overlay : {kWarningMessagePage, kYesNoMessagePage, kOkMessagePage}) {
       if (auto o = GetPage(overlay)) o->SetVisibility(Visibility::Collapsed);
     }
