@@ -351,6 +351,19 @@ const std::vector<KnownDefect>& KnownBeingMended() {
        "a long customer name runs out of the viewer's data value box"},
       {"STDRecallMeasurement", "record of type 3", "RecallResult1Text \"U:\" and RecallResult1Value",
        "the insulation record's voltage label runs into its value"},
+      // Found by this test once the pages after the language page were
+      // looked at in English: the header line is 28 px high above the main
+      // result, and the English table gives these functions a second line,
+      // which the viewer shows as specified; room for it needs the results
+      // screen laid out anew.
+      {"STDRecallMeasurement", "record of type 3", "RisoHeader \"INSULATION\nRISO\" is cut",
+       "the insulation header's second line runs out of its box"},
+      {"STDRecallMeasurement", "record of type 4", "HVFlashHeader \"HV FLASH\nDIELECTRIC TEST\" is cut",
+       "the HV header's second line runs out of its box"},
+      {"STDRecallMeasurement", "record of type 7", "UresHeader \"RESIDUAL VOLTAGE\nURES\" is cut",
+       "the residual-voltage header's second line runs out of its box"},
+      {"STDRecallMeasurement", "record of type 10", "RaHeader \"EARTH RESISTANCE\nRA\" is cut",
+       "the earth-resistance header's second line runs out of its box"},
       // Found by this test; no way to mend it as specified.
       {"AUTOOnFinish", "the last edited test's steps", "Step3Text \"DIELECTRIC\" is cut",
        "an HV step's name is one 36 px word, wider than any of the four slots across the screen (the page has no "
@@ -909,6 +922,12 @@ TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
     CheckKeyboard(id);
     CheckRuns(id);
     CheckTabs(id);
+    // The language page's tabs chose languages this device has no table
+    // for: the pages after it are looked at in English again.
+    if (id == kSelectLangPage) {
+      ASSERT_NO_FATAL_FAILURE(testing_support::UseBuiltEnglish(root_));
+      ApplyLanguage();
+    }
   }
   EXPECT_GT(saved_, 10) << "too few records to fill the recall list";
   CheckRecall();
