@@ -71,7 +71,7 @@ void STDRecallMeasurement::ShowRisoResult(RecallDataContainer& container, const 
 
   ShowMainResult(result, passed);
   ShowResultLinePlain(u"U:", r.Text("UISON_TEXT"), 1);
-  PlaceLine(1, {10, 137, 0, 109}, 21, {23, 133, 387, 114}, 66.5f, {95, 136, 353, 111}, 32);
+  PlaceLine(1, 137, 109, {10, 0, 21}, {23, 387, 66.5f}, {95, 353, 32});
   SetElementSize(LineLabel(1), 21, 24);
   ShowParameterTab(T(47), r.Text("MODE_TEXT"), param1_);
   if (voltageRiso_) {
@@ -124,7 +124,7 @@ void STDRecallMeasurement::ShowHvFlashResult(RecallDataContainer& container, con
   ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   ShowElement(mainResultUnit_, true);
   ShowResultLine(RunTexts{u"U", u"TEST", u":"}, r.Text("UTEST_TEXT"), 1);
-  PlaceLine(1, {10, 136, 0, 111}, 56, {58, 133, 352, 114}, 70, {130, 137, 335, 110}, 15);
+  PlaceLine(1, 136, 111, {10, 0, 56}, {58, 352, 70}, {130, 335, 15});
   SetElementSize(LineLabel(1), 56, 26);
   ShowParameterTab(T(47), r.Text("MODE_TEXT"), param1_);
   if (hvUTest_) {
@@ -181,13 +181,13 @@ void STDRecallMeasurement::ShowPhaseRotResult(RecallDataContainer& container, co
   if (statusIcon_) statusIcon_->HideVerdictIcons();
   ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   ShowResultLine(RunTexts{u"U", u"L1/2", u":"}, r.Text("Result_UL12_TEXT"), 1);
-  PlaceLine(1, {10, 136, 0, 111}, 53, {70, 133, 343, 114}, 67, {139, 136, 328, 111}, 13);
+  PlaceLine(1, 136, 111, {10, 0, 53}, {70, 343, 67}, {139, 328, 13});
   ShowResultLine(RunTexts{u"U", u"L2/3", u":"}, r.Text("Result_UL23_TEXT"), 2);
-  PlaceLine(2, {168, 136, 0, 111}, 59, {229, 133, 184, 114}, 67, {298, 136, 167, 111}, 15);
+  PlaceLine(2, 136, 111, {168, 0, 59}, {229, 184, 67}, {298, 167, 15});
   // A line right of two others sits on their row, its left edge where its
   // right margin and width put it (a zero left and top drew it over the header).
   ShowResultLine(RunTexts{u"U", u"L3/1", u":"}, r.Text("Result_UL31_TEXT"), 3);
-  PlaceLine(3, {326, 136, 98, 111}, 56, {386, 133, 27, 114}, 67, {455, 136, 10, 111}, 15);
+  PlaceLine(3, 136, 111, {326, 98, 56}, {386, 27, 67}, {455, 10, 15});
 
   container.SetDataName(T(415), row);
   container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
@@ -216,7 +216,7 @@ void STDRecallMeasurement::ShowLeakResult(RecallDataContainer& container, const 
   if (socket) {
     ShowParameterTab(T(280), r.Text("POLARITY_TEXT"), param3_);
     ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("voltage_TEXT"), 1);
-    PlaceLine(1, {10, 136, 0, 111}, 53, {70, 133, 343, 114}, 67, {139, 136, 328, 111}, 13);
+    PlaceLine(1, 136, 111, {10, 0, 53}, {70, 343, 67}, {139, 328, 13});
   } else {
     ShowParameterTab(T(49), r.Text("Range_TEXT"), param3_);
   }
@@ -272,15 +272,15 @@ void STDRecallMeasurement::ShowPowerResult(RecallDataContainer& container, const
   ShowParameterTab(T(48), r.Text("Limit_W_TEXT"), param2_);
   ShowParameterTab(T(280), r.Text("POLARITY_TEXT"), param3_);
   ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("ULN_TEXT"), 1);
-  PlaceLine(1, {6, 136, 0, 111}, 52, {54, 133, 359, 114}, 67, {126, 136, 341, 111}, 13);
+  PlaceLine(1, 136, 111, {6, 0, 52}, {54, 359, 67}, {126, 341, 13});
   ShowResultLine(RunTexts{u"I", u"L", u":"}, r.Text("IL_TEXT"), 2);
-  PlaceLine(2, {198, 136, 0, 111}, 20, {216, 133, 194, 114}, 67, {288, 136, 160, 111}, 32);
+  PlaceLine(2, 136, 111, {198, 0, 20}, {216, 194, 67}, {288, 160, 32});
   ShowResultLinePlain(u"P:", r.Text("P_TEXT"), 3);
-  PlaceLine(3, {352, 136, 109, 111}, 19, {372, 133, 40, 114}, 70, {442, 136, -2, 111}, 40);
+  PlaceLine(3, 136, 111, {352, 109, 19}, {372, 40, 70}, {442, -2, 40});
   ShowResultLinePlain(u"PF:", r.Text("PF_TEXT"), 4);
-  PlaceLine(4, {6, 168, 443, 79}, 31, {52, 164, 357, 83}, 71, {126, 167, 325, 79}, 28);
+  PlaceLine(4, 168, 79, {6, 443, 31}, {52, 357, 71}, {126, 325, 28});
   ShowResultLine(RunTexts{u"I", u"PE", u":"}, r.Text("IPE_TEXT"), 5);
-  PlaceLine(5, {188, 168, 0, 80}, 29, {217, 164, 196, 83}, 67, {288, 167, 160, 80}, 32);
+  PlaceLine(5, 168, 80, {188, 0, 29}, {217, 196, 67}, {288, 160, 32});
 }
 
 // ---- Clamp current (type 6) ------------------------------------------------------------------
@@ -338,10 +338,10 @@ void STDRecallMeasurement::ShowUresResult(RecallDataContainer& container, const 
   if (mainResultUnit_) mainResultUnit_->SetText(r.Text("URES_UNIT"));
   ShowVerdictIcon(passed);
   ShowResultLine(RunTexts{u"U", u"IN:"}, r.Text("UINPUT_TEXT"), 1);
-  PlaceLine(1, {10, 136, 0, 110}, 39, {49, 133, 361, 114}, 70, {121, 137, 344, 110}, 15);
+  PlaceLine(1, 136, 110, {10, 0, 39}, {49, 361, 70}, {121, 344, 15});
   if (internal) {
     ShowResultLine(RunTexts{u"U", u"TRIG", u":"}, r.Text("UTRIGGER_TEXT"), 2);
-    PlaceLine(2, {188, 136, 0, 111}, 68, {255, 135, 175, 112}, 50, {307, 137, 158, 110}, 32);
+    PlaceLine(2, 136, 111, {188, 0, 68}, {255, 175, 50}, {307, 158, 32});
   }
 }
 
@@ -477,21 +477,13 @@ void STDRecallMeasurement::ShowRcdSingleResult(const RecalledRecord& r, bool pas
     ShowElement(mainResultUnit_, true);
   }
   ShowVerdictIcon(passed);
-  // Label, value and unit of a line stand on one baseline: the value shares
-  // the label's face and top, the unit's smaller face sits lower in its box
-  // by the difference of the two faces' ascents.
-  constexpr int kTop = 136, kBottom = 111;
-  constexpr int kUnitDrop = 5;  // 21 px label and value over a 16 px unit
   ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("Result_RE_TEXT"), 1);
-  PlaceLine(1, {10, kTop, 0, kBottom}, 59, {61, kTop, 338, kBottom}, 81,
-            {142, kTop + kUnitDrop, 321, kBottom - kUnitDrop}, 15);
+  PlaceLine(1, 136, 111, {10, 0, 59}, {61, 338, 81}, {142, 321, 15});
   ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("Result_tUC_TEXT"), 2);
-  PlaceLine(2, {173, kTop, 0, kBottom}, 47, {218, kTop, 190, kBottom}, 70,
-            {291, kTop + kUnitDrop, 174, kBottom - kUnitDrop}, 15);
+  PlaceLine(2, 136, 111, {173, 0, 47}, {218, 190, 70}, {291, 174, 15});
   if (mode == 4) {
     ShowResultLine(RunTexts{u"t:"}, r.Text("Result_tKIDELN_TEXT"), 3);
-    PlaceLine(3, {320, kTop, 91, kBottom}, 69, {387, kTop, 31, kBottom}, 62,
-              {449, kTop + kUnitDrop, 3, kBottom - kUnitDrop}, 28);
+    PlaceLine(3, 136, 111, {320, 91, 69}, {387, 31, 62}, {449, 3, 28});
     rampImage_ = true;
     ShowElement(rcdTabGroup_, true);
     ShowElement(rampImageTab1_, true);
@@ -641,7 +633,7 @@ void STDRecallMeasurement::ShowRaResult(RecallDataContainer& container, const Re
   ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   ShowVerdictIcon(passed);
   ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("ULPE_TEXT"), 1);
-  PlaceLine(1, {6, 136, 0, 111}, 76, {54, 133, 359, 114}, 67, {126, 136, 341, 111}, 13);
+  PlaceLine(1, 136, 111, {6, 0, 76}, {54, 359, 67}, {126, 341, 13});
   ShowResultLine(RunTexts{u"U", u"C:"}, r.Text("ULN_TEXT"), 2);
-  PlaceLine(2, {166, 136, 0, 111}, 65, {230, 133, 196, 114}, 50, {285, 136, 158, 111}, 32);
+  PlaceLine(2, 136, 111, {166, 0, 65}, {230, 196, 50}, {285, 158, 32});
 }

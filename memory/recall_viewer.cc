@@ -719,15 +719,18 @@ void STDRecallMeasurement::SetElementSize(const Ref<platform::ui::Element>& elem
   element->SetHeight(height);
 }
 
-void STDRecallMeasurement::PlaceLine(int line, const int (&label)[4], float labelWidth, const int (&value)[4],
-                                     float valueWidth, const int (&unit)[4], float unitWidth) {
+void STDRecallMeasurement::PlaceLine(int line, int top, int bottom, LineSpan label, LineSpan value, LineSpan unit) {
   constexpr float kLineHeight = 25;
-  SetElementMargin(LineLabel(line), label[0], label[1], label[2], label[3]);
-  SetElementSize(LineLabel(line), labelWidth, kLineHeight);
-  SetElementMargin(LineValue(line), value[0], value[1], value[2], value[3]);
-  SetElementSize(LineValue(line), valueWidth, kLineHeight);
-  SetElementMargin(LineUnit(line), unit[0], unit[1], unit[2], unit[3]);
-  SetElementSize(LineUnit(line), unitWidth, kLineHeight);
+  // Label, value and unit stand on one baseline: the value shares the
+  // label's face and top, the unit's smaller face sits lower in its box by
+  // the difference of the two faces' ascents (21 px over 16 px).
+  constexpr int kUnitDrop = 5;
+  SetElementMargin(LineLabel(line), label.left, top, label.right, bottom);
+  SetElementSize(LineLabel(line), label.width, kLineHeight);
+  SetElementMargin(LineValue(line), value.left, top, value.right, bottom);
+  SetElementSize(LineValue(line), value.width, kLineHeight);
+  SetElementMargin(LineUnit(line), unit.left, top + kUnitDrop, unit.right, bottom - kUnitDrop);
+  SetElementSize(LineUnit(line), unit.width, kLineHeight);
 }
 
 // ---- Renderers: earth continuity -------------------------------------------------------------
@@ -838,7 +841,7 @@ void STDRecallMeasurement::ShowRpe2WireResult(RecallDataContainer& container, co
 
   ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
   ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
-  PlaceLine(1, {10, 136, 0, 112}, 30, {39, 131, 360, 111}, 81, {122, 137, 308, 110}, 50);
+  PlaceLine(1, 136, 112, {10, 0, 30}, {39, 360, 81}, {122, 308, 50});
   const int limitType = r.Int("Limit_Type");
   ShowParameterTab(T(48), limitType == 0 || limitType == 1 ? T(179) : r.Text("Limit_TEXT"), param2_);
   ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), param3_);
@@ -882,7 +885,7 @@ void STDRecallMeasurement::ShowRpe4WireResult(RecallDataContainer& container, co
 
   ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
   ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
-  PlaceLine(1, {10, 136, 0, 112}, 30, {39, 131, 360, 111}, 81, {122, 136, 324, 109}, 31.5f);
+  PlaceLine(1, 136, 112, {10, 0, 30}, {39, 360, 81}, {122, 324, 31.5f});
   ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), param1_);
   ShowParameterTab(T(48), r.Text("Limit_TEXT"), param2_);
   ShowRpeParams(r);

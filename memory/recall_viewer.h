@@ -171,9 +171,16 @@ class STDRecallMeasurement : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> LineLabel(int line) const;
   platform::ui::Ref<platform::ui::TextBlock> LineValue(int line) const;
   platform::ui::Ref<platform::ui::TextBlock> LineUnit(int line) const;
-  // Result line 1 with the margins and sizes of its three elements.
-  void PlaceLine(int line, const int (&label)[4], float labelWidth, const int (&value)[4], float valueWidth,
-                 const int (&unit)[4], float unitWidth);
+  // Where one element of a result line stands across the screen: its left
+  // and right margins and its width.
+  struct LineSpan {
+    int left;
+    int right;
+    float width;
+  };
+  // Result line `line` placed on the row whose top and bottom margins are
+  // given, its label, value and unit on one baseline.
+  void PlaceLine(int line, int top, int bottom, LineSpan label, LineSpan value, LineSpan unit);
   void ShowRpeLimitRows(RecallDataContainer& container, const RecalledRecord& r, int materialTextId,
                         int* row);
   void ShowRpeParams(const RecalledRecord& r);

@@ -17,9 +17,12 @@ constexpr DisplayRange kActive[] = {{0.0f, 100.0f, 1, kWatt, 1.0f, u"%.1f"},
 constexpr DisplayRange kFactor[] = {{0.0f, 1.0f, 2, kNoUnit, 1.0f, u"%.2f"}};
 constexpr DisplayRange kVoltage[] = {{195.0f, 253.0f, 0, kVolt, 1.0f, u"%.0f"}};
 constexpr DisplayRange kCurrent[] = {{0.0f, 0.99f, 2, kAmpere, 1.0f, u"%.2f"}, {1.0f, 20.0f, 1, kAmpere, 1.0f, u"%.1f"}};
-constexpr DisplayRange kPe[] = {{0.00025f, 0.02f, 2, kMilliampere, 0.001f, u"%.2f"},
-                                {0.0200001f, 0.05f, 2, kMilliampere, 0.001f, u"%.2f"},
-                                {0.0500001f, 1.0f, 2, kAmpere, 1.0f, u"%.2f"},
+// Each range reaches up to where the next begins: with upper bounds
+// exclusive, a reading of exactly 20 mA or 50 mA fell between two ranges into
+// the last one and read "0.0 A".
+constexpr DisplayRange kPe[] = {{0.00025f, 0.0200001f, 2, kMilliampere, 0.001f, u"%.2f"},
+                                {0.0200001f, 0.0500001f, 2, kMilliampere, 0.001f, u"%.2f"},
+                                {0.0500001f, 1.0000001f, 2, kAmpere, 1.0f, u"%.2f"},
                                 {1.0000001f, 10.0f, 1, kAmpere, 1.0f, u"%.1f"}};
 
 }  // namespace

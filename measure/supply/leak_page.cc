@@ -315,11 +315,14 @@ void LeakCurrent::SetMode(int mode) {
     socketResults_->SetVisibility(Visibility::Visible);
     polarityTab_->SetVisibility(Visibility::Visible);
     unitBox_->SetText(u"mA");
-    // Socket currents: mA up to 50 mA, A above.
+    // Socket currents: mA up to 50 mA, A above. Each range reaches up to
+    // where the next begins: with upper bounds exclusive, a reading of
+    // exactly 20 mA or 50 mA fell between two ranges into the last one, read
+    // "0.0 A" and was judged in amperes against a limit in milliamperes.
     box_->Configure(0.25f, 10000.0f, 2, 5, leakLimit_.ref());
-    box_->AddRange(0.00025f, 0.02f, 2, 5, 0.001f, u"%.2f");
-    box_->AddRange(0.0200001f, 0.05f, 2, 5, 0.001f, u"%.2f");
-    box_->AddRange(0.0500001f, 1.0f, 2, 3, 1.0f, u"%.2f");
+    box_->AddRange(0.00025f, 0.0200001f, 2, 5, 0.001f, u"%.2f");
+    box_->AddRange(0.0200001f, 0.0500001f, 2, 5, 0.001f, u"%.2f");
+    box_->AddRange(0.0500001f, 1.0000001f, 2, 3, 1.0f, u"%.2f");
     box_->AddRange(1.0000001f, 10.0f, 1, 3, 1.0f, u"%.1f");
     box_->AttachUnitText(unitBox_.ref());
     leakLimit_->SetVisibility(Visibility::Visible);

@@ -13,8 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "autotest/auto_menu.h"
+#include "autotest/on_finish.h"
+#include "instrument/serial_link.h"
 #include "measure/continuity/rpe_pages.h"
+#include "measure/insulation/hv_ui.h"
 #include "measure/insulation/riso_ui.h"
+#include "measure/loop/loop_limits.h"
+#include "measure/loop/zline_page.h"
+#include "measure/power/power_page.h"
+#include "measure/supply/supply_pages.h"
 #include "memory/recall_menu.h"
 #include "memory/recall_select_customer.h"
 #include "memory/recall_viewer.h"
@@ -24,11 +32,15 @@
 #include "platform/ui/render.h"
 #include "platform/ui/resources.h"
 #include "settings/select_operator.h"
+#include "shell/auto_run.h"
+#include "shell/board_link.h"
 #include "shell/page_switch.h"
 #include "shell/message_boxes.h"
 #include "shell/page_texts.h"
 #include "shell/program_flags.h"
+#include "shell/usb_disks.h"
 #include "shell/warning_message.h"
+#include "store/auto_tests.h"
 #include "store/language.h"
 #include "store/levels.h"
 #include "store/operators.h"
@@ -337,6 +349,23 @@ const std::vector<KnownDefect>& KnownBeingMended() {
        "a long customer name runs out of the viewer's data value box"},
       {"STDRecallMeasurement", "record of type 3", "RecallResult1Text \"U:\" and RecallResult1Value",
        "the insulation record's voltage label runs into its value"},
+      // Found by this test once the pages after the language page were
+      // looked at in English: the header line is 28 px high above the main
+      // result, and the English table gives these functions a second line,
+      // which the viewer shows as specified; room for it needs the results
+      // screen laid out anew.
+      {"STDRecallMeasurement", "record of type 3", "RisoHeader \"INSULATION\nRISO\" is cut",
+       "the insulation header's second line runs out of its box"},
+      {"STDRecallMeasurement", "record of type 4", "HVFlashHeader \"HV FLASH\nDIELECTRIC TEST\" is cut",
+       "the HV header's second line runs out of its box"},
+      {"STDRecallMeasurement", "record of type 7", "UresHeader \"RESIDUAL VOLTAGE\nURES\" is cut",
+       "the residual-voltage header's second line runs out of its box"},
+      {"STDRecallMeasurement", "record of type 10", "RaHeader \"EARTH RESISTANCE\nRA\" is cut",
+       "the earth-resistance header's second line runs out of its box"},
+      // Found by this test; no way to mend it as specified.
+      {"AUTOOnFinish", "the last edited test's steps", "Step3Text \"DIELECTRIC\" is cut",
+       "an HV step's name is one 36 px word, wider than any of the four slots across the screen (the page has no "
+       "way in from the other pages)"},
   };
   return known;
 }
@@ -368,12 +397,16 @@ bool ShownAndEnabled(const Element& e) { return e.IsShown() && e.IsEffectivelyEn
 
 // A run of a function page: what the board says to make the page ready, and
 // what ends the run with a pass and with a fail. Each step is board lines
-// handed to the page or a call of the page's own code.
+// handed to the page or a call of the page's own code. A page run in more
+// than one way has a recipe for each, named by its variant and set up by
+// what the user chooses on the page before START.
 struct RunRecipe {
   PageId page;
   std::vector<std::string> ready;
   std::function<void(UserControl&)> pass;
   std::function<void(UserControl&)> fail;
+  std::function<void(UserControl&)> choose = nullptr;
+  std::string variant = "";
 };
 
 class PageStatesTest : public ScreenCheckTest {
@@ -472,9 +505,15 @@ class PageStatesTest : public ScreenCheckTest {
       });
     }
     std::vector<std::string> defects = ScreenDefects(drawn);
+    // A state "A, B" is B reached from A (a record's tab or screen): what is
+    // listed for A holds there too.
+    auto within = [&](const char* listedState) {
+      const std::string s = listedState;
+      return s.empty() || state == s || state.rfind(s + ", ", 0) == 0;
+    };
     auto listed = [&](const std::vector<KnownDefect>& rows, const std::string& d) {
       for (const KnownDefect& k : rows) {
-        if (page == k.page && (!*k.state || state == k.state) && d.find(k.part) != std::string::npos) return true;
+        if (page == k.page && within(k.state) && d.find(k.part) != std::string::npos) return true;
       }
       return false;
     };
@@ -500,10 +539,23 @@ class PageStatesTest : public ScreenCheckTest {
     }
   }
 
+  // Run control idle again, as the program keeps it between runs: its
+  // shell, the board link and every page's run routines stay installed.
+  // (ResetRunControl drops them all, after which START started nothing on
+  // the pages whose runs go through run control.)
+  void ResetRuns() {
+    instrument::ResetRunControl();
+    instrument::SetRunShell(&TheRunShell());
+    instrument::SetBoardLink(&BoardLink());
+    for (const auto& [id, name] : names_) {
+      if (auto page = std::dynamic_pointer_cast<MeasurementPage>(GetPage(id))) RegisterMeasurementRun(id, *page);
+    }
+  }
+
   // The page shown as a user reaches it, and made ready where the board
   // makes it so.
   void ShowFresh(PageId id) {
-    instrument::ResetRunControl();
+    ResetRuns();
     for (PageId overlay : {kWarningMessagePage, kYesNoMessagePage, kOkMessagePage}) {
       if (auto o = GetPage(overlay)) o->SetVisibility(Visibility::Collapsed);
     }
@@ -618,19 +670,22 @@ class PageStatesTest : public ScreenCheckTest {
   void CheckRuns(PageId id) {
     for (const RunRecipe& r : Recipes()) {
       if (r.page != id) continue;
+      const std::string variant = r.variant.empty() ? "" : " (" + r.variant + ")";
       ShowFresh(id);
+      if (r.choose) r.choose(*GetPage(id));
       instrument::StartMeasurement();
-      Check(id, "during a run");
+      Check(id, "during a run" + variant);
       if (r.pass) {
         r.pass(*GetPage(id));
-        Check(id, "after a pass");
+        Check(id, "after a pass" + variant);
         Save(id);
       }
       if (r.fail) {
         ShowFresh(id);
+        if (r.choose) r.choose(*GetPage(id));
         instrument::StartMeasurement();
         r.fail(*GetPage(id));
-        Check(id, "after a fail");
+        Check(id, "after a fail" + variant);
         Save(id);
       }
     }
@@ -674,12 +729,66 @@ class PageStatesTest : public ScreenCheckTest {
       menu->OpenViewer();
       ASSERT_EQ(CurrentPageId.load(), kViewerPage) << state;
       Check(kViewerPage, state);
+      // Each parameter tab the record shows, chosen in turn.
+      for (const auto& tab :
+           AllOf<RadioButton>(GetPage(kViewerPage), [](const RadioButton& r) { return ShownAndEnabled(r); })) {
+        testing_support::Click(tab);
+        Check(kViewerPage, state + ", tab " + platform::WideToUtf8(tab->Name()));
+      }
       auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
       for (int screen = 2; screen <= 3; ++screen) {
         viewer->OnRecallKey();
         Check(kViewerPage, state + ", screen " + std::to_string(screen));
       }
+      // With a printer attached, RECALL offers to print before the data rows.
+      SetPrinterLink(std::make_shared<instrument::SerialLink>());
+      viewer->OnRecallKey();
+      viewer->OnRecallKey();
+      Check(kViewerPage, state + ", print screen");
+      RemovePrinterLink();
     }
+  }
+
+  // The AUTO pages as an auto test is built and run: the check page (44) on
+  // the last edited test's eight steps, the step choice (45) for that test,
+  // and the AUTO menu (49) on the step list of a running instance whose
+  // steps hold the saved records of their functions.
+  void CheckAutoTests() {
+    ShowFresh(kMainMenuPage);
+    AutoEditMode = true;
+    auto check = std::dynamic_pointer_cast<AUTOOnFinish>(GetPage(kAutoOnFinishPage));
+    ASSERT_TRUE(check);
+    check->ShowLastEditedTest();
+    ShowPage(kAutoOnFinishPage);
+    Check(kAutoOnFinishPage, "the last edited test's steps");
+    std::shared_ptr<AutoTest> test = LoadLastEditedAutoTest();
+    ASSERT_TRUE(test) << "no last edited test";
+    ShowAutoSelectStep(test);
+    Check(kAutoSelectStepPage, "choosing a step of a test");
+    AutoEditMode = false;
+
+    ShowFresh(kMainMenuPage);
+    AutoRunMode = true;
+    OpenAutoMenu();
+    ASSERT_EQ(CurrentPageId.load(), kAutoMenuPage) << "the AUTO menu did not open";
+    auto menu = std::dynamic_pointer_cast<AUTOMenu>(GetPage(kAutoMenuPage));
+    ASSERT_TRUE(menu);
+    menu->OnEnterAutoTest();
+    Check(kAutoMenuPage, "step list of a running instance");
+    const int instance = std::stoi(testing_support::Rows("SELECT MAX(ID) FROM AUTOTESTResults")[0]);
+    const int testId = menu->CurrentTestId();
+    for (const std::string& row : testing_support::Rows(
+             "SELECT s.ID || '|' || s.TYPE FROM AUTOStep s WHERE s.AUTO_TEST_ID = " + std::to_string(testId))) {
+      const std::string step = row.substr(0, row.find('|'));
+      const std::string type = row.substr(row.find('|') + 1);
+      ExecNarrowSql("UPDATE Measurement SET AUTO_TEST_ID = ?, AUTO_TEST_ID_INSTANCE = ?, AUTO_STEP_ID = ? "
+                    "WHERE Measurement_ID = (SELECT MAX(Measurement_ID) FROM Measurement WHERE Measurement_Type = ? "
+                    "AND AUTO_TEST_ID_INSTANCE IS NOT ?)",
+                    {testId, instance, std::stoi(step), std::stoi(type), instance});
+    }
+    menu->LoadSteps();
+    Check(kAutoMenuPage, "step list of a running instance with results");
+    AutoRunMode = false;
   }
 
   // Pages that show the on-screen keyboard, opened as the page opens it.
@@ -695,6 +804,48 @@ class PageStatesTest : public ScreenCheckTest {
       return;
     }
     Check(id, "keyboard open");
+  }
+
+  // A clamp-current run (the clamp page, or the leakage page in its clamp
+  // mode) showing this value and ended by the two STOPs it takes.
+  static std::function<void(UserControl&)> ClampRun(const std::string& line) {
+    return [line](UserControl& page) {
+      Lines({line})(page);
+      instrument::StopMeasurement();
+      instrument::StopMeasurement();
+    };
+  }
+  // A leakage socket run: YES on the question, the voltage and this PE
+  // current in amperes, then STOP.
+  static std::function<void(UserControl&)> LeakSocketRun(float amperes) {
+    return [amperes](UserControl& page) {
+      dynamic_cast<supply::LeakCurrent&>(page).PrepareRun();
+      Lines({">10R803:229:", platform::Format(">10R805:%g:", static_cast<double>(amperes))})(page);
+      instrument::StopMeasurement();
+    };
+  }
+  // A power run of this apparent power: YES, one set of values, and the
+  // two STOPs that end it.
+  static std::function<void(UserControl&)> PowerRun(float va) {
+    return [va](UserControl& page) {
+      dynamic_cast<power::PUIsocUI&>(page).OnStartConfirmed(nullptr, {});
+      Lines({platform::Format(">10R800:%g:", static_cast<double>(va)), ">10R801:1100:", ">10R802:0.95:",
+             ">10R803:230:", ">10R804:5.2:", ">10R805:0.0009:"})(page);
+      instrument::StopMeasurement();
+      instrument::StopMeasurement();
+    };
+  }
+  // An HV test reading its voltage and current, then ended by the board's
+  // verdict code. The stop that code asks for is taken as already done, as
+  // after the board's 780: the page's end then runs as the stop routine
+  // calls it, with no board here to answer a stop frame.
+  static std::function<void(UserControl&)> HvRun(const std::string& verdict) {
+    return [verdict](UserControl& page) {
+      Lines({">10R702:1000:", ">10R700:1.2:"})(page);
+      instrument::SetStopAllowed(false);
+      Lines({verdict})(page);
+      dynamic_cast<insulation::HVFlashUI&>(page).OnMeasurementEnded();
+    };
   }
 
   const std::vector<RunRecipe>& Recipes() {
@@ -741,11 +892,50 @@ class PageStatesTest : public ScreenCheckTest {
            }},
           {kPhasePage, {">10K300::", ">10R300:398:", ">10R301:401:", ">10R302:402:"}, Lines({">10R305::"}),
            Lines({">10R304::"})},
-          {kUresPage, {">10K600::", ">10K603::"}, Lines({">10R604:31:", ">10R605::"}), nullptr},
-          {kClampPage, {}, Lines({">10R900:0.5:"}), nullptr},
-          {kLeakagePage, {}, nullptr, nullptr},
-          {kPowerPage, {}, nullptr, nullptr},
-          {kHvPage, {}, nullptr, nullptr},
+          {kUresPage, {">10K600::", ">10K603::"}, Lines({">10R604:31:", ">10R605::", ">10R600:231:", ">10R602::"}),
+           Lines({">10R604:61:", ">10R605::", ">10R600:231:", ">10R603::"})},
+          // The kA limit judges the loop: 230 V over 0.52 ohm is far below
+          // 6 kA, over 0.03 ohm above it.
+          {kLoopPage, {">10K500::000", ">10R500:229.6:000"},
+           Lines({">10R500:229.6:000", ">10R501:0.52:000", ">10R503:442:000", ">10R504:0.50:000",
+                  ">10R505:0.14:000", ">10R506:49.9:000"}),
+           Lines({">10R500:229.6:000", ">10R501:0.03:000", ">10R503:8050:000", ">10R504:0.03:000",
+                  ">10R505:0.00:000", ">10R506:49.9:000"}),
+           [](UserControl& page) {
+             auto& zline = dynamic_cast<loop::ZlineLoopUI&>(page);
+             zline.BreakingCapacityControl()->SetValue(6.0f);
+             zline.SelectLimitType(loop::kLimitKa);
+           },
+           "kA limit"},
+          // The clamp stops at the second STOP, which shows the verdict.
+          {kClampPage, {}, ClampRun(">10R900:0.5:"), ClampRun(">10R900:120:"),
+           [](UserControl& page) {
+             auto& clamp = dynamic_cast<supply::IleakClampUI&>(page);
+             clamp.SetRange(1);
+             clamp.LimitOf(1)->SetValue(100.0f);
+           }},
+          {kLeakagePage, {}, ClampRun(">10R900:0.5:"), ClampRun(">10R900:120:"),
+           [](UserControl& page) {
+             auto& leak = dynamic_cast<supply::LeakCurrent&>(page);
+             leak.SetMode(supply::LeakCurrent::kClampMode);
+             leak.SetRange(1);
+             leak.ClampLimitOf(1)->SetValue(100.0f);
+           },
+           "clamp"},
+          // A socket run asks first; YES starts it and the first STOP ends it.
+          {kLeakagePage, {}, LeakSocketRun(0.001f), LeakSocketRun(0.02f),
+           [](UserControl& page) {
+             auto& leak = dynamic_cast<supply::LeakCurrent&>(page);
+             leak.SetMode(supply::LeakCurrent::kSocketMode);
+             leak.FindName<SetLimit>(u"LeakLimit")->SetValue(3.5f);
+           },
+           "socket"},
+          // A power run asks first; YES starts it, a set of values is shown
+          // when its last value comes, and STOP shows the maxima judged
+          // against the power limit.
+          {kPowerPage, {}, PowerRun(1200.0f), PowerRun(2500.0f),
+           [](UserControl& page) { dynamic_cast<power::PUIsocUI&>(page).PowerLimit()->SetValue(2000.0f); }},
+          {kHvPage, {}, HvRun(">10K710::"), HvRun(">10K700::")},
       };
     }
     return recipes_;
@@ -776,9 +966,16 @@ TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
     CheckRuns(id);
     CheckTabs(id);
     CheckChoices(id);
+    // The language page's tabs chose languages this device has no table
+    // for: the pages after it are looked at in English again.
+    if (id == kSelectLangPage) {
+      ASSERT_NO_FATAL_FAILURE(testing_support::UseBuiltEnglish(root_));
+      ApplyLanguage();
+    }
   }
   EXPECT_GT(saved_, 10) << "too few records to fill the recall list";
   CheckRecall();
+  CheckAutoTests();
 }
 
 // The printer page lay over the yes/no question: a touch on the question's

@@ -4,6 +4,7 @@
 // database: data rows (runs and sizes), verdict row and icon, main result,
 // result lines with their places, tabs and the function's own elements.
 #include <map>
+#include <optional>
 
 #include "measure/earth/ra_results.h"
 #include "platform/ui/internal.h"
@@ -95,7 +96,7 @@ TEST_F(RendererTest, InsulationShowsItsScreenAndRowsWithTheStarOnlyOnTheIcon) {
   EXPECT_EQ(MainResult(), "520 pass");
   EXPECT_EQ(Text(u"MainResultUnit"), " M\u03A9");
   EXPECT_EQ(Line(1), "[U::] 480| V");
-  EXPECT_EQ(Place(1), "10,137,0,109 21x24; 23,133,387,114 66.5x25; 95,136,353,111 32x25");
+  EXPECT_EQ(Place(1), "10,137,0,109 21x24; 23,137,387,109 66.5x25; 95,142,353,104 32x25");
   EXPECT_EQ(Line(2), "<hidden>");
   EXPECT_EQ(Tab(u"RecallParam1"), "MODE|MANUAL");
   EXPECT_EQ(Tab(u"VoltageRISO"), "Um NOM|500 V");
@@ -156,7 +157,7 @@ TEST_F(RendererTest, HvFlashShowsItsScreenAndRows) {
   EXPECT_TRUE(Shown(u"MainResultUnit"));
   EXPECT_EQ(Text(u"MainResultUnit"), " mA");
   EXPECT_EQ(Line(1), "[U:21][TEST:14][::21] 998|V");
-  EXPECT_EQ(Place(1), "10,136,0,111 56x26; 58,133,352,114 70x25; 130,137,335,110 15x25");
+  EXPECT_EQ(Place(1), "10,136,0,111 56x26; 58,136,352,111 70x25; 130,141,335,106 15x25");
   EXPECT_EQ(Tab(u"RecallParam1"), "MODE|MANUAL");
   EXPECT_EQ(Tab(u"HVFLashUTest"), "U TEST|1000 V");
   EXPECT_EQ(Tab(u"RecallParam3"), "LIMIT|5.00 mA");
@@ -248,11 +249,11 @@ TEST_F(RendererTest, PowerShowsItsScreenAndRows) {
   const std::string lines[] = {"[U:21][L/N:14][::21] 230|V", "[I:21][L:14][::21] 5.2|A", "[P::] 1.20| kW",
                                "[PF::] 0.98| ", "[I:21][PE:14][::21] 0.10|mA"};
   const std::string places[] = {
-      "6,136,0,111 52x25; 54,133,359,114 67x25; 126,136,341,111 13x25",
-      "198,136,0,111 20x25; 216,133,194,114 67x25; 288,136,160,111 32x25",
-      "352,136,109,111 19x25; 372,133,40,114 70x25; 442,136,-2,111 40x25",
-      "6,168,443,79 31x25; 52,164,357,83 71x25; 126,167,325,79 28x25",
-      "188,168,0,80 29x25; 217,164,196,83 67x25; 288,167,160,80 32x25",
+      "6,136,0,111 52x25; 54,136,359,111 67x25; 126,141,341,106 13x25",
+      "198,136,0,111 20x25; 216,136,194,111 67x25; 288,141,160,106 32x25",
+      "352,136,109,111 19x25; 372,136,40,111 70x25; 442,141,-2,106 40x25",
+      "6,168,443,79 31x25; 52,168,357,79 71x25; 126,173,325,74 28x25",
+      "188,168,0,80 29x25; 217,168,196,80 67x25; 288,173,160,75 32x25",
   };
   for (int line = 1; line <= 5; ++line) {
     EXPECT_EQ(Line(line), lines[line - 1]) << "line " << line;
@@ -337,9 +338,9 @@ TEST_F(RendererTest, EarthResistanceShowsItsScreenAndRows) {
   EXPECT_EQ(MainResult(), "45.0 pass");
   EXPECT_EQ(Icons(), "OK");
   EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 230|V");
-  EXPECT_EQ(Place(1), "6,136,0,111 76x25; 54,133,359,114 67x25; 126,136,341,111 13x25");
+  EXPECT_EQ(Place(1), "6,136,0,111 76x25; 54,136,359,111 67x25; 126,141,341,106 13x25");
   EXPECT_EQ(Line(2), "[U:21][C::14] 1.4|V");
-  EXPECT_EQ(Place(2), "166,136,0,111 65x25; 230,133,196,114 50x25; 285,136,158,111 32x25");
+  EXPECT_EQ(Place(2), "166,136,0,111 65x25; 230,136,196,111 50x25; 285,141,158,106 32x25");
 }
 
 // ---- Residual voltage ------------------------------------------------------------------------
@@ -389,10 +390,10 @@ TEST_F(RendererTest, ResidualVoltageByConnection) {
     EXPECT_EQ(Tab(u"RecallParam2"), "MODE|LINEAR");
     EXPECT_EQ(Tab(u"RecallParam3"), c.tab3);
     EXPECT_EQ(Line(1), "[U:21][IN::14] 230|V");
-    EXPECT_EQ(Place(1), "10,136,0,110 39x25; 49,133,361,114 70x25; 121,137,344,110 15x25");
+    EXPECT_EQ(Place(1), "10,136,0,110 39x25; 49,136,361,110 70x25; 121,141,344,105 15x25");
     EXPECT_EQ(Line(2), c.line2);
     if (c.line2 != "<hidden>") {
-      EXPECT_EQ(Place(2), "188,136,0,111 68x25; 255,135,175,112 50x25; 307,137,158,110 32x25");
+      EXPECT_EQ(Place(2), "188,136,0,111 68x25; 255,136,175,111 50x25; 307,141,158,106 32x25");
     }
   }
   ShowStored(7, "URESResults", With(kUres, {{"ResState", 0}}));
@@ -665,7 +666,7 @@ TEST_F(RendererTest, LeakageByMode) {
                                     {{"U", "L/N"}, "230 V"}}));
   EXPECT_EQ(Tab(u"RecallParam3"), "POLARITY|L-N");
   EXPECT_EQ(Line(1), "[U:21][L/N:14][::21] 230|V");
-  EXPECT_EQ(Place(1), "10,136,0,111 53x25; 70,133,343,114 67x25; 139,136,328,111 13x25");
+  EXPECT_EQ(Place(1), "10,136,0,111 53x25; 70,136,343,111 67x25; 139,141,328,106 13x25");
 }
 
 TEST_F(RendererTest, LeakageComparesAfterScalingBothPrefixes) {
@@ -703,9 +704,9 @@ TEST_F(RendererTest, PhaseSequenceHasNoVerdictRowOrIcon) {
   const std::string lines[] = {"[U:21][L1/2:14][::21] 400|V", "[U:21][L2/3:14][::21] 401|V",
                                "[U:21][L3/1:14][::21] 399|V"};
   const std::string places[] = {
-      "10,136,0,111 53x25; 70,133,343,114 67x25; 139,136,328,111 13x25",
-      "168,136,0,111 59x25; 229,133,184,114 67x25; 298,136,167,111 15x25",
-      "326,136,98,111 56x25; 386,133,27,114 67x25; 455,136,10,111 15x25",
+      "10,136,0,111 53x25; 70,136,343,111 67x25; 139,141,328,106 13x25",
+      "168,136,0,111 59x25; 229,136,184,111 67x25; 298,141,167,106 15x25",
+      "326,136,98,111 56x25; 386,136,27,111 67x25; 455,141,10,106 15x25",
   };
   for (int line = 1; line <= 3; ++line) {
     EXPECT_EQ(Line(line), lines[line - 1]);
@@ -815,6 +816,63 @@ TEST_F(RendererTest, RcdResultLinesStandOnOneBaseline) {
       EXPECT_NEAR(label.y, value.y, 1) << "label and value tops";
       EXPECT_NEAR(value.y + value.height, unit.y + unit.height, 1) << "value and unit bottoms";
     }
+  }
+}
+
+// The other functions' result lines drew the value 3 to 5 px above its
+// label and the unit 1 px below it, as the RCD's once did.
+TEST_F(RendererTest, EveryResultLineStandsOnOneBaseline) {
+  const Columns phase = {{"Result_ID", 1.0},
+                         {"Result_ID_TEXT", "1.2.3"},
+                         {"Result_UL12_TEXT", "400 V"},
+                         {"Result_UL23_TEXT", "401 V"},
+                         {"Result_UL31_TEXT", "399 V"}};
+  const Columns rpe = {{"Result_TEXT", "0.09 \u03A9"}, {"Limit_ID", 0.3}, {"CurrentIM", 150.0},
+                       {"CurrentIM_TEXT", "150 mA"}};
+  const struct {
+    const char* what;
+    int type;
+    const char* table;
+    Columns columns;
+  } cases[] = {
+      {"RPE 2-wire", 1, "RPE2WIREResults", rpe},
+      {"RPE 4-wire", 2, "RPE4WIREResults", rpe},
+      {"insulation", 3, "RISOResults", kRiso},
+      {"HV", 4, "HVFlashResults", kHv},
+      {"power", 5, "POWERResults", kPower},
+      {"residual voltage, internal", 7, "URESResults", With(kUres, {{"Connection", 1}})},
+      {"earth resistance", 10, "RAResults",
+       {{"Result_ID_TEXT", "45.0 \u03A9"}, {"Limit_ID_TEXT", "50.0 \u03A9"}, {"ULPE_TEXT", "230 V"},
+        {"ULN_TEXT", "1.4 V"}}},
+      {"leakage by socket", 11, "LEAKResults", With(kLeak, {{"MODE", 16}, {"TEXT_MODE", "SOCKET"}})},
+      {"phase", 12, "PHASEROTResults", phase},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowStored(c.type, c.table, c.columns);
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(viewer_->FindElement(u"LayoutRoot"), canvas, &drawn);
+    // The ink of the element's text; none for an element not drawn or blank.
+    auto ink = [&](const std::u16string& name) -> std::optional<platform::draw::Box> {
+      for (const auto& d : drawn) {
+        if (d.element && d.element->Name() == name && d.fit.ink.height > 0) return d.fit.ink;
+      }
+      return std::nullopt;
+    };
+    int lines = 0;
+    for (int line = 1; line <= 6; ++line) {
+      SCOPED_TRACE(line);
+      const std::u16string n = platform::FormatW(u"RecallResult%d", line);
+      const auto label = ink(n + u"Text"), value = ink(n + u"Value"), unit = ink(n + u"Unit");
+      if (!label || !value) continue;
+      ++lines;
+      // Capitals and digits of one face reach one height above a shared
+      // baseline; the unit's letters and the value's digits end on it.
+      EXPECT_NEAR(label->y, value->y, 1) << "label and value tops";
+      if (unit) EXPECT_NEAR(value->y + value->height, unit->y + unit->height, 1) << "value and unit bottoms";
+    }
+    EXPECT_GT(lines, 0) << "no result line drawn";
   }
 }
 

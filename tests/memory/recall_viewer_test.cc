@@ -35,7 +35,7 @@ TEST_F(RecallViewerTest, Rpe2WireShowsItsResultsScreenAndDataRows) {
   EXPECT_EQ(label->Margin(), (platform::ui::Thickness{10, 136, 0, 112}));
   EXPECT_EQ(label->Width(), 30);
   auto unit = viewer_->FindElement(u"RecallResult1Unit");
-  EXPECT_EQ(unit->Margin(), (platform::ui::Thickness{122, 137, 308, 110}));
+  EXPECT_EQ(unit->Margin(), (platform::ui::Thickness{122, 141, 308, 107}));
   EXPECT_EQ(unit->Width(), 50);
   EXPECT_EQ(Tab(u"RecallParam1"), "<hidden>");
   EXPECT_EQ(Tab(u"RecallParam2"), "LIMIT|0.30 \u03A9");

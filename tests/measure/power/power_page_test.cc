@@ -182,6 +182,10 @@ TEST_F(PowerPageTest, DisplayRangesOfTheApparentPowerAndPeCurrent) {
   const Case cases[] = {{999.0f, u"999 VA", 0.004f, u"4.00", u"mA"},
                         {1500.0f, u"1.50 kVA", 0.3f, u"0.30", u"A"},
                         {50.0f, u"50.0 VA", 0.03f, u"30.00", u"mA"},
+                        // At the upper ends of the milliampere ranges: these
+                        // once fell between two ranges and read "0.0 A".
+                        {50.0f, u"50.0 VA", 0.02f, u"20.00", u"mA"},
+                        {50.0f, u"50.0 VA", 0.05f, u"50.00", u"mA"},
                         {6000.0f, u">5.06 kVA", 20.0f, u">10.0", u"A"}};
   StartConfirmed();
   for (const Case& c : cases) {

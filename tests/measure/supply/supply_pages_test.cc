@@ -529,8 +529,11 @@ TEST_F(SupplyPagesTest, LeakSocketRunAsksThenStartsByPolarityAndShowsValues) {
       const char* head;
       std::u16string text, unit;
     };
+    // 20 mA and 50 mA, at the upper ends of the milliampere ranges, once fell
+    // between the ranges into the last one and read "0.0 A".
     const Value values[] = {{">10R805:0.0035:", u"3.50", u"mA"}, {">10R805:0.12:", u"0.12", u"A"},
-                            {">10R805:2.5:", u"2.5", u"A"}};
+                            {">10R805:2.5:", u"2.5", u"A"},      {">10R805:0.02:", u"20.00", u"mA"},
+                            {">10R805:0.05:", u"50.00", u"mA"},  {">10R805:1.0:", u"1.00", u"A"}};
     Board(">10R803:229:", [&] { return Text(*page, u"Voltage") == u"229"; }, "R 803 never reached the voltage");
     for (const Value& v : values) {
       ResetMeasurementResult(page->Box());
