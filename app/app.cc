@@ -17,6 +17,7 @@
 #include "shell/window_timers.h"
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
+#include "platform/core/hardware.h"
 #include "platform/fs/files.h"
 #include "platform/proc/process.h"
 #include "platform/registry/registry.h"
@@ -107,7 +108,7 @@ void App::StartPanel() {
   Ref<platform::ui::VisualHost> host;
   if (platform::Failed(GetVisualHost(&host))) return;
   const platform::ui::PanelKeys keys =
-      IsCeddkHardware() ? platform::ui::PanelKeys::Ceddk() : platform::ui::PanelKeys::Q57();
+      platform::IsCeddkHardware() ? platform::ui::PanelKeys::Ceddk() : platform::ui::PanelKeys::Q57();
   platform::ui::StartPanel(host, keys, &PanelScreenNow);
   // Where a display exists the screen is shown in a window as well.
   if (platform::ui::ScreenWindowWanted()) platform::ui::StartScreenWindow(host, keys);
@@ -260,6 +261,6 @@ int RunProgram(platform::ui::ModuleHandle instance, bool usbHighSpeedStep) {
 
 }  // namespace
 
-int WinMain(platform::ui::ModuleHandle instance) { return RunProgram(instance, !IsCeddkHardware()); }
+int WinMain(platform::ui::ModuleHandle instance) { return RunProgram(instance, !platform::IsCeddkHardware()); }
 
 int WinMainCeddk(platform::ui::ModuleHandle instance) { return RunProgram(instance, false); }

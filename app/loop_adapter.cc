@@ -7,7 +7,7 @@
 #include "shell/pages.h"
 #include "shell/program_flags.h"
 #include "shell/usb_disks.h"
-#include "store/database.h"
+#include "platform/core/hardware.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class CalibrationForwarding : public instrument::AdapterDispatchHooks {
 
 instrument::LoopAdapterLink& StartLoopAdapterLink() {
   static instrument::LoopAdapterLink* link = [] {
-    auto* l = new instrument::LoopAdapterLink(IsCeddkHardware());
+    auto* l = new instrument::LoopAdapterLink(platform::IsCeddkHardware());
     l->Port().SetReceiver(l->MakeReceiver(std::make_shared<CalibrationForwarding>()));
     return l;
   }();

@@ -2,10 +2,10 @@
 // (Q57) and Kalvor-ceddk (KALVOR_CEDDK).
 #include "app/app.h"
 #include "platform/core/debug.h"
+#include "platform/core/hardware.h"
 #include "platform/core/root.h"
 #include "platform/proc/process.h"
 #include "platform/ui/resources.h"
-#include "store/database.h"
 
 #ifndef KALVOR_CEDDK
 #define KALVOR_CEDDK 0
@@ -19,7 +19,7 @@ int main() {
     platform::DebugOutA("Kalvor: another copy runs on this device root; this one ends\n");
     platform::ExitProcess(1);
   }
-  SetCeddkHardware(KALVOR_CEDDK != 0);
+  platform::SetCeddkHardware(KALVOR_CEDDK != 0);
 #if KALVOR_CEDDK
   const int code = WinMainCeddk(platform::ui::ProgramModule());
 #else

@@ -41,6 +41,7 @@ HResult MainPage::OnLoaded() {
 #include "shell/instrument_store.h"
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
 #include "platform/ui/render.h"
@@ -144,7 +145,7 @@ void DisableSpeaker() { SetSpeaker(false); }
 void KillProcessByName(std::u16string_view name) { platform::KillProcessByName(name); }
 
 void ClearPin127() {
-  if (IsCeddkHardware()) {
+  if (platform::IsCeddkHardware()) {
     // The driver the key object opened; the program never closes it.
     platform::GpioDriveLow(GpioDriverHandle.load(), ceddk_pin::kBoardSelect);
     return;
@@ -186,7 +187,7 @@ HResult App::OnStartup() {
   Ref<platform::ui::Element> root;
   if (platform::Succeeded(hr)) hr = host->GetRootElement(&root);
   if (platform::Failed(hr)) {
-    if (IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);
+    if (platform::IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);
     return hr;
   }
 
@@ -194,7 +195,7 @@ HResult App::OnStartup() {
   SetPeAlarm([] { PeAlarmThread(nullptr); });
   ScanDevices();
   KeysIgnored = true;
-  if (IsCeddkHardware()) {
+  if (platform::IsCeddkHardware()) {
     CreateHardKeysCeddk();
     ClearPin127();
     SetupOutputsCeddk();
@@ -235,7 +236,7 @@ HResult App::OnStartup() {
   CreatePages(*writes);
 
   KeysIgnored = false;
-  if (IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);
+  if (platform::IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);
   return hr;
 }
 
@@ -281,7 +282,7 @@ void CreatePages(store::Transaction& writes) {
   instrument::StopBoardPolling();
   KillProcessByName(u"Updater.exe");
   CreateSharedBrushes();
-  platform::SetWaveVolume(IsCeddkHardware() ? kCeddkVolume : kQ57Volume);
+  platform::SetWaveVolume(platform::IsCeddkHardware() ? kCeddkVolume : kQ57Volume);
   SoundsAllowed = false;
 
   BoardLink().SendText("\r\n");

@@ -18,7 +18,7 @@
 #include "shell/keyboard_input.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
-#include "store/database.h"
+#include "platform/core/hardware.h"
 #include "store/language.h"
 
 namespace {
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input in(data, size);
   const int page = in.Byte();
   const std::uint8_t flags = in.Byte();
-  SetCeddkHardware(flags & 1);
+  platform::SetCeddkHardware(flags & 1);
   LanguageIndex = (flags & 2) ? 2 : 0;
   for (const auto& p : pages) {
     p->keyboard->ClearTarget();

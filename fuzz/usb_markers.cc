@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "instrument/run_control.h"
 #include "shell/usb_disks.h"
-#include "store/database.h"
+#include "platform/core/hardware.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::uint8_t flags = data[0];
   const bool ceddk = flags & 16;
-  SetCeddkHardware(ceddk);
+  platform::SetCeddkHardware(ceddk);
   const std::string disk = root + (ceddk ? "/Hard Disk" : "/USB HD");
   static bool made = false;
   if (!made) {

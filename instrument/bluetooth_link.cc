@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/core/clock.h"
+#include "platform/core/hardware.h"
 #include "platform/core/thread.h"
-#include "instrument/store_reads.h"
 
 namespace instrument {
 
@@ -34,8 +34,7 @@ const char* SettingAfter(int step) {
 }
 
 void DriveReset(int level) {
-  const StoreReads reads = GetStoreReads();
-  if (reads.ceddkHardware && reads.ceddkHardware()) {
+  if (platform::IsCeddkHardware()) {
     const platform::GpioHandle h = gResetDriver.load();
     if (level) {
       platform::GpioDriveHigh(h, kCeddkBluetoothResetPin);

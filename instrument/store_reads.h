@@ -1,12 +1,11 @@
-// What the instrument's links read from the results store and the device's
-// configuration: the PC data link's identity, customers and stored blobs, the
-// TCP console's setting values and which hardware the Bluetooth module's
-// reset line is on.
+// What the instrument's links read from the results store: the PC data
+// link's identity, customers and stored blobs and the TCP console's setting
+// values.
 //
 // The store lies beside the instrument, not below it, so the links do not
 // call it: the program hands these reads down at start-up (the shell's
 // InstallInstrumentStoreReads). An unset read answers as an empty database
-// would (no row, no ids, count 0), and the hardware reads as Q57.
+// would (no row, no ids, count 0).
 //
 // Threads: installed before the links start; read from any thread (each read
 // takes a copy under a lock, then calls outside it).
@@ -31,8 +30,6 @@ struct StoreReads {
   std::function<std::optional<std::string>(int counter)> measurementHex;
   // A setting's value as text for the console; empty without a row.
   std::function<std::string(int settingId)> settingValue;
-  // Whether the program runs on the CEDDK hardware.
-  std::function<bool()> ceddkHardware;
 };
 
 void SetStoreReads(StoreReads reads);

@@ -4,7 +4,7 @@
 
 #include "shell/messages.h"
 #include "shell/usb_disks.h"
-#include "store/database.h"
+#include "platform/core/hardware.h"
 #include "store/language.h"
 
 namespace printing {
@@ -30,7 +30,7 @@ bool OpenPrinterPort() {
   std::shared_ptr<instrument::SerialLink> link = PrinterLink();
   if (!link) return false;
   if (!link->IsOpen()) {
-    for (const std::string& name : PrinterPortNames(IsCeddkHardware())) {
+    for (const std::string& name : PrinterPortNames(platform::IsCeddkHardware())) {
       if (link->Open(name) == 0) break;
     }
   }

@@ -49,8 +49,8 @@ std::u16string ShortAutoTestName(std::u16string_view name) {
 
 HResult OnRecallMenu::OnLoaded() {
   platform::ui::Binder bind(*this);
-  bind.Optional(header_, u"header")
-      .Optional(clear_, u"RecallCLR")
+  bind.Required(header_, u"header")
+      .Required(clear_, u"RecallCLR")
       .Required(layoutRoot_, u"LayoutRoot")
       .Required(customerName_, u"CustomerName")
       .Required(locationName_, u"LocationName")
@@ -58,7 +58,7 @@ HResult OnRecallMenu::OnLoaded() {
       .Required(numberName_, u"MeasurementNOName")
       .Required(buttonContent_, u"buttonContent")
       .Required(navBut_, u"NavBut")
-      .Optional(list_, u"LevelNamesList");
+      .Required(list_, u"LevelNamesList");
   if (customerName_) customerName_->Click().Add(Delegate::Bind(this, &OnRecallMenu::OnCustomerClick));
   for (const Ref<platform::ui::Button>& nothing : {locationName_, departmentName_, numberName_}) {
     if (nothing) nothing->Click().Add(Delegate::Bind(this, &OnRecallMenu::OnNothingClick));

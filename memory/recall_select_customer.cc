@@ -35,11 +35,11 @@ HResult RecallSelectCustomer::OnLoaded() {
   platform::ui::Binder bind(*this);
   BindLevelSearch(bind)
       .Required(list_, u"LevelNamesList")
-      .Optional(header_, u"header")
-      .Optional(print_, u"Print")
-      .Optional(confirm_, u"Confirm")
-      .Optional(listGrid_, u"LevelNamesGrid")
-      .Optional(addPanel_, u"AddNewCustomer");
+      .Required(header_, u"header")
+      .Required(print_, u"Print")
+      .Required(confirm_, u"Confirm")
+      .Required(listGrid_, u"LevelNamesGrid")
+      .Required(addPanel_, u"AddNewCustomer");
   searchStarted_ = false;
   if (enter_.get()) enter_->Click().Add(Delegate::Bind(this, &RecallSelectCustomer::OnSearchClick));
   if (confirm_) confirm_->Click().Add(Delegate::Bind(this, &RecallSelectCustomer::OnEditClick));

@@ -13,8 +13,8 @@
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "platform/core/debug.h"
+#include "platform/core/hardware.h"
 #include "platform/sound/sound.h"
-#include "store/database.h"
 #include "store/settings.h"
 
 std::atomic<bool> BlinkLevel{false};
@@ -154,7 +154,7 @@ bool SetIndicator(int type, bool on) {
   if (type < 0 || type > 2) return false;
   Indicator& ind = gIndicators[type];
   ind.state = on;
-  if (IsCeddkHardware()) {
+  if (platform::IsCeddkHardware()) {
     DriveCeddk(IndicatorDriverHandle.load(), ind.ceddkPin, on);
   } else if (type == 2) {
     platform::SetPinLevel(ind.q57Pin, on ? 1 : 0);
@@ -341,11 +341,11 @@ void HardKeys::Edge(Key key, int level) {
 }
 
 void HardKeys::SetOutput69(bool level) {
-  if (!IsCeddkHardware()) platform::SetPinLevel(q57_pin::kHvIdle, level ? 1 : 0);
+  if (!platform::IsCeddkHardware()) platform::SetPinLevel(q57_pin::kHvIdle, level ? 1 : 0);
 }
 
 void HardKeys::SetOutput55(bool level) {
-  if (!IsCeddkHardware()) platform::SetPinLevel(q57_pin::kHvRunning, level ? 1 : 0);
+  if (!platform::IsCeddkHardware()) platform::SetPinLevel(q57_pin::kHvRunning, level ? 1 : 0);
 }
 
 void HardKeys::SetCeddkHandles(platform::GpioHandle gpio, platform::GpioHandle indicator) {

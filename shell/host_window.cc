@@ -14,7 +14,7 @@
 #include "shell/usb_disks.h"
 #include "shell/window_timers.h"
 #include "instrument/serial_link.h"
-#include "store/database.h"
+#include "platform/core/hardware.h"
 #include "shell/long_list.h"
 #include "store/list_and_blink.h"
 
@@ -46,14 +46,14 @@ LoopAdapterActions Adapter() {
 
 bool Has(std::u16string_view name, std::u16string_view key) { return name.find(key) != std::u16string_view::npos; }
 
-std::u16string_view AdapterPort() { return IsCeddkHardware() ? u"COM0:" : u"COM6:"; }
+std::u16string_view AdapterPort() { return platform::IsCeddkHardware() ? u"COM0:" : u"COM6:"; }
 
 void OnDiskArrival(std::u16string_view name) {
   std::shared_ptr<UsbDisk> one = UsbDiskSlot(1);
   std::shared_ptr<UsbDisk> two = UsbDiskSlot(2);
   const std::shared_ptr<UsbDisk>& other = one ? one : two;
   const NewDiskPlace place =
-      PlaceNewDisk(one != nullptr, two != nullptr, other ? other->GetLastLabelChar() : '\0', IsCeddkHardware());
+      PlaceNewDisk(one != nullptr, two != nullptr, other ? other->GetLastLabelChar() : '\0', platform::IsCeddkHardware());
   if (place.slot == 0) return;
   SetUsbDiskSlot(place.slot, CheckUsbDisk(std::make_shared<UsbDisk>(), place.folderName, name));
 }
@@ -73,7 +73,7 @@ void OnDiskRemoval(std::u16string_view name) {
 }
 
 void OnArrival(std::uint32_t deviceType, std::u16string_view name) {
-  const bool ceddk = IsCeddkHardware();
+  const bool ceddk = platform::IsCeddkHardware();
   if (!ceddk && (deviceType == 0 || deviceType == 5 || deviceType == 6)) PlayButtonSound();
   if (deviceType != platform::ui::DBT_DEVTYP_PORT) return;
   PlayButtonSound();
@@ -201,7 +201,7 @@ bool HostWindowProc(void* context, platform::ui::WindowHandle hwnd, std::uint32_
       TypeCharacter(static_cast<char16_t>(wParam));
       return true;
     case kButtonSoundMessage:
-      if (!IsCeddkHardware()) PlayButtonSound();
+      if (!platform::IsCeddkHardware()) PlayButtonSound();
       return false;
     default:
       return false;

@@ -1,6 +1,5 @@
 #include "shell/instrument_store.h"
 
-#include "store/database.h"
 #include "store/pc_link_queries.h"
 #include "store/settings.h"
 
@@ -19,7 +18,6 @@ instrument::StoreReads ResultsStoreReads() {
     ReadSettingText(settingId, value, sizeof value);
     return std::string(value);
   };
-  reads.ceddkHardware = IsCeddkHardware;
   return reads;
 }
 

@@ -13,9 +13,9 @@
 #include "shell/typed_keys.h"
 #include "platform/core/clock.h"
 #include "platform/core/debug.h"
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
-#include "store/database.h"
 #include "store/language.h"
 #include "store/program_state.h"
 
@@ -198,7 +198,7 @@ void OnKeyDown(int c) {
   }
   if (!BarcodeCollecting) {
     if (c == kScanLeftShift || c == kScanRightShift) ShiftDown = true;
-    if (IsCeddkHardware()) {
+    if (platform::IsCeddkHardware()) {
       DispatchHardKeyCeddk(c, ShiftDown.load());
     } else {
       DispatchKeyboardKey(c, ShiftDown.load());

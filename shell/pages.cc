@@ -7,8 +7,8 @@
 #include "shell/usb_disks.h"
 #include "shell/window_timers.h"
 #include "instrument/run_control.h"
+#include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
-#include "store/database.h"
 #include "shell/page_texts.h"
 #include "store/language.h"
 #include "store/program_state.h"
@@ -165,7 +165,7 @@ PanelOutputs CurrentOutputs() {
 }
 
 void DrivePin(std::uint32_t pin, bool level) {
-  if (IsCeddkHardware()) return;
+  if (platform::IsCeddkHardware()) return;
   platform::SetPinLevel(pin, level ? 1 : 0);
 }
 

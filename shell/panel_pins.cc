@@ -4,7 +4,7 @@
 #include "instrument/run_control.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
-#include "store/database.h"
+#include "platform/core/hardware.h"
 
 std::atomic<platform::GpioHandle> GpioDriverHandle{platform::kInvalidGpio};
 std::atomic<platform::GpioHandle> IndicatorDriverHandle{platform::kInvalidGpio};
@@ -23,12 +23,12 @@ bool CheckHvSafetyInput() {
 void SetHvSafetyInputCheck(bool (*check)()) { gSafetyInputCheck = check; }
 
 bool IsHvSafetyInputClosed() {
-  if (IsCeddkHardware()) return platform::GpioRead(GpioDriverHandle.load(), ceddk_pin::kSafetyInput) != 1;
+  if (platform::IsCeddkHardware()) return platform::GpioRead(GpioDriverHandle.load(), ceddk_pin::kSafetyInput) != 1;
   return platform::GetPinLevel(q57_pin::kSafetyInput) == 0;
 }
 
 void EnablePanelSpeaker() {
-  if (IsCeddkHardware()) {
+  if (platform::IsCeddkHardware()) {
     platform::GpioDriveHigh(GpioDriverHandle.load(), ceddk_pin::kSpeaker);
   } else {
     platform::SetPinLevel(q57_pin::kSpeaker, 1);
@@ -36,7 +36,7 @@ void EnablePanelSpeaker() {
 }
 
 void DisablePanelSpeaker() {
-  if (IsCeddkHardware()) {
+  if (platform::IsCeddkHardware()) {
     platform::GpioDriveLow(GpioDriverHandle.load(), ceddk_pin::kSpeaker);
   } else {
     platform::SetPinLevel(q57_pin::kSpeaker, 0);

@@ -13,7 +13,7 @@
 #include "shell/usb_disks.h"
 #include "shell/window_timers.h"
 #include "store/auto_test_link.h"
-#include "store/database.h"
+#include "platform/core/hardware.h"
 #include "store/list_and_blink.h"
 #include "store/program_state.h"
 #include "store/save_measurement.h"
@@ -63,7 +63,7 @@ void ResetProgramState() {
   SetSaveShell({});
   // The hardware variant is the program's start-up choice (main); back to
   // the Q57 board it defaults to.
-  SetCeddkHardware(false);
+  platform::SetCeddkHardware(false);
   ResetStoreProgramState();
   instrument::ResetRunState();
 }

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "platform/core/debug.h"
+#include "platform/core/hardware.h"
 #include "platform/sound/sound.h"
 #include "platform/timers/timers.h"
-#include "store/database.h"
 
 std::atomic<bool> SoundsAllowed{false};
 std::atomic<bool> SoundReady{false};
@@ -24,7 +24,7 @@ enum class Gate { Always, UnlessHvWarning };
 // Steps shared by every play operation: the debug line (the CEDDK build
 // traces only the click and the refusal), the gates, the play, the gap.
 void PlayGated(SoundFile file, std::string_view debugLine, Gate gate) {
-  if (!IsCeddkHardware() || gate == Gate::UnlessHvWarning) platform::DebugOutA(debugLine);
+  if (!platform::IsCeddkHardware() || gate == Gate::UnlessHvWarning) platform::DebugOutA(debugLine);
   if (gate == Gate::UnlessHvWarning && HvWarningPlaying.load()) return;
   if (!SoundsAllowed.load() || !SoundReady.load()) return;
   platform::PlayAsync(SoundFilePath(file), kPlayFlags);
@@ -34,13 +34,13 @@ void PlayGated(SoundFile file, std::string_view debugLine, Gate gate) {
 }  // namespace
 
 std::u16string SoundFilePath(SoundFile file) {
-  std::u16string path = IsCeddkHardware() ? u"\\Mounted_Volume\\Sounds\\" : u"\\FlashDisk\\Melkaris\\Sounds\\";
+  std::u16string path = platform::IsCeddkHardware() ? u"\\Mounted_Volume\\Sounds\\" : u"\\FlashDisk\\Melkaris\\Sounds\\";
   switch (file) {
     case SoundFile::Button: return path + u"buttonenabled.wav";
     case SoundFile::Disabled: return path + u"enabledbeep.wav";
     case SoundFile::GoodResult: return path + u"rsult OK.wav";
     case SoundFile::BadResult: return path + u"result BAD.wav";
-    case SoundFile::Save: return path + (IsCeddkHardware() ? u"action OK.wav" : u"rsult OK.wav");
+    case SoundFile::Save: return path + (platform::IsCeddkHardware() ? u"action OK.wav" : u"rsult OK.wav");
     case SoundFile::HvWarning: return path + u"HV warning.wav";
   }
   return path;
@@ -53,7 +53,7 @@ void PlayBadResultSound() { PlayGated(SoundFile::BadResult, "BeepBadResult_\r", 
 void PlaySaveSound() { PlayGated(SoundFile::Save, "BeepSave_\r", Gate::Always); }
 
 void PlayErrorSound() {
-  if (!IsCeddkHardware()) platform::DebugOutA("PlayError_\r");
+  if (!platform::IsCeddkHardware()) platform::DebugOutA("PlayError_\r");
   if (!SoundsAllowed.load() || !SoundReady.load()) return;
   PlayBadResultSound();
   ArmSoundGapTimer();

@@ -47,6 +47,6 @@ void StopHvWarningSound();
 
 // The device path of each sound file on the running hardware: the Sounds
 // folder of the flash disk (Q57) or of the mounted volume (CEDDK), as the
-// store's hardware configuration (IsCeddkHardware) says.
+// hardware configuration (platform::IsCeddkHardware) says.
 enum class SoundFile { Button, Disabled, GoodResult, BadResult, Save, HvWarning };
 std::u16string SoundFilePath(SoundFile file);

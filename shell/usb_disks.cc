@@ -19,12 +19,12 @@
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "platform/core/debug.h"
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "platform/fs/devices.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/proc/process.h"
-#include "store/database.h"
 #include "store/export.h"
 
 using platform::ui::Ref;
@@ -165,7 +165,7 @@ void RemovePrinterLink() {
   link->Close();
 }
 
-std::u16string MarkerFolder() { return IsCeddkHardware() ? u"\\Hard Disk\\" : u"\\USB HD\\"; }
+std::u16string MarkerFolder() { return platform::IsCeddkHardware() ? u"\\Hard Disk\\" : u"\\USB HD\\"; }
 
 std::shared_ptr<UsbDisk> CheckUsbDisk(std::shared_ptr<UsbDisk> record, std::string_view folderName,
                                       std::u16string_view deviceName) {
@@ -192,7 +192,7 @@ std::shared_ptr<UsbDisk> CheckUsbDisk(std::shared_ptr<UsbDisk> record, std::stri
 }
 
 void ScanDevices() {
-  const bool ceddk = IsCeddkHardware();
+  const bool ceddk = platform::IsCeddkHardware();
   for (const std::u16string& name : platform::EnumerateDevices()) {
     if (name == u"DSK3:" || name == u"DSK4:") {
       auto disk = CheckUsbDisk(std::make_shared<UsbDisk>(), "Hard Disk", name);
@@ -212,7 +212,7 @@ void ScanDevices() {
 }
 
 bool InstallAndStartUpdater() {
-  const bool ceddk = IsCeddkHardware();
+  const bool ceddk = platform::IsCeddkHardware();
   const std::u16string source = MarkerFolder() + (ceddk ? u"UPDATE\\updater.a" : u"UPDATE\\updaterQ57.a");
   const std::u16string target = ceddk ? u"\\Mounted_Volume\\Updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe";
   const std::u16string program = ceddk ? u"\\Mounted_Volume\\updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe";

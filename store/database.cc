@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/core/debug.h"
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -21,7 +22,6 @@ std::atomic<sqlite3*> g_db{nullptr};
 // Guards opening and closing; statements themselves rely on the connection's
 // own mutex (serialized mode).
 std::mutex g_openMutex;
-std::atomic<bool> g_ceddk{false};
 std::atomic<std::uint64_t> g_flushCount{0};
 // Device path of the open results database; guarded by g_openMutex.
 std::u16string g_dbPath;
@@ -295,11 +295,8 @@ std::string Statement::ColumnBlob(int column) const {
 
 // --- The connection ------------------------------------------------------------
 
-void SetCeddkHardware(bool ceddk) { g_ceddk = ceddk; }
-bool IsCeddkHardware() { return g_ceddk; }
-
 std::u16string StorageRoot() {
-  return g_ceddk ? u"\\Mounted_Volume\\" : u"\\FlashDisk\\Melkaris\\";
+  return platform::IsCeddkHardware() ? u"\\Mounted_Volume\\" : u"\\FlashDisk\\Melkaris\\";
 }
 
 std::u16string ResultsDatabasePath() { return StorageRoot() + u"melkaris.db"; }
@@ -714,7 +711,7 @@ void UpdateTextWhere(const char* table, const char* column, const char* key, int
 // --- Flash flush ----------------------------------------------------------------------
 
 void FlushFlashDisk() {
-  if (g_ceddk) return;
+  if (platform::IsCeddkHardware()) return;
   ++g_flushCount;
   std::u16string path;
   {

@@ -146,18 +146,13 @@ class Statement {
 
 // --- The connection ---------------------------------------------------------
 
-// Device path of the results database of the running hardware configuration:
+// Device path of the results database of the running hardware configuration
+// (platform::IsCeddkHardware):
 // "\FlashDisk\Melkaris\melkaris.db" or "\Mounted_Volume\melkaris.db".
 std::u16string ResultsDatabasePath();
 // The storage root that holds the database, backups and language folder:
 // "\FlashDisk\Melkaris\" or "\Mounted_Volume\".
 std::u16string StorageRoot();
-
-// Selects the hardware configuration the store serves (Q57 by default): the
-// CEDDK build keeps its files under "\Mounted_Volume\" and never flushes.
-// Called once, at program start, before the database is opened.
-void SetCeddkHardware(bool ceddk);
-bool IsCeddkHardware();
 
 // Opens (creating when missing) the database at a device path, in serialized
 // mode, replacing any connection that is open. False when the path is refused

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "platform/timers/timers.h"
 #include "store/database.h"
@@ -35,7 +36,7 @@ void DriveIndicator(bool on) {
   const auto& set = on ? access.setIndicatorOn : access.setIndicatorOff;
   if (set) {
     set(kResultIndicator);
-  } else if (IsCeddkHardware()) {
+  } else if (platform::IsCeddkHardware()) {
     platform::GpioHandle h = platform::GpioOpen();
     if (on) {
       platform::GpioDriveHigh(h, kCeddkIndicatorPin);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "store/database.h"
 #include "store/program_state.h"
@@ -324,7 +325,7 @@ void WriteDefaultStartPageAndLevelNames() {
 }
 
 void WriteDefaultLanguage() {
-  SaveNarrow(44, IsCeddkHardware() ? "\\Mounted_Volume\\Lang\\ITALIAN.db"
+  SaveNarrow(44, platform::IsCeddkHardware() ? "\\Mounted_Volume\\Lang\\ITALIAN.db"
                                    : "\\FlashDisk\\Melkaris\\Lang\\ITALIAN.db");
   SaveInt(82, 2);
 }

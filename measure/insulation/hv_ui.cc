@@ -128,7 +128,22 @@ HResult HVFlashUI::OnLoaded() {
   const HResult result = BindElements();
   if (platform::Failed(result)) return result;
   ShowElement(correctProbes_, false);
+  BindHandlers();
+  mode_ = kHvManual;
+  SetUpTimerButtons();
+  SetUpValueDisplays();
+  ReadSettings();
+  ApplyReadSettings();
+  ShowLoadedSettings();
+  ClearPasswordEntry();
+  InstallControlRow();
+  RegisterHvRecordSave();
+  RegisterHvRecalledRecord();
+  RegisterMeasurementRun(kPageId, *this);
+  return result;
+}
 
+void HVFlashUI::BindHandlers() {
   // Tabs, mode and characteristic buttons, probe answers.
   WireTabs(this, {
                      {measurementTab_, &HVFlashUI::OnMeasurementChecked, &HVFlashUI::OnMeasurementUnchecked},
@@ -179,9 +194,26 @@ HResult HVFlashUI::OnLoaded() {
     OnProbeRejected();
     return platform::S_OK;
   }));
+  // The keypad.
+  for (int d = 0; d < 10; ++d) {
+    const char16_t digit = char16_t(u'0' + d);
+    keys_[d]->Click().Add(Delegate::Make(keys_[d].get(), [this, digit](Element*, const EventArgs&) {
+      OnPasswordDigit(digit);
+      return platform::S_OK;
+    }));
+  }
+  enter_->Click().Add(Delegate::Make(enter_.get(), [this](Element*, const EventArgs&) {
+    OnPasswordEnter();
+    return platform::S_OK;
+  }));
+  backspace_->Click().Add(Delegate::Make(backspace_.get(), [this](Element*, const EventArgs&) {
+    OnPasswordBackspace();
+    return platform::S_OK;
+  }));
+}
 
-  // Mode 0; the two timer buttons with their editors.
-  mode_ = kHvManual;
+// Mode 0's two timer buttons, each with its editor.
+void HVFlashUI::SetUpTimerButtons() {
   auto policy = std::make_shared<HvTimerPolicy>(*this, timer75_.ref(), timer50_.ref());
   struct TimerSetUp {
     Ref<SetTimerButton> button;
@@ -205,7 +237,11 @@ HResult HVFlashUI::OnLoaded() {
     t.editor->SetDefaultPresets(10, 30, 60, 600);
     t.button->ApplyEditorValue();
   }
+}
 
+// The value fields, the result box and the two limit editors with their
+// ranges and presets.
+void HVFlashUI::SetUpValueDisplays() {
   ShowElement(iappMain_, false);
   ShowElement(irealMain_, false);
   voltageField_.BindWithUnit(0.0f, 6000.0f, 0, pfResult_, iappUnit_);
@@ -238,9 +274,11 @@ HResult HVFlashUI::OnLoaded() {
   limit_->SetPolicy(HvLimits());
   limit_->SetDefaultPresets(1.0f, 10.0f, 50.0f, 100.0f);
   limit_->ShowPresetValues();
+}
 
-  ReadSettings();
-  ApplyReadSettings();
+// What the settings just read show: the link to the status icon, the timer
+// buttons and editors at their saved presets, the result box by mode.
+void HVFlashUI::ShowLoadedSettings() {
   box_->LinkStatusIcon(statusIcon_);
   timer75_->ShowRampAt75();
   timer50_->ShowRampAt50();
@@ -256,23 +294,9 @@ HResult HVFlashUI::OnLoaded() {
   limit_->ReselectSavedPreset();
   limit_->Refresh();
   ConfigureResultForMode();
+}
 
-  // The keypad.
-  for (int d = 0; d < 10; ++d) {
-    const char16_t digit = char16_t(u'0' + d);
-    keys_[d]->Click().Add(Delegate::Make(keys_[d].get(), [this, digit](Element*, const EventArgs&) {
-      OnPasswordDigit(digit);
-      return platform::S_OK;
-    }));
-  }
-  enter_->Click().Add(Delegate::Make(enter_.get(), [this](Element*, const EventArgs&) {
-    OnPasswordEnter();
-    return platform::S_OK;
-  }));
-  backspace_->Click().Add(Delegate::Make(backspace_.get(), [this](Element*, const EventArgs&) {
-    OnPasswordBackspace();
-    return platform::S_OK;
-  }));
+void HVFlashUI::ClearPasswordEntry() {
   passwordShown_->SetIsHitTestVisible(false);
   nameBox_->SetIsHitTestVisible(false);
   {
@@ -280,7 +304,9 @@ HResult HVFlashUI::OnLoaded() {
     entry_.Clear();
   }
   passwordShown_->SetText(PasswordShown());
+}
 
+void HVFlashUI::InstallControlRow() {
   PageControlState state;
   state.mode = [this] { return GetMode(); };
   state.setting = [this](int id) { return IntSetting(id); };
@@ -290,10 +316,6 @@ HResult HVFlashUI::OnLoaded() {
     return Ref<SetTimerButton>();
   };
   controlRow_.Install(kPageId, std::move(state));
-  RegisterHvRecordSave();
-  RegisterHvRecalledRecord();
-  RegisterMeasurementRun(kPageId, *this);
-  return result;
 }
 
 Ref<SetTimerButton> HvTimerPolicy::EditorToClose() {

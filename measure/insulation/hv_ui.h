@@ -174,6 +174,13 @@ class HVFlashUI : public MeasurementPage {
   ValueField& SecondCurrent() { return secondCurrent_; }
 
  private:
+  // The steps of OnLoaded, in its order.
+  void BindHandlers();
+  void SetUpTimerButtons();
+  void SetUpValueDisplays();
+  void ShowLoadedSettings();
+  void ClearPasswordEntry();
+  void InstallControlRow();
   void ReadSettings();
   void ApplyStepParams(const AutoStep& step);
   AutoStepPage AutoSteps(std::function<void()> stop);

@@ -85,7 +85,18 @@ HResult RisoUI::OnLoaded() {
   const HResult result = BindElements();
   if (platform::Failed(result)) return result;
   ShowElement(resultIcon_, false);
+  BindHandlers();
+  SetUpTimerButton();
+  SetUpValueDisplays();
+  ApplyLoadedSettings();
+  InstallControlRow();
+  RegisterRisoRecordSave();
+  RegisterRisoRecalledRecord();
+  RegisterMeasurementRun(kPageId, *this);
+  return result;
+}
 
+void RisoUI::BindHandlers() {
   WireTabs(this, {
                      {measurementTab_, &RisoUI::OnMeasurementChecked, &RisoUI::OnMeasurementUnchecked},
                      {modeTab_, &RisoUI::OnModeChecked, &RisoUI::OnModeUnchecked, &RisoUI::OnModeClick},
@@ -123,8 +134,10 @@ HResult RisoUI::OnLoaded() {
       return platform::S_OK;
     }));
   }
+}
 
-  // Timer button and its editor.
+// The timer button (mode 1) and its editor.
+void RisoUI::SetUpTimerButton() {
   timerButton_->AddGroupButton(manualButton_);
   timerButton_->AddGroupButton(autoFastButton_);
   timerButton_->AddGroupButton(autoRampButton_);
@@ -137,7 +150,9 @@ HResult RisoUI::OnLoaded() {
   timerEditor_->AddThreadSpeed(30, 60, 120, 1);
   timerEditor_->AddThreadSpeed(60, 120, 100, 10);
   timerButton_->ApplyEditorValue();
+}
 
+void RisoUI::SetUpValueDisplays() {
   // Value fields: the current field is never filled by this board, but it
   // has its ranges all the same.
   voltageField_.BindWithUnit(0.0f, 1200.0f, 0, voltageText_, voltageUnit_);
@@ -157,7 +172,11 @@ HResult RisoUI::OnLoaded() {
   const RisoResultForm loading = RisoLoadingResultForm();
   box_->Configure(0.0f, loading.maximum, 2, 4, limit_);
   for (const RisoRange& r : loading.ranges) box_->AddRange(r.from, r.to, r.decimals, 4, 1.0f, r.format);
+}
 
+// Settings 12-15 read, and shown on the mode, the voltage and the limit and
+// timer controls.
+void RisoUI::ApplyLoadedSettings() {
   ReadSettings();
   SetMode(IntSetting(kModeSetting));
   SetTestVoltage(IntSetting(kVoltageSetting));
@@ -170,7 +189,9 @@ HResult RisoUI::OnLoaded() {
   limit_->Refresh();
   timerEditor_->SelectSavedPreset();
   timerButton_->ApplyEditorValue();
+}
 
+void RisoUI::InstallControlRow() {
   PageControlState state;
   state.mode = [this] { return GetMode(); };
   state.setting = [this](int id) { return IntSetting(id); };
@@ -178,10 +199,6 @@ HResult RisoUI::OnLoaded() {
     return name == u"TimerButtonButton" ? timerButton_.ref() : Ref<SetTimerButton>();
   };
   controlRow_.Install(kPageId, std::move(state));
-  RegisterRisoRecordSave();
-  RegisterRisoRecalledRecord();
-  RegisterMeasurementRun(kPageId, *this);
-  return result;
 }
 
 // ---- Settings -------------------------------------------------------------------

@@ -136,6 +136,12 @@ class RisoUI : public MeasurementPage {
   ValueField& VoltageField() { return voltageField_; }
 
  private:
+  // The steps of OnLoaded, in its order.
+  void BindHandlers();
+  void SetUpTimerButton();
+  void SetUpValueDisplays();
+  void ApplyLoadedSettings();
+  void InstallControlRow();
   void ReadSettings();
   void ApplyStepParams(const AutoStep& step);
   AutoStepPage AutoSteps(std::function<void()> stop);

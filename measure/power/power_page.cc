@@ -108,7 +108,18 @@ HResult PUIsocUI::OnLoaded() {
   reenable_ = false;
   const HResult result = FindElements();
   if (platform::Failed(result)) return result;
+  BindHandlers();
+  SetUpTimerButton();
+  SetUpValueDisplays();
+  ApplyLoadedSettings();
+  InstallControlRow();
+  RegisterPowerRecordSave();
+  RegisterPowerRecalledRecord();
+  RegisterMeasurementRun(kPageId, *this);
+  return result;
+}
 
+void PUIsocUI::BindHandlers() {
   timerButton_->SetClickHandler(Delegate::Bind(this, &PUIsocUI::OnTimerButtonClick));
   WireTabs(this, {
                      {manualButton_, &PUIsocUI::OnManualChecked, nullptr, &PUIsocUI::OnManualClick},
@@ -124,8 +135,9 @@ HResult PUIsocUI::OnLoaded() {
                        {polPos_, &PUIsocUI::OnPolPosClick},
                        {polNeg_, &PUIsocUI::OnPolNegClick},
                    });
+}
 
-  // Timer controls.
+void PUIsocUI::SetUpTimerButton() {
   timerButton_->AddGroupButton(manualButton_);
   timerButton_->Init(modePage_, timerEditor_, progress_, timerBox_);
   timerEditor_->SetRange(5, 3600);
@@ -136,8 +148,10 @@ HResult PUIsocUI::OnLoaded() {
   timerEditor_->AddThreadSpeed(60, 120, 185, 10);
   timerEditor_->AddThreadSpeed(120, INT_MAX, 185, 10);
   timerButton_->ApplyEditorValue();
+}
 
-  // Display: result box, the two limit controls, the five fields.
+// The result box, the two limit controls and the five fields.
+void PUIsocUI::SetUpValueDisplays() {
   powerLimit_->Configure(6.0f, 5060.0f, 2, 1.0f, kVoltAmpere, powerLimitTab_);
   powerLimit_->AddRange(6.0f, 100.0f, 0, kVoltAmpere, 1.0f, 1.0f);
   powerLimit_->AddRange(100.1f, 999.0f, 0, kVoltAmpere, 1.0f, 1.0f);
@@ -154,7 +168,11 @@ HResult PUIsocUI::OnLoaded() {
   ConfigureField(p_, kActivePower, pResult_, unitP_);
   ConfigureField(ipe_, kPeCurrent, ipeResult_, ipeUnit_);
   ConfigureField(pf_, kPowerFactorCode, pfResult_, nullptr);
+}
 
+// The stored mode, polarity and limits read and shown on the page's
+// controls.
+void PUIsocUI::ApplyLoadedSettings() {
   ReadSettings();
   powerLimit_->SetMenuId(kPowerLimitMenuId);
   peLimit_->SetMenuId(kPeLimitMenuId);
@@ -191,7 +209,9 @@ HResult PUIsocUI::OnLoaded() {
   SetRadioButtonTextById(modeTab_, 65);
   timerBox_->SetText(MinutesSeconds(timerEditor_->GetSeconds()));
   SetTextBlockLinesById(autoLabel_, 412);
+}
 
+void PUIsocUI::InstallControlRow() {
   PageControlState state;
   state.mode = [this] { return mode_.load(); };
   state.setting = [this](int id) {
@@ -200,10 +220,6 @@ HResult PUIsocUI::OnLoaded() {
     return -1;
   };
   controlRow_.Install(kPageId, std::move(state));
-  RegisterPowerRecordSave();
-  RegisterPowerRecalledRecord();
-  RegisterMeasurementRun(kPageId, *this);
-  return result;
 }
 
 void PUIsocUI::ReadSettings() {

@@ -133,6 +133,12 @@ class PUIsocUI : public MeasurementPage {
   bool Reenable() const { return reenable_.load(); }
 
  private:
+  // The steps of OnLoaded, in its order.
+  void BindHandlers();
+  void SetUpTimerButton();
+  void SetUpValueDisplays();
+  void ApplyLoadedSettings();
+  void InstallControlRow();
   void ReadSettings();
   void ClearFields();
   // The page's part in the AUTO step recipes; it stops nothing of its own.

@@ -3,22 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "platform/core/hardware.h"
 #include "platform/sound/sound.h"
-#include "store/database.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
 class FailedStartupTest : public testing_support::TempRootTest {
  protected:
-  void TearDown() override { SetCeddkHardware(false); }
+  void TearDown() override { platform::SetCeddkHardware(false); }
 };
 
 TEST_F(FailedStartupTest, OnlyTheCeddkBuildSetsItsVolumeWhenTheFirstStepFails) {
   constexpr std::uint32_t kBefore = 0x12345678;
   for (bool ceddk : {false, true}) {
     SCOPED_TRACE(ceddk ? "CEDDK" : "Q57");
-    SetCeddkHardware(ceddk);
+    platform::SetCeddkHardware(ceddk);
     platform::SetWaveVolume(kBefore);
     App app;
     // No host window exists, so the first step fails.

@@ -11,6 +11,7 @@
 #include "instrument/loop_adapter_link.h"
 #include "memory/printer_port.h"
 #include "platform/core/clock.h"
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "shell/host_window.h"
 #include "shell/sounds.h"
@@ -39,7 +40,7 @@ class VariantTableTest : public testing_support::TempRootTest {
  protected:
   void TearDown() override {
     CloseResultsDatabase();
-    SetCeddkHardware(false);
+    platform::SetCeddkHardware(false);
   }
 };
 
@@ -77,10 +78,10 @@ TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
       {"USB disk marker folder", [](VariantTableTest&) { return Narrow(MarkerFolder()); }, "\\USB HD\\",
        "\\Hard Disk\\"},
       {"first arriving disk",
-       [](VariantTableTest&) { return std::string(PlaceNewDisk(false, false, '\0', IsCeddkHardware()).folderName); },
+       [](VariantTableTest&) { return std::string(PlaceNewDisk(false, false, '\0', platform::IsCeddkHardware()).folderName); },
        "USB HD", "Hard Disk"},
       {"second arriving disk",
-       [](VariantTableTest&) { return std::string(PlaceNewDisk(true, false, '\0', IsCeddkHardware()).folderName); },
+       [](VariantTableTest&) { return std::string(PlaceNewDisk(true, false, '\0', platform::IsCeddkHardware()).folderName); },
        "USB HD2", "Hard Disk2"},
       {"updater copied from the disk",
        [](VariantTableTest& t) {
@@ -117,12 +118,12 @@ TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
       {"printer ports",
        [](VariantTableTest&) {
          std::string ports;
-         for (const std::string& p : printing::PrinterPortNames(IsCeddkHardware())) ports += p + " ";
+         for (const std::string& p : printing::PrinterPortNames(platform::IsCeddkHardware())) ports += p + " ";
          return ports;
        },
        "LPT2: LPT1: ", "COM0: "},
       {"loop adapter port",
-       [](VariantTableTest&) { return instrument::LoopAdapterLink(IsCeddkHardware()).PortName(); }, "COM6:",
+       [](VariantTableTest&) { return instrument::LoopAdapterLink(platform::IsCeddkHardware()).PortName(); }, "COM6:",
        "COM0:"},
       {"saved-result sound", [](VariantTableTest&) { return Narrow(SoundFilePath(SoundFile::Save)); },
        "\\FlashDisk\\Melkaris\\Sounds\\rsult OK.wav", "\\Mounted_Volume\\Sounds\\action OK.wav"},
@@ -130,7 +131,7 @@ TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
   for (const VariantRow& row : rows) {
     for (bool ceddk : {false, true}) {
       SCOPED_TRACE(std::string(row.what) + (ceddk ? " on CEDDK" : " on Q57"));
-      SetCeddkHardware(ceddk);
+      platform::SetCeddkHardware(ceddk);
       temp_.MakeDir("FlashDisk/Melkaris");
       temp_.MakeDir("Mounted_Volume");
       EXPECT_EQ(row.observe(*this), ceddk ? row.ceddk : row.q57);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "store/database.h"
 #include "store/language.h"
@@ -92,7 +93,7 @@ platform::HResult KeysKeypadPage::OnLoaded() {
 }
 
 void KeysTest::SetUp() {
-  SetCeddkHardware(false);
+  platform::SetCeddkHardware(false);
   SoundsAllowed = false;
   MessageShown = false;
   AutoEditMode = false;

@@ -15,6 +15,7 @@
 
 #include "link_fixture.h"
 #include "platform/core/clock.h"
+#include "platform/core/hardware.h"
 #include "platform/core/thread.h"
 #include "sim/bluetooth/bluetooth_sim.h"
 #include "sim/pc/pc_peer.h"
@@ -42,7 +43,7 @@ class BluetoothTest : public testing::DeviceRootTest {
     link_.Close();
     if (sim_) sim_->Stop();
     peer_.Close();
-    SetCeddkHardware(false);
+    platform::SetCeddkHardware(false);
     SetBluetoothResetDriver(platform::kInvalidGpio);
   }
 
@@ -258,7 +259,7 @@ TEST_F(BringUpTest, CommandAnswerSplitOverTwoReadsKeepsProbing) {
 }
 
 TEST_F(BluetoothTest, ResetPulseOnTheCeddkDriverPin) {
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   platform::VirtualClock clock;
   PulseBluetoothReset();
   EXPECT_EQ(PinLevels(65), "") << "without a driver handle the pulse drives nothing";

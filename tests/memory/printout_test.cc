@@ -24,6 +24,7 @@
 #include "store/language.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
+#include "platform/core/hardware.h"
 
 namespace printing {
 namespace {
@@ -423,7 +424,7 @@ TEST_F(PrintoutTest, CeddkHardwarePrintsOnTheSharedPort) {
   sim::printer::PrinterSim shared;
   std::string error;
   ASSERT_TRUE(shared.Start("COM0", &error)) << error;
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   RemovePrinterLink();
   SetPrinterLink(std::make_shared<instrument::SerialLink>());
   printer_.Clear();

@@ -61,9 +61,10 @@ TEST_F(RecallLoadingTest, AMissingRequiredElementFailsTheLoad) {
     std::vector<std::string> required;
   } cases[] = {
       {u"OnRecallMenu", {"LayoutRoot", "CustomerName", "LocationName", "DepartmentName", "MeasurementNOName",
-                         "buttonContent", "NavBut"}},
+                         "buttonContent", "NavBut", "header", "RecallCLR", "LevelNamesList"}},
       {u"RecallSelectCustomer", {"LayoutRoot", "NameTextBox", "NewRecord", "Enter", "QWERTYKeyboard", "NavBut",
-                                 "TNameTextBox", "cursor", "OstanekTexta", "LevelNamesList"}},
+                                 "TNameTextBox", "cursor", "OstanekTexta", "LevelNamesList", "header", "Print",
+                                 "Confirm", "LevelNamesGrid", "AddNewCustomer"}},
       {u"RecallSelectLocation", {"LayoutRoot", "NameTextBox", "NewRecord", "Enter", "QWERTYKeyboard", "NavBut",
                                  "TNameTextBox", "cursor", "OstanekTexta"}},
       {u"RecallSelectDepartment", {"NavBut", "OstanekTexta"}},
@@ -105,7 +106,6 @@ TEST_F(RecallLoadingTest, ElementsOutsideTheRequiredListMayBeMissing) {
       {u"RecallDataContainer", "Page2"},
       {u"STDRecallMeasurement", "PrintPage"},
       {u"STDRecallMeasurement", "RpeParams"},
-      {u"OnRecallMenu", "RecallCLR"},
       {u"RecallMenu", "MeasurementData"},
   };
   for (const auto& c : cases) {

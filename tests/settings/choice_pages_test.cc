@@ -8,8 +8,8 @@
 #include "shell/page_switch.h"
 #include "shell/key_actions.h"
 #include "shell/program_flags.h"
+#include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
-#include "store/database.h"
 #include "store/language.h"
 #include "store/settings.h"
 #include "tests/settings/settings_fixture.h"
@@ -207,8 +207,8 @@ TEST_F(SettingsTest, OnTheCeddkHardwareTheLanguageFilesLieOnItsVolume) {
   ASSERT_NO_FATAL_FAILURE(
       testing_support::WriteLanguageFile(root_ + "/Mounted_Volume/Lang/GERMAN.db", {{15, "EINSTELLUNG"}}));
   struct CeddkFor {
-    CeddkFor() { SetCeddkHardware(true); }
-    ~CeddkFor() { SetCeddkHardware(false); }
+    CeddkFor() { platform::SetCeddkHardware(true); }
+    ~CeddkFor() { platform::SetCeddkHardware(false); }
   } ceddk;
   ShowSelectLang();
   ASSERT_TRUE(Click(*lang_, u"Lang2"));

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "settings/settings_rules.h"
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
-#include "store/database.h"
 
 namespace {
 
@@ -45,11 +45,11 @@ TEST(SettingsRules, LanguageButtonsNameTheirFilesOnEachHardware) {
       {true, 4, "\\Mounted_Volume\\Lang\\SPANISH.db"},        {true, 5, ""},
   };
   for (const Case& c : cases) {
-    SetCeddkHardware(c.ceddk);
+    platform::SetCeddkHardware(c.ceddk);
     const auto path = settings::LanguagePathOfButton(c.index);
     EXPECT_EQ(path ? platform::WideToUtf8(*path) : std::string(), c.path) << "index " << c.index;
   }
-  SetCeddkHardware(false);
+  platform::SetCeddkHardware(false);
 }
 
 TEST(SettingsRules, StartupFirmwareTextCarriesTheBuildNumberAndTwoOpenPairs) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "platform/sound/sound.h"
 #include "tests/support/scoped_state.h"
@@ -55,7 +56,7 @@ class CeddkKeysTest : public KeyTest {
   void Construct(Build build, bool keysIgnored = false) {
     KeysIgnored = keysIgnored;
     if (build == Build::Ceddk) {
-      SetCeddkHardware(true);
+      platform::SetCeddkHardware(true);
       keys_ = std::make_unique<HardKeys>(HardKeys::Unset{});
       keys_->InitCeddk();
     } else {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "tests/shell/hard_keys_fixture.h"
 
@@ -300,7 +301,7 @@ TEST_F(HardKeysTest, OutputsDriveTheirPins) {
 TEST_F(HardKeysTest, PreTestSafetyCheckPassesWhateverTheContactReads) {
   platform::GpioHandle h = platform::GpioOpen();
   for (bool ceddk : {false, true}) {
-    SetCeddkHardware(ceddk);
+    platform::SetCeddkHardware(ceddk);
     HardKeys::SetCeddkHandles(ceddk ? h : platform::kInvalidGpio, ceddk ? h : platform::kInvalidGpio);
     const std::uint32_t pin = ceddk ? ceddk_pin::kSafetyInput : q57_pin::kSafetyInput;
     for (int level : {0, 1}) {
@@ -310,14 +311,14 @@ TEST_F(HardKeysTest, PreTestSafetyCheckPassesWhateverTheContactReads) {
       EXPECT_TRUE(HardKeys::CheckSafetyInput(0, 0, 0));
     }
   }
-  SetCeddkHardware(false);
+  platform::SetCeddkHardware(false);
   HardKeys::SetCeddkHandles(platform::kInvalidGpio, platform::kInvalidGpio);
   platform::GpioClose(h);
 }
 
 TEST_F(HardKeysTest, TheNavigatorsOutputsGoThroughTheKeyObject) {
   Construct();
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   Pin(ceddk_pin::kSpeaker, 0);
   platform::GpioHandle h = platform::GpioOpen();
   HardKeys::SetCeddkHandles(h, h);
@@ -328,7 +329,7 @@ TEST_F(HardKeysTest, TheNavigatorsOutputsGoThroughTheKeyObject) {
 }
 
 TEST_F(HardKeysTest, OnTheCeddkHardwareTheHvOutputsDoNothing) {
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   platform::GpioHandle h = platform::GpioOpen();
   HardKeys::SetCeddkHandles(h, h);
   const std::size_t logBefore = GpioLog().size();

@@ -15,6 +15,7 @@
 #include "shell/window_timers.h"
 #include "store/database.h"
 #include "tests/shell/nav_fixture.h"
+#include "platform/core/hardware.h"
 
 namespace nav_test {
 namespace {
@@ -146,7 +147,7 @@ TEST_F(HostWindowTest, LoopAdapterPortArrivalAndRemoval) {
   // uses it.
   calls.clear();
   UsbCalibMode = false;
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   Device(true, u"COM6:");
   SharedPortUse = 1;
   Device(true, u"COM0:");
@@ -242,7 +243,7 @@ TEST_F(HostWindowTest, Message1022ClicksOnTheQ57Only) {
   platform::ui::PostMessage(host_->ContainerWindow(), kButtonSoundMessage, 3, 0);
   Pump();
   EXPECT_EQ(Sounds(), std::vector<std::string>{"click"});
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   platform::ui::PostMessage(host_->ContainerWindow(), kButtonSoundMessage, 3, 0);
   Pump();
   EXPECT_TRUE(Sounds().empty());

@@ -7,7 +7,7 @@
 #include "shell/keyboard_input.h"
 #include "app/registration.h"
 #include "controls/set_date_time.h"
-#include "store/database.h"
+#include "platform/core/hardware.h"
 #include "store/language.h"
 #include "store/program_state.h"
 #include "tests/shell/nav_fixture.h"
@@ -271,7 +271,7 @@ TEST_F(KeyboardInputTest, OnlyTheQ57DispatcherMovesTheFocus) {
     bool buttonFocused = false;
   };
   auto run = [this](const Case& c, bool ceddk, int scan) {
-    SetCeddkHardware(ceddk);
+    platform::SetCeddkHardware(ceddk);
     ShowPage(c.page);
     Scan({0x1C, 0x32});
     // A button the dispatcher never focuses holds the focus before the key.
@@ -284,7 +284,7 @@ TEST_F(KeyboardInputTest, OnlyTheQ57DispatcherMovesTheFocus) {
     o.after = Typed(c.page);
     o.sounds = Sounds();
     o.buttonFocused = platform::ui::FocusedElement() == pages_[c.page]->FindElement(c.button);
-    SetCeddkHardware(false);
+    platform::SetCeddkHardware(false);
     return o;
   };
   for (const Case& c : cases) {

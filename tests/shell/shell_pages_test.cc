@@ -1,6 +1,7 @@
 // The page navigator: current page and function, the stored last function,
 // visibility, per-page rows, returns, reloads after an auto test, and the
 // high-voltage outputs around page 4.
+#include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -210,7 +211,7 @@ TEST_F(ShowPageTest, HvOutputsIdleOnEnteringPageFourAndLowOnLeaving) {
 }
 
 TEST_F(ShowPageTest, CeddkHardwareLeavesTheHvPinsAlone) {
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   AddPage(4);
   AddPage(1);
   platform::SetPinLevel(69, 0);

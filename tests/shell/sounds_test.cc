@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/core/hardware.h"
 #include "platform/sound/sound.h"
 #include "tests/shell/overlays_fixture.h"
 
@@ -127,13 +128,13 @@ TEST_F(SoundsTest, TheShippedFilesAreRealWaveFiles) {
                 ReadFile(std::string(source) + "/xaml/sounds/" + name));
     EXPECT_TRUE(platform::PlayAsync(path, platform::SND_FILENAME | platform::SND_ASYNC)) << name;
   }
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   temp_.Write("Mounted_Volume/Sounds/action OK.wav", ReadFile(source + "/xaml/sounds/action OK.wav"));
   EXPECT_TRUE(platform::PlayAsync(SoundFilePath(SoundFile::Save), platform::SND_FILENAME));
 }
 
 TEST_F(SoundsTest, TheCeddkHardwarePlaysFromItsVolumeAndTracesOnlyClicksAndRefusals) {
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   AllowSounds();
   const std::vector<std::pair<std::function<void()>, std::string>> cases = {
       {PlayButtonSound, "buttonenabled.wav"}, {PlayDisabledSound, "enabledbeep.wav"},

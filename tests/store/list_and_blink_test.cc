@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/core/clock.h"
+#include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "tests/store/store_fixture.h"
 
@@ -105,7 +106,7 @@ TEST_F(BlinkTest, ARunningMeasurementOrAStopEndsItAtTheNextTick) {
 TEST_F(BlinkTest, WithoutTheShellsOperationsTheIndicatorPinIsDriven) {
   for (bool ceddk : {false, true}) {
     SCOPED_TRACE(ceddk ? "CEDDK" : "Q57");
-    SetCeddkHardware(ceddk);
+    platform::SetCeddkHardware(ceddk);
     std::uint32_t pin = ceddk ? 102 : 133;
     StartLedBlink();
     bool sawOn = false;
@@ -118,7 +119,7 @@ TEST_F(BlinkTest, WithoutTheShellsOperationsTheIndicatorPinIsDriven) {
     EXPECT_EQ(platform::GetPinLevel(pin), 0);
     clock_->Advance(1000);
   }
-  SetCeddkHardware(false);
+  platform::SetCeddkHardware(false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "store/language.h"
 #include "store/operators.h"
@@ -298,7 +299,7 @@ namespace {
 // The CEDDK hardware keeps its files under "\Mounted_Volume\" and never
 // flushes.
 TEST_F(StoreTest, CeddkHardwareUsesItsVolumeAndNeverFlushes) {
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   EXPECT_EQ(ResultsDatabasePath(), u"\\Mounted_Volume\\melkaris.db");
   EXPECT_EQ(LanguageFilePath(u"ENGLISH.db"), u"\\Mounted_Volume\\Lang\\ENGLISH.db");
   std::filesystem::create_directories(root_ + "/Mounted_Volume");
@@ -309,7 +310,7 @@ TEST_F(StoreTest, CeddkHardwareUsesItsVolumeAndNeverFlushes) {
   EXPECT_TRUE(std::filesystem::exists(root_ + "/Mounted_Volume/melkaris.db"));
   EXPECT_EQ(One("SELECT SettingValue FROM Settings WHERE SettingID = 44"),
             "\\Mounted_Volume\\Lang\\ITALIAN.db");
-  SetCeddkHardware(false);
+  platform::SetCeddkHardware(false);
 }
 
 }  // namespace

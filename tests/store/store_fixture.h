@@ -20,6 +20,7 @@
 #include "store/schema.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
+#include "platform/core/hardware.h"
 
 class StoreTest : public ::testing::Test {
  public:
@@ -33,7 +34,7 @@ class StoreTest : public ::testing::Test {
     AutoRunMode = false;
     BarcodeEntry = false;
     NewDatabase = false;
-    SetCeddkHardware(false);
+    platform::SetCeddkHardware(false);
   }
 
   void TearDown() override {

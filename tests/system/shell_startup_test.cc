@@ -10,6 +10,7 @@
 #include <sstream>
 #include <fstream>
 
+#include "platform/core/hardware.h"
 #include "platform/registry/registry.h"
 #include "sim/board/board_sim.h"
 #include "sim/common/pty_peer.h"
@@ -381,10 +382,10 @@ class CeddkDamagedDatabaseTest : public DamagedDatabaseTest {
   // The test writes the database where the CEDDK program keeps it.
   void SetUp() override {
     DamagedDatabaseTest::SetUp();
-    SetCeddkHardware(true);
+    platform::SetCeddkHardware(true);
   }
   void TearDown() override {
-    SetCeddkHardware(false);
+    platform::SetCeddkHardware(false);
     DamagedDatabaseTest::TearDown();
   }
 };

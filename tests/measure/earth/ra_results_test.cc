@@ -13,6 +13,7 @@
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/record_store_test.h"
+#include "platform/core/hardware.h"
 
 namespace earth {
 namespace {
@@ -187,13 +188,13 @@ TEST_F(RaRecordStoreTest, CeddkSaveSkipsTheFlashFlush) {
     bool flushed;
   };
   for (const Case c : {Case{false, true}, Case{true, false}}) {
-    SetCeddkHardware(c.ceddk);
+    platform::SetCeddkHardware(c.ceddk);
     const auto before = FlushFlashDiskCount();
     RAResults record(ThirtyMilliampere(12.34f, u"12.3"), customer_);
     record.Save();
     EXPECT_EQ(FlushFlashDiskCount() > before, c.flushed) << "ceddk " << c.ceddk;
   }
-  SetCeddkHardware(false);
+  platform::SetCeddkHardware(false);
   EXPECT_EQ(One("SELECT count(*) FROM RAResults"), "2");
 }
 

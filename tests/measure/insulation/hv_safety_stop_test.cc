@@ -15,6 +15,7 @@
 #include "instrument/run_control.h"
 #include "measure/insulation/hv_rules.h"
 #include "measure/insulation/hv_ui.h"
+#include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "platform/ui/ui.h"
 #include "shell/board_link.h"
@@ -51,7 +52,7 @@ class HvSafetyStopTest : public testing_support::TempRootTest, public testing::W
     ResetProgramState();
     temp_.MakeDir("Mounted_Volume");
     temp_.MakeDir("dev");
-    SetCeddkHardware(true);
+    platform::SetCeddkHardware(true);
     ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
     ASSERT_NO_FATAL_FAILURE(testing_support::StartProgramUi(&app_));
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);

@@ -15,6 +15,7 @@
 #include "store/levels.h"
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
+#include "platform/core/hardware.h"
 
 namespace loop {
 namespace {
@@ -334,7 +335,7 @@ TEST_F(ZlineRecordStoreTest, SavesEveryColumnBothBlobsAndLoadsThemBack) {
 }
 
 TEST_F(ZlineRecordStoreTest, CeddkSavesWithoutFlushAndTextsAreCut) {
-  SetCeddkHardware(true);
+  platform::SetCeddkHardware(true);
   ZlineValues v = Full();
   v.limitTypeText = std::u16string(40, u'x');
   const std::uint64_t flushes = FlushFlashDiskCount();
