@@ -37,7 +37,6 @@ namespace {
 constexpr int kAutoTestId = 3;
 constexpr int kSteps = 8;
 
-using bench_support::Median;
 using bench_support::StoredHeader;
 
 class Device {
@@ -164,10 +163,7 @@ void BM_FilingAgainstSave(benchmark::State& state) {
     saves.push_back(*save);
     filings.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  const double saved = Median(saves), filing = Median(filings);
-  state.counters["save_ms"] = saved;
-  state.counters["filing_ms"] = filing;
-  state.counters["ratio"] = saved > 0 ? filing / saved : 0.0;
+  bench_support::ReportMedians(state, "filing_ms", filings, "save_ms", saves);
 }
 BENCHMARK(BM_FilingAgainstSave)->Arg(1000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -50,7 +50,6 @@ namespace fs = std::filesystem;
 
 using bench_support::BenchRecord;
 using bench_support::kMeasurementsPerCustomer;
-using bench_support::Median;
 
 // A device root with a results database holding `measurements` rows, each
 // with both blobs and a result row, spread over customers of 100 each, and
@@ -178,10 +177,7 @@ void BM_SaveAgainstFloor(benchmark::State& state) {
     saves.push_back(*save);
     floors.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  const double saved = Median(saves), floor = Median(floors);
-  state.counters["save_ms"] = saved;
-  state.counters["floor_ms"] = floor;
-  state.counters["ratio"] = floor > 0 ? saved / floor : 0.0;
+  bench_support::ReportMedians(state, "save_ms", saves, "floor_ms", floors);
 }
 BENCHMARK(BM_SaveAgainstFloor)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -246,10 +242,7 @@ void BM_ExportAgainstPlainTools(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(tmp, ec);
   if (exports.empty()) return;
-  const double exported = Median(exports), plain = Median(plains);
-  state.counters["export_ms"] = exported;
-  state.counters["plain_ms"] = plain;
-  state.counters["ratio"] = plain > 0 ? exported / plain : 0.0;
+  const double exported = bench_support::ReportMedians(state, "export_ms", exports, "plain_ms", plains);
   state.counters["us_per_measurement"] = exported * 1000.0 / measurements;
 }
 BENCHMARK(BM_ExportAgainstPlainTools)->Arg(2000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);

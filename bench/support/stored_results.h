@@ -2,9 +2,10 @@
 // folder whose results database holds a given number of stand-alone stored
 // measurements (both blobs and a result row each, 100 a customer, as a
 // device in use carries them), and a result record's save as a measurement
-// page runs it.
+// page runs it; and the lines that print a comparison timed side by side.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -134,6 +135,18 @@ inline std::optional<double> TimeOneSave(Customer& customer) {
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Prints a comparison timed side by side in one run: the median of each side
+// under its own name, and the first over the second as "ratio" (0 when the
+// second has no figure). Returns the first side's median.
+inline double ReportMedians(benchmark::State& state, const char* name, const std::vector<double>& ms,
+                            const char* againstName, const std::vector<double>& againstMs) {
+  const double median = Median(ms), against = Median(againstMs);
+  state.counters[name] = median;
+  state.counters[againstName] = against;
+  state.counters["ratio"] = against > 0 ? median / against : 0.0;
+  return median;
 }
 
 }  // namespace bench_support

@@ -45,6 +45,15 @@ std::vector<DataRow> Rows3(const std::string& function, std::vector<DataRow> row
   return Join(rows, Footer());
 }
 
+// A stored result a case shows: what it is, its measurement type, its result
+// table and its columns.
+struct StoredCase {
+  const char* what;
+  int type;
+  const char* table;
+  Columns columns;
+};
+
 class RendererTest : public RecallViewerTest {
  protected:
   void ShowStored(int type, const std::string& table, const Columns& columns, int timeMeasured = 0) {
@@ -728,12 +737,7 @@ TEST_F(RendererTest, EveryResultLineSitsBelowTheHeaderWithoutCoveringAnother) {
                          {"Result_UL12_TEXT", "400 V"},
                          {"Result_UL23_TEXT", "401 V"},
                          {"Result_UL31_TEXT", "399 V"}};
-  const struct {
-    const char* what;
-    int type;
-    const char* table;
-    Columns columns;
-  } cases[] = {
+  const StoredCase cases[] = {
       {"phase", 12, "PHASEROTResults", phase},
       {"power", 5, "POWERResults", kPower},
       {"RCD ramp", 8, "RCDResults", With(kRcd, {{"MODE", 4}, {"Result_ID_TEXT", "18.0 mA"}})},
@@ -878,12 +882,7 @@ TEST_F(RendererTest, EveryResultLineStandsOnOneBaseline) {
 
 // The verdict icon stood one pixel under the record's date and time.
 TEST_F(RendererTest, TheVerdictIconKeepsClearOfTheDateAndTime) {
-  const struct {
-    const char* what;
-    int type;
-    const char* table;
-    Columns columns;
-  } cases[] = {
+  const StoredCase cases[] = {
       {"RCD", 8, "RCDResults", kRcd},
       {"HV", 4, "HVFlashResults", kHv},
       {"residual voltage (icon moved left)", 7, "URESResults", kUres},
