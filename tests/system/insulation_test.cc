@@ -3,6 +3,7 @@
 // the line, the values and verdicts on the screen, the HV probe question,
 // READY and the hold-to-run test, the stored result and a picture of each
 // page with its result.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,8 +33,18 @@ class KalvorInsulationTest : public BoardPageTest {
     return n;
   }
   bool Received(const std::string& prefix) { return CountStarting(prefix) > 0; }
-  // START held down on its pin for `ms`, as a user's finger would.
-  void HoldStart(int ms) { HoldPin(kStartPin, 0, ms); }
+  // START held down on its pin, as a user's finger holds it for a
+  // hold-to-run test, until the test has run: `started` holds and the board
+  // has had the running test's read request twice, so its first readings
+  // were taken. Then START is let go. A hold of a fixed time ended, on a busy
+  // machine, before the first readings (the run then ends without a result:
+  // no verdict, nothing SAVE could refuse) or even before the start frame.
+  void HoldStartUntilRun(const std::function<bool()>& started, const std::string& what) {
+    ASSERT_NO_FATAL_FAILURE(HoldPin(kStartPin, 0, 0));
+    EXPECT_TRUE(testing_support::WaitFor([&] { return started() && CountStarting(">01R700::252") >= 2; }, 15000))
+        << what;
+    ReleaseHolds();
+  }
 };
 
 TEST_F(KalvorInsulationTest, ManualRunShowsItsValuesAVerdictAndIsStored) {
@@ -82,10 +93,9 @@ TEST_F(KalvorInsulationTest, HvProbeQuestionReadyAndAHoldToRunTest) {
   EXPECT_FALSE(Received(">01P700")) << "nothing reaches the board before the test starts";
   EXPECT_FALSE(Received(">01S70"));
 
-  HoldStart(3000);
-  EXPECT_TRUE(testing_support::WaitFor([&] { return Received(">01S700:"); }, 10000)) << "no start frame";
+  HoldStartUntilRun([&] { return Received(">01S700:") && Shows("PFResult", "\"510\""); },
+                    "held START never ran the test and showed its voltage");
   EXPECT_EQ(CountStarting(">01P700:"), 2) << "the limit frame goes twice before the start";
-  WaitShows("PFResult", "\"510\"");
   EXPECT_TRUE(testing_support::WaitFor([&] { return Received(">01E799::001"); }, 15000))
       << "releasing START never stopped the test";
   WaitShows("statusicon.OK", "Image");
@@ -105,8 +115,7 @@ TEST_F(KalvorInsulationTest, BurnModeRunsWithoutVerdictAndIsNotSaved) {
       << "the first START never asked for the probe";
   ASSERT_EQ(Panel("click MessageYes").back(), "ok");
   WaitShows("ReadyText", "READY");
-  HoldStart(2500);
-  EXPECT_TRUE(testing_support::WaitFor([&] { return Received(">01S703:"); }, 10000)) << "no BURN start frame";
+  HoldStartUntilRun([&] { return Received(">01S703:"); }, "held START never ran the BURN test");
   EXPECT_TRUE(testing_support::WaitFor([&] { return Received(">01E799::001"); }, 15000))
       << "releasing START never stopped the test";
   EXPECT_TRUE(testing_support::WaitFor([&] { return LastLevel(69) == 1 && LastLevel(55) == 0; }, 5000))
