@@ -333,8 +333,6 @@ const std::vector<KnownDefect>& KnownBeingMended() {
        "in the time limit types the time tab TsetTab lies over WireTab, both showing the time"},
       {"ZlineLoopUI", "", "TsetTab takes touches but is covered",
        "the open time tab's look TsetCheckedTab lies over TsetTab"},
-      {"STDRecallMeasurement", "record of type 3", "RecallResult1Text \"U:\" and RecallResult1Value",
-       "the insulation record's voltage label runs into its value"},
   };
   return known;
 }
