@@ -345,10 +345,6 @@ const std::vector<KnownDefect>& KnownBeingMended() {
        "in the time limit types the time tab TsetTab lies over WireTab, both showing the time"},
       {"ZlineLoopUI", "", "TsetTab takes touches but is covered",
        "the open time tab's look TsetCheckedTab lies over TsetTab"},
-      {"STDRecallMeasurement", "", "\"CUSTOMER WITH A LONG NAME 1\" is cut",
-       "a long customer name runs out of the viewer's data value box"},
-      {"STDRecallMeasurement", "record of type 3", "RecallResult1Text \"U:\" and RecallResult1Value",
-       "the insulation record's voltage label runs into its value"},
       // Found by this test once the pages after the language page were
       // looked at in English: the header line is 28 px high above the main
       // result, and the English table gives these functions a second line,
