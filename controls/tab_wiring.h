@@ -55,6 +55,15 @@ void WireClicks(Page* page, std::initializer_list<ClickHandler<Page>> buttons) {
 template <class Page>
 using ChoiceHandler = void (Page::*)(int index);
 
+// The event handler that hands one index to a page's choice handler.
+template <class Page>
+auto ChoiceCall(Page* page, ChoiceHandler<Page> choose, int index) {
+  return [page, choose, index](platform::ui::Element*, const platform::ui::EventArgs&) {
+    (page->*choose)(index);
+    return platform::S_OK;
+  };
+}
+
 // Each button of `buttons` (an array of element references, indexed by the
 // value it chooses) hands its index to `choose` when clicked.
 template <class Page, class Buttons>
@@ -63,11 +72,7 @@ void WireChoiceClicks(Page* page, const Buttons& buttons, ChoiceHandler<Page> ch
     const platform::ui::Ref<platform::ui::ButtonBase> button = buttons[i];
     if (!button) continue;
     const int index = static_cast<int>(i);
-    button->Click().Add(platform::ui::Delegate::Make(&buttons[i], [page, choose, index](platform::ui::Element*,
-                                                                                       const platform::ui::EventArgs&) {
-      (page->*choose)(index);
-      return platform::S_OK;
-    }));
+    button->Click().Add(platform::ui::Delegate::Make(&buttons[i], ChoiceCall(page, choose, index)));
   }
 }
 
@@ -78,10 +83,6 @@ void WireChoiceChecks(Page* page, const Buttons& buttons, ChoiceHandler<Page> ch
     const platform::ui::Ref<platform::ui::RadioButton> button = buttons[i];
     if (!button) continue;
     const int index = static_cast<int>(i);
-    button->Checked().Add(platform::ui::Delegate::Make(&buttons[i], [page, choose, index](platform::ui::Element*,
-                                                                                         const platform::ui::EventArgs&) {
-      (page->*choose)(index);
-      return platform::S_OK;
-    }));
+    button->Checked().Add(platform::ui::Delegate::Make(&buttons[i], ChoiceCall(page, choose, index)));
   }
 }

@@ -52,8 +52,8 @@ void OnDiskArrival(std::u16string_view name) {
   std::shared_ptr<UsbDisk> one = UsbDiskSlot(1);
   std::shared_ptr<UsbDisk> two = UsbDiskSlot(2);
   const std::shared_ptr<UsbDisk>& other = one ? one : two;
-  const NewDiskPlace place =
-      PlaceNewDisk(one != nullptr, two != nullptr, other ? other->GetLastLabelChar() : '\0', platform::IsCeddkHardware());
+  const NewDiskPlace place = PlaceNewDisk(one != nullptr, two != nullptr, other ? other->GetLastLabelChar() : '\0',
+                                          platform::IsCeddkHardware());
   if (place.slot == 0) return;
   SetUsbDiskSlot(place.slot, CheckUsbDisk(std::make_shared<UsbDisk>(), place.folderName, name));
 }

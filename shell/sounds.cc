@@ -34,7 +34,8 @@ void PlayGated(SoundFile file, std::string_view debugLine, Gate gate) {
 }  // namespace
 
 std::u16string SoundFilePath(SoundFile file) {
-  std::u16string path = platform::IsCeddkHardware() ? u"\\Mounted_Volume\\Sounds\\" : u"\\FlashDisk\\Melkaris\\Sounds\\";
+  std::u16string path =
+      platform::IsCeddkHardware() ? u"\\Mounted_Volume\\Sounds\\" : u"\\FlashDisk\\Melkaris\\Sounds\\";
   switch (file) {
     case SoundFile::Button: return path + u"buttonenabled.wav";
     case SoundFile::Disabled: return path + u"enabledbeep.wav";

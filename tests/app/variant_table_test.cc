@@ -78,10 +78,14 @@ TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
       {"USB disk marker folder", [](VariantTableTest&) { return Narrow(MarkerFolder()); }, "\\USB HD\\",
        "\\Hard Disk\\"},
       {"first arriving disk",
-       [](VariantTableTest&) { return std::string(PlaceNewDisk(false, false, '\0', platform::IsCeddkHardware()).folderName); },
+       [](VariantTableTest&) {
+         return std::string(PlaceNewDisk(false, false, '\0', platform::IsCeddkHardware()).folderName);
+       },
        "USB HD", "Hard Disk"},
       {"second arriving disk",
-       [](VariantTableTest&) { return std::string(PlaceNewDisk(true, false, '\0', platform::IsCeddkHardware()).folderName); },
+       [](VariantTableTest&) {
+         return std::string(PlaceNewDisk(true, false, '\0', platform::IsCeddkHardware()).folderName);
+       },
        "USB HD2", "Hard Disk2"},
       {"updater copied from the disk",
        [](VariantTableTest& t) {

@@ -153,8 +153,8 @@ TEST_F(ZlinePageTest, EveryElementOfItsLayoutIsRequired) {
                             "LeadsCompensatedText", "ZlineParams", "progressBar",   "TOLVALPE"};
   for (const char* name : elements) {
     SCOPED_TRACE(name);
-    ASSERT_NO_FATAL_FAILURE(
-        xaml_.Replace(u"ZlineLoopUI", std::string("x:Name=\"") + name + "\"", std::string("x:Name=\"") + name + "Gone\""));
+    const std::string attribute = std::string("x:Name=\"") + name + "\"";
+    ASSERT_NO_FATAL_FAILURE(xaml_.Replace(u"ZlineLoopUI", attribute, std::string("x:Name=\"") + name + "Gone\""));
     Ref<UserControl> control;
     EXPECT_EQ(CreateControl(u"ZlineLoopUI", &control), platform::E_FAIL);
     EXPECT_NE(platform::ui::LastLoadError().find(std::string("\"") + name + "\" is missing"), std::string::npos)
