@@ -2,7 +2,9 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -140,6 +142,22 @@ void IspSimulator::Serve() {
   // A byte's time on the wire is some tens of microseconds; the default
   // timer slack of the waits (50 us) would hand the host each answer late.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  // The chip is hardware that never waits for a processor: a short time
+  // slice lets the thread, when its frame falls due, take the processor from
+  // a busy machine's long-running work instead of queueing behind it. Kernels
+  // without the setting keep the default.
+  struct {  // the kernel's struct sched_attr, version 1
+    std::uint32_t size, policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+    std::uint32_t utilMin, utilMax;
+  } attr{};
+  attr.size = sizeof attr;
+  attr.policy = SCHED_OTHER;
+  attr.runtime = 100000;  // ns
+  ::syscall(SYS_sched_setattr, 0, &attr, 0U);
   const int fd = peer_.MasterFd();
   const std::uint64_t byteNs = options_.baud ? 10ull * 1000000000ull / options_.baud : 0;
   std::deque<WireByte> outgoing;  // on the wire towards the host

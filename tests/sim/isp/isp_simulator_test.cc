@@ -82,7 +82,9 @@ class Host {
 // A command sent right before the reset line goes high was lost: the
 // simulator saw the line change before the terminal had handed over the
 // bytes, and the chip, already held, ignored them. A real chip has heard them
-// by then. Many rounds, since each gives the race only a short window.
+// by then. Many rounds, since each gives the race only a short window. At a
+// wire rate the reset must also silence the answer still on the line, or its
+// tail greets the next synchronisation.
 TEST(IspSimulator, BytesSentBeforeAResetReachTheChip) {
   // Without a wire rate, and with one, where bytes wait on the line model.
   for (const std::uint32_t baud : {0u, 230400u}) {
