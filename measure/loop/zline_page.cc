@@ -421,15 +421,12 @@ void ZlineLoopUI::ConfigurePage() {
   box_->LinkStatusIcon(statusIcon_);
   if (modeButtons6_[kBoardLL]) modeButtons6_[kBoardLL]->SetContent(u"LOOP L/L");
 
-  for (const Ref<SetLimit>& c : {section_, conductors_}) {
-    if (c) c->ReselectSavedPreset();
-  }
+  for (SetLimit* c : {section_.get(), conductors_.get()}) c->ReselectSavedPreset();
   ConfigureResultBox(mode_);
   ShowResultCaption();
   ShowLimitTexts();
 
-  for (const Ref<SetLimit>& c : {fuseBreaking_, mcbBreaking_}) {
-    if (!c) continue;
+  for (const Ref<SetLimit>& c : {fuseBreaking_.ref(), mcbBreaking_.ref()}) {
     ShowElement(c, true);
     c->ReselectSavedPreset();
     c->ShowPresetValues();
