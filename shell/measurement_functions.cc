@@ -1,5 +1,6 @@
 #include "shell/measurement_functions.h"
 
+#include <atomic>
 #include <utility>
 
 #include "store/auto_test_save.h"
@@ -11,8 +12,8 @@ std::vector<MeasurementFunction>& Registered() {
   return functions;
 }
 
-int& Generation() {
-  static int generation = 0;
+std::atomic<int>& Generation() {
+  static std::atomic<int> generation{0};
   return generation;
 }
 
@@ -40,4 +41,4 @@ const MeasurementFunction* FindMeasurementFunction(PageId pageId) {
   return nullptr;
 }
 
-int MeasurementFunctionsGeneration() { return Generation(); }
+int MeasurementFunctionsGeneration() { return Generation().load(); }

@@ -22,7 +22,7 @@ struct MeasurementFunction {
   // of its auto-test steps.
   PageId pageId = -1;
   const char16_t* pageClass = nullptr;
-  // Its result table ("RISOResults"): the rows of its stored results.
+  // Its result table (the function's name in capitals plus "Results").
   const char* resultTable = nullptr;
   // Its page's captions, in the order they are applied.
   std::vector<PageTextRow> pageTexts;
