@@ -21,6 +21,19 @@
 #include "controls/set_timer.h"
 #include "controls/ui_limit.h"
 #include "measure/autotest/autotest_recall.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/earth/ra_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/loop/zline_function.h"
+#include "measure/power/power_function.h"
+#include "measure/rcd/rcd_function.h"
+#include "measure/supply/clamp_function.h"
+#include "measure/supply/leak_function.h"
+#include "measure/supply/phase_function.h"
+#include "measure/supply/ures_function.h"
+#include "measure/visual/visual_function.h"
 #include "measure/continuity/rpe_pages.h"
 #include "measure/insulation/hv_ui.h"
 #include "measure/insulation/riso_ui.h"
@@ -259,7 +272,24 @@ HResult RegisterUserControls(std::span<const ControlRegistration> table) {
   return hr;
 }
 
+void RegisterMeasurementFunctions() {
+  continuity::RegisterRpe2WireFunction();
+  continuity::RegisterRpe4WireFunction();
+  insulation::RegisterRisoFunction();
+  insulation::RegisterHvFunction();
+  power::RegisterPowerFunction();
+  supply::RegisterClampFunction();
+  supply::RegisterUresFunction();
+  rcd::RegisterRcdFunction();
+  loop::RegisterZlineFunction();
+  earth::RegisterRaFunction();
+  supply::RegisterLeakFunction();
+  supply::RegisterPhaseFunction();
+  visual::RegisterVisualFunction();
+}
+
 HResult RegisterUserControls() {
+  RegisterMeasurementFunctions();
   const HResult hr = RegisterUserControls(ControlRegistrationTable());
   // The printing's off-screen data containers are made by class, as every
   // control is.

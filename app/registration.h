@@ -67,6 +67,11 @@ std::span<const ControlRegistration> ControlRegistrationTable();
 // Registers one row's class with the runtime application.
 platform::HResult Register(const ControlRegistration& row);
 
+// Registers every measurement function built into the program with the
+// shared machinery (shell/measurement_functions.h), one line per function,
+// in the order of their step buttons. RegisterUserControls does it first.
+void RegisterMeasurementFunctions();
+
 // Registers the table from first to last; stops at the first negative result,
 // writing "RegisterUserControls failed." to the debug output, and returns it.
 // 0 when every class is registered.

@@ -4,6 +4,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/binder.h"
 #include "shell/auto_run.h"
+#include "shell/measurement_functions.h"
 #include "shell/messages.h"
 #include "shell/sounds.h"
 #include "store/auto_tests.h"
@@ -16,21 +17,13 @@ using platform::ui::EventArgs;
 using platform::ui::Ref;
 using platform::ui::Visibility;
 
-const std::array<AUTOSelectStep::FunctionButton, 13> AUTOSelectStep::kFunctionButtons{{
-    {u"ButtonRpe2Wire", u"BOOTRPE2WIRE", 1},
-    {u"ButtonRpe4Wire", u"BOOTRPE4WIRE", 2},
-    {u"ButtonRiso", u"BOOTRISO", 3},
-    {u"ButtonHVFlash", u"BOOTDIELECTRIC", 4},
-    {u"ButtonP_U_Isoc", u"BOOTPOWER", 5},
-    {u"ButtonILeakClamp", u"BOOTCLAMP", 6},
-    {u"ButtonUresTres", u"BOOTURES", 7},
-    {u"ButtonRCD", u"BOOTRCD", 8},
-    {u"ButtonZLineLopp", u"BOOTLOOP", 9},
-    {u"ButtonRA", u"BOOTRA", 10},
-    {u"ButtonILeak", u"BOOTLEAK", 11},
-    {u"Button3PRot", u"BOOTPHASE", 12},
-    {u"ButtonVisual", u"BOOTVISUAL", 50},
-}};
+std::vector<AUTOSelectStep::FunctionButton> AUTOSelectStep::FunctionButtons() {
+  std::vector<FunctionButton> buttons;
+  for (const MeasurementFunction& f : MeasurementFunctions()) {
+    if (f.stepButton && f.stepCaption) buttons.push_back({f.stepButton, f.stepCaption, f.pageId});
+  }
+  return buttons;
+}
 
 AUTOSelectStep::AUTOSelectStep() = default;
 AUTOSelectStep::~AUTOSelectStep() = default;
@@ -42,8 +35,11 @@ HResult AUTOSelectStep::BindElements() {
       .Required(nameTextBox_, u"NameTextBox")
       .Required(endButton_, u"EndButton")
       .Required(endCaption_, u"BOOTEND");
-  for (std::size_t i = 0; i < kFunctionButtons.size(); ++i) {
-    bind.Required(buttons_[i], kFunctionButtons[i].button).Required(captions_[i], kFunctionButtons[i].caption);
+  functionButtons_ = FunctionButtons();
+  buttons_.assign(functionButtons_.size(), nullptr);
+  captions_.assign(functionButtons_.size(), nullptr);
+  for (std::size_t i = 0; i < functionButtons_.size(); ++i) {
+    bind.Required(buttons_[i], functionButtons_[i].button).Required(captions_[i], functionButtons_[i].caption);
   }
   bind.Required(header_, u"Header");
   return bind.Result() == platform::S_OK ? platform::S_OK : platform::E_FAIL;
@@ -53,10 +49,10 @@ HResult AUTOSelectStep::OnLoaded() {
   const HResult hr = BindElements();
   if (nameTextBox_) nameTextBox_->Click().Add(Delegate::Bind(this, &AUTOSelectStep::OnNameClick));
   if (endButton_) endButton_->Click().Add(Delegate::Bind(this, &AUTOSelectStep::OnEndClick));
-  for (std::size_t i = 0; i < kFunctionButtons.size(); ++i) {
+  for (std::size_t i = 0; i < functionButtons_.size(); ++i) {
     if (!buttons_[i]) continue;
-    const int type = kFunctionButtons[i].type;
-    buttons_[i]->Click().Add(Delegate::Make(&kFunctionButtons[i], [this, type](Element*, const EventArgs&) {
+    const int type = functionButtons_[i].type;
+    buttons_[i]->Click().Add(Delegate::Make(&functionButtons_[i], [this, type](Element*, const EventArgs&) {
       ChooseFunction(type);
       return platform::S_OK;
     }));
@@ -87,8 +83,8 @@ void AUTOSelectStep::ShowForTest(std::shared_ptr<AutoTest> test) {
 void AUTOSelectStep::ShowStepCounts() {
   Lock lock(mutex_);
   counts_ = test_ ? CountStepTypes(SlotsOf(*test_)) : StepTypeCounts{};
-  for (std::size_t i = 0; i < kFunctionButtons.size(); ++i) {
-    if (buttons_[i]) buttons_[i]->SetText(StepBadgeText(counts_[static_cast<std::size_t>(kFunctionButtons[i].type)]));
+  for (std::size_t i = 0; i < functionButtons_.size(); ++i) {
+    if (buttons_[i]) buttons_[i]->SetText(StepBadgeText(counts_[static_cast<std::size_t>(functionButtons_[i].type)]));
   }
 }
 
@@ -203,8 +199,8 @@ StepTypeCounts AUTOSelectStep::Counts() const {
 }
 
 Ref<platform::ui::Button> AUTOSelectStep::FunctionButtonOf(int type) const {
-  for (std::size_t i = 0; i < kFunctionButtons.size(); ++i) {
-    if (kFunctionButtons[i].type == type) return buttons_[i];
+  for (std::size_t i = 0; i < functionButtons_.size(); ++i) {
+    if (functionButtons_[i].type == type) return buttons_[i];
   }
   return nullptr;
 }

@@ -14,9 +14,9 @@
 // state is guarded by one lock, never held across a page switch.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "autotest/edit_rules.h"
 #include "platform/core/result.h"
@@ -42,7 +42,9 @@ class AUTOSelectStep : public ShellPage {
     const char16_t* caption;
     int type;
   };
-  static const std::array<FunctionButton, 13> kFunctionButtons;
+  // The buttons of the registered measurement functions
+  // (shell/measurement_functions.h), in their registration order.
+  static std::vector<FunctionButton> FunctionButtons();
 
   AUTOSelectStep();
   ~AUTOSelectStep() override;
@@ -50,7 +52,8 @@ class AUTOSelectStep : public ShellPage {
   // Binds the elements, then the handlers of those found; BindElements'
   // result.
   platform::HResult OnLoaded();
-  // The 32 named elements; 0 when all were found, else 0x80004005.
+  // The named elements, two per function button; 0 when all were found,
+  // else 0x80004005.
   platform::HResult BindElements();
 
   // The test becomes the page's and is shown; no test: nothing is stored
@@ -101,7 +104,10 @@ class AUTOSelectStep : public ShellPage {
   platform::ui::Ref<platform::ui::Button> nameTextBox_;
   platform::ui::Ref<platform::ui::RadioButton> endButton_;
   platform::ui::Ref<platform::ui::TextBlock> endCaption_;
-  std::array<platform::ui::Ref<platform::ui::Button>, 13> buttons_;
-  std::array<platform::ui::Ref<platform::ui::TextBlock>, 13> captions_;
+  // The function buttons as bound, in FunctionButtons' order; fixed once
+  // bound.
+  std::vector<FunctionButton> functionButtons_;
+  std::vector<platform::ui::Ref<platform::ui::Button>> buttons_;
+  std::vector<platform::ui::Ref<platform::ui::TextBlock>> captions_;
   platform::ui::Ref<platform::ui::TextBlock> header_;
 };

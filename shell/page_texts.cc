@@ -1,4 +1,8 @@
 #include "shell/page_texts.h"
+
+#include <mutex>
+
+#include "shell/measurement_functions.h"
 #include "shell/page_ids.h"
 
 #include "store/language.h"
@@ -12,9 +16,13 @@ namespace {
 
 constexpr int kSelectCustomerHeaderText = 266;
 
-}  // namespace
+constexpr PageId kLanguageOrder[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
+                                     6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
+                                     13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
 
-const std::vector<PageTexts>& PageTextTable() {
+// The texts of the pages that belong to no measurement function; those of a
+// function come with its registration.
+const std::vector<PageTexts>& ShellPageTexts() {
   static const std::vector<PageTexts> table = {
     {0, u"BootScreen", {
         {u"BOOTRPE2WIRE", 1, TextSetter::L},
@@ -119,247 +127,6 @@ const std::vector<PageTexts>& PageTextTable() {
         {u"Lang5", 62, TextSetter::RC},
         {u"HeaderText", 14, TextSetter::L},
     }},
-    {11, u"LeakCurrent", {
-        {u"FunctionName", 12, TextSetter::L},
-        {u"FunctionName1", 12, TextSetter::L},
-        {u"FunctionName2", 12, TextSetter::L},
-        {u"FunctionName3", 12, TextSetter::L},
-        {u"FunctionName4", 12, TextSetter::L},
-        {u"Voltageunit1", 81, TextSetter::L},
-        {u"Mode", 47, TextSetter::RT},
-        {u"Limit", 48, TextSetter::RT},
-        {u"PolairtyTab", 280, TextSetter::RT},
-        {u"Range", 49, TextSetter::RT},
-        {u"ModeClamp", 50, TextSetter::RC},
-        {u"ModeSocker", 51, TextSetter::RC},
-        {u"POLPOS", 54, TextSetter::RC},
-        {u"POLNEG", 53, TextSetter::RC},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {6, u"IleakClampUI", {
-        {u"Header1", 11, TextSetter::L},
-        {u"Header2", 11, TextSetter::L},
-        {u"Header3", 11, TextSetter::L},
-        {u"Range", 49, TextSetter::RT},
-        {u"Limit", 48, TextSetter::RT},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {12, u"Rot3PUI", {
-        {u"Header", 10, TextSetter::L},
-        {u"UL12", 78, TextSetter::L},
-        {u"UL23", 79, TextSetter::L},
-        {u"UL31", 80, TextSetter::L},
-        {u"ReadyText", 208, TextSetter::L},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {5, u"PUIsocUI", {
-        {u"Header", 9, TextSetter::L},
-        {u"Header1", 9, TextSetter::L},
-        {u"Header2", 9, TextSetter::L},
-        {u"Header3", 9, TextSetter::L},
-        {u"Header4", 9, TextSetter::L},
-        {u"ULN", 81, TextSetter::L},
-        {u"IL", 82, TextSetter::L},
-        {u"PN", 83, TextSetter::L},
-        {u"PF", 84, TextSetter::L},
-        {u"IPE", 85, TextSetter::L},
-        {u"IPEMAX", 86, TextSetter::L},
-        {u"PowerLimit", 48, TextSetter::RT},
-        {u"RCDPOL", 280, TextSetter::RT},
-        {u"POLPOS", 54, TextSetter::RC},
-        {u"POLNEG", 53, TextSetter::RC},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {7, u"UresTresUI", {
-        {u"Header", 8, TextSetter::L},
-        {u"Header1", 8, TextSetter::L},
-        {u"Header2", 8, TextSetter::L},
-        {u"Header3", 8, TextSetter::L},
-        {u"Header4", 8, TextSetter::L},
-        {u"UIN", 87, TextSetter::L},
-        {u"UTRIG", 88, TextSetter::L},
-        {u"UResConnection", 89, TextSetter::RT},
-        {u"Mode", 47, TextSetter::RT},
-        {u"LimitU", 94, TextSetter::RT},
-        {u"Connection2Wire", 90, TextSetter::RC},
-        {u"Connection4Wire", 91, TextSetter::RC},
-        {u"Time1SButton", 92, TextSetter::RC},
-        {u"Time6SButton", 93, TextSetter::RC},
-        {u"ModeLinear", 68, TextSetter::RC},
-        {u"ModeNoNLinear", 97, TextSetter::RC},
-        {u"DisconnectText", 235, TextSetter::L},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {10, u"RAMeasurement", {
-        {u"Header", 7, TextSetter::L},
-        {u"Header1", 7, TextSetter::L},
-        {u"ULPE", 98, TextSetter::L},
-        {u"Uc", 99, TextSetter::L},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {9, u"ZlineLoopUI", {
-        {u"Mode", 47, TextSetter::RT},
-        {u"LimitType", 48, TextSetter::RT},
-        {u"StandardLL", 71, TextSetter::RC},
-        {u"StandardLN", 72, TextSetter::RC},
-        {u"StandardLPE", 73, TextSetter::RC},
-        {u"TOLVALL", 74, TextSetter::RC},
-        {u"TOLVALN", 75, TextSetter::RC},
-        {u"TOLVALPE", 76, TextSetter::RC},
-        {u"ModekA", 101, TextSetter::RC},
-        {u"ModeI2t", 102, TextSetter::RC},
-        {u"ModeTripCurr", 103, TextSetter::RC},
-        {u"ModeUt", 104, TextSetter::RC},
-        {u"ULLText", 111, TextSetter::L},
-        {u"ZLoopIResultText", 114, TextSetter::L},
-        {u"TypeTab", 126, TextSetter::RT},
-        {u"WireTab", 119, TextSetter::RT},
-        {u"ProtectionTypeB", 120, TextSetter::RC},
-        {u"ProtectionTypeC", 121, TextSetter::RC},
-        {u"ProtectionTypeD", 122, TextSetter::RC},
-        {u"ProtectionTypeK", 123, TextSetter::RC},
-        {u"ProtectionTypegG", 124, TextSetter::RC},
-        {u"ProtectionTypeaM", 125, TextSetter::RC},
-        {u"CuConductor", 128, TextSetter::RC},
-        {u"AiConductor", 129, TextSetter::RC},
-        {u"PVCMaterial", 131, TextSetter::RC},
-        {u"Bulitrubber", 132, TextSetter::RC},
-        {u"EPRXLPEMatertial", 133, TextSetter::RC},
-        {u"NominalCurrentNext", 37, TextSetter::BC},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {8, u"RCDUI", {
-        {u"ModetHalf", 142, TextSetter::L},
-        {u"Modet", 143, TextSetter::L},
-        {u"Modet2", 144, TextSetter::L},
-        {u"Delta5NTypeB", 145, TextSetter::L},
-        {u"ModeAuto", 146, TextSetter::L},
-        {u"Type", 137, TextSetter::RT},
-        {u"Mode", 138, TextSetter::RT},
-        {u"RCDPOL", 52, TextSetter::RT},
-        {u"CHARA1", 157, TextSetter::L},
-        {u"CHARA2", 157, TextSetter::L},
-        {u"CHARA3", 157, TextSetter::L},
-        {u"GEN", 158, TextSetter::L},
-        {u"DEL", 159, TextSetter::L},
-        {u"RCDULPE", 98, TextSetter::L},
-        {u"RCDUL", 81, TextSetter::L},
-        {u"RCDT", 160, TextSetter::L},
-        {u"TypeNextClick", 37, TextSetter::BC},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {4, u"HVFlashUI", {
-        {u"Header1", 4, TextSetter::L},
-        {u"Header2", 4, TextSetter::L},
-        {u"Header3", 4, TextSetter::L},
-        {u"Header4", 4, TextSetter::L},
-        {u"Header5", 4, TextSetter::L},
-        {u"UtestText", 161, TextSetter::L},
-        {u"Mode", 47, TextSetter::RT},
-        {u"Limit", 48, TextSetter::RT},
-        {u"ITChar", 162, TextSetter::RT},
-        {u"IAPPT", 163, TextSetter::L},
-        {u"IREALT", 164, TextSetter::L},
-        {u"Manual", 64, TextSetter::RC},
-        {u"Burn", 70, TextSetter::RC},
-        {u"ReadyText", 208, TextSetter::L},
-        {u"EnterButton", 37, TextSetter::BC},
-        {u"HeaderTextEnterPass", 331, TextSetter::L},
-        {u"Pulse", 376, TextSetter::RC},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {3, u"RisoUI", {
-        {u"Header1", 3, TextSetter::L},
-        {u"Header2", 3, TextSetter::L},
-        {u"Header3", 3, TextSetter::L},
-        {u"Header4", 3, TextSetter::L},
-        {u"RisoU", 167, TextSetter::L},
-        {u"Mode", 47, TextSetter::RT},
-        {u"Voltage", 165, TextSetter::RT},
-        {u"Limit", 48, TextSetter::RT},
-        {u"ManualModeButton", 64, TextSetter::RC},
-        {u"AutoRampModeButton", 66, TextSetter::RC},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {2, u"Rpe4WireUI", {
-        {u"ZlineText", 173, TextSetter::L},
-        {u"RPE4Header", 168, TextSetter::L},
-        {u"RPE4Header1", 168, TextSetter::L},
-        {u"RPE4Header2", 168, TextSetter::L},
-        {u"RPE4Header3", 168, TextSetter::L},
-        {u"RPE4Header4", 168, TextSetter::L},
-        {u"RPE4Header5", 168, TextSetter::L},
-        {u"RPE4Header6", 168, TextSetter::L},
-        {u"RPE4Header7", 168, TextSetter::L},
-        {u"RPE4Header8", 168, TextSetter::L},
-        {u"RPE4Header9", 168, TextSetter::L},
-        {u"inominaltext", 169, TextSetter::L},
-        {u"RPELimit", 48, TextSetter::RT},
-        {u"RPEMode", 47, TextSetter::RT},
-        {u"StandardLimitSelect", 170, TextSetter::RC},
-        {u"SetZText", 171, TextSetter::L},
-        {u"SetLText", 172, TextSetter::L},
-        {u"ManualModeButton", 64, TextSetter::RC},
-        {u"ZLineNext", 37, TextSetter::BC},
-        {u"AreaNext", 37, TextSetter::BC},
-        {u"LengthNext", 37, TextSetter::BC},
-        {u"NominalCurrentNext", 37, TextSetter::BC},
-        {u"Rpe4WireCuConductor", 128, TextSetter::RC},
-        {u"Rpe4WireAiConductor", 129, TextSetter::RC},
-        {u"Rpe4WireTypeB", 120, TextSetter::RC},
-        {u"Rpe4WireTypeC", 121, TextSetter::RC},
-        {u"Rpe4WireTypeD", 122, TextSetter::RC},
-        {u"Rpe4WireTypeK", 123, TextSetter::RC},
-        {u"Rpe4WireTypegG", 124, TextSetter::RC},
-        {u"Rpe4WireTypeaM", 125, TextSetter::RC},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
-    {1, u"Rpe2WireUI", {
-        {u"ZlineText", 173, TextSetter::L},
-        {u"header", 1, TextSetter::L},
-        {u"header1", 1, TextSetter::L},
-        {u"header2", 1, TextSetter::L},
-        {u"header3", 1, TextSetter::L},
-        {u"header4", 1, TextSetter::L},
-        {u"header5", 1, TextSetter::L},
-        {u"header6", 1, TextSetter::L},
-        {u"header7", 1, TextSetter::L},
-        {u"header8", 1, TextSetter::L},
-        {u"header9", 1, TextSetter::L},
-        {u"header10", 1, TextSetter::L},
-        {u"currentimtext", 169, TextSetter::L},
-        {u"RPELimit", 48, TextSetter::RT},
-        {u"RPEMode", 47, TextSetter::RT},
-        {u"StandardLimitSelect", 170, TextSetter::RC},
-        {u"SetZText", 171, TextSetter::L},
-        {u"SetLText", 172, TextSetter::L},
-        {u"ManualModeButton", 64, TextSetter::RC},
-        {u"ZLineNext", 37, TextSetter::BC},
-        {u"AreaNext", 37, TextSetter::BC},
-        {u"LengthNext", 37, TextSetter::BC},
-        {u"NominalCurrentNext", 37, TextSetter::BC},
-        {u"Rpe2WireCuConductor", 128, TextSetter::RC},
-        {u"Rpe2WireAiConductor", 129, TextSetter::RC},
-        {u"Rpe2WireTypeB", 120, TextSetter::RC},
-        {u"Rpe2WireTypeC", 121, TextSetter::RC},
-        {u"Rpe2WireTypeD", 122, TextSetter::RC},
-        {u"Rpe2WireTypeK", 123, TextSetter::RC},
-        {u"Rpe2WireTypegG", 124, TextSetter::RC},
-        {u"Rpe2WireTypeaM", 125, TextSetter::RC},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-    }},
     {14, u"SelectCustomer", {
         {u"SpaceButton", 41, TextSetter::BC},
         {u"AddCustomer", 37, TextSetter::BC},
@@ -457,25 +224,37 @@ const std::vector<PageTexts>& PageTextTable() {
         {u"Enter", 37, TextSetter::BC},
         {u"SpaceButton", 41, TextSetter::BC},
     }},
-    {50, u"VisualInsp", {
-        {u"Header", 346, TextSetter::L},
-        {u"MeasurementAUTOLabel", 339, TextSetter::L},
-        {u"AUTOComplete", 337, TextSetter::BC},
-        {u"PassTab", 223, TextSetter::RT},
-        {u"FailTab", 222, TextSetter::RT},
-        {u"SelectPartTab", 400, TextSetter::RT},
-        {u"PassTab", 378, TextSetter::RC},
-        {u"FailTab", 378, TextSetter::RC},
-        {u"HeaderText", 398, TextSetter::L},
-        {u"CheckPartTextBox", 400, TextSetter::L},
-        {u"CheckPartTextBox2", 325, TextSetter::L},
-        {u"NameTextBox", 368, TextSetter::BC},
-    }},
     {43, u"SoundMenu", {
         {u"SoundOFFButton", 272, TextSetter::RC},
         {u"SoundONButton", 271, TextSetter::RC},
     }},
   };
+  return table;
+}
+
+}  // namespace
+
+std::span<const PageId> LanguageOrder() { return kLanguageOrder; }
+
+const std::vector<PageTexts>& PageTextTable() {
+  // Built again whenever a function registers, which happens at start-up
+  // before the first reader.
+  static std::mutex mutex;
+  static std::vector<PageTexts> table;
+  static int builtFor = -1;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (builtFor == MeasurementFunctionsGeneration()) return table;
+  table.clear();
+  for (PageId id : kLanguageOrder) {
+    if (const MeasurementFunction* f = FindMeasurementFunction(id)) {
+      table.push_back({f->pageId, f->pageClass, f->pageTexts});
+      continue;
+    }
+    for (const PageTexts& page : ShellPageTexts()) {
+      if (page.pageId == id) table.push_back(page);
+    }
+  }
+  builtFor = MeasurementFunctionsGeneration();
   return table;
 }
 

@@ -4,7 +4,8 @@
 //
 // The table holds, per page id, the page's elements by x:Name with a text id
 // and the setter that puts the text in (language.h, text_elements.h). It
-// covers the 43 pages with texts, in the order the program walks them;
+// covers the 43 pages with texts, in the order the program walks them; a
+// measurement function's page brings its rows with its registration;
 // ApplyPageTexts fills one page from it, skipping the elements the page does
 // not have (or has as another kind), so a page picks up its rows as soon as
 // it exists. What a page does besides its table (re-applying its modes,
@@ -14,11 +15,13 @@
 // it on the UI thread at start-up and after a language switch.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/ui/application.h"
 #include "platform/ui/element.h"
+#include "shell/page_ids.h"
 
 // How a row's text reaches its element: L text-block lines (texts 1 to 6 of
 // the id into the block's runs), BT/BC a button's text/content, RT/RC a radio
@@ -37,7 +40,13 @@ struct PageTexts {
   std::vector<PageTextRow> rows;
 };
 
-// The 43 pages with texts, in the order they are given their texts.
+// The ids of the 43 pages with texts, in the order the program gives them
+// their texts.
+std::span<const PageId> LanguageOrder();
+// Their texts in that order: the shell's own pages' and those of the
+// registered measurement functions (measurement_functions.h); a function
+// not registered has none. The reference stays valid until the next
+// registration.
 const std::vector<PageTexts>& PageTextTable();
 // The entry of a page id; null for pages without texts (19-21, 30-33, 38, 44,
 // 46, 48, 52).

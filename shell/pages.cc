@@ -328,11 +328,8 @@ bool WhilePageShown(PageId id, const std::function<void()>& action) {
 }
 
 void ApplyLanguage() {
-  static constexpr PageId kOrder[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
-                                      6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
-                                      13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
   LanguageReadBatch texts;
-  for (PageId id : kOrder) {
+  for (PageId id : LanguageOrder()) {
     // The table's captions first, then what the page does besides them.
     const Ref<UserControl> page = GetPage(id);
     if (page) ApplyPageTexts(id, *page);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/core/text.h"
 #include "store/blobs.h"
@@ -21,13 +23,9 @@ struct ResultTableRow {
   int type;
   const char* table;
 };
-// The function's result table by Measurement_Type.
-constexpr ResultTableRow kResultTables[] = {
-    {1, "RPE2WIREResults"}, {2, "RPE4WIREResults"}, {3, "RISOResults"},   {4, "HVFlashResults"},
-    {5, "POWERResults"},    {6, "CLAMPResults"},    {7, "URESResults"},   {8, "RCDResults"},
-    {9, "ZLINEResults"},    {10, "RAResults"},      {11, "LEAKResults"},  {12, "PHASEROTResults"},
-    {50, "VISUAL_INSPResults"},
-};
+
+std::mutex g_resultTablesMutex;
+std::vector<ResultTableRow> g_resultTables;  // guarded by g_resultTablesMutex
 
 // Header fields of a step row.
 constexpr std::size_t kCustomerIdByte = 156;
@@ -40,8 +38,20 @@ constexpr std::size_t kCommentBytes = 60;
 
 }  // namespace
 
+void RegisterResultTable(int type, const char* table) {
+  std::lock_guard<std::mutex> lock(g_resultTablesMutex);
+  for (ResultTableRow& r : g_resultTables) {
+    if (r.type == type) {
+      r.table = table;
+      return;
+    }
+  }
+  g_resultTables.push_back({type, table});
+}
+
 const char* ResultTableOfType(int type) {
-  for (const ResultTableRow& r : kResultTables) {
+  std::lock_guard<std::mutex> lock(g_resultTablesMutex);
+  for (const ResultTableRow& r : g_resultTables) {
     if (r.type == type) return r.table;
   }
   return nullptr;

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "app/registration.h"
-#include "measure/continuity/rpe_results.h"
 #include "memory/recall_viewer.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
@@ -63,8 +62,8 @@ class Memory {
     GetApplication(&app_);
     app_->AddResourceModule(ProgramModule());
     app_->LoadResourceDictionary(XamlSource{2, ProgramModule(), u"SLWE_XAML", 100});
+    // The functions' records come with their registration.
     RegisterUserControls();
-    continuity::RegisterRpeRecalledRecords();
     return true;
   }
   ~Memory() {

@@ -13,14 +13,6 @@
 #include <vector>
 
 #include "app/registration.h"
-#include "measure/continuity/rpe_results.h"
-#include "measure/earth/ra_results.h"
-#include "measure/insulation/hv_results.h"
-#include "measure/insulation/riso_results.h"
-#include "measure/loop/zline_results.h"
-#include "measure/power/power_results.h"
-#include "measure/rcd/rcd_results.h"
-#include "measure/supply/supply_pages.h"
 #include "memory/recall_menu.h"
 #include "memory/recall_viewer.h"
 #include "platform/core/text.h"
@@ -28,6 +20,7 @@
 #include "shell/pages.h"
 #include "store/database.h"
 #include "store/levels.h"
+#include "store/save_measurement.h"
 #include "store/schema.h"
 
 namespace {
@@ -57,15 +50,8 @@ class RecallMemory {
     GetApplication(&app_);
     app_->AddResourceModule(ProgramModule());
     app_->LoadResourceDictionary(XamlSource{2, ProgramModule(), u"SLWE_XAML", 100});
+    // The functions' records come with their registration.
     RegisterUserControls();
-    continuity::RegisterRpeRecalledRecords();
-    insulation::RegisterRisoRecalledRecord();
-    insulation::RegisterHvRecalledRecord();
-    power::RegisterPowerRecalledRecord();
-    supply::RegisterSupplyRecalledRecords();
-    rcd::RegisterRcdRecalledRecord();
-    loop::RegisterZlineRecalledRecord();
-    earth::RegisterRaRecalledRecord();
     Fill();
     Ref<UserControl> menu, viewer;
     if (platform::Failed(CreateControl(u"OnRecallMenu", &menu)) ||

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/registration.h"
 #include "shell/page_texts.h"
 #include "tests/support/bin_dir.h"
 
@@ -30,6 +31,8 @@ void Note(IdSources& ids, int id, const std::string& where) {
 }
 
 IdSources PageTableIds() {
+  // The measurement pages' rows come with their functions.
+  RegisterMeasurementFunctions();
   IdSources ids;
   for (const PageTexts& page : PageTextTable()) {
     for (const PageTextRow& row : page.rows) {

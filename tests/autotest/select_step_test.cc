@@ -23,7 +23,7 @@ class SelectStepTest : public EditPagesTest {
   // Every function button's badge, "" for none, in the buttons' order.
   Strings Badges() const {
     Strings out;
-    for (const auto& b : AUTOSelectStep::kFunctionButtons) out.push_back(Utf8(select_->FunctionButtonOf(b.type)->Text()));
+    for (const auto& b : AUTOSelectStep::FunctionButtons()) out.push_back(Utf8(select_->FunctionButtonOf(b.type)->Text()));
     return out;
   }
   std::string StepsText() const { return Utf8(select_->StepsText()->Text()); }
@@ -91,7 +91,7 @@ TEST_F(SelectStepTest, FunctionButtonCreatesAStepOnItsPageAndCompleteAddsIt) {
 TEST_F(SelectStepTest, WithEightStepsEveryFunctionButtonOnlyWarns) {
   AddTest(1, "FULL", 8);
   select_->ShowForTest(Load(1));
-  for (const auto& b : AUTOSelectStep::kFunctionButtons) {
+  for (const auto& b : AUTOSelectStep::FunctionButtons()) {
     SCOPED_TRACE(Utf8(b.button));
     ClearMessage();
     select_->ChooseFunction(b.type);

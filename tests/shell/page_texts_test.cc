@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "app/registration.h"
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/resources.h"
@@ -32,6 +33,8 @@ class PageTextsTest : public StoreTest {
     StartDatabase();
     ASSERT_NO_FATAL_FAILURE(testing_support::StartUiRuntime(&app_));
     UseLanguageTexts(NumberedTexts("T"));
+    // The measurement pages' texts come with their functions.
+    RegisterMeasurementFunctions();
   }
   void TearDown() override {
     app_.reset();

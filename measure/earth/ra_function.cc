@@ -1,0 +1,28 @@
+#include "measure/earth/ra_function.h"
+
+#include "measure/earth/ra_results.h"
+#include "shell/measurement_functions.h"
+
+namespace earth {
+
+void RegisterRaFunction() {
+  RegisterMeasurementFunction({
+      .pageId = kRaPage,
+      .pageClass = u"RAMeasurement",
+      .resultTable = "RAResults",
+      .pageTexts = {
+          {u"Header", 7, TextSetter::L},
+          {u"Header1", 7, TextSetter::L},
+          {u"ULPE", 98, TextSetter::L},
+          {u"Uc", 99, TextSetter::L},
+          {u"MeasurementAUTOLabel", 339, TextSetter::L},
+          {u"AUTOComplete", 337, TextSetter::BC},
+      },
+      .stepButton = u"ButtonRA",
+      .stepCaption = u"BOOTRA",
+  });
+  RegisterRaRecordSave();
+  RegisterRaRecalledRecord();
+}
+
+}  // namespace earth

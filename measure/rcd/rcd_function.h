@@ -1,0 +1,11 @@
+// The RCD function as the shared machinery knows it: its page,
+// captions, result table and auto-test step button, and its record.
+#pragma once
+
+namespace rcd {
+
+// Registers the function and its record with the shared machinery; once at
+// start-up, on the UI thread (app/registration.cc).
+void RegisterRcdFunction();
+
+}  // namespace rcd

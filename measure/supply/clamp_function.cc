@@ -1,0 +1,30 @@
+#include "measure/supply/clamp_function.h"
+
+#include "measure/supply/clamp_results.h"
+#include "measure/supply/supply_pages.h"
+#include "shell/measurement_functions.h"
+
+namespace supply {
+
+void RegisterClampFunction() {
+  RegisterMeasurementFunction({
+      .pageId = kClampPage,
+      .pageClass = u"IleakClampUI",
+      .resultTable = "CLAMPResults",
+      .pageTexts = {
+          {u"Header1", 11, TextSetter::L},
+          {u"Header2", 11, TextSetter::L},
+          {u"Header3", 11, TextSetter::L},
+          {u"Range", 49, TextSetter::RT},
+          {u"Limit", 48, TextSetter::RT},
+          {u"MeasurementAUTOLabel", 339, TextSetter::L},
+          {u"AUTOComplete", 337, TextSetter::BC},
+      },
+      .stepButton = u"ButtonILeakClamp",
+      .stepCaption = u"BOOTCLAMP",
+  });
+  RegisterSupplyRecordSaves();
+  RegisterClampRecalledRecord();
+}
+
+}  // namespace supply

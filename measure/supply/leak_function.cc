@@ -1,0 +1,39 @@
+#include "measure/supply/leak_function.h"
+
+#include "measure/supply/leak_results.h"
+#include "measure/supply/supply_pages.h"
+#include "shell/measurement_functions.h"
+
+namespace supply {
+
+void RegisterLeakFunction() {
+  RegisterMeasurementFunction({
+      .pageId = kLeakagePage,
+      .pageClass = u"LeakCurrent",
+      .resultTable = "LEAKResults",
+      .pageTexts = {
+          {u"FunctionName", 12, TextSetter::L},
+          {u"FunctionName1", 12, TextSetter::L},
+          {u"FunctionName2", 12, TextSetter::L},
+          {u"FunctionName3", 12, TextSetter::L},
+          {u"FunctionName4", 12, TextSetter::L},
+          {u"Voltageunit1", 81, TextSetter::L},
+          {u"Mode", 47, TextSetter::RT},
+          {u"Limit", 48, TextSetter::RT},
+          {u"PolairtyTab", 280, TextSetter::RT},
+          {u"Range", 49, TextSetter::RT},
+          {u"ModeClamp", 50, TextSetter::RC},
+          {u"ModeSocker", 51, TextSetter::RC},
+          {u"POLPOS", 54, TextSetter::RC},
+          {u"POLNEG", 53, TextSetter::RC},
+          {u"MeasurementAUTOLabel", 339, TextSetter::L},
+          {u"AUTOComplete", 337, TextSetter::BC},
+      },
+      .stepButton = u"ButtonILeak",
+      .stepCaption = u"BOOTLEAK",
+  });
+  RegisterSupplyRecordSaves();
+  RegisterLeakRecalledRecord();
+}
+
+}  // namespace supply

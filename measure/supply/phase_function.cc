@@ -1,0 +1,30 @@
+#include "measure/supply/phase_function.h"
+
+#include "measure/supply/phase_results.h"
+#include "measure/supply/supply_pages.h"
+#include "shell/measurement_functions.h"
+
+namespace supply {
+
+void RegisterPhaseFunction() {
+  RegisterMeasurementFunction({
+      .pageId = kPhasePage,
+      .pageClass = u"Rot3PUI",
+      .resultTable = "PHASEROTResults",
+      .pageTexts = {
+          {u"Header", 10, TextSetter::L},
+          {u"UL12", 78, TextSetter::L},
+          {u"UL23", 79, TextSetter::L},
+          {u"UL31", 80, TextSetter::L},
+          {u"ReadyText", 208, TextSetter::L},
+          {u"MeasurementAUTOLabel", 339, TextSetter::L},
+          {u"AUTOComplete", 337, TextSetter::BC},
+      },
+      .stepButton = u"Button3PRot",
+      .stepCaption = u"BOOTPHASE",
+  });
+  RegisterSupplyRecordSaves();
+  RegisterPhaseRecalledRecord();
+}
+
+}  // namespace supply
