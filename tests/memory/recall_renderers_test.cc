@@ -874,7 +874,9 @@ TEST_F(RendererTest, EveryResultLineStandsOnOneBaseline) {
       // Capitals and digits of one face reach one height above a shared
       // baseline; the unit's letters and the value's digits end on it.
       EXPECT_NEAR(label->y, value->y, 1) << "label and value tops";
-      if (unit) EXPECT_NEAR(value->y + value->height, unit->y + unit->height, 1) << "value and unit bottoms";
+      if (unit) {
+        EXPECT_NEAR(value->y + value->height, unit->y + unit->height, 1) << "value and unit bottoms";
+      }
     }
     EXPECT_GT(lines, 0) << "no result line drawn";
   }
