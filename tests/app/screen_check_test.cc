@@ -632,16 +632,15 @@ class PageStatesTest : public ScreenCheckTest {
     const auto clickIn = [](UserControl& page, const std::vector<std::u16string>& names) {
       for (const auto& name : names) testing_support::Click(page.FindName<platform::ui::ButtonBase>(name));
     };
+    const Choice* made = nullptr;
     for (const Choice& c : Choices()) {
       if (c.page != id) continue;
       CheckTabs(id, c.name, [&](UserControl& page) { clickIn(page, c.clicks); });
+      made = &c;
     }
-    for (const Choice& c : Choices()) {
-      if (c.page != id) continue;
-      ShowFresh(id);
-      clickIn(*GetPage(id), c.restore);
-      break;
-    }
+    if (!made) return;
+    ShowFresh(id);
+    clickIn(*GetPage(id), made->restore);
   }
 
   // A choice: the elements clicked in turn to make it, and those that make
