@@ -222,7 +222,9 @@ void IspSimulator::Serve() {
         // on the line by now reaches the host, the rest never leaves.
         const std::uint64_t now = NowNs();
         std::string out;
-        for (; !outgoing.empty() && outgoing.front().at <= now; outgoing.pop_front()) out.push_back(outgoing.front().byte);
+        for (; !outgoing.empty() && outgoing.front().at <= now; outgoing.pop_front()) {
+          out.push_back(outgoing.front().byte);
+        }
         outgoing.clear();
         if (!out.empty() && peer_.Write(out)) Sent(out.size());
       }
