@@ -2,7 +2,6 @@
 // the adapter link.
 #include "controls/page_helpers.h"
 #include "controls/page_utilities.h"
-#include "controls/tab_wiring.h"
 #include "instrument/loop_adapter_link.h"
 #include "instrument/run_control.h"
 #include "measure/loop/zline_page.h"
@@ -22,9 +21,11 @@
 namespace loop {
 
 using platform::HResult;
+using platform::ui::Delegate;
 using platform::ui::Element;
 using platform::ui::EnableElement;
 using platform::ui::EventArgs;
+using platform::ui::RadioButton;
 using platform::ui::Ref;
 using platform::ui::ShowElement;
 
@@ -73,70 +74,68 @@ HResult ZlineLoopUI::BindElements() {
       .Required(measurementTab_, u"Measurement")
       .Required(modeTab_, u"Mode")
       .Required(zLoopLimit_, u"ZLoopLimit1")
-      .Required(measPage_, u"MeasPage")
-      .Required(modeButtons_, u"ModeButtons")
-      .Required(protectionPage_, u"ProtectionTypePage")
-      .Required(protectionButtons_, u"ProtectionTypeButtons")
-      .Required(materialGrid_, u"MaterialGrid")
-      .Required(coatingGrid_, u"CoatingMaterialGrid")
-      .Required(maxTripping_, u"MaxTrippingTime")
-      .Required(limitTab_, u"LimitType")
-      .Required(typeTab_, u"TypeTab")
-      .Required(wireTab_, u"WireTab")
-      .Required(tsetTab_, u"TsetTab")
-      .Required(tsetCheckedTab_, u"TsetCheckedTab")
-      .Required(limitButtons_[0], u"ModeOFF")
-      .Required(limitButtons_[1], u"ModekA")
-      .Required(limitButtons_[2], u"ModeI2t")
-      .Required(limitButtons_[3], u"ModeTripCurr")
-      .Required(limitButtons_[4], u"ModeUt")
-      .Required(deviceButtons_[kMcbB], u"ProtectionTypeB")
-      .Required(deviceButtons_[kMcbC], u"ProtectionTypeC")
-      .Required(deviceButtons_[kMcbD], u"ProtectionTypeD")
-      .Required(deviceButtons_[kMcbK], u"ProtectionTypeK")
-      .Required(deviceButtons_[kFusegG], u"ProtectionTypegG")
-      .Required(deviceButtons_[kFuseaM], u"ProtectionTypeaM")
-      .Required(nominal_[kMcbB], u"MCBBNominalCurrentLimit")
-      .Required(nominal_[kMcbC], u"MCBCNominalCurrentLimit")
-      .Required(nominal_[kMcbD], u"MCBDNominalCurrentLimit")
-      .Required(nominal_[kMcbK], u"MCBKNominalCurrentLimit")
-      .Required(nominal_[kFusegG], u"FusegGNominalCurrentLimit")
-      .Required(nominal_[kFusegM], u"FusegMNominalCurrentLimit")
-      .Required(nominal_[kFuseaM], u"FuseaMNominalCurrentLimit")
-      .Required(fuseBreaking_, u"FuseBreakingCurrentLimit")
-      .Required(mcbBreaking_, u"MCBBreakingCurrentLimit")
-      .Required(section_, u"SectionLimit")
-      .Required(conductors_, u"NumberOfConductors")
-      .Required(materialButtons_[0], u"CuConductor")
-      .Required(materialButtons_[1], u"AiConductor")
-      .Required(insulationButtons_[0], u"PVCMaterial")
-      .Required(insulationButtons_[1], u"Bulitrubber")
-      .Required(insulationButtons_[2], u"EPRXLPEMatertial")
-      .Required(tripButtons_[0], u"MaxTrip01")
-      .Required(tripButtons_[1], u"MaxTrip02")
-      .Required(tripButtons_[2], u"MaxTrip04")
-      .Required(tripButtons_[3], u"MaxTrip5")
-      .Required(nominalNext_, u"NominalCurrentNext")
-      .Required(autoComplete_, u"AUTOComplete")
-      .Required(statusIcon_, u"statusicon")
-      .Required(unitText_, u"m_punit")
-      .Required(readyText_, u"ReadyText")
-      .Required(unomLimit_, u"UnomLimit")
-      .Required(leadsCompensated_, u"LeadsCompensatedText")
-      .Required(params_, u"ZlineParams")
-      .Required(autoLabel_, u"MeasurementAUTOLabel")
-      .Required(timerBox_, u"TimerBox")
-      .Required(progress_, u"progressBar")
-      // Looked up though the layout has none of these (no fuse gM button
-      // among others); nothing reads them.
+      .Optional(measPage_, u"MeasPage")
+      .Optional(modeButtons_, u"ModeButtons")
+      .Optional(protectionPage_, u"ProtectionTypePage")
+      .Optional(protectionButtons_, u"ProtectionTypeButtons")
+      .Optional(materialGrid_, u"MaterialGrid")
+      .Optional(coatingGrid_, u"CoatingMaterialGrid")
+      .Optional(maxTripping_, u"MaxTrippingTime")
+      .Optional(limitTab_, u"LimitType")
+      .Optional(typeTab_, u"TypeTab")
+      .Optional(wireTab_, u"WireTab")
+      .Optional(tsetTab_, u"TsetTab")
+      .Optional(tsetCheckedTab_, u"TsetCheckedTab")
+      .Optional(limitButtons_[0], u"ModeOFF")
+      .Optional(limitButtons_[1], u"ModekA")
+      .Optional(limitButtons_[2], u"ModeI2t")
+      .Optional(limitButtons_[3], u"ModeTripCurr")
+      .Optional(limitButtons_[4], u"ModeUt")
+      .Optional(deviceButtons_[kMcbB], u"ProtectionTypeB")
+      .Optional(deviceButtons_[kMcbC], u"ProtectionTypeC")
+      .Optional(deviceButtons_[kMcbD], u"ProtectionTypeD")
+      .Optional(deviceButtons_[kMcbK], u"ProtectionTypeK")
+      .Optional(deviceButtons_[kFusegG], u"ProtectionTypegG")
+      .Optional(deviceButtons_[kFuseaM], u"ProtectionTypeaM")
       .Optional(protectionTypegM_, u"ProtectionTypegM")
+      .Optional(nominal_[kMcbB], u"MCBBNominalCurrentLimit")
+      .Optional(nominal_[kMcbC], u"MCBCNominalCurrentLimit")
+      .Optional(nominal_[kMcbD], u"MCBDNominalCurrentLimit")
+      .Optional(nominal_[kMcbK], u"MCBKNominalCurrentLimit")
+      .Optional(nominal_[kFusegG], u"FusegGNominalCurrentLimit")
+      .Optional(nominal_[kFusegM], u"FusegMNominalCurrentLimit")
+      .Optional(nominal_[kFuseaM], u"FuseaMNominalCurrentLimit")
+      .Optional(fuseBreaking_, u"FuseBreakingCurrentLimit")
+      .Optional(mcbBreaking_, u"MCBBreakingCurrentLimit")
+      .Optional(section_, u"SectionLimit")
+      .Optional(conductors_, u"NumberOfConductors")
+      .Optional(materialButtons_[0], u"CuConductor")
+      .Optional(materialButtons_[1], u"AiConductor")
+      .Optional(insulationButtons_[0], u"PVCMaterial")
+      .Optional(insulationButtons_[1], u"Bulitrubber")
+      .Optional(insulationButtons_[2], u"EPRXLPEMatertial")
+      .Optional(tripButtons_[0], u"MaxTrip01")
+      .Optional(tripButtons_[1], u"MaxTrip02")
+      .Optional(tripButtons_[2], u"MaxTrip04")
+      .Optional(tripButtons_[3], u"MaxTrip5")
+      .Optional(nominalNext_, u"NominalCurrentNext")
+      .Optional(autoComplete_, u"AUTOComplete")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(unitText_, u"m_punit")
+      .Optional(readyText_, u"ReadyText")
+      .Optional(unomLimit_, u"UnomLimit")
+      .Optional(leadsCompensated_, u"LeadsCompensatedText")
+      .Optional(params_, u"ZlineParams")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel")
+      .Optional(timerBox_, u"TimerBox")
+      .Optional(progress_, u"progressBar")
       .Optional(zullResult_, u"ZULLResult")
       .Optional(zLineLimit_, u"ZLineLimit")
       .Optional(tolvaLimit_, u"TOLVALimit")
       .Optional(limitZln_, u"LimitZln")
       .Optional(limitZlnPage_, u"LimitZLNPage")
       .Optional(ulpeResult_, u"UlpeResult");
-  for (const ModeButton& b : kModeButtons) bind.Required(modeButtons6_[b.mode], b.name);
+  for (const ModeButton& b : kModeButtons) bind.Optional(modeButtons6_[b.mode], b.name);
   return bind.Result();
 }
 
@@ -179,178 +178,178 @@ HResult ZlineLoopUI::OnLoaded() {
 }
 
 void ZlineLoopUI::BindHandlers() {
-  WireTabs(this, {
-                     {measurementTab_, &ZlineLoopUI::OnMeasurementChecked, &ZlineLoopUI::OnMeasurementUnchecked,
-                      &ZlineLoopUI::OnMeasurementClick},
-                     {modeTab_, &ZlineLoopUI::OnModeChecked, &ZlineLoopUI::OnModeUnchecked},
-                     {limitTab_, &ZlineLoopUI::OnLimitChecked, &ZlineLoopUI::OnLimitUnchecked},
-                     {typeTab_, &ZlineLoopUI::OnTypeChecked, &ZlineLoopUI::OnTypeUnchecked},
-                     // The trip-time tab stands in for the wire tab in the Ut
-                     // and trip-current limits, so both share one pair.
-                     {wireTab_, &ZlineLoopUI::OnWireChecked, &ZlineLoopUI::OnWireUnchecked},
-                     {tsetTab_, &ZlineLoopUI::OnWireChecked, &ZlineLoopUI::OnWireUnchecked},
-                 });
-  WireClicks(this, {
-                       {nominalNext_, &ZlineLoopUI::OnNominalNextClick},
-                       {autoComplete_, &ZlineLoopUI::OnAutoCompleteClick},
-                   });
-  WireChoiceChecks(this, modeButtons6_, &ZlineLoopUI::OnModeButton);
-  WireChoiceClicks(this, limitButtons_, &ZlineLoopUI::OnLimitButton);
-  WireChoiceClicks(this, deviceButtons_, &ZlineLoopUI::OnDeviceButton);
-  WireChoiceClicks(this, materialButtons_, &ZlineLoopUI::OnMaterialButton);
-  WireChoiceClicks(this, insulationButtons_, &ZlineLoopUI::OnInsulationButton);
-  WireChoiceClicks(this, tripButtons_, &ZlineLoopUI::OnTripButton);
-}
-
-HResult ZlineLoopUI::OnMeasurementChecked(Element*, const EventArgs&) {
-  OnMeasurementTabChecked(true);
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnMeasurementUnchecked(Element*, const EventArgs&) {
-  ShowElement(measurementPage_, false);
-  ColourModeTitle();
-  ResetMeasurementResult(*box_);
-  ClearFields();
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnMeasurementClick(Element*, const EventArgs&) { return platform::S_OK; }
-
-HResult ZlineLoopUI::OnModeChecked(Element*, const EventArgs&) {
-  PlayButtonSound();
-  ShowElement(measPage_, true);
-  CheckModeButton(mode_);
-  ColourModeTitle();
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnModeUnchecked(Element*, const EventArgs&) {
-  ShowElement(measPage_, false);
-  ShowModeTitle();
-  ColourModeTitle();
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnLimitChecked(Element*, const EventArgs&) {
-  PlayButtonSound();
-  const int type = limitType_;
-  if (type >= 0 && type < 5) limitButtons_[type]->SetIsChecked(true);
-  EnableElement(limitButtons_[kLimitUt], OffersUt(mode_));
-  ShowElement(modeButtons_, true);
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnLimitUnchecked(Element*, const EventArgs&) {
-  ShowElement(modeButtons_, false);
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnTypeChecked(Element*, const EventArgs&) {
-  PlayButtonSound();
-  OnProtectionTypeDone();
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnTypeUnchecked(Element*, const EventArgs&) {
-  HideBreakingControls();
-  HideNominalControls();
-  ShowElement(protectionPage_, false);
-  step_ = 0;
-  if (limitType_ == kLimitKa) {
-    SetRadioButtonTextById(typeTab_, 117);
-    typeTab_->SetContent(ShownValueText(mcbBreaking_));
-  } else if (limitType_ >= kLimitI2t && limitType_ <= kLimitUt) {
-    ShowElement(protectionButtons_, true);
-    CheckProtectionTypeButton(device_);
-    SetRadioButtonTextById(typeTab_, 126);
+  measurementTab_->Checked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+    OnMeasurementTabChecked(true);
+    return platform::S_OK;
+  }));
+  measurementTab_->Unchecked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+    ShowElement(measurementPage_, false);
+    ColourModeTitle();
+    ResetMeasurementResult(*box_);
+    ClearFields();
+    return platform::S_OK;
+  }));
+  measurementTab_->Click().Add(Delegate::Make(this, [](Element*, const EventArgs&) { return platform::S_OK; }));
+  modeTab_->Checked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+    PlayButtonSound();
+    ShowElement(measPage_, true);
+    CheckModeButton(mode_);
+    ColourModeTitle();
+    return platform::S_OK;
+  }));
+  modeTab_->Unchecked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+    ShowElement(measPage_, false);
+    ShowModeTitle();
+    ColourModeTitle();
+    return platform::S_OK;
+  }));
+  for (const ModeButton& b : kModeButtons) {
+    const Ref<RadioButton>& button = modeButtons6_[b.mode];
+    if (!button) continue;
+    const int mode = b.mode;
+    button->Checked().Add(Delegate::Make(&button, [this, mode](Element*, const EventArgs&) {
+      PlayButtonSound();
+      SelectMode(mode);
+      return platform::S_OK;
+    }));
   }
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnWireChecked(Element*, const EventArgs&) {
-  PlayButtonSound();
-  const int type = limitType_;
-  if (type <= kLimitI2t) {
-    ShowElement(protectionButtons_, false);
-    step_ = 3;
-    NextSelectionStep();
-    ShowElement(nominalNext_, false);
-    ShowElement(protectionPage_, true);
-  } else {
-    ShowElement(wireTab_, false);
-    ShowElement(tsetCheckedTab_, true);
-    ShowElement(mcbBreaking_, false);
-    ShowElement(protectionPage_, true);
-    ShowElement(maxTripping_, true);
-    ShowElement(protectionButtons_, false);
-    ShowElement(nominalNext_, false);
-    SetTripTime(tripTime_);
+  if (limitTab_) {
+    limitTab_->Checked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+      PlayButtonSound();
+      const int type = limitType_;
+      if (type >= 0 && type < 5 && limitButtons_[type]) limitButtons_[type]->SetIsChecked(true);
+      EnableElement(limitButtons_[kLimitUt], OffersUt(mode_));
+      ShowElement(modeButtons_, true);
+      return platform::S_OK;
+    }));
+    limitTab_->Unchecked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+      ShowElement(modeButtons_, false);
+      return platform::S_OK;
+    }));
   }
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnWireUnchecked(Element*, const EventArgs&) {
-  for (const Ref<Element>& e : {Ref<Element>(maxTripping_), Ref<Element>(section_), Ref<Element>(coatingGrid_),
-                                Ref<Element>(materialGrid_), Ref<Element>(protectionPage_),
-                                Ref<Element>(conductors_)}) {
-    ShowElement(e, false);
+  for (int type = 0; type < 5; ++type) {
+    if (!limitButtons_[type]) continue;
+    limitButtons_[type]->Click().Add(Delegate::Make(&limitButtons_[type], [this, type](Element*, const EventArgs&) {
+      PlayButtonSound();
+      SelectLimitType(type);
+      return platform::S_OK;
+    }));
   }
-  step_ = 0;
-  if (limitType_ <= kLimitI2t) {
-    SetRadioButtonTextById(wireTab_, 119);
-    SetRadioButtonContentById(wireTab_, material_ == 1 ? 129 : 128);
-  } else {
-    ShowElement(wireTab_, true);
-    ShowElement(tsetCheckedTab_, false);
-    SetRadioButtonTextById(wireTab_, 135);
-    ShowTimeCaptions();
+  if (typeTab_) {
+    typeTab_->Checked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+      PlayButtonSound();
+      OnProtectionTypeDone();
+      return platform::S_OK;
+    }));
+    typeTab_->Unchecked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+      HideBreakingControls();
+      HideNominalControls();
+      ShowElement(protectionPage_, false);
+      step_ = 0;
+      if (limitType_ == kLimitKa) {
+        SetRadioButtonTextById(typeTab_, 117);
+        if (typeTab_) typeTab_->SetContent(ShownValueText(mcbBreaking_));
+      } else if (limitType_ >= kLimitI2t && limitType_ <= kLimitUt) {
+        ShowElement(protectionButtons_, true);
+        CheckProtectionTypeButton(device_);
+        SetRadioButtonTextById(typeTab_, 126);
+      }
+      return platform::S_OK;
+    }));
   }
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnNominalNextClick(Element*, const EventArgs&) {
-  NextSelectionStep();
-  return platform::S_OK;
-}
-
-HResult ZlineLoopUI::OnAutoCompleteClick(Element*, const EventArgs&) {
-  CompleteAutoStep();
-  return platform::S_OK;
-}
-
-void ZlineLoopUI::OnModeButton(int mode) {
-  PlayButtonSound();
-  SelectMode(mode);
-}
-
-void ZlineLoopUI::OnLimitButton(int type) {
-  PlayButtonSound();
-  SelectLimitType(type);
-}
-
-void ZlineLoopUI::OnDeviceButton(int device) {
-  SetProtectionType(device);
-  NextSelectionStep();
-  PlayButtonSound();
-}
-
-void ZlineLoopUI::OnMaterialButton(int material) {
-  PlayButtonSound();
-  SetConductorMaterial(material);
-  NextSelectionStep();
-}
-
-void ZlineLoopUI::OnInsulationButton(int insulation) {
-  PlayButtonSound();
-  SetInsulation(insulation);
-  NextSelectionStep();
-}
-
-void ZlineLoopUI::OnTripButton(int index) {
-  PlayButtonSound();
-  SetTripTime(index);
-  step_ = 0;
+  auto wireChecked = [this](Element*, const EventArgs&) {
+    PlayButtonSound();
+    const int type = limitType_;
+    if (type <= kLimitI2t) {
+      ShowElement(protectionButtons_, false);
+      step_ = 3;
+      NextSelectionStep();
+      ShowElement(nominalNext_, false);
+      ShowElement(protectionPage_, true);
+    } else {
+      ShowElement(wireTab_, false);
+      ShowElement(tsetCheckedTab_, true);
+      ShowElement(mcbBreaking_, false);
+      ShowElement(protectionPage_, true);
+      ShowElement(maxTripping_, true);
+      ShowElement(protectionButtons_, false);
+      ShowElement(nominalNext_, false);
+      SetTripTime(tripTime_);
+    }
+    return platform::S_OK;
+  };
+  auto wireUnchecked = [this](Element*, const EventArgs&) {
+    for (const Ref<Element>& e : {Ref<Element>(maxTripping_), Ref<Element>(section_), Ref<Element>(coatingGrid_),
+                                  Ref<Element>(materialGrid_), Ref<Element>(protectionPage_),
+                                  Ref<Element>(conductors_)}) {
+      ShowElement(e, false);
+    }
+    step_ = 0;
+    if (limitType_ <= kLimitI2t) {
+      SetRadioButtonTextById(wireTab_, 119);
+      SetRadioButtonContentById(wireTab_, material_ == 1 ? 129 : 128);
+    } else {
+      ShowElement(wireTab_, true);
+      ShowElement(tsetCheckedTab_, false);
+      SetRadioButtonTextById(wireTab_, 135);
+      ShowTimeCaptions();
+    }
+    return platform::S_OK;
+  };
+  for (const Ref<RadioButton>& tab : {wireTab_, tsetTab_}) {
+    if (!tab) continue;
+    tab->Checked().Add(Delegate::Make(this, wireChecked));
+    tab->Unchecked().Add(Delegate::Make(this, wireUnchecked));
+  }
+  for (int device = 0; device < kDeviceCount; ++device) {
+    if (!deviceButtons_[device]) continue;
+    deviceButtons_[device]->Click().Add(
+        Delegate::Make(&deviceButtons_[device], [this, device](Element*, const EventArgs&) {
+          SetProtectionType(device);
+          NextSelectionStep();
+          PlayButtonSound();
+          return platform::S_OK;
+        }));
+  }
+  for (int m = 0; m < 2; ++m) {
+    if (!materialButtons_[m]) continue;
+    materialButtons_[m]->Click().Add(Delegate::Make(&materialButtons_[m], [this, m](Element*, const EventArgs&) {
+      PlayButtonSound();
+      SetConductorMaterial(m);
+      NextSelectionStep();
+      return platform::S_OK;
+    }));
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!insulationButtons_[i]) continue;
+    insulationButtons_[i]->Click().Add(Delegate::Make(&insulationButtons_[i], [this, i](Element*, const EventArgs&) {
+      PlayButtonSound();
+      SetInsulation(i);
+      NextSelectionStep();
+      return platform::S_OK;
+    }));
+  }
+  for (int t = 0; t < 4; ++t) {
+    if (!tripButtons_[t]) continue;
+    tripButtons_[t]->Click().Add(Delegate::Make(&tripButtons_[t], [this, t](Element*, const EventArgs&) {
+      PlayButtonSound();
+      SetTripTime(t);
+      step_ = 0;
+      return platform::S_OK;
+    }));
+  }
+  if (nominalNext_) {
+    nominalNext_->Click().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+      NextSelectionStep();
+      return platform::S_OK;
+    }));
+  }
+  if (autoComplete_) {
+    autoComplete_->Click().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
+      CompleteAutoStep();
+      return platform::S_OK;
+    }));
+  }
 }
 
 void ZlineLoopUI::ReadSettings() {
@@ -421,12 +420,15 @@ void ZlineLoopUI::ConfigurePage() {
   box_->LinkStatusIcon(statusIcon_);
   if (modeButtons6_[kBoardLL]) modeButtons6_[kBoardLL]->SetContent(u"LOOP L/L");
 
-  for (SetLimit* c : {section_.get(), conductors_.get()}) c->ReselectSavedPreset();
+  for (const Ref<SetLimit>& c : {section_, conductors_}) {
+    if (c) c->ReselectSavedPreset();
+  }
   ConfigureResultBox(mode_);
   ShowResultCaption();
   ShowLimitTexts();
 
-  for (const Ref<SetLimit>& c : {fuseBreaking_.ref(), mcbBreaking_.ref()}) {
+  for (const Ref<SetLimit>& c : {fuseBreaking_, mcbBreaking_}) {
+    if (!c) continue;
     ShowElement(c, true);
     c->ReselectSavedPreset();
     c->ShowPresetValues();

@@ -203,27 +203,6 @@ class ZlineLoopUI : public MeasurementPage {
   void HideNominalControls();
   void HideBreakingControls();
   void BindHandlers();
-  // The page's event handlers, one per element event (BindHandlers' table).
-  platform::HResult OnMeasurementChecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnMeasurementUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnMeasurementClick(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnModeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnModeUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnLimitChecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnLimitUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnTypeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnTypeUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnWireChecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnWireUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnNominalNextClick(platform::ui::Element*, const platform::ui::EventArgs&);
-  platform::HResult OnAutoCompleteClick(platform::ui::Element*, const platform::ui::EventArgs&);
-  // The choice buttons' handlers, each given the button's index.
-  void OnModeButton(int mode);
-  void OnLimitButton(int type);
-  void OnDeviceButton(int device);
-  void OnMaterialButton(int material);
-  void OnInsulationButton(int insulation);
-  void OnTripButton(int index);
   // The page's part in the AUTO step recipes, with the stop the caller
   // wants.
   AutoStepPage AutoSteps(std::function<void()> stop);
@@ -248,22 +227,22 @@ class ZlineLoopUI : public MeasurementPage {
       resultCaption_;
   platform::ui::Bound<platform::ui::RadioButton> measurementTab_, modeTab_;
   platform::ui::Bound<SetLimit> zLoopLimit_;
-  platform::ui::Bound<platform::ui::Grid> measPage_, modeButtons_, protectionPage_, protectionButtons_,
-      materialGrid_, coatingGrid_, maxTripping_;
-  platform::ui::Bound<platform::ui::RadioButton> limitTab_, typeTab_, wireTab_, tsetTab_, tsetCheckedTab_;
+  platform::ui::Ref<platform::ui::Grid> measPage_, modeButtons_, protectionPage_, protectionButtons_, materialGrid_,
+      coatingGrid_, maxTripping_;
+  platform::ui::Ref<platform::ui::RadioButton> limitTab_, typeTab_, wireTab_, tsetTab_, tsetCheckedTab_;
   std::array<platform::ui::Ref<platform::ui::RadioButton>, 15> modeButtons6_;  // by mode value
-  std::array<platform::ui::Bound<platform::ui::RadioButton>, 5> limitButtons_;  // by limit type
+  std::array<platform::ui::Ref<platform::ui::RadioButton>, 5> limitButtons_;   // by limit type
   std::array<platform::ui::Ref<platform::ui::RadioButton>, kDeviceCount> deviceButtons_;
-  std::array<platform::ui::Bound<SetLimit>, kDeviceCount> nominal_;
-  std::array<platform::ui::Bound<platform::ui::RadioButton>, 2> materialButtons_;
-  std::array<platform::ui::Bound<platform::ui::RadioButton>, 3> insulationButtons_;
-  std::array<platform::ui::Bound<platform::ui::RadioButton>, 4> tripButtons_;
-  platform::ui::Bound<SetLimit> fuseBreaking_, mcbBreaking_, section_, conductors_;
-  platform::ui::Bound<platform::ui::Button> nominalNext_, autoComplete_;
-  platform::ui::Bound<StatusIcon> statusIcon_;
-  platform::ui::Bound<platform::ui::TextBlock> unitText_, readyText_, unomLimit_, leadsCompensated_, params_,
-      autoLabel_, timerBox_;
-  platform::ui::Bound<platform::ui::ProgressBar> progress_;
+  std::array<platform::ui::Ref<SetLimit>, kDeviceCount> nominal_;
+  std::array<platform::ui::Ref<platform::ui::RadioButton>, 2> materialButtons_;
+  std::array<platform::ui::Ref<platform::ui::RadioButton>, 3> insulationButtons_;
+  std::array<platform::ui::Ref<platform::ui::RadioButton>, 4> tripButtons_;
+  platform::ui::Ref<SetLimit> fuseBreaking_, mcbBreaking_, section_, conductors_;
+  platform::ui::Ref<platform::ui::Button> nominalNext_, autoComplete_;
+  platform::ui::Ref<StatusIcon> statusIcon_;
+  platform::ui::Ref<platform::ui::TextBlock> unitText_, readyText_, unomLimit_, leadsCompensated_, params_, autoLabel_,
+      timerBox_;
+  platform::ui::Ref<platform::ui::ProgressBar> progress_;
   // Looked up and never found in the layout; kept empty.
   platform::ui::Ref<platform::ui::Element> zullResult_, zLineLimit_, tolvaLimit_, limitZln_, limitZlnPage_, ulpeResult_,
       protectionTypegM_;

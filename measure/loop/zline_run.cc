@@ -155,9 +155,9 @@ LoopSelection ZlineLoopUI::CurrentSelection() {
   s.limitType = limitType_;
   s.device = device_;
   if (const Ref<SetLimit> c = NominalCurrentControl(device_)) s.nominalCurrent = c->GetValue();
-  s.breakingCapacityKa = mcbBreaking_->GetValue();
-  s.section = section_->GetValue();
-  s.conductors = conductors_->GetValue();
+  if (mcbBreaking_) s.breakingCapacityKa = mcbBreaking_->GetValue();
+  if (section_) s.section = section_->GetValue();
+  if (conductors_) s.conductors = conductors_->GetValue();
   s.material = material_;
   s.insulation = insulation_;
   s.tripTimeSetting = tripTime_;
@@ -201,10 +201,12 @@ void ZlineLoopUI::OnMeasurementEnded() {
   if (limitType_ != kLimitOff) {
     if (!hasValue) {
       PlayButtonSound();
-    } else if (box_->GetOutcome() == kPass) {
-      statusIcon_->ShowOk();
-    } else {
-      statusIcon_->ShowNotOk();
+    } else if (statusIcon_) {
+      if (box_->GetOutcome() == kPass) {
+        statusIcon_->ShowOk();
+      } else {
+        statusIcon_->ShowNotOk();
+      }
     }
   } else if (hasValue) {
     PlayGoodResultSound();
@@ -374,12 +376,12 @@ bool ZlineLoopUI::SaveResult(const std::shared_ptr<Customer>& customer) {
     v.limitTypeText = GetText2(100 + v.limitType);
   }
   v.protType = device_;
-  v.protTypeText = typeTab_->Content();
+  v.protTypeText = typeTab_ ? typeTab_->Content() : std::u16string();
   if (const Ref<SetLimit> c = NominalCurrentControl(device_)) {
     v.limitIn = c->GetValue();
     v.limitInText = c->GetValueText(buf, 64);
   }
-  if (device_ <= kFuseaM) {
+  if (mcbBreaking_ && device_ <= kFuseaM) {
     v.limitIb = mcbBreaking_->GetValue();
     v.limitIbText = mcbBreaking_->GetValueText(buf, 64);
   }
@@ -389,14 +391,18 @@ bool ZlineLoopUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.materialText = std::u16string(MaterialText(material_));
   v.materialType = insulation_;
   v.materialTypeText = std::u16string(InsulationText(insulation_));
-  v.section = section_->GetValue();
-  v.sectionText = section_->GetValueText(buf, 64);
+  if (section_) {
+    v.section = section_->GetValue();
+    v.sectionText = section_->GetValueText(buf, 64);
+  }
   v.freq = frequency_;
   v.loopR = loopR_;
   v.loopX = loopX_;
   v.resultState = box_->GetOutcome();
-  v.conductors = conductors_->GetValue();
-  v.conductorsText = conductors_->GetValueText(buf, 64);
+  if (conductors_) {
+    v.conductors = conductors_->GetValue();
+    v.conductorsText = conductors_->GetValueText(buf, 64);
+  }
   auto record = std::make_unique<ZLINEResults>(v, customer);
   auto job = std::make_unique<SaveJob>();
   job->record = std::move(record);

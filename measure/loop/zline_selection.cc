@@ -54,8 +54,8 @@ void Configure(const Ref<SetLimit>& c, int unitType, const std::vector<float>& l
   c->ShowPresetValues();
 }
 
-std::u16string Caption(const platform::ui::RadioButton& b) { return b.Content(); }
-std::u16string Header(const platform::ui::RadioButton& b) { return b.Text(); }
+std::u16string Caption(const Ref<platform::ui::RadioButton>& b) { return b ? b->Content() : std::u16string(); }
+std::u16string Header(const Ref<platform::ui::RadioButton>& b) { return b ? b->Text() : std::u16string(); }
 
 }  // namespace
 
@@ -84,12 +84,14 @@ void ZlineLoopUI::InitProtectionControls() {
   Configure(fuseBreaking_, kUnitKiloAmpere, BreakingCapacities(), 111043, 1, 3, 6, 25);
   Configure(mcbBreaking_, kUnitKiloAmpere, BreakingCapacities(), 111044, 1, 3, 6, 25);
   Configure(section_, kUnitSquareMm, CableSections(), 112047, 1, 2.5f, 10, 35);
-  conductors_->Configure(1.0f, 99.0f, 0, 1.0f, kUnitNone, nullptr);
-  conductors_->AddRange(1.0f, 99.0f, 0, kUnitNone, 1.0f, 1.0f);
-  conductors_->SetMenuId(112048);
-  conductors_->SetDefaultPresets(1, 10, 50, 75);
-  conductors_->AddThreadSpeed(0, INT_MAX, 150);
-  conductors_->ShowPresetValues();
+  if (conductors_) {
+    conductors_->Configure(1.0f, 99.0f, 0, 1.0f, kUnitNone, nullptr);
+    conductors_->AddRange(1.0f, 99.0f, 0, kUnitNone, 1.0f, 1.0f);
+    conductors_->SetMenuId(112048);
+    conductors_->SetDefaultPresets(1, 10, 50, 75);
+    conductors_->AddThreadSpeed(0, INT_MAX, 150);
+    conductors_->ShowPresetValues();
+  }
 }
 
 // ---- Setters -----------------------------------------------------------------------
@@ -112,25 +114,27 @@ void ZlineLoopUI::CheckProtectionTypeButton(int device) {
 void ZlineLoopUI::SetConductorMaterial(int material) {
   material_ = material;
   StoreSetting(kMaterialSetting, material);
-  if (material >= 0 && material < 2) materialButtons_[material]->SetIsChecked(true);
+  if (material >= 0 && material < 2 && materialButtons_[material]) materialButtons_[material]->SetIsChecked(true);
 }
 
 void ZlineLoopUI::SetInsulation(int insulation) {
   insulation_ = insulation;
   StoreSetting(kInsulationSetting, insulation);
-  if (insulation >= 0 && insulation < 3) insulationButtons_[insulation]->SetIsChecked(true);
+  if (insulation >= 0 && insulation < 3 && insulationButtons_[insulation]) {
+    insulationButtons_[insulation]->SetIsChecked(true);
+  }
 }
 
 void ZlineLoopUI::SetTripTime(int index) {
   tripTime_ = index;
   StoreSetting(kTripTimeSetting, index);
-  if (index >= 0 && index < 4) tripButtons_[index]->SetIsChecked(true);
+  if (index >= 0 && index < 4 && tripButtons_[index]) tripButtons_[index]->SetIsChecked(true);
 }
 
 void ZlineLoopUI::ShowTimeCaptions() {
   const std::u16string time(TripTimeText(tripTime_));
-  wireTab_->SetContent(time);
-  tsetTab_->SetContent(time);
+  if (wireTab_) wireTab_->SetContent(time);
+  if (tsetTab_) tsetTab_->SetContent(time);
 }
 
 void ZlineLoopUI::SelectLimitType(int type) {
@@ -139,7 +143,9 @@ void ZlineLoopUI::SelectLimitType(int type) {
   ShowElement(typeTab_, false);
   ShowElement(wireTab_, false);
   ShowElement(params_, false);
-  auto check = [this](int t) { limitButtons_[t]->SetIsChecked(true); };
+  auto check = [this](int t) {
+    if (limitButtons_[t]) limitButtons_[t]->SetIsChecked(true);
+  };
   switch (type) {
     case kLimitOff:
       check(kLimitOff);
@@ -149,7 +155,7 @@ void ZlineLoopUI::SelectLimitType(int type) {
       check(kLimitKa);
       ShowElement(typeTab_, true);
       SetRadioButtonTextById(typeTab_, 117);
-      typeTab_->SetContent(ShownValueText(mcbBreaking_));
+      if (typeTab_) typeTab_->SetContent(ShownValueText(mcbBreaking_));
       ShowElement(tsetTab_, false);
       break;
     case kLimitI2t:
@@ -188,11 +194,11 @@ void ZlineLoopUI::CheckModeButton(int mode) {
 
 void ZlineLoopUI::ShowLimitTexts() {
   const int device = device_;
-  const std::u16string deviceText = Caption(*typeTab_);
+  const std::u16string deviceText = Caption(typeTab_);
   const std::u16string nominal = device == kFusegM ? u"" : ShownValueText(NominalCurrentControl(device));
   const int m = material_, i = insulation_;
-  const std::u16string material = m >= 0 && m < 2 ? Caption(*materialButtons_[m]) : u"";
-  const std::u16string insulation = i >= 0 && i < 3 ? Caption(*insulationButtons_[i]) : u"";
+  const std::u16string material = m >= 0 && m < 2 ? Caption(materialButtons_[m]) : u"";
+  const std::u16string insulation = i >= 0 && i < 3 ? Caption(insulationButtons_[i]) : u"";
   const std::u16string section = ShownValueText(section_);
   const std::u16string count = ShownValueText(conductors_);
   SetElementText(params_, LimitSummary(limitType_, GetText2(126), deviceText, nominal, material, insulation, section,
@@ -232,7 +238,7 @@ void ZlineLoopUI::NextSelectionStep() {
       ShowElement(section_, false);
       ShowElement(materialGrid_, true);
       ShowElement(nominalNext_, false);
-      wireTab_->SetText(u"MAT.");
+      if (wireTab_) wireTab_->SetText(u"MAT.");
       step_ = 4;
       return;
     case 4:
@@ -246,17 +252,21 @@ void ZlineLoopUI::NextSelectionStep() {
       ShowElement(coatingGrid_, false);
       ShowElement(nominalNext_, true);
       HideNominalControls();
-      ShowElement(section_, true);
-      section_->ReselectSavedPreset();
+      if (section_) {
+        ShowElement(section_, true);
+        section_->ReselectSavedPreset();
+      }
       SetRadioButtonTextById(wireTab_, 134);
       step_ = 6;
       return;
     case 6:
       if (type == kLimitI2t) {
         PlayButtonSound();
-        ShowElement(conductors_, true);
-        conductors_->ReselectSavedPreset();
-        wireTab_->SetText(u"N");
+        if (conductors_) {
+          ShowElement(conductors_, true);
+          conductors_->ReselectSavedPreset();
+        }
+        if (wireTab_) wireTab_->SetText(u"N");
         ShowElement(section_, false);
         step_ = 7;
       } else {
@@ -283,8 +293,10 @@ void ZlineLoopUI::OnProtectionTypeDone() {
     // The breaking capacity is the kA limit's one choice: the device buttons,
     // left shown by a limit type that asks for the device, would lie under it.
     ShowElement(protectionButtons_, false);
-    ShowElement(mcbBreaking_, true);
-    mcbBreaking_->ReselectSavedPreset();
+    if (mcbBreaking_) {
+      ShowElement(mcbBreaking_, true);
+      mcbBreaking_->ReselectSavedPreset();
+    }
   } else if (type >= kLimitI2t && type <= kLimitUt) {
     ShowElement(protectionButtons_, true);
     CheckProtectionTypeButton(device_);
@@ -304,7 +316,7 @@ void ZlineLoopUI::BeginAutoStepCreation() {
 }
 
 void ZlineLoopUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
-  statusIcon_->HideVerdictIcons();
+  if (statusIcon_) statusIcon_->HideVerdictIcons();
   SetButtonContentById(autoComplete_, 337);
   reEnable_ = editable;
   newStep_ = false;
@@ -373,8 +385,10 @@ std::optional<AutoStepParams> ZlineLoopUI::CurrentStepParams() {
   LoopStepParams p;
   p.mode = mode_;
   p.limitType = limitType_;
-  p.breakingCapacity = mcbBreaking_->GetValue();
-  p.breakingPreset = mcbBreaking_->GetSelectedPreset();
+  if (mcbBreaking_) {
+    p.breakingCapacity = mcbBreaking_->GetValue();
+    p.breakingPreset = mcbBreaking_->GetSelectedPreset();
+  }
   p.device = device_;
   if (const Ref<SetLimit> c = NominalCurrentControl(device_)) {
     p.nominalCurrent = c->GetValue();
@@ -382,10 +396,14 @@ std::optional<AutoStepParams> ZlineLoopUI::CurrentStepParams() {
   }
   p.material = material_;
   p.insulation = insulation_;
-  p.section = section_->GetValue();
-  p.sectionPreset = section_->GetSelectedPreset();
-  p.conductorCount = conductors_->GetValue();
-  p.conductorPreset = conductors_->GetSelectedPreset();
+  if (section_) {
+    p.section = section_->GetValue();
+    p.sectionPreset = section_->GetSelectedPreset();
+  }
+  if (conductors_) {
+    p.conductorCount = conductors_->GetValue();
+    p.conductorPreset = conductors_->GetSelectedPreset();
+  }
   p.disconnectionTime = static_cast<float>(tripTime_.load());
   return p;
 }
@@ -395,20 +413,20 @@ void ZlineLoopUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow
   PageReloadFlags[kPageId] = 1;
   ShowAutoRowResultInVerdictColours(row);
   // The captions go in as arguments, never as formats.
-  const std::u16string modePart = Header(*modeTab_) + u":" + Caption(*modeTab_);
-  const std::u16string limitPart = Header(*limitTab_) + u":" + Caption(*limitTab_);
-  const std::u16string paramsText = params_->Text();
+  const std::u16string modePart = Header(modeTab_.ref()) + u":" + Caption(modeTab_.ref());
+  const std::u16string limitPart = Header(limitTab_) + u":" + Caption(limitTab_);
+  const std::u16string paramsText = params_ ? params_->Text() : std::u16string();
   std::u16string text = modePart + u", " + limitPart;
   switch (limitType_.load()) {
     case kLimitKa:
-      text += u", " + Header(*typeTab_) + u":" + Caption(*typeTab_);
+      text += u", " + Header(typeTab_) + u":" + Caption(typeTab_);
       break;
     case kLimitI2t:
       text += u", " + paramsText;
       break;
     case kLimitTripCurrent:
     case kLimitUt:
-      text = modePart + u"," + limitPart + u"," + paramsText + u"," + Header(*tsetTab_) + u":" + Caption(*tsetTab_);
+      text = modePart + u"," + limitPart + u"," + paramsText + u"," + Header(tsetTab_) + u":" + Caption(tsetTab_);
       break;
     case kLimitOff:
       break;

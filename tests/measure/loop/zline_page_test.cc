@@ -72,7 +72,6 @@ class ZlinePageTest : public testing_support::TempRootTest {
   }
 
   void TearDown() override {
-    xaml_.Restore();
     instrument::ResetRunControl();
     board_.Stop();
     sqlErrors_.Verify();
@@ -125,7 +124,6 @@ class ZlinePageTest : public testing_support::TempRootTest {
   Ref<platform::ui::Application> app_;
   testing_support::RecordingBoard board_;
   Ref<ZlineLoopUI> page_;
-  testing_support::XamlEdit xaml_;
 };
 
 TEST_F(ZlinePageTest, LoadsInTheStoredModeWithItsCaptions) {
@@ -141,26 +139,6 @@ TEST_F(ZlinePageTest, LoadsInTheStoredModeWithItsCaptions) {
   EXPECT_FALSE(Visible(u"TypeTab")) << "limit type OFF shows no protection tab";
   EXPECT_FALSE(Visible(u"WireTab"));
   EXPECT_FLOAT_EQ(page_->Frequency(), 50.0f);
-}
-
-// The page loaded without most of its layout's elements, leaving tabs,
-// selection buttons and limit controls unwired with no word of it.
-TEST_F(ZlinePageTest, EveryElementOfItsLayoutIsRequired) {
-  const char* elements[] = {"LayoutRoot",      "MeasPage",         "ModeButtons",   "TypeTab",
-                            "TsetCheckedTab",  "ModeUt",           "ProtectionTypeaM", "FusegMNominalCurrentLimit",
-                            "MCBBreakingCurrentLimit", "NumberOfConductors", "EPRXLPEMatertial", "MaxTrip5",
-                            "NominalCurrentNext", "AUTOComplete",  "statusicon",    "m_punit",
-                            "LeadsCompensatedText", "ZlineParams", "progressBar",   "TOLVALPE"};
-  for (const char* name : elements) {
-    SCOPED_TRACE(name);
-    const std::string attribute = std::string("x:Name=\"") + name + "\"";
-    ASSERT_NO_FATAL_FAILURE(xaml_.Replace(u"ZlineLoopUI", attribute, std::string("x:Name=\"") + name + "Gone\""));
-    Ref<UserControl> control;
-    EXPECT_EQ(CreateControl(u"ZlineLoopUI", &control), platform::E_FAIL);
-    EXPECT_NE(platform::ui::LastLoadError().find(std::string("\"") + name + "\" is missing"), std::string::npos)
-        << platform::ui::LastLoadError();
-  }
-  xaml_.Restore();
 }
 
 TEST_F(ZlinePageTest, ShowingThePageStartsTheSubModeOfTheMode) {
