@@ -134,7 +134,6 @@ int StartKeyPressed() {
   if (page == kUresPage) return Refused(), 0;
   if (RcdWaitsForStart) {
     HideWarning();
-    run.RisoResultSeen = true;
     ForcedStopMeasurement();
     return 1;
   }
@@ -167,7 +166,7 @@ int StartKeyPressed() {
     return 0;
   }
   if (Running()) {
-    run.RisoResultSeen = true;
+    if (p) p->OnStartKeyStop();
     lead.StopByKey();
     run.ForcedStop = true;
     instrument::SetStopAllowed(true);

@@ -30,7 +30,6 @@ std::atomic<int> RememberedFunction{0};
 namespace {
 
 
-constexpr int kRisoSaveCode = 403;
 constexpr int kLastFunctionSettingId = 33;
 constexpr int kClearAllCode = 1009;
 // The HV page's preset test voltages in the service mode.
@@ -214,16 +213,8 @@ void ShowSavePage() {
   if (IsMeasurementPage(current) || current == kAutoMenuPage || current == kVisualInspectionPage) {
     RememberedFunction = current;
   }
-  if (current == kRisoPage) {
-    // The insulation page's board-code handler clears a warning of code 405
-    // on code 403, as the board's own code does.
-    if (Ref<ShellPage> riso = PageAt(kRisoPage)) {
-      instrument::BoardMessage message;
-      message.SetCode(kRisoSaveCode);
-      riso->OnBoardIntermediate(message);
-    }
-  }
-  if (Ref<ShellPage> function = PageAt(RememberedFunction.load())) function->OnLeavingForSave();
+  const int function = RememberedFunction.load();
+  if (Ref<ShellPage> page = PageAt(function)) page->OnLeavingForSave(function == current);
   if (Ref<ShellPage> save = PageAt(kSaveCustomerMenuPage)) {
     save->PrepareSwitchShow();
     save->RefreshPage();

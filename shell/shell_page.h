@@ -15,6 +15,7 @@
 // listener (board messages); the run members as run_control.h says.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,9 @@ class ShellPage : public platform::ui::UserControl {
     // While a run is on, the keys the run refuses are refused without the
     // refusal sound.
     bool quietWhileRunning = false;
+    // An auto-test step's measurement is stopped this long after its save
+    // (ms), so the board has finished with the result.
+    std::uint32_t autoStepStopDelayMs = 0;
   };
   virtual Traits PageTraits() const { return {}; }
   // START on a page that owns it: 1 when a run started.
@@ -112,8 +116,13 @@ class ShellPage : public platform::ui::UserControl {
   // The save page's store of the page's result: true when the page refuses
   // it (and has said why).
   virtual bool RefusesStoredSave() { return false; }
-  // The switch to the save page leaves the page's function, remembered.
-  virtual void OnLeavingForSave() {}
+  // The switch to the save page leaves the page's function, remembered;
+  // fromThisPage: the page itself was shown (not the save page again).
+  virtual void OnLeavingForSave(bool /*fromThisPage*/) {}
+  // START stops the page's running measurement.
+  virtual void OnStartKeyStop() {}
+  // An auto test's step on the page was saved (and its measurement stopped).
+  virtual void OnAutoStepSaved() {}
   // MENU leaves the page's function behind, after ResetResultDisplay.
   virtual void OnLeavingForMenu() {}
   // Every key of the external keyboard while the page is shown, before the
@@ -245,6 +254,9 @@ class MeasurementPage : public ShellPage {
   virtual bool StopRun() = 0;
   virtual void OnRunMessage(instrument::BoardMessage& message) = 0;
   virtual void OnRunEnded() = 0;
+  // The board's result that lets a waiting stop go (the function row's
+  // result-seen code); board listener thread.
+  virtual void OnRunResultSeen() {}
 };
 
 // Installs run control's routines for the page under its id. Pages live as

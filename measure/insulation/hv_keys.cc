@@ -148,7 +148,7 @@ bool HVFlashUI::RefusesStoredSave() {
   return true;
 }
 
-void HVFlashUI::OnLeavingForSave() {
+void HVFlashUI::OnLeavingForSave(bool) {
   instrument::Run().SkipNextTimeout = false;
   probeConfirmed_ = false;
   IgnoreNextStartRelease = false;

@@ -87,7 +87,7 @@ class HVFlashUI : public MeasurementPage {
   bool RefusesSaveKey(bool hasResult) override;
   bool RefusesStoredSave() override;
   // Leaving for the save page or MENU takes READY down.
-  void OnLeavingForSave() override;
+  void OnLeavingForSave(bool fromThisPage) override;
   void OnLeavingForMenu() override;
   // Digits, Enter and Backspace reach the password pad.
   void OnTypedKeySeen(int scanCode, std::optional<char16_t> typed) override;

@@ -77,6 +77,7 @@ class KeyActionTest : public KeyTest {
     r.functionKey = rec("functionKey");
     r.leaveByKey = rec("leaveByKey");
     r.selectMeasurementTab = rec("selectMeasurementTab");
+    r.startKeyStop = rec("startKeyStop");
     if (id == 4) {
       // The stand-in in the HV page's slot owns START, its release and EXIT
       // and is quiet while its run is on, as the HV page is.
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     StartKey, KeyTable,
     testing::Values(
         KeyCase{"StartsTheShownFunction", Start, 1, nullptr, {}, {"start 1"}},
-        KeyCase{"StopsARun", Start, 2, Running, {}, {"stop 2 forced"}},
+        KeyCase{"StopsARun", Start, 2, Running, {}, {"startKeyStop 2", "stop 2 forced"}},
         KeyCase{"AutoEditMode", Start, 1, [](PageState&) { AutoEditMode = true; }, {"refused"}, {}},
         KeyCase{"VisualInspectionOwnStart", Start, 50, nullptr, {}, {"startKey 50"}},
         KeyCase{"AutoMenuRunsItsStep", Start, 49, [](PageState&) { AutoRunMode = true; }, {}, {"startKey 49"}},
@@ -347,7 +348,6 @@ TEST_F(KeyActionTest, StartStoppingACompensationRunTellsThePage) {
   EXPECT_TRUE(byKey) << "the stop routine did not learn that START stopped the compensation run";
   EXPECT_FALSE(Compensation().StoppedByKey());
   EXPECT_FALSE(Compensation().Requested());
-  EXPECT_TRUE(instrument::Run().RisoResultSeen.load());
 }
 
 TEST_F(KeyActionTest, StartReleaseOnOtherPagesAsksForTheDeferredStop) {

@@ -76,7 +76,9 @@ class NavPage : public ShellPage {
   void SetClearMode(int confirmCode, const std::shared_ptr<Customer>& record) override;
   bool PrepareCheckedShow() override;
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
-  void OnLeavingForSave() override { NoteMoment("leavingForSave"); }
+  void OnLeavingForSave(bool fromThisPage) override {
+    NoteMoment(fromThisPage ? "leavingForSave shown" : "leavingForSave");
+  }
   bool RefusesStoredSave() override {
     Note("refusesStore");
     return refusesStore;

@@ -40,6 +40,7 @@ struct KeyAnswers {
   Test refusesStoredSave;
   Action leavingForSave;
   Action leavingForMenu;
+  Action startKeyStop;
   // The Setting record the page keeps (a settings page's live value).
   std::function<int(int settingId)> settingValue;
   std::function<bool(int settingId, int value)> storeSetting;
@@ -72,7 +73,8 @@ class KeyStandInPage : public ShellPage {
     return answers.refusesSaveKey && answers.refusesSaveKey(*this, hasResult);
   }
   bool RefusesStoredSave() override { return Ask(answers.refusesStoredSave); }
-  void OnLeavingForSave() override { Do(answers.leavingForSave); }
+  void OnLeavingForSave(bool) override { Do(answers.leavingForSave); }
+  void OnStartKeyStop() override { Do(answers.startKeyStop); }
   void OnLeavingForMenu() override { Do(answers.leavingForMenu); }
   int SettingValue(int settingId) override { return answers.settingValue ? answers.settingValue(settingId) : -1; }
   bool StoreSettingValue(int settingId, int value) override {

@@ -13,6 +13,7 @@
 #include "instrument/run_control.h"
 #include "measure/insulation/hv_rules.h"
 #include "measure/insulation/hv_ui.h"
+#include "measure/insulation/riso_rules.h"
 #include "measure/insulation/riso_ui.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -296,6 +297,49 @@ TEST_F(InsulationPagesTest, RisoCode405BlocksUntil403) {
   riso_->OnBoardError(cleared);
   EXPECT_FALSE(StartBlocked.load());
   EXPECT_FALSE(Visible(*riso_, u"RampingText"));
+}
+
+// Leaving the page for the save page, and a saved auto-test step 100 ms
+// later, hand the page code 403: the start blocked by 405 is free again.
+// Leaving for the save page from elsewhere leaves it blocked.
+TEST_F(InsulationPagesTest, RisoSaveAndSavedStepHandItCode403) {
+  platform::VirtualClock clock;
+  LoadRiso();
+  ShellPage& page = *riso_;  // as the shell and the AUTO menu hold it
+  instrument::BoardMessage blocked;
+  blocked.SetCode(405);
+  riso_->OnBoardError(blocked);
+  page.OnLeavingForSave(false);
+  EXPECT_TRUE(StartBlocked.load()) << "the save page shown again cleared the block";
+  page.OnLeavingForSave(true);
+  EXPECT_FALSE(StartBlocked.load());
+
+  riso_->OnBoardError(blocked);
+  const std::uint64_t before = clock.Now();
+  page.OnAutoStepSaved();
+  EXPECT_FALSE(StartBlocked.load());
+  EXPECT_EQ(clock.Now() - before, 100u);
+  EXPECT_EQ(page.PageTraits().autoStepStopDelayMs, 500u);
+}
+
+// A manual run's stop waits for its first resistance; the board's result,
+// START's own stop or the page's end of the run let it go, and a new start
+// makes it wait again.
+TEST_F(InsulationPagesTest, RisoStopWaitsForTheResult) {
+  LoadRiso();
+  riso_->SetMode(kRisoManual);
+  MeasurementPage& page = *riso_;
+  for (const char* by : {"result", "START"}) {
+    SCOPED_TRACE(by);
+    riso_->ClearResultSeen();
+    EXPECT_TRUE(page.StopRun()) << "the stop did not wait for the result";
+    if (std::string(by) == "result") {
+      page.OnRunResultSeen();
+    } else {
+      page.OnStartKeyStop();
+    }
+    EXPECT_TRUE(riso_->ResultSeen());
+  }
 }
 
 // ---- HV flash -------------------------------------------------------------------------
@@ -781,7 +825,7 @@ TEST_F(InsulationPagesTest, HvLeavingForSaveOrMenuTakesReadyDown) {
     IgnoreNextStartRelease = true;
     instrument::Run().SkipNextTimeout = true;
     if (toSave) {
-      hv_->OnLeavingForSave();
+      hv_->OnLeavingForSave(true);
     } else {
       hv_->OnLeavingForMenu();
     }
