@@ -66,11 +66,6 @@ constexpr int kMaxOpenRuns = 8;
 constexpr std::uint32_t kBeforeStepSaveMs = 500;
 constexpr std::uint32_t kAfterSavingMessageMs = 20;
 constexpr std::uint32_t kVisualInspectionWaitMs = 100;
-constexpr std::uint32_t kInsulationStopDelayMs = 500;
-constexpr std::uint32_t kInsulationCodeDelayMs = 100;
-// The insulation page is handed this board code after a step's save, as
-// after a stand-alone save: it takes down what the measurement left shown.
-constexpr int kInsulationSaveCode = 403;
 
 // The stored-measurement counter's warnings while a step is saved.
 constexpr double kCounterNearEnd = 949.05;
@@ -331,15 +326,10 @@ void AUTOMenu::SaveStepResult() {
   if (id == kVisualInspectionPage) platform::Sleep(kVisualInspectionWaitMs);
   page->SaveResultFor(std::shared_ptr<Customer>(LoadAutoCustomer()));
   if (hasValue() && StopsAfterStepSave(id)) {
-    if (id == kRisoPage) platform::Sleep(kInsulationStopDelayMs);
+    if (const std::uint32_t delay = page->PageTraits().autoStepStopDelayMs) platform::Sleep(delay);
     page->StopPageMeasurement();
   }
-  if (id == kRisoPage) {
-    platform::Sleep(kInsulationCodeDelayMs);
-    instrument::BoardMessage message;
-    message.SetCode(kInsulationSaveCode);
-    page->OnBoardIntermediate(message);
-  }
+  page->OnAutoStepSaved();
 }
 
 // ---- Counting and the step results -------------------------------------------------------

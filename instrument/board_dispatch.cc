@@ -159,7 +159,7 @@ void BoardReceiver::HandOn(const BoardMessage& message) {
     if (!row.takesResults) return;
     if (row.startTimeBeforeResult) hooks_.SetStartTime();
     hooks_.HandResult(page, message);
-    if (message.GetCode() == row.resultSeenCode) hooks_.MarkRisoResultSeen();
+    if (message.GetCode() == row.resultSeenCode) hooks_.MarkResultSeen(page);
     return;
   }
   if (row.idle == IdleMessages::None) return;

@@ -90,8 +90,8 @@ class BoardDispatchHooks {
   // The board confirmed the stop frame (StopAcknowledged := 1).
   virtual void AcknowledgeStop() {}
   virtual void ClearResultSaved() {}
-  // RisoResultSeen := 1 and, when set, RisoStopPending := 0.
-  virtual void MarkRisoResultSeen() {}
+  // The function's result-seen code arrived: the page's run is told.
+  virtual void MarkResultSeen(int /*page*/) {}
 
   // Run control and shell.
   virtual void StartBoardPolling() {}

@@ -192,7 +192,7 @@ void MeasurementRun::Reset() {
   for (std::atomic<bool>* flag :
        {&MeasurementRunning, &BoardPollingOn, &StopRequested, &RunEnded, &PollingStarted, &AnswerPending,
         &EndHandled, &StopAcknowledged, &StopUnanswered, &TimeoutReached, &RunTimedOut, &SkipNextTimeout,
-        &StartTimeTaken, &StartTimeValid, &Indicator2On, &RisoResultSeen, &RisoStopPending, &HvStartSettled, &ForcedStop, &ReducedVariant,
+        &StartTimeTaken, &StartTimeValid, &Indicator2On, &HvStartSettled, &ForcedStop, &ReducedVariant,
         &RcdTypeBUnavailable, &BoardStatusError, &VisualVerdictGiven}) {
     *flag = false;
   }
@@ -638,9 +638,8 @@ bool RunDispatchHooks::EndHandled() { return Run().EndHandled; }
 void RunDispatchHooks::SetEndHandled() { Run().EndHandled = true; }
 void RunDispatchHooks::ClearAnswerPending() { Run().AnswerPending = false; }
 void RunDispatchHooks::AcknowledgeStop() { Run().StopAcknowledged = true; }
-void RunDispatchHooks::MarkRisoResultSeen() {
-  Run().RisoResultSeen = true;
-  Run().RisoStopPending = false;
+void RunDispatchHooks::MarkResultSeen(int page) {
+  if (const RunRoutines routines = RoutinesFor(page); routines.onResultSeen) routines.onResultSeen();
 }
 void RunDispatchHooks::StartBoardPolling() { instrument::StartBoardPolling(); }
 void RunDispatchHooks::SetStartTime() { instrument::SetStartTime(); }

@@ -85,9 +85,6 @@ struct MeasurementRun {
   std::atomic<bool> StartTimeTaken{false};
   std::atomic<bool> StartTimeValid{false};
   std::atomic<bool> Indicator2On{false};
-  // Insulation flags that the receive dispatch sets (code 402).
-  std::atomic<bool> RisoResultSeen{false};
-  std::atomic<bool> RisoStopPending{false};
   // 100 ms have passed since the HV start frame was written (set by the HV
   // start routine's timer; the START release waits for it before stopping).
   std::atomic<bool> HvStartSettled{false};
@@ -209,6 +206,8 @@ struct RunRoutines {
   // and the stop handshake to hand the page a synthetic end code.
   std::function<void(BoardMessage&)> onBoardMessage;
   std::function<void()> onMeasurementEnded;
+  // The function's result-seen code arrived (board dispatch).
+  std::function<void()> onResultSeen;
 };
 void RegisterRunRoutines(int pageId, RunRoutines routines);
 void UnregisterRunRoutines(int pageId);
@@ -310,7 +309,7 @@ class RunDispatchHooks : public BoardDispatchHooks {
   void SetEndHandled() override;
   void ClearAnswerPending() override;
   void AcknowledgeStop() override;
-  void MarkRisoResultSeen() override;
+  void MarkResultSeen(int page) override;
   void StartBoardPolling() override;
   void SetStartTime() override;
   void StopMeasurementPageTimer() override;

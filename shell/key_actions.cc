@@ -34,17 +34,9 @@ using platform::ui::Visibility;
 namespace {
 
 
-constexpr int kBurnMode = 9;
 constexpr int kRcdAutoMode = 5;
 constexpr int kLastStoppableRcdStep = 6;
-constexpr int kSafetySettingId = 48;
-constexpr int kHvSafetyStartCode = 799;
 constexpr int kSoundSettingId = 83;
-constexpr std::uint32_t kProbeChoiceDelayMs = 100;
-constexpr std::uint32_t kHvWarningSoundMs = 10000;
-constexpr std::uint32_t kHvWarningSoundResolutionMs = 100;
-constexpr std::uint32_t kSettleWaitMs = 30;
-constexpr int kSettleWaits = 3;
 
 // Pages whose EXIT is their own handler alone (their row's exitKey).
 constexpr int kOwnExitPages[] = {47, 43, 42, 45, 41, 40, 37, 46, 44, 48, 36, 34, 23, 30, 31,
@@ -54,13 +46,16 @@ int Page() { return CurrentPageId.load(); }
 bool Running() { return instrument::Run().MeasurementRunning.load(); }
 
 void Refused() { PlayDisabledSound(); }
-// A running measurement refuses the key; the HV page ignores it silently.
-void RunningRefusal(int page) {
-  if (page != kHvPage) PlayDisabledSound();
-}
-
 // The page interface of page id; empty when the slot holds no page.
 Ref<ShellPage> PageAt(int id) { return GetShellPage(id); }
+
+ShellPage::Traits TraitsOf(const Ref<ShellPage>& page) { return page ? page->PageTraits() : ShellPage::Traits{}; }
+
+// A running measurement refuses the key, without a sound on a page that
+// asks for quiet.
+void RunningRefusal(int page) {
+  if (!TraitsOf(PageAt(page)).quietWhileRunning) PlayDisabledSound();
+}
 
 bool CompensationMessageUp() {
   Ref<ShellPage> rpe = PageAt(kRpe2WirePage);
@@ -80,92 +75,6 @@ void ForcedStopMeasurement() {
 
 bool IsSupplyPage(int page) { return page == kRcdPage || page == kLoopPage || page == 10 || page == kPhasePage; }
 
-int HvStart() {
-  Ref<ShellPage> hv = PageAt(kHvPage);
-  if (!HvUnlocked) {
-    if (!(hv && hv->PasswordPadShown())) {
-      PlayButtonSound();
-      if (hv) hv->OpenPasswordPad();
-    } else {
-      Refused();
-    }
-    return 0;
-  }
-  StopLedBlink();
-
-  if (!HvProbeConfirmed) {
-    if (!SecondStartFlag) PlayButtonSound();
-    if (hv) hv->OnSelectMeasurementTab();
-    platform::Sleep(kProbeChoiceDelayMs);
-    if (hv) hv->ClearRunDisplay();
-    IgnoreNextStartRelease = true;
-    instrument::Run().MeasurementRunning = false;
-    instrument::SetStopAllowed(false);
-    MessageShown = true;
-    if (hv) hv->OfferProbeChoice();
-    if (SecondStartFlag) {
-      StartHvWarningSound();
-      HvProbeChoicePending = true;
-      platform::TimeSetEvent(
-          kHvWarningSoundMs, kHvWarningSoundResolutionMs,
-          [hv](platform::TimerId) {
-            if (hv) hv->OnSecondStartSoundTimeout();
-          },
-          platform::TimerKind::OneShot);
-      SecondStartFlag = false;
-    }
-    return 0;
-  }
-
-  HvProbeConfirmed = false;
-  if (!CheckHvSafetyInput()) {
-    // A failed safety-input check: the page shows it as the board's 799,
-    // with its voltage and result cleared; nothing starts.
-    if (hv) hv->ClearRunDisplay();
-    PassSafetyCodeToHvPage(kHvSafetyStartCode);
-    return 0;
-  }
-  // SAFETY as the SAFETY page holds it for this run.
-  const bool safetyOn = PageSettingValue(kSelectProbeModePage, kSafetySettingId) == 1;
-  if (safetyOn && hv && hv->IsTestVoltageAtLeast1000V() && !IsHvSafetyInputClosed()) {
-    hv->OnExitKeyPressed();
-    SetOutput69(true);
-    SetOutput55(false);
-    if (Ref<WarningMessage> w = WarningOverlay()) {
-      w->RefreshOkButton();
-      w->SetText(GetText(kSafetyOpenTextId));
-      w->SetVisibility(Visibility::Visible);
-      w->StartAutoHide();
-    }
-    MessageShown = true;
-    PlayErrorSound();
-    return 0;
-  }
-  instrument::SetStopAllowed(true);
-  instrument::Run().MeasurementRunning = true;
-  if (hv) hv->StartFlashRun();
-  StartMeasurementPageTimer();
-  return 1;
-}
-
-void HvExit() {
-  Ref<ShellPage> hv = PageAt(kHvPage);
-  if (hv && hv->PasswordPadShown()) {
-    hv->ClosePasswordPad();
-    PlayButtonSound();
-    return;
-  }
-  StopLedBlink();
-  if (hv && hv->OnExitKeyPressed()) {
-    SetOutput69(true);
-    SetOutput55(false);
-  } else {
-    SetOutput69(false);
-    SetOutput55(false);
-    ShowBootScreen();
-  }
-}
-
 bool HasOwnExit(int page) {
   for (int id : kOwnExitPages) {
     if (id == page) return true;
@@ -179,7 +88,7 @@ int SaveKeyPressed() {
   const int page = Page();
   if (CompensationMessageUp()) return Refused(), 0;
   if (AutoRunMode && page != kAutoMenuPage && page != kSaveCustomerMenuPage) return Refused(), 0;
-  if (HvProbeChoicePending) return 0;
+  if (KeysHeldByPage) return 0;
   if (MessageShown) return Refused(), 0;
   if (Running()) return RunningRefusal(page), 0;
 
@@ -192,13 +101,7 @@ int SaveKeyPressed() {
 
   Ref<ShellPage> p = PageAt(page);
   const bool hasResult = p && p->HasResultToSave();
-  if (page == kHvPage) {
-    if (p && p->MeasuringMode() == kBurnMode && hasResult) {
-      ShowShellMessage(kBurnNotSavedTextId);
-      return 0;
-    }
-    StopLedBlink();
-  }
+  if (p && p->RefusesSaveKey(hasResult)) return 0;
   if (!hasResult) {
     StopLedBlink();
     ShowShellMessage(kNoResultTextId);
@@ -231,16 +134,15 @@ int StartKeyPressed() {
   if (page == kUresPage) return Refused(), 0;
   if (RcdWaitsForStart) {
     HideWarning();
-    run.RisoResultSeen = true;
     ForcedStopMeasurement();
     return 1;
   }
-  if (HvProbeChoicePending) return 0;
+  if (KeysHeldByPage) return 0;
   if (MessageShown) return Refused(), 0;
-  if (page == kHvPage) return HvStart();
+  Ref<ShellPage> p = PageAt(page);
+  if (TraitsOf(p).ownsStartAndExit) return p->OnOwnStartKey();
   if (page < 1 || page > 12) return Refused(), 0;
 
-  Ref<ShellPage> p = PageAt(page);
   if (page == kRcdPage && Running() && p && p->MeasuringMode() == kRcdAutoMode) {
     const int step = p->SequenceStep();
     if (step >= 0 && step <= kLastStoppableRcdStep) {
@@ -264,7 +166,7 @@ int StartKeyPressed() {
     return 0;
   }
   if (Running()) {
-    run.RisoResultSeen = true;
+    if (p) p->OnStartKeyStop();
     lead.StopByKey();
     run.ForcedStop = true;
     instrument::SetStopAllowed(true);
@@ -278,25 +180,13 @@ int StartKeyPressed() {
 }
 
 void StartKeyReleased() {
+  Ref<ShellPage> p = PageAt(Page());
+  if (TraitsOf(p).ownsStartAndExit) {
+    p->OnOwnStartRelease();
+    return;
+  }
   instrument::MeasurementRun& run = instrument::Run();
-  if (Page() != kHvPage) {
-    if (run.MeasurementRunning) run.StopRequested = true;
-    return;
-  }
-  if (IgnoreNextStartRelease.exchange(false)) return;
-  if (MessageShown) {
-    IgnoreNextStartRelease = true;
-    HvProbeConfirmed = false;
-    run.MeasurementRunning = false;
-    return;
-  }
-  if (instrument::StopAllowed()) {
-    // A hold-to-run HV test ends with the key; its start frame gets a moment
-    // to settle first, so the stop does not overtake it.
-    instrument::KillNoAnswerTimer();
-    for (int i = 0; i < kSettleWaits && !run.HvStartSettled; ++i) platform::Sleep(kSettleWaitMs);
-    instrument::StopMeasurement();
-  }
+  if (run.MeasurementRunning) run.StopRequested = true;
 }
 
 void ReleaseStartKeyAsync() { platform::StartThread(&StartKeyReleased); }
@@ -319,7 +209,7 @@ void SecondStartKeyPressed() {
 
 int ExitKeyPressed() {
   platform::DebugOutA("EXIT KEY PRESSED\n");
-  if (HvProbeChoicePending) return 0;
+  if (KeysHeldByPage) return 0;
   const int page = Page();
   Ref<ShellPage> p = PageAt(page);
   // The page's own EXIT; a slot without a page has none.
@@ -338,8 +228,8 @@ int ExitKeyPressed() {
   }
 
   if (page == kBootScreenPage) return 0;
-  if (page == kHvPage) {
-    HvExit();
+  if (TraitsOf(p).ownsStartAndExit) {
+    p->OnOwnExitKey();
   } else if (IsFunctionPage(page)) {
     if (page == kLoopPage) SharedPortUse = 0;
     if (!ownExit()) ShowBootScreen();
@@ -361,7 +251,7 @@ int ExitKeyPressed() {
 
 void RecallKeyPressed() {
   SharedPortUse = 2;
-  if (HvProbeChoicePending) return;
+  if (KeysHeldByPage) return;
   const int page = Page();
   if (page == kAutoCreateNamePage) LeaveNameEntryPage();
   if (IsKeyLockedOnPage(page) || page == kRecallSelectCustomerPage) return Refused();
@@ -379,7 +269,7 @@ void RecallKeyPressed() {
 }
 
 void FunctionKeyPressed() {
-  if (HvProbeChoicePending) return;
+  if (KeysHeldByPage) return;
   const int page = Page();
   if (IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();
@@ -397,7 +287,7 @@ void FunctionKeyPressed() {
 
 void MenuKeyPressed() {
   platform::DebugOutA("MENU KEY PRESSED\n");
-  if (HvProbeChoicePending) return;
+  if (KeysHeldByPage) return;
   const int page = Page();
   if (IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();

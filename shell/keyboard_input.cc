@@ -220,11 +220,7 @@ void DispatchKey(int c, bool shift, bool moveFocus) {
   const std::optional<char16_t> ch = TranslateKey(c, shift, LanguageIndex.load() == kGermanLanguage);
   Ref<ShellPage> p = GetShellPage(page);
 
-  if (page == kHvPage && p) {
-    if (ch && *ch >= u'0' && *ch <= u'9') p->OnPasswordDigit(*ch);
-    if (c == kScanEnter) p->OnPasswordEnter();
-    if (c == kScanBackspace) p->OnPasswordBackspace();
-  }
+  if (p) p->OnTypedKeySeen(c, ch);
   if (page == kSetDateTimePage) {
     if (p) p->OnExternalKeyTyped(c, ch);
     return;

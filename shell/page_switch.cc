@@ -30,19 +30,11 @@ std::atomic<int> RememberedFunction{0};
 namespace {
 
 
-constexpr int kRisoSaveCode = 403;
-constexpr int kBurnMode = 9;
 constexpr int kLastFunctionSettingId = 33;
 constexpr int kClearAllCode = 1009;
 // The HV page's preset test voltages in the service mode.
 
 bool IsMeasurementPage(int id) { return id >= 1 && id <= 12; }
-
-void Collapse(PageId id, std::u16string_view name) {
-  if (Ref<UserControl> page = GetPage(id)) {
-    if (auto e = page->FindElement(name)) e->SetVisibility(Visibility::Collapsed);
-  }
-}
 
 // The page in slot id, or null: a slot without a page has no part of its
 // own in a switch.
@@ -104,11 +96,9 @@ void StopFunction(int function) {
 // MENU's reset of the function page it leaves behind.
 void ResetFunctionDisplay(int function) {
   if (!IsMeasurementPage(function)) return;
-  if (Ref<ShellPage> page = PageAt(function)) page->ResetResultDisplay();
-  if (function == kHvPage) {
-    HvProbeConfirmed = false;
-    IgnoreNextStartRelease = false;
-    if (Ref<ShellPage> hv = PageAt(kHvPage)) hv->KillReadyTimer();
+  if (Ref<ShellPage> page = PageAt(function)) {
+    page->ResetResultDisplay();
+    page->OnLeavingForMenu();
   }
 }
 
@@ -223,22 +213,8 @@ void ShowSavePage() {
   if (IsMeasurementPage(current) || current == kAutoMenuPage || current == kVisualInspectionPage) {
     RememberedFunction = current;
   }
-  if (current == kRisoPage) {
-    // The insulation page's board-code handler clears a warning of code 405
-    // on code 403, as the board's own code does.
-    if (Ref<ShellPage> riso = PageAt(kRisoPage)) {
-      instrument::BoardMessage message;
-      message.SetCode(kRisoSaveCode);
-      riso->OnBoardIntermediate(message);
-    }
-  }
-  if (RememberedFunction.load() == kHvPage) {
-    instrument::Run().SkipNextTimeout = false;
-    HvProbeConfirmed = false;
-    IgnoreNextStartRelease = false;
-    Collapse(kHvPage, u"ReadyText");
-    if (Ref<ShellPage> hv = PageAt(kHvPage)) hv->KillReadyTimer();
-  }
+  const int function = RememberedFunction.load();
+  if (Ref<ShellPage> page = PageAt(function)) page->OnLeavingForSave(function == current);
   if (Ref<ShellPage> save = PageAt(kSaveCustomerMenuPage)) {
     save->PrepareSwitchShow();
     save->RefreshPage();
@@ -267,15 +243,10 @@ int SaveFromSaveMenu() {
 
   const int function = RememberedFunction.load();
   int result = 0;
-  if (function == kHvPage) {
-    Ref<ShellPage> hv = GetShellPage(kHvPage);
-    if (hv && hv->MeasuringMode() == kBurnMode) {
-      ShowShellMessage(kBurnResultNotSavedTextId);
-      return 0;
-    }
-  }
+  Ref<ShellPage> functionPage = PageAt(function);
+  if (functionPage && functionPage->RefusesStoredSave()) return 0;
   if (IsMeasurementPage(function) || function == kAutoMenuPage || function == kVisualInspectionPage) {
-    if (Ref<ShellPage> page = PageAt(function)) result = page->SaveResultFor(customer);
+    if (functionPage) result = functionPage->SaveResultFor(customer);
   }
   if (result == 1) {
     ResultSaved = true;

@@ -19,10 +19,9 @@
 #include "store/save_measurement.h"
 
 std::atomic<bool> MessageShown{false};
-std::atomic<bool> HvProbeChoicePending{false};
+std::atomic<bool> KeysHeldByPage{false};
 std::atomic<bool> SecondStartFlag{false};
 std::atomic<bool> SoundWasOn{false};
-std::atomic<bool> HvProbeConfirmed{false};
 std::atomic<bool> IgnoreNextStartRelease{false};
 std::atomic<bool> HvUnlocked{false};
 std::atomic<bool> KeysIgnored{false};
@@ -40,7 +39,7 @@ std::atomic<bool> RecallPrintPageShown{false};
 
 void ResetProgramState() {
   for (std::atomic<bool>* flag :
-       {&MessageShown, &HvProbeChoicePending, &SecondStartFlag, &SoundWasOn, &HvProbeConfirmed,
+       {&MessageShown, &KeysHeldByPage, &SecondStartFlag, &SoundWasOn,
         &IgnoreNextStartRelease, &HvUnlocked, &KeysIgnored, &ResultSaved,
         &StartBlocked, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &StartPageShown, &SoundsAllowed, &SoundReady,
         &HvWarningPlaying, &PrintFeedPending, &PrintWideSymbolPending}) {

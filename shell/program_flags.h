@@ -20,24 +20,22 @@
 // HideWarning. Read by the key actions, the key poll and run control.
 extern std::atomic<bool> MessageShown;
 
-// ---- Keys and the HV page ------------------------------------------------------
+// ---- Keys -------------------------------------------------------------------------
 
-// The probe choice raised by the second START input is open: every key
-// action ends silently when it reaches this test. Set by START on the HV
-// page; cleared by the HV page's probe answers.
-extern std::atomic<bool> HvProbeChoicePending;
+// A page's open choice takes no key (the HV page's probe choice after the
+// second START input): every key action ends silently when it reaches this
+// test. Set and cleared by the page that opens the choice.
+extern std::atomic<bool> KeysHeldByPage;
 // The START action came from the second START input. Set by that input,
-// cleared by the HV sequence; read by the key poll and the HV page.
+// cleared by the first START input and by the page it started on; read by
+// the key poll and that page.
 extern std::atomic<bool> SecondStartFlag;
 // The sound was already on when the second START input was pressed. Written
-// by that input; read by the HV page's probe answer.
+// by that input; read by the page that answers it.
 extern std::atomic<bool> SoundWasOn;
-// The probe was confirmed on the HV page: the next START there starts the
-// test. Set by the HV page; cleared by START, the save page and MENU.
-extern std::atomic<bool> HvProbeConfirmed;
-// The next START release on the HV page is swallowed. Set by START on the HV
-// page; cleared by the release, the save page, MENU and a page's own YES
-// answer (message_boxes.h). Read by the key poll.
+// The next START release on a page that owns START is swallowed. Set and
+// cleared by that page; also cleared by an overlay's supplied YES answer
+// (message_boxes.h). Read by the key poll.
 extern std::atomic<bool> IgnoreNextStartRelease;
 // The HV test may start without the password (SAFETY off). Set at start-up,
 // by the HV password pad and the SAFETY page; read by START on the HV page.

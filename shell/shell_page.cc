@@ -17,5 +17,6 @@ void RegisterMeasurementRun(PageId id, MeasurementPage& page) {
   routines.stop = [p] { return p->StopRun(); };
   routines.onBoardMessage = [p](instrument::BoardMessage& m) { p->OnRunMessage(m); };
   routines.onMeasurementEnded = [p] { p->OnRunEnded(); };
+  routines.onResultSeen = [p] { p->OnRunResultSeen(); };
   instrument::RegisterRunRoutines(id, std::move(routines));
 }

@@ -15,6 +15,7 @@
 // listener (board messages); the run members as run_control.h says.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,25 +90,47 @@ class ShellPage : public platform::ui::UserControl {
   // The name entry page is left by RECALL, the function-menu key or MENU.
   virtual void OnLeftByKey() {}
 
-  // ---- The HV flash page's part of START and EXIT ----
-  virtual bool PasswordPadShown() { return false; }
-  virtual void ClosePasswordPad() {}
-  virtual void OpenPasswordPad() {}
-  // Progress, value field and result box cleared.
-  virtual void ClearRunDisplay() {}
-  // Tabs disabled, the probe choice (correctProbes) shown.
-  virtual void OfferProbeChoice() {}
+  // ---- The key and switch moments a page takes part in ----
+  // What the shell asks of the page before it acts on a key: fixed for the
+  // page's life.
+  struct Traits {
+    // START, its release and EXIT are the page's own (OnOwnStartKey,
+    // OnOwnStartRelease, OnOwnExitKey), once the shell's common refusals
+    // have passed.
+    bool ownsStartAndExit = false;
+    // While a run is on, the keys the run refuses are refused without the
+    // refusal sound.
+    bool quietWhileRunning = false;
+    // An auto-test step's measurement is stopped this long after its save
+    // (ms), so the board has finished with the result.
+    std::uint32_t autoStepStopDelayMs = 0;
+  };
+  virtual Traits PageTraits() const { return {}; }
+  // START on a page that owns it: 1 when a run started.
+  virtual int OnOwnStartKey() { return 0; }
+  virtual void OnOwnStartRelease() {}
+  virtual void OnOwnExitKey() {}
+  // SAVE on the page, before the shell's own checks: true when the page
+  // refuses it (and has said why). hasResult: HasResultToSave's answer.
+  virtual bool RefusesSaveKey(bool /*hasResult*/) { return false; }
+  // The save page's store of the page's result: true when the page refuses
+  // it (and has said why).
+  virtual bool RefusesStoredSave() { return false; }
+  // The switch to the save page leaves the page's function, remembered;
+  // fromThisPage: the page itself was shown (not the save page again).
+  virtual void OnLeavingForSave(bool /*fromThisPage*/) {}
+  // START stops the page's running measurement.
+  virtual void OnStartKeyStop() {}
+  // An auto test's step on the page was saved (and its measurement stopped).
+  virtual void OnAutoStepSaved() {}
+  // MENU leaves the page's function behind, after ResetResultDisplay.
+  virtual void OnLeavingForMenu() {}
+  // Every key of the external keyboard while the page is shown, before the
+  // shell's own handling of it.
+  virtual void OnTypedKeySeen(int /*scanCode*/, std::optional<char16_t> /*typed*/) {}
+  // The page's test voltage is 1000 V or more: with SAFETY on, the safety
+  // input must stay closed while its run is on (hard_keys.h).
   virtual bool IsTestVoltageAtLeast1000V() { return false; }
-  // The HV start routine.
-  virtual void StartFlashRun() {}
-  // 10 s after the second START's warning sound.
-  virtual void OnSecondStartSoundTimeout() {}
-
-  // ---- The HV flash page's part of SAVE, MENU and the typed keys ----
-  virtual void KillReadyTimer() {}
-  virtual void OnPasswordDigit(char16_t /*digit*/) {}
-  virtual void OnPasswordEnter() {}
-  virtual void OnPasswordBackspace() {}
 
   // ---- The shell's switches (page_switch.h) ----
   // Before the switch shows the page (SoundMenu::ShowState, the save page's
@@ -231,6 +254,9 @@ class MeasurementPage : public ShellPage {
   virtual bool StopRun() = 0;
   virtual void OnRunMessage(instrument::BoardMessage& message) = 0;
   virtual void OnRunEnded() = 0;
+  // The board's result that lets a waiting stop go (the function row's
+  // result-seen code); board listener thread.
+  virtual void OnRunResultSeen() {}
 };
 
 // Installs run control's routines for the page under its id. Pages live as

@@ -97,7 +97,7 @@ bool StartHvFlash(HVFlashUI& page) {
 void OnHvStartSettled() { instrument::Run().HvStartSettled = true; }
 
 void OnHvWarningSoundTimeout(HVFlashUI&) {
-  if (!HvProbeChoicePending) return;
+  if (!KeysHeldByPage) return;
   StopHvWarningSound();
   if (!SoundWasOn) HardKeys::DisableSpeaker();
 }

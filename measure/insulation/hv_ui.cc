@@ -344,10 +344,6 @@ void HVFlashUI::OfferProbeChoice() {
   ShowProbeChoice();
 }
 
-void HVFlashUI::StartFlashRun() { StartHvFlash(*this); }
-
-void HVFlashUI::OnSecondStartSoundTimeout() { OnHvWarningSoundTimeout(*this); }
-
 // ---- Settings -------------------------------------------------------------------
 
 void HVFlashUI::ReadSettings() {
@@ -482,7 +478,7 @@ void HVFlashUI::ConfigureResultForMode() {
 }
 
 void HVFlashUI::ClearReady() {
-  HvProbeConfirmed = false;
+  probeConfirmed_ = false;
   IgnoreNextStartRelease = false;
   ShowElement(readyText_, false);
 }
@@ -699,15 +695,15 @@ void HVFlashUI::ShowProbeChoice() {
 // Both answers end a second START's looped warning sound, and with it the
 // speaker that key switched on, as the sound's own time-out would.
 void HVFlashUI::OnProbeConfirmed() {
-  const bool fromSecondStart = SecondStartFlag.load() || HvProbeChoicePending.load();
+  const bool fromSecondStart = SecondStartFlag.load() || KeysHeldByPage.load();
   if (fromSecondStart) OnHvWarningSoundTimeout(*this);
   SetOutput69(false);
   SetOutput55(true);
   PlayButtonSound();
   SecondStartFlag = false;
-  HvProbeChoicePending = false;
+  KeysHeldByPage = false;
   MessageShown = false;
-  HvProbeConfirmed = true;
+  probeConfirmed_ = true;
   IgnoreNextStartRelease = false;
   ShowElement(correctProbes_, false);
   ShowElement(readyText_, true);
@@ -716,12 +712,12 @@ void HVFlashUI::OnProbeConfirmed() {
 }
 
 void HVFlashUI::OnProbeRejected() {
-  const bool fromSecondStart = SecondStartFlag.load() || HvProbeChoicePending.load();
+  const bool fromSecondStart = SecondStartFlag.load() || KeysHeldByPage.load();
   if (fromSecondStart) OnHvWarningSoundTimeout(*this);
   SecondStartFlag = false;
   PlayButtonSound();
-  HvProbeChoicePending = false;
-  HvProbeConfirmed = false;
+  KeysHeldByPage = false;
+  probeConfirmed_ = false;
   MessageShown = false;
   ShowElement(correctProbes_, false);
   ShowElement(readyText_, false);

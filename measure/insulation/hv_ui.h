@@ -70,10 +70,6 @@ class HVFlashUI : public MeasurementPage {
   void OnBoardIntermediate(instrument::BoardMessage& message) override;
   bool OnExitKeyPressed() override { return OnExitKey(); }
   int MeasuringMode() override { return GetMode(); }
-  void ClearRunDisplay() override;
-  void OfferProbeChoice() override;
-  void StartFlashRun() override;
-  void OnSecondStartSoundTimeout() override;
   bool HasResultToSave() override;
   void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
@@ -81,6 +77,20 @@ class HVFlashUI : public MeasurementPage {
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableTabs(); }
   void OnEnterKeyTyped() override { OnPasswordEnter(); }
+  // START, its release and EXIT are the page's own (hv_keys.cc): the
+  // password, the probe choice, READY and the hold-to-run test.
+  Traits PageTraits() const override { return {.ownsStartAndExit = true, .quietWhileRunning = true}; }
+  int OnOwnStartKey() override;
+  void OnOwnStartRelease() override;
+  void OnOwnExitKey() override;
+  // A BURN result is never saved.
+  bool RefusesSaveKey(bool hasResult) override;
+  bool RefusesStoredSave() override;
+  // Leaving for the save page or MENU takes READY down.
+  void OnLeavingForSave(bool fromThisPage) override;
+  void OnLeavingForMenu() override;
+  // Digits, Enter and Backspace reach the password pad.
+  void OnTypedKeySeen(int scanCode, std::optional<char16_t> typed) override;
   bool StartRun() override;
   bool StopRun() override;
   void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message); }
@@ -104,16 +114,23 @@ class HVFlashUI : public MeasurementPage {
   void OnProbeConfirmed();
   void OnProbeRejected();
   void StartReadyTimeout();
-  void KillReadyTimer() override;
+  void KillReadyTimer();
   void OnReadyTimeout();
-  void OpenPasswordPad() override;
-  void ClosePasswordPad() override;
-  bool PasswordPadShown() override;
-  void OnPasswordDigit(char16_t digit) override;
-  void OnPasswordBackspace() override;
-  void OnPasswordEnter() override;
+  void OpenPasswordPad();
+  void ClosePasswordPad();
+  bool PasswordPadShown();
+  void OnPasswordDigit(char16_t digit);
+  void OnPasswordBackspace();
+  void OnPasswordEnter();
   std::u16string PasswordShown();
   void ResetOutputPins();
+  // Progress, value field and result box cleared.
+  void ClearRunDisplay();
+  // Tabs disabled, the probe choice (correctProbes) shown.
+  void OfferProbeChoice();
+  // The probe was confirmed: the next START starts the test. Set by the
+  // probe answer; cleared by START, leaving for the save page and MENU.
+  bool ProbeConfirmed() const { return probeConfirmed_.load(); }
 
   // ---- Page operations ----
   void SelectMeasurementTab();
@@ -207,6 +224,7 @@ class HVFlashUI : public MeasurementPage {
 
   std::atomic<int> mode_{0};
   std::atomic<int> characteristic_{0};
+  std::atomic<bool> probeConfirmed_{false};
   std::mutex settingsMutex_;
   std::map<int, Setting> settings_;
   std::mutex stateMutex_;  // guards entry_, readyTimer_, indicatorTimer_

@@ -7,6 +7,7 @@
 #include "measure/insulation/riso_rules.h"
 #include "measure/insulation/riso_ui.h"
 #include "platform/core/debug.h"
+#include "platform/core/thread.h"
 #include "shell/auto_run.h"
 #include "shell/board_link.h"
 #include "shell/hard_keys.h"
@@ -34,12 +35,16 @@ constexpr int kBlockedTextId = 201;
 constexpr int kBoardFaultTextId = 203;
 constexpr int kClearedTextId = 304;
 constexpr int kTimeoutSeconds = 3600;
+// Handed to the page's board-code handler after a save: the code with which
+// the board takes down a warning of code 405.
+constexpr int kRisoSaveCode = 403;
+constexpr std::uint32_t kAutoStepCodeDelayMs = 100;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kRed = 0xFFFF0000;
 
 // Ends the run at once: the stop no longer waits for a resistance.
-void EndRun() {
-  instrument::Run().RisoResultSeen = true;
+void EndRun(RisoUI& page) {
+  page.MarkResultSeen();
   instrument::StopMeasurement();
 }
 
@@ -48,21 +53,17 @@ void EndRun() {
 // ---- Routines ---------------------------------------------------------------------
 
 bool StartRiso(RisoUI& page) {
-  instrument::MeasurementRun& run = instrument::Run();
-  run.RisoResultSeen = false;
-  run.RisoStopPending = false;
+  page.ClearResultSeen();
   page.OnMeasurementStarted();
   ::BoardLink().SendText(RisoStartFrame(page.GetMode(), page.GetTestVoltageIndex()));
   return true;
 }
 
 bool StopRiso(RisoUI& page) {
-  instrument::MeasurementRun& run = instrument::Run();
   const int mode = page.GetMode();
-  if (mode != kRisoTimed && !run.RisoResultSeen) {
+  if (mode != kRisoTimed && !page.ResultSeen()) {
     // An auto-fast run ends with its second resistance, a manual or ramp run
     // only after its first: the request waits for the result.
-    run.RisoStopPending = true;
     return true;
   }
   if (mode == kRisoTimed && instrument::DeferStop()) return true;
@@ -138,7 +139,7 @@ void RisoUI::OnBoardError(const instrument::BoardMessage& message) {
       if (MessageShown) return;
       MessageShown = true;
       ShowStayingWarning(kErrorTextId);
-      EndRun();
+      EndRun(*this);
       break;
     case 403:
       ShowElement(rampingText_, false);
@@ -169,14 +170,14 @@ void RisoUI::OnBoardError(const instrument::BoardMessage& message) {
     case 407:
       MessageShown = true;
       ShowStayingWarning(kErrorTextId);
-      EndRun();
+      EndRun(*this);
       ShowHeaderWarning(kErrorTextId);
       MessageShown = true;
       break;
     case 499:
       ShowMessage(3, 499, GetText(kBoardFaultTextId));
       MessageShown = true;
-      EndRun();
+      EndRun(*this);
       break;
     default: break;
   }
@@ -233,6 +234,20 @@ bool RisoUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   platform::Sleep(100);
   StartSaveThread(std::move(record), kPageId);
   return true;
+}
+
+void RisoUI::OnLeavingForSave(bool fromThisPage) {
+  if (!fromThisPage) return;
+  instrument::BoardMessage message;
+  message.SetCode(kRisoSaveCode);
+  OnBoardIntermediate(message);
+}
+
+void RisoUI::OnAutoStepSaved() {
+  platform::Sleep(kAutoStepCodeDelayMs);
+  instrument::BoardMessage message;
+  message.SetCode(kRisoSaveCode);
+  OnBoardIntermediate(message);
 }
 
 }  // namespace insulation

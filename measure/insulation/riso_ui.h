@@ -72,6 +72,20 @@ class RisoUI : public MeasurementPage {
   bool StopRun() override;
   void OnRunMessage(instrument::BoardMessage& message) override { OnBoardError(message); }
   void OnRunEnded() override { OnMeasurementEnded(); }
+  // The first resistance (or, auto-fast, the second) lets a waiting stop go.
+  void OnRunResultSeen() override { resultSeen_ = true; }
+  void OnStartKeyStop() override { resultSeen_ = true; }
+  Traits PageTraits() const override { return {.autoStepStopDelayMs = kAutoStepStopDelayMs}; }
+  // The switch to the save page and a saved auto-test step hand the page
+  // code 403, as the board's own does: it takes down what the measurement
+  // left shown (a warning of code 405 included).
+  void OnLeavingForSave(bool fromThisPage) override;
+  void OnAutoStepSaved() override;
+  // The run's result has been seen: its stop no longer waits for one.
+  bool ResultSeen() const { return resultSeen_.load(); }
+  void MarkResultSeen() { resultSeen_ = true; }
+  void ClearResultSeen() { resultSeen_ = false; }
+  static constexpr std::uint32_t kAutoStepStopDelayMs = 500;
 
   // ---- Parameters ----
   int GetMode() const { return mode_.load(); }
@@ -166,6 +180,9 @@ class RisoUI : public MeasurementPage {
   platform::HResult OnTimerButtonClick(platform::ui::Element*, const platform::ui::EventArgs&);
 
   std::atomic<int> mode_{0};
+  // Set by the run's result, START's stop and the page's own ends; cleared
+  // by the start. Board listener, key poll and UI threads.
+  std::atomic<bool> resultSeen_{false};
   std::atomic<int> voltageIndex_{2};
   std::atomic<float> vpn_{0.0f};
   std::atomic<float> v0nom_{0.0f};

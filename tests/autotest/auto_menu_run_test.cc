@@ -62,6 +62,9 @@ class RunRecorder : public Base {
     return 1;
   }
   void StopPageMeasurement() override { note("stop"); }
+  ShellPage::Traits traits;
+  ShellPage::Traits PageTraits() const override { return traits; }
+  void OnAutoStepSaved() override { note("stepSaved"); }
   void OnBoardIntermediate(instrument::BoardMessage& m) override { note("code " + std::to_string(m.GetCode())); }
   bool SetNameMode(int mode) override {
     note("mode " + std::to_string(mode));
@@ -396,20 +399,24 @@ TEST_F(AutoRunTest, StepSaveWaitsThenSavesForTheBuiltInCustomerThenStops) {
     Strings notes;  // ms after the end of the measurement
   };
   const Case cases[] = {
-      {1, true, {"520 save customer -1", "520 stop"}},
-      {1, false, {"500 save customer -1"}},
-      {3, true, {"520 save customer -1", "1020 stop", "1120 code 403"}},
-      {3, false, {"500 save customer -1", "600 code 403"}},
-      {5, true, {"520 save customer -1"}},
-      {12, true, {"520 save customer -1"}},
-      {50, true, {"620 save customer -1"}},
-      {50, false, {"600 save customer -1"}},
+      {1, true, {"520 save customer -1", "520 stop", "520 stepSaved"}},
+      {1, false, {"500 save customer -1", "500 stepSaved"}},
+      // The page in slot 3 asks for a stop delay, as the insulation page does.
+      {3, true, {"520 save customer -1", "1020 stop", "1020 stepSaved"}},
+      {3, false, {"500 save customer -1", "500 stepSaved"}},
+      {5, true, {"520 save customer -1", "520 stepSaved"}},
+      {12, true, {"520 save customer -1", "520 stepSaved"}},
+      {50, true, {"620 save customer -1", "620 stepSaved"}},
+      {50, false, {"600 save customer -1", "600 stepSaved"}},
   };
   platform::VirtualClock clock;
   clock_ = &clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "page " << c.page << (c.hasValue ? " with" : " without") << " a value");
     StandIn(c.page, c.hasValue);
+    if (c.page == 3) {
+      std::dynamic_pointer_cast<RunRecorder<ShellPage>>(GetShellPage(3))->traits.autoStepStopDelayMs = 500;
+    }
     CurrentPageId = c.page;
     HideWarning();
     t0_ = clock.Now();
@@ -438,7 +445,7 @@ TEST_F(AutoRunTest, StepSaveNearTheCounterEndWarnsBeforeSaving) {
     ExecNarrowSql("UPDATE Settings SET SettingValue = ? WHERE SettingID = 81", {std::to_string(c.counter)});
     t0_ = clock.Now();
     menu_->SaveStepResult();
-    EXPECT_EQ(Notes(), Strings{c.save}) << c.counter;
+    EXPECT_EQ(Notes(), (Strings{c.save, c.save.substr(0, c.save.find(' ')) + " stepSaved"})) << c.counter;
     EXPECT_TRUE(WarningShows(c.warning)) << c.counter;
   }
 }

@@ -98,7 +98,7 @@ const DispatchCase kDispatchCases[] = {
      Running(3),
      ">10R402:500:000\r\n",
      {"ClearAnswerPending", "SetPollingStarted", "StartBoardPolling", "ClearResultSaved", "Result 3 R402:500",
-      "MarkRisoResultSeen"}},
+      "MarkResultSeen 3"}},
     {"a K line ends the block and the R line after it is dropped",
      Running(2),
      ">10K101:3:000\r\n>10R100:0.1:000\r\n",

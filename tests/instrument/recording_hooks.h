@@ -53,7 +53,7 @@ class RecordingHooks : public BoardDispatchHooks {
   void ClearAnswerPending() override { Log("ClearAnswerPending"); }
   void AcknowledgeStop() override { Log("AcknowledgeStop"); }
   void ClearResultSaved() override { Log("ClearResultSaved"); }
-  void MarkRisoResultSeen() override { Log("MarkRisoResultSeen"); }
+  void MarkResultSeen(int page) override { Log("MarkResultSeen " + std::to_string(page)); }
   void StartBoardPolling() override { Log("StartBoardPolling"); }
   void SetStartTime() override { Log("SetStartTime"); }
   void StopMeasurementPageTimer() override { Log("StopMeasurementPageTimer"); }

@@ -234,7 +234,11 @@ TEST_F(CeddkKeysTest, EachPinReachesItsKey) {
   AddPage(kBootScreenPage, boot);
   AddPage(3);
   KeyAnswers hv;
-  hv.openPasswordPad = [calls](UserControl&) { calls->Add("openPasswordPad"); };
+  hv.traits.ownsStartAndExit = true;
+  hv.ownStart = [calls](UserControl&) {
+    calls->Add("ownStart");
+    return 0;
+  };
   AddPage(4, hv);
   Construct(Build::Ceddk);
   Polls(2);
@@ -252,8 +256,8 @@ TEST_F(CeddkKeysTest, EachPinReachesItsKey) {
       {ceddk_pin::kFunction, kBootScreenPage, nullptr, "functionKey", nullptr},
       {ceddk_pin::kSave, 3, nullptr, nullptr, "T277"},
       {ceddk_pin::kSave2, 3, nullptr, nullptr, "T277"},
-      {ceddk_pin::kStart, 4, nullptr, "openPasswordPad", nullptr},
-      {ceddk_pin::kStart2, 4, nullptr, "openPasswordPad", nullptr},
+      {ceddk_pin::kStart, 4, nullptr, "ownStart", nullptr},
+      {ceddk_pin::kStart2, 4, nullptr, "ownStart", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("pin " + std::to_string(c.pin));
@@ -297,20 +301,17 @@ TEST_P(KeyPollOnBothBuilds, AKeyHeldWhileIgnoredActsOnlyWhenPressedAgain) {
 }
 
 TEST_P(KeyPollOnBothBuilds, TheFirstPassReleasesBothStartKeys) {
-  AddPage(4);
+  KeyAnswers owner;
+  owner.traits.ownsStartAndExit = true;
+  auto calls = calls_;
+  owner.ownRelease = [calls](UserControl&) { calls->Add("release"); };
+  AddPage(4, owner);
   Show(4);
-  // With a message up, a release on the HV page swallowed by the flag sets it
-  // again at the next one: two releases leave it set, one would clear it.
-  MessageShown = true;
-  IgnoreNextStartRelease = true;
-  HvProbeConfirmed = true;
   Construct(GetParam(), true);
   Polls(2);
-  EXPECT_TRUE(IgnoreNextStartRelease.load());
   KeysIgnored = false;
   Polls(1);
-  EXPECT_TRUE(IgnoreNextStartRelease.load());
-  EXPECT_FALSE(HvProbeConfirmed.load()) << "the second START release never came";
+  EXPECT_EQ(calls_->list, (std::vector<std::string>{"release", "release"})) << "both START keys are released once";
 }
 
 TEST_P(KeyPollOnBothBuilds, TheBluetoothLinkIsReportedOncePerChange) {

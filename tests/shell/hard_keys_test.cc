@@ -40,10 +40,15 @@ class HardKeysTest : public KeyTest {
     return testing_support::LinesWithoutTimes(temp_.Read("dev/gpio.log"));
   }
 
-  KeyAnswers RecordPasswordPad() {
+  // A page that owns START, as the HV page does, recording its START.
+  KeyAnswers RecordOwnStart() {
     auto calls = calls_;
     KeyAnswers r;
-    r.openPasswordPad = [calls](UserControl&) { calls->Add("openPasswordPad"); };
+    r.traits.ownsStartAndExit = true;
+    r.ownStart = [calls](UserControl&) {
+      calls->Add("ownStart");
+      return 0;
+    };
     return r;
   }
 
@@ -173,24 +178,21 @@ TEST_F(HardKeysTest, KeysIgnoredSamplesNothing) {
 }
 
 TEST_F(HardKeysTest, FirstPollAfterKeysIgnoredReleasesBothStartKeys) {
-  AddPage(4);
+  KeyAnswers owner;
+  owner.traits.ownsStartAndExit = true;
+  auto calls = calls_;
+  owner.ownRelease = [calls](UserControl&) { calls->Add("release"); };
+  AddPage(4, owner);
   Show(4);
-  // With a message up, a release on the HV page swallowed by the flag sets it
-  // again at the next one: two releases leave it set, one would clear it.
-  MessageShown = true;
-  IgnoreNextStartRelease = true;
-  HvProbeConfirmed = true;
   Construct(true);
   Polls(2);
-  EXPECT_TRUE(IgnoreNextStartRelease.load());
   KeysIgnored = false;
   Polls(1);
-  EXPECT_TRUE(IgnoreNextStartRelease.load());
-  EXPECT_FALSE(HvProbeConfirmed.load()) << "the second START release never came";
+  EXPECT_EQ(calls_->list, (std::vector<std::string>{"release", "release"})) << "both START keys are released once";
 }
 
 TEST_F(HardKeysTest, StartDuringAnHvRunIsTakenWhenTheRunEnds) {
-  AddPage(4, RecordPasswordPad());
+  AddPage(4, RecordOwnStart());
   Show(4);
   Construct();
   Polls(2);
@@ -200,7 +202,7 @@ TEST_F(HardKeysTest, StartDuringAnHvRunIsTakenWhenTheRunEnds) {
   EXPECT_EQ(calls_->list, std::vector<std::string>{}) << "START acted during the HV run";
   instrument::Run().MeasurementRunning = false;
   Polls(2);
-  EXPECT_EQ(calls_->list, std::vector<std::string>{"openPasswordPad"});
+  EXPECT_EQ(calls_->list, std::vector<std::string>{"ownStart"});
 }
 
 TEST_F(HardKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn) {

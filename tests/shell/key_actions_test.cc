@@ -20,7 +20,7 @@ struct PageState {
   int step = 0;
   bool exitResult = false;
   bool pendingCompensation = false;
-  bool atLeast1000V = false;
+  bool refusesSave = false;
 };
 
 using SoundList = std::vector<std::string>;
@@ -76,25 +76,23 @@ class KeyActionTest : public KeyTest {
     r.recallKey = rec("recallKey");
     r.functionKey = rec("functionKey");
     r.leaveByKey = rec("leaveByKey");
-    // The HV stand-in keeps its pad and probe choice in elements, as the
-    // HV page does.
-    r.passwordPadShown = [](UserControl& page) { return page.FindElement(u"EnterPasswordGrid")->IsVisible(); };
-    r.closePasswordPad = [](UserControl& page) {
-      page.FindElement(u"EnterPasswordGrid")->SetVisibility(Visibility::Collapsed);
-    };
-    r.openPasswordPad = [calls, n](UserControl& page) {
-      calls->Add("openPasswordPad" + n);
-      page.FindElement(u"EnterPasswordGrid")->SetVisibility(Visibility::Visible);
-    };
     r.selectMeasurementTab = rec("selectMeasurementTab");
-    r.resetTimerProgress = rec("resetTimerProgress");
-    r.showProbeChoice = [calls, n](UserControl& page) {
-      calls->Add("showProbeChoice" + n);
-      if (auto probes = page.FindElement(u"correctProbes")) probes->SetVisibility(Visibility::Visible);
-    };
-    r.testVoltageAtLeast1000V = [state](UserControl&) { return state->atLeast1000V; };
-    r.startHvFlash = rec("startHvFlash");
-    r.hvWarningSoundTimeout = rec("hvWarningSoundTimeout");
+    r.startKeyStop = rec("startKeyStop");
+    if (id == 4) {
+      // The stand-in in the HV page's slot owns START, its release and EXIT
+      // and is quiet while its run is on, as the HV page is.
+      r.traits = {.ownsStartAndExit = true, .quietWhileRunning = true};
+      r.ownStart = [calls, n](UserControl&) {
+        calls->Add("ownStart" + n);
+        return 1;
+      };
+      r.ownRelease = rec("ownRelease");
+      r.ownExit = rec("ownExit");
+      r.refusesSaveKey = [calls, state, n](UserControl&, bool hasResult) {
+        calls->Add("refusesSaveKey" + n + (hasResult ? " result" : ""));
+        return state->refusesSave;
+      };
+    }
     return r;
   }
 
@@ -132,7 +130,7 @@ void Running(PageState&) {
   instrument::SetStopAllowed(true);
 }
 void Message(PageState&) { MessageShown = true; }
-void ProbePending(PageState&) { HvProbeChoicePending = true; }
+void ProbePending(PageState&) { KeysHeldByPage = true; }
 
 INSTANTIATE_TEST_SUITE_P(
     SaveKey, KeyTable,
@@ -148,14 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         // that held more than that took more.
         KeyCase{"FullAbove999Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(1000); },
                 {"error", "bad"}, {}, "T279"},
-        KeyCase{"BurnResultIsNotSaved", Save, 4, [](PageState& s) { s.mode = 9; }, {"error"}, {}, "T312"},
-        KeyCase{"BurnWithoutResult", Save, 4,
-                [](PageState& s) {
-                  s.mode = 9;
-                  s.hasResult = false;
-                },
-                {"error"}, {}, "T277"},
-        KeyCase{"HvResultOfOtherModes", Save, 4, nullptr, {"click"}, {}, "", 13},
+        // The page's own refusal comes before the shell's checks; without
+        // one, they follow.
+        KeyCase{"PageRefuses", Save, 4, [](PageState& s) { s.refusesSave = true; }, {}, {"refusesSaveKey 4 result"}},
+        KeyCase{"PageLetsTheShellCheck", Save, 4, [](PageState& s) { s.hasResult = false; }, {"error"},
+                {"refusesSaveKey 4"}, "T277"},
+        KeyCase{"PageLetsItSave", Save, 4, nullptr, {"click"}, {"refusesSaveKey 4 result"}, "", 13},
         KeyCase{"AutoMenuInstance", Save, 49, [](PageState&) { AutoRunMode = true; }, {"click"}, {}, "", 13},
         KeyCase{"VisualInspection", Save, 50, nullptr, {"click"}, {}, "", 13},
         // The save page stores for the last saved customer: none here.
@@ -174,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     StartKey, KeyTable,
     testing::Values(
         KeyCase{"StartsTheShownFunction", Start, 1, nullptr, {}, {"start 1"}},
-        KeyCase{"StopsARun", Start, 2, Running, {}, {"stop 2 forced"}},
+        KeyCase{"StopsARun", Start, 2, Running, {}, {"startKeyStop 2", "stop 2 forced"}},
         KeyCase{"AutoEditMode", Start, 1, [](PageState&) { AutoEditMode = true; }, {"refused"}, {}},
         KeyCase{"VisualInspectionOwnStart", Start, 50, nullptr, {}, {"startKey 50"}},
         KeyCase{"AutoMenuRunsItsStep", Start, 49, [](PageState&) { AutoRunMode = true; }, {}, {"startKey 49"}},
@@ -204,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"click"}, {"acceptCompensation 1"}},
         KeyCase{"ProbeChoicePending", Start, 1, ProbePending, {}, {}},
         KeyCase{"MessageShown", Start, 1, Message, {"refused"}, {}},
+        KeyCase{"PageOwnsStart", Start, 4, nullptr, {}, {"ownStart 4"}},
+        KeyCase{"PageOwningStartWithAMessage", Start, 4, Message, {"refused"}, {}},
         KeyCase{"OtherPage", Start, 24, nullptr, {"refused"}, {}}),
     CaseName);
 
@@ -225,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"SavePageReturns", Exit, 13, [](PageState&) { RememberedFunction = 5; }, {"click"}, {}, "", 5},
         KeyCase{"SafetyPageToSetupMenu", Exit, 39, nullptr, {"click"}, {}, "", 26},
         KeyCase{"OtherPageToBootScreen", Exit, 21, nullptr, {"click"}, {}, "", 0},
-        KeyCase{"HvPageIdle", Exit, 4, [](PageState& s) { s.exitResult = true; }, {"click"}, {"exit 4"}},
-        KeyCase{"HvPageLeaves", Exit, 4, nullptr, {"click"}, {"exit 4"}, "", 0},
+        KeyCase{"PageOwnsExit", Exit, 4, nullptr, {"click"}, {"ownExit 4"}},
         KeyCase{"ProbeChoicePending", Exit, 4, ProbePending, {}, {}}),
     CaseName);
 
@@ -266,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeyActionTest, RecallSetsThePrinterAsThePortUserEvenWhenSilent) {
   Show(4);
-  HvProbeChoicePending = true;
+  KeysHeldByPage = true;
   RecallKeyPressed();
   EXPECT_EQ(SharedPortUse.load(), 2);
 }
@@ -283,134 +280,29 @@ TEST_F(KeyActionTest, ExitOnTheLoopPageFreesTheSharedPortFirst) {
   EXPECT_EQ(seen, 0) << "the loop page's exit handler ran with the port still in use";
 }
 
-TEST_F(KeyActionTest, ExitOnTheHvPageDrivesTheHvOutputs) {
+TEST_F(KeyActionTest, StartReleaseGoesToThePageThatOwnsStart) {
   Show(4);
-  Pin(q57_pin::kHvIdle, 0);
-  Pin(q57_pin::kHvRunning, 1);
-  state_->exitResult = true;
-  ExitKeyPressed();
-  EXPECT_EQ(platform::GetPinLevel(q57_pin::kHvIdle), 1);
-  EXPECT_EQ(platform::GetPinLevel(q57_pin::kHvRunning), 0);
-
-  Pin(q57_pin::kHvIdle, 1);
-  state_->exitResult = false;
-  ExitKeyPressed();
-  EXPECT_EQ(platform::GetPinLevel(q57_pin::kHvIdle), 0);
-  EXPECT_EQ(CurrentPageId.load(), 0);
-}
-
-TEST_F(KeyActionTest, ExitClosesTheOpenHvPasswordPadOnly) {
-  Show(4);
-  auto pad = GetPage(4)->FindElement(u"EnterPasswordGrid");
-  pad->SetVisibility(Visibility::Visible);
-  ExitKeyPressed();
-  EXPECT_FALSE(pad->IsVisible());
-  EXPECT_EQ(calls_->list, CallList{}) << "the HV page's exit handler ran although only the pad was to close";
-  EXPECT_EQ(CurrentPageId.load(), 4);
-}
-
-TEST_F(KeyActionTest, HvStartAsksForThePasswordOnceWhileLocked) {
-  Show(4);
-  StartKeyPressed();
-  StartKeyPressed();
-  EXPECT_EQ(calls_->list, CallList{"openPasswordPad 4"});
-  EXPECT_EQ(Sounds(), (SoundList{"click", "refused"}));
-}
-
-TEST_F(KeyActionTest, HvStartShowsTheProbeChoiceThenStartsAndTheReleaseStops) {
-  Show(4);
-  HvUnlocked = true;
-  instrument::Run().HvStartSettled = true;
-  StartKeyPressed();
-  EXPECT_EQ(calls_->list, (CallList{"selectMeasurementTab 4", "resetTimerProgress 4", "showProbeChoice 4"}));
-  EXPECT_TRUE(GetPage(4)->FindElement(u"correctProbes")->IsVisible());
-  EXPECT_TRUE(MessageShown.load());
-  EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
-  EXPECT_FALSE(HvProbeChoicePending.load()) << "only the second START input blocks the keys";
-
-  StartKeyReleased();  // the release of that first press is swallowed
-  EXPECT_FALSE(IgnoreNextStartRelease.load());
-
-  // The user confirms the probe on the page.
-  MessageShown = false;
-  HvProbeConfirmed = true;
-  calls_->list.clear();
-  StartKeyPressed();
-  EXPECT_EQ(calls_->list, CallList{"startHvFlash 4"});
-  EXPECT_TRUE(instrument::Run().MeasurementRunning.load());
-  EXPECT_FALSE(HvProbeConfirmed.load());
-
-  StartKeyReleased();  // hold to run: letting go stops
-  EXPECT_EQ(calls_->list, (CallList{"startHvFlash 4", "stop 4"}));
-}
-
-TEST_F(KeyActionTest, HvReleaseWithAMessageUpSwallowsTheNextRelease) {
-  Show(4);
-  MessageShown = true;
-  HvProbeConfirmed = true;
   instrument::Run().MeasurementRunning = true;
   StartKeyReleased();
-  EXPECT_TRUE(IgnoreNextStartRelease.load());
-  EXPECT_FALSE(HvProbeConfirmed.load());
-  EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+  EXPECT_EQ(calls_->list, CallList{"ownRelease 4"});
+  EXPECT_FALSE(instrument::Run().StopRequested.load()) << "the shell asked the run to stop as well";
+
+  Show(1);
+  StartKeyReleased();
+  EXPECT_TRUE(instrument::Run().StopRequested.load());
 }
 
-// SAFETY on, 1000 V or more and the safety input open refuse the start; any
-// one of them missing lets it start.
-TEST_F(KeyActionTest, HvStartRefusedOnlyWithSafetyOnHighVoltageAndInputOpen) {
-  struct Case {
-    int safety;
-    bool atLeast1000V;
-    int input49;
-    bool refused;
-  };
-  const Case cases[] = {{1, true, 1, true},  {1, true, 0, false}, {1, false, 1, false},
-                        {0, true, 1, false}, {0, false, 0, false}};
-  Show(4);
-  HvUnlocked = true;
-  instrument::Run().HvStartSettled = true;
-  auto safety = HoldSetting(kSelectProbeModePage, 48, 0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE("safety " + std::to_string(c.safety) + " >=1000V " + std::to_string(c.atLeast1000V) +
-                 " input " + std::to_string(c.input49));
-    // The SAFETY page's record decides; the stored row says the opposite.
-    safety->store(c.safety);
-    UpdateIntSettingAlways(Setting(48, 1 - c.safety));
-    state_->atLeast1000V = c.atLeast1000V;
-    Pin(q57_pin::kSafetyInput, c.input49);
-    Pin(q57_pin::kHvIdle, 0);
-    instrument::Run().MeasurementRunning = false;
-    MessageShown = false;
-    warning_->SetVisibility(Visibility::Collapsed);
-    HvProbeConfirmed = true;
-    calls_->list.clear();
-    const std::size_t soundsBefore = Sounds().size();
-
-    StartKeyPressed();
-
-    if (c.refused) {
-      EXPECT_EQ(calls_->list, CallList{"exit 4"});
-      EXPECT_EQ(WarningShown(), "T316");
-      EXPECT_TRUE(MessageShown.load());
-      EXPECT_EQ(platform::GetPinLevel(q57_pin::kHvIdle), 1);
-      EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
-      EXPECT_EQ(Sounds().size() - soundsBefore, 2u) << "the overlay's error sound and the action's own";
-      EXPECT_EQ(Sounds().back(), "error");
-    } else {
-      EXPECT_EQ(calls_->list, CallList{"startHvFlash 4"});
-      EXPECT_TRUE(instrument::Run().MeasurementRunning.load());
-    }
-  }
-}
-
-TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndBlocksKeysUntilTheProbeAnswer) {
+TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndActsAsStart) {
   // The sound page's record is off; the stored row says on, so only a read
   // through the page sees the sound off.
   auto sound = HoldSetting(kSoundMenuPage, 83, 0);
   UpdateIntSettingAlways(Setting(83, 1));
   Pin(q57_pin::kSpeaker, 0);
   Show(4);
-  HvUnlocked = true;
+  RulesOf(4).ownStart = [this](UserControl&) {
+    calls_->Add(SecondStartFlag.load() ? "ownStart second" : "ownStart first");
+    return 0;
+  };
 
   SecondStartKeyPressed();
 
@@ -418,19 +310,16 @@ TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndBlocksKeysUntilTheProbeAns
   EXPECT_EQ(GetIntSetting(83)->GetValue(), 1);
   EXPECT_EQ(platform::GetPinLevel(q57_pin::kSpeaker), 1);
   EXPECT_FALSE(SoundWasOn.load());
-  EXPECT_TRUE(HvProbeChoicePending.load());
-  EXPECT_FALSE(SecondStartFlag.load());
-  EXPECT_EQ(Sounds(), SoundList{"hv"}) << "the second START gives the HV warning, not a click";
+  EXPECT_EQ(calls_->list, CallList{"ownStart second"});
+}
 
-  // Nothing answers but the touch screen.
-  const CallList before = calls_->list;
+TEST_F(KeyActionTest, KeysHeldByAPageEndEveryKeySilently) {
+  Show(4);
+  KeysHeldByPage = true;
   for (const std::function<void()>& key : std::vector<std::function<void()>>{Save, Start, Exit, Recall, Function, Menu}) key();
-  EXPECT_EQ(Sounds(), SoundList{"hv"});
-  EXPECT_EQ(calls_->list, before);
+  EXPECT_EQ(Sounds(), SoundList{});
+  EXPECT_EQ(calls_->list, CallList{});
   EXPECT_EQ(CurrentPageId.load(), 4);
-
-  clock_.Advance(10000);
-  EXPECT_TRUE(calls_->Has("hvWarningSoundTimeout 4")) << "the 10 s warning-sound time-out never came";
 }
 
 TEST_F(KeyActionTest, SecondStartWithTheSoundOnKeepsTheSetting) {
@@ -459,7 +348,6 @@ TEST_F(KeyActionTest, StartStoppingACompensationRunTellsThePage) {
   EXPECT_TRUE(byKey) << "the stop routine did not learn that START stopped the compensation run";
   EXPECT_FALSE(Compensation().StoppedByKey());
   EXPECT_FALSE(Compensation().Requested());
-  EXPECT_TRUE(instrument::Run().RisoResultSeen.load());
 }
 
 TEST_F(KeyActionTest, StartReleaseOnOtherPagesAsksForTheDeferredStop) {

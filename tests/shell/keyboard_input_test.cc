@@ -121,9 +121,10 @@ TEST_F(KeyboardInputTest, EnterGoesToThePagesOwnOperation) {
       {45, false, {"45:enterKey"}, false},
       {1, false, {}, false},
       {1, true, {"1:completeAutoStep"}, false},
-      {4, true, {"4:passwordEnter", "4:completeAutoStep"}, false},
+      {4, true, {"4:typed 90", "4:completeAutoStep"}, false},
       {13, false, {}, true},
   };
+  RecordRules(4, [](NavPage& p) { p.notesMoments = true; });
   for (const EnterCase& c : cases) {
     ShowPage(c.page);
     AutoEditMode = c.autoEdit;
@@ -137,11 +138,14 @@ TEST_F(KeyboardInputTest, EnterGoesToThePagesOwnOperation) {
   AutoEditMode = false;
 }
 
-TEST_F(KeyboardInputTest, HvDigitsReachThePasswordPadThenAreRefused) {
+// The HV page reads its password from the typed keys, which then go on to
+// the shell's own handling.
+TEST_F(KeyboardInputTest, TypedKeysReachTheShownPageThenAreRefused) {
+  RecordRules(4, [](NavPage& p) { p.notesMoments = true; });
   ShowPage(4);
   Sounds();
   Scan({0x16, kScanBackspace});
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"4:passwordDigit 1", "4:passwordBackspace"}));
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"4:typed 22 1", "4:typed 102"}));
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"disabled", "disabled"}));
 }
 

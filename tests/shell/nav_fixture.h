@@ -54,6 +54,10 @@ class NavPage : public ShellPage {
   bool setModeAnswer = true;
   int saveAnswer = 0;
   std::function<void(int code)> boardCode;  // OnBoardIntermediate's code
+  // The switch moments and every typed key are logged too (they reach every
+  // page, so only a test that asks for them sees them).
+  bool notesMoments = false;
+  bool refusesStore = false;  // RefusesStoredSave's answer
   std::function<std::shared_ptr<TypedKeyTarget>()> activeKeyboard;
 
   Ref<platform::ui::TextBox> box;
@@ -72,7 +76,15 @@ class NavPage : public ShellPage {
   void SetClearMode(int confirmCode, const std::shared_ptr<Customer>& record) override;
   bool PrepareCheckedShow() override;
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
-  void KillReadyTimer() override { Note("killReadyTimer"); }
+  void OnLeavingForSave(bool fromThisPage) override {
+    NoteMoment(fromThisPage ? "leavingForSave shown" : "leavingForSave");
+  }
+  bool RefusesStoredSave() override {
+    Note("refusesStore");
+    return refusesStore;
+  }
+  void OnLeavingForMenu() override { NoteMoment("leavingForMenu"); }
+  void OnTypedKeySeen(int scanCode, std::optional<char16_t> typed) override;
   void ResetResultDisplay() override { Note("resetDisplay"); }
   void StopPageMeasurement() override { Note("stopMeasurement"); }
   void OnSelectMeasurementTab() override { Note("selectMeasurementTab"); }
@@ -89,9 +101,6 @@ class NavPage : public ShellPage {
   void CompleteAutoStep() override { Note("completeAutoStep"); }
   void SelectPreviousRow() override { Note("selectPrevious"); }
   void SelectNextRow() override { Note("selectNext"); }
-  void OnPasswordDigit(char16_t digit) override;
-  void OnPasswordEnter() override { Note("passwordEnter"); }
-  void OnPasswordBackspace() override { Note("passwordBackspace"); }
   int AddScannedName() override;
   void UpdateModeButtons() override { Note("updateModeButtons"); }
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
@@ -99,6 +108,10 @@ class NavPage : public ShellPage {
  private:
   // True, with the call logged, while the page records.
   bool Note(const std::string& what);
+  // Logged only while the page also notes its moments.
+  void NoteMoment(const std::string& what) {
+    if (notesMoments) Note(what);
+  }
 
   std::shared_ptr<CallLog> log_;
   PageId id_ = 0;

@@ -165,6 +165,8 @@ void NavPage::Record(std::shared_ptr<CallLog> log, PageId id) {
   setModeAnswer = true;
   saveAnswer = 0;
   boardCode = nullptr;
+  notesMoments = false;
+  refusesStore = false;
   activeKeyboard = nullptr;
 }
 
@@ -209,7 +211,9 @@ void NavPage::OpenForAutoTest(const std::shared_ptr<AutoTest>&) { Note("setAutoT
 
 void NavPage::StartAutoInstance(const std::shared_ptr<AutoTest>&, int m) { Note("startInstance " + std::to_string(m)); }
 
-void NavPage::OnPasswordDigit(char16_t d) { Note("passwordDigit " + std::string(1, static_cast<char>(d))); }
+void NavPage::OnTypedKeySeen(int scanCode, std::optional<char16_t> typed) {
+  NoteMoment("typed " + std::to_string(scanCode) + (typed ? " " + std::string(1, static_cast<char>(*typed)) : ""));
+}
 
 int NavPage::AddScannedName() {
   if (!Note("addClick " + Utf8(box->Text()) + (BarcodeEntry ? " barcode" : ""))) return ShellPage::AddScannedName();

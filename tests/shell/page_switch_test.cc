@@ -87,7 +87,7 @@ TEST_F(PageSwitchTest, SaveRunsTheRememberedPagesRoutineWithTheLastSavedCustomer
   EXPECT_TRUE(log_->calls.empty());
 }
 
-TEST_F(PageSwitchTest, NothingSavedAndBurnModeShowTheirTexts) {
+TEST_F(PageSwitchTest, NothingSavedShowsItsTextAndAPageMayRefuseTheStore) {
   AddCustomer("ACME", true);
   RememberedFunction = 1;  // its routine answers 0
   Reach(13);
@@ -96,12 +96,14 @@ TEST_F(PageSwitchTest, NothingSavedAndBurnModeShowTheirTexts) {
   EXPECT_EQ(Utf8(WarningText()), "T277");
   EXPECT_FALSE(ResultSaved);
 
-  std::dynamic_pointer_cast<NavPage>(GetPage(4))->mode = 9;  // BURN
+  // As the HV page refuses a BURN result.
+  std::dynamic_pointer_cast<NavPage>(GetPage(4))->refusesStore = true;
   RememberedFunction = 4;
   log_->Clear();
   EXPECT_EQ(SaveFromSaveMenu(), 0);
-  EXPECT_EQ(Utf8(WarningText()), "T312");
-  EXPECT_FALSE(log_->Has("4:saveResult ACME")) << "a BURN-mode HV result must not be stored";
+  EXPECT_TRUE(log_->Has("4:refusesStore"));
+  EXPECT_FALSE(log_->Has("4:saveResult ACME")) << "a refused result must not be stored";
+  EXPECT_FALSE(ResultSaved);
 }
 
 TEST_F(PageSwitchTest, SaveFromTheAutoMenuReturnsThereWithTheButtonSound) {
@@ -126,27 +128,23 @@ TEST_F(PageSwitchTest, SaveFromTheAutoMenuReturnsThereWithTheButtonSound) {
   EXPECT_TRUE(Sounds().empty());
 }
 
-TEST_F(PageSwitchTest, SaveFromTheHvPageTakesDownItsReadyState) {
+// The function the save page remembers hears that it is left (the HV page
+// takes its READY down then), also when the save page is opened again.
+TEST_F(PageSwitchTest, SaveTellsTheRememberedFunctionItIsLeft) {
+  RecordRules(4, [](NavPage& p) { p.notesMoments = true; });
   Reach(4);
-  instrument::Run().SkipNextTimeout = true;
-  HvProbeConfirmed = true;
-  IgnoreNextStartRelease = true;
   ShowSavePage();
   EXPECT_EQ(RememberedFunction.load(), 4);
-  EXPECT_FALSE(GetPage(4)->FindElement(u"ReadyText")->IsVisible());
-  EXPECT_TRUE(log_->Has("4:killReadyTimer"));
-  EXPECT_FALSE(instrument::Run().SkipNextTimeout);
-  EXPECT_FALSE(HvProbeConfirmed);
-  EXPECT_FALSE(IgnoreNextStartRelease);
+  EXPECT_TRUE(log_->Has("4:leavingForSave shown"));
+  log_->Clear();
+  ShowSavePage();
+  EXPECT_TRUE(log_->Has("4:leavingForSave")) << "the save page shown again did not tell the remembered function";
 }
 
-TEST_F(PageSwitchTest, SaveFromTheInsulationPageHandsItTheCode403) {
-  int code = 0;
-  RecordRules(3, [&code](NavPage& p) { p.boardCode = [&code](int c) { code = c; }; });
+TEST_F(PageSwitchTest, SaveClearsTheBlockedStart) {
   Reach(3);
   StartBlocked = true;
   ShowSavePage();
-  EXPECT_EQ(code, 403);
   EXPECT_FALSE(StartBlocked);
 }
 
@@ -196,12 +194,14 @@ TEST_F(PageSwitchTest, MenuOnTheMainMenuOnlyClearsTheAutoModes) {
 }
 
 TEST_F(PageSwitchTest, MenuResetsTheFunctionPageLeftBehind) {
+  RecordRules(3, [](NavPage& p) { p.notesMoments = true; });
   Reach(3);
   instrument::Run().SkipNextTimeout = true;
   ShowMainMenu();
   EXPECT_EQ(CurrentPageId.load(), 24);
   EXPECT_EQ(RememberedFunction.load(), 3);
   EXPECT_TRUE(log_->Has("3:resetDisplay"));
+  EXPECT_TRUE(log_->Has("3:leavingForMenu"));
   EXPECT_FALSE(instrument::Run().SkipNextTimeout);
 
   // The residual-voltage page keeps its pending time-out skip.

@@ -77,7 +77,11 @@ TEST(ShellPage, AMemberLeftAloneAnswersAsThePageHadNone) {
   EXPECT_FALSE(page.CompensationPending());
   EXPECT_EQ(page.MeasuringMode(), 0);
   EXPECT_EQ(page.SequenceStep(), -1);
-  EXPECT_FALSE(page.PasswordPadShown());
+  EXPECT_FALSE(page.PageTraits().ownsStartAndExit) << "START and EXIT are the shell's";
+  EXPECT_FALSE(page.PageTraits().quietWhileRunning);
+  EXPECT_EQ(page.OnOwnStartKey(), 0) << "no run started";
+  EXPECT_FALSE(page.RefusesSaveKey(true));
+  EXPECT_FALSE(page.RefusesStoredSave());
   EXPECT_FALSE(page.IsTestVoltageAtLeast1000V());
   EXPECT_EQ(page.SettingValue(48), -1);
   EXPECT_FALSE(page.StoreSettingValue(48, 1));

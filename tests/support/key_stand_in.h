@@ -27,15 +27,20 @@ struct KeyAnswers {
   Action recallKey;
   Action functionKey;
   Action leaveByKey;
-  Test passwordPadShown;
-  Action closePasswordPad;
-  Action openPasswordPad;
   Action selectMeasurementTab;
-  Action resetTimerProgress;
-  Action showProbeChoice;
   Test testVoltageAtLeast1000V;
-  Action startHvFlash;
-  Action hvWarningSoundTimeout;
+  // The page's traits, and its own START, release and EXIT when they say
+  // it owns them.
+  ShellPage::Traits traits;
+  std::function<int(Page&)> ownStart;
+  Action ownRelease;
+  Action ownExit;
+  // SAVE's and the stored save's refusals, the switch moments.
+  std::function<bool(Page&, bool hasResult)> refusesSaveKey;
+  Test refusesStoredSave;
+  Action leavingForSave;
+  Action leavingForMenu;
+  Action startKeyStop;
   // The Setting record the page keeps (a settings page's live value).
   std::function<int(int settingId)> settingValue;
   std::function<bool(int settingId, int value)> storeSetting;
@@ -58,15 +63,19 @@ class KeyStandInPage : public ShellPage {
   void OnRecallKeyPressed() override { Do(answers.recallKey); }
   void OnFunctionKeyPressed() override { Do(answers.functionKey); }
   void OnLeftByKey() override { Do(answers.leaveByKey); }
-  bool PasswordPadShown() override { return Ask(answers.passwordPadShown); }
-  void ClosePasswordPad() override { Do(answers.closePasswordPad); }
-  void OpenPasswordPad() override { Do(answers.openPasswordPad); }
   void OnSelectMeasurementTab() override { Do(answers.selectMeasurementTab); }
-  void ClearRunDisplay() override { Do(answers.resetTimerProgress); }
-  void OfferProbeChoice() override { Do(answers.showProbeChoice); }
   bool IsTestVoltageAtLeast1000V() override { return Ask(answers.testVoltageAtLeast1000V); }
-  void StartFlashRun() override { Do(answers.startHvFlash); }
-  void OnSecondStartSoundTimeout() override { Do(answers.hvWarningSoundTimeout); }
+  Traits PageTraits() const override { return answers.traits; }
+  int OnOwnStartKey() override { return answers.ownStart ? answers.ownStart(*this) : 0; }
+  void OnOwnStartRelease() override { Do(answers.ownRelease); }
+  void OnOwnExitKey() override { Do(answers.ownExit); }
+  bool RefusesSaveKey(bool hasResult) override {
+    return answers.refusesSaveKey && answers.refusesSaveKey(*this, hasResult);
+  }
+  bool RefusesStoredSave() override { return Ask(answers.refusesStoredSave); }
+  void OnLeavingForSave(bool) override { Do(answers.leavingForSave); }
+  void OnStartKeyStop() override { Do(answers.startKeyStop); }
+  void OnLeavingForMenu() override { Do(answers.leavingForMenu); }
   int SettingValue(int settingId) override { return answers.settingValue ? answers.settingValue(settingId) : -1; }
   bool StoreSettingValue(int settingId, int value) override {
     return answers.storeSetting && answers.storeSetting(settingId, value);

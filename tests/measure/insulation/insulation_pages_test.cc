@@ -13,6 +13,7 @@
 #include "instrument/run_control.h"
 #include "measure/insulation/hv_rules.h"
 #include "measure/insulation/hv_ui.h"
+#include "measure/insulation/riso_rules.h"
 #include "measure/insulation/riso_ui.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -97,6 +98,17 @@ class InsulationPagesTest : public testing_support::TempRootTest {
     return "<none>";
   }
   static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
+  // The warning overlay's text, or "<hidden>".
+  static std::string WarningShown() {
+    Ref<WarningMessage> w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
+    return w && w->IsVisible() ? platform::WideToUtf8(w->MessageText()->Text()) : std::string("<hidden>");
+  }
+  static void HideShownWarning() {
+    if (Ref<WarningMessage> w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage))) {
+      w->SetVisibility(platform::ui::Visibility::Collapsed);
+    }
+    MessageShown = false;
+  }
   // The HV result box's look: its frame, text colour and outcome.
   std::string Look() {
     ResultBox& box = hv_->Box();
@@ -285,6 +297,49 @@ TEST_F(InsulationPagesTest, RisoCode405BlocksUntil403) {
   riso_->OnBoardError(cleared);
   EXPECT_FALSE(StartBlocked.load());
   EXPECT_FALSE(Visible(*riso_, u"RampingText"));
+}
+
+// Leaving the page for the save page, and a saved auto-test step 100 ms
+// later, hand the page code 403: the start blocked by 405 is free again.
+// Leaving for the save page from elsewhere leaves it blocked.
+TEST_F(InsulationPagesTest, RisoSaveAndSavedStepHandItCode403) {
+  platform::VirtualClock clock;
+  LoadRiso();
+  ShellPage& page = *riso_;  // as the shell and the AUTO menu hold it
+  instrument::BoardMessage blocked;
+  blocked.SetCode(405);
+  riso_->OnBoardError(blocked);
+  page.OnLeavingForSave(false);
+  EXPECT_TRUE(StartBlocked.load()) << "the save page shown again cleared the block";
+  page.OnLeavingForSave(true);
+  EXPECT_FALSE(StartBlocked.load());
+
+  riso_->OnBoardError(blocked);
+  const std::uint64_t before = clock.Now();
+  page.OnAutoStepSaved();
+  EXPECT_FALSE(StartBlocked.load());
+  EXPECT_EQ(clock.Now() - before, 100u);
+  EXPECT_EQ(page.PageTraits().autoStepStopDelayMs, 500u);
+}
+
+// A manual run's stop waits for its first resistance; the board's result,
+// START's own stop or the page's end of the run let it go, and a new start
+// makes it wait again.
+TEST_F(InsulationPagesTest, RisoStopWaitsForTheResult) {
+  LoadRiso();
+  riso_->SetMode(kRisoManual);
+  MeasurementPage& page = *riso_;
+  for (const char* by : {"result", "START"}) {
+    SCOPED_TRACE(by);
+    riso_->ClearResultSeen();
+    EXPECT_TRUE(page.StopRun()) << "the stop did not wait for the result";
+    if (std::string(by) == "result") {
+      page.OnRunResultSeen();
+    } else {
+      page.OnStartKeyStop();
+    }
+    EXPECT_TRUE(riso_->ResultSeen());
+  }
 }
 
 // ---- HV flash -------------------------------------------------------------------------
@@ -504,7 +559,7 @@ TEST_F(InsulationPagesTest, HvReadyTimesOutAfterTenSeconds) {
     clock.Advance(1);
     EXPECT_EQ(platform::GetPinLevel(69), readyShown ? 1 : 0);
     EXPECT_EQ(platform::GetPinLevel(55), readyShown ? 0 : 1);
-    EXPECT_TRUE(HvProbeConfirmed.load()) << "the time-out cleared READY";
+    EXPECT_TRUE(hv_->ProbeConfirmed()) << "the time-out cleared READY";
     EXPECT_EQ(Visible(*hv_, u"ReadyText"), readyShown);
     EXPECT_TRUE(hv_->FindName<platform::ui::RadioButton>(u"Measurement")->IsChecked());
   }
@@ -635,9 +690,10 @@ TEST_F(InsulationPagesTest, HvSafetyInputFaultsShowTheirOwnTexts) {
     MessageShown = false;
   };
 
-  // START in READY.
+  // START in READY (the virtual clock holds READY's time-out).
+  platform::VirtualClock clock;
   HvUnlocked = true;
-  HvProbeConfirmed = true;
+  hv_->OnProbeConfirmed();
   StartKeyPressed();
   EXPECT_EQ(warning(), "T205");
   EXPECT_FALSE(instrument::Run().MeasurementRunning.load()) << "a failed safety check started the test";
@@ -666,6 +722,118 @@ TEST_F(InsulationPagesTest, HvAlarmOutlastsTheEndThatFollowsASynthetic701) {
   EXPECT_TRUE(HvWarningPlaying.load()) << "the end stopped the alarm's sound";
   EXPECT_TRUE(KeysIgnored.load());
   EXPECT_FALSE(hv_->FindName<platform::ui::RadioButton>(u"Mode")->IsEnabled()) << "the end enabled the tabs";
+}
+
+// START while the HV test is locked opens the password pad, and EXIT then
+// closes the pad only.
+TEST_F(InsulationPagesTest, HvStartAsksForThePasswordWhileLockedAndExitClosesThePadOnly) {
+  LoadHv();
+  CurrentPageId = 4;
+  SetCurrentPage(4);
+  HvUnlocked = false;
+  StartKeyPressed();
+  EXPECT_TRUE(hv_->PasswordPadShown());
+  StartKeyPressed();
+  EXPECT_TRUE(hv_->PasswordPadShown()) << "a second START closed the pad";
+  ExitKeyPressed();
+  EXPECT_FALSE(hv_->PasswordPadShown());
+  EXPECT_EQ(CurrentPageId.load(), 4) << "EXIT left the page although only the pad was to close";
+}
+
+// The first START offers the probe choice and its release is swallowed; a
+// release with a message up swallows the next one and takes READY back.
+TEST_F(InsulationPagesTest, HvStartOffersTheProbeChoiceAndItsReleaseIsSwallowed) {
+  platform::VirtualClock clock;
+  LoadHv();
+  CurrentPageId = 4;
+  SetCurrentPage(4);
+  HvUnlocked = true;
+  StartKeyPressed();
+  EXPECT_TRUE(Visible(*hv_, u"correctProbes"));
+  EXPECT_TRUE(MessageShown.load());
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+  EXPECT_FALSE(KeysHeldByPage.load()) << "only the second START input holds the keys";
+  StartKeyReleased();
+  EXPECT_FALSE(IgnoreNextStartRelease.load());
+
+  hv_->OnProbeConfirmed();
+  EXPECT_TRUE(hv_->ProbeConfirmed());
+  EXPECT_FALSE(MessageShown.load());
+  MessageShown = true;
+  instrument::Run().MeasurementRunning = true;
+  StartKeyReleased();
+  EXPECT_TRUE(IgnoreNextStartRelease.load());
+  EXPECT_FALSE(hv_->ProbeConfirmed());
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+}
+
+// START from the second START input gives the HV warning sound and holds
+// every key until the probe answer.
+TEST_F(InsulationPagesTest, HvSecondStartHoldsTheKeysUntilTheProbeAnswer) {
+  platform::VirtualClock clock;
+  LoadHv();
+  CurrentPageId = 4;
+  SetCurrentPage(4);
+  HvUnlocked = true;
+  SecondStartFlag = true;
+  StartKeyPressed();
+  EXPECT_TRUE(KeysHeldByPage.load());
+  EXPECT_FALSE(SecondStartFlag.load());
+  EXPECT_TRUE(HvWarningPlaying.load());
+  MessageShown = false;
+  ExitKeyPressed();
+  EXPECT_TRUE(Visible(*hv_, u"correctProbes")) << "EXIT acted while the keys were held";
+  hv_->OnProbeRejected();
+  EXPECT_FALSE(KeysHeldByPage.load());
+  EXPECT_FALSE(HvWarningPlaying.load());
+}
+
+// A BURN result is never saved, neither by SAVE nor by the save page; SAVE
+// without a result is left to the shell's own refusal.
+TEST_F(InsulationPagesTest, HvRefusesToSaveABurnResult) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), testing_support::IdTexts({312})));
+  LoadHv();
+  struct Case {
+    int mode;
+    bool hasResult;
+    bool keyRefuses;
+    bool storeRefuses;
+  };
+  const Case cases[] = {{kHvBurn, true, true, true},
+                        {kHvBurn, false, false, true},
+                        {kHvManual, true, false, false},
+                        {kHvRamp75, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.hasResult ? " with a result" : ""));
+    hv_->SetMode(c.mode);
+    EXPECT_EQ(hv_->RefusesSaveKey(c.hasResult), c.keyRefuses);
+    EXPECT_EQ(WarningShown(), c.keyRefuses ? "T312" : "<hidden>");
+    HideShownWarning();
+    EXPECT_EQ(hv_->RefusesStoredSave(), c.storeRefuses);
+    EXPECT_EQ(WarningShown(), c.storeRefuses ? "T312" : "<hidden>");
+    HideShownWarning();
+  }
+}
+
+// Leaving for the save page or MENU takes READY down.
+TEST_F(InsulationPagesTest, HvLeavingForSaveOrMenuTakesReadyDown) {
+  platform::VirtualClock clock;
+  LoadHv();
+  for (const bool toSave : {true, false}) {
+    SCOPED_TRACE(toSave ? "save" : "menu");
+    hv_->OnProbeConfirmed();
+    IgnoreNextStartRelease = true;
+    instrument::Run().SkipNextTimeout = true;
+    if (toSave) {
+      hv_->OnLeavingForSave(true);
+    } else {
+      hv_->OnLeavingForMenu();
+    }
+    EXPECT_FALSE(hv_->ProbeConfirmed());
+    EXPECT_FALSE(IgnoreNextStartRelease.load());
+    EXPECT_EQ(Visible(*hv_, u"ReadyText"), !toSave);
+    EXPECT_EQ(instrument::Run().SkipNextTimeout.load(), !toSave);
+  }
 }
 
 TEST_F(InsulationPagesTest, HvKeypadAgainstTheRegistryCode) {
@@ -729,10 +897,10 @@ TEST_F(InsulationPagesTest, HvRowsOfTheShell) {
   LoadHv();
   ShellPage& page = *hv_;  // as the shell holds it
   hv_->OpenPasswordPad();
-  EXPECT_TRUE(page.PasswordPadShown());
+  EXPECT_TRUE(hv_->PasswordPadShown());
   page.OnPageLeft();
   EXPECT_FALSE(Visible(*hv_, u"EnterPasswordGrid")) << "leaving the page collapses the pad";
-  page.OfferProbeChoice();
+  hv_->OfferProbeChoice();
   EXPECT_TRUE(Visible(*hv_, u"correctProbes"));
   EXPECT_FALSE(hv_->FindElement(u"Mode")->IsEnabled()) << "the tabs are locked while the probe question is up";
   hv_->FindElement(u"ReadyText")->SetVisibility(platform::ui::Visibility::Visible);
