@@ -1,12 +1,8 @@
 #include "sim/isp/isp_simulator.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sched.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,46 +13,21 @@
 namespace sim {
 namespace {
 
-// A thread woken by a timer reaches the processor some tens of microseconds
-// late, more on a machine that idles its processors deeply: the wait for a
-// frame ends this much early and the rest is spent awake, so the frame
-// leaves on time.
-constexpr std::uint64_t kSpinNs = 60000;
-
-// A byte on the wire model's line towards the host, and when its last bit
-// has left.
-struct WireByte {
-  char byte;
-  std::uint64_t at;
-};
-
 std::uint64_t NowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-// Waits for input on fd, or a word on wakeFd, until the deadline (ns;
-// UINT64_MAX: no deadline).
-void WaitInput(int fd, int wakeFd, std::uint64_t untilNs) {
-  pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  if (untilNs == UINT64_MAX) {
-    ::ppoll(p, 2, nullptr, nullptr);
-    return;
-  }
+// Waits for input on fd until the deadline (ns), at most 1 ms so the
+// control lines are looked at often enough.
+void WaitInput(int fd, std::uint64_t untilNs) {
   const std::uint64_t now = NowNs();
-  const std::uint64_t wait = untilNs > now ? untilNs - now : 0;
+  std::uint64_t wait = untilNs > now ? untilNs - now : 0;
+  if (wait > 1000000) wait = 1000000;
   timespec ts{static_cast<time_t>(wait / 1000000000ull), static_cast<long>(wait % 1000000000ull)};
-  ::ppoll(p, 2, &ts, nullptr);
-}
-
-// The index of the last byte of the first frame on the wire: a line end, or
-// the last byte before the line falls quiet (a gap, or nothing more yet).
-std::size_t FrameEnd(const std::deque<WireByte>& wire, std::uint64_t byteNs) {
-  for (std::size_t i = 0; i + 1 < wire.size(); ++i) {
-    if (wire[i].byte == '\n' || wire[i + 1].at != wire[i].at + byteNs) return i;
-  }
-  return wire.size() - 1;
+  pollfd p{fd, POLLIN, 0};
+  ::ppoll(&p, 1, &ts, nullptr);
 }
 
 }  // namespace
@@ -76,12 +47,6 @@ bool IspSimulator::Start(const IspSimOptions& options, std::string* error) {
   }
   transcript_.clear();
   if (!peer_.Open(options.port, error)) return false;
-  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) {
-    if (error) *error = "no event descriptor for the simulator's thread";
-    peer_.Close();
-    return false;
-  }
   stop_ = false;
   thread_ = std::thread([this] { Serve(); });
   return true;
@@ -89,13 +54,7 @@ bool IspSimulator::Start(const IspSimOptions& options, std::string* error) {
 
 void IspSimulator::Stop() {
   stop_ = true;
-  if (wakeFd_ >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
-  }
   if (thread_.joinable()) thread_.join();
-  if (wakeFd_ >= 0) ::close(wakeFd_);
-  wakeFd_ = -1;
   peer_.Close();
 }
 
@@ -142,33 +101,18 @@ void IspSimulator::Serve() {
   // A byte's time on the wire is some tens of microseconds; the default
   // timer slack of the waits (50 us) would hand the host each answer late.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  // The chip is hardware that never waits for a processor: a short time
-  // slice lets the thread, when its frame falls due, take the processor from
-  // a busy machine's long-running work instead of queueing behind it. Kernels
-  // without the setting keep the default.
-  struct {  // the kernel's struct sched_attr, version 1
-    std::uint32_t size, policy;
-    std::uint64_t flags;
-    std::int32_t nice;
-    std::uint32_t priority;
-    std::uint64_t runtime, deadline, period;
-    std::uint32_t utilMin, utilMax;
-  } attr{};
-  attr.size = sizeof attr;
-  attr.policy = SCHED_OTHER;
-  attr.runtime = 100000;  // ns
-  ::syscall(SYS_sched_setattr, 0, &attr, 0U);
   const int fd = peer_.MasterFd();
   const std::uint64_t byteNs = options_.baud ? 10ull * 1000000000ull / options_.baud : 0;
-  std::deque<WireByte> outgoing;  // on the wire towards the host
+  struct Timed {
+    char byte;
+    std::uint64_t at;
+  };
+  std::deque<Timed> incoming;  // on the wire towards the chip
+  std::deque<Timed> outgoing;  // on the wire towards the host
   std::uint64_t rxFree = 0, txFree = 0;
   char buf[4096];
 
-  // Bytes from the host reach the chip as soon as they are read, one by one
-  // as a UART hands them over; with a wire rate, each of its answer bytes
-  // leaves when the line would have carried it, counted from the time its
-  // cause arrived. The chip is a pure function of the bytes, so hearing
-  // them early changes no answer, only saves a wake-up per byte.
+  // Bytes from the host go to the chip at once, or onto the wire model.
   const auto take = [&](std::size_t got, std::uint64_t now) {
     fromHost_ += got;
     if (got == 0) return;
@@ -180,29 +124,29 @@ void IspSimulator::Serve() {
     }
     for (std::size_t i = 0; i < got; ++i) {
       rxFree = std::max(rxFree, now) + byteNs;
-      for (char c : chip_->Receive(std::string_view(&buf[i], 1))) {
-        txFree = std::max(txFree, rxFree) + byteNs;
+      incoming.push_back({buf[i], rxFree});
+    }
+  };
+  // Hands the chip the bytes on the wire that have arrived by `until`.
+  const auto arrive = [&](std::uint64_t until) {
+    while (!incoming.empty() && incoming.front().at <= until) {
+      const Timed t = incoming.front();
+      incoming.pop_front();
+      for (char c : chip_->Receive(std::string_view(&t.byte, 1))) {
+        txFree = std::max(txFree, t.at) + byteNs;
         outgoing.push_back({c, txFree});
       }
     }
   };
 
-  // The bank is a file: opening it on every wake-up would cost more than a
-  // byte's time at the higher rates.
+  // The bank is a file: opening it on every byte's wake-up would cost the
+  // wire model more than the byte's time at the higher rates.
   std::uint64_t linesDue = 0;
   while (!stop_) {
-    const std::uint64_t linesNext = options_.watchGpio ? linesDue : UINT64_MAX;
-    if (outgoing.empty()) {
-      WaitInput(fd, wakeFd_, linesNext);
-    } else {
-      const std::uint64_t frameDue = outgoing[FrameEnd(outgoing, byteNs)].at;
-      if (frameDue <= NowNs() + kSpinNs && frameDue <= linesNext) {
-        while (NowNs() < frameDue) {
-        }
-      } else {
-        WaitInput(fd, wakeFd_, std::min(linesNext, frameDue - kSpinNs));
-      }
-    }
+    std::uint64_t next = NowNs() + 1000000;
+    if (!incoming.empty()) next = std::min(next, incoming.front().at);
+    if (!outgoing.empty()) next = std::min(next, outgoing.front().at);
+    WaitInput(fd, next);
 
     std::lock_guard<std::mutex> lock(mutex_);
     take(peer_.Read(buf, sizeof buf, 0), NowNs());
@@ -214,31 +158,18 @@ void IspSimulator::Serve() {
       // when the host moves it right after its last command (the reset after
       // a go). The terminal may hand such bytes over only after the change
       // is visible, so everything it holds is taken first: a read that finds
-      // nothing waits for the bytes still on their way through it.
+      // nothing waits for the bytes still on their way through it. The wire
+      // model's bytes count as sent, since the host's write has finished.
       while (std::size_t got = peer_.Read(buf, sizeof buf, 0)) take(got, NowNs());
+      arrive(UINT64_MAX);
       ApplyLines(lines);
-      if (lines.reset) {
-        // A chip held in reset falls silent at once: what its UART had
-        // on the line by now reaches the host, the rest never leaves.
-        const std::uint64_t now = NowNs();
-        std::string out;
-        for (; !outgoing.empty() && outgoing.front().at <= now; outgoing.pop_front()) {
-          out.push_back(outgoing.front().byte);
-        }
-        outgoing.clear();
-        if (!out.empty() && peer_.Write(out)) Sent(out.size());
-      }
     }
-    // Whole frames only: a host waits for the end of a line, or of what the
-    // chip says in one go, so handing it the bytes before would only wake
-    // it for nothing.
     const std::uint64_t now = NowNs();
+    arrive(now);
     std::string due;
-    while (!outgoing.empty()) {
-      const std::size_t end = FrameEnd(outgoing, byteNs);
-      if (outgoing[end].at > now) break;
-      for (std::size_t i = 0; i <= end; ++i) due.push_back(outgoing[i].byte);
-      outgoing.erase(outgoing.begin(), outgoing.begin() + static_cast<std::ptrdiff_t>(end + 1));
+    while (!outgoing.empty() && outgoing.front().at <= now) {
+      due.push_back(outgoing.front().byte);
+      outgoing.pop_front();
     }
     if (!due.empty() && peer_.Write(due)) Sent(due.size());
   }

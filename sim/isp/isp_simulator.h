@@ -3,9 +3,7 @@
 //
 // Optional parts of the model:
 // - Wire rate: with baud > 0 every byte takes 10 bit times on the line in
-//   each direction, so a run takes as long as it would on a real UART. The
-//   chip's answer goes to the host a frame at a time (a line, or what it
-//   says in one go), the moment the frame's last byte has had its time.
+//   each direction, so a run takes as long as it would on a real UART.
 // - Control lines: with watchGpio the chip follows the reset and
 //   boot-select pins in dev/gpio (reset high holds it; releasing reset with
 //   boot-select high enters the boot loader, low runs the program), looked
@@ -99,7 +97,6 @@ class IspSimulator {
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> fromHost_{0};
   std::atomic<std::uint64_t> toHost_{0};
-  int wakeFd_ = -1;  // eventfd: ends the thread's wait on Stop
   std::string gpioPath_;
   int lastReset_ = -1;
 };

@@ -50,14 +50,6 @@ class Host {
     Send("12000\r\n");
     return ReadUntil("OK\r\n") == "12000\r\nOK\r\n";
   }
-  // What one read returns once bytes are there, waiting at most 2 s.
-  std::string ReadOnce() {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 2000) <= 0) return {};
-    char buf[256];
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  }
   // Reads until the text ends with `tail` or 2 s have passed.
   std::string ReadUntil(const std::string& tail) {
     std::string got;
@@ -82,72 +74,33 @@ class Host {
 // A command sent right before the reset line goes high was lost: the
 // simulator saw the line change before the terminal had handed over the
 // bytes, and the chip, already held, ignored them. A real chip has heard them
-// by then. Many rounds, since each gives the race only a short window. At a
-// wire rate the reset must also silence the answer still on the line, or its
-// tail greets the next synchronisation.
+// by then. Many rounds, since each gives the race only a short window.
 TEST(IspSimulator, BytesSentBeforeAResetReachTheChip) {
-  // Without a wire rate, and with one, where bytes wait on the line model.
-  for (const std::uint32_t baud : {0u, 230400u}) {
-    SCOPED_TRACE(baud);
-    testing_support::TempRoot root;
-    platform::SetPinLevel(kReset, 1);
-    IspSimulator sim;
-    IspSimOptions options;
-    options.chip = *FindIspChipModel("LPC1768");
-    options.baud = baud;
-    options.watchGpio = IspControlPins{kReset, kBoot};
-    std::string error;
-    ASSERT_TRUE(sim.Start(options, &error)) << error;
-    Host host;
-
-    for (int round = 0; round < 40; ++round) {
-      platform::SetPinLevel(kBoot, 1);
-      platform::SetPinLevel(kReset, 0);
-      ASSERT_TRUE(testing_support::WaitFor([&] { return sim.BootLoaderEntries() == round + 1; }))
-          << "the chip never entered its boot loader in round " << round;
-      ASSERT_TRUE(host.Synchronise()) << "the boot loader did not synchronise in round " << round;
-
-      host.Send("K\r\n");
-      platform::SetPinLevel(kReset, 1);
-      ASSERT_TRUE(testing_support::WaitFor([&] { return !sim.InBootLoader(); }))
-          << "the chip never saw the reset line go high in round " << round;
-      ASSERT_EQ(sim.Commands().size(), static_cast<std::size_t>(round + 1))
-          << "the command sent right before the reset in round " << round << " never reached the chip";
-      host.Discard();  // the answer, as far as it got out
-    }
-  }
-}
-
-// At a wire rate the simulator handed the host its answer a byte at a time,
-// waking on every byte in both directions, so each answer reached the host
-// later than its last byte's time on the line. An answer line must come in
-// one piece, and never before the line could have carried it: the echo of
-// the nine bytes of "U 23130\r\n" ends ten byte times after they were sent,
-// the return code three later (a byte is 10 bit times, 1.04 ms at 9600).
-TEST(IspSimulator, AtAWireRateEachAnswerLineComesWholeWhenItsLastByteHasArrived) {
   testing_support::TempRoot root;
+  platform::SetPinLevel(kReset, 1);
   IspSimulator sim;
   IspSimOptions options;
   options.chip = *FindIspChipModel("LPC1768");
-  options.baud = 9600;
+  options.watchGpio = IspControlPins{kReset, kBoot};
   std::string error;
   ASSERT_TRUE(sim.Start(options, &error)) << error;
   Host host;
-  ASSERT_TRUE(host.Synchronise());
 
-  using Clock = std::chrono::steady_clock;
-  const auto byteTime = std::chrono::microseconds(1041);
-  const auto t0 = Clock::now();
-  host.Send("U 23130\r\n");
-  const std::string first = host.ReadOnce();
-  const auto t1 = Clock::now();
-  ASSERT_GE(first.size(), 9u) << "the echo came in pieces: \"" << first << "\"";
-  EXPECT_EQ(first.substr(0, 9), "U 23130\r\n");
-  EXPECT_GE(t1 - t0, 10 * byteTime) << "the echo came before the line could carry it";
-  const std::string rest = first.size() > 9 ? std::string() : host.ReadUntil("0\r\n");
-  const auto t2 = Clock::now();
-  EXPECT_EQ(first + rest, "U 23130\r\n0\r\n");
-  EXPECT_GE(t2 - t0, 13 * byteTime) << "the return code came before the line could carry it";
+  for (int round = 0; round < 40; ++round) {
+    platform::SetPinLevel(kBoot, 1);
+    platform::SetPinLevel(kReset, 0);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return sim.BootLoaderEntries() == round + 1; }))
+        << "the chip never entered its boot loader in round " << round;
+    ASSERT_TRUE(host.Synchronise()) << "the boot loader did not synchronise in round " << round;
+
+    host.Send("K\r\n");
+    platform::SetPinLevel(kReset, 1);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return !sim.InBootLoader(); }))
+        << "the chip never saw the reset line go high in round " << round;
+    ASSERT_EQ(sim.Commands().size(), static_cast<std::size_t>(round + 1))
+        << "the command sent right before the reset in round " << round << " never reached the chip";
+    host.Discard();  // the answer, as far as it got out
+  }
 }
 
 // A replay of a recorded run must send the same batches and wait for exactly
