@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <functional>
@@ -35,9 +36,16 @@ inline std::string SourceDir() {
 // Lays out the device root as a device image holds it.
 inline void LayOutDevice(const std::string& root, const std::string& config = "q57") {
   const std::string build = BinDir() + "/..";
-  const std::string cmd = "KALVOR_BUILD='" + build + "' '" + SourceDir() + "/scripts/device' '" + root +
-                          "' " + config + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << "scripts/device failed for " << root;
+  const std::string cmd =
+      "KALVOR_BUILD='" + build + "' '" + SourceDir() + "/scripts/device' '" + root + "' " + config + " 2>&1";
+  // Its output is kept for the failure message: a full disk or a missing
+  // tool shows there, and nowhere else.
+  std::string output;
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr) << "scripts/device could not be started for " << root;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+  ASSERT_EQ(::pclose(pipe), 0) << "scripts/device failed for " << root << ":\n" << output;
 }
 
 // One connection to dev/panel.
