@@ -340,11 +340,6 @@ struct KnownDefect {
 // Known, being mended: one line each; delete a line once its mend is in.
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
-      // Found by this test, not mended yet.
-      {"ZlineLoopUI", "", "WireTab takes touches but is covered",
-       "in the time limit types the time tab TsetTab lies over WireTab, both showing the time"},
-      {"ZlineLoopUI", "", "TsetTab takes touches but is covered",
-       "the open time tab's look TsetCheckedTab lies over TsetTab"},
       // Found by this test once the pages after the language page were
       // looked at in English: the header line is 28 px high above the main
       // result, and the English table gives these functions a second line,
