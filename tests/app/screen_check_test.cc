@@ -353,10 +353,6 @@ const std::vector<KnownDefect>& KnownBeingMended() {
        "the residual-voltage header's second line runs out of its box"},
       {"STDRecallMeasurement", "record of type 10", "RaHeader \"EARTH RESISTANCE\nRA\" is cut",
        "the earth-resistance header's second line runs out of its box"},
-      // Found by this test; no way to mend it as specified.
-      {"AUTOOnFinish", "the last edited test's steps", "Step3Text \"DIELECTRIC\" is cut",
-       "an HV step's name is one 36 px word, wider than any of the four slots across the screen (the page has no "
-       "way in from the other pages)"},
   };
   return known;
 }
