@@ -34,6 +34,7 @@
 #include "settings/select_operator.h"
 #include "shell/auto_run.h"
 #include "shell/board_link.h"
+#include "shell/brushes.h"
 #include "shell/page_switch.h"
 #include "shell/message_boxes.h"
 #include "shell/page_texts.h"
@@ -402,6 +403,9 @@ class PageStatesTest : public ScreenCheckTest {
     ASSERT_NO_FATAL_FAILURE(ScreenCheckTest::SetUp());
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     ASSERT_NO_FATAL_FAILURE(MakeHost());
+    // The colours the pages paint rows and verdicts with, made at start-up:
+    // without them a list's rows lose their fill and show black on black.
+    CreateSharedBrushes();
     instrument::SetRunShell(&TheRunShell());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
     FillLists();
@@ -761,6 +765,7 @@ class PageStatesTest : public ScreenCheckTest {
     ASSERT_TRUE(menu);
     menu->OnEnterAutoTest();
     Check(kAutoMenuPage, "step list of a running instance");
+    EXPECT_EQ(StepRowsFilled(), "ItemGridSTEP1 ItemGridSTEP2 ItemGridSTEP3") << "a shown step row drawn without its fill";
     const int instance = std::stoi(testing_support::Rows("SELECT MAX(ID) FROM AUTOTESTResults")[0]);
     const int testId = menu->CurrentTestId();
     for (const std::string& row : testing_support::Rows(
@@ -774,7 +779,23 @@ class PageStatesTest : public ScreenCheckTest {
     }
     menu->LoadSteps();
     Check(kAutoMenuPage, "step list of a running instance with results");
+    EXPECT_EQ(StepRowsFilled(), "ItemGridSTEP1 ItemGridSTEP2 ItemGridSTEP3") << "a shown step row drawn without its fill";
     AutoRunMode = false;
+  }
+
+  // The AUTO menu's shown step rows that have their fill, by name: a row
+  // without it shows its black texts on the black page.
+  std::string StepRowsFilled() {
+    const Ref<UserControl> menu = GetPage(kAutoMenuPage);
+    std::string rows;
+    for (int k = 1; k <= 3; ++k) {
+      const std::u16string n = platform::Utf8ToWide(std::to_string(k));
+      const auto grid = menu->FindElement(u"ItemGridSTEP" + n);
+      const auto fill = menu->FindName<platform::ui::Rectangle>(u"ItemRectSTEP" + n);
+      if (!grid || !fill || !grid->IsShown() || !fill->Fill() || (fill->Fill()->Color() >> 24) != 0xFF) continue;
+      rows += (rows.empty() ? "" : " ") + platform::WideToUtf8(grid->Name());
+    }
+    return rows;
   }
 
   // Pages that show the on-screen keyboard, opened as the page opens it.
