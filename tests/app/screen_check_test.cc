@@ -34,6 +34,7 @@
 #include "settings/select_operator.h"
 #include "shell/auto_run.h"
 #include "shell/board_link.h"
+#include "shell/brushes.h"
 #include "shell/page_switch.h"
 #include "shell/message_boxes.h"
 #include "shell/page_texts.h"
@@ -340,11 +341,6 @@ struct KnownDefect {
 // Known, being mended: one line each; delete a line once its mend is in.
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
-      // Found by this test, not mended yet.
-      {"ZlineLoopUI", "", "WireTab takes touches but is covered",
-       "in the time limit types the time tab TsetTab lies over WireTab, both showing the time"},
-      {"ZlineLoopUI", "", "TsetTab takes touches but is covered",
-       "the open time tab's look TsetCheckedTab lies over TsetTab"},
       // Found by this test once the pages after the language page were
       // looked at in English: the header line is 28 px high above the main
       // result, and the English table gives these functions a second line,
@@ -358,10 +354,6 @@ const std::vector<KnownDefect>& KnownBeingMended() {
        "the residual-voltage header's second line runs out of its box"},
       {"STDRecallMeasurement", "record of type 10", "RaHeader \"EARTH RESISTANCE\nRA\" is cut",
        "the earth-resistance header's second line runs out of its box"},
-      // Found by this test; no way to mend it as specified.
-      {"AUTOOnFinish", "the last edited test's steps", "Step3Text \"DIELECTRIC\" is cut",
-       "an HV step's name is one 36 px word, wider than any of the four slots across the screen (the page has no "
-       "way in from the other pages)"},
   };
   return known;
 }
@@ -411,6 +403,9 @@ class PageStatesTest : public ScreenCheckTest {
     ASSERT_NO_FATAL_FAILURE(ScreenCheckTest::SetUp());
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
     ASSERT_NO_FATAL_FAILURE(MakeHost());
+    // The colours the pages paint rows and verdicts with, made at start-up:
+    // without them a list's rows lose their fill and show black on black.
+    CreateSharedBrushes();
     instrument::SetRunShell(&TheRunShell());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
     FillLists();
@@ -770,6 +765,7 @@ class PageStatesTest : public ScreenCheckTest {
     ASSERT_TRUE(menu);
     menu->OnEnterAutoTest();
     Check(kAutoMenuPage, "step list of a running instance");
+    EXPECT_EQ(StepRowsFilled(), "ItemGridSTEP1 ItemGridSTEP2 ItemGridSTEP3") << "a shown step row drawn without its fill";
     const int instance = std::stoi(testing_support::Rows("SELECT MAX(ID) FROM AUTOTESTResults")[0]);
     const int testId = menu->CurrentTestId();
     for (const std::string& row : testing_support::Rows(
@@ -783,7 +779,23 @@ class PageStatesTest : public ScreenCheckTest {
     }
     menu->LoadSteps();
     Check(kAutoMenuPage, "step list of a running instance with results");
+    EXPECT_EQ(StepRowsFilled(), "ItemGridSTEP1 ItemGridSTEP2 ItemGridSTEP3") << "a shown step row drawn without its fill";
     AutoRunMode = false;
+  }
+
+  // The AUTO menu's shown step rows that have their fill, by name: a row
+  // without it shows its black texts on the black page.
+  std::string StepRowsFilled() {
+    const Ref<UserControl> menu = GetPage(kAutoMenuPage);
+    std::string rows;
+    for (int k = 1; k <= 3; ++k) {
+      const std::u16string n = platform::Utf8ToWide(std::to_string(k));
+      const auto grid = menu->FindElement(u"ItemGridSTEP" + n);
+      const auto fill = menu->FindName<platform::ui::Rectangle>(u"ItemRectSTEP" + n);
+      if (!grid || !fill || !grid->IsShown() || !fill->Fill() || (fill->Fill()->Color() >> 24) != 0xFF) continue;
+      rows += (rows.empty() ? "" : " ") + platform::WideToUtf8(grid->Name());
+    }
+    return rows;
   }
 
   // Pages that show the on-screen keyboard, opened as the page opens it.
