@@ -45,6 +45,7 @@
 #include "store/language.h"
 #include "store/levels.h"
 #include "store/operators.h"
+#include "store/program_state.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/measure_page_support.h"
@@ -341,19 +342,10 @@ struct KnownDefect {
 // Known, being mended: one line each; delete a line once its mend is in.
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
-      // Found by this test once the pages after the language page were
-      // looked at in English: the header line is 28 px high above the main
-      // result, and the English table gives these functions a second line,
-      // which the viewer shows as specified; room for it needs the results
-      // screen laid out anew.
-      {"STDRecallMeasurement", "record of type 3", "RisoHeader \"INSULATION\nRISO\" is cut",
-       "the insulation header's second line runs out of its box"},
-      {"STDRecallMeasurement", "record of type 4", "HVFlashHeader \"HV FLASH\nDIELECTRIC TEST\" is cut",
-       "the HV header's second line runs out of its box"},
-      {"STDRecallMeasurement", "record of type 7", "UresHeader \"RESIDUAL VOLTAGE\nURES\" is cut",
-       "the residual-voltage header's second line runs out of its box"},
-      {"STDRecallMeasurement", "record of type 10", "RaHeader \"EARTH RESISTANCE\nRA\" is cut",
-       "the earth-resistance header's second line runs out of its box"},
+      // Found by this test once it loaded the level captions as the
+      // start-up does: under its caption the level button has one line left.
+      {"OnRecallMenu", "", "CustomerName \"CUSTOMER WITH A LONG NAME 1\" is cut to",
+       "the 170 px level-1 button cannot show a long customer name under the level-1 caption"},
   };
   return known;
 }
@@ -409,7 +401,10 @@ class PageStatesTest : public ScreenCheckTest {
     instrument::SetRunShell(&TheRunShell());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
     FillLists();
+    // What the start-up loads before it builds the pages: the viewer names
+    // its customer row with the level-1 caption.
     SetCurrentOperator(LoadCurrentOperator());
+    LoadLevelCaptions();
     // The pages in HostGrid by id, as the start-up puts them there, so the
     // message boxes (52 to 55) lie over every page.
     std::map<PageId, std::u16string> classes;
@@ -875,25 +870,31 @@ class PageStatesTest : public ScreenCheckTest {
              Lines({">10R402:0.01:", ">10R400:501:"})(page);
              instrument::StopMeasurement();
            }},
+          // The RPE runs end with the test current the board reports beside
+          // the resistance, so their saved records carry it to the viewer.
           {kRpe4WirePage, {},
            [](UserControl& page) {
              auto& rpe = dynamic_cast<continuity::Rpe4WireUI&>(page);
+             rpe.Current().SetValue(24.9f, false);
              rpe.ShowResultValue(0.123f);
              rpe.OnMeasurementEnded();
            },
            [](UserControl& page) {
              auto& rpe = dynamic_cast<continuity::Rpe4WireUI&>(page);
+             rpe.Current().SetValue(24.9f, false);
              rpe.ShowResultValue(12.3f);
              rpe.OnMeasurementEnded();
            }},
           {kRpe2WirePage, {},
            [](UserControl& page) {
              auto& rpe = dynamic_cast<continuity::Rpe2WireUI&>(page);
+             rpe.Current().SetValue(180.0f, false);
              rpe.ShowResultValue(0.123f);
              rpe.OnMeasurementEnded();
            },
            [](UserControl& page) {
              auto& rpe = dynamic_cast<continuity::Rpe2WireUI&>(page);
+             rpe.Current().SetValue(180.0f, false);
              rpe.ShowResultValue(12.3f);
              rpe.OnMeasurementEnded();
            }},

@@ -21,6 +21,7 @@
 #include "shell/program_flags.h"
 #include "store/recalled_records.h"
 #include "tests/memory/recall_viewer_fixture.h"
+#include "tests/support/screen_check.h"
 
 namespace memory_test {
 namespace {
@@ -757,8 +758,8 @@ TEST_F(RendererTest, EveryResultLineSitsBelowTheHeaderWithoutCoveringAnother) {
       if (!Shown(u"RecallResult" + n + u"Text")) continue;
       for (const char16_t* part : {u"Text", u"Value", u"Unit"}) {
         const platform::ui::Rect b = viewer_->FindElement(u"RecallResult" + n + part)->Bounds();
-        // The header, date and main result take the screen above y 125.
-        EXPECT_GE(b.y, 125) << "line " << line << " " << Utf8(part);
+        // The header, date and main result take the screen above y 127.
+        EXPECT_GE(b.y, 127) << "line " << line << " " << Utf8(part);
         boxes.emplace_back(line, b);
       }
     }
@@ -906,6 +907,57 @@ TEST_F(RendererTest, TheVerdictIconKeepsClearOfTheDateAndTime) {
     const double clockBottom = clock->fit.ink.y + clock->fit.ink.height;
     EXPECT_GE(icon->shown.y - clockBottom, 4) << "the icon's top at " << icon->shown.y
                                               << ", the date's ink ends at " << clockBottom;
+  }
+}
+
+// A function header of two lines (the insulation's name over its symbol)
+// was cut at its one-line box, which ended where the main result begins.
+TEST_F(RendererTest, ATwoLineFunctionHeaderIsDrawnWholeAboveTheMainResult) {
+  std::vector<TextRow> texts = kRecallTexts;
+  for (TextRow& row : texts) {
+    if (row.id == 3) row.columns = {"INSULATION", "RISO"};
+    if (row.id == 4) row.columns = {"HV FLASH", "DIELECTRIC TEST"};
+    if (row.id == 7) row.columns = {"EARTH RESISTANCE", "RA"};
+    if (row.id == 8) row.columns = {"RESIDUAL VOLTAGE", "URES"};
+  }
+  ASSERT_NO_FATAL_FAILURE(UseRecallTexts(root_, texts));
+  const struct {
+    const char* header;
+    std::string lines;
+    StoredCase stored;
+  } cases[] = {
+      {"RisoHeader", "INSULATION\nRISO", {"insulation", 3, "RISOResults", kRiso}},
+      {"HVFlashHeader", "HV FLASH\nDIELECTRIC TEST", {"HV", 4, "HVFlashResults", kHv}},
+      {"UresHeader", "RESIDUAL VOLTAGE\nURES", {"residual voltage", 7, "URESResults", kUres}},
+      {"RaHeader", "EARTH RESISTANCE\nRA",
+       {"earth resistance", 10, "RAResults",
+        {{"Result_ID_TEXT", "45.0 \u03A9"}, {"Limit_ID_TEXT", "50.0 \u03A9"}, {"ULPE_TEXT", "230 V"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.what);
+    ShowStored(c.stored.type, c.stored.table, c.stored.columns);
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(viewer_->FindElement(u"LayoutRoot"), canvas, &drawn);
+    const platform::ui::DrawnItem* header = nullptr;
+    const platform::ui::DrawnItem* resultFrame = nullptr;
+    for (const auto& d : drawn) {
+      if (d.element && Utf8(d.element->Name()) == c.header && !d.text.empty()) header = &d;
+      if (d.what == platform::ui::DrawnItem::What::Picture &&
+          testing_support::Within(d.element, viewer_->FindElement(u"rezultat").get())) {
+        resultFrame = &d;
+      }
+    }
+    ASSERT_TRUE(header) << c.header << " is not drawn";
+    ASSERT_TRUE(resultFrame) << "the main result's frame is not drawn";
+    EXPECT_EQ(header->text, c.lines);
+    // Neither cut by its box nor drawn over the main result, by the screen
+    // checker's own measure.
+    for (const std::string& defect : testing_support::ScreenDefects(drawn)) {
+      EXPECT_EQ(defect.find(c.header), std::string::npos) << defect;
+    }
+    EXPECT_LE(header->fit.ink.y + header->fit.ink.height, resultFrame->shown.y)
+        << "the header's second line reaches into the main result";
   }
 }
 
