@@ -1,8 +1,11 @@
 #include "sim/isp/isp_simulator.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,14 @@ std::uint64_t NowNs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
 }
+
+// A thread woken by a timer reaches the processor some tens of
+// microseconds late, more on a busy machine. The host waits for the last
+// byte of each answer, so for this long before that byte falls due the
+// thread stays awake instead of waiting. (Staying awake after it as well, for
+// the host's next command, made the host later: the terminal's delivery of
+// the answer and the host's thread queued behind it.)
+constexpr std::uint64_t kAwakeNs = 100000;
 
 // Waits for input on fd until the deadline (ns), at most 1 ms so the
 // control lines are looked at often enough.
@@ -101,6 +112,22 @@ void IspSimulator::Serve() {
   // A byte's time on the wire is some tens of microseconds; the default
   // timer slack of the waits (50 us) would hand the host each answer late.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  // The chip is hardware that never waits for a processor: a short time
+  // slice lets the thread, woken when a byte falls due, take the processor
+  // from a busy machine's long-running work instead of queueing behind it.
+  // Kernels without the setting keep the default.
+  struct {  // the kernel's struct sched_attr, version 1
+    std::uint32_t size, policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+    std::uint32_t utilMin, utilMax;
+  } attr{};
+  attr.size = sizeof attr;
+  attr.policy = SCHED_OTHER;
+  attr.runtime = 100000;  // ns
+  ::syscall(SYS_sched_setattr, 0, &attr, 0U);
   const int fd = peer_.MasterFd();
   const std::uint64_t byteNs = options_.baud ? 10ull * 1000000000ull / options_.baud : 0;
   struct Timed {
@@ -143,16 +170,37 @@ void IspSimulator::Serve() {
   // wire model more than the byte's time at the higher rates.
   std::uint64_t linesDue = 0;
   while (!stop_) {
-    std::uint64_t next = NowNs() + 1000000;
-    if (!incoming.empty()) next = std::min(next, incoming.front().at);
-    if (!outgoing.empty()) next = std::min(next, outgoing.front().at);
-    WaitInput(fd, next);
+    const std::uint64_t before = NowNs();
+    // The line falls quiet with the last byte of the answer to everything
+    // the chip has heard: the byte the host is waiting for.
+    const std::uint64_t quietAt = incoming.empty() && !outgoing.empty() ? outgoing.back().at : 0;
+    if (quietAt == 0 || quietAt > before + kAwakeNs) {
+      std::uint64_t next = before + 1000000;
+      if (!incoming.empty()) next = std::min(next, incoming.front().at);
+      if (!outgoing.empty()) next = std::min(next, outgoing.front().at);
+      if (quietAt != 0) next = std::min(next, quietAt - kAwakeNs);
+      WaitInput(fd, next);
+    }
 
     std::lock_guard<std::mutex> lock(mutex_);
-    take(peer_.Read(buf, sizeof buf, 0), NowNs());
+    // Bytes are on the wire from when they were read, not before: the
+    // clock is read after the terminal.
+    const std::size_t got = peer_.Read(buf, sizeof buf, 0);
+    take(got, NowNs());
+    // The bytes due go first: the host may be waiting for them, and looking
+    // at the lines opens a file.
+    const std::uint64_t now = NowNs();
+    arrive(now);
+    std::string due;
+    while (!outgoing.empty() && outgoing.front().at <= now) {
+      due.push_back(outgoing.front().byte);
+      outgoing.pop_front();
+    }
+    if (!due.empty() && peer_.Write(due)) Sent(due.size());
+
     Lines lines;
-    const bool lookAtLines = options_.watchGpio && NowNs() >= linesDue;
-    if (lookAtLines) linesDue = NowNs() + 1000000;
+    const bool lookAtLines = options_.watchGpio && now >= linesDue;
+    if (lookAtLines) linesDue = now + 1000000;
     if (lookAtLines && ReadLines(&lines)) {
       // A chip hears every byte the host sent before it moved a line, even
       // when the host moves it right after its last command (the reset after
@@ -164,14 +212,6 @@ void IspSimulator::Serve() {
       arrive(UINT64_MAX);
       ApplyLines(lines);
     }
-    const std::uint64_t now = NowNs();
-    arrive(now);
-    std::string due;
-    while (!outgoing.empty() && outgoing.front().at <= now) {
-      due.push_back(outgoing.front().byte);
-      outgoing.pop_front();
-    }
-    if (!due.empty() && peer_.Write(due)) Sent(due.size());
   }
 }
 

@@ -127,5 +127,55 @@ TEST(IspSimulator, RecordsEachBatchWithTheBytesSentBack) {
   EXPECT_EQ(got, expected);
 }
 
+// With a wire rate every byte has its time on the line in each direction:
+// the last byte of an answer cannot reach the host before the request has
+// crossed the line, its last byte has been echoed (one byte time after it
+// arrived) and the rest of the answer has followed. A simulator that answers
+// sooner makes the flasher look faster than the board lets it be.
+TEST(IspSimulator, AnswersTakeTheirTimeOnTheWire) {
+  testing_support::TempRoot root;
+  IspSimulator sim;
+  IspSimOptions options;
+  options.chip = *FindIspChipModel("LPC1768");
+  options.baud = 230400;
+  std::string error;
+  ASSERT_TRUE(sim.Start(options, &error)) << error;
+  Host host;
+
+  const std::string zeros = "M" + std::string(60, '`') + "\r\n";  // a uuencoded line of 45 zero bytes
+  struct Exchange {
+    std::string request;
+    std::string answer;
+  };
+  std::vector<Exchange> exchanges = {
+      {"?", "Synchronized\r\n"},
+      {"Synchronized\r\n", "Synchronized\r\nOK\r\n"},
+      {"12000\r\n", "12000\r\nOK\r\n"},
+  };
+  // Each round writes a block of four lines to RAM. Several rounds, since
+  // an answer that comes a little too soon can hide behind the host's own
+  // delays once.
+  for (int round = 0; round < 10; ++round) {
+    exchanges.push_back({"U 23130\r\n", "U 23130\r\n0\r\n"});
+    exchanges.push_back({"W 268435968 180\r\n", "W 268435968 180\r\n0\r\n"});
+    for (int line = 0; line < 4; ++line) exchanges.push_back({zeros, zeros});
+    exchanges.push_back({"0\r\n", "0\r\nOK\r\n"});
+  }
+  for (const Exchange& e : exchanges) {
+    SCOPED_TRACE(e.request);
+    // Byte times from the request's first byte to the answer's last: an
+    // echoed request's last byte comes back one byte time after it arrived,
+    // the rest of the answer after it; an answer that is no echo starts
+    // once the whole request has arrived.
+    const bool echoed = e.answer.compare(0, e.request.size(), e.request) == 0;
+    const std::size_t byteTimes = echoed ? e.answer.size() + 1 : e.request.size() + e.answer.size();
+    const auto start = std::chrono::steady_clock::now();
+    host.Send(e.request);
+    ASSERT_EQ(host.ReadUntil(e.answer), e.answer);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_GE(took.count(), static_cast<double>(byteTimes) * 10.0 / options.baud);
+  }
+}
+
 }  // namespace
 }  // namespace sim
