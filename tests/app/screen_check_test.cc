@@ -342,10 +342,6 @@ struct KnownDefect {
 // Known, being mended: one line each; delete a line once its mend is in.
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
-      // Found by this test once it loaded the level captions as the
-      // start-up does: under its caption the level button has one line left.
-      {"OnRecallMenu", "", "CustomerName \"CUSTOMER WITH A LONG NAME 1\" is cut to",
-       "the 170 px level-1 button cannot show a long customer name under the level-1 caption"},
   };
   return known;
 }
