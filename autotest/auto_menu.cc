@@ -744,20 +744,23 @@ void AUTOMenu::OnHide() { EndHold(); }
 
 // ---- Taps and keys ---------------------------------------------------------------
 
-void AUTOMenu::OnTestRowTap(int row) {
-  {
-    Lock lock(mutex_);
-    if (row < 1 || row > kTestWindowRows) return;
-    if (window_.top + row - 1 >= static_cast<int>(list_.size())) {
-      PlayDisabledSound();
-      return;
-    }
-    if (row != window_.row) {
-      const int move = row < window_.row ? kMovePrevious : kMoveNext;
-      for (int n = std::abs(row - window_.row); n > 0; --n) DrawTestList(move);
-      return;
-    }
+bool AUTOMenu::TapSelectedRow(bool stepList, int row) {
+  Lock lock(mutex_);
+  if (row < 1 || row > (stepList ? kStepWindowRows : kTestWindowRows)) return false;
+  if (window_.top + row - 1 >= static_cast<int>(list_.size())) {
+    PlayDisabledSound();
+    return false;
   }
+  if (row != window_.row) {
+    const int move = row < window_.row ? kMovePrevious : kMoveNext;
+    for (int n = std::abs(row - window_.row); n > 0; --n) DrawList(stepList, move);
+    return false;
+  }
+  return true;
+}
+
+void AUTOMenu::OnTestRowTap(int row) {
+  if (!TapSelectedRow(false, row)) return;
   // The action may switch pages: it runs outside the page lock, which a
   // page switch's leaving hook takes.
   if (AutoRunMode) {
@@ -768,19 +771,7 @@ void AUTOMenu::OnTestRowTap(int row) {
 }
 
 void AUTOMenu::OnStepRowTap(int row) {
-  {
-    Lock lock(mutex_);
-    if (row < 1 || row > kStepWindowRows) return;
-    if (window_.top + row - 1 >= static_cast<int>(list_.size())) {
-      PlayDisabledSound();
-      return;
-    }
-    if (row != window_.row) {
-      const int move = row < window_.row ? kMovePrevious : kMoveNext;
-      for (int n = std::abs(row - window_.row); n > 0; --n) DrawStepList(move);
-      return;
-    }
-  }
+  if (!TapSelectedRow(true, row)) return;
   if (AutoRunMode) {
     // START as the front-panel key gives it: pressed here, released on a
     // thread of its own.

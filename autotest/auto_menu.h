@@ -396,6 +396,10 @@ class AUTOMenu : public ShellPage {
   void Highlight(bool stepList);
   static void KeepResultReadableOnSelection(const platform::ui::Ref<platform::ui::TextBlock>& result);
   bool DrawList(bool stepList, int move);
+  // A tap on row k (1-based) of a list: a row below the list's end is
+  // refused with the disabled sound, another row becomes the selected one;
+  // true when the tapped row already was, so the tap acts on it.
+  bool TapSelectedRow(bool stepList, int row);
   void MoveList(int move);
   // The hold ends: timer killed, flag cleared.
   void EndHold();

@@ -86,6 +86,21 @@ constexpr FunctionName kFunctionNames[] = {
 // ---- Loading -------------------------------------------------------------------------
 
 HResult STDRecallMeasurement::OnLoaded() {
+  const HResult result = BindElements();
+  RecallPrintPageShown = false;
+  if (printButton_) printButton_->Click().Add(Delegate::Bind(this, &STDRecallMeasurement::OnPrintClick));
+  if (autoTestTab_.get()) {
+    autoTestTab_->Checked().Add(Delegate::Bind(this, &STDRecallMeasurement::OnStepsTabChecked));
+    autoTestTab_->Unchecked().Add(Delegate::Bind(this, &STDRecallMeasurement::OnStepsTabUnchecked));
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    customer_ = std::make_shared<Customer>();
+  }
+  return result;
+}
+
+HResult STDRecallMeasurement::BindElements() {
   platform::ui::Binder bind(*this);
   bind.Required(itChar_, u"ITChar")
       .Required(layoutRoot_, u"LayoutRoot")
@@ -160,16 +175,6 @@ HResult STDRecallMeasurement::OnLoaded() {
     const char16_t* names[] = {u"RCDAutoHalfPos", u"RCDAutoHalfNeg", u"RCDNominalPos",
                                u"RCDNominalNeg",  u"RCDAuto5Pos",    u"RCDAuto5Neg"};
     for (std::size_t i = 0; i < autoFields_.size(); ++i) bind.Optional(autoFields_[i], names[i]);
-  }
-  RecallPrintPageShown = false;
-  if (printButton_) printButton_->Click().Add(Delegate::Bind(this, &STDRecallMeasurement::OnPrintClick));
-  if (autoTestTab_.get()) {
-    autoTestTab_->Checked().Add(Delegate::Bind(this, &STDRecallMeasurement::OnStepsTabChecked));
-    autoTestTab_->Unchecked().Add(Delegate::Bind(this, &STDRecallMeasurement::OnStepsTabUnchecked));
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    customer_ = std::make_shared<Customer>();
   }
   return bind.Result();
 }

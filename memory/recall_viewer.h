@@ -163,6 +163,8 @@ class STDRecallMeasurement : public ShellPage {
   platform::HResult OnPrintClick(platform::ui::Element*, const platform::ui::EventArgs&);
 
  private:
+  // Looks up the page's elements; the result names what is missing.
+  platform::HResult BindElements();
   // A renderer's footer rows from `row` on (customer, level texts, comment,
   // operator, date and time); returns the row after them.
   int ShowFooterRows(RecallDataContainer& container, const SaveMeasurement& record, int row);

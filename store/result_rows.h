@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/core/clock.h"
 #include "store/auto_test_link.h"
 #include "store/columns.h"
 #include "store/database.h"
@@ -41,6 +42,21 @@ void StoreResultRow(Record& record, const char* table, const Values& values, con
   }
   store::LinkToRunningAutoTest(record);
   record.EndSave();
+}
+
+// The first step of a record's save: its Measurement row with the record's
+// customer. A refused row ends the save, with nothing more stored, after a
+// 2 s wait that is part of the save's timing. True when the row is in.
+inline bool BeginRecordSave(SaveMeasurement& record) {
+  if (record.Save(record.GetCustomer())) return true;
+  platform::Sleep(2000);
+  return false;
+}
+
+// The whole save of a record whose result row is its declared columns.
+template <class Record, class Values>
+void SaveResultRecord(Record& record, const char* table, const Values& values, const ColumnList<Values>& columns) {
+  if (BeginRecordSave(record)) StoreResultRow(record, table, values, columns);
 }
 
 // The listed columns of the measurement's row, read in one transaction.

@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/levels.h"
 #include "store/program_state.h"
+#include "store/result_rows.h"
 
 namespace {
 
@@ -129,10 +130,7 @@ void AUTOTESTResults::MarkLastEditById(int autoTestId, int id) {
 }
 
 void AUTOTESTResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
+  if (!BeginRecordSave(*this)) return;
   {
     store::Transaction transaction;
     const int row = InsertResultRow(kAutoTestResultsTable);

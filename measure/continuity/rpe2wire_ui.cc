@@ -101,7 +101,24 @@ HResult Rpe2WireUI::OnLoaded() {
   if (platform::Failed(result)) return result;
   BindHandlers();
   ConfigureTimerAndRanges();
-  // 4. Settings.
+  ReadStoredSettings();
+  ConfigureRangeControls();
+  ConfigureWizardControls();
+  ApplyStoredFuseAndMaterial();
+  const int type = IntSetting(layout_.limitTypeSetting);
+  SetLimitType(type);
+  RefreshLimit();
+  ReadFloatSetting(kLoopOffsetSetting);
+  ColourCalTab(IntSetting(CompensationOnSetting()) != 0);
+  Compensation().ClosePrompt();
+  ConfigureResultDisplay();
+  box_->LinkStatusIcon(statusIcon_);
+  ShowStoredLimit(type);
+  RegisterMeasurementRun(kPageId, *this);
+  return result;
+}
+
+void Rpe2WireUI::ReadStoredSettings() {
   for (int id : {kModeSetting, kStepTimeSetting, kComp25ASetting}) ReadIntSetting(id);
   ReadFloatSetting(kCompValue25ASetting);
   ReadIntSetting(kRangeSetting);
@@ -117,7 +134,9 @@ HResult Rpe2WireUI::OnLoaded() {
     return IntSetting(id);
   };
   controlRow_.Install(kPageId, std::move(state));
-  // 5. Range controls' menus and presets.
+}
+
+void Rpe2WireUI::ConfigureRangeControls() {
   if (limit25A_) {
     limit25A_->SetMenuId(1);
     limit25A_->SetDefaultPresets(0.3f, 1.0f, 5.0f, 10.0f);
@@ -135,27 +154,15 @@ HResult Rpe2WireUI::OnLoaded() {
   }
   SetCompensationMode();
   ShowCompensatedText();
-  // 6. Wizard controls, fuse type, material.
-  ConfigureWizardControls();
-  ApplyStoredFuseAndMaterial();
-  // 7. Limit type and limit.
-  const int type = IntSetting(layout_.limitTypeSetting);
-  SetLimitType(type);
-  RefreshLimit();
-  // 8.
-  ReadFloatSetting(kLoopOffsetSetting);
-  ColourCalTab(IntSetting(CompensationOnSetting()) != 0);
-  Compensation().ClosePrompt();
-  // 9.
-  ConfigureResultDisplay();
-  box_->LinkStatusIcon(statusIcon_);
+}
+
+void Rpe2WireUI::ShowStoredLimit(int type) {
   if (range_ == 1 && (type == kSetZ || type == kSetL)) {
     timerButton_->SetIsEnabled(false);
     SetMeasureMode(0);
   } else {
     timerButton_->SetIsEnabled(true);
   }
-  // 10.
   TabsReenable = false;
   RememberedLimitType = type;
   ShowLimitText();
@@ -172,10 +179,6 @@ HResult Rpe2WireUI::OnLoaded() {
     ShowStandardLimitControl();
     ShowElement(range_ == 1 ? limit200mA_ : limit25A_, false);
   }
-  RegisterRpeRecordSaves();
-  RegisterRpeRecalledRecords();
-  RegisterMeasurementRun(kPageId, *this);
-  return result;
 }
 
 void Rpe2WireUI::BindHandlers() {

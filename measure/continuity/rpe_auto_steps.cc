@@ -40,6 +40,29 @@ void ApplyPreset(const Ref<SetLimit>& control, int preset, float value) {
 
 bool IsFuseType(int type) { return type >= 0 && type <= 6; }
 
+// The fuse, its rated current and the conductor section of a SET Z step, as
+// the page's controls hold them.
+template <class Params>
+void KeepFuseAndSection(RpePage& page, Params& p) {
+  p.fuseType = page.GetFuseType();
+  if (const Ref<SetLimit> nominal = page.NominalControl(p.fuseType); nominal && IsFuseType(p.fuseType)) {
+    p.ratedCurrent = nominal->GetValue();
+    p.ratedPreset = nominal->GetSelectedPreset();
+  }
+  p.section = page.AreaControl()->GetValue();
+  p.sectionPreset = page.AreaControl()->GetSelectedPreset();
+}
+
+// The conductor of a SET L step: its length, section and material.
+template <class Params>
+void KeepConductor(RpePage& page, Params& p) {
+  p.length = page.LengthControl()->GetValue();
+  p.lengthPreset = page.LengthControl()->GetSelectedPreset();
+  p.section = page.AreaControl()->GetValue();
+  p.sectionPreset = page.AreaControl()->GetSelectedPreset();
+  p.material = page.GetMaterial();
+}
+
 std::u16string TabText(const Ref<RadioButton>& tab) {
   if (!tab) return u":";
   return tab->Text() + u":" + tab->Content();
@@ -100,23 +123,12 @@ Rpe4WireStepParams Rpe4WireUI::StepParams() {
   }
   p.limitType = GetLimitType();
   switch (p.limitType) {
-    case kSetZ: {
+    case kSetZ:
       if (zLineLimit_) p.limit = zLineLimit_->GetValue();
-      p.fuseType = GetFuseType();
-      if (const Ref<SetLimit> nominal = NominalControl(p.fuseType); nominal && IsFuseType(p.fuseType)) {
-        p.ratedCurrent = nominal->GetValue();
-        p.ratedPreset = nominal->GetSelectedPreset();
-      }
-      p.section = areaLimit_->GetValue();
-      p.sectionPreset = areaLimit_->GetSelectedPreset();
+      KeepFuseAndSection(*this, p);
       break;
-    }
     case kSetL:
-      p.length = lengthLimit_->GetValue();
-      p.lengthPreset = lengthLimit_->GetSelectedPreset();
-      p.section = areaLimit_->GetValue();
-      p.sectionPreset = areaLimit_->GetSelectedPreset();
-      p.material = GetMaterial();
+      KeepConductor(*this, p);
       break;
     case kStandardLimit:
       p.limit = limit_->GetValue();
@@ -223,20 +235,10 @@ Rpe2WireStepParams Rpe2WireUI::StepParams() {
         p.limit = zLineLimit_->GetValue();
         p.limitPreset = zLineLimit_->GetSelectedPreset();
       }
-      p.fuseType = GetFuseType();
-      if (const Ref<SetLimit> nominal = NominalControl(p.fuseType); nominal && IsFuseType(p.fuseType)) {
-        p.ratedCurrent = nominal->GetValue();
-        p.ratedPreset = nominal->GetSelectedPreset();
-      }
-      p.section = areaLimit_->GetValue();
-      p.sectionPreset = areaLimit_->GetSelectedPreset();
+      KeepFuseAndSection(*this, p);
       break;
     case kSetL:
-      p.length = lengthLimit_->GetValue();
-      p.lengthPreset = lengthLimit_->GetSelectedPreset();
-      p.section = areaLimit_->GetValue();
-      p.sectionPreset = areaLimit_->GetSelectedPreset();
-      p.material = GetMaterial();
+      KeepConductor(*this, p);
       break;
     case kStandardLimit:
       if (const Ref<SetLimit> active = LimitControl()) {

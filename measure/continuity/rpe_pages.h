@@ -477,9 +477,14 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   platform::HResult On200mAClick(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult On25AClick(platform::ui::Element*, const platform::ui::EventArgs&);
   // Set-up steps of OnLoaded: the elements' handlers; the timer controls and
-  // the two range limit controls.
+  // the two range limit controls; the stored settings and the control row;
+  // the range controls' menus, presets and the stored range and mode; the
+  // stored limit type's controls.
   void BindHandlers();
   void ConfigureTimerAndRanges();
+  void ReadStoredSettings();
+  void ConfigureRangeControls();
+  void ShowStoredLimit(int type);
   platform::HResult OnRangeChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnLimitTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnLimitTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);

@@ -244,13 +244,7 @@ RPE4WIREResults::RPE4WIREResults(const Rpe4WireValues& values, std::shared_ptr<C
   HoldCustomer(std::move(customer));
 }
 
-void RPE4WIREResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kRpe4WireTable, values_, Rpe4WireColumns());
-}
+void RPE4WIREResults::Save() { SaveResultRecord(*this, kRpe4WireTable, values_, Rpe4WireColumns()); }
 
 bool RPE4WIREResults::WriteSafetyHeader() {
   return SaveMeasurement::WriteSafetyHeader(Rpe4WireVistornCode(values_.mode, values_.limitType));
@@ -309,13 +303,7 @@ bool RPE2WIREResults::InsertMeasurementRow() {
   return SaveMeasurement::InsertMeasurementRow();
 }
 
-void RPE2WIREResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kRpe2WireTable, values_, Rpe2WireColumns());
-}
+void RPE2WIREResults::Save() { SaveResultRecord(*this, kRpe2WireTable, values_, Rpe2WireColumns()); }
 
 bool RPE2WIREResults::WriteSafetyHeader() {
   return SaveMeasurement::WriteSafetyHeader(Rpe2WireVistornCode(values_.mode, values_.current, values_.limitType));

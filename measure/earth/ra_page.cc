@@ -165,8 +165,6 @@ HResult RAMeasurement::OnLoaded() {
     return -1;
   };
   controlRow_.Install(kPageId, std::move(state));
-  RegisterRaRecordSave();
-  RegisterRaRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -93,13 +93,7 @@ RAResults::RAResults(const RaValues& values, std::shared_ptr<Customer> customer)
   HoldCustomer(std::move(customer));
 }
 
-void RAResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kRaTable, values_, RaColumns());
-}
+void RAResults::Save() { SaveResultRecord(*this, kRaTable, values_, RaColumns()); }
 
 bool RAResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(kRaFunctionCode); }
 

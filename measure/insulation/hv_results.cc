@@ -136,13 +136,7 @@ HVFlashResults::HVFlashResults(const HvValues& values, std::shared_ptr<Customer>
   HoldCustomer(std::move(customer));
 }
 
-void HVFlashResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kHvTable, values_, HvColumns());
-}
+void HVFlashResults::Save() { SaveResultRecord(*this, kHvTable, values_, HvColumns()); }
 
 bool HVFlashResults::WriteSafetyHeader() {
   return SaveMeasurement::WriteSafetyHeader(HvVistornCode(values_.mode, values_.itchar));

@@ -137,8 +137,6 @@ HResult HVFlashUI::OnLoaded() {
   ShowLoadedSettings();
   ClearPasswordEntry();
   InstallControlRow();
-  RegisterHvRecordSave();
-  RegisterHvRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

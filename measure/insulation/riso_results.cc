@@ -117,13 +117,7 @@ RISOResults::RISOResults(const RisoValues& values, std::shared_ptr<Customer> cus
 
 int RISOResults::GetFunctionCode(int mode) { return RisoVistornCode(mode); }
 
-void RISOResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kRisoTable, values_, RisoColumns());
-}
+void RISOResults::Save() { SaveResultRecord(*this, kRisoTable, values_, RisoColumns()); }
 
 bool RISOResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(GetFunctionCode(values_.mode)); }
 

@@ -90,8 +90,6 @@ HResult RisoUI::OnLoaded() {
   SetUpValueDisplays();
   ApplyLoadedSettings();
   InstallControlRow();
-  RegisterRisoRecordSave();
-  RegisterRisoRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

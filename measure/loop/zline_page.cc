@@ -2,6 +2,7 @@
 // the adapter link.
 #include "controls/page_helpers.h"
 #include "controls/page_utilities.h"
+#include "controls/tab_wiring.h"
 #include "instrument/loop_adapter_link.h"
 #include "instrument/run_control.h"
 #include "measure/loop/zline_page.h"
@@ -21,11 +22,8 @@
 namespace loop {
 
 using platform::HResult;
-using platform::ui::Delegate;
 using platform::ui::Element;
 using platform::ui::EnableElement;
-using platform::ui::EventArgs;
-using platform::ui::RadioButton;
 using platform::ui::Ref;
 using platform::ui::ShowElement;
 
@@ -170,186 +168,157 @@ HResult ZlineLoopUI::OnLoaded() {
 
   ConfigurePage();
 
-  RegisterZlineRecordSave();
-  RegisterZlineRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   InstallAdapterHooks();
   return result;
 }
 
 void ZlineLoopUI::BindHandlers() {
-  measurementTab_->Checked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-    OnMeasurementTabChecked(true);
-    return platform::S_OK;
-  }));
-  measurementTab_->Unchecked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-    ShowElement(measurementPage_, false);
-    ColourModeTitle();
-    ResetMeasurementResult(*box_);
-    ClearFields();
-    return platform::S_OK;
-  }));
-  measurementTab_->Click().Add(Delegate::Make(this, [](Element*, const EventArgs&) { return platform::S_OK; }));
-  modeTab_->Checked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-    PlayButtonSound();
-    ShowElement(measPage_, true);
-    CheckModeButton(mode_);
-    ColourModeTitle();
-    return platform::S_OK;
-  }));
-  modeTab_->Unchecked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-    ShowElement(measPage_, false);
-    ShowModeTitle();
-    ColourModeTitle();
-    return platform::S_OK;
-  }));
-  for (const ModeButton& b : kModeButtons) {
-    const Ref<RadioButton>& button = modeButtons6_[b.mode];
-    if (!button) continue;
-    const int mode = b.mode;
-    button->Checked().Add(Delegate::Make(&button, [this, mode](Element*, const EventArgs&) {
-      PlayButtonSound();
-      SelectMode(mode);
-      return platform::S_OK;
-    }));
+  WireTabs(this, {
+                     {measurementTab_, &ZlineLoopUI::OnMeasurementChecked, &ZlineLoopUI::OnMeasurementUnchecked},
+                     {modeTab_, &ZlineLoopUI::OnModeChecked, &ZlineLoopUI::OnModeUnchecked},
+                     {limitTab_, &ZlineLoopUI::OnLimitChecked, &ZlineLoopUI::OnLimitUnchecked},
+                     {typeTab_, &ZlineLoopUI::OnTypeChecked, &ZlineLoopUI::OnTypeUnchecked},
+                     // The time tab stands in for the wire tab under the Ut
+                     // and trip-current limits, so both share one pair.
+                     {wireTab_, &ZlineLoopUI::OnWireChecked, &ZlineLoopUI::OnWireUnchecked},
+                     {tsetTab_, &ZlineLoopUI::OnWireChecked, &ZlineLoopUI::OnWireUnchecked},
+                 });
+  WireChoices(this, modeButtons6_, &ZlineLoopUI::OnModeButton, ChoiceOn::kChecked);
+  WireChoices(this, limitButtons_, &ZlineLoopUI::OnLimitButton);
+  WireChoices(this, deviceButtons_, &ZlineLoopUI::OnDeviceButton);
+  WireChoices(this, materialButtons_, &ZlineLoopUI::OnMaterialButton);
+  WireChoices(this, insulationButtons_, &ZlineLoopUI::OnInsulationButton);
+  WireChoices(this, tripButtons_, &ZlineLoopUI::OnTripButton);
+  WireClicks(this, {
+                       {nominalNext_, &ZlineLoopUI::NextSelectionStep},
+                       {autoComplete_, &ZlineLoopUI::CompleteAutoStep},
+                   });
+}
+
+void ZlineLoopUI::OnMeasurementChecked() { OnMeasurementTabChecked(true); }
+
+void ZlineLoopUI::OnMeasurementUnchecked() {
+  ShowElement(measurementPage_, false);
+  ColourModeTitle();
+  ResetMeasurementResult(*box_);
+  ClearFields();
+}
+
+void ZlineLoopUI::OnModeChecked() {
+  PlayButtonSound();
+  ShowElement(measPage_, true);
+  CheckModeButton(mode_);
+  ColourModeTitle();
+}
+
+void ZlineLoopUI::OnModeUnchecked() {
+  ShowElement(measPage_, false);
+  ShowModeTitle();
+  ColourModeTitle();
+}
+
+void ZlineLoopUI::OnLimitChecked() {
+  PlayButtonSound();
+  const int type = limitType_;
+  if (type >= 0 && type < 5 && limitButtons_[type]) limitButtons_[type]->SetIsChecked(true);
+  EnableElement(limitButtons_[kLimitUt], OffersUt(mode_));
+  ShowElement(modeButtons_, true);
+}
+
+void ZlineLoopUI::OnLimitUnchecked() { ShowElement(modeButtons_, false); }
+
+void ZlineLoopUI::OnTypeChecked() {
+  PlayButtonSound();
+  OnProtectionTypeDone();
+}
+
+void ZlineLoopUI::OnTypeUnchecked() {
+  HideBreakingControls();
+  HideNominalControls();
+  ShowElement(protectionPage_, false);
+  step_ = 0;
+  if (limitType_ == kLimitKa) {
+    SetRadioButtonTextById(typeTab_, 117);
+    if (typeTab_) typeTab_->SetContent(ShownValueText(mcbBreaking_));
+  } else if (limitType_ >= kLimitI2t && limitType_ <= kLimitUt) {
+    ShowElement(protectionButtons_, true);
+    CheckProtectionTypeButton(device_);
+    SetRadioButtonTextById(typeTab_, 126);
   }
-  if (limitTab_) {
-    limitTab_->Checked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-      PlayButtonSound();
-      const int type = limitType_;
-      if (type >= 0 && type < 5 && limitButtons_[type]) limitButtons_[type]->SetIsChecked(true);
-      EnableElement(limitButtons_[kLimitUt], OffersUt(mode_));
-      ShowElement(modeButtons_, true);
-      return platform::S_OK;
-    }));
-    limitTab_->Unchecked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-      ShowElement(modeButtons_, false);
-      return platform::S_OK;
-    }));
+}
+
+void ZlineLoopUI::OnWireChecked() {
+  PlayButtonSound();
+  const int type = limitType_;
+  if (type <= kLimitI2t) {
+    ShowElement(protectionButtons_, false);
+    step_ = 3;
+    NextSelectionStep();
+    ShowElement(nominalNext_, false);
+    ShowElement(protectionPage_, true);
+  } else {
+    ShowElement(wireTab_, false);
+    ShowElement(tsetCheckedTab_, true);
+    ShowElement(mcbBreaking_, false);
+    ShowElement(protectionPage_, true);
+    ShowElement(maxTripping_, true);
+    ShowElement(protectionButtons_, false);
+    ShowElement(nominalNext_, false);
+    SetTripTime(tripTime_);
   }
-  for (int type = 0; type < 5; ++type) {
-    if (!limitButtons_[type]) continue;
-    limitButtons_[type]->Click().Add(Delegate::Make(&limitButtons_[type], [this, type](Element*, const EventArgs&) {
-      PlayButtonSound();
-      SelectLimitType(type);
-      return platform::S_OK;
-    }));
+}
+
+void ZlineLoopUI::OnWireUnchecked() {
+  for (const Ref<Element>& e : {Ref<Element>(maxTripping_), Ref<Element>(section_), Ref<Element>(coatingGrid_),
+                                Ref<Element>(materialGrid_), Ref<Element>(protectionPage_),
+                                Ref<Element>(conductors_)}) {
+    ShowElement(e, false);
   }
-  if (typeTab_) {
-    typeTab_->Checked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-      PlayButtonSound();
-      OnProtectionTypeDone();
-      return platform::S_OK;
-    }));
-    typeTab_->Unchecked().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-      HideBreakingControls();
-      HideNominalControls();
-      ShowElement(protectionPage_, false);
-      step_ = 0;
-      if (limitType_ == kLimitKa) {
-        SetRadioButtonTextById(typeTab_, 117);
-        if (typeTab_) typeTab_->SetContent(ShownValueText(mcbBreaking_));
-      } else if (limitType_ >= kLimitI2t && limitType_ <= kLimitUt) {
-        ShowElement(protectionButtons_, true);
-        CheckProtectionTypeButton(device_);
-        SetRadioButtonTextById(typeTab_, 126);
-      }
-      return platform::S_OK;
-    }));
+  step_ = 0;
+  if (limitType_ <= kLimitI2t) {
+    SetRadioButtonTextById(wireTab_, 119);
+    SetRadioButtonContentById(wireTab_, material_ == 1 ? 129 : 128);
+  } else {
+    ShowElement(wireTab_, true);
+    ShowElement(tsetCheckedTab_, false);
+    SetRadioButtonTextById(wireTab_, 135);
+    ShowTimeCaptions();
   }
-  auto wireChecked = [this](Element*, const EventArgs&) {
-    PlayButtonSound();
-    const int type = limitType_;
-    if (type <= kLimitI2t) {
-      ShowElement(protectionButtons_, false);
-      step_ = 3;
-      NextSelectionStep();
-      ShowElement(nominalNext_, false);
-      ShowElement(protectionPage_, true);
-    } else {
-      ShowElement(wireTab_, false);
-      ShowElement(tsetCheckedTab_, true);
-      ShowElement(mcbBreaking_, false);
-      ShowElement(protectionPage_, true);
-      ShowElement(maxTripping_, true);
-      ShowElement(protectionButtons_, false);
-      ShowElement(nominalNext_, false);
-      SetTripTime(tripTime_);
-    }
-    return platform::S_OK;
-  };
-  auto wireUnchecked = [this](Element*, const EventArgs&) {
-    for (const Ref<Element>& e : {Ref<Element>(maxTripping_), Ref<Element>(section_), Ref<Element>(coatingGrid_),
-                                  Ref<Element>(materialGrid_), Ref<Element>(protectionPage_),
-                                  Ref<Element>(conductors_)}) {
-      ShowElement(e, false);
-    }
-    step_ = 0;
-    if (limitType_ <= kLimitI2t) {
-      SetRadioButtonTextById(wireTab_, 119);
-      SetRadioButtonContentById(wireTab_, material_ == 1 ? 129 : 128);
-    } else {
-      ShowElement(wireTab_, true);
-      ShowElement(tsetCheckedTab_, false);
-      SetRadioButtonTextById(wireTab_, 135);
-      ShowTimeCaptions();
-    }
-    return platform::S_OK;
-  };
-  for (const Ref<RadioButton>& tab : {wireTab_, tsetTab_}) {
-    if (!tab) continue;
-    tab->Checked().Add(Delegate::Make(this, wireChecked));
-    tab->Unchecked().Add(Delegate::Make(this, wireUnchecked));
-  }
-  for (int device = 0; device < kDeviceCount; ++device) {
-    if (!deviceButtons_[device]) continue;
-    deviceButtons_[device]->Click().Add(
-        Delegate::Make(&deviceButtons_[device], [this, device](Element*, const EventArgs&) {
-          SetProtectionType(device);
-          NextSelectionStep();
-          PlayButtonSound();
-          return platform::S_OK;
-        }));
-  }
-  for (int m = 0; m < 2; ++m) {
-    if (!materialButtons_[m]) continue;
-    materialButtons_[m]->Click().Add(Delegate::Make(&materialButtons_[m], [this, m](Element*, const EventArgs&) {
-      PlayButtonSound();
-      SetConductorMaterial(m);
-      NextSelectionStep();
-      return platform::S_OK;
-    }));
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (!insulationButtons_[i]) continue;
-    insulationButtons_[i]->Click().Add(Delegate::Make(&insulationButtons_[i], [this, i](Element*, const EventArgs&) {
-      PlayButtonSound();
-      SetInsulation(i);
-      NextSelectionStep();
-      return platform::S_OK;
-    }));
-  }
-  for (int t = 0; t < 4; ++t) {
-    if (!tripButtons_[t]) continue;
-    tripButtons_[t]->Click().Add(Delegate::Make(&tripButtons_[t], [this, t](Element*, const EventArgs&) {
-      PlayButtonSound();
-      SetTripTime(t);
-      step_ = 0;
-      return platform::S_OK;
-    }));
-  }
-  if (nominalNext_) {
-    nominalNext_->Click().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-      NextSelectionStep();
-      return platform::S_OK;
-    }));
-  }
-  if (autoComplete_) {
-    autoComplete_->Click().Add(Delegate::Make(this, [this](Element*, const EventArgs&) {
-      CompleteAutoStep();
-      return platform::S_OK;
-    }));
-  }
+}
+
+void ZlineLoopUI::OnModeButton(int mode) {
+  PlayButtonSound();
+  SelectMode(mode);
+}
+
+void ZlineLoopUI::OnLimitButton(int type) {
+  PlayButtonSound();
+  SelectLimitType(type);
+}
+
+void ZlineLoopUI::OnDeviceButton(int device) {
+  SetProtectionType(device);
+  NextSelectionStep();
+  PlayButtonSound();
+}
+
+void ZlineLoopUI::OnMaterialButton(int material) {
+  PlayButtonSound();
+  SetConductorMaterial(material);
+  NextSelectionStep();
+}
+
+void ZlineLoopUI::OnInsulationButton(int insulation) {
+  PlayButtonSound();
+  SetInsulation(insulation);
+  NextSelectionStep();
+}
+
+void ZlineLoopUI::OnTripButton(int index) {
+  PlayButtonSound();
+  SetTripTime(index);
+  step_ = 0;
 }
 
 void ZlineLoopUI::ReadSettings() {

@@ -203,6 +203,23 @@ class ZlineLoopUI : public MeasurementPage {
   void HideNominalControls();
   void HideBreakingControls();
   void BindHandlers();
+  // The tabs' and buttons' handlers.
+  void OnMeasurementChecked();
+  void OnMeasurementUnchecked();
+  void OnModeChecked();
+  void OnModeUnchecked();
+  void OnLimitChecked();
+  void OnLimitUnchecked();
+  void OnTypeChecked();
+  void OnTypeUnchecked();
+  void OnWireChecked();
+  void OnWireUnchecked();
+  void OnModeButton(int mode);
+  void OnLimitButton(int type);
+  void OnDeviceButton(int device);
+  void OnMaterialButton(int material);
+  void OnInsulationButton(int insulation);
+  void OnTripButton(int index);
   // The page's part in the AUTO step recipes, with the stop the caller
   // wants.
   AutoStepPage AutoSteps(std::function<void()> stop);

@@ -221,10 +221,7 @@ ZLINEResults::ZLINEResults(const ZlineValues& values, std::shared_ptr<Customer> 
 }
 
 void ZLINEResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
+  if (!BeginRecordSave(*this)) return;
   // Not StoreResultRow: the link to a running auto test is written inside
   // the row's transaction, so the row and its step link land together.
   {

@@ -113,8 +113,6 @@ HResult PUIsocUI::OnLoaded() {
   SetUpValueDisplays();
   ApplyLoadedSettings();
   InstallControlRow();
-  RegisterPowerRecordSave();
-  RegisterPowerRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -144,13 +144,7 @@ POWERResults::POWERResults(const PowerValues& values, std::shared_ptr<Customer> 
   HoldCustomer(std::move(customer));
 }
 
-void POWERResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kPowerTable, values_, PowerColumns());
-}
+void POWERResults::Save() { SaveResultRecord(*this, kPowerTable, values_, PowerColumns()); }
 
 bool POWERResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader(kPowerFunctionCode); }
 

@@ -206,8 +206,14 @@ class RCDUI : public MeasurementPage {
   void OnTypeChanged();
   void ShowRowText(std::size_t row, std::u16string_view text);
 
-  platform::HResult OnShapeChecked(int shape);
-  platform::HResult OnCharacteristicChecked(int characteristic);
+  void OnShapeChecked(int shape);
+  void OnCharacteristicChecked(int characteristic);
+  void OnIdnButton(int idn);
+  void OnModeButton(int mode);
+  void OnPolarityButton(int polarity);
+  void OnDelayedClick();
+  void OnTypeNextClick();
+  void OnRcdNextClick();
   platform::HResult OnMeasurementTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnMeasurementTabUnchecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnModeTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);

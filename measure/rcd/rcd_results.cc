@@ -282,13 +282,7 @@ RCDResults::RCDResults(const RcdValues& values, std::shared_ptr<Customer> custom
   HoldCustomer(std::move(customer));
 }
 
-void RCDResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kRcdTable, values_, RcdColumns());
-}
+void RCDResults::Save() { SaveResultRecord(*this, kRcdTable, values_, RcdColumns()); }
 
 int RCDResults::Load() {
   RcdValues v = LoadResultRow(kRcdTable, GetId(), RcdColumns());

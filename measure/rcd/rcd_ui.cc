@@ -39,6 +39,15 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr char16_t kDelayTabCaption[] = u"t DEL";
 
+// The choice buttons' names, by the value each chooses.
+constexpr std::array<const char16_t*, 7> kIdnButtonNames{u"IN10",  u"IN30",   u"IN100", u"IN300",
+                                                        u"IN500", u"IN1000", u"IN650"};
+constexpr std::array<const char16_t*, kModeCount> kModeButtonNames{u"ModeTI2", u"ModeTI", u"ModeT2I",
+                                                                   u"ModeT5I", u"ModeI",  u"ModeAUTO"};
+// The auto-test rows' values, in the order of the rows.
+constexpr std::array<const char16_t*, 6> kAutoValueNames{u"RCDAutot2Pos", u"RCDAutot2PosNeg", u"RCDAutotPos",
+                                                         u"RCDAutotNeg",  u"RCDAutoKResPos",  u"RCDAutoKResNeg"};
+
 Ref<platform::ui::SolidColorBrush> Brush(std::uint32_t argb) {
   Ref<platform::ui::Application> app;
   Ref<platform::ui::SolidColorBrush> brush;
@@ -80,22 +89,11 @@ HResult RCDUI::BindElements() {
       .Required(typeACS_, u"TypeACS")
       .Required(typeAS_, u"TypeAS")
       .Required(typeBS_, u"TypeBS")
-      .Required(inPage_, u"INPage")
-      .Required(idnButtons_[0], u"IN10")
-      .Required(idnButtons_[1], u"IN30")
-      .Required(idnButtons_[2], u"IN100")
-      .Required(idnButtons_[3], u"IN300")
-      .Required(idnButtons_[4], u"IN500")
-      .Required(idnButtons_[5], u"IN1000")
-      .Required(idnButtons_[6], u"IN650")
-      .Required(modePage_, u"ModePage")
-      .Required(modeButtons_[0], u"ModeTI2")
-      .Required(modeButtons_[1], u"ModeTI")
-      .Required(modeButtons_[2], u"ModeT2I")
-      .Required(modeButtons_[3], u"ModeT5I")
-      .Required(modeButtons_[4], u"ModeI")
-      .Required(modeButtons_[5], u"ModeAUTO")
-      .Required(delta5NTypeB_, u"Delta5NTypeB")
+      .Required(inPage_, u"INPage");
+  for (std::size_t i = 0; i < idnButtons_.size(); ++i) bind.Required(idnButtons_[i], kIdnButtonNames[i]);
+  bind.Required(modePage_, u"ModePage");
+  for (std::size_t i = 0; i < modeButtons_.size(); ++i) bind.Required(modeButtons_[i], kModeButtonNames[i]);
+  bind.Required(delta5NTypeB_, u"Delta5NTypeB")
       .Required(polPage_, u"POLPage")
       .Required(polPos_, u"POLPOS")
       .Required(polNeg_, u"POLNEG")
@@ -130,14 +128,9 @@ HResult RCDUI::BindElements() {
       .Optional(rampResult_, u"RcdRampResult")
       .Optional(readyText_, u"ReadyText")
       .Optional(autoComplete_, u"AUTOComplete")
-      .Optional(autoLabel_, u"MeasurementAUTOLabel")
-      .Optional(autoValues_[0], u"RCDAutot2Pos")
-      .Optional(autoValues_[1], u"RCDAutot2PosNeg")
-      .Optional(autoValues_[2], u"RCDAutotPos")
-      .Optional(autoValues_[3], u"RCDAutotNeg")
-      .Optional(autoValues_[4], u"RCDAutoKResPos")
-      .Optional(autoValues_[5], u"RCDAutoKResNeg")
-      .Optional(auto5tPos_, u"RCDAuto5tPos")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel");
+  for (std::size_t i = 0; i < autoValues_.size(); ++i) bind.Optional(autoValues_[i], kAutoValueNames[i]);
+  bind.Optional(auto5tPos_, u"RCDAuto5tPos")
       .Optional(auto5tNeg_, u"RCDAuto5tNeg")
       .Optional(contact25_, u"ContactVoltage25V")
       .Optional(contact50_, u"ContactVoltage50V");
@@ -186,8 +179,6 @@ HResult RCDUI::OnLoaded() {
   ShowResidualCurrentCaption(idn_, idnTab_.ref());
   box_->LinkStatusIcon(statusIcon_);
   ConfigureDelay();
-  RegisterRcdRecordSave();
-  RegisterRcdRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return 0;
 }
@@ -202,14 +193,12 @@ void RCDUI::WithdrawTypeB() {
 }
 
 void RCDUI::BindHandlers() {
-  auto click = [this](auto fn) {
-    return Delegate::Make(this, [fn](Element*, const EventArgs&) -> HResult {
-      fn();
-      return 0;
-    });
-  };
   for (const Ref<platform::ui::Rectangle>& rect : {disabledRect1_, disabledRect2_}) {
-    if (rect) rect->PointerPressed().Add(click([] { PlayDisabledSound(); }));
+    if (!rect) continue;
+    rect->PointerPressed().Add(Delegate::Make(this, [](Element*, const EventArgs&) -> HResult {
+      PlayDisabledSound();
+      return platform::S_OK;
+    }));
   }
   WireTabs(this, {
                      {measurementTab_, &RCDUI::OnMeasurementTabChecked, &RCDUI::OnMeasurementTabUnchecked},
@@ -218,70 +207,63 @@ void RCDUI::BindHandlers() {
                      {idnTab_, &RCDUI::OnIdnTabChecked, &RCDUI::OnIdnTabUnchecked},
                      {polTab_, &RCDUI::OnPolarityTabChecked, &RCDUI::OnPolarityTabUnchecked},
                  });
-  typeAC_->Checked().Add(click([this] { OnShapeChecked(kShapeAC); }));
-  typeA_->Checked().Add(click([this] { OnShapeChecked(kShapeA); }));
-  typeB_->Checked().Add(click([this] { OnShapeChecked(kShapeB); }));
-  typeACS_->Checked().Add(click([this] { OnCharacteristicChecked(kGeneral); }));
-  typeAS_->Checked().Add(click([this] { OnCharacteristicChecked(kSelective); }));
-  typeBS_->Checked().Add(click([this] { OnCharacteristicChecked(kDelayed); }));
-  // The delay panel opens on a click of the delayed button.
-  typeBS_->Click().Add(click([this] {
-    PlayButtonSound();
-    typeTab_->SetText(kDelayTabCaption);
-    if (delay_) delay_->ReselectSavedPreset();
+  WireChoices(this, {{typeAC_, kShapeAC}, {typeA_, kShapeA}, {typeB_, kShapeB}}, &RCDUI::OnShapeChecked,
+              ChoiceOn::kChecked);
+  WireChoices(this, {{typeACS_, kGeneral}, {typeAS_, kSelective}, {typeBS_, kDelayed}},
+              &RCDUI::OnCharacteristicChecked, ChoiceOn::kChecked);
+  WireChoices(this, idnButtons_, &RCDUI::OnIdnButton);
+  WireChoices(this, modeButtons_, &RCDUI::OnModeButton);
+  WireChoices(this, {{polPos_, 0}, {polNeg_, 1}}, &RCDUI::OnPolarityButton);
+  WireClicks(this, {
+                       // The delay panel opens on a click of the delayed button.
+                       {typeBS_, &RCDUI::OnDelayedClick},
+                       {typeNext_, &RCDUI::OnTypeNextClick},
+                       {rcdNext_, &RCDUI::OnRcdNextClick},
+                       {autoComplete_, &RCDUI::CompleteAutoStep},
+                   });
+}
+
+void RCDUI::OnDelayedClick() {
+  PlayButtonSound();
+  typeTab_->SetText(kDelayTabCaption);
+  if (delay_) delay_->ReselectSavedPreset();
+  ShowElement(delayedLimit_, true);
+  ShowElement(typePage_, false);
+}
+
+void RCDUI::OnTypeNextClick() {
+  PlayButtonSound();
+  if (IsDelayed(type_)) {
     ShowElement(delayedLimit_, true);
     ShowElement(typePage_, false);
-  }));
-  if (typeNext_) {
-    typeNext_->Click().Add(click([this] {
-      PlayButtonSound();
-      if (IsDelayed(type_)) {
-        ShowElement(delayedLimit_, true);
-        ShowElement(typePage_, false);
-      } else {
-        Check(idnTab_.ref());
-      }
-    }));
+  } else {
+    Check(idnTab_.ref());
   }
-  if (rcdNext_) {
-    rcdNext_->Click().Add(click([this] {
-      PlayButtonSound();
-      Check(idnTab_.ref());
-    }));
-  }
-  for (int i = 0; i < 6; ++i) {
-    idnButtons_[i]->Click().Add(click([this, i] {
-      PlayButtonSound();
-      SetIdn(i);
-      // The 1000 mA choice refreshes the type caption; the lower ones do not.
-      if (i == 5) SetType(type_);
-    }));
-  }
-  idnButtons_[6]->Click().Add(click([this] {
-    PlayButtonSound();
-    SetIdn(6);
-    SetType(type_);
-  }));
-  for (int m = 0; m < kModeCount; ++m) {
-    modeButtons_[m]->Click().Add(click([this, m] {
-      PlayButtonSound();
-      SetMode(m);
-      ShowElement(polTab_.ref(), m != kAutoMode);
-    }));
-  }
-  polPos_->Click().Add(click([this] {
-    PlayButtonSound();
-    SetPolarity(0);
-    WriteIntSetting(kPolaritySetting);
-  }));
-  polNeg_->Click().Add(click([this] {
-    PlayButtonSound();
-    SetPolarity(1);
-    WriteIntSetting(kPolaritySetting);
-  }));
-  if (autoComplete_) {
-    autoComplete_->Click().Add(click([this] { CompleteAutoStep(); }));
-  }
+}
+
+void RCDUI::OnRcdNextClick() {
+  PlayButtonSound();
+  Check(idnTab_.ref());
+}
+
+void RCDUI::OnIdnButton(int idn) {
+  PlayButtonSound();
+  SetIdn(idn);
+  // The 1000 mA and 650 mA choices refresh the type caption; the others do
+  // not.
+  if (idn >= 5) SetType(type_);
+}
+
+void RCDUI::OnModeButton(int mode) {
+  PlayButtonSound();
+  SetMode(mode);
+  ShowElement(polTab_.ref(), mode != kAutoMode);
+}
+
+void RCDUI::OnPolarityButton(int polarity) {
+  PlayButtonSound();
+  SetPolarity(polarity);
+  WriteIntSetting(kPolaritySetting);
 }
 
 void RCDUI::ConfigureValueFields() {
@@ -495,8 +477,8 @@ void RCDUI::OnTypeChanged() {
   WriteIntSetting(kModeSetting);
 }
 
-HResult RCDUI::OnShapeChecked(int shape) {
-  if (showingType_) return 0;
+void RCDUI::OnShapeChecked(int shape) {
+  if (showingType_) return;
   PlayButtonSound();
   int characteristic = kDelayed;
   if (typeACS_->IsChecked()) {
@@ -506,11 +488,10 @@ HResult RCDUI::OnShapeChecked(int shape) {
   }
   SetType(TypeOf(shape, characteristic));
   OnTypeChanged();
-  return 0;
 }
 
-HResult RCDUI::OnCharacteristicChecked(int characteristic) {
-  if (showingType_) return 0;
+void RCDUI::OnCharacteristicChecked(int characteristic) {
+  if (showingType_) return;
   PlayButtonSound();
   int shape = kShapeB;
   if (typeAC_->IsChecked()) {
@@ -524,7 +505,6 @@ HResult RCDUI::OnCharacteristicChecked(int characteristic) {
     CheckModeButton(mode_);
   }
   OnTypeChanged();
-  return 0;
 }
 
 // ---- Selection rules -------------------------------------------------------------------

@@ -116,8 +116,6 @@ HResult IleakClampUI::OnLoaded() {
   }
   // The three controls share the Limit tab: the range's own writes it last.
   if (Ref<SetLimit> limit = LimitOf(range_)) limit->Refresh();
-  RegisterSupplyRecordSaves();
-  RegisterSupplyRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -62,13 +62,7 @@ CLAMPResults::CLAMPResults(const ClampValues& values, std::shared_ptr<Customer> 
   HoldCustomer(std::move(customer));
 }
 
-void CLAMPResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kClampTable, values_, ClampColumns());
-}
+void CLAMPResults::Save() { SaveResultRecord(*this, kClampTable, values_, ClampColumns()); }
 
 bool CLAMPResults::Load() {
   ClampValues v = LoadResultRow(kClampTable, GetId(), ClampColumns());

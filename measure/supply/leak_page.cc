@@ -207,8 +207,6 @@ HResult LeakCurrent::OnLoaded() {
   }
   SetMode(GetMode());
   SetRange(GetRange());
-  RegisterSupplyRecordSaves();
-  RegisterSupplyRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

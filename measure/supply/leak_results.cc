@@ -124,13 +124,7 @@ LEAKResults::LEAKResults(const LeakValues& values, std::shared_ptr<Customer> cus
   HoldCustomer(std::move(customer));
 }
 
-void LEAKResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kLeakTable, values_, SaveColumns());
-}
+void LEAKResults::Save() { SaveResultRecord(*this, kLeakTable, values_, SaveColumns()); }
 
 bool LEAKResults::Load() {
   SetType(kLeakType);

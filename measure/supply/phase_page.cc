@@ -103,8 +103,6 @@ HResult Rot3PUI::OnLoaded() {
   // Nothing shows the reference tab again: the reference changes only with a
   // loaded auto-test step.
   referenceTab_->SetVisibility(Visibility::Collapsed);
-  RegisterSupplyRecordSaves();
-  RegisterSupplyRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

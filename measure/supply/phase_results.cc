@@ -68,13 +68,7 @@ PHASEROTResults::PHASEROTResults(const PhaseValues& values, std::shared_ptr<Cust
   HoldCustomer(std::move(customer));
 }
 
-void PHASEROTResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kPhaseTable, values_, PhaseColumns());
-}
+void PHASEROTResults::Save() { SaveResultRecord(*this, kPhaseTable, values_, PhaseColumns()); }
 
 bool PHASEROTResults::Load() {
   PhaseValues v = LoadResultRow(kPhaseTable, GetId(), PhaseColumns());

@@ -145,8 +145,6 @@ HResult UresTresUI::OnLoaded() {
   triggerField_.Clear();
   readyText_->SetVisibility(Visibility::Collapsed);
   SetTimeLimit(settings_.Value(kTimeLimitSetting));
-  RegisterSupplyRecordSaves();
-  RegisterSupplyRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

@@ -82,13 +82,7 @@ URESResults::URESResults(const UresValues& values, std::shared_ptr<Customer> cus
   HoldCustomer(std::move(customer));
 }
 
-void URESResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kUresTable, values_, UresColumns());
-}
+void URESResults::Save() { SaveResultRecord(*this, kUresTable, values_, UresColumns()); }
 
 bool URESResults::Load() {
   UresValues v = LoadResultRow(kUresTable, GetId(), UresColumns());

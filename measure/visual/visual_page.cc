@@ -81,8 +81,6 @@ HResult VisualInsp::OnLoaded() {
   box_->LinkStatusIcon(statusIcon_.ref());
   box_->SetTextMode(kPassFailKind);
   ResetMeasurementResult(*box_);
-  RegisterVisualRecordSave();
-  RegisterVisualRecalledRecord();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }

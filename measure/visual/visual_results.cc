@@ -51,13 +51,7 @@ std::unique_ptr<VISUAL_INSPResults> VISUAL_INSPResults::ConstructFromRecord(cons
   return record;
 }
 
-void VISUAL_INSPResults::Save() {
-  if (!SaveMeasurement::Save(GetCustomer())) {
-    platform::Sleep(2000);
-    return;
-  }
-  StoreResultRow(*this, kVisualTable, values_, VisualColumns());
-}
+void VISUAL_INSPResults::Save() { SaveResultRecord(*this, kVisualTable, values_, VisualColumns()); }
 
 bool VISUAL_INSPResults::Load() {
   values_ = LoadResultRow(kVisualTable, GetId(), VisualColumns());
