@@ -296,6 +296,7 @@ HResult RegisterUserControls() {
   // The auto-test instance record has no page of its own that loads it; its
   // loader for the viewer is installed with the classes.
   RegisterAutoTestRecalledRecord();
+  RegisterAutoTestRecallRenderer();
   STDRecallMeasurement::SetContainerFactory([] {
     platform::ui::Ref<platform::ui::UserControl> c;
     CreateControl(u"RecallDataContainer", &c);

@@ -26,15 +26,13 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/recall_screen.h"
 #include "platform/core/result.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 
-// Up to four run texts of a label or value; an absent run is left out.
-using RunTexts = std::array<std::optional<std::u16string_view>, 4>;
-
-class RecallDataContainer : public platform::ui::UserControl {
+class RecallDataContainer : public platform::ui::UserControl, public RecallRows {
  public:
   static constexpr int kRows = 18;
   static constexpr double kLargeRun = 22;
@@ -52,14 +50,14 @@ class RecallDataContainer : public platform::ui::UserControl {
   // The label (value) of row 1 to 18 becomes the runs, the row is made
   // visible. A row outside 1 to 18 changes nothing. Only the label sets
   // RecallScreenCount.
-  void SetDataName(const RunTexts& runs, int row);
-  void SetDataValue(const RunTexts& runs, int row);
+  void SetDataName(const RunTexts& runs, int row) override;
+  void SetDataValue(const RunTexts& runs, int row) override;
   // The convenient forms: one large run, or a large and a small run.
   void SetDataName(std::u16string_view text, int row) { SetDataName(RunTexts{text}, row); }
   void SetDataValue(std::u16string_view text, int row) { SetDataValue(RunTexts{text}, row); }
   // The label from text columns 1 to 4 of the text id as its four runs,
   // each cut to 19 characters.
-  void SetDataNameFromText(int row, int textId);
+  void SetDataNameFromText(int row, int textId) override;
 
   // The row pages: rows 1-9 shown and 10-18 collapsed, or the reverse.
   void ShowRowsPage1();

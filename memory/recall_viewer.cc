@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "controls/page_utilities.h"
+#include "controls/recall_value_split.h"
 #include "controls/result_box.h"
 #include "memory/printer_port.h"
 #include "memory/recall_menu.h"
 #include "memory/recall_printing.h"
-#include "memory/recall_value_split.h"
 #include "shell/brushes.h"
 #include "shell/messages.h"
 #include "shell/page_switch.h"
@@ -176,6 +176,43 @@ HResult STDRecallMeasurement::BindElements() {
                                u"RCDNominalNeg",  u"RCDAuto5Pos",    u"RCDAuto5Neg"};
     for (std::size_t i = 0; i < autoFields_.size(); ++i) bind.Optional(autoFields_[i], names[i]);
   }
+  elements_ = Elements{
+      .rezultat = rezultat_,
+      .statusIcon = statusIcon_,
+      .param1 = param1_,
+      .param2 = param2_,
+      .param3 = param3_,
+      .param4 = param4_,
+      .itChar = itChar_,
+      .autoTestTab = autoTestTab_,
+      .rcdType = rcdType_,
+      .tabIdeln = tabIdeln_,
+      .voltageRiso = voltageRiso_,
+      .rpeCurrent = rpeCurrent_,
+      .hvUTest = hvUTest_,
+      .raNominalCurrent = raNominalCurrent_,
+      .mainResultUnit = mainResultUnit_,
+      .rpeParams = rpeParams_,
+      .voltageText = voltageText_,
+      .voltageResult = voltageResult_,
+      .currentText = currentText_,
+      .currentResult = currentResult_,
+      .typeTabContent = typeTabContent_,
+      .typeTabContentS = typeTabContentS_,
+      .charTabContent = charTabContent_,
+      .rcd4xp = rcd4xp_,
+      .rcd4xn = rcd4xn_,
+      .rcd5xp = rcd5xp_,
+      .rcd5xn = rcd5xn_,
+      .autoFields = autoFields_,
+      .selectiveBox = selectiveBox_Element_,
+      .rampImageTab1 = rampImageTab1_,
+      .rcdTabGroup = rcdTabGroup_,
+      .zResult = zResult_,
+      .autoResults = autoResults_,
+      .rcdTypeContent = rcdTypeContent_,
+      .raImage = raImage_,
+  };
   return bind.Result();
 }
 
@@ -241,41 +278,10 @@ void STDRecallMeasurement::ShowScreenText(const Ref<TextBlock>& block) {
   if (block) block->SetText(ScreenText(T(kScreenTextId), screen_.load(), RecallScreenCount.load()));
 }
 
-namespace {
-
-// One row per measurement type with a renderer: whether the function
-// header follows the renderer, and the renderer. A type joins with a row.
-struct ViewerRow {
-  int type;
-  bool headerAfter;
-  void (STDRecallMeasurement::*render)(RecallDataContainer&, const RecalledRecord&);
-};
-constexpr ViewerRow kViewerRows[] = {
-    {1, false, &STDRecallMeasurement::ShowRpe2WireResult},
-    {2, false, &STDRecallMeasurement::ShowRpe4WireResult},
-    {3, false, &STDRecallMeasurement::ShowRisoResult},
-    {4, false, &STDRecallMeasurement::ShowHvFlashResult},
-    {5, false, &STDRecallMeasurement::ShowPowerResult},
-    {6, false, &STDRecallMeasurement::ShowClampResult},
-    {7, false, &STDRecallMeasurement::ShowUresResult},
-    {8, false, &STDRecallMeasurement::ShowRcdResult},
-    {9, true, &STDRecallMeasurement::ShowLoopResult},
-    {10, false, &STDRecallMeasurement::ShowRaResult},
-    {11, false, &STDRecallMeasurement::ShowLeakResult},
-    {12, false, &STDRecallMeasurement::ShowPhaseRotResult},
-    {49, false, &STDRecallMeasurement::ShowAutoTestResult},
-    {50, false, &STDRecallMeasurement::ShowVisualInspResult},
-};
-
-}  // namespace
-
 void STDRecallMeasurement::ShowMeasurement(RecallDataContainer& container, const SaveMeasurement& record) {
   ShowHeaderRows(container, record);
   shownCounter_ = record.GetCounter();
-  const ViewerRow* row = nullptr;
-  for (const ViewerRow& r : kViewerRows) {
-    if (r.type == record.GetType()) row = &r;
-  }
+  const RecallRendererRow* row = FindRecallRenderer(record.GetType());
   std::unique_ptr<RecalledRecord> loaded = row ? LoadRecalledRecord(record) : nullptr;
   if (!loaded) {
     // The header rows alone; no function header of an earlier measurement
@@ -291,7 +297,7 @@ void STDRecallMeasurement::ShowMeasurement(RecallDataContainer& container, const
     loopMode_ = loaded->Int("Mode");
   }
   if (!row->headerAfter) ShowFunctionHeader(record.GetType());
-  (this->*row->render)(container, *loaded);
+  row->render(*this, container, *loaded);
   if (row->headerAfter) ShowFunctionHeader(record.GetType());
 }
 
@@ -365,12 +371,12 @@ void STDRecallMeasurement::ShowFunctionHeader(int type) {
   }
 }
 
-void STDRecallMeasurement::ShowVerdictRow(RecallDataContainer& container, int row, bool passed, bool starred) {
+void STDRecallMeasurement::ShowVerdictRow(RecallRows& container, int row, bool passed, bool starred) {
   container.SetDataName(T(kVerdictTextId), row);
   container.SetDataValue(passed ? (starred ? u"OK*" : u"OK") : u"NOT OK", row);
 }
 
-int STDRecallMeasurement::ShowFooterRows(RecallDataContainer& container, const SaveMeasurement& record, int row) {
+int STDRecallMeasurement::ShowFooterRows(RecallRows& container, const SaveMeasurement& record, int row) {
   const std::shared_ptr<Customer> customer = ShownCustomer();
   container.SetDataName(LevelCaption(1), row);
   container.SetDataValue(customer ? customer->GetName() : std::u16string(), row++);
@@ -611,6 +617,15 @@ bool STDRecallMeasurement::PrintAllOfCustomer(std::shared_ptr<Customer> customer
 
 // ---- Display operations ------------------------------------------------------------------
 
+void STDRecallMeasurement::ShowVerdictIcon(bool passed) {
+  if (!statusIcon_) return;
+  if (passed) {
+    statusIcon_->ShowOk();
+  } else {
+    statusIcon_->ShowNotOk();
+  }
+}
+
 void STDRecallMeasurement::ShowMainResult(std::u16string_view value, bool passed) {
   RecallPrintPageShown = false;
   if (passed) {
@@ -710,20 +725,6 @@ void STDRecallMeasurement::HideResultLines() {
   }
 }
 
-void STDRecallMeasurement::SetElementMargin(const Ref<platform::ui::Element>& element, int left, int top, int right,
-                                            int bottom) {
-  if (!element) return;
-  platform::ui::Thickness margin;
-  MakeThickness(margin, left, top, right, bottom);
-  element->SetMargin(margin);
-}
-
-void STDRecallMeasurement::SetElementSize(const Ref<platform::ui::Element>& element, float width, float height) {
-  if (!element) return;
-  element->SetWidth(width);
-  element->SetHeight(height);
-}
-
 void STDRecallMeasurement::PlaceLine(int line, int top, int bottom, LineSpan label, LineSpan value, LineSpan unit) {
   constexpr float kLineHeight = 25;
   // Label, value and unit stand on one baseline: the value shares the
@@ -736,172 +737,4 @@ void STDRecallMeasurement::PlaceLine(int line, int top, int bottom, LineSpan lab
   SetElementSize(LineValue(line), value.width, kLineHeight);
   SetElementMargin(LineUnit(line), unit.left, top + kUnitDrop, unit.right, bottom - kUnitDrop);
   SetElementSize(LineUnit(line), unit.width, kLineHeight);
-}
-
-// ---- Renderers: earth continuity -------------------------------------------------------------
-
-namespace {
-
-// The RPE verdict: the stored result against the limit value as a maximum,
-// and the starred pass of a low test current.
-struct RpeVerdict {
-  bool passed = false;
-  bool starred = false;
-};
-
-// The 4-wire result row adds the ohm sign to the stored result; the page
-// stores its result box's text, which already ends with its unit, so the
-// sign is added only to a bare number (else the row read "0.123 Ω Ω").
-std::u16string WithOhmSign(const std::u16string& result) {
-  return result.find(u' ') == std::u16string::npos ? result + u" \u03A9" : result;
-}
-
-RpeVerdict DecideRpeVerdict(const RecalledRecord& r, bool twoWire) {
-  RpeVerdict v;
-  const std::u16string limit = platform::FormatW(u"%f", static_cast<double>(r.Float("Limit_ID")));
-  v.passed = store::CheckValueAgainstLimit(r.Text("Result_TEXT"), limit, false);
-  if (!v.passed) return v;
-  const double currentIm = static_cast<double>(r.Float("CurrentIM"));
-  const int limitType = r.Int("Limit_Type");
-  if (twoWire && r.Int("Current") == 0) {
-    v.starred = currentIm < 200.0;
-  } else if (limitType == 0 || limitType == 1) {
-    v.starred = currentIm < 0.2;
-  } else if (limitType == 2) {
-    v.starred = currentIm < 10.0;
-  }
-  return v;
-}
-
-}  // namespace
-
-void STDRecallMeasurement::ShowTimedRows(RecallDataContainer& container, const RecalledRecord& r, int* row) {
-  container.SetDataName(T(47), *row);
-  container.SetDataValue(T(r.Int("MODE") == 1 ? 65 : 64), (*row)++);
-  if (r.Int("MODE") != 1) return;
-  container.SetDataName(T(65), *row);
-  container.SetDataValue(MinutesSecondsText(r.Int("TIMER_VALUE")), (*row)++);
-  container.SetDataName(T(416), *row);
-  container.SetDataValue(MinutesSecondsText(r.Record().GetTimeMeasured()), (*row)++);
-}
-
-void STDRecallMeasurement::ShowRpeLimitRows(RecallDataContainer& container, const RecalledRecord& r,
-                                            int materialTextId, int* row) {
-  switch (r.Int("Limit_Type")) {
-    case 0:
-      container.SetDataNameFromText(*row, 173);
-      container.SetDataValue(r.Text("Limit_Z_Text"), (*row)++);
-      container.SetDataName(T(174), *row);
-      container.SetDataValue(r.Text("Fuse_Type_TEXT"), (*row)++);
-      container.SetDataName(RunTexts{u"I", u"N"}, *row);
-      container.SetDataValue(r.Text("Fuse_IN_Text"), (*row)++);
-      container.SetDataName(T(176), *row);
-      container.SetDataValue(r.Text("Section_TEXT"), (*row)++);
-      break;
-    case 1:
-      container.SetDataName(T(177), *row);
-      container.SetDataValue(r.Text("Length_Text"), (*row)++);
-      container.SetDataName(T(176), *row);
-      container.SetDataValue(r.Text("Section_TEXT"), (*row)++);
-      container.SetDataName(T(materialTextId), *row);
-      container.SetDataValue(r.Text("Material_TEXT"), (*row)++);
-      break;
-    default:
-      break;
-  }
-}
-
-void STDRecallMeasurement::ShowRpeParams(const RecalledRecord& r) {
-  if (!rpeParams_) return;
-  switch (r.Int("Limit_Type")) {
-    case 0:
-      rpeParams_->SetText(u"LIMIT = " + r.Text("Limit_Z_Text") + u", " + r.Text("Fuse_Type_TEXT") + u", " +
-                          r.Text("Fuse_IN_Text") + u", " + r.Text("Section_TEXT"));
-      ShowElement(rpeParams_, true);
-      break;
-    case 1:
-      rpeParams_->SetText(u"LIMIT = " + r.Text("Length_Text") + u", " + r.Text("Section_TEXT") + u", " +
-                          r.Text("Material_TEXT"));
-      ShowElement(rpeParams_, true);
-      break;
-    default:
-      break;
-  }
-}
-
-void STDRecallMeasurement::ShowRpe2WireResult(RecallDataContainer& container, const RecalledRecord& r) {
-  RecallPrintPageShown = false;
-  int row = 2;
-  const RpeVerdict verdict = DecideRpeVerdict(r, true);
-  if (statusIcon_) {
-    if (verdict.passed && verdict.starred) {
-      statusIcon_->ShowOks();
-    } else if (verdict.passed) {
-      statusIcon_->ShowOk();
-    } else {
-      statusIcon_->ShowNotOk();
-    }
-  }
-  ShowVerdictRow(container, row++, verdict.passed, verdict.starred);
-
-  ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
-  ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
-  PlaceLine(1, 136, 112, {10, 0, 30}, {39, 360, 81}, {122, 308, 50});
-  const int limitType = r.Int("Limit_Type");
-  ShowParameterTab(T(48), limitType == 0 || limitType == 1 ? T(179) : r.Text("Limit_TEXT"), param2_);
-  ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), param3_);
-  ShowParameterTab(u"CAL", r.Text("CompensationValue_TEXT"), param4_);
-  SetSolidColorBrush(param4_, r.Int("Compensation") != 0 ? kOpaqueBlack : kOpaqueRed);
-  if (rpeCurrent_) {
-    rpeCurrent_->SetContent(r.Text("Current_TEXT"));
-    ShowElement(rpeCurrent_, true);
-  }
-  ShowRpeParams(r);
-
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_TEXT"), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_TEXT"), row++);
-  container.SetDataName(RunTexts{u"Im ", u"NOM"}, row);
-  container.SetDataValue(r.Text("Current_TEXT"), row++);
-  ShowTimedRows(container, r, &row);
-  ShowRpeLimitRows(container, r, 136, &row);
-  container.SetDataName(u"CAL", row);
-  container.SetDataValue(r.Text("CompensationValue_TEXT"), row++);
-  container.SetDataName(u"Im", row);
-  container.SetDataValue(r.Text("CurrentIM_TEXT"), row++);
-  ShowFooterRows(container, r.Record(), row);
-}
-
-void STDRecallMeasurement::ShowRpe4WireResult(RecallDataContainer& container, const RecalledRecord& r) {
-  RecallPrintPageShown = false;
-  int row = 2;
-  const RpeVerdict verdict = DecideRpeVerdict(r, false);
-  if (statusIcon_) {
-    if (verdict.passed && verdict.starred) {
-      statusIcon_->ShowOks();
-    } else if (verdict.passed) {
-      statusIcon_->ShowOk();
-    } else {
-      statusIcon_->ShowNotOk();
-    }
-  }
-  ShowVerdictRow(container, row++, verdict.passed, verdict.starred);
-
-  ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
-  ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
-  PlaceLine(1, 136, 112, {10, 0, 30}, {39, 360, 81}, {122, 324, 31.5f});
-  ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), param1_);
-  ShowParameterTab(T(48), r.Text("Limit_TEXT"), param2_);
-  ShowRpeParams(r);
-
-  container.SetDataName(T(415), row);
-  container.SetDataValue(WithOhmSign(r.Text("Result_TEXT")), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_TEXT"), row++);
-  ShowTimedRows(container, r, &row);
-  ShowRpeLimitRows(container, r, 178, &row);
-  container.SetDataName(u"Im", row);
-  container.SetDataValue(r.Text("CurrentIM_TEXT"), row++);
-  ShowFooterRows(container, r.Record(), row);
 }

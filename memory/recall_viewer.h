@@ -11,8 +11,10 @@
 // recalled-record registry (store/recalled_records.h, filled by each
 // function's folder), the function header before or after the renderer,
 // and the renderer, which writes the results screen and the data rows from
-// row 2 on and ends with the record footer rows. A type without a row shows
-// the header rows only.
+// row 2 on and ends with the record footer rows. The renderers are the
+// functions' own, registered by type (controls/recall_screen.h); the viewer
+// is the RecallScreen they write. A type without a renderer shows the
+// header rows only.
 //
 // Verdicts are decided here, at display time, from the stored texts; they
 // may differ from the Measurement row's MEAS_PASSED.
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "memory/printout.h"
+#include "controls/recall_screen.h"
 #include "memory/recall_containers.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
@@ -50,7 +53,11 @@ class ResultBox;
 class SaveMeasurement;
 class StatusIcon;
 
-class STDRecallMeasurement : public ShellPage {
+// Registers the viewer's own renderer of an auto-test run (type 49), which
+// belongs to no measurement function. Safe to call more than once.
+void RegisterAutoTestRecallRenderer();
+
+class STDRecallMeasurement : public ShellPage, public RecallScreen {
  public:
   // Text ids of the frame.
   static constexpr int kScreenTextId = 258;
@@ -78,7 +85,6 @@ class STDRecallMeasurement : public ShellPage {
   void ShowMeasurement(RecallDataContainer& container, const SaveMeasurement& record);
   void ShowHeaderRows(RecallDataContainer& container, const SaveMeasurement& record);
   void ShowFunctionHeader(int type);
-  void ShowVerdictRow(RecallDataContainer& container, int row, bool passed, bool starred);
 
   // Print and data screens collapsed, the results screen shown.
   void ResetView();
@@ -88,38 +94,26 @@ class STDRecallMeasurement : public ShellPage {
   bool OnExitKeyPressed() override;
   void OnRecallKeyPressed() override { OnRecallKey(); }
 
-  // ---- The display operations the renderers use ----
-  void ShowMainResult(std::u16string_view value, bool passed);
+  // ---- The display operations the renderers use (RecallScreen) ----
+  const Elements& RecallElements() const override { return elements_; }
+  void ShowVerdictRow(RecallRows& rows, int row, bool passed, bool starred) override;
+  void ShowVerdictIcon(bool passed) override;
+  void ShowMainResult(std::u16string_view value, bool passed) override;
   void ShowParameterTab(std::u16string_view caption, std::u16string_view value,
-                        const platform::ui::Ref<platform::ui::RadioButton>& tab);
-  void ShowResultLine(const RunTexts& label, std::u16string_view value, int line);
-  void ShowResultLinePlain(std::u16string_view label, std::u16string_view value, int line);
+                        const platform::ui::Ref<platform::ui::RadioButton>& tab) override;
+  void ShowResultLine(const RunTexts& label, std::u16string_view value, int line) override;
+  void ShowResultLinePlain(std::u16string_view label, std::u16string_view value, int line) override;
+  void PlaceLine(int line, int top, int bottom, LineSpan label, LineSpan value, LineSpan unit) override;
+  platform::ui::Ref<platform::ui::TextBlock> LineLabel(int line) const override;
+  int ShowFooterRows(RecallRows& rows, const SaveMeasurement& record, int row) override;
+  void KeepRampImage() override { rampImage_ = true; }
+  void KeepSelectiveBox() override { selectiveBox_ = true; }
   void ShowResultLineNoUnit(const RunTexts& label, std::u16string_view value, int line);
   void ShowTextValueUnit(int textId, std::u16string_view value,
                          const platform::ui::Ref<platform::ui::TextBlock>& label,
                          const platform::ui::Ref<platform::ui::TextBlock>& number,
                          const platform::ui::Ref<platform::ui::TextBlock>& unit);
   void HideResultLines();
-  static void SetElementMargin(const platform::ui::Ref<platform::ui::Element>& element, int left, int top,
-                               int right, int bottom);
-  static void SetElementSize(const platform::ui::Ref<platform::ui::Element>& element, float width,
-                             float height);
-
-  // ---- Renderers, one per type with a record in the program ----
-  void ShowRpe2WireResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowRpe4WireResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowRisoResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowHvFlashResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowPowerResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowClampResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowUresResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowRcdResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowLoopResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowRaResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowLeakResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowPhaseRotResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowAutoTestResult(RecallDataContainer& container, const RecalledRecord& record);
-  void ShowVisualInspResult(RecallDataContainer& container, const RecalledRecord& record);
 
   // The flags the RCD renderer sets for the data-row screens.
   bool RampImageFlag() const { return rampImage_; }
@@ -165,43 +159,16 @@ class STDRecallMeasurement : public ShellPage {
  private:
   // Looks up the page's elements; the result names what is missing.
   platform::HResult BindElements();
-  // A renderer's footer rows from `row` on (customer, level texts, comment,
-  // operator, date and time); returns the row after them.
-  int ShowFooterRows(RecallDataContainer& container, const SaveMeasurement& record, int row);
   void ShowScreenText(const platform::ui::Ref<platform::ui::TextBlock>& block);
-  // The result-line elements of line 1 to 6; empty outside.
-  platform::ui::Ref<platform::ui::TextBlock> LineLabel(int line) const;
+  // The value and unit elements of result line 1 to 6; empty outside.
   platform::ui::Ref<platform::ui::TextBlock> LineValue(int line) const;
   platform::ui::Ref<platform::ui::TextBlock> LineUnit(int line) const;
-  // Where one element of a result line stands across the screen: its left
-  // and right margins and its width.
-  struct LineSpan {
-    int left;
-    int right;
-    float width;
-  };
-  // Result line `line` placed on the row whose top and bottom margins are
-  // given, its label, value and unit on one baseline.
-  void PlaceLine(int line, int top, int bottom, LineSpan label, LineSpan value, LineSpan unit);
-  void ShowRpeLimitRows(RecallDataContainer& container, const RecalledRecord& r, int materialTextId,
-                        int* row);
-  void ShowRpeParams(const RecalledRecord& r);
-  void ShowTimedRows(RecallDataContainer& container, const RecalledRecord& r, int* row);
   // The function-specific elements collapsed before a measurement is shown.
   void CollapseFunctionElements();
   // The page's own elements as no renderer has touched them: the function
   // elements collapsed, the result lines and tabs hidden, the verdict icon
   // hidden in its place, the fourth tab black, the screen flags cleared.
   void ClearRendered();
-  // The verdict icon of a plain verdict: OK or NOT OK.
-  void ShowVerdictIcon(bool passed);
-  void ShowRcdTypeTab(const RecalledRecord& r);
-  // The RCD renderer's parts: the data rows, and the page for the AUTO
-  // sequence (mode 5) or for a single test.
-  void WriteRcdDataRows(RecallDataContainer& container, const RecalledRecord& r, const std::u16string& rated);
-  void ShowRcdAutoResult(const RecalledRecord& r, bool passed);
-  void ShowRcdSingleResult(const RecalledRecord& r, bool passed);
-  void ShowLoopLimitRows(RecallDataContainer& container, const RecalledRecord& r, int* row);
 
   mutable std::mutex mutex_;  // guards customer_ and shown_
   std::shared_ptr<Customer> customer_;
@@ -242,4 +209,6 @@ class STDRecallMeasurement : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> voltageText_, voltageResult_, currentText_, currentResult_,
       typeTabContent_, typeTabContentS_, charTabContent_, rcd4xp_, rcd4xn_, rcd5xp_, rcd5xn_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> autoFields_;
+  // The elements above that the renderers write, gathered once they are bound.
+  Elements elements_;
 };

@@ -50,6 +50,7 @@ void RegisterRpe2WireFunction() {
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();
+  RegisterRpeRecallRenderers();
 }
 
 }  // namespace continuity

@@ -49,6 +49,7 @@ void RegisterRpe4WireFunction() {
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();
+  RegisterRpeRecallRenderers();
 }
 
 }  // namespace continuity

@@ -134,5 +134,8 @@ void RegisterRpeRecordSaves();
 // recalled_records.h): CopyFromMeasurement, Load, and the columns by their
 // table names. Safe to call more than once.
 void RegisterRpeRecalledRecords();
+// Registers how the viewer shows the stored record (its recall renderers,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterRpeRecallRenderers();
 
 }  // namespace continuity

@@ -23,6 +23,7 @@ void RegisterRaFunction() {
   });
   RegisterRaRecordSave();
   RegisterRaRecalledRecord();
+  RegisterRaRecallRenderer();
 }
 
 }  // namespace earth

@@ -71,5 +71,8 @@ void RegisterRaRecordSave();
 // Registers the record's loader with the recall viewer (type kRaMeasurementType). Safe to
 // call more than once.
 void RegisterRaRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterRaRecallRenderer();
 
 }  // namespace earth

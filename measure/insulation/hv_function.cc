@@ -36,6 +36,7 @@ void RegisterHvFunction() {
   });
   RegisterHvRecordSave();
   RegisterHvRecalledRecord();
+  RegisterHvRecallRenderer();
 }
 
 }  // namespace insulation

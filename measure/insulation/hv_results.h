@@ -83,5 +83,8 @@ void RegisterHvRecordSave();
 // Registers the record's loader with the recall viewer (type kHvMeasurementType). Safe to
 // call more than once.
 void RegisterHvRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterHvRecallRenderer();
 
 }  // namespace insulation

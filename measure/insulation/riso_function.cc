@@ -29,6 +29,7 @@ void RegisterRisoFunction() {
   });
   RegisterRisoRecordSave();
   RegisterRisoRecalledRecord();
+  RegisterRisoRecallRenderer();
 }
 
 }  // namespace insulation

@@ -87,5 +87,8 @@ void RegisterRisoRecordSave();
 // Registers the record's loader with the recall viewer (type kRisoMeasurementType). Safe to
 // call more than once.
 void RegisterRisoRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterRisoRecallRenderer();
 
 }  // namespace insulation

@@ -47,6 +47,7 @@ void RegisterZlineFunction() {
   });
   RegisterZlineRecordSave();
   RegisterZlineRecalledRecord();
+  RegisterZlineRecallRenderer();
 }
 
 }  // namespace loop

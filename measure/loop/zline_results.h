@@ -91,5 +91,8 @@ void RegisterZlineRecordSave();
 // Registers the record's loader with the recall viewer (type kZlineMeasurementType). Safe to
 // call more than once.
 void RegisterZlineRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterZlineRecallRenderer();
 
 }  // namespace loop

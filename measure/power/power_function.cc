@@ -34,6 +34,7 @@ void RegisterPowerFunction() {
   });
   RegisterPowerRecordSave();
   RegisterPowerRecalledRecord();
+  RegisterPowerRecallRenderer();
 }
 
 }  // namespace power

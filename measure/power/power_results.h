@@ -78,5 +78,8 @@ void RegisterPowerRecordSave();
 // Registers the record's loader with the recall viewer (type kPowerMeasurementType). Safe to
 // call more than once.
 void RegisterPowerRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterPowerRecallRenderer();
 
 }  // namespace power

@@ -36,6 +36,7 @@ void RegisterRcdFunction() {
   });
   RegisterRcdRecordSave();
   RegisterRcdRecalledRecord();
+  RegisterRcdRecallRenderer();
 }
 
 }  // namespace rcd

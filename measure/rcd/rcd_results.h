@@ -100,5 +100,8 @@ void RegisterRcdRecordSave();
 // Registers the record's loader with the recall viewer (type 8). Safe to
 // call more than once.
 void RegisterRcdRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterRcdRecallRenderer();
 
 }  // namespace rcd

@@ -25,6 +25,7 @@ void RegisterClampFunction() {
   });
   RegisterSupplyRecordSaves();
   RegisterClampRecalledRecord();
+  RegisterClampRecallRenderer();
 }
 
 }  // namespace supply

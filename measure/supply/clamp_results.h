@@ -53,5 +53,8 @@ class CLAMPResults : public SaveMeasurement {
 // Registers the record's loader with the recall viewer (type kClampType). Safe to
 // call more than once.
 void RegisterClampRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterClampRecallRenderer();
 
 }  // namespace supply

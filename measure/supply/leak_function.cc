@@ -34,6 +34,7 @@ void RegisterLeakFunction() {
   });
   RegisterSupplyRecordSaves();
   RegisterLeakRecalledRecord();
+  RegisterLeakRecallRenderer();
 }
 
 }  // namespace supply

@@ -60,5 +60,8 @@ class LEAKResults : public SaveMeasurement {
 // Registers the record's loader with the recall viewer (type kLeakType). Safe to
 // call more than once.
 void RegisterLeakRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterLeakRecallRenderer();
 
 }  // namespace supply

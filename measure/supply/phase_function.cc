@@ -25,6 +25,7 @@ void RegisterPhaseFunction() {
   });
   RegisterSupplyRecordSaves();
   RegisterPhaseRecalledRecord();
+  RegisterPhaseRecallRenderer();
 }
 
 }  // namespace supply

@@ -63,5 +63,8 @@ class PHASEROTResults : public SaveMeasurement {
 // Registers the record's loader with the recall viewer (type kPhaseType). Safe to
 // call more than once.
 void RegisterPhaseRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterPhaseRecallRenderer();
 
 }  // namespace supply

@@ -37,6 +37,7 @@ void RegisterUresFunction() {
   });
   RegisterSupplyRecordSaves();
   RegisterUresRecalledRecord();
+  RegisterUresRecallRenderer();
 }
 
 }  // namespace supply

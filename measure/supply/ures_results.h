@@ -62,5 +62,8 @@ class URESResults : public SaveMeasurement {
 // Registers the record's loader with the recall viewer (type kUresType). Safe to
 // call more than once.
 void RegisterUresRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterUresRecallRenderer();
 
 }  // namespace supply

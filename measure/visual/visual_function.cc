@@ -29,6 +29,7 @@ void RegisterVisualFunction() {
   });
   RegisterVisualRecordSave();
   RegisterVisualRecalledRecord();
+  RegisterVisualRecallRenderer();
 }
 
 }  // namespace visual

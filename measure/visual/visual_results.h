@@ -77,5 +77,8 @@ class VISUAL_INSPResults : public SaveMeasurement {
 // its loader with the recall viewer (type 50). Safe to call more than once.
 void RegisterVisualRecordSave();
 void RegisterVisualRecalledRecord();
+// Registers how the viewer shows the stored record (its recall renderer,
+// controls/recall_screen.h). Safe to call more than once.
+void RegisterVisualRecallRenderer();
 
 }  // namespace visual

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "controls/recall_screen.h"
 #include "measure/continuity/rpe_pages.h"
 #include "shell/status_icon.h"
 #include "shell/warning_message.h"
@@ -66,6 +67,20 @@ TEST_F(RegistrationTest, CatalogueGivesEachClassItsOwnResourceAndPage) {
     if (id != 51) expected.insert(id);
   }
   EXPECT_EQ(pageIds, expected);
+}
+
+TEST_F(RegistrationTest, EveryStoredTypeHasTheViewerRendererOfItsFunction) {
+  // A function registered without its renderer would have its stored results
+  // recalled as the header rows alone.
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 49, 50}) {
+    const RecallRendererRow* row = FindRecallRenderer(type);
+    ASSERT_NE(row, nullptr) << "no recall renderer for type " << type;
+    EXPECT_NE(row->render, nullptr) << type;
+    // Only the loop header names the shown mode, so it alone follows.
+    EXPECT_EQ(row->headerAfter, type == 9) << type;
+  }
+  EXPECT_EQ(FindRecallRenderer(51), nullptr);
 }
 
 TEST_F(RegistrationTest, TableRowsAreBuiltClassesInRegistrationOrder) {

@@ -1,4 +1,4 @@
-#include "memory/recall_value_split.h"
+#include "controls/recall_value_split.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,203 @@
+// How the stored-measurement viewer shows a stored RPE 2-wire and 4-wire results (types 1 and 2).
+// It writes the results screen and the data rows from row 2 on and ends
+// with the record footer rows; the frame around them is the viewer's.
+#include "measure/continuity/rpe_results.h"
+
+#include <string>
+
+#include "controls/page_utilities.h"
+#include "controls/recall_screen.h"
+#include "controls/recall_value_split.h"
+#include "platform/core/text.h"
+#include "platform/ui/ui.h"
+#include "shell/brushes.h"
+#include "shell/program_flags.h"
+#include "shell/status_icon.h"
+#include "store/language.h"
+#include "store/limit_checks.h"
+#include "store/recalled_records.h"
+#include "store/save_measurement.h"
+
+using platform::ui::ShowElement;
+
+namespace continuity {
+namespace {
+
+// A language text kept in a string of its own (GetText's buffer is reused
+// by the next read on the thread).
+std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+
+// ---- Renderers: earth continuity -------------------------------------------------------------
+
+// The RPE verdict: the stored result against the limit value as a maximum,
+// and the starred pass of a low test current.
+struct RpeVerdict {
+  bool passed = false;
+  bool starred = false;
+};
+
+// The 4-wire result row adds the ohm sign to the stored result; the page
+// stores its result box's text, which already ends with its unit, so the
+// sign is added only to a bare number (else the row read "0.123 Ω Ω").
+std::u16string WithOhmSign(const std::u16string& result) {
+  return result.find(u' ') == std::u16string::npos ? result + u" \u03A9" : result;
+}
+
+RpeVerdict DecideRpeVerdict(const RecalledRecord& r, bool twoWire) {
+  RpeVerdict v;
+  const std::u16string limit = platform::FormatW(u"%f", static_cast<double>(r.Float("Limit_ID")));
+  v.passed = store::CheckValueAgainstLimit(r.Text("Result_TEXT"), limit, false);
+  if (!v.passed) return v;
+  const double currentIm = static_cast<double>(r.Float("CurrentIM"));
+  const int limitType = r.Int("Limit_Type");
+  if (twoWire && r.Int("Current") == 0) {
+    v.starred = currentIm < 200.0;
+  } else if (limitType == 0 || limitType == 1) {
+    v.starred = currentIm < 0.2;
+  } else if (limitType == 2) {
+    v.starred = currentIm < 10.0;
+  }
+  return v;
+}
+
+void ShowTimedRows(RecallRows& container, const RecalledRecord& r, int* row) {
+  container.SetDataName(T(47), *row);
+  container.SetDataValue(T(r.Int("MODE") == 1 ? 65 : 64), (*row)++);
+  if (r.Int("MODE") != 1) return;
+  container.SetDataName(T(65), *row);
+  container.SetDataValue(MinutesSecondsText(r.Int("TIMER_VALUE")), (*row)++);
+  container.SetDataName(T(416), *row);
+  container.SetDataValue(MinutesSecondsText(r.Record().GetTimeMeasured()), (*row)++);
+}
+
+void ShowRpeLimitRows(RecallRows& container, const RecalledRecord& r, int materialTextId, int* row) {
+  switch (r.Int("Limit_Type")) {
+    case 0:
+      container.SetDataNameFromText(*row, 173);
+      container.SetDataValue(r.Text("Limit_Z_Text"), (*row)++);
+      container.SetDataName(T(174), *row);
+      container.SetDataValue(r.Text("Fuse_Type_TEXT"), (*row)++);
+      container.SetDataName(RunTexts{u"I", u"N"}, *row);
+      container.SetDataValue(r.Text("Fuse_IN_Text"), (*row)++);
+      container.SetDataName(T(176), *row);
+      container.SetDataValue(r.Text("Section_TEXT"), (*row)++);
+      break;
+    case 1:
+      container.SetDataName(T(177), *row);
+      container.SetDataValue(r.Text("Length_Text"), (*row)++);
+      container.SetDataName(T(176), *row);
+      container.SetDataValue(r.Text("Section_TEXT"), (*row)++);
+      container.SetDataName(T(materialTextId), *row);
+      container.SetDataValue(r.Text("Material_TEXT"), (*row)++);
+      break;
+    default:
+      break;
+  }
+}
+
+void ShowRpeParams(RecallScreen& s, const RecalledRecord& r) {
+  const RecallScreen::Elements& e = s.RecallElements();
+  if (!e.rpeParams) return;
+  switch (r.Int("Limit_Type")) {
+    case 0:
+      e.rpeParams->SetText(u"LIMIT = " + r.Text("Limit_Z_Text") + u", " + r.Text("Fuse_Type_TEXT") + u", " +
+                          r.Text("Fuse_IN_Text") + u", " + r.Text("Section_TEXT"));
+      ShowElement(e.rpeParams, true);
+      break;
+    case 1:
+      e.rpeParams->SetText(u"LIMIT = " + r.Text("Length_Text") + u", " + r.Text("Section_TEXT") + u", " +
+                          r.Text("Material_TEXT"));
+      ShowElement(e.rpeParams, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void ShowRpe2WireResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
+  const RecallScreen::Elements& e = s.RecallElements();
+  RecallPrintPageShown = false;
+  int row = 2;
+  const RpeVerdict verdict = DecideRpeVerdict(r, true);
+  if (e.statusIcon) {
+    if (verdict.passed && verdict.starred) {
+      e.statusIcon->ShowOks();
+    } else if (verdict.passed) {
+      e.statusIcon->ShowOk();
+    } else {
+      e.statusIcon->ShowNotOk();
+    }
+  }
+  s.ShowVerdictRow(container, row++, verdict.passed, verdict.starred);
+
+  s.ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
+  s.ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
+  s.PlaceLine(1, 136, 112, {10, 0, 30}, {39, 360, 81}, {122, 308, 50});
+  const int limitType = r.Int("Limit_Type");
+  s.ShowParameterTab(T(48), limitType == 0 || limitType == 1 ? T(179) : r.Text("Limit_TEXT"), e.param2);
+  s.ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), e.param3);
+  s.ShowParameterTab(u"CAL", r.Text("CompensationValue_TEXT"), e.param4);
+  SetSolidColorBrush(e.param4, r.Int("Compensation") != 0 ? kOpaqueBlack : kOpaqueRed);
+  if (e.rpeCurrent) {
+    e.rpeCurrent->SetContent(r.Text("Current_TEXT"));
+    ShowElement(e.rpeCurrent, true);
+  }
+  ShowRpeParams(s, r);
+
+  container.SetDataName(T(415), row);
+  container.SetDataValue(r.Text("Result_TEXT"), row++);
+  container.SetDataName(T(48), row);
+  container.SetDataValue(r.Text("Limit_TEXT"), row++);
+  container.SetDataName(RunTexts{u"Im ", u"NOM"}, row);
+  container.SetDataValue(r.Text("Current_TEXT"), row++);
+  ShowTimedRows(container, r, &row);
+  ShowRpeLimitRows(container, r, 136, &row);
+  container.SetDataName(u"CAL", row);
+  container.SetDataValue(r.Text("CompensationValue_TEXT"), row++);
+  container.SetDataName(u"Im", row);
+  container.SetDataValue(r.Text("CurrentIM_TEXT"), row++);
+  s.ShowFooterRows(container, r.Record(), row);
+}
+
+void ShowRpe4WireResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
+  const RecallScreen::Elements& e = s.RecallElements();
+  RecallPrintPageShown = false;
+  int row = 2;
+  const RpeVerdict verdict = DecideRpeVerdict(r, false);
+  if (e.statusIcon) {
+    if (verdict.passed && verdict.starred) {
+      e.statusIcon->ShowOks();
+    } else if (verdict.passed) {
+      e.statusIcon->ShowOk();
+    } else {
+      e.statusIcon->ShowNotOk();
+    }
+  }
+  s.ShowVerdictRow(container, row++, verdict.passed, verdict.starred);
+
+  s.ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
+  s.ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
+  s.PlaceLine(1, 136, 112, {10, 0, 30}, {39, 360, 81}, {122, 324, 31.5f});
+  s.ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), e.param1);
+  s.ShowParameterTab(T(48), r.Text("Limit_TEXT"), e.param2);
+  ShowRpeParams(s, r);
+
+  container.SetDataName(T(415), row);
+  container.SetDataValue(WithOhmSign(r.Text("Result_TEXT")), row++);
+  container.SetDataName(T(48), row);
+  container.SetDataValue(r.Text("Limit_TEXT"), row++);
+  ShowTimedRows(container, r, &row);
+  ShowRpeLimitRows(container, r, 178, &row);
+  container.SetDataName(u"Im", row);
+  container.SetDataValue(r.Text("CurrentIM_TEXT"), row++);
+  s.ShowFooterRows(container, r.Record(), row);
+}
+
+}  // namespace
+
+void RegisterRpeRecallRenderers() {
+  RegisterRecallRenderer({.type = 1, .render = &ShowRpe2WireResult});
+  RegisterRecallRenderer({.type = 2, .render = &ShowRpe4WireResult});
+}
+
+}  // namespace continuity
