@@ -261,6 +261,9 @@ void WarningMessage::AutoHide(std::uint64_t message) {
     SetVisibility(Visibility::Collapsed);
     // Whatever is prepared next is a message of its own.
     boxWasUp_ = true;
+    // A user who sees the box go may press a key at once: the keys are free
+    // from then on, unless a measurement starts after this message.
+    if (StartAfterOk.load() != kStartMeasurementAfterOk) MessageShown.store(false);
   }
   if (TakeStartAfterOk()) instrument::StartMeasurement();
   if (CurrentPageId.load() == kSetDateTimePage) {

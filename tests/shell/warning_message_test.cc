@@ -325,6 +325,21 @@ TEST_F(WarningMessageTest, AutoHideOnTheDateAndTimePageHandsItsSelectionBack) {
   SetRestoreSelectionHook(nullptr);
 }
 
+// A START pressed as soon as an auto-hidden message was gone was refused: the
+// keys stayed blocked until the hiding thread had finished its later steps.
+std::atomic<bool> gShownWhileRestoring{true};
+TEST_F(WarningMessageTest, TheKeysAreFreeOnceTheAutoHiddenMessageIsGone) {
+  SetRestoreSelectionHook([](platform::ui::UserControl&) { gShownWhileRestoring = MessageShown.load(); });
+  auto dateTimePage = Create<StatusIcon>(u"StatusIcon");  // any control serves as the page
+  SetPage(35, dateTimePage);
+  CurrentPageId = 35;
+  ShowWarning(u"INVALID DATE");
+  clock_.Advance(2000);
+  EXPECT_FALSE(box_->IsVisible());
+  EXPECT_FALSE(gShownWhileRestoring.load()) << "the message was gone from the screen but still blocked the keys";
+  SetRestoreSelectionHook(nullptr);
+}
+
 TEST_F(WarningMessageTest, CodeMessagesAndTheOkHandler) {
   box_->ShowCodeMessage(1000, {});
   EXPECT_EQ(Utf8(box_->MessageText()->Text()), "T308");
