@@ -4,7 +4,6 @@
 
 #include "shell/board_link.h"
 #include "shell/host_window.h"
-#include "shell/pages.h"
 #include "shell/program_flags.h"
 #include "shell/usb_disks.h"
 #include "platform/core/hardware.h"
@@ -28,7 +27,6 @@ instrument::LoopAdapterLink& StartLoopAdapterLink() {
   }();
   // The shell's members only: the loop page adds its own when it loads.
   link->UpdateHooks([](instrument::LoopAdapterHooks& hooks) {
-    hooks.shownPage = [] { return CurrentPageId.load(); };
     hooks.scanDevices = [] { ScanDevices(); };
     hooks.usbCalibMode = [] { return ::UsbCalibMode.load(); };
     hooks.clearSupplyOk = [] { SupplyOk = false; };

@@ -1,5 +1,4 @@
 #include "controls/page_helpers.h"
-#include "shell/page_ids.h"
 
 #include <atomic>
 #include <map>
@@ -94,16 +93,14 @@ void PageControlRow::Remove() {
 
 int ControlsHost::CurrentPageId() { return ::CurrentPageId.load(); }
 
-int ControlsHost::LeakageMode() { return CallRow(kLeakagePage, &PageControlState::mode, -1); }
-
-int ControlsHost::HvMode() { return CallRow(kHvPage, &PageControlState::mode, -1); }
+int ControlsHost::PageMode(int pageId) { return CallRow(pageId, &PageControlState::mode, -1); }
 
 int ControlsHost::PageSetting(int pageId, int settingId) {
   return CallRow(pageId, &PageControlState::setting, -1, settingId);
 }
 
-Ref<SetTimerButton> ControlsHost::HvTimerControl(std::u16string_view name) {
-  return CallRow(kHvPage, &PageControlState::timerControl, Ref<SetTimerButton>(), name);
+Ref<SetTimerButton> ControlsHost::PageTimerControl(int pageId, std::u16string_view name) {
+  return CallRow(pageId, &PageControlState::timerControl, Ref<SetTimerButton>(), name);
 }
 void ControlsHost::PlayButtonSound() { ::PlayButtonSound(); }
 void ControlsHost::PlayDisabledSound() { ::PlayDisabledSound(); }

@@ -19,14 +19,13 @@ class SetTimerButton;
 // What a measurement page tells the controls about itself. A page installs
 // its row when it loads (SetPageControlState); each member may be empty.
 struct PageControlState {
-  // The page's mode (LeakCurrent::GetMode on page 11, HVFlashUI::GetMode on
-  // page 4).
+  // The page's mode (its GetMode).
   std::function<int()> mode{};
   // The integer value of a Setting record the page keeps in memory (page 1:
   // SettingIDs 3 and 59; page 2: SettingID 56); -1 when it has none.
   std::function<int(int settingId)> setting{};
-  // One of the page's SetTimerButton controls by its element name (page 4:
-  // "TimerButtonButton", "Ramp50Button").
+  // One of the page's SetTimerButton controls by its element name (the HV
+  // page's "TimerButtonButton" and "Ramp50Button").
   std::function<platform::ui::Ref<SetTimerButton>(std::u16string_view name)> timerControl{};
 };
 // Installs (replaces) a page's row; an empty row removes it. Any thread.
@@ -65,16 +64,14 @@ class ControlsHost {
   virtual ~ControlsHost() = default;
   // The page id of the shown page (CurrentPageId).
   virtual int CurrentPageId();
-  // The leakage page's mode setting (LeakCurrent::GetMode); -1 without it.
-  virtual int LeakageMode();
-  // The high-voltage page's mode (HVFlashUI::GetMode); -1 without it.
-  virtual int HvMode();
+  // The mode of page pageId (its row's mode); -1 without it.
+  virtual int PageMode(int pageId);
   // The integer value of a Setting record that a page keeps in memory; -1
   // when there is none.
   virtual int PageSetting(int pageId, int settingId);
-  // One of the high-voltage page's two timer controls by its element name
-  // ("TimerButtonButton", "Ramp50Button"); empty without the page.
-  virtual platform::ui::Ref<SetTimerButton> HvTimerControl(std::u16string_view name);
+  // One of page pageId's timer controls by its element name; empty without
+  // the page or the control.
+  virtual platform::ui::Ref<SetTimerButton> PageTimerControl(int pageId, std::u16string_view name);
   // The button sounds, gated as the shell gates them.
   virtual void PlayButtonSound();
   virtual void PlayDisabledSound();

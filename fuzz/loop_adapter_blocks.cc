@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int mode = in.Byte();  // 11-13 are the adapter's modes
   const bool calib = flags & 1;
   const bool boxHasValue = flags & 2;
-  const int page = (flags & 4) ? 1 : 9;  // 9 the loop page
+  const bool loopPageShown = !(flags & 4);
 
   instrument::Run().MeasurementRunning = false;
   instrument::Run().StopRequested = false;
   {
     instrument::LoopAdapterLink link;
     instrument::LoopAdapterHooks hooks;
-    hooks.shownPage = [page] { return page; };
+    hooks.loopPageShown = [loopPageShown] { return loopPageShown; };
     hooks.loopMode = [mode] { return mode; };
     hooks.handToPage = [](int) {};
     hooks.passToPage = [](int) {};

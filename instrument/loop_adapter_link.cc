@@ -14,7 +14,6 @@ std::atomic<bool> AdapterStopRequested{false};
 
 namespace {
 
-constexpr int kLoopPage = 9;
 constexpr std::uint8_t kFrameStart = 0x01;
 constexpr std::uint8_t kFrameEnd1 = 0x0A;
 constexpr std::uint8_t kFrameEnd2 = 0x04;
@@ -163,9 +162,9 @@ int LoopAdapterLink::Mode() const {
   return h.loopMode ? h.loopMode() : 0;
 }
 
-int LoopAdapterLink::ShownPage() const {
+bool LoopAdapterLink::LoopPageShown() const {
   const LoopAdapterHooks h = Hooks();
-  return h.shownPage ? h.shownPage() : 0;
+  return h.loopPageShown && h.loopPageShown();
 }
 
 void LoopAdapterLink::Hand(int code) {
@@ -200,7 +199,7 @@ void LoopAdapterLink::BeginMeasurement() {
 }
 
 void LoopAdapterLink::ConnectCheck() {
-  if (ShownPage() == kLoopPage && IsAdapterMode(Mode()) && LoopAdapterPresent) Connect();
+  if (LoopPageShown() && IsAdapterMode(Mode()) && LoopAdapterPresent) Connect();
 }
 
 void LoopAdapterLink::Connect() {
@@ -431,7 +430,7 @@ void LoopAdapterLink::OnPortRemoved() {
 bool LoopAdapterLink::IsActive() {
   const LoopAdapterHooks h = Hooks();
   if (h.scanDevices) h.scanDevices();
-  return AdapterModeOn() && ShownPage() == kLoopPage;
+  return AdapterModeOn() && LoopPageShown();
 }
 
 void LoopAdapterLink::SetValueField(std::function<void(float)> field) {
@@ -504,7 +503,7 @@ void LoopAdapterLink::OnAdapterBlock(const std::uint8_t* block, std::size_t n) {
       Arm(Timer::Close, kAdapterCloseMs);
       Arm(Timer::Check, kAdapterNextCycleMs);
     }
-    if (ShownPage() == kLoopPage && running) Hand(kAdapterStopCode);
+    if (LoopPageShown() && running) Hand(kAdapterStopCode);
   }
   if (block[0] == kAdapterAck) {
     LoopAdapterPresent = true;

@@ -90,8 +90,8 @@ std::size_t AdapterEndOfData(const std::uint8_t* block, std::size_t size = kRece
 
 // What the link asks of the shell, the loop page and the device scan.
 struct LoopAdapterHooks {
-  std::function<int()> shownPage;  // CurrentPageId
-  std::function<int()> loopMode;   // ZlineLoopUI::GetMode
+  std::function<bool()> loopPageShown;  // the loop page is the shown page
+  std::function<int()> loopMode;        // ZlineLoopUI::GetMode
   // ZlineLoopUI::OnBoardError with a message holding only this code.
   std::function<void(int code)> handToPage;
   // PassMessageToZlinePage with a message holding only this code.
@@ -184,7 +184,7 @@ class LoopAdapterLink {
   bool Take(Timer which, platform::TimerId id);
   platform::TimerId& Slot(Timer which);
   int Mode() const;
-  int ShownPage() const;
+  bool LoopPageShown() const;
   void Hand(int code);
   void Pass(int code);
   // Ends a run the link stops: StopRequested set first, armed cleared.

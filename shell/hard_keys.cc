@@ -139,15 +139,19 @@ void DriveCeddk(platform::GpioHandle h, std::uint32_t pin, bool level) {
 
 bool IsStartKey(Key key) { return key == Key::Start || key == Key::Start2; }
 
-bool HvTestRunning() {
-  return CurrentPageId.load() == instrument::kHvFlash && instrument::Run().MeasurementRunning.load();
+// The shown page, while its run is on and the safety input guards it; empty
+// otherwise.
+platform::ui::Ref<ShellPage> GuardedRunPage() {
+  if (!instrument::Run().MeasurementRunning.load()) return {};
+  platform::ui::Ref<ShellPage> page = GetShellPage(CurrentPageId.load());
+  return page && page->PageTraits().safetyInputGuardsRun ? page : nullptr;
 }
 
-// SAFETY on and a test voltage of 1000 V or more on the HV page.
-bool HvSafetyApplies() {
-  if (PageSettingValue(kSelectProbeModePage, kSafetySettingId) != 1) return false;
-  const auto page = GetShellPage(instrument::kHvFlash);
-  return page && page->IsTestVoltageAtLeast1000V();
+bool GuardedRunOn() { return GuardedRunPage() != nullptr; }
+
+// SAFETY on and a test voltage of 1000 V or more on the page.
+bool SafetyApplies(ShellPage& page) {
+  return PageSettingValue(kSelectProbeModePage, kSafetySettingId) == 1 && page.IsTestVoltageAtLeast1000V();
 }
 
 bool SetIndicator(int type, bool on) {
@@ -286,7 +290,9 @@ void HardKeys::ProcessLevelsCeddk(const KeyLevels& levels) {
 }
 
 void HardKeys::CheckHvSafety(int safetyInput) {
-  if (safetyInput == 1 && HvTestRunning() && HvSafetyApplies()) instrument::StopMeasurement();
+  if (safetyInput != 1) return;
+  const platform::ui::Ref<ShellPage> page = GuardedRunPage();
+  if (page && SafetyApplies(*page)) instrument::StopMeasurement();
 }
 
 void HardKeys::ReportBluetooth(int link) {
@@ -319,7 +325,7 @@ void HardKeys::Edge(Key key, int level) {
   if (level == 0 && previous == 1) {
     // A START press during an HV test waits: it is taken at the first poll
     // after the test, if the key is still held.
-    if (IsStartKey(key) && HvTestRunning()) return;
+    if (IsStartKey(key) && GuardedRunOn()) return;
     previous = 0;
     switch (key) {
       case Key::Function: FunctionKeyPressed(); break;
@@ -440,8 +446,9 @@ void StopHvSafetyTimer() {
 
 void OnHvSafetyTimer() {
   ArmHvSafetyTimer();
-  if (!HvTestRunning() || MessageShown.load() || IgnoreNextStartRelease.load()) return;
+  const platform::ui::Ref<ShellPage> page = GuardedRunPage();
+  if (!page || MessageShown.load() || IgnoreNextStartRelease.load()) return;
   if (HardKeys::CheckSafetyInput(0, 0, 0)) return;
   instrument::StopMeasurement();
-  PassSafetyCodeToHvPage(kHvSafetyStopCode);
+  PassSafetyCode(*page, kHvSafetyStopCode);
 }

@@ -69,7 +69,7 @@ void OnDiskRemoval(std::u16string_view name) {
   SetUsbDiskSlot(slot, nullptr);
   if (ServiceMode) ShowBootScreen();
   ServiceMode = false;
-  if (Ref<ShellPage> rcd = GetShellPage(kRcdPage)) rcd->UpdateModeButtons();
+  ForEachShellPage([](ShellPage& page) { page.UpdateModeButtons(); });
 }
 
 void OnArrival(std::uint32_t deviceType, std::u16string_view name) {

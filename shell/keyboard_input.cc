@@ -160,13 +160,7 @@ std::size_t PendingTypedKeys() {
 namespace {
 
 void EnterKey(int page) {
-  Ref<ShellPage> p = GetShellPage(page);
-  if (!p) return;
-  if (page >= 1 && page <= 12) {
-    if (AutoEditMode) p->CompleteAutoStep();
-    return;
-  }
-  p->OnEnterKeyTyped();
+  if (Ref<ShellPage> p = GetShellPage(page)) p->OnEnterKeyTyped();
 }
 
 }  // namespace
@@ -235,7 +229,9 @@ void DispatchKey(int c, bool shift, bool moveFocus) {
   }
 
   std::shared_ptr<TypedKeyTarget> k = GetActiveQwerty();
-  const bool enterToPage = c == kScanEnter && ((page >= 1 && page <= 12) || page == kAutoSelectStepPage);
+  // Enter reaches a function page (COMPLETE of the step being built) with no
+  // keyboard up.
+  const bool enterToPage = c == kScanEnter && (IsFunctionPage(page) || page == kAutoSelectStepPage);
   if (!k && !enterToPage) {
     PlayDisabledSound();
     return;
@@ -307,13 +303,15 @@ std::shared_ptr<TypedKeyTarget> GetActiveQwerty() {
     case kSaveCommentPage:
     case kChangeLevelnamePage:
     case kSelectOperatorPage:
-    case kVisualInspectionPage:
     case kRecallSelectCustomerPage:
     case kAutoCreateNamePage:
     case kAutoMenuPage:
       break;
-    default:
-      return nullptr;
+    default: {
+      // A measurement function's page types when its traits say so.
+      const Ref<ShellPage> shellPage = GetShellPage(page);
+      return shellPage && shellPage->PageTraits().typesIntoKeyboard ? shellPage->ActiveKeyboard() : nullptr;
+    }
   }
   if (Ref<ShellPage> shellPage = GetShellPage(page)) return shellPage->ActiveKeyboard();
   Ref<UserControl> p = GetPage(page);

@@ -22,6 +22,10 @@ inline constexpr PageId kRaPage = 10;
 inline constexpr PageId kLeakagePage = 11;
 inline constexpr PageId kPhasePage = 12;
 inline constexpr PageId kVisualInspectionPage = 50;
+// The measurement functions' pages (ids 1 to 12 and 50).
+inline constexpr bool IsFunctionPage(PageId id) {
+  return (id >= kRpe2WirePage && id <= kPhasePage) || id == kVisualInspectionPage;
+}
 // Memory: saving and recall.
 inline constexpr PageId kSaveCustomerMenuPage = 13;
 inline constexpr PageId kSelectCustomerPage = 14;

@@ -1,5 +1,6 @@
 #include "shell/pages.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "shell/shell_page.h"
@@ -47,46 +48,12 @@ std::recursive_mutex& PageSwitchLock() {
 
 bool ValidId(PageId id) { return id >= 0 && id < kPageSlots; }
 
-// The shell's part of the on-show actions of a measurement page.
-// What the navigator itself does for each function page.
-struct FunctionPage {
-  PageId id;
-  bool startsPageTimer;
-  bool setsRunEnded;
-  bool clearsRunning;
-  bool clearsSkipTimeoutOnEntry;
-  // The HV state outputs: idle (69 high, 55 low) while the page is shown,
-  // both low once it is left.
-  bool drivesHvOutputs;
-  // The page uses the port it shares with the printer (SharedPortUse 1 while
-  // shown) and looks for what is plugged in when entered.
-  bool sharesPrinterPort;
-};
-constexpr FunctionPage kFunctionPages[] = {
-    {1, true, true, false, false, false, false},   {2, true, true, false, true, false, false},
-    {3, true, true, false, true, false, false},    {4, false, false, false, true, true, false},
-    {5, false, false, false, true, false, false},  {6, true, false, true, true, false, false},
-    {7, true, false, true, false, false, false},   {8, false, false, false, true, false, false},
-    {9, true, false, true, true, false, true},     {10, true, false, true, true, false, false},
-    {11, false, false, true, true, false, false},  {12, true, false, true, true, false, false},
-    {50, false, false, true, false, false, false},
-};
-
-const FunctionPage* FindFunctionPage(PageId id) {
-  for (const FunctionPage& f : kFunctionPages) {
-    if (f.id == id) return &f;
-  }
-  return nullptr;
-}
-
 void Collapse(const Ref<UserControl>& page, std::u16string_view name) {
   if (!page) return;
   if (auto e = page->FindElement(name)) e->SetVisibility(Visibility::Collapsed);
 }
 
 }  // namespace
-
-bool IsFunctionPage(PageId id) { return (id >= 1 && id <= 12) || id == kVisualInspectionPage; }
 
 int PageSettingValue(PageId id, int settingId) {
   const Ref<ShellPage> page = GetShellPage(id);
@@ -125,6 +92,24 @@ Ref<UserControl> GetPage(PageId id) {
 }
 
 bool IsPageSlotFilled(PageId id) { return GetPage(id) != nullptr; }
+
+void ForEachShellPage(const std::function<void(ShellPage&)>& action) {
+  std::array<Ref<ShellPage>, kPageSlots> pages;
+  {
+    PageTableState& s = State();
+    std::lock_guard<std::mutex> g(s.mutex);
+    pages = s.pages;
+  }
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!pages[i]) continue;
+    // A page kept in two slots hears it once.
+    if (std::find(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(i), pages[i]) !=
+        pages.begin() + static_cast<std::ptrdiff_t>(i)) {
+      continue;
+    }
+    action(*pages[i]);
+  }
+}
 
 Ref<UserControl> CurrentPage() {
   PageTableState& s = State();
@@ -209,8 +194,11 @@ struct PageSwitch {
   Ref<ShellPage> shown;    // the page's interface; empty for a control that is no page
   Ref<ShellPage> left;     // the same of the page left
   bool returning;
-  const FunctionPage* function;
-  const FunctionPage* oldFunction;
+  bool function;           // the page shown is a measurement function's
+  // What the switch does for the page shown and the page left (their
+  // traits; the defaults for a control that is no page).
+  ShellPage::Traits traits;
+  ShellPage::Traits oldTraits;
   bool sharesPort;
 };
 
@@ -222,21 +210,22 @@ PageSwitch DescribeSwitch(PageId id) {
   sw.shown = GetShellPage(id);
   sw.left = GetShellPage(sw.old);
   sw.returning = ReturningToFunctionPage.load();
-  sw.function = FindFunctionPage(id);
-  sw.oldFunction = FindFunctionPage(sw.old);
-  sw.sharesPort = sw.function && sw.function->sharesPrinterPort;
+  sw.function = IsFunctionPage(id);
+  if (sw.shown) sw.traits = sw.shown->PageTraits();
+  if (sw.left) sw.oldTraits = sw.left->PageTraits();
+  sw.sharesPort = sw.function && sw.traits.sharesPrinterPort;
   return sw;
 }
 
-// The HV page is entered with its outputs idle and leaves them both low; then
-// the page left behind is told it is left and the new one that it is being
-// shown.
+// A page that drives the HV outputs is entered with them idle and leaves them
+// both low; then the page left behind is told it is left and the new one that
+// it is being shown.
 void LeaveOldPage(const PageSwitch& sw) {
-  if (sw.function && sw.function->drivesHvOutputs) {
+  if (sw.function && sw.traits.drivesHvOutputs) {
     SetOutput69(true);
     SetOutput55(false);
   }
-  if (sw.oldFunction && sw.oldFunction->drivesHvOutputs) {
+  if (IsFunctionPage(sw.old) && sw.oldTraits.drivesHvOutputs) {
     SetOutput69(false);
     SetOutput55(false);
   }
@@ -251,9 +240,9 @@ void EnterFunctionPage(const PageSwitch& sw) {
   if (sw.sharesPort) SharedPortUse = 1;
   if (sw.shown) sw.shown->OnPageEntered();
   Collapse(sw.page, u"MeasurementAUTOLabel");
-  if (sw.function->clearsSkipTimeoutOnEntry) instrument::Run().SkipNextTimeout = false;
-  // The loop page shares its port with the printer: look for what is
-  // plugged in now.
+  if (sw.traits.clearsSkipTimeoutOnEntry) instrument::Run().SkipNextTimeout = false;
+  // A page sharing its port with the printer looks for what is plugged in
+  // now.
   if (sw.sharesPort) ScanDevices();
   if (!AutoRunMode && !AutoEditMode && PageReloadFlags[sw.id].load() == 1) {
     PageReloadFlags[sw.id] = 0;
@@ -277,7 +266,7 @@ void MakeShown(const PageSwitch& sw) {
 
   instrument::Run().RunEnded = false;
   StopMeasurementPageTimer();
-  if (sw.oldFunction && sw.oldFunction->sharesPrinterPort) SharedPortUse = 0;
+  if (IsFunctionPage(sw.old) && sw.oldTraits.sharesPrinterPort) SharedPortUse = 0;
 
   if (Ref<platform::ui::Grid> host = PageHost()) host->UpdateLayout();
   CurrentPageId = sw.id;
@@ -290,12 +279,11 @@ void RunOnShow(const PageSwitch& sw) {
   if (sw.function) {
     CurrentFunction = sw.id;
     SaveLastFunction(sw.id);
-    if (sw.id == kVisualInspectionPage) SaveLastFunction(sw.id);
     if (sw.sharesPort) SharedPortUse = 1;
     if (sw.shown) sw.shown->OnPageShown();
-    if (sw.function->clearsRunning) run.MeasurementRunning = false;
-    if (sw.function->startsPageTimer) StartMeasurementPageTimer();
-    if (sw.function->setsRunEnded) run.RunEnded = true;
+    if (sw.traits.clearsRunningOnShow) run.MeasurementRunning = false;
+    if (sw.traits.startsPageTimerOnShow) StartMeasurementPageTimer();
+    if (sw.traits.endsRunOnShow) run.RunEnded = true;
   } else {
     if (sw.id == kAutoMenuPage && AutoRunMode) SaveLastFunction(kAutoMenuPage);
     if (sw.shown) sw.shown->OnPageShown();

@@ -29,9 +29,6 @@
 
 class ShellPage;
 
-// Ids 1 to 12 and 50.
-bool IsFunctionPage(PageId id);
-
 // The id of the shown page. Written only by ShowPage.
 extern std::atomic<int> CurrentPageId;
 // Runs `action` while page `id` is the shown one, holding off page switches
@@ -71,6 +68,10 @@ platform::ui::Ref<platform::ui::UserControl> GetPage(PageId id);
 // is no page (the BootScreen, the overlays).
 platform::ui::Ref<ShellPage> GetShellPage(PageId id);
 bool IsPageSlotFilled(PageId id);
+// Calls action on every page in slot order, each page once, without holding
+// the table: what the program tells all pages alike (a page it does not
+// concern ignores it). Any thread.
+void ForEachShellPage(const std::function<void(ShellPage&)>& action);
 // The control of the shown page (empty when its slot is empty).
 platform::ui::Ref<platform::ui::UserControl> CurrentPage();
 // Start-up: the shown page becomes page id without a switch.
@@ -86,8 +87,8 @@ platform::ui::Ref<platform::ui::Grid> PageHost();
 void ShowPage(PageId id);
 
 // The outputs the shell drives: the high-voltage state outputs (69 and 55
-// on the Q57 hardware; the navigator puts them idle when page 4 is shown and
-// low when it is left) and the speaker (45). Without an installed set the
+// on the Q57 hardware; the navigator puts them idle when a page whose traits
+// drive them is shown and low when it is left) and the speaker (45). Without an installed set the
 // Q57 pins are written directly and the CEDDK hardware's left alone; the
 // front-panel key object installs its own once it exists.
 struct PanelOutputs {

@@ -43,14 +43,14 @@ void DisablePanelSpeaker() {
   }
 }
 
-bool IsKeyLockedOnPage(int pageId) { return (pageId >= 13 && pageId <= 16) || pageId == 22; }
+bool IsKeyLockedOnPage(int pageId) {
+  return (pageId >= kSaveCustomerMenuPage && pageId <= kSelectDepartmentPage) || pageId == kSaveCommentPage;
+}
 
-void PassSafetyCodeToHvPage(int code) {
+void PassSafetyCode(ShellPage& page, int code) {
   // The page's status-code handler, not its reading handler: only the
   // former knows the safety codes and shows their texts.
-  const auto page = GetShellPage(instrument::kHvFlash);
-  if (!page) return;
   instrument::BoardMessage message;
   message.SetCode(code);
-  page->OnBoardIntermediate(message);
+  page.OnBoardIntermediate(message);
 }

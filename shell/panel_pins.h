@@ -13,6 +13,8 @@
 
 #include "platform/gpio/gpio.h"
 
+class ShellPage;
+
 // Q57 pins.
 namespace q57_pin {
 inline constexpr std::uint32_t kExit = 19, kMenu = 21, kRecall = 23, kFunction = 25, kSave = 27, kStart = 29;
@@ -51,6 +53,6 @@ void DisablePanelSpeaker();
 // The save pages (13 to 16, 22): RECALL, the function-menu key and MENU
 // refuse there.
 bool IsKeyLockedOnPage(int pageId);
-// Hands a safety code (798 during a test, 799 at its start) to the HV page's
+// Hands a safety code (798 during a test, 799 at its start) to the page's
 // board-message handler, which shows its text.
-void PassSafetyCodeToHvPage(int code);
+void PassSafetyCode(ShellPage& page, int code);

@@ -1,6 +1,7 @@
 #include "shell/shell_page.h"
 
 #include "shell/date_time.h"
+#include "store/program_state.h"
 
 void ShellPage::OnDateTimeTimer() {
   if (auto clock = FindName<DateTime>(u"DateTime")) clock->ShowNow();
@@ -8,6 +9,10 @@ void ShellPage::OnDateTimeTimer() {
 
 std::shared_ptr<TypedKeyTarget> ShellPage::ActiveKeyboard() {
   return std::dynamic_pointer_cast<TypedKeyTarget>(FindName<platform::ui::UserControl>(u"QWERTYKeyboard"));
+}
+
+void MeasurementPage::OnEnterKeyTyped() {
+  if (AutoEditMode) CompleteAutoStep();
 }
 
 void RegisterMeasurementRun(PageId id, MeasurementPage& page) {

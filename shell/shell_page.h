@@ -94,6 +94,29 @@ class ShellPage : public platform::ui::UserControl {
   // What the shell asks of the page before it acts on a key: fixed for the
   // page's life.
   struct Traits {
+    // -- The switch, the safety input and the typed keys --
+    // What the switch to a measurement function's page does besides the
+    // page's own hooks (pages.h): on show, the measurement-page timer
+    // started, the run counted as ended, the running flag cleared; on entry,
+    // the board's next time-out taken again.
+    bool startsPageTimerOnShow = false;
+    bool endsRunOnShow = false;
+    bool clearsRunningOnShow = false;
+    bool clearsSkipTimeoutOnEntry = false;
+    // The HV state outputs: idle (69 high, 55 low) while the page is shown,
+    // both low once it is left.
+    bool drivesHvOutputs = false;
+    // The page uses the port it shares with the printer (SharedPortUse 1
+    // while shown) and looks for what is plugged in when entered.
+    bool sharesPrinterPort = false;
+    // The safety input guards the page's run: a START press waits while the
+    // run is on, and with SAFETY set an open input stops a run at 1000 V or
+    // more (hard_keys.h).
+    bool safetyInputGuardsRun = false;
+    // Typed keys go to the page's keyboard (ActiveKeyboard) as on the
+    // shell's own typing pages (keyboard_input.h).
+    bool typesIntoKeyboard = false;
+    // -- The keys --
     // START, its release and EXIT are the page's own (OnOwnStartKey,
     // OnOwnStartRelease, OnOwnExitKey), once the shell's common refusals
     // have passed.
@@ -246,6 +269,9 @@ class MeasurementPage : public ShellPage {
   void ResetResultDisplay() override = 0;
   void StopPageMeasurement() override = 0;
   void EnableAfterAutoStep() override = 0;
+  // Enter on a measurement page completes the auto-test step being built
+  // (CompleteAutoStep) and does nothing otherwise.
+  void OnEnterKeyTyped() override;
 
   // ---- Run control (RunRoutines) ----
   // True when started; false refuses the start.

@@ -52,12 +52,12 @@ void ShellRunShell::PlayButtonSound() { ::PlayButtonSound(); }
 
 instrument::LnMeasValues* ShellRunShell::LnMeas() {
   // Pages live for the whole run, so the store outlives every caller.
-  auto page = std::dynamic_pointer_cast<::LNMeas>(GetPage(38));
+  auto page = std::dynamic_pointer_cast<::LNMeas>(GetPage(kLnMeasPage));
   return page ? &page->Values() : nullptr;
 }
 
 void ShellRunShell::WithdrawRcdTypeB() {
-  if (const auto page = GetShellPage(kRcdPage)) page->WithdrawTypeB();
+  ForEachShellPage([](ShellPage& page) { page.WithdrawTypeB(); });
 }
 std::u16string ShellRunShell::HardwareVersion() {
   Ref<platform::ui::UserControl> page = GetPage(kTesterInfoPage);
@@ -68,20 +68,23 @@ std::u16string ShellRunShell::HardwareVersion() {
 
 void ShellDispatchHooks::SetFirmwareMPart(int value) { PassFirmwarePart(kTesterInfoPage, 0, value); }
 void ShellDispatchHooks::SetFirmwareVPart(int value) { PassFirmwarePart(kTesterInfoPage, 1, value); }
-int ShellRunShell::LeakMode() {
-  const auto page = GetShellPage(kLeakagePage);
+namespace {
+
+// Run control asks for a mode only to pick the read request of the function
+// it polls, which is the current function: that page's mode is the one meant.
+int CurrentFunctionMode() {
+  const auto page = GetShellPage(::CurrentFunction.load());
   return page ? page->MeasuringMode() : 0;
 }
 
-int ShellRunShell::ZlineMode() {
-  const auto page = GetShellPage(kLoopPage);
-  return page ? page->MeasuringMode() : 0;
-}
+}  // namespace
+
+int ShellRunShell::LeakMode() { return CurrentFunctionMode(); }
+
+int ShellRunShell::ZlineMode() { return CurrentFunctionMode(); }
 
 void ShellRunShell::ShowPhaseToPhaseVariant() {
-  for (PageId id : {kPowerPage, kLeakagePage}) {
-    if (const auto page = GetShellPage(id)) page->ShowPhaseToPhaseVariant();
-  }
+  ForEachShellPage([](ShellPage& page) { page.ShowPhaseToPhaseVariant(); });
 }
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {

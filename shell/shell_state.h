@@ -35,15 +35,16 @@ class ShellRunShell : public instrument::RunShell {
   void PlayButtonSound() override;
   // The store of the LNMeas page (38), or null while it does not exist.
   instrument::LnMeasValues* LnMeas() override;
-  // The RCD page (8) withdraws type B.
+  // Every page withdraws type B (the RCD page's WithdrawTypeB).
   void WithdrawRcdTypeB() override;
   // The tester information page's (37) `HardWare` text; empty without it.
   std::u16string HardwareVersion() override;
-  // The leakage page's mode (its row's mode), 0 without the page.
+  // Both ask the mode of the current function's page (its MeasuringMode):
+  // run control polls the current function and asks the mode of no other.
+  // 0 without the page.
   int LeakMode() override;
-  // The loop page's mode (its row's mode), 0 without the page.
   int ZlineMode() override;
-  // The pages' part of the reduced variant (their phaseToPhaseVariant: the
+  // Every page's part of the reduced variant (ShowPhaseToPhaseVariant: the
   // power page's RCDPOL and the leakage page's polarity tab show "P-P").
   void ShowPhaseToPhaseVariant() override;
 };

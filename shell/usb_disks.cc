@@ -61,8 +61,8 @@ void ShowModeMessage(std::u16string_view text) {
   w->RefreshOkButton();
 }
 
-void UpdateRcdModeButtons() {
-  if (Ref<ShellPage> page = GetShellPage(kRcdPage)) page->UpdateModeButtons();
+void UpdatePageModeButtons() {
+  ForEachShellPage([](ShellPage& page) { page.UpdateModeButtons(); });
 }
 
 // A marker is a plain file of the disk: a link there could name any of the
@@ -73,13 +73,13 @@ bool MarkerOpens(std::u16string_view name) {
 }
 
 // The service marker, else the calibration marker.
-void CheckModeMarkers(bool updateRcdPage) {
+void CheckModeMarkers(bool updateModeButtons) {
   if (MarkerOpens(u"service.a")) {
     ApplyServiceLimits();
     PlaySaveSound();
     ServiceMode = true;
     ShowModeMessage(u"SERVICE MODE ENABLED");
-    if (updateRcdPage) UpdateRcdModeButtons();
+    if (updateModeButtons) UpdatePageModeButtons();
   } else if (MarkerOpens(u"usbcalib.a")) {
     UsbCalibMode = true;
     ShowModeMessage(u"USB CALIB ENABLED");

@@ -244,6 +244,9 @@ class RpeMeasurementPage : public RpePage {
 
 class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
  public:
+  Traits PageTraits() const override {
+    return {.startsPageTimerOnShow = true, .endsRunOnShow = true, .clearsSkipTimeoutOnEntry = true};
+  }
   static constexpr PageId kPageId = kRpe4WirePage;
   Rpe4WireUI();
   ~Rpe4WireUI() override;
@@ -352,6 +355,7 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
 
 class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
  public:
+  Traits PageTraits() const override { return {.startsPageTimerOnShow = true, .endsRunOnShow = true}; }
   static constexpr PageId kPageId = kRpe2WirePage;
   Rpe2WireUI();
   ~Rpe2WireUI() override;

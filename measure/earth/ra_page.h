@@ -42,6 +42,9 @@ namespace earth {
 
 class RAMeasurement : public MeasurementPage {
  public:
+  Traits PageTraits() const override {
+    return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true};
+  }
   static constexpr PageId kPageId = kRaPage;
   RAMeasurement();
   ~RAMeasurement() override;

@@ -72,7 +72,7 @@ int HVFlashUI::OnOwnStartKey() {
     // A failed safety-input check: the page shows it as the board's 799,
     // with its voltage and result cleared; nothing starts.
     ClearRunDisplay();
-    PassSafetyCodeToHvPage(kHvKeysSafetyStartCode);
+    PassSafetyCode(*this, kHvKeysSafetyStartCode);
     return 0;
   }
   // SAFETY as the SAFETY page holds it for this run.

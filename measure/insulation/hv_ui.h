@@ -76,10 +76,15 @@ class HVFlashUI : public MeasurementPage {
   void ResetResultDisplay() override;
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableTabs(); }
-  void OnEnterKeyTyped() override { OnPasswordEnter(); }
   // START, its release and EXIT are the page's own (hv_keys.cc): the
   // password, the probe choice, READY and the hold-to-run test.
-  Traits PageTraits() const override { return {.ownsStartAndExit = true, .quietWhileRunning = true}; }
+  Traits PageTraits() const override {
+    return {.clearsSkipTimeoutOnEntry = true,
+            .drivesHvOutputs = true,
+            .safetyInputGuardsRun = true,
+            .ownsStartAndExit = true,
+            .quietWhileRunning = true};
+  }
   int OnOwnStartKey() override;
   void OnOwnStartRelease() override;
   void OnOwnExitKey() override;

@@ -670,10 +670,6 @@ bool ZlineLoopUI::OnExitKey() {
   return false;
 }
 
-void ZlineLoopUI::OnEnterKeyTyped() {
-  if (AutoEditMode) CompleteAutoStep();
-}
-
 // ---- The adapter link -----------------------------------------------------------
 
 void ZlineLoopUI::InstallAdapterHooks() {
@@ -682,6 +678,7 @@ void ZlineLoopUI::InstallAdapterHooks() {
   auto self = std::static_pointer_cast<ZlineLoopUI>(shared_from_this());
   std::weak_ptr<ZlineLoopUI> weak = self;
   link->UpdateHooks([weak](instrument::LoopAdapterHooks& h) {
+    h.loopPageShown = [] { return CurrentPageId.load() == kLoopPage; };
     h.loopMode = [weak] {
       auto page = weak.lock();
       return page ? page->GetMode() : 0;

@@ -60,6 +60,9 @@ extern std::atomic<float> LoopResultValue;
 
 class ZlineLoopUI : public MeasurementPage {
  public:
+  Traits PageTraits() const override {
+    return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true, .sharesPrinterPort = true};
+  }
   static constexpr PageId kPageId = kLoopPage;
   ZlineLoopUI();
   ~ZlineLoopUI() override;
@@ -88,7 +91,6 @@ class ZlineLoopUI : public MeasurementPage {
   void ResetResultDisplay() override;
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableButtons(); }
-  void OnEnterKeyTyped() override;
   bool StartRun() override;
   bool StopRun() override;
   void OnRunMessage(instrument::BoardMessage& message) override { OnBoardError(message); }

@@ -52,6 +52,7 @@ inline constexpr int kPowerLimitMenuId = 5, kPeLimitMenuId = 10045, kTimerMenuId
 
 class PUIsocUI : public MeasurementPage {
  public:
+  Traits PageTraits() const override { return {.clearsSkipTimeoutOnEntry = true}; }
   static constexpr PageId kPageId = kPowerPage;
   PUIsocUI();
   ~PUIsocUI() override;

@@ -61,6 +61,7 @@ inline constexpr int kTypeSetting = 9, kModeSetting = 10, kIdnSetting = 11, kPol
 
 class RCDUI : public MeasurementPage {
  public:
+  Traits PageTraits() const override { return {.clearsSkipTimeoutOnEntry = true}; }
   static constexpr PageId kPageId = kRcdPage;
   RCDUI();
   ~RCDUI() override;

@@ -58,7 +58,7 @@ void Send(std::string_view frame) { ::BoardLink().SendText(frame); }
 class LeakLimitPolicy : public SetLimitPolicy {
  public:
   bool FiftyBoundary() override {
-    return Controls().CurrentPageId() == kLeakagePage && Controls().LeakageMode() == LeakCurrent::kSocketMode;
+    return Controls().CurrentPageId() == kLeakagePage && Controls().PageMode(kLeakagePage) == LeakCurrent::kSocketMode;
   }
 };
 
@@ -72,7 +72,8 @@ std::shared_ptr<SetLimitPolicy> LeakLimits() {
 class LeakBoxPolicy : public ResultBoxPolicy {
  public:
   bool LooksUpRoundedValue() override {
-    return !(Controls().CurrentPageId() == kLeakagePage && Controls().LeakageMode() == LeakCurrent::kSocketMode);
+    return !(Controls().CurrentPageId() == kLeakagePage &&
+             Controls().PageMode(kLeakagePage) == LeakCurrent::kSocketMode);
   }
 };
 

@@ -51,6 +51,9 @@ inline void DressAutoRowResult(const AutoResultRow& row, int state) {
 
 class Rot3PUI : public MeasurementPage {
  public:
+  Traits PageTraits() const override {
+    return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true};
+  }
   static constexpr PageId kPageId = kPhasePage;
   static constexpr int kReferenceSetting = 41;
 
@@ -138,6 +141,9 @@ class Rot3PUI : public MeasurementPage {
 
 class IleakClampUI : public MeasurementPage {
  public:
+  Traits PageTraits() const override {
+    return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true};
+  }
   static constexpr PageId kPageId = kClampPage;
   static constexpr int kRangeSetting = 28;
 
@@ -238,6 +244,7 @@ UresRunState& UresRun();
 
 class UresTresUI : public MeasurementPage {
  public:
+  Traits PageTraits() const override { return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true}; }
   static constexpr PageId kPageId = kUresPage;
   static constexpr int kModeSetting = 19, kVoltageLimitSetting = 20, kTimeLimitSetting = 21,
                        kConnectionSetting = 40, kNominalVoltageSetting = 54;
@@ -337,6 +344,7 @@ std::string_view GetLeakStartMessage(int polarity);
 
 class LeakCurrent : public MeasurementPage {
  public:
+  Traits PageTraits() const override { return {.clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true}; }
   static constexpr PageId kPageId = kLeakagePage;
   static constexpr int kModeSetting = 77, kRangeSetting = 78, kPolaritySetting = 79;
   static constexpr int kClampMode = 15, kSocketMode = 16;

@@ -40,6 +40,7 @@ namespace visual {
 
 class VisualInsp : public MeasurementPage {
  public:
+  Traits PageTraits() const override { return {.clearsRunningOnShow = true, .typesIntoKeyboard = true}; }
   static constexpr PageId kPageId = kVisualInspectionPage;
   // The part name until one is entered.
   static constexpr int kNoPartTextId = 325;

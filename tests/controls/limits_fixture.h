@@ -23,6 +23,7 @@
 #include "app/registration.h"
 #include "shell/status_icon.h"
 #include "controls/page_helpers.h"
+#include "shell/page_ids.h"
 #include "controls/result_box.h"
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
@@ -52,14 +53,18 @@ using platform::ui::Ref;
 class RecordingHost : public ControlsHost {
  public:
   int CurrentPageId() override { return page.load(); }
-  int LeakageMode() override { return leakMode.load(); }
-  int HvMode() override { return hvMode.load(); }
+  int PageMode(int pageId) override {
+    if (pageId == kLeakagePage) return leakMode.load();
+    if (pageId == kHvPage) return hvMode.load();
+    return -1;
+  }
   int PageSetting(int pageId, int settingId) override {
     std::lock_guard<std::mutex> g(mutex);
     auto it = settings.find({pageId, settingId});
     return it == settings.end() ? -1 : it->second;
   }
-  Ref<SetTimerButton> HvTimerControl(std::u16string_view name) override {
+  Ref<SetTimerButton> PageTimerControl(int pageId, std::u16string_view name) override {
+    if (pageId != kHvPage) return nullptr;
     std::lock_guard<std::mutex> g(mutex);
     auto it = hvTimers.find(std::u16string(name));
     return it == hvTimers.end() ? nullptr : it->second;
@@ -100,7 +105,7 @@ class RecordingHost : public ControlsHost {
 // controls' host.
 class LeakagePagePolicy : public SetLimitPolicy {
  public:
-  bool FiftyBoundary() override { return Controls().CurrentPageId() == 11 && Controls().LeakageMode() == 16; }
+  bool FiftyBoundary() override { return Controls().CurrentPageId() == 11 && Controls().PageMode(11) == 16; }
 };
 
 class LimitsTest : public testing_support::TempRootTest {

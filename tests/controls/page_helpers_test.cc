@@ -108,7 +108,7 @@ TEST_F(PageHelpersTest, TheDefaultHostReadsWhatThePagesInstalled) {
   limit->SetPolicy(std::make_shared<LeakagePagePolicy>());
   limit->SetValue(50.0f);
   CurrentPageId = 11;
-  EXPECT_EQ(Controls().LeakageMode(), -1) << "no leakage page yet";
+  EXPECT_EQ(Controls().PageMode(11), -1) << "no leakage page yet";
   EXPECT_FLOAT_EQ(limit->GetValue(), 50.0f);
 
   int mode = 16;
@@ -122,14 +122,14 @@ TEST_F(PageHelpersTest, TheDefaultHostReadsWhatThePagesInstalled) {
                                             return name == u"Ramp50Button" ? timer : nullptr;
                                           }});
   SetPageControlState(1, PageControlState{nullptr, [](int id) { return id == 59 ? 2 : -1; }, nullptr});
-  EXPECT_EQ(Controls().HvMode(), 10);
-  EXPECT_EQ(Controls().HvTimerControl(u"Ramp50Button"), timer);
-  EXPECT_EQ(Controls().HvTimerControl(u"TimerButtonButton"), nullptr);
+  EXPECT_EQ(Controls().PageMode(4), 10);
+  EXPECT_EQ(Controls().PageTimerControl(4, u"Ramp50Button"), timer);
+  EXPECT_EQ(Controls().PageTimerControl(4, u"TimerButtonButton"), nullptr);
   EXPECT_EQ(Controls().PageSetting(1, 59), 2);
   EXPECT_EQ(Controls().PageSetting(2, 56), -1);
 
   for (int page : {1, 4, 11}) SetPageControlState(page, {});
-  EXPECT_EQ(Controls().HvMode(), -1);
+  EXPECT_EQ(Controls().PageMode(4), -1);
   ResetPageTable();
 }
 

@@ -269,8 +269,8 @@ class HvEditorsPolicy : public SetTimerButtonPolicy {
  public:
   explicit HvEditorsPolicy(RecordingHost& host) : host_(host) {}
   Ref<SetTimerButton> EditorToClose() override {
-    if (host_.HvMode() == 10) return host_.HvTimerControl(u"Ramp50Button");
-    if (host_.HvMode() == 17) return host_.HvTimerControl(u"TimerButtonButton");
+    if (host_.PageMode(kHvPage) == 10) return host_.PageTimerControl(kHvPage, u"Ramp50Button");
+    if (host_.PageMode(kHvPage) == 17) return host_.PageTimerControl(kHvPage, u"TimerButtonButton");
     return nullptr;
   }
 

@@ -189,7 +189,7 @@ class LoopAdapterLinkTest : public testing::DeviceRootTest {
     AdapterStopRequested = false;
     link_ = std::make_unique<LoopAdapterLink>();
     LoopAdapterHooks hooks;
-    hooks.shownPage = [] { return 9; };
+    hooks.loopPageShown = [] { return true; };
     hooks.loopMode = [this] { return shell_.mode.load(); };
     hooks.handToPage = [this](int code) {
       recorder_.Add("page " + std::to_string(code));

@@ -334,6 +334,7 @@ TEST_P(KeyPollOnBothBuilds, TheBluetoothLinkIsReportedOncePerChange) {
 // of the same pass falls: before the stop on CEDDK, after it on Q57.
 TEST_P(KeyPollOnBothBuilds, TheSafetyStopAndTheBluetoothReportKeepTheirBuildsOrder) {
   KeyAnswers hv;
+  hv.traits.safetyInputGuardsRun = true;
   hv.testVoltageAtLeast1000V = [](UserControl&) { return true; };
   AddPage(4, hv);
   HoldSetting(kSelectProbeModePage, 48, 1);
@@ -375,6 +376,7 @@ TEST_F(CeddkKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn
                         {4, 0, true, 1, false}, {3, 1, true, 1, false}};
   auto atLeast1000V = std::make_shared<bool>(false);
   KeyAnswers hv;
+  hv.traits.safetyInputGuardsRun = true;
   hv.testVoltageAtLeast1000V = [atLeast1000V](UserControl&) { return *atLeast1000V; };
   AddPage(4, hv);
   AddPage(3);

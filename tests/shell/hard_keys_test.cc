@@ -192,7 +192,9 @@ TEST_F(HardKeysTest, FirstPollAfterKeysIgnoredReleasesBothStartKeys) {
 }
 
 TEST_F(HardKeysTest, StartDuringAnHvRunIsTakenWhenTheRunEnds) {
-  AddPage(4, RecordOwnStart());
+  KeyAnswers owner = RecordOwnStart();
+  owner.traits.safetyInputGuardsRun = true;
+  AddPage(4, owner);
   Show(4);
   Construct();
   Polls(2);
@@ -217,6 +219,7 @@ TEST_F(HardKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn)
                         {4, 0, true, 1, false},  {3, 1, true, 1, false}};
   auto atLeast1000V = std::make_shared<bool>(false);
   KeyAnswers hv;
+  hv.traits.safetyInputGuardsRun = true;
   hv.testVoltageAtLeast1000V = [atLeast1000V](UserControl&) { return *atLeast1000V; };
   AddPage(4, hv);
   AddPage(3);

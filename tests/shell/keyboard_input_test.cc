@@ -119,9 +119,9 @@ TEST_F(KeyboardInputTest, EnterGoesToThePagesOwnOperation) {
   const EnterCase cases[] = {
       {14, false, {"14:enterKey"}, false},
       {45, false, {"45:enterKey"}, false},
-      {1, false, {}, false},
-      {1, true, {"1:completeAutoStep"}, false},
-      {4, true, {"4:typed 90", "4:completeAutoStep"}, false},
+      {1, false, {"1:enterKey"}, false},
+      {1, true, {"1:enterKey"}, false},
+      {4, true, {"4:typed 90", "4:enterKey"}, false},
       {13, false, {}, true},
   };
   RecordRules(4, [](NavPage& p) { p.notesMoments = true; });

@@ -91,6 +91,9 @@ class ShellTestPage : public ShellPage {
 
   // Runs after the page's on-show step, recording or not.
   std::function<void()> onShow;
+  // What the page asks of the switch (a measurement page's traits).
+  Traits traits;
+  Traits PageTraits() const override { return traits; }
 
  private:
   bool Note(const char* what) {
@@ -145,10 +148,12 @@ class ShellTest : public testing_support::TempRootTest {
     SetPageHost(mainPage->HostGrid());
   }
 
-  // A test page in slot id, collapsed in HostGrid as start-up leaves pages.
-  Ref<UserControl> AddPage(PageId id) {
+  // A test page in slot id, collapsed in HostGrid as start-up leaves pages,
+  // with the traits given.
+  Ref<UserControl> AddPage(PageId id, ShellPage::Traits traits = {}) {
     Ref<UserControl> page;
     EXPECT_EQ(app_->CreateUserControl(kTestPageId, &page), platform::S_OK);
+    if (auto testPage = std::dynamic_pointer_cast<ShellTestPage>(page)) testPage->traits = traits;
     page->SetVisibility(Visibility::Collapsed);
     if (auto grid = PageHost()) grid->AddChild(page);
     SetPage(id, page);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "shell/pages.h"
+#include "shell/shell_state.h"
+#include "store/program_state.h"
 
 namespace {
 
@@ -31,6 +33,33 @@ class NotesPage : public ShellPage {
 
 // A page that overrides nothing.
 class BarePage : public ShellPage {};
+
+// A measurement page that overrides only what it must, noting the auto-test
+// step's completion and answering a mode.
+class StepPage : public MeasurementPage {
+ public:
+  void OnPageEntered() override {}
+  void ReloadParameters() override {}
+  void OnPageShown() override {}
+  void OnTimerProgressStep() override {}
+  void ApplyPageLanguage() override {}
+  void OnBoardResult(instrument::BoardMessage) override {}
+  bool OnExitKeyPressed() override { return false; }
+  bool HasResultToSave() override { return false; }
+  void OnSelectMeasurementTab() override {}
+  int SaveResultFor(const std::shared_ptr<Customer>&) override { return 0; }
+  void ResetResultDisplay() override {}
+  void StopPageMeasurement() override {}
+  void EnableAfterAutoStep() override {}
+  bool StartRun() override { return true; }
+  bool StopRun() override { return false; }
+  void OnRunMessage(instrument::BoardMessage&) override {}
+  void OnRunEnded() override {}
+  void CompleteAutoStep() override { ++completed; }
+  int MeasuringMode() override { return mode; }
+  int completed = 0;
+  int mode = 0;
+};
 
 class ShellPageTableTest : public testing::Test {
  protected:
@@ -70,6 +99,45 @@ TEST_F(ShellPageTableTest, AControlThatIsNoPageGetsTheDefaults) {
   EXPECT_EQ(CurrentPageId.load(), kSelectProbeModePage);
 }
 
+TEST_F(ShellPageTableTest, WhatAllPagesAreToldReachesEachPageOnce) {
+  auto setup = std::make_shared<NotesPage>();
+  auto memory = std::make_shared<NotesPage>();
+  SetPage(kSetupMenuPage, setup);
+  SetPage(kMemoryMenuPage, memory);
+  SetPage(kMainMenuPage, memory);  // one page in two slots
+  SetPage(kSelectProbeModePage, std::make_shared<platform::ui::UserControl>());
+  std::vector<ShellPage*> told;
+  ForEachShellPage([&](ShellPage& page) { told.push_back(&page); });
+  // Slot order: the main menu (24) before the setup menu (26).
+  EXPECT_EQ(told, (std::vector<ShellPage*>{memory.get(), setup.get()}));
+}
+
+TEST_F(ShellPageTableTest, RunControlReadsTheModeOfTheCurrentFunctionsPage) {
+  auto loop = std::make_shared<StepPage>();
+  auto leakage = std::make_shared<StepPage>();
+  loop->mode = 12;
+  leakage->mode = 16;
+  SetPage(kLoopPage, loop);
+  SetPage(kLeakagePage, leakage);
+  ShowPage(kLoopPage);
+  EXPECT_EQ(TheRunShell().ZlineMode(), 12);
+  ShowPage(kLeakagePage);
+  EXPECT_EQ(TheRunShell().LeakMode(), 16);
+  ShowPage(kSetupMenuPage);
+  EXPECT_EQ(TheRunShell().LeakMode(), 16) << "the function stays current on a menu";
+}
+
+TEST(MeasurementPageEnter, CompletesTheStepOnlyWhileAnAutoTestIsBuilt) {
+  StepPage page;
+  AutoEditMode = false;
+  page.OnEnterKeyTyped();
+  EXPECT_EQ(page.completed, 0) << "Enter outside the step editor completed a step";
+  AutoEditMode = true;
+  page.OnEnterKeyTyped();
+  AutoEditMode = false;
+  EXPECT_EQ(page.completed, 1);
+}
+
 TEST(ShellPage, AMemberLeftAloneAnswersAsThePageHadNone) {
   BarePage page;
   EXPECT_FALSE(page.OnExitKeyPressed()) << "EXIT not handled: a function page leaves for the BootScreen";
@@ -79,6 +147,11 @@ TEST(ShellPage, AMemberLeftAloneAnswersAsThePageHadNone) {
   EXPECT_EQ(page.SequenceStep(), -1);
   EXPECT_FALSE(page.PageTraits().ownsStartAndExit) << "START and EXIT are the shell's";
   EXPECT_FALSE(page.PageTraits().quietWhileRunning);
+  EXPECT_FALSE(page.PageTraits().startsPageTimerOnShow) << "the switch does nothing a page did not ask for";
+  EXPECT_FALSE(page.PageTraits().drivesHvOutputs);
+  EXPECT_FALSE(page.PageTraits().sharesPrinterPort);
+  EXPECT_FALSE(page.PageTraits().safetyInputGuardsRun);
+  EXPECT_FALSE(page.PageTraits().typesIntoKeyboard);
   EXPECT_EQ(page.OnOwnStartKey(), 0) << "no run started";
   EXPECT_FALSE(page.RefusesSaveKey(true));
   EXPECT_FALSE(page.RefusesStoredSave());

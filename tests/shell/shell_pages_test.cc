@@ -21,6 +21,7 @@ struct SwitchCase {
   PageId shown;
   int function;       // CurrentFunction afterwards
   int lastFunction;   // SettingID 33 afterwards
+  bool timerTrait;    // the shown page's traits start the page timer
   bool pageTimer;     // window timer 1032 running afterwards
 };
 
@@ -29,7 +30,7 @@ class ShowPageSwitchTest : public ShowPageTest, public testing::WithParamInterfa
 TEST_P(ShowPageSwitchTest, SetsFunctionLastFunctionAndPageTimer) {
   const SwitchCase c = GetParam();
   AddPage(c.before);
-  AddPage(c.shown);
+  AddPage(c.shown, {.startsPageTimerOnShow = c.timerTrait});
   ShowPage(c.before);
   ShowPage(c.shown);
   EXPECT_EQ(CurrentPageId.load(), c.shown);
@@ -40,18 +41,20 @@ TEST_P(ShowPageSwitchTest, SetsFunctionLastFunctionAndPageTimer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, ShowPageSwitchTest,
-    testing::Values(SwitchCase{3, 13, 3, 3, false},  // save page keeps the function
-                    SwitchCase{3, 17, 3, 3, false},  // recall
-                    SwitchCase{3, 24, 3, 3, false},  // main menu
-                    SwitchCase{3, 49, 3, 3, false},  // auto tests never change it
-                    SwitchCase{3, 50, 50, 50, false},
-                    SwitchCase{13, 1, 1, 1, true},
-                    SwitchCase{13, 4, 4, 4, false},
-                    SwitchCase{13, 5, 5, 5, false},
-                    SwitchCase{13, 6, 6, 6, true},
-                    SwitchCase{13, 8, 8, 8, false},
-                    SwitchCase{13, 11, 11, 11, false},
-                    SwitchCase{13, 12, 12, 12, true}),
+    // A page that is no measurement function's is shown without the
+    // function's on-show actions, whatever its traits.
+    testing::Values(SwitchCase{3, 13, 3, 3, true, false},  // save page keeps the function
+                    SwitchCase{3, 17, 3, 3, true, false},  // recall
+                    SwitchCase{3, 24, 3, 3, true, false},  // main menu
+                    SwitchCase{3, 49, 3, 3, true, false},  // auto tests never change it
+                    SwitchCase{3, 50, 50, 50, false, false},
+                    SwitchCase{13, 1, 1, 1, true, true},
+                    SwitchCase{13, 4, 4, 4, false, false},
+                    SwitchCase{13, 5, 5, 5, false, false},
+                    SwitchCase{13, 6, 6, 6, true, true},
+                    SwitchCase{13, 8, 8, 8, false, false},
+                    SwitchCase{13, 11, 11, 11, false, false},
+                    SwitchCase{13, 12, 12, 12, true, true}),
     [](const auto& info) {
       return "From" + std::to_string(info.param.before) + "To" + std::to_string(info.param.shown);
     });
@@ -108,7 +111,7 @@ TEST_F(ShowPageTest, ReturnKeepsTheResultAndTheFunction) {
 }
 
 TEST_F(ShowPageTest, ReturnFromTheMainMenuRunsTheOnShowActions) {
-  AddPage(1);
+  AddPage(1, {.startsPageTimerOnShow = true});
   AddPage(24);
   RecordHooks(1);
   ShowPage(24);
@@ -196,7 +199,7 @@ TEST_F(ShowPageTest, AutoMenuStoresNothingInRunMode) {
 }
 
 TEST_F(ShowPageTest, HvOutputsIdleOnEnteringPageFourAndLowOnLeaving) {
-  AddPage(4);
+  AddPage(4, {.drivesHvOutputs = true});
   AddPage(1);
   platform::SetPinLevel(69, 0);
   platform::SetPinLevel(55, 1);
@@ -212,7 +215,7 @@ TEST_F(ShowPageTest, HvOutputsIdleOnEnteringPageFourAndLowOnLeaving) {
 
 TEST_F(ShowPageTest, CeddkHardwareLeavesTheHvPinsAlone) {
   platform::SetCeddkHardware(true);
-  AddPage(4);
+  AddPage(4, {.drivesHvOutputs = true});
   AddPage(1);
   platform::SetPinLevel(69, 0);
   platform::SetPinLevel(55, 1);
@@ -223,7 +226,7 @@ TEST_F(ShowPageTest, CeddkHardwareLeavesTheHvPinsAlone) {
 }
 
 TEST_F(ShowPageTest, LoopPageHoldsTheSharedPortWhileShown) {
-  AddPage(9);
+  AddPage(9, {.sharesPrinterPort = true});
   AddPage(13);
   ShowPage(9);
   EXPECT_EQ(SharedPortUse.load(), 1);
@@ -232,8 +235,8 @@ TEST_F(ShowPageTest, LoopPageHoldsTheSharedPortWhileShown) {
 }
 
 TEST_F(ShowPageTest, RunFlagsFollowThePage) {
-  AddPage(1);
-  AddPage(6);
+  AddPage(1, {.endsRunOnShow = true});
+  AddPage(6, {.startsPageTimerOnShow = true, .clearsRunningOnShow = true});
   instrument::Run().MeasurementRunning = true;
   ShowPage(1);
   EXPECT_TRUE(instrument::Run().RunEnded);

@@ -21,8 +21,12 @@ class WindowTimerTest : public ShellTest {
 };
 
 TEST_F(WindowTimerTest, PageTimerRunsOnlyOnThePagesThatStartIt) {
-  for (PageId id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 50}) AddPage(id);
   const std::vector<PageId> starting = {1, 2, 3, 6, 7, 9, 10, 12};
+  for (PageId id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50}) {
+    AddPage(id, {.startsPageTimerOnShow = std::find(starting.begin(), starting.end(), id) != starting.end()});
+  }
+  // Page 13 is no function's: its traits do not make the switch start it.
+  AddPage(13, {.startsPageTimerOnShow = true});
   for (PageId id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50}) {
     ShowPage(13);
     ASSERT_FALSE(PageTimerRunning()) << "page 13 leaves it stopped";
@@ -33,7 +37,7 @@ TEST_F(WindowTimerTest, PageTimerRunsOnlyOnThePagesThatStartIt) {
 }
 
 TEST_F(WindowTimerTest, PageTimerStopsItselfWhenItFires) {
-  AddPage(1);
+  AddPage(1, {.startsPageTimerOnShow = true});
   ShowPage(1);
   ASSERT_TRUE(PageTimerRunning());
   Fire(kMeasurementPageTimerId);
@@ -42,7 +46,7 @@ TEST_F(WindowTimerTest, PageTimerStopsItselfWhenItFires) {
 
 TEST_F(WindowTimerTest, SecondShowRestartsTheOnePageTimer) {
   platform::VirtualClock clock;
-  AddPage(3);
+  AddPage(3, {.startsPageTimerOnShow = true});
   ShowPage(3);
   clock.Advance(6000);
   ShowPage(3);
