@@ -229,6 +229,10 @@ class RpeMeasurementPage : public RpePage {
   void ResetResultDisplay() override { ClearResult(); }
   void StopPageMeasurement() override { Self().StopMeasurement(); }
   void EnableAfterAutoStep() override { Self().EnableTabs(); }
+  std::optional<int> MeasuringSeconds() override {
+    const platform::ui::Ref<UISetTimer> editor = TimerEditor();
+    return editor ? editor->GetSeconds() : 0;
+  }
   void OnRunMessage(instrument::BoardMessage& message) override { Self().OnBoardMessage(message); }
   void OnRunEnded() override { Self().OnMeasurementEnded(); }
 
@@ -247,6 +251,10 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
   static constexpr PageId kPageId = kRpe4WirePage;
   Rpe4WireUI();
   ~Rpe4WireUI() override;
+
+  Traits PageTraits() const override {
+    return {.boardMeasurement = true, .selectsTabOnStop = true, .functionMenuStop = {.page = true, .tab = true}};
+  }
 
   int InterfaceStubA() { return 1; }
   int InterfaceStubB() { return 0; }
@@ -355,6 +363,16 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   static constexpr PageId kPageId = kRpe2WirePage;
   Rpe2WireUI();
   ~Rpe2WireUI() override;
+
+  // A compensation run skips the time-out that follows it, and MENU must
+  // not take that skip away.
+  Traits PageTraits() const override {
+    return {.boardMeasurement = true,
+            .compensatesLeads = true,
+            .keepsSkippedTimeout = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .tab = true}};
+  }
 
   int InterfaceStubA() { return 1; }
   int InterfaceStubB() { return 1; }

@@ -65,6 +65,13 @@ class RAMeasurement : public MeasurementPage {
   void ResetResultDisplay() override;
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableButtons(); }
+  Traits PageTraits() const override {
+    return {.boardMeasurement = true,
+            .needsSupply = true,
+            .stopsWhenLeftForMenu = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .supply = true, .tab = true}};
+  }
   bool StartRun() override;
   bool StopRun() override;
   void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message); }

@@ -79,7 +79,14 @@ class HVFlashUI : public MeasurementPage {
   void OnEnterKeyTyped() override { OnPasswordEnter(); }
   // START, its release and EXIT are the page's own (hv_keys.cc): the
   // password, the probe choice, READY and the hold-to-run test.
-  Traits PageTraits() const override { return {.ownsStartAndExit = true, .quietWhileRunning = true}; }
+  Traits PageTraits() const override {
+    return {.ownsStartAndExit = true,
+            .quietWhileRunning = true,
+            .boardMeasurement = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true}};
+  }
+  bool RunDurationKnown() override { return ResultReceived.load(); }
   int OnOwnStartKey() override;
   void OnOwnStartRelease() override;
   void OnOwnExitKey() override;

@@ -75,7 +75,16 @@ class RisoUI : public MeasurementPage {
   // The first resistance (or, auto-fast, the second) lets a waiting stop go.
   void OnRunResultSeen() override { resultSeen_ = true; }
   void OnStartKeyStop() override { resultSeen_ = true; }
-  Traits PageTraits() const override { return {.autoStepStopDelayMs = kAutoStepStopDelayMs}; }
+  Traits PageTraits() const override {
+    return {.autoStepStopDelayMs = kAutoStepStopDelayMs,
+            .boardMeasurement = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .tab = true}};
+  }
+  std::optional<int> MeasuringSeconds() override {
+    const platform::ui::Ref<UISetTimer> editor = TimerEditor();
+    return editor ? editor->GetSeconds() : 0;
+  }
   // The switch to the save page and a saved auto-test step hand the page
   // code 403, as the board's own does: it takes down what the measurement
   // left shown (a warning of code 405 included).

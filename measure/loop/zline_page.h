@@ -88,6 +88,13 @@ class ZlineLoopUI : public MeasurementPage {
   void ResetResultDisplay() override;
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableButtons(); }
+  Traits PageTraits() const override {
+    return {.boardMeasurement = true,
+            .needsSupply = true,
+            .sharesPrinterPort = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .supply = true, .tab = true}};
+  }
   void OnEnterKeyTyped() override;
   bool StartRun() override;
   bool StopRun() override;

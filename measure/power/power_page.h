@@ -81,6 +81,11 @@ class PUIsocUI : public MeasurementPage {
   // The function menu does not stop a power run.
   void StopPageMeasurement() override {}
   void EnableAfterAutoStep() override { EnableButtons(); }
+  Traits PageTraits() const override { return {.boardMeasurement = true, .selectsTabOnStop = true}; }
+  std::optional<int> MeasuringSeconds() override {
+    const platform::ui::Ref<UISetTimer> editor = TimerEditor();
+    return editor ? editor->GetSeconds() : 0;
+  }
   bool StartRun() override;
   bool StopRun() override;
   void OnRunMessage(instrument::BoardMessage& message) override { OnIntermediateMessage(message); }

@@ -79,7 +79,12 @@ class RCDUI : public MeasurementPage {
   void OnDateTimeTimer() override { RefreshDateTime(); }
   bool OnExitKeyPressed() override { return OnExitKey(); }
   int MeasuringMode() override { return GetMode(); }
-  int SequenceStep() override { return GetAutoStep(); }
+  Traits PageTraits() const override {
+    return {.boardMeasurement = true,
+            .needsSupply = true,
+            .functionMenuStop = {.page = true, .supply = true, .tab = true}};
+  }
+  bool StartEndsSequence() override;
   bool HasResultToSave() override { return box_->HasValue(); }
   void OnSelectMeasurementTab() override { ShowMeasurementView(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }

@@ -72,6 +72,12 @@ class Rot3PUI : public MeasurementPage {
   void ResetResultDisplay() override { ClearDisplay(); }
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableButtons(); }
+  Traits PageTraits() const override {
+    return {.boardMeasurement = true,
+            .needsSupply = true,
+            .exitOverMessage = true,
+            .functionMenuStop = {.page = true, .supply = true, .polling = true, .tab = true}};
+  }
   bool StartRun() override;  // run control's phase start
   bool StopRun() override;   // run control's phase stop: the run always goes on
   void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message); }
@@ -158,6 +164,9 @@ class IleakClampUI : public MeasurementPage {
   void ResetResultDisplay() override { ResetMeasurementResult(*box_); }
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableButtons(); }
+  Traits PageTraits() const override {
+    return {.boardMeasurement = true, .selectsTabOnStop = true, .functionMenuStop = {.runControl = true, .tab = true}};
+  }
   bool StartRun() override;  // run control's clamp start: the page's part, then the range's frame
   bool StopRun() override;   // run control's clamp stop: deferred to the second request
   void OnRunMessage(instrument::BoardMessage&) override {}  // the clamp has no intermediate messages
@@ -262,6 +271,12 @@ class UresTresUI : public MeasurementPage {
   void ResetResultDisplay() override;
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableButtons(); }
+  Traits PageTraits() const override {
+    return {.boardMeasurement = true,
+            .refusesStart = true,
+            .keepsSkippedTimeout = true,
+            .functionMenuStop = {.page = true, .runControl = true, .tab = true}};
+  }
   bool StartRun() override;  // run control's residual-voltage start: arms the board
   bool StopRun() override;   // run control's residual-voltage stop
   void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message); }
@@ -360,6 +375,7 @@ class LeakCurrent : public MeasurementPage {
   void ResetResultDisplay() override { ResetResults(); }
   void StopPageMeasurement() override { StopMeasurement(); }
   void EnableAfterAutoStep() override { EnableButtons(); }
+  Traits PageTraits() const override { return {.boardMeasurement = true}; }
   bool StartRun() override;  // run control's leakage start, by mode
   bool StopRun() override;   // run control's leakage stop (deferred unless started or a message is shown)
   void OnRunMessage(instrument::BoardMessage& message) override { OnBoardMessage(message.GetCode()); }

@@ -67,6 +67,8 @@ class VisualInsp : public MeasurementPage {
   void StopPageMeasurement() override {}  // leaving the page stops nothing
   // EnableButtons, and the verdict guard released for the next step.
   void EnableAfterAutoStep() override;
+  // START gives PASS, even while the inspection is on, which EXIT may end.
+  Traits PageTraits() const override { return {.ownsStartWhileRunning = true}; }
   bool StartRun() override { return true; }  // run control starts nothing for the page
   bool StopRun() override { return StopVisualInspection(); }
   void OnRunMessage(instrument::BoardMessage&) override {}

@@ -76,7 +76,7 @@ TEST(ShellPage, AMemberLeftAloneAnswersAsThePageHadNone) {
   EXPECT_FALSE(page.HasResultToSave());
   EXPECT_FALSE(page.CompensationPending());
   EXPECT_EQ(page.MeasuringMode(), 0);
-  EXPECT_EQ(page.SequenceStep(), -1);
+  EXPECT_FALSE(page.StartEndsSequence());
   EXPECT_FALSE(page.PageTraits().ownsStartAndExit) << "START and EXIT are the shell's";
   EXPECT_FALSE(page.PageTraits().quietWhileRunning);
   EXPECT_EQ(page.OnOwnStartKey(), 0) << "no run started";
