@@ -60,6 +60,7 @@ class RecallSelectDepartment : public RecallLevelPage {
 class RecallSelectNumber : public ShellPage {
  public:
   platform::HResult OnLoaded();
+  Traits PageTraits() const override { return {.exitToBootScreen = true}; }
   platform::HResult OnNothing(platform::ui::Element*, const platform::ui::EventArgs&);
 
  private:

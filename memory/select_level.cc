@@ -38,6 +38,12 @@ void ResetLetters(QWERTY& keyboard) {
 
 }  // namespace
 
+std::optional<NameList> SelectLevelPage::ShownNameList() {
+  constexpr NameList kLevelLists[] = {NameList::kCustomers, NameList::kLocations, NameList::kDepartments};
+  if (!addPanel_.ref() || addPanel_->IsVisible()) return std::nullopt;
+  return kLevelLists[level_ - 1];
+}
+
 HResult SelectLevelPage::OnLoaded() {
   platform::ui::Binder bind(*this);
   bind.Required(header_, u"header")

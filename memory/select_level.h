@@ -63,6 +63,8 @@ class SelectLevelPage : public ListPage, public LevelNameEnter {
   explicit SelectLevelPage(int level) : LevelNameEnter(level), level_(level) {}
 
   int Level() const { return level_; }
+  // The level's names, while the add panel does not hide their list.
+  std::optional<NameList> ShownNameList() override;
 
   // Binds the elements, the buttons, the arrows and the keyboard (maximum
   // length 13); E_FAIL naming the element when one the page works with is

@@ -16,6 +16,7 @@
 
 class MainMenuxaml : public ShellPage {
  public:
+  Traits PageTraits() const override { return {.exitToBootScreen = true}; }
 
   // BindElements, then the click handlers of the buttons that were found
   // (AUTO TEST made visible first); the lookup's result.

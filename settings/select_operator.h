@@ -41,6 +41,12 @@ class SelectOperaterName : public ListPage {
 
   SelectOperaterName();
 
+  // The operators, while their list is shown (not the name entry).
+  std::optional<NameList> ShownNameList() override {
+    if (!namesList_ || !namesList_->IsVisible()) return std::nullopt;
+    return NameList::kOperators;
+  }
+
   // BindElements, the arrows, the keyboard's target and limit, the buttons;
   // the lookup's result (the handlers of what was found are attached).
   platform::HResult OnLoaded();

@@ -132,7 +132,7 @@ void AdvanceAutoTest() {
   if (Ref<ShellPage> menu = GetShellPage(kAutoMenuPage)) menu->SaveStepResult();
   platform::Sleep(AutoStepDelay.load());
   const int page = CurrentPageId.load();
-  if ((page >= 1 && page <= 12) || page == kVisualInspectionPage) {
+  if (IsFunctionPage(page)) {
     if (Ref<ShellPage> shown = GetShellPage(page)) shown->EnableAfterAutoStep();
   }
 }

@@ -33,14 +33,7 @@ using platform::ui::Visibility;
 
 namespace {
 
-
-constexpr int kRcdAutoMode = 5;
-constexpr int kLastStoppableRcdStep = 6;
 constexpr int kSoundSettingId = 83;
-
-// Pages whose EXIT is their own handler alone (their row's exitKey).
-constexpr int kOwnExitPages[] = {47, 43, 42, 45, 41, 40, 37, 46, 44, 48, 36, 34, 23, 30, 31,
-                                 32, 33, 29, 25, 26, 27, 28, 14, 15, 16, 22, 17, 19, 20};
 
 int Page() { return CurrentPageId.load(); }
 bool Running() { return instrument::Run().MeasurementRunning.load(); }
@@ -57,9 +50,19 @@ void RunningRefusal(int page) {
   if (!TraitsOf(PageAt(page)).quietWhileRunning) PlayDisabledSound();
 }
 
+// The page whose lead compensation the keys wait for, whichever page is
+// shown; empty when no page compensates.
+Ref<ShellPage> CompensatingPage() {
+  for (PageId id = 0; id < kPageSlots; ++id) {
+    Ref<ShellPage> page = PageAt(id);
+    if (page && page->PageTraits().compensatesLeads) return page;
+  }
+  return {};
+}
+
 bool CompensationMessageUp() {
-  Ref<ShellPage> rpe = PageAt(kRpe2WirePage);
-  return rpe && rpe->CompensationPending();
+  Ref<ShellPage> page = CompensatingPage();
+  return page && page->CompensationPending();
 }
 
 void LeaveNameEntryPage() {
@@ -71,15 +74,6 @@ void ForcedStopMeasurement() {
   instrument::Run().ForcedStop = true;
   instrument::StopMeasurement();
   instrument::Run().ForcedStop = false;
-}
-
-bool IsSupplyPage(int page) { return page == kRcdPage || page == kLoopPage || page == 10 || page == kPhasePage; }
-
-bool HasOwnExit(int page) {
-  for (int id : kOwnExitPages) {
-    if (id == page) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -126,12 +120,14 @@ int StartKeyPressed() {
   const int page = Page();
   instrument::MeasurementRun& run = instrument::Run();
   if (AutoEditMode) return Refused(), 0;
-  if (page == kVisualInspectionPage || (page == kAutoMenuPage && AutoRunMode)) {
-    if (Ref<ShellPage> p = PageAt(page)) p->OnStartKeyPressed();
+  Ref<ShellPage> p = PageAt(page);
+  const ShellPage::Traits traits = TraitsOf(p);
+  if (traits.ownsStartWhileRunning || (page == kAutoMenuPage && AutoRunMode)) {
+    if (p) p->OnStartKeyPressed();
     return 0;
   }
   if (StartBlocked) return Refused(), 0;
-  if (page == kUresPage) return Refused(), 0;
+  if (traits.refusesStart) return Refused(), 0;
   if (RcdWaitsForStart) {
     HideWarning();
     ForcedStopMeasurement();
@@ -139,34 +135,30 @@ int StartKeyPressed() {
   }
   if (KeysHeldByPage) return 0;
   if (MessageShown) return Refused(), 0;
-  Ref<ShellPage> p = PageAt(page);
-  if (TraitsOf(p).ownsStartAndExit) return p->OnOwnStartKey();
-  if (page < 1 || page > 12) return Refused(), 0;
+  if (traits.ownsStartAndExit) return p->OnOwnStartKey();
+  if (!traits.boardMeasurement) return Refused(), 0;
 
-  if (page == kRcdPage && Running() && p && p->MeasuringMode() == kRcdAutoMode) {
-    const int step = p->SequenceStep();
-    if (step >= 0 && step <= kLastStoppableRcdStep) {
-      ForcedStopMeasurement();
-      return 1;
-    }
+  if (Running() && p->StartEndsSequence()) {
+    ForcedStopMeasurement();
+    return 1;
   }
-  if (IsSupplyPage(page) && !SupplyOk) {
+  if (traits.needsSupply && !SupplyOk) {
     Refused();
     ShowHeaderWarning(SupplyFault ? kSupplyFaultTextId : kNoSupplyTextId);
-    if (page == kLoopPage && p) p->PrepareDisplayAfterRefusal();
+    p->PrepareDisplayAfterRefusal();
     return 0;
   }
   LeadCompensation& lead = Compensation();
   if (lead.Requested()) HideWarning();
   if (lead.TakeResult()) {
     MessageShown = false;
-    if (Ref<ShellPage> rpe = PageAt(kRpe2WirePage)) rpe->AcceptCompensationResult();
+    if (Ref<ShellPage> compensating = CompensatingPage()) compensating->AcceptCompensationResult();
     PlayButtonSound();
     lead.EndRequest();
     return 0;
   }
   if (Running()) {
-    if (p) p->OnStartKeyStop();
+    p->OnStartKeyStop();
     lead.StopByKey();
     run.ForcedStop = true;
     instrument::SetStopAllowed(true);
@@ -219,8 +211,9 @@ int ExitKeyPressed() {
     ownExit();
     return 0;
   }
-  if (Running() && page != kVisualInspectionPage) return RunningRefusal(page), 0;
-  if (MessageShown && page != kPhasePage) return Refused(), 0;
+  const ShellPage::Traits traits = TraitsOf(p);
+  if (Running() && !traits.ownsStartWhileRunning) return RunningRefusal(page), 0;
+  if (MessageShown && !traits.exitOverMessage) return Refused(), 0;
   if (page == kBootScreenPage || page == kMainMenuPage) {
     PlayDisabledSound();
   } else {
@@ -228,21 +221,19 @@ int ExitKeyPressed() {
   }
 
   if (page == kBootScreenPage) return 0;
-  if (TraitsOf(p).ownsStartAndExit) {
+  if (traits.ownsStartAndExit) {
     p->OnOwnExitKey();
   } else if (IsFunctionPage(page)) {
-    if (page == kLoopPage) SharedPortUse = 0;
+    if (traits.sharesPrinterPort) SharedPortUse = 0;
     if (!ownExit()) ShowBootScreen();
-  } else if (page == kAutoMenuPage || HasOwnExit(page)) {
-    ownExit();
   } else if (page == kSaveCustomerMenuPage) {
     ReturnToFunctionPage(false);
   } else if (page == kSelectProbeModePage) {
     ShowSetupMenu();
-  } else if (page == kSetDateTimePage) {
-    ownExit();
   } else if (page == kYesNoMessagePage) {
     if (auto box = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(page))) box->CloseByCode();
+  } else if (p && !traits.exitToBootScreen) {
+    ownExit();
   } else {
     ShowBootScreen();
   }

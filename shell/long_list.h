@@ -4,8 +4,7 @@
 // Safe from any thread (the UI thread calls it).
 #pragma once
 
-// Page 14, 15 or 16 (customers, locations, departments) with its element
-// `AddNewCustomer` collapsed and more than four rows in Customer, Location or
-// Department; or page 34 (operators) with `NamesList` visible and more than
-// four operators.
+// A page showing its list of stored names (the customers, locations,
+// departments or operators; not while the page's name entry hides the list)
+// with more than four names in that list's table.
 bool IsLongListShown();

@@ -34,11 +34,16 @@ constexpr int kLastFunctionSettingId = 33;
 constexpr int kClearAllCode = 1009;
 // The HV page's preset test voltages in the service mode.
 
-bool IsMeasurementPage(int id) { return id >= 1 && id <= 12; }
-
 // The page in slot id, or null: a slot without a page has no part of its
 // own in a switch.
 Ref<ShellPage> PageAt(PageId id) { return GetShellPage(id); }
+
+ShellPage::Traits TraitsAt(PageId id) {
+  const Ref<ShellPage> page = PageAt(id);
+  return page ? page->PageTraits() : ShellPage::Traits{};
+}
+
+bool IsMeasurementPage(PageId id) { return TraitsAt(id).boardMeasurement; }
 
 void ShowCustomerPage(PageId id, const std::shared_ptr<Customer>& customer) {
   ShowPage(id);
@@ -55,42 +60,23 @@ void ShowThenComplete(PageId id) {
   if (Ref<ShellPage> page = PageAt(id)) page->CompleteSwitchShow();
 }
 
-// What the function menu stops of the function it leaves, beside the page's
-// own stop.
-struct StopRow {
-  int function;
-  bool pageStop;
-  bool runControlStop;
-  bool clearSupply;
-  bool clearPolling;
-  bool selectTab;
-};
-constexpr StopRow kStopRows[] = {
-    {1, true, false, false, false, true},  {2, true, false, false, false, true},
-    {3, true, false, false, false, true},  {4, true, false, false, false, false},
-    {6, false, true, false, false, true},  {7, true, true, false, false, true},
-    {8, true, false, true, false, true},   {9, true, false, true, false, true},
-    {10, true, false, true, false, true},  {12, true, false, true, true, true},
-    {45, true, false, false, false, false}, {49, true, false, false, false, false},
-};
-
 void StopFunction(int function) {
-  for (const StopRow& row : kStopRows) {
-    if (row.function != function) continue;
-    // The auto-test pages are stopped through the AUTO menu's OnHide.
-    const PageId page = function == kAutoSelectStepPage ? kAutoMenuPage : function;
-    if (row.pageStop) {
-      if (Ref<ShellPage> p = PageAt(page)) p->StopPageMeasurement();
-    }
-    if (row.runControlStop) instrument::StopMeasurement();
-    if (row.clearSupply) {
-      SupplyOk = false;
-      SupplyFault = false;
-    }
-    if (row.clearPolling) instrument::Run().PollingStarted = false;
-    if (row.selectTab) SelectShownPageMeasurementTab();
+  // The auto-test pages are stopped through the AUTO menu's OnHide.
+  if (function == kAutoSelectStepPage || function == kAutoMenuPage) {
+    if (Ref<ShellPage> menu = PageAt(kAutoMenuPage)) menu->StopPageMeasurement();
     return;
   }
+  const Ref<ShellPage> page = PageAt(function);
+  if (!page) return;
+  const ShellPage::Traits::FunctionMenuStop stop = page->PageTraits().functionMenuStop;
+  if (stop.page) page->StopPageMeasurement();
+  if (stop.runControl) instrument::StopMeasurement();
+  if (stop.supply) {
+    SupplyOk = false;
+    SupplyFault = false;
+  }
+  if (stop.polling) instrument::Run().PollingStarted = false;
+  if (stop.tab) SelectShownPageMeasurementTab();
 }
 
 // MENU's reset of the function page it leaves behind.
@@ -210,9 +196,7 @@ void RecallMenuNavigationSound() {
 void ShowSavePage() {
   StartBlocked = false;
   const int current = CurrentPageId.load();
-  if (IsMeasurementPage(current) || current == kAutoMenuPage || current == kVisualInspectionPage) {
-    RememberedFunction = current;
-  }
+  if (IsFunctionPage(current) || current == kAutoMenuPage) RememberedFunction = current;
   const int function = RememberedFunction.load();
   if (Ref<ShellPage> page = PageAt(function)) page->OnLeavingForSave(function == current);
   if (Ref<ShellPage> save = PageAt(kSaveCustomerMenuPage)) {
@@ -245,7 +229,7 @@ int SaveFromSaveMenu() {
   int result = 0;
   Ref<ShellPage> functionPage = PageAt(function);
   if (functionPage && functionPage->RefusesStoredSave()) return 0;
-  if (IsMeasurementPage(function) || function == kAutoMenuPage || function == kVisualInspectionPage) {
+  if (IsFunctionPage(function) || function == kAutoMenuPage) {
     if (functionPage) result = functionPage->SaveResultFor(customer);
   }
   if (result == 1) {
@@ -266,7 +250,9 @@ void ShowRecallPage() {
   }
   const int current = CurrentPageId.load();
   if (current != kRecallSelectCustomerPage) PlayButtonSound();
-  if ((current >= 0 && current <= 12) || current == kAutoMenuPage) RememberedFunction = current;
+  if (current == kBootScreenPage || IsMeasurementPage(current) || current == kAutoMenuPage) {
+    RememberedFunction = current;
+  }
 
   const Ref<ShellPage> menu = PageAt(kRecallMenuPage);
   if (menu) menu->PrepareSwitchShow();
@@ -308,10 +294,10 @@ void ShowMainMenu() {
 
   const int function = RememberedFunction.load();
   ResetFunctionDisplay(function);
-  if (function != 1 && function != kUresPage) instrument::Run().SkipNextTimeout = false;
+  if (!TraitsAt(function).keepsSkippedTimeout) instrument::Run().SkipNextTimeout = false;
 
-  if (current == kRaPage) {
-    if (Ref<ShellPage> ra = PageAt(kRaPage)) ra->StopPageMeasurement();
+  if (TraitsAt(current).stopsWhenLeftForMenu) {
+    PageAt(current)->StopPageMeasurement();
     SupplyOk = false;
     SupplyFault = false;
     SelectShownPageMeasurementTab();
@@ -332,8 +318,8 @@ void ShowBootScreen() {
 
 void SelectShownPageMeasurementTab() {
   const int current = CurrentPageId.load();
-  if (!((current >= 1 && current <= 6) || current == 9 || current == 10)) return;
-  if (Ref<ShellPage> page = PageAt(current)) page->OnSelectMeasurementTab();
+  if (!TraitsAt(current).selectsTabOnStop) return;
+  PageAt(current)->OnSelectMeasurementTab();
 }
 
 void InstallPageSwitchActions() {

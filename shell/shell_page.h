@@ -26,6 +26,7 @@
 #include "platform/ui/ui.h"
 #include "shell/pages.h"
 #include "store/auto_step_params.h"
+#include "store/list_and_blink.h"
 #include "shell/typed_keys.h"
 
 class AutoStep;
@@ -46,7 +47,7 @@ class ShellPage : public platform::ui::UserControl {
   // Window timer 1035 while the page is shown; without a refresher of its
   // own the page shows the time in its DateTime control.
   virtual void OnDateTimeTimer();
-  virtual void OnTimerProgressStep() {}  // one step of the measuring-time progress (pages 1-5)
+  virtual void OnTimerProgressStep() {}  // one step of the measuring-time progress
   virtual void OnKeyboardTimer() {}      // window timer 1045 while the page is shown
   virtual void ApplyPageLanguage() {}    // the page's texts in the current language
   virtual void PrepareStartupShow() {}   // prepares the page before start-up shows it
@@ -76,12 +77,10 @@ class ShellPage : public platform::ui::UserControl {
   // The page's measuring mode (HV page: 9 = BURN; RCD page: 5 = AUTO); 0 for
   // a page without modes.
   virtual int MeasuringMode() { return 0; }
-  // The step of the RCD page's automatic sequence; -1 for none.
-  virtual int SequenceStep() { return -1; }
   // START handled by the page itself (visual inspection; the AUTO menu in
   // run mode runs its current step).
   virtual void OnStartKeyPressed() {}
-  // Loop page: its display prepared after a supply refusal of START.
+  // Its display after START was refused for want of the supply.
   virtual void PrepareDisplayAfterRefusal() {}
   // RECALL on the page (the recall menu: recall the last; the viewer: next
   // view tab); the function-menu key on the BootScreen.
@@ -107,7 +106,8 @@ class ShellPage : public platform::ui::UserControl {
     // both low once it is left.
     bool drivesHvOutputs = false;
     // The page uses the port it shares with the printer (SharedPortUse 1
-    // while shown) and looks for what is plugged in when entered.
+    // while shown) and looks for what is plugged in when entered; EXIT
+    // frees the port before the page's own EXIT runs.
     bool sharesPrinterPort = false;
     // The safety input guards the page's run: a START press waits while the
     // run is on, and with SAFETY set an open input stops a run at 1000 V or
@@ -127,7 +127,58 @@ class ShellPage : public platform::ui::UserControl {
     // An auto-test step's measurement is stopped this long after its save
     // (ms), so the board has finished with the result.
     std::uint32_t autoStepStopDelayMs = 0;
+
+    // ---- A function page's rules for START, EXIT and the switches ----
+    // The board measures the page's function (the visual inspection is a
+    // function page the board does not measure): START starts or stops its
+    // run, MENU remembers and resets it, the recall's return goes back to it.
+    bool boardMeasurement = false;
+    // START never starts a run on the page.
+    bool refusesStart = false;
+    // START is refused until the board has found the mains supply good.
+    bool needsSupply = false;
+    // START is the page's own (OnStartKeyPressed) before the shell's
+    // refusals, and EXIT works while its run is on.
+    bool ownsStartWhileRunning = false;
+    // EXIT works while a message is shown.
+    bool exitOverMessage = false;
+    // EXIT leaves the page for the BootScreen without asking the page; on
+    // any other page that is not a function page EXIT is the page's own.
+    bool exitToBootScreen = false;
+    // The page's lead compensation holds SAVE, RECALL, the function-menu
+    // key and MENU while its message is up, and START answers its result.
+    bool compensatesLeads = false;
+    // MENU leaves a pending skip of the next time-out for the page's run.
+    bool keepsSkippedTimeout = false;
+    // MENU from the shown page stops its run and forgets the supply check.
+    bool stopsWhenLeftForMenu = false;
+    // A stop of the shown page's function brings its measurement tab back.
+    bool selectsTabOnStop = false;
+    // What the function-menu key stops when the page's function is the one
+    // it leaves: the page's own stop, run control's stop, the supply check,
+    // the board's polling, and then the shown page's measurement tab.
+    struct FunctionMenuStop {
+      bool page = false;
+      bool runControl = false;
+      bool supply = false;
+      bool polling = false;
+      bool tab = false;
+    };
+    FunctionMenuStop functionMenuStop{};
   };
+  // START while the page's run is on: true when the key ends the page's
+  // automatic sequence (forced stop) rather than the run's usual stop.
+  virtual bool StartEndsSequence() { return false; }
+  // The list of stored names the page shows now (a touch on it clicks once
+  // the list is long); none when the page has none or shows its name entry.
+  virtual std::optional<NameList> ShownNameList() { return std::nullopt; }
+  // The measuring time set on the page, in seconds, for a page whose time,
+  // not the clock, is the length of a run that timed out; none without.
+  virtual std::optional<int> MeasuringSeconds() { return std::nullopt; }
+  // False while the last run's length is not yet known (the HV page until
+  // its result came): it counts 0 s.
+  virtual bool RunDurationKnown() { return true; }
+
   virtual Traits PageTraits() const { return {}; }
   // START on a page that owns it: 1 when a run started.
   virtual int OnOwnStartKey() { return 0; }

@@ -49,20 +49,14 @@ void ShowCurrentPageDateTime() {
   }
 }
 
+// A page without a progress bar or a keyboard timer of its own takes the
+// tick as nothing.
 void StepCurrentPageTimer() {
-  const PageId id = CurrentPageId.load();
-  if (id < 1 || id > 5) return;
   if (auto page = ShownPage()) page->OnTimerProgressStep();
 }
 
 void OnKeyboardTapTimer() {
-  switch (CurrentPageId.load()) {
-    case 18: case 19: case 20: case 31: case 32: case 33:
-      if (auto page = ShownPage()) page->OnKeyboardTimer();
-      break;
-    default:
-      break;
-  }
+  if (auto page = ShownPage()) page->OnKeyboardTimer();
 }
 
 bool OnWindowTimer(std::uintptr_t id) {

@@ -229,6 +229,10 @@ class RpeMeasurementPage : public RpePage {
   void ResetResultDisplay() override { ClearResult(); }
   void StopPageMeasurement() override { Self().StopMeasurement(); }
   void EnableAfterAutoStep() override { Self().EnableTabs(); }
+  std::optional<int> MeasuringSeconds() override {
+    const platform::ui::Ref<UISetTimer> editor = TimerEditor();
+    return editor ? editor->GetSeconds() : 0;
+  }
   void OnRunMessage(instrument::BoardMessage& message) override { Self().OnBoardMessage(message); }
   void OnRunEnded() override { Self().OnMeasurementEnded(); }
 
@@ -245,11 +249,17 @@ class RpeMeasurementPage : public RpePage {
 class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
  public:
   Traits PageTraits() const override {
-    return {.startsPageTimerOnShow = true, .endsRunOnShow = true, .clearsSkipTimeoutOnEntry = true};
+    return {.startsPageTimerOnShow = true,
+            .endsRunOnShow = true,
+            .clearsSkipTimeoutOnEntry = true,
+            .boardMeasurement = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .tab = true}};
   }
   static constexpr PageId kPageId = kRpe4WirePage;
   Rpe4WireUI();
   ~Rpe4WireUI() override;
+
 
   int InterfaceStubA() { return 1; }
   int InterfaceStubB() { return 0; }
@@ -355,10 +365,21 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
 
 class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
  public:
-  Traits PageTraits() const override { return {.startsPageTimerOnShow = true, .endsRunOnShow = true}; }
+  Traits PageTraits() const override {
+    return {.startsPageTimerOnShow = true,
+            .endsRunOnShow = true,
+            .boardMeasurement = true,
+            .compensatesLeads = true,
+            .keepsSkippedTimeout = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .tab = true}};
+  }
   static constexpr PageId kPageId = kRpe2WirePage;
   Rpe2WireUI();
   ~Rpe2WireUI() override;
+
+  // A compensation run skips the time-out that follows it, and MENU must
+  // not take that skip away.
 
   int InterfaceStubA() { return 1; }
   int InterfaceStubB() { return 1; }

@@ -43,7 +43,14 @@ namespace earth {
 class RAMeasurement : public MeasurementPage {
  public:
   Traits PageTraits() const override {
-    return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true};
+    return {.startsPageTimerOnShow = true,
+            .clearsRunningOnShow = true,
+            .clearsSkipTimeoutOnEntry = true,
+            .boardMeasurement = true,
+            .needsSupply = true,
+            .stopsWhenLeftForMenu = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .supply = true, .tab = true}};
   }
   static constexpr PageId kPageId = kRaPage;
   RAMeasurement();

@@ -83,8 +83,12 @@ class HVFlashUI : public MeasurementPage {
             .drivesHvOutputs = true,
             .safetyInputGuardsRun = true,
             .ownsStartAndExit = true,
-            .quietWhileRunning = true};
+            .quietWhileRunning = true,
+            .boardMeasurement = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true}};
   }
+  bool RunDurationKnown() override { return ResultReceived.load(); }
   int OnOwnStartKey() override;
   void OnOwnStartRelease() override;
   void OnOwnExitKey() override;

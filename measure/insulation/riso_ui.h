@@ -79,7 +79,14 @@ class RisoUI : public MeasurementPage {
     return {.startsPageTimerOnShow = true,
             .endsRunOnShow = true,
             .clearsSkipTimeoutOnEntry = true,
-            .autoStepStopDelayMs = kAutoStepStopDelayMs};
+            .autoStepStopDelayMs = kAutoStepStopDelayMs,
+            .boardMeasurement = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .tab = true}};
+  }
+  std::optional<int> MeasuringSeconds() override {
+    const platform::ui::Ref<UISetTimer> editor = TimerEditor();
+    return editor ? editor->GetSeconds() : 0;
   }
   // The switch to the save page and a saved auto-test step hand the page
   // code 403, as the board's own does: it takes down what the measurement

@@ -61,7 +61,14 @@ extern std::atomic<float> LoopResultValue;
 class ZlineLoopUI : public MeasurementPage {
  public:
   Traits PageTraits() const override {
-    return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true, .sharesPrinterPort = true};
+    return {.startsPageTimerOnShow = true,
+            .clearsRunningOnShow = true,
+            .clearsSkipTimeoutOnEntry = true,
+            .sharesPrinterPort = true,
+            .boardMeasurement = true,
+            .needsSupply = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.page = true, .supply = true, .tab = true}};
   }
   static constexpr PageId kPageId = kLoopPage;
   ZlineLoopUI();

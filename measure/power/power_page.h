@@ -52,7 +52,11 @@ inline constexpr int kPowerLimitMenuId = 5, kPeLimitMenuId = 10045, kTimerMenuId
 
 class PUIsocUI : public MeasurementPage {
  public:
-  Traits PageTraits() const override { return {.clearsSkipTimeoutOnEntry = true}; }
+  Traits PageTraits() const override {
+    return {.clearsSkipTimeoutOnEntry = true,
+            .boardMeasurement = true,
+            .selectsTabOnStop = true};
+  }
   static constexpr PageId kPageId = kPowerPage;
   PUIsocUI();
   ~PUIsocUI() override;
@@ -82,6 +86,10 @@ class PUIsocUI : public MeasurementPage {
   // The function menu does not stop a power run.
   void StopPageMeasurement() override {}
   void EnableAfterAutoStep() override { EnableButtons(); }
+  std::optional<int> MeasuringSeconds() override {
+    const platform::ui::Ref<UISetTimer> editor = TimerEditor();
+    return editor ? editor->GetSeconds() : 0;
+  }
   bool StartRun() override;
   bool StopRun() override;
   void OnRunMessage(instrument::BoardMessage& message) override { OnIntermediateMessage(message); }

@@ -61,7 +61,12 @@ inline constexpr int kTypeSetting = 9, kModeSetting = 10, kIdnSetting = 11, kPol
 
 class RCDUI : public MeasurementPage {
  public:
-  Traits PageTraits() const override { return {.clearsSkipTimeoutOnEntry = true}; }
+  Traits PageTraits() const override {
+    return {.clearsSkipTimeoutOnEntry = true,
+            .boardMeasurement = true,
+            .needsSupply = true,
+            .functionMenuStop = {.page = true, .supply = true, .tab = true}};
+  }
   static constexpr PageId kPageId = kRcdPage;
   RCDUI();
   ~RCDUI() override;
@@ -80,7 +85,7 @@ class RCDUI : public MeasurementPage {
   void OnDateTimeTimer() override { RefreshDateTime(); }
   bool OnExitKeyPressed() override { return OnExitKey(); }
   int MeasuringMode() override { return GetMode(); }
-  int SequenceStep() override { return GetAutoStep(); }
+  bool StartEndsSequence() override;
   bool HasResultToSave() override { return box_->HasValue(); }
   void OnSelectMeasurementTab() override { ShowMeasurementView(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }

@@ -722,4 +722,12 @@ bool RCDUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   return StartSaveThread(std::move(record), RCDUI::kPageId);
 }
 
+// The automatic sequence's steps up to this one end at START; later steps
+// take the run's usual stop.
+bool RCDUI::StartEndsSequence() {
+  constexpr int kLastStoppableStep = 6;
+  const int step = GetAutoStep();
+  return GetMode() == kAutoMode && step >= 0 && step <= kLastStoppableStep;
+}
+
 }  // namespace rcd

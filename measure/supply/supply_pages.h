@@ -52,7 +52,13 @@ inline void DressAutoRowResult(const AutoResultRow& row, int state) {
 class Rot3PUI : public MeasurementPage {
  public:
   Traits PageTraits() const override {
-    return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true};
+    return {.startsPageTimerOnShow = true,
+            .clearsRunningOnShow = true,
+            .clearsSkipTimeoutOnEntry = true,
+            .boardMeasurement = true,
+            .needsSupply = true,
+            .exitOverMessage = true,
+            .functionMenuStop = {.page = true, .supply = true, .polling = true, .tab = true}};
   }
   static constexpr PageId kPageId = kPhasePage;
   static constexpr int kReferenceSetting = 41;
@@ -142,7 +148,12 @@ class Rot3PUI : public MeasurementPage {
 class IleakClampUI : public MeasurementPage {
  public:
   Traits PageTraits() const override {
-    return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true};
+    return {.startsPageTimerOnShow = true,
+            .clearsRunningOnShow = true,
+            .clearsSkipTimeoutOnEntry = true,
+            .boardMeasurement = true,
+            .selectsTabOnStop = true,
+            .functionMenuStop = {.runControl = true, .tab = true}};
   }
   static constexpr PageId kPageId = kClampPage;
   static constexpr int kRangeSetting = 28;
@@ -244,7 +255,14 @@ UresRunState& UresRun();
 
 class UresTresUI : public MeasurementPage {
  public:
-  Traits PageTraits() const override { return {.startsPageTimerOnShow = true, .clearsRunningOnShow = true}; }
+  Traits PageTraits() const override {
+    return {.startsPageTimerOnShow = true,
+            .clearsRunningOnShow = true,
+            .boardMeasurement = true,
+            .refusesStart = true,
+            .keepsSkippedTimeout = true,
+            .functionMenuStop = {.page = true, .runControl = true, .tab = true}};
+  }
   static constexpr PageId kPageId = kUresPage;
   static constexpr int kModeSetting = 19, kVoltageLimitSetting = 20, kTimeLimitSetting = 21,
                        kConnectionSetting = 40, kNominalVoltageSetting = 54;
@@ -344,7 +362,11 @@ std::string_view GetLeakStartMessage(int polarity);
 
 class LeakCurrent : public MeasurementPage {
  public:
-  Traits PageTraits() const override { return {.clearsRunningOnShow = true, .clearsSkipTimeoutOnEntry = true}; }
+  Traits PageTraits() const override {
+    return {.clearsRunningOnShow = true,
+            .clearsSkipTimeoutOnEntry = true,
+            .boardMeasurement = true};
+  }
   static constexpr PageId kPageId = kLeakagePage;
   static constexpr int kModeSetting = 77, kRangeSetting = 78, kPolaritySetting = 79;
   static constexpr int kClampMode = 15, kSocketMode = 16;

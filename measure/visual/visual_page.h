@@ -40,7 +40,11 @@ namespace visual {
 
 class VisualInsp : public MeasurementPage {
  public:
-  Traits PageTraits() const override { return {.clearsRunningOnShow = true, .typesIntoKeyboard = true}; }
+  Traits PageTraits() const override {
+    return {.clearsRunningOnShow = true,
+            .typesIntoKeyboard = true,
+            .ownsStartWhileRunning = true};
+  }
   static constexpr PageId kPageId = kVisualInspectionPage;
   // The part name until one is entered.
   static constexpr int kNoPartTextId = 325;
@@ -68,6 +72,7 @@ class VisualInsp : public MeasurementPage {
   void StopPageMeasurement() override {}  // leaving the page stops nothing
   // EnableButtons, and the verdict guard released for the next step.
   void EnableAfterAutoStep() override;
+  // START gives PASS, even while the inspection is on, which EXIT may end.
   bool StartRun() override { return true; }  // run control starts nothing for the page
   bool StopRun() override { return StopVisualInspection(); }
   void OnRunMessage(instrument::BoardMessage&) override {}

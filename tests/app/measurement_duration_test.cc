@@ -43,23 +43,24 @@ TEST_P(MeasurementDurationTable, GivesTheSecondsOfTheRule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MeasurementDurationTable,
     testing::Values(
-        DurationCase{"90.4 s on the insulation page", {At(10, 0, 0), At(10, 1, 30, 400), false, 3, false, 0}, 90},
-        DurationCase{"the hours of the difference do not count", {At(10, 0, 0), At(11, 2, 3), false, 3, false, 0}, 123},
-        DurationCase{"HV page without a result", {At(10, 0, 0), At(10, 1, 30), false, 4, false, 0}, 0},
-        DurationCase{"HV page without a result, timed out", {At(10, 0, 0), At(10, 1, 30), true, 4, false, 45}, 0},
+        DurationCase{"90.4 s on the insulation page", {At(10, 0, 0), At(10, 1, 30, 400), false, true, {}}, 90},
+        DurationCase{"the hours of the difference do not count", {At(10, 0, 0), At(11, 2, 3), false, true, {}}, 123},
+        DurationCase{"HV page without a result", {At(10, 0, 0), At(10, 1, 30), false, false, {}}, 0},
+        DurationCase{"HV page without a result, timed out", {At(10, 0, 0), At(10, 1, 30), true, false, {}}, 0},
         DurationCase{"HV page with a result and timed out: the difference",
-                     {At(10, 0, 0), At(10, 0, 42), true, 4, true, 75},
+                     {At(10, 0, 0), At(10, 0, 42), true, true, {}},
                      42},
-        DurationCase{"page 1 timed out: its measuring time", {At(10, 0, 0), At(10, 5, 7), true, 1, false, 60}, 60},
-        DurationCase{"page 2 timed out", {At(10, 0, 0), At(10, 5, 7), true, 2, false, 15}, 15},
-        DurationCase{"page 3 timed out", {At(10, 0, 0), At(10, 5, 7), true, 3, false, 30}, 30},
-        DurationCase{"page 5 timed out", {At(10, 0, 0), At(10, 5, 7), true, 5, false, 120}, 120},
-        DurationCase{"page 6 timed out: no timer, the difference", {At(10, 0, 0), At(10, 5, 7), true, 6, false, 99},
-                     307},
-        DurationCase{"page 1 not timed out: the difference", {At(10, 0, 0), At(10, 0, 9, 999), false, 1, false, 60},
+        DurationCase{"RPE 2-wire timed out: its measuring time", {At(10, 0, 0), At(10, 5, 7), true, true, 60}, 60},
+        DurationCase{"RPE 4-wire timed out", {At(10, 0, 0), At(10, 5, 7), true, true, 15}, 15},
+        DurationCase{"insulation timed out", {At(10, 0, 0), At(10, 5, 7), true, true, 30}, 30},
+        DurationCase{"power timed out", {At(10, 0, 0), At(10, 5, 7), true, true, 120}, 120},
+        DurationCase{"a timed page whose timer is missing: 0", {At(10, 0, 0), At(10, 5, 7), true, true, 0}, 0},
+        DurationCase{"clamp timed out: no timer, the difference", {At(10, 0, 0), At(10, 5, 7), true, true, {}}, 307},
+        DurationCase{"RPE 2-wire not timed out: the difference",
+                     {At(10, 0, 0), At(10, 0, 9, 999), false, true, 60},
                      9},
-        DurationCase{"stop before start: the difference stays 0", {At(10, 1, 0), At(10, 0, 0), false, 3, false, 0}, 0},
-        DurationCase{"an invalid stop time: 0", {At(10, 0, 0), platform::SystemTime{}, false, 3, false, 0}, 0}));
+        DurationCase{"stop before start: the difference stays 0", {At(10, 1, 0), At(10, 0, 0), false, true, {}}, 0},
+        DurationCase{"an invalid stop time: 0", {At(10, 0, 0), platform::SystemTime{}, false, true, {}}, 0}));
 
 // The program's own reading: the run's times, the time-out flag and the
 // shown page.
@@ -74,12 +75,12 @@ TEST(GetMeasurementDurationTest, ReadsTheRunsTimesAndTheShownPage) {
   CurrentPageId = 6;
   EXPECT_EQ(GetMeasurementDuration(), 45);
 
-  CurrentPageId = 4;  // no HV page, so no result received
-  EXPECT_EQ(GetMeasurementDuration(), 0);
-
-  CurrentPageId = 1;  // timed out, but no RPE page to read: its time is 0
+  // A slot without a page holds nothing back and has no timer: the clock.
+  CurrentPageId = 4;
+  EXPECT_EQ(GetMeasurementDuration(), 45);
+  CurrentPageId = 1;
   run.RunTimedOut = true;
-  EXPECT_EQ(GetMeasurementDuration(), 0);
+  EXPECT_EQ(GetMeasurementDuration(), 45);
 
   run.RunTimedOut = false;
   {

@@ -15,6 +15,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/root.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/page_traits.h"
 
 namespace shell_test {
 namespace {
@@ -147,6 +148,24 @@ TEST_F(RegistrationTest, ApplyLanguageWalksThePagesInTheirFixedOrder) {
                                      6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
                                      13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
   EXPECT_EQ(*order, expected);
+}
+
+// What the shell does on a key or a switch follows the traits the shown page
+// declares: each of the program's pages declares those its slot's stand-ins
+// in the shell's tests answer with.
+TEST_F(RegistrationTest, EveryPageDeclaresTheTraitsOfItsSlot) {
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  for (const ControlInfo& info : ControlCatalogue()) {
+    if (info.pageId < 0) continue;
+    Ref<UserControl> control;
+    ASSERT_EQ(app_->CreateUserControl(ClassIdFor(info.xamlId), &control), platform::S_OK)
+        << platform::ui::LastLoadError();
+    const auto page = std::dynamic_pointer_cast<ShellPage>(control);
+    const ShellPage::Traits traits = page ? page->PageTraits() : ShellPage::Traits{};
+    EXPECT_EQ(testing_support::DescribeTraits(traits),
+              testing_support::DescribeTraits(testing_support::ProgramPageTraits(info.pageId)))
+        << "page " << info.pageId;
+  }
 }
 
 TEST_F(RegistrationTest, CreationRunsTheInitAfterLoad) {

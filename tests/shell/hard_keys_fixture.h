@@ -34,6 +34,7 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/support/key_stand_in.h"
+#include "tests/support/page_traits.h"
 #include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
@@ -122,8 +123,10 @@ class KeyTest : public testing_support::TempRootTest {
     ResetProgramState();
   }
 
-  // A stand-in page in slot id answering the keys as `rules` say.
+  // A stand-in page in slot id answering the keys as `rules` say; with no
+  // traits set it has those of the program's page in that slot.
   Ref<UserControl> AddPage(PageId id, KeyAnswers rules = {}) {
+    if (testing_support::DescribeTraits(rules.traits).empty()) rules.traits = testing_support::ProgramPageTraits(id);
     Ref<UserControl> page;
     EXPECT_EQ(app_->CreateUserControl(kKeyPageId, &page), platform::S_OK);
     if (auto standIn = std::dynamic_pointer_cast<KeyTestPage>(page)) standIn->answers = std::move(rules);

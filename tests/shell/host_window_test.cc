@@ -188,7 +188,7 @@ TEST_F(HostWindowTest, PrinterRemovalClosesAndDropsTheLink) {
 TEST_F(HostWindowTest, ClickZonesHaveExactBounds) {
   auto page14 = AddPage(14);
   AddPage(17);
-  page14->FindElement(u"AddNewCustomer")->SetVisibility(Visibility::Collapsed);
+  page14->shownNameList = NameList::kCustomers;  // its list shows, not its name entry
   // Five rows in the whole table, the built-in ones included.
   for (int i = SelectInt("SELECT COUNT(*) FROM Customer"); i < 5; ++i) AddCustomer("C" + std::to_string(i), false);
   struct Case {

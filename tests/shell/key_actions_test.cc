@@ -17,7 +17,7 @@ namespace {
 struct PageState {
   bool hasResult = true;
   int mode = 1;
-  int step = 0;
+  bool endsSequence = false;
   bool exitResult = false;
   bool pendingCompensation = false;
   bool refusesSave = false;
@@ -68,9 +68,10 @@ class KeyActionTest : public KeyTest {
     };
     r.hasResult = [state](UserControl&) { return state->hasResult; };
     r.mode = [state](UserControl&) { return state->mode; };
-    r.sequenceStep = [state](UserControl&) { return state->step; };
+    r.startEndsSequence = [state](UserControl&) { return state->endsSequence; };
     r.startKey = rec("startKey");
-    r.prepareDisplay = rec("prepareDisplay");
+    // Only the loop page prepares its display after a refused START.
+    if (id == kLoopPage) r.prepareDisplay = rec("prepareDisplay");
     r.pendingCompensation = [state](UserControl&) { return state->pendingCompensation; };
     r.acceptCompensation = rec("acceptCompensation");
     r.recallKey = rec("recallKey");
@@ -80,8 +81,7 @@ class KeyActionTest : public KeyTest {
     r.startKeyStop = rec("startKeyStop");
     if (id == 4) {
       // The stand-in in the HV page's slot owns START, its release and EXIT
-      // and is quiet while its run is on, as the HV page is.
-      r.traits = {.ownsStartAndExit = true, .quietWhileRunning = true};
+      // and is quiet while its run is on (its slot's traits), as the HV page.
       r.ownStart = [calls, n](UserControl&) {
         calls->Add("ownStart" + n);
         return 1;
@@ -187,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RcdAutoSequenceStops", Start, 8,
                 [](PageState& s) {
                   Running(s);
-                  s.mode = 5;
-                  s.step = 6;
+                  s.endsSequence = true;
                 },
                 {}, {"stop 8 forced"}},
         KeyCase{"LoopBeforeSupply", Start, 9, nullptr, {"refused", "error"}, {"prepareDisplay 9"}, "T225"},

@@ -1,53 +1,49 @@
-// The long-list test on pages loaded into the UI runtime with real table
-// counts.
+// The long-list test on the program's own list pages, loaded into the UI
+// runtime, with real table counts.
 #include "shell/long_list.h"
 
-#include <filesystem>
 #include <map>
 
-#include "platform/ui/application.h"
-#include "platform/ui/resources.h"
+#include "app/registration.h"
+#include "platform/ui/ui.h"
 #include "shell/pages.h"
 #include "store/database.h"
+#include "tests/support/measure_page_support.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
-#include "tests/support/ui_support.h"
 
 namespace {
 
 namespace ui = platform::ui;
 
-constexpr std::uint16_t kListXaml = 4002;
-
-class ListTest : public ::testing::Test {
+class ListTest : public testing_support::TempRootTest {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(root_.path() + "/FlashDisk/Melkaris");
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
-    ASSERT_NO_FATAL_FAILURE(testing_support::StartUiRuntime(&app_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(temp_, {}, &app_));
     ResetPageTable();
   }
   void TearDown() override {
-    ResetPageTable();
     pages_.clear();
-    app_.reset();
-    ui::XamlRuntimeUninitialize();
-    CloseResultsDatabase();
+    testing_support::StopPageProgram(&app_);
   }
 
-  ui::Ref<ui::UserControl> LoadPage(const std::string& body) {
-    return testing_support::LoadPanelPage(*app_, kListXaml, "List", "Grid", body);
+  void Load(int id, std::u16string_view className) {
+    ui::Ref<ui::UserControl> page;
+    ASSERT_EQ(CreateControl(className, &page), platform::S_OK) << ui::LastLoadError();
+    pages_[id] = page;
+    SetPage(id, page);
   }
 
   ui::Ref<ui::Application> app_;
-  testing_support::TempRoot root_;
   std::map<int, ui::Ref<ui::UserControl>> pages_;
 };
 
 TEST_F(ListTest, LongListOnlyOnAListPageShowingMoreThanFourRows) {
-  for (int page : {14, 15, 16}) pages_[page] = LoadPage("<Grid x:Name=\"AddNewCustomer\"/>");
-  pages_[34] = LoadPage("<ListBox x:Name=\"NamesList\"/>");
-  pages_[1] = LoadPage("<Grid x:Name=\"AddNewCustomer\"/>");
+  ASSERT_NO_FATAL_FAILURE(Load(14, u"SelectCustomer"));
+  ASSERT_NO_FATAL_FAILURE(Load(15, u"SelectLocation"));
+  ASSERT_NO_FATAL_FAILURE(Load(16, u"SelectDepartment"));
+  ASSERT_NO_FATAL_FAILURE(Load(34, u"SelectOperaterName"));
+  ASSERT_NO_FATAL_FAILURE(Load(25, u"MemoryMenu"));
   // Customer: the built-in row and four more; Location five; Department four;
   // Operator: "Default" and four more.
   for (int i = 1; i <= 4; ++i) {
@@ -66,18 +62,19 @@ TEST_F(ListTest, LongListOnlyOnAListPageShowingMoreThanFourRows) {
       {16, u"AddNewCustomer", false, false},  // four departments
       {34, u"NamesList", true, true},
       {34, u"NamesList", false, false},
-      {1, u"AddNewCustomer", false, false},   // not a list page
-      {17, u"AddNewCustomer", false, false},  // no page there
+      {25, nullptr, false, false},            // not a list page
+      {17, nullptr, false, false},            // no page there
   };
   for (const Case& c : cases) {
-    if (pages_.count(c.page)) {
+    if (c.element) {
+      ASSERT_TRUE(pages_[c.page]->FindElement(c.element)) << c.page;
       pages_[c.page]->FindElement(c.element)->SetVisibility(c.visible ? ui::Visibility::Visible
                                                                         : ui::Visibility::Collapsed);
     }
-    for (const auto& [id, page] : pages_) SetPage(id, page);
     CurrentPageId = c.page;
     EXPECT_EQ(IsLongListShown(), c.longList) << c.page << " visible " << c.visible;
   }
+  CurrentPageId = 0;
 }
 
 }  // namespace

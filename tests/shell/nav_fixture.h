@@ -50,6 +50,9 @@ class NavPage : public ShellPage {
   void Record(std::shared_ptr<CallLog> log, PageId id);
 
   int mode = 0;  // MeasuringMode, recording or not
+  // The traits of the program's page in the page's slot.
+  Traits traits;
+  std::optional<NameList> shownNameList;  // ShownNameList's answer
   bool prepareCheckedAnswer = true;
   bool setModeAnswer = true;
   int saveAnswer = 0;
@@ -65,6 +68,8 @@ class NavPage : public ShellPage {
   Ref<QWERTY> keyboard;
 
   int MeasuringMode() override { return mode; }
+  Traits PageTraits() const override { return traits; }
+  std::optional<NameList> ShownNameList() override { return shownNameList; }
   void OnBoardIntermediate(instrument::BoardMessage& message) override;
   void PrepareSwitchShow() override { Note("prepareShow"); }
   void CompleteSwitchShow() override { Note("afterShow"); }

@@ -22,6 +22,7 @@
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
+#include "tests/support/page_traits.h"
 #include "tests/shell/nav_fixture.h"
 #include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
@@ -145,6 +146,7 @@ Ref<NavPage> NavTest::AddPage(PageId id) {
   EXPECT_EQ(app_->CreateUserControl(kPageId, &c), platform::S_OK) << platform::ui::LastLoadError();
   auto page = std::dynamic_pointer_cast<NavPage>(c);
   if (!page) return nullptr;
+  page->traits = testing_support::ProgramPageTraits(id);
   page->SetVisibility(Visibility::Collapsed);
   hostGrid_->AddChild(page);
   SetPage(id, page);

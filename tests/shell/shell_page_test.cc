@@ -144,7 +144,7 @@ TEST(ShellPage, AMemberLeftAloneAnswersAsThePageHadNone) {
   EXPECT_FALSE(page.HasResultToSave());
   EXPECT_FALSE(page.CompensationPending());
   EXPECT_EQ(page.MeasuringMode(), 0);
-  EXPECT_EQ(page.SequenceStep(), -1);
+  EXPECT_FALSE(page.StartEndsSequence());
   EXPECT_FALSE(page.PageTraits().ownsStartAndExit) << "START and EXIT are the shell's";
   EXPECT_FALSE(page.PageTraits().quietWhileRunning);
   EXPECT_FALSE(page.PageTraits().startsPageTimerOnShow) << "the switch does nothing a page did not ask for";

@@ -74,31 +74,37 @@ TEST_F(WindowTimerTest, DateTimeRefreshesOnlyFunctionPages) {
   EXPECT_EQ(log_->Count("50:dateTime"), 1);
 }
 
-TEST_F(WindowTimerTest, KeyboardTimerReachesTheRecallAndClearPagesOnly) {
+// A page without a keyboard timer or a progress bar of its own takes the
+// tick as nothing; another page than the shown one never gets it.
+TEST_F(WindowTimerTest, KeyboardTimerReachesTheShownPageOnly) {
   for (PageId id : {13, 18, 33}) {
     AddPage(id);
     RecordHooks(id);
   }
-  for (PageId id : {13, 18, 33}) {
-    ShowPage(id);
-    Fire(kKeyboardTapTimerId);
-  }
+  ShowPage(18);
+  Fire(kKeyboardTapTimerId);
+  EXPECT_EQ(log_->Count("18:keyboardTimer"), 1);
   EXPECT_EQ(log_->Count("13:keyboardTimer"), 0);
+  EXPECT_EQ(log_->Count("33:keyboardTimer"), 0);
+  ShowPage(33);
+  Fire(kKeyboardTapTimerId);
   EXPECT_EQ(log_->Count("18:keyboardTimer"), 1);
   EXPECT_EQ(log_->Count("33:keyboardTimer"), 1);
 }
 
-TEST_F(WindowTimerTest, TimerStepReachesPagesOneToFive) {
+TEST_F(WindowTimerTest, TimerStepReachesTheShownPageOnly) {
   for (PageId id : {2, 6}) {
     AddPage(id);
     RecordHooks(id);
   }
   ShowPage(2);
   StepCurrentPageTimer();
+  EXPECT_EQ(log_->Count("2:advanceTimer"), 1);
+  EXPECT_EQ(log_->Count("6:advanceTimer"), 0);
   ShowPage(6);
   StepCurrentPageTimer();
   EXPECT_EQ(log_->Count("2:advanceTimer"), 1);
-  EXPECT_EQ(log_->Count("6:advanceTimer"), 0);
+  EXPECT_EQ(log_->Count("6:advanceTimer"), 1);
 }
 
 TEST_F(WindowTimerTest, EveryTimerIsReportedHandled) {

@@ -19,7 +19,7 @@ struct KeyAnswers {
   Test exitKey;
   Test hasResult;
   std::function<int(Page&)> mode;
-  std::function<int(Page&)> sequenceStep;
+  Test startEndsSequence;
   Action startKey;
   Action prepareDisplay;
   Test pendingCompensation;
@@ -55,7 +55,7 @@ class KeyStandInPage : public ShellPage {
   bool OnExitKeyPressed() override { return Ask(answers.exitKey); }
   bool HasResultToSave() override { return Ask(answers.hasResult); }
   int MeasuringMode() override { return answers.mode ? answers.mode(*this) : 0; }
-  int SequenceStep() override { return answers.sequenceStep ? answers.sequenceStep(*this) : -1; }
+  bool StartEndsSequence() override { return Ask(answers.startEndsSequence); }
   void OnStartKeyPressed() override { Do(answers.startKey); }
   void PrepareDisplayAfterRefusal() override { Do(answers.prepareDisplay); }
   bool CompensationPending() override { return Ask(answers.pendingCompensation); }

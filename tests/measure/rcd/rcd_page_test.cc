@@ -661,6 +661,23 @@ TEST_F(RcdPageTest, ShowingThePageRestartsTheReadoutExceptWhileAnAutoStepIsEdite
 }
 
 
+// START ends a running automatic sequence in its first seven steps; a later
+// step, and a run of any other mode, takes the run's usual stop.
+TEST_F(RcdPageTest, StartEndsTheAutoSequenceUpToItsSeventhStep) {
+  LoadPage();
+  const struct {
+    int mode;
+    int step;
+    bool ends;
+  } cases[] = {{kAutoMode, 0, true},  {kAutoMode, 6, true}, {kAutoMode, 7, false},
+               {kAutoMode, -1, false}, {kRampMode, 1, false}, {kHalfMode, 0, false}};
+  for (const auto& c : cases) {
+    page_->SetMode(c.mode);
+    page_->SetAutoStep(c.step);
+    EXPECT_EQ(page_->StartEndsSequence(), c.ends) << "mode " << c.mode << " step " << c.step;
+  }
+}
+
 TEST_F(RcdPageTest, StartStopsARunningAutoSequenceAndTheWaitForSupply) {
   LoadPage();
   platform::VirtualClock clock;
