@@ -65,6 +65,40 @@ inline ShellPage::Traits ProgramPageTraits(PageId id) {
       break;
   }
   t.boardMeasurement = id >= kRpe2WirePage && id <= kPhasePage;
+  // What showing the page does, and which inputs it takes.
+  switch (id) {
+    case kRpe2WirePage:
+      t.startsPageTimerOnShow = t.endsRunOnShow = true;
+      break;
+    case kRpe4WirePage:
+    case kRisoPage:
+      t.startsPageTimerOnShow = t.endsRunOnShow = t.clearsSkipTimeoutOnEntry = true;
+      break;
+    case kHvPage:
+      t.clearsSkipTimeoutOnEntry = t.drivesHvOutputs = t.safetyInputGuardsRun = true;
+      break;
+    case kPowerPage:
+    case kRcdPage:
+      t.clearsSkipTimeoutOnEntry = true;
+      break;
+    case kLoopPage:
+    case kRaPage:
+    case kPhasePage:
+    case kClampPage:
+      t.startsPageTimerOnShow = t.clearsRunningOnShow = t.clearsSkipTimeoutOnEntry = true;
+      break;
+    case kUresPage:
+      t.startsPageTimerOnShow = t.clearsRunningOnShow = true;
+      break;
+    case kLeakagePage:
+      t.clearsRunningOnShow = t.clearsSkipTimeoutOnEntry = true;
+      break;
+    case kVisualInspectionPage:
+      t.clearsRunningOnShow = t.typesIntoKeyboard = true;
+      break;
+    default:
+      break;
+  }
   ShellPage::Traits::FunctionMenuStop& stop = t.functionMenuStop;
   switch (id) {
     case kRpe2WirePage:
@@ -101,6 +135,13 @@ inline std::string DescribeTraits(const ShellPage::Traits& t) {
   auto add = [&s](bool on, const char* name) {
     if (on) s += std::string(s.empty() ? "" : " ") + name;
   };
+  add(t.startsPageTimerOnShow, "startsPageTimerOnShow");
+  add(t.endsRunOnShow, "endsRunOnShow");
+  add(t.clearsRunningOnShow, "clearsRunningOnShow");
+  add(t.clearsSkipTimeoutOnEntry, "clearsSkipTimeoutOnEntry");
+  add(t.drivesHvOutputs, "drivesHvOutputs");
+  add(t.safetyInputGuardsRun, "safetyInputGuardsRun");
+  add(t.typesIntoKeyboard, "typesIntoKeyboard");
   add(t.ownsStartAndExit, "ownsStartAndExit");
   add(t.quietWhileRunning, "quietWhileRunning");
   if (t.autoStepStopDelayMs) {
