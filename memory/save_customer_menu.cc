@@ -29,11 +29,11 @@ bool AutoMenuHeldTest(std::u16string& name, int& id) {
 void SetContent(const platform::ui::Ref<Button>& button, std::u16string_view text) {
   if (button) button->SetContent(text);
 }
-void SetCaption(const platform::ui::Ref<Button>& button, std::u16string_view text) {
+void SetLevelButtonCaption(const platform::ui::Ref<Button>& button, std::u16string_view text) {
   if (button) button->SetText(text);
 }
 
-std::u16string Number(int n) { return platform::FormatW(u"%03d", n); }
+std::u16string MeasurementNumberText(int n) { return platform::FormatW(u"%03d", n); }
 
 }  // namespace
 
@@ -62,9 +62,10 @@ HResult SaveCustomerMenu::OnLoaded() {
 }
 
 void SaveCustomerMenu::ShowLevelNames() {
-  SetCaption(customerName_, LevelCaption(1));
-  SetCaption(locationName_, AutoRunMode ? std::u16string(GetText2(kAutoTestCaptionTextId)) : LevelCaption(2));
-  SetCaption(departmentName_, LevelCaption(3));
+  SetLevelButtonCaption(customerName_, LevelCaption(1));
+  SetLevelButtonCaption(locationName_,
+                        AutoRunMode ? std::u16string(GetText2(kAutoTestCaptionTextId)) : LevelCaption(2));
+  SetLevelButtonCaption(departmentName_, LevelCaption(3));
 }
 
 void SaveCustomerMenu::Refresh() {
@@ -100,7 +101,7 @@ void SaveCustomerMenu::Refresh() {
     if (customer && customer->GetLevel2Text().empty()) customer->SetLevel3Text(u"");
   }
 
-  SetContent(measurementNo_, Number(customer ? GetNextMeasurementNumber() : 0));
+  SetContent(measurementNo_, MeasurementNumberText(customer ? GetNextMeasurementNumber() : 0));
 }
 
 std::shared_ptr<Customer> SaveCustomerMenu::GetCustomer() const {
