@@ -114,21 +114,27 @@ void ShowRpeParams(RecallScreen& s, const RecalledRecord& r) {
   }
 }
 
+// The record's verdict: the status icon and the verdict row `row`.
+RpeVerdict ShowRpeVerdict(RecallScreen& s, RecallRows& container, const RecalledRecord& r, bool twoWire, int row) {
+  const RpeVerdict verdict = DecideRpeVerdict(r, twoWire);
+  if (const auto& icon = s.RecallElements().statusIcon) {
+    if (verdict.passed && verdict.starred) {
+      icon->ShowOks();
+    } else if (verdict.passed) {
+      icon->ShowOk();
+    } else {
+      icon->ShowNotOk();
+    }
+  }
+  s.ShowVerdictRow(container, row, verdict.passed, verdict.starred);
+  return verdict;
+}
+
 void ShowRpe2WireResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
   const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
-  const RpeVerdict verdict = DecideRpeVerdict(r, true);
-  if (e.statusIcon) {
-    if (verdict.passed && verdict.starred) {
-      e.statusIcon->ShowOks();
-    } else if (verdict.passed) {
-      e.statusIcon->ShowOk();
-    } else {
-      e.statusIcon->ShowNotOk();
-    }
-  }
-  s.ShowVerdictRow(container, row++, verdict.passed, verdict.starred);
+  const RpeVerdict verdict = ShowRpeVerdict(s, container, r, true, row++);
 
   s.ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
   s.ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
@@ -163,17 +169,7 @@ void ShowRpe4WireResult(RecallScreen& s, RecallRows& container, const RecalledRe
   const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
-  const RpeVerdict verdict = DecideRpeVerdict(r, false);
-  if (e.statusIcon) {
-    if (verdict.passed && verdict.starred) {
-      e.statusIcon->ShowOks();
-    } else if (verdict.passed) {
-      e.statusIcon->ShowOk();
-    } else {
-      e.statusIcon->ShowNotOk();
-    }
-  }
-  s.ShowVerdictRow(container, row++, verdict.passed, verdict.starred);
+  const RpeVerdict verdict = ShowRpeVerdict(s, container, r, false, row++);
 
   s.ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
   s.ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);

@@ -23,7 +23,7 @@ void RegisterClampFunction() {
       .stepButton = u"ButtonILeakClamp",
       .stepCaption = u"BOOTCLAMP",
   });
-  RegisterSupplyRecordSaves();
+  RegisterClampRecordSave();
   RegisterClampRecalledRecord();
   RegisterClampRecallRenderer();
 }

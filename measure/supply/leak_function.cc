@@ -32,7 +32,7 @@ void RegisterLeakFunction() {
       .stepButton = u"ButtonILeak",
       .stepCaption = u"BOOTLEAK",
   });
-  RegisterSupplyRecordSaves();
+  RegisterLeakRecordSave();
   RegisterLeakRecalledRecord();
   RegisterLeakRecallRenderer();
 }

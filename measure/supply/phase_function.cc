@@ -23,7 +23,7 @@ void RegisterPhaseFunction() {
       .stepButton = u"Button3PRot",
       .stepCaption = u"BOOTPHASE",
   });
-  RegisterSupplyRecordSaves();
+  RegisterPhaseRecordSave();
   RegisterPhaseRecalledRecord();
   RegisterPhaseRecallRenderer();
 }

@@ -9,12 +9,10 @@
 
 namespace supply {
 
-void RegisterSupplyRecordSaves() {
-  RegisterRecordSaveOf<PHASEROTResults>(kPhaseType);
-  RegisterRecordSaveOf<CLAMPResults>(kClampType);
-  RegisterRecordSaveOf<URESResults>(kUresType);
-  RegisterRecordSaveOf<LEAKResults>(kLeakType);
-}
+void RegisterPhaseRecordSave() { RegisterRecordSaveOf<PHASEROTResults>(kPhaseType); }
+void RegisterClampRecordSave() { RegisterRecordSaveOf<CLAMPResults>(kClampType); }
+void RegisterUresRecordSave() { RegisterRecordSaveOf<URESResults>(kUresType); }
+void RegisterLeakRecordSave() { RegisterRecordSaveOf<LEAKResults>(kLeakType); }
 
 void RegisterSupplyRecalledRecords() {
   RegisterPhaseRecalledRecord();

@@ -466,9 +466,12 @@ class LeakCurrent : public MeasurementPage {
   PageControlRow controlRow_;
 };
 
-// Registers the four records' save operations with the save thread
-// (actions 6, 7, 11 and 12). Safe to call more than once.
-void RegisterSupplyRecordSaves();
+// Each registers its record's save operation with the save thread (actions
+// 12, 6, 7 and 11). Safe to call more than once.
+void RegisterPhaseRecordSave();
+void RegisterClampRecordSave();
+void RegisterUresRecordSave();
+void RegisterLeakRecordSave();
 // Registers the four records' loaders with the recall viewer (types 6, 7,
 // 11 and 12). Safe to call more than once.
 void RegisterSupplyRecalledRecords();

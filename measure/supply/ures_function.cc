@@ -35,7 +35,7 @@ void RegisterUresFunction() {
       .stepButton = u"ButtonUresTres",
       .stepCaption = u"BOOTURES",
   });
-  RegisterSupplyRecordSaves();
+  RegisterUresRecordSave();
   RegisterUresRecalledRecord();
   RegisterUresRecallRenderer();
 }
