@@ -40,6 +40,8 @@
 #include "shell/page_texts.h"
 #include "shell/program_flags.h"
 #include "shell/usb_disks.h"
+#include "controls/set_limit.h"
+#include "shell/lead_compensation.h"
 #include "shell/warning_message.h"
 #include "store/auto_tests.h"
 #include "store/language.h"
@@ -537,9 +539,16 @@ class PageStatesTest : public ScreenCheckTest {
   // The page shown as a user reaches it, and made ready where the board
   // makes it so.
   void ShowFresh(PageId id) {
+    // Nothing an earlier state started may reach this one: its runs, the
+    // lead compensation it offered, a limit's preset store and a message's
+    // auto-hide end first, and every page starts hidden, so that the state
+    // shows the one page it is about.
     ResetRuns();
-    for (PageId overlay : {kWarningMessagePage, kYesNoMessagePage, kOkMessagePage}) {
-      if (auto o = GetPage(overlay)) o->SetVisibility(Visibility::Collapsed);
+    Compensation().Reset();
+    ASSERT_TRUE(SetLimit::WaitForPresetStores(10000));
+    ASSERT_TRUE(WarningMessage::WaitForAutoHides(10000));
+    for (const auto& [shown, name] : names_) {
+      if (auto p = GetPage(shown)) p->SetVisibility(Visibility::Collapsed);
     }
     MessageShown = false;
     ShowPage(kMainMenuPage);
