@@ -252,27 +252,27 @@ HardKeys::~HardKeys() {
 
 void HardKeys::KeyPollThread() {
   while (!stop_) {
-    if (!KeysIgnored) {
-      KeyLevels levels;
-      for (const auto& [key, pin] : kReadOrder) levels.keys[static_cast<int>(key)] = platform::GetPinLevel(pin);
-      levels.safetyInput = platform::GetPinLevel(q57_pin::kSafetyInput);
-      levels.bluetoothLink = platform::GetPinLevel(q57_pin::kBluetoothLink);
-      ProcessLevels(levels);
-    }
+    // The pins are read while the keys are ignored too, and what they show
+    // is dropped: a key driven from outside is held only until the poll has
+    // looked at it, and an ignored key is looked at and let go.
+    KeyLevels levels;
+    for (const auto& [key, pin] : kReadOrder) levels.keys[static_cast<int>(key)] = platform::GetPinLevel(pin);
+    levels.safetyInput = platform::GetPinLevel(q57_pin::kSafetyInput);
+    levels.bluetoothLink = platform::GetPinLevel(q57_pin::kBluetoothLink);
+    if (!KeysIgnored) ProcessLevels(levels);
     platform::Sleep(kPollPeriodMs);
   }
 }
 
 void HardKeys::KeyPollThreadCeddk() {
   while (!stop_) {
-    if (!KeysIgnored) {
-      const platform::GpioHandle h = GpioDriverHandle.load();
-      KeyLevels levels;
-      for (const auto& [key, pin] : kCeddkReadOrder) levels.keys[static_cast<int>(key)] = platform::GpioRead(h, pin);
-      levels.safetyInput = platform::GpioRead(h, ceddkPins_[16]);
-      levels.bluetoothLink = platform::GpioRead(h, ceddk_pin::kBluetoothLink);
-      ProcessLevelsCeddk(levels);
-    }
+    // Read while ignored too, as the poll above.
+    const platform::GpioHandle h = GpioDriverHandle.load();
+    KeyLevels levels;
+    for (const auto& [key, pin] : kCeddkReadOrder) levels.keys[static_cast<int>(key)] = platform::GpioRead(h, pin);
+    levels.safetyInput = platform::GpioRead(h, ceddkPins_[16]);
+    levels.bluetoothLink = platform::GpioRead(h, ceddk_pin::kBluetoothLink);
+    if (!KeysIgnored) ProcessLevelsCeddk(levels);
     platform::Sleep(kPollPeriodMs);
   }
 }

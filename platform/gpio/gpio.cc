@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -78,6 +79,46 @@ bool WriteLevel(std::uint32_t pin, int level) {
   return ok;
 }
 
+// What this process's reads have seen of the taps on each pin. A tap
+// publishes each level it sets once the level is in the bank; a read marks
+// what was published when it began as seen. So a tap can hold a level until
+// the key poll has looked at it, however long the poll was busy with the
+// work of an earlier key.
+struct TapState {
+  std::uint64_t published = 0;
+  std::uint64_t seen = 0;
+  std::uint64_t release = 0;  // the last tap's release
+};
+std::mutex gTapsMutex;
+std::condition_variable gTapSeen;
+TapState gTaps[kPins];  // guarded by gTapsMutex
+
+std::uint64_t Published(std::uint32_t pin) {
+  std::lock_guard<std::mutex> lock(gTapsMutex);
+  return gTaps[pin].published;
+}
+
+std::uint64_t Publish(std::uint32_t pin) {
+  std::lock_guard<std::mutex> lock(gTapsMutex);
+  return ++gTaps[pin].published;
+}
+
+void MarkSeen(std::uint32_t pin, std::uint64_t generation) {
+  {
+    std::lock_guard<std::mutex> lock(gTapsMutex);
+    if (generation <= gTaps[pin].seen) return;
+    gTaps[pin].seen = generation;
+  }
+  gTapSeen.notify_all();
+}
+
+// Waits until a read has seen the generation; a process that does not read
+// the pin (no key poll) is given up on at kKeyTapUnseenMs after `since`.
+void WaitSeen(std::uint32_t pin, std::uint64_t generation, std::uint64_t since) {
+  std::unique_lock<std::mutex> lock(gTapsMutex);
+  WaitUntil(lock, gTapSeen, since + kKeyTapUnseenMs, [&] { return gTaps[pin].seen >= generation; });
+}
+
 // Set while the bank cannot be read, so the failure is logged once.
 std::atomic<bool> gBankUnreadable{false};
 
@@ -86,6 +127,7 @@ int ReadLevel(std::uint32_t pin) {
   // An input that cannot be read reads as its safe side, idle high: a key
   // released, the HV safety input open (a running HV test stops). Low would
   // be keys pressed and the safety loop closed, by nobody.
+  const std::uint64_t generation = Published(pin);
   int fd = OpenBank();
   char value = 1;  // a bank cut short reads as idle high
   const int err = errno;
@@ -99,6 +141,7 @@ int ReadLevel(std::uint32_t pin) {
     return 1;
   }
   gBankUnreadable.store(false);
+  MarkSeen(pin, generation);
   return value ? 1 : 0;
 }
 
@@ -146,9 +189,25 @@ bool SetPinLevel(std::uint32_t pin, int level) { return WriteLevel(pin, level); 
 int GetPinLevel(std::uint32_t pin) { return ReadLevel(pin); }
 
 bool TapKeyPin(std::uint32_t pin) {
+  if (pin >= kPins) return false;
+  std::uint64_t release;
+  {
+    std::lock_guard<std::mutex> lock(gTapsMutex);
+    release = gTaps[pin].release;
+  }
+  // A press laid on a release the poll has not seen yet would read as one
+  // key held through both.
+  WaitSeen(pin, release, MonotonicMs());
   if (!WriteLevel(pin, 0)) return false;
+  const std::uint64_t pressedAt = MonotonicMs();
+  const std::uint64_t press = Publish(pin);
   Sleep(kKeyTapMs);
+  WaitSeen(pin, press, pressedAt);
   const bool released = WriteLevel(pin, 1);
+  {
+    std::lock_guard<std::mutex> lock(gTapsMutex);
+    gTaps[pin].release = ++gTaps[pin].published;
+  }
   Sleep(kKeyTapMs);
   return released;
 }

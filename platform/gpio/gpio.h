@@ -41,9 +41,14 @@ int GetPinLevel(std::uint32_t pin);
 // is held low for kKeyTapMs, then let go and left up as long again before
 // the call returns. The key poll samples the pins every 15 ms and takes a
 // press only after it has seen the key up, so a press that follows at once
-// upon a release would run into the one before it. Waits on the platform
-// clock. False when the pin cannot be driven.
+// upon a release would run into the one before it. The poll does a key's
+// work between its looks, so a press is held on until this process has read
+// the pin since it went low (a press the poll never saw is no press), and a
+// tap waits for the last tap's release on the pin to be read first; either
+// wait gives up at kKeyTapUnseenMs when nothing reads the pin. Waits on the
+// platform clock. False when the pin cannot be driven.
 inline constexpr std::uint32_t kKeyTapMs = 100;
+inline constexpr std::uint32_t kKeyTapUnseenMs = 5000;
 bool TapKeyPin(std::uint32_t pin);
 
 // CEDDK GPIO driver. Open returns a handle or -1; every call with handle -1

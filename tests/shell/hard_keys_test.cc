@@ -125,6 +125,29 @@ TEST_F(HardKeysTest, AStartTappedRightAfterTheOneThatShowedTheStepsPageStartsIt)
   EXPECT_EQ(calls_->list, std::vector<std::string>{"start 2"});
 }
 
+// A tap while the poll was still busy with the key before (the step's page
+// loading, long on a loaded machine) was never seen: it went down and up
+// between two looks. A tap now holds the key until the poll has read it.
+TEST_F(HardKeysTest, ATapWhileThePollIsBusyWithTheKeyBeforeIsTaken) {
+  KeyAnswers autoMenu;
+  autoMenu.startKey = [](UserControl&) {
+    Show(2);
+    platform::Sleep(20 * platform::kKeyTapMs);
+  };
+  AddPage(kAutoMenuPage, autoMenu);
+  AddPage(2);
+  RecordRun(2);
+  Show(kAutoMenuPage);
+  AutoRunMode = true;
+  Construct();
+  Polls(2);
+  ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
+  ASSERT_EQ(CurrentPageId.load(), 2) << "START on the AUTO menu never showed the step's page";
+  ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
+  Polls(40);  // the pause before an RPE start in an AUTO run
+  EXPECT_EQ(calls_->list, std::vector<std::string>{"start 2"});
+}
+
 TEST_F(HardKeysTest, EachPinReachesItsKey) {
   struct Case {
     std::uint32_t pin;
@@ -156,7 +179,7 @@ TEST_F(HardKeysTest, EachPinReachesItsKey) {
   }
 }
 
-TEST_F(HardKeysTest, KeysIgnoredSamplesNothing) {
+TEST_F(HardKeysTest, KeysIgnoredTakesNothing) {
   Construct(true);
   Show(0);
   Pin(q57_pin::kExit, 0);
