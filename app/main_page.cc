@@ -5,6 +5,8 @@
 
 using platform::HResult;
 
+MainPage::~MainPage() { EndStartupTimers(); }
+
 HResult MainPage::BindElements() {
   hostGrid_ = FindName<platform::ui::Grid>(u"HostGrid");
   return hostGrid_ ? platform::S_OK : platform::E_FAIL;
@@ -19,8 +21,11 @@ HResult MainPage::OnLoaded() {
 // ---- Main page start-up ---------------------------------------------------
 
 #include <array>
-#include <optional>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "app/app.h"
 #include "shell/boot_screen.h"
@@ -90,9 +95,48 @@ std::u16string_view PageClass(int pageId) {
   return {};
 }
 
+// The one-shots the start-up arms. Each carries the generation it was armed
+// in; EndStartupTimers moves the generation on, so a firing that was already
+// due when its timer was killed runs nothing.
+struct StartupTimers {
+  std::mutex mutex;  // guards generation, ids and running
+  std::condition_variable idle;
+  std::uint64_t generation = 0;
+  std::vector<platform::TimerId> ids;
+  int running = 0;  // callbacks in progress
+};
+
+StartupTimers& Timers() {
+  static auto* timers = new StartupTimers;  // timer threads may outlive static destruction
+  return *timers;
+}
+
+thread_local bool t_inStartupTimer = false;
+
+constexpr std::uint64_t kEndWaitMs = 10000;
+
 void OneShot(std::uint32_t ms, void (*callback)()) {
-  platform::TimeSetEvent(ms, kTimerResolutionMs, [callback](platform::TimerId) { callback(); },
-                         platform::TimerKind::OneShot);
+  StartupTimers& timers = Timers();
+  std::lock_guard<std::mutex> lock(timers.mutex);
+  const std::uint64_t generation = timers.generation;
+  const platform::TimerId id = platform::TimeSetEvent(
+      ms, kTimerResolutionMs,
+      [callback, generation](platform::TimerId) {
+        StartupTimers& t = Timers();
+        {
+          std::lock_guard<std::mutex> held(t.mutex);
+          if (generation != t.generation) return;
+          ++t.running;
+        }
+        t_inStartupTimer = true;
+        callback();
+        t_inStartupTimer = false;
+        std::lock_guard<std::mutex> held(t.mutex);
+        --t.running;
+        platform::NotifyWaiters(t.idle);
+      },
+      platform::TimerKind::OneShot);
+  if (id != 0) timers.ids.push_back(id);
 }
 
 // The speaker follows the sound setting (SettingID 83) as the sound page
@@ -392,6 +436,23 @@ void OnStartupWatchdog() {
   }
   StartHvWarningSound();
   SoundsAllowed = false;
+}
+
+void EndStartupTimers() {
+  StartupTimers& timers = Timers();
+  std::vector<platform::TimerId> ids;
+  {
+    std::lock_guard<std::mutex> lock(timers.mutex);
+    ++timers.generation;
+    ids.swap(timers.ids);
+  }
+  for (platform::TimerId id : ids) platform::TimeKillEvent(id);
+  instrument::StopBoardPollTimer();
+  StopHvSafetyTimer();
+  std::unique_lock<std::mutex> lock(timers.mutex);
+  const int self = t_inStartupTimer ? 1 : 0;
+  platform::WaitUntil(lock, timers.idle, platform::MonotonicMs() + kEndWaitMs,
+                      [&] { return timers.running <= self; });
 }
 
 void OnSoundsAllowedTimer() {

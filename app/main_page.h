@@ -17,6 +17,11 @@
 
 class MainPage : public platform::ui::UserControl {
  public:
+  // The pages it holds go with it, and so do the start-up's timers
+  // (EndStartupTimers): none of them shows the BootScreen, polls the board
+  // or opens the sound gates for pages that are gone.
+  ~MainPage() override;
+
   // Binds HostGrid (required: E_FAIL without it) and moves it up by one
   // pixel (margin 0, -1, 0, 1).
   platform::HResult OnLoaded();
@@ -60,6 +65,11 @@ void ShowStartPage();
 // The start-up watchdog's callback (armed for 5 s; returns at once once the
 // start page was chosen).
 void OnStartupWatchdog();
+// Ends the timers the start-up arms for the pages: the watchdog, the sound
+// gates, the board poll chain and the HV safety timer. A callback that was
+// due is dropped; one that already runs is waited for (up to 10 s), except
+// from inside it. Any thread; MainPage's destructor calls it.
+void EndStartupTimers();
 // Sounds become allowed; the start-up sound (good result) plays.
 void OnSoundsAllowedTimer();
 

@@ -42,8 +42,14 @@ function(kalvor_test name)
       set_tests_properties(${name} PROPERTIES COST ${T_WHOLE_COST})
     endif()
   else()
+    # NO_PRETTY_VALUES: CTest names are GoogleTest's own names. Otherwise
+    # CMake adds the printed parameter to a value-parameterised test's name,
+    # or puts it in place of a name that ends in digits as an index would;
+    # a struct parameter prints as its bytes, pointers included, so the name
+    # changed from build to build.
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
       TEST_PREFIX "${name}."
       PROPERTIES TIMEOUT ${T_TIMEOUT}
                  ENVIRONMENT "KALVOR_BIN=${CMAKE_BINARY_DIR}/bin")

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <mutex>
+#include <string>
 
 #include "controls/set_timer.h"
 #include "instrument/run_control.h"
@@ -60,7 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {At(10, 0, 0), At(10, 0, 9, 999), false, true, 60},
                      9},
         DurationCase{"stop before start: the difference stays 0", {At(10, 1, 0), At(10, 0, 0), false, true, {}}, 0},
-        DurationCase{"an invalid stop time: 0", {At(10, 0, 0), platform::SystemTime{}, false, true, {}}, 0}));
+        DurationCase{"an invalid stop time: 0", {At(10, 0, 0), platform::SystemTime{}, false, true, {}}, 0}),
+    // The case's words run together: "HvPageWithoutAResult".
+    [](const testing::TestParamInfo<DurationCase>& info) {
+      std::string name;
+      bool wordStart = true;
+      for (const char* c = info.param.what; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+          wordStart = *c != '.';
+          continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        wordStart = false;
+      }
+      return name;
+    });
 
 // The program's own reading: the run's times, the time-out flag and the
 // shown page.

@@ -9,11 +9,13 @@
 
 #include "controls/recall_screen.h"
 #include "measure/continuity/rpe_pages.h"
+#include "shell/sounds.h"
 #include "shell/status_icon.h"
 #include "shell/warning_message.h"
 #include "platform/core/text.h"
 #include "platform/core/clock.h"
 #include "platform/core/root.h"
+#include "platform/timers/timers.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/page_traits.h"
 
@@ -293,6 +295,44 @@ TEST_F(RegistrationTest, StartUpLocksTheHvTestBySafetyAsTheSafetyPageHoldsIt) {
   ASSERT_TRUE(pageHeldSafety) << "the SAFETY page never answered SAFETY on during start-up";
   EXPECT_EQ(GetIntSetting(48)->GetValue(), 0) << "the stored row was changed after the page was made";
   EXPECT_FALSE(HvUnlocked.load()) << "start-up unlocked the HV test although the SAFETY page holds SAFETY on";
+}
+
+// The start-up's timers outlived the main page that held the pages: its
+// watchdog fired after the pages had gone and showed the BootScreen in
+// whatever ran next, and its sound gate opened the sounds there.
+TEST_F(RegistrationTest, TheStartUpTimersEndWithTheMainPage) {
+  platform::VirtualClock clock;
+  ASSERT_EQ(RegisterUserControls(), platform::S_OK);
+  MakeHost();
+  StartPageShown = false;
+  std::atomic<bool> created{false};
+  // The greeting's sleeps need this thread's clock steps; they stop once the
+  // start page is chosen, so no start-up timer is due before the main page
+  // has gone.
+  std::thread greeting([&] {
+    while (!created && !StartPageShown) {
+      clock.Advance(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  CreatePages();
+  created = true;
+  greeting.join();
+  ASSERT_EQ(CurrentPageId.load(), 1);
+  ASSERT_FALSE(SoundsAllowed.load()) << "the sound gate opened before the main page went";
+
+  host_.reset();  // the host window and its MainPage
+  // What the next test's reset leaves: no start page chosen, no message.
+  StartPageShown = false;
+  MessageShown = false;
+  // Armed after the watchdog with the watchdog's delay, so it fires after it.
+  std::atomic<bool> later{false};
+  platform::TimeSetEvent(5000, 10, [&](platform::TimerId) { later = true; }, platform::TimerKind::OneShot);
+  clock.Advance(5000);
+  ASSERT_TRUE(later.load()) << "a 5 s timer armed after the main page went never fired";
+  EXPECT_EQ(CurrentPageId.load(), 1) << "the watchdog showed the BootScreen after its main page had gone";
+  EXPECT_FALSE(MessageShown.load()) << "the watchdog's warning came after its main page had gone";
+  EXPECT_FALSE(SoundsAllowed.load()) << "the sound gate opened after its main page had gone";
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ void SettingsTest::CreatePages() {
 }
 
 void SettingsTest::TearDown() {
+  // A refusal's warning hides itself 2 s later, with a click, on a thread of
+  // its own: left running, it clicked into the next test of the process.
+  testing_support::WaitForOverlayThreads();
   if (host_) host_->PumpMessages();
   sqlErrors_.Verify();
   mainMenu_.reset();

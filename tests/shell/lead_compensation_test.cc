@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -147,6 +148,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Measured{20.01f, 20.0f, O::OutOfRange}, Measured{5.0f, 200.0f, O::Stored},
                     Measured{150.0f, 200.0f, O::TooHigh}, Measured{200.0f, 200.0f, O::AtMaximum},
                     Measured{250.0f, 200.0f, O::OutOfRange},
-                    Measured{std::numeric_limits<float>::quiet_NaN(), 20.0f, O::AtMaximum}));
+                    Measured{std::numeric_limits<float>::quiet_NaN(), 20.0f, O::AtMaximum}),
+    // "5p01OhmOf20": the reading and the range's maximum.
+    [](const testing::TestParamInfo<Measured>& info) {
+      const auto number = [](float v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        std::string name(text);
+        for (char& c : name) {
+          if (c == '.') c = 'p';
+        }
+        return name;
+      };
+      return number(info.param.ohm) + "OhmOf" + number(info.param.maximum);
+    });
 
 }  // namespace

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, KalvorRisoCodeTest,
                                          RisoCodeCase{"riso-407", "Test voltage could not be reached."},
                                          RisoCodeCase{"riso-499", "HV error. Test stopped."}),
                          [](const testing::TestParamInfo<RisoCodeCase>& i) {
-                           return std::string(i.param.scenario).substr(5);
+                           return "K" + std::string(i.param.scenario).substr(5);
                          });
 
 // K405 shows RAMPING in red and blocks START (refusal sound, the run goes
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, KalvorHvSafetyCodeTest,
                          testing::Values(SafetyCodeCase{"hv-798", "Dangerous voltage on the terminals!"},
                                          SafetyCodeCase{"hv-799", "Voltage on the test terminals. Test stopped."}),
                          [](const testing::TestParamInfo<SafetyCodeCase>& i) {
-                           return std::string(i.param.scenario).substr(3);
+                           return "K" + std::string(i.param.scenario).substr(3);
                          });
 
 // ---- HV flash: the alarm state --------------------------------------------------------
