@@ -19,6 +19,14 @@ std::u16string Number(int value) { return platform::FormatW(u"%d", value); }
 constexpr int kPassTextId = 282, kFailTextId = 283;
 constexpr int kPassWordTextId = 223, kFailWordTextId = 222;
 
+// The run's own elements of the viewer: its header and its parameters.
+constexpr char16_t kHeader[] = u"AutoTestHeader";
+
+void BindAutoTestElements(RecallElementBinder& bind) {
+  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Required<platform::ui::Grid>(u"AutoTestParameters");
+}
+
 // ---- Auto-test run (type 49) ---------------------------------------------------------
 
 void ShowAutoTestResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
@@ -36,21 +44,24 @@ void ShowAutoTestResult(RecallScreen& s, RecallRows& container, const RecalledRe
   if (e.autoTestTab->IsChecked()) e.autoTestTab->SetIsChecked(false);
   s.ShowParameterTab(T(406), Number(passCount + failCount), e.autoTestTab);
 
-  container.SetDataName(T(364), row);
-  container.SetDataValue(r.Text("NAME_AUTO_TEST"), row++);
-  container.SetDataName(T(415), row);
-  container.SetDataValue(T(passed ? kPassWordTextId : kFailWordTextId), row++);
-  container.SetDataName(T(365), row);
-  container.SetDataValue(Number(all), row++);
-  container.SetDataName(T(366), row);
-  container.SetDataValue(Number(passCount), row++);
-  container.SetDataName(T(367), row);
-  container.SetDataValue(Number(failCount), row++);
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 364, .value = r.Text("NAME_AUTO_TEST")},
+                       {.text = 415, .value = T(passed ? kPassWordTextId : kFailWordTextId)},
+                       {.text = 365, .value = Number(all)},
+                       {.text = 366, .value = Number(passCount)},
+                       {.text = 367, .value = Number(failCount)},
+                   });
   s.ShowFooterRows(container, r.Record(), row);
 }
 
 }  // namespace
 
 void RegisterAutoTestRecallRenderer() {
-  RegisterRecallRenderer({.type = 49, .render = &ShowAutoTestResult});
+  RegisterRecallRenderer({.type = 49,
+                          .render = &ShowAutoTestResult,
+                          .name = u"AUTO TEST",
+                          .bind = &BindAutoTestElements,
+                          .header = kHeader,
+                          .headerText = 364});
 }

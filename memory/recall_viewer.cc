@@ -67,20 +67,6 @@ std::u16string ScreenText(std::u16string_view format, int screen, int count) {
   return out;
 }
 
-// The function name of data row 1 by type: a large run and an optional
-// small one.
-struct FunctionName {
-  int type;
-  const char16_t* large;
-  const char16_t* small;
-};
-constexpr FunctionName kFunctionNames[] = {
-    {1, u"R", u"PE-2WIRE"},  {2, u"R", u"PE-4WIRE 25A"}, {3, u"M\u03A9", nullptr},  {4, u"DIELECT", nullptr},
-    {5, u"POWER MAX", nullptr}, {6, u"I", u"CLAMP"},     {7, u"U", u"RES"},          {8, u"RCD", nullptr},
-    {9, u"LOOP", nullptr},   {10, u"R", u"A"},           {11, u"I", u"LEAK"},        {12, u"PHASE", u"SEQ"},
-    {49, u"AUTO TEST", nullptr}, {50, u"VISUAL", nullptr},
-};
-
 }  // namespace
 
 // ---- Loading -------------------------------------------------------------------------
@@ -102,8 +88,7 @@ HResult STDRecallMeasurement::OnLoaded() {
 
 HResult STDRecallMeasurement::BindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(itChar_, u"ITChar")
-      .Required(layoutRoot_, u"LayoutRoot")
+  bind.Required(layoutRoot_, u"LayoutRoot")
       .Required(param1_, u"RecallParam1")
       .Required(param2_, u"RecallParam2")
       .Required(param3_, u"RecallParam3")
@@ -117,11 +102,7 @@ HResult STDRecallMeasurement::BindElements() {
         .Required(lineValues_[i], u"RecallResult" + n + u"Value")
         .Required(lineUnits_[i], u"RecallResult" + n + u"Unit");
   }
-  bind.Required(visualInspHeader_, u"VisualInspHeader")
-      .Required(autoTestHeader_, u"AutoTestHeader")
-      .Required(autoTestParameters_, u"AutoTestParameters")
-      .Required(raImage_, u"RaImage")
-      .Required(autoTestTab_, u"AUTOTESTTab");
+  bind.Required(autoTestTab_, u"AUTOTESTTab");
   bind.Optional(firstPage_, u"FirstPage")
       .Optional(secondPage_, u"SecoundPage")
       .Optional(printPage_, u"PrintPage")
@@ -130,51 +111,15 @@ HResult STDRecallMeasurement::BindElements() {
       .Optional(pageBox2_, u"RCDBoxPage2")
       .Optional(dateTime_, u"RecallDateTime")
       .Optional(mainResultUnit_, u"MainResultUnit")
-      .Optional(rpeParams_, u"RpeParams")
+      .Optional(parametersLine_, u"RpeParams")
       .Optional(statusIcon_, u"statusicon")
       .Optional(printButton_, u"PrintButton")
-      .Optional(rpe2Header_, u"Rpe2WireHeader")
-      .Optional(rpe4Header_, u"Rpe4WireHeader")
-      .Optional(risoHeader_, u"RisoHeader")
-      .Optional(hvHeader_, u"HVFlashHeader")
-      .Optional(rcdHeader_, u"RCDHeader")
-      .Optional(loopHeader_, u"LOOPHeader")
-      .Optional(raHeader_, u"RaHeader")
-      .Optional(uresHeader_, u"UresHeader")
-      .Optional(powerHeader_, u"POWERHeader")
-      .Optional(phaseHeader_, u"PhaseRotHeader")
-      .Optional(clampHeader_, u"ClampHeader")
-      .Optional(leakHeader_, u"LeakHeader")
-      .Optional(maxIndicator_, u"MaxInidicator")
-      .Optional(rcdType_, u"RCDType")
-      .Optional(tabIdeln_, u"TabIDELNRecall")
-      .Optional(voltageRiso_, u"VoltageRISO")
-      .Optional(rpeCurrent_, u"RPECurrent2Wire")
-      .Optional(hvUTest_, u"HVFLashUTest")
-      .Optional(raNominalCurrent_, u"RaNominalCurrentTab")
       .Optional(selectiveBox_Element_, u"SelectiveBOX")
-      .Optional(rampImageTab1_, u"RampImageTab1")
-      .Optional(imageRamp_, u"IMAGERAMP")
-      .Optional(rcdTabGroup_, u"RCDTabGrou1p")
-      .Optional(loopResult_, u"LOOPResult")
-      .Optional(zResult_, u"ZResult")
-      .Optional(autoResults_, u"AutoResults")
-      .Optional(rcdTypeContent_, u"RCDTypeContent")
-      .Optional(voltageText_, u"VoltageText")
-      .Optional(voltageResult_, u"VoltageResult")
-      .Optional(currentText_, u"CurrentText")
-      .Optional(currentResult_, u"CurrentResult")
-      .Optional(typeTabContent_, u"TypeTabContent")
-      .Optional(typeTabContentS_, u"TypeTabContentS")
-      .Optional(charTabContent_, u"CharTabContent")
-      .Optional(rcd4xp_, u"RCD4XP")
-      .Optional(rcd4xn_, u"RCD4XN")
-      .Optional(rcd5xp_, u"RCD5XP")
-      .Optional(rcd5xn_, u"RCD5XN");
-  {
-    const char16_t* names[] = {u"RCDAutoHalfPos", u"RCDAutoHalfNeg", u"RCDNominalPos",
-                               u"RCDNominalNeg",  u"RCDAuto5Pos",    u"RCDAuto5Neg"};
-    for (std::size_t i = 0; i < autoFields_.size(); ++i) bind.Optional(autoFields_[i], names[i]);
+      .Optional(rampImageTab1_, u"RampImageTab1");
+  functionElements_.clear();
+  RecallElementBinder functionBind(bind, functionElements_);
+  for (const RecallRendererRow& row : RecallRendererRows()) {
+    if (row.bind) row.bind(functionBind);
   }
   elements_ = Elements{
       .rezultat = rezultat_,
@@ -183,37 +128,20 @@ HResult STDRecallMeasurement::BindElements() {
       .param2 = param2_,
       .param3 = param3_,
       .param4 = param4_,
-      .itChar = itChar_,
       .autoTestTab = autoTestTab_,
-      .rcdType = rcdType_,
-      .tabIdeln = tabIdeln_,
-      .voltageRiso = voltageRiso_,
-      .rpeCurrent = rpeCurrent_,
-      .hvUTest = hvUTest_,
-      .raNominalCurrent = raNominalCurrent_,
       .mainResultUnit = mainResultUnit_,
-      .rpeParams = rpeParams_,
-      .voltageText = voltageText_,
-      .voltageResult = voltageResult_,
-      .currentText = currentText_,
-      .currentResult = currentResult_,
-      .typeTabContent = typeTabContent_,
-      .typeTabContentS = typeTabContentS_,
-      .charTabContent = charTabContent_,
-      .rcd4xp = rcd4xp_,
-      .rcd4xn = rcd4xn_,
-      .rcd5xp = rcd5xp_,
-      .rcd5xn = rcd5xn_,
-      .autoFields = autoFields_,
+      .parametersLine = parametersLine_,
       .selectiveBox = selectiveBox_Element_,
       .rampImageTab1 = rampImageTab1_,
-      .rcdTabGroup = rcdTabGroup_,
-      .zResult = zResult_,
-      .autoResults = autoResults_,
-      .rcdTypeContent = rcdTypeContent_,
-      .raImage = raImage_,
   };
   return bind.Result();
+}
+
+Ref<platform::ui::Element> STDRecallMeasurement::FunctionElement(std::u16string_view name) const {
+  for (const RecallElementSlot& slot : functionElements_) {
+    if (slot.name == name) return slot.element;
+  }
+  return nullptr;
 }
 
 std::shared_ptr<SaveMeasurement> STDRecallMeasurement::ShownRecord() const {
@@ -263,14 +191,12 @@ void STDRecallMeasurement::ClearRendered() {
 }
 
 void STDRecallMeasurement::CollapseFunctionElements() {
-  for (const Ref<platform::ui::Element>& e :
-       {Ref<platform::ui::Element>(itChar_), selectiveBox_Element_, Ref<platform::ui::Element>(raNominalCurrent_),
-        Ref<platform::ui::Element>(hvUTest_), Ref<platform::ui::Element>(rpeCurrent_),
-        Ref<platform::ui::Element>(voltageRiso_), Ref<platform::ui::Element>(tabIdeln_),
-        Ref<platform::ui::Element>(rcdType_), rcdTypeContent_, Ref<platform::ui::Element>(rpeParams_),
-        Ref<platform::ui::Element>(raImage_), imageRamp_, rcdTabGroup_, rampImageTab1_, loopResult_, zResult_,
-        autoResults_, Ref<platform::ui::Element>(autoTestTab_)}) {
+  for (const Ref<platform::ui::Element>& e : {selectiveBox_Element_, Ref<platform::ui::Element>(parametersLine_),
+                                              rampImageTab1_, Ref<platform::ui::Element>(autoTestTab_)}) {
     ShowElement(e, false);
+  }
+  for (const RecallElementSlot& slot : functionElements_) {
+    if (slot.hide & kRecallHideOnClear) ShowElement(slot.element, false);
   }
 }
 
@@ -286,19 +212,12 @@ void STDRecallMeasurement::ShowMeasurement(RecallDataContainer& container, const
   if (!loaded) {
     // The header rows alone; no function header of an earlier measurement
     // stays on the screen.
-    ShowFunctionHeader(0);
+    ShowFunctionHeader(nullptr, nullptr);
     return;
   }
-  // The RCD and loop headers name the shown result's mode.
-  if (record.GetType() == 8) {
-    rcdMode_ = loaded->Int("MODE");
-    rcdTypeValue_ = loaded->Int("Type");
-  } else if (record.GetType() == 9) {
-    loopMode_ = loaded->Int("Mode");
-  }
-  if (!row->headerAfter) ShowFunctionHeader(record.GetType());
+  if (!row->headerAfter) ShowFunctionHeader(row, loaded.get());
   row->render(*this, container, *loaded);
-  if (row->headerAfter) ShowFunctionHeader(record.GetType());
+  if (row->headerAfter) ShowFunctionHeader(row, loaded.get());
 }
 
 void STDRecallMeasurement::ShowHeaderRows(RecallDataContainer& container, const SaveMeasurement& record) {
@@ -310,65 +229,32 @@ void STDRecallMeasurement::ShowHeaderRows(RecallDataContainer& container, const 
   }
   container.SetDataName(T(kFunctionTextId), 1);
   RunTexts name{u""};
-  for (const FunctionName& f : kFunctionNames) {
-    if (f.type != record.GetType()) continue;
-    name = RunTexts{f.large};
-    if (f.small) name[1] = f.small;
+  if (const RecallRendererRow* row = FindRecallRenderer(record.GetType())) {
+    name = RunTexts{row->name};
+    if (row->nameSmall) name[1] = row->nameSmall;
   }
   container.SetDataValue(name, 1);
   container.SetDataName(T(kCommentTextId), 2);
   container.SetDataValue(record.GetComment(), 2);
 }
 
-void STDRecallMeasurement::ShowFunctionHeader(int type) {
-  for (const Ref<TextBlock>& h :
-       {Ref<TextBlock>(functionName_), rpe2Header_, rpe4Header_, risoHeader_, hvHeader_, rcdHeader_, loopHeader_,
-        raHeader_, uresHeader_, powerHeader_, phaseHeader_, clampHeader_, leakHeader_,
-        Ref<TextBlock>(visualInspHeader_), Ref<TextBlock>(autoTestHeader_), maxIndicator_}) {
-    ShowElement(h, false);
+void STDRecallMeasurement::ShowFunctionHeader(const RecallRendererRow* row, const RecalledRecord* record) {
+  ShowElement(functionName_, false);
+  for (const RecallElementSlot& slot : functionElements_) {
+    if (slot.hide & kRecallHideEachRecord) ShowElement(slot.element, false);
   }
-  ShowElement(raImage_, false);
-  ShowElement(autoTestParameters_, false);
-  const struct {
-    int type;
-    Ref<TextBlock> header;
-    int textId;
-  } headers[] = {
-      {1, rpe2Header_, 1},   {2, rpe4Header_, 2},    {3, risoHeader_, 3},   {4, hvHeader_, 4},
-      {5, powerHeader_, 9},  {6, clampHeader_, 11},  {7, uresHeader_, 8},   {10, raHeader_, 7},
-      {11, leakHeader_, 12}, {12, phaseHeader_, 10}, {49, autoTestHeader_, 364}, {50, visualInspHeader_, 346},
-  };
-  for (const auto& h : headers) {
-    if (h.type != type || !h.header) continue;
-    h.header->SetText(TextWithLines(h.textId));
-    ShowElement(h.header, true);
-  }
-  if (type == 8 && rcdHeader_) {
-    const int mode = rcdMode_;
-    const int rcdType = rcdTypeValue_;
-    const int textId = mode == 0   ? 150
-                       : mode == 1 ? 154
-                       : mode == 2 ? 149
-                       : mode == 3 ? (rcdType == 2 || rcdType == 5 ? 155 : 151)
-                       : mode == 4 ? 156
-                       : mode == 5 ? 152
-                                   : 0;
-    if (textId != 0) rcdHeader_->SetText(TextWithLines(textId));
-    ShowElement(rcdHeader_, true);
-  }
-  if (type == 9 && loopHeader_) {
-    const struct {
-      int mode, textId;
-    } loopHeaders[] = {{4, 105}, {5, 106}, {14, 107}, {11, 108}, {12, 109}, {13, 110}};
-    for (const auto& h : loopHeaders) {
-      if (h.mode == loopMode_) loopHeader_->SetText(TextWithLines(h.textId));
-    }
-    ShowElement(loopHeader_, true);
-  }
-  if (type == 5 && maxIndicator_) {
-    maxIndicator_->SetText(TextWithLines(412));
-    ShowElement(maxIndicator_, true);
-  }
+  if (!row || !row->header || !record) return;
+  const auto header = FunctionElement<TextBlock>(row->header);
+  if (!header) return;
+  const int textId = row->headerTextOf ? row->headerTextOf(*record) : row->headerText;
+  if (textId != 0) header->SetText(TextWithLines(textId));
+  ShowElement(header, true);
+}
+
+void STDRecallMeasurement::ShowTextLines(const Ref<TextBlock>& block, int textId) {
+  if (!block) return;
+  block->SetText(TextWithLines(textId));
+  ShowElement(block, true);
 }
 
 void STDRecallMeasurement::ShowVerdictRow(RecallRows& container, int row, bool passed, bool starred) {

@@ -14,7 +14,9 @@
 // row 2 on and ends with the record footer rows. The renderers are the
 // functions' own, registered by type (controls/recall_screen.h); the viewer
 // is the RecallScreen they write. A type without a renderer shows the
-// header rows only.
+// header rows only. The rows name the functions' own elements (headers,
+// tabs, panels), which the viewer binds as it loads and hides when the rows
+// ask, knowing none of them by name.
 //
 // Verdicts are decided here, at display time, from the stored texts; they
 // may differ from the Measurement row's MEAS_PASSED.
@@ -84,7 +86,6 @@ class STDRecallMeasurement : public ShellPage, public RecallScreen {
   // page and the container.
   void ShowMeasurement(RecallDataContainer& container, const SaveMeasurement& record);
   void ShowHeaderRows(RecallDataContainer& container, const SaveMeasurement& record);
-  void ShowFunctionHeader(int type);
 
   // Print and data screens collapsed, the results screen shown.
   void ResetView();
@@ -96,6 +97,9 @@ class STDRecallMeasurement : public ShellPage, public RecallScreen {
 
   // ---- The display operations the renderers use (RecallScreen) ----
   const Elements& RecallElements() const override { return elements_; }
+  platform::ui::Ref<platform::ui::Element> FunctionElement(std::u16string_view name) const override;
+  using RecallScreen::FunctionElement;
+  void ShowTextLines(const platform::ui::Ref<platform::ui::TextBlock>& block, int textId) override;
   void ShowVerdictRow(RecallRows& rows, int row, bool passed, bool starred) override;
   void ShowVerdictIcon(bool passed) override;
   void ShowMainResult(std::u16string_view value, bool passed) override;
@@ -115,7 +119,8 @@ class STDRecallMeasurement : public ShellPage, public RecallScreen {
                          const platform::ui::Ref<platform::ui::TextBlock>& unit);
   void HideResultLines();
 
-  // The flags the RCD renderer sets for the data-row screens.
+  // The flags a renderer sets for the data-row screens (KeepRampImage,
+  // KeepSelectiveBox).
   bool RampImageFlag() const { return rampImage_; }
   bool SelectiveBoxFlag() const { return selectiveBox_; }
 
@@ -165,6 +170,9 @@ class STDRecallMeasurement : public ShellPage, public RecallScreen {
   platform::ui::Ref<platform::ui::TextBlock> LineUnit(int line) const;
   // The function-specific elements collapsed before a measurement is shown.
   void CollapseFunctionElements();
+  // Every function's header hidden, then the one of the row shown (none
+  // without a row).
+  void ShowFunctionHeader(const RecallRendererRow* row, const RecalledRecord* record);
   // The page's own elements as no renderer has touched them: the function
   // elements collapsed, the result lines and tabs hidden, the verdict icon
   // hidden in its place, the fourth tab black, the screen flags cleared.
@@ -179,36 +187,24 @@ class STDRecallMeasurement : public ShellPage, public RecallScreen {
   std::atomic<int> shownCounter_{0};
   std::atomic<bool> rampImage_{false};
   std::atomic<bool> selectiveBox_{false};
-  // Kept from the shown RCD and loop results for their function headers.
-  std::atomic<int> rcdMode_{-1};
-  std::atomic<int> rcdTypeValue_{-1};
-  std::atomic<int> loopMode_{-1};
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_;
-  platform::ui::Bound<platform::ui::RadioButton> itChar_, autoTestTab_;
+  platform::ui::Bound<platform::ui::RadioButton> autoTestTab_;
   platform::ui::Bound<platform::ui::RadioButton> param1_, param2_, param3_, param4_;
-  platform::ui::Bound<platform::ui::TextBlock> functionName_, visualInspHeader_, autoTestHeader_;
-  platform::ui::Bound<platform::ui::Grid> autoTestParameters_;
-  platform::ui::Bound<platform::ui::Image> raImage_;
+  platform::ui::Bound<platform::ui::TextBlock> functionName_;
   platform::ui::Bound<ResultBox> rezultat_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, kResultLines> lineLabels_, lineValues_, lineUnits_;
 
   platform::ui::Ref<platform::ui::Grid> firstPage_, secondPage_, printPage_;
   platform::ui::Ref<RecallDataContainer> data_;
-  platform::ui::Ref<platform::ui::TextBlock> pageBox_, pageBox2_, dateTime_, mainResultUnit_, rpeParams_;
+  platform::ui::Ref<platform::ui::TextBlock> pageBox_, pageBox2_, dateTime_, mainResultUnit_, parametersLine_;
   platform::ui::Ref<StatusIcon> statusIcon_;
   platform::ui::Ref<platform::ui::Button> printButton_;
-  // The function headers by type, and the power header's -MAX-.
-  platform::ui::Ref<platform::ui::TextBlock> rpe2Header_, rpe4Header_, risoHeader_, hvHeader_, rcdHeader_,
-      loopHeader_, raHeader_, uresHeader_, powerHeader_, phaseHeader_, clampHeader_, leakHeader_, maxIndicator_;
-  platform::ui::Ref<platform::ui::RadioButton> rcdType_, tabIdeln_, voltageRiso_, rpeCurrent_, hvUTest_,
-      raNominalCurrent_;
-  platform::ui::Ref<platform::ui::Element> selectiveBox_Element_, rampImageTab1_, imageRamp_, rcdTabGroup_,
-      loopResult_, zResult_, autoResults_, rcdTypeContent_;
-  // Elements inside the function-specific tabs and panels.
-  platform::ui::Ref<platform::ui::TextBlock> voltageText_, voltageResult_, currentText_, currentResult_,
-      typeTabContent_, typeTabContentS_, charTabContent_, rcd4xp_, rcd4xn_, rcd5xp_, rcd5xn_;
-  std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> autoFields_;
+  // What the data screens show again once a renderer has kept it.
+  platform::ui::Ref<platform::ui::Element> selectiveBox_Element_, rampImageTab1_;
   // The elements above that the renderers write, gathered once they are bound.
   Elements elements_;
+  // The functions' own elements, as their rows bound them when the page
+  // loaded; unchanged after.
+  std::vector<RecallElementSlot> functionElements_;
 };

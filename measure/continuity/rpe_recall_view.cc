@@ -27,6 +27,20 @@ namespace {
 // by the next read on the thread).
 std::u16string T(int textId) { return std::u16string(GetText(textId)); }
 
+// The earth-continuity functions' own elements of the viewer.
+constexpr char16_t kTwoWireHeader[] = u"Rpe2WireHeader";
+constexpr char16_t kFourWireHeader[] = u"Rpe4WireHeader";
+constexpr char16_t kCurrentTab[] = u"RPECurrent2Wire";
+
+void BindRpe2WireElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kTwoWireHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kCurrentTab, kRecallHideOnClear);
+}
+
+void BindRpe4WireElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kFourWireHeader, kRecallHideEachRecord);
+}
+
 // ---- Renderers: earth continuity -------------------------------------------------------------
 
 // The RPE verdict: the stored result against the limit value as a maximum,
@@ -60,14 +74,14 @@ RpeVerdict DecideRpeVerdict(const RecalledRecord& r, bool twoWire) {
   return v;
 }
 
-void ShowTimedRows(RecallRows& container, const RecalledRecord& r, int* row) {
-  container.SetDataName(T(47), *row);
-  container.SetDataValue(T(r.Int("MODE") == 1 ? 65 : 64), (*row)++);
-  if (r.Int("MODE") != 1) return;
-  container.SetDataName(T(65), *row);
-  container.SetDataValue(MinutesSecondsText(r.Int("TIMER_VALUE")), (*row)++);
-  container.SetDataName(T(416), *row);
-  container.SetDataValue(MinutesSecondsText(r.Record().GetTimeMeasured()), (*row)++);
+void ShowTimedRows(RecallScreen& s, RecallRows& container, const RecalledRecord& r, int* row) {
+  const bool timed = r.Int("MODE") == 1;
+  *row = ShowFields(s, container, *row,
+                    {
+                        {.text = 47, .value = T(timed ? 65 : 64)},
+                        {.text = 65, .value = MinutesSecondsText(r.Int("TIMER_VALUE")), .when = timed},
+                        {.text = 416, .value = MinutesSecondsText(r.Record().GetTimeMeasured()), .when = timed},
+                    });
 }
 
 void ShowRpeLimitRows(RecallRows& container, const RecalledRecord& r, int materialTextId, int* row) {
@@ -97,17 +111,17 @@ void ShowRpeLimitRows(RecallRows& container, const RecalledRecord& r, int materi
 
 void ShowRpeParams(RecallScreen& s, const RecalledRecord& r) {
   const RecallScreen::Elements& e = s.RecallElements();
-  if (!e.rpeParams) return;
+  if (!e.parametersLine) return;
   switch (r.Int("Limit_Type")) {
     case 0:
-      e.rpeParams->SetText(u"LIMIT = " + r.Text("Limit_Z_Text") + u", " + r.Text("Fuse_Type_TEXT") + u", " +
+      e.parametersLine->SetText(u"LIMIT = " + r.Text("Limit_Z_Text") + u", " + r.Text("Fuse_Type_TEXT") + u", " +
                           r.Text("Fuse_IN_Text") + u", " + r.Text("Section_TEXT"));
-      ShowElement(e.rpeParams, true);
+      ShowElement(e.parametersLine, true);
       break;
     case 1:
-      e.rpeParams->SetText(u"LIMIT = " + r.Text("Length_Text") + u", " + r.Text("Section_TEXT") + u", " +
+      e.parametersLine->SetText(u"LIMIT = " + r.Text("Length_Text") + u", " + r.Text("Section_TEXT") + u", " +
                           r.Text("Material_TEXT"));
-      ShowElement(e.rpeParams, true);
+      ShowElement(e.parametersLine, true);
       break;
     default:
       break;
@@ -140,33 +154,30 @@ void ShowRpe2WireResult(RecallScreen& s, RecallRows& container, const RecalledRe
   s.ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
   s.PlaceLine(1, 136, 112, {10, 0, 30}, {39, 360, 81}, {122, 308, 50});
   const int limitType = r.Int("Limit_Type");
-  s.ShowParameterTab(T(48), limitType == 0 || limitType == 1 ? T(179) : r.Text("Limit_TEXT"), e.param2);
-  s.ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), e.param3);
-  s.ShowParameterTab(u"CAL", r.Text("CompensationValue_TEXT"), e.param4);
-  SetSolidColorBrush(e.param4, r.Int("Compensation") != 0 ? kOpaqueBlack : kOpaqueRed);
-  if (e.rpeCurrent) {
-    e.rpeCurrent->SetContent(r.Text("Current_TEXT"));
-    ShowElement(e.rpeCurrent, true);
-  }
+  RecallScreen::ShowTabContent(s.FunctionElement<platform::ui::RadioButton>(kCurrentTab), r.Text("Current_TEXT"));
   ShowRpeParams(s, r);
 
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_TEXT"), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_TEXT"), row++);
-  container.SetDataName(RunTexts{u"Im ", u"NOM"}, row);
-  container.SetDataValue(r.Text("Current_TEXT"), row++);
-  ShowTimedRows(container, r, &row);
+  row = ShowFields(
+      s, container, row,
+      {
+          {.text = 415, .value = r.Text("Result_TEXT")},
+          {.text = 48, .value = r.Text("Limit_TEXT")},
+          {.text = 48, .value = limitType == 0 || limitType == 1 ? T(179) : r.Text("Limit_TEXT"), .tab = 2, .row = false},
+          {.text = 47, .value = T(r.Int("MODE") != 0 ? 65 : 64), .tab = 3, .row = false},
+          {.name = {u"Im ", u"NOM"}, .value = r.Text("Current_TEXT")},
+      });
+  ShowTimedRows(s, container, r, &row);
   ShowRpeLimitRows(container, r, 136, &row);
-  container.SetDataName(u"CAL", row);
-  container.SetDataValue(r.Text("CompensationValue_TEXT"), row++);
-  container.SetDataName(u"Im", row);
-  container.SetDataValue(r.Text("CurrentIM_TEXT"), row++);
+  row = ShowFields(s, container, row,
+                   {
+                       {.name = {u"CAL"}, .value = r.Text("CompensationValue_TEXT"), .tab = 4},
+                       {.name = {u"Im"}, .value = r.Text("CurrentIM_TEXT")},
+                   });
+  SetSolidColorBrush(e.param4, r.Int("Compensation") != 0 ? kOpaqueBlack : kOpaqueRed);
   s.ShowFooterRows(container, r.Record(), row);
 }
 
 void ShowRpe4WireResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
-  const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
   const RpeVerdict verdict = ShowRpeVerdict(s, container, r, false, row++);
@@ -174,26 +185,37 @@ void ShowRpe4WireResult(RecallScreen& s, RecallRows& container, const RecalledRe
   s.ShowMainResult(r.Text("Result_TEXT"), verdict.passed);
   s.ShowResultLinePlain(u"Im:", r.Text("CurrentIM_TEXT"), 1);
   s.PlaceLine(1, 136, 112, {10, 0, 30}, {39, 360, 81}, {122, 324, 31.5f});
-  s.ShowParameterTab(T(47), T(r.Int("MODE") != 0 ? 65 : 64), e.param1);
-  s.ShowParameterTab(T(48), r.Text("Limit_TEXT"), e.param2);
   ShowRpeParams(s, r);
 
-  container.SetDataName(T(415), row);
-  container.SetDataValue(WithOhmSign(r.Text("Result_TEXT")), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_TEXT"), row++);
-  ShowTimedRows(container, r, &row);
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 47, .value = T(r.Int("MODE") != 0 ? 65 : 64), .tab = 1, .row = false},
+                       {.text = 415, .value = WithOhmSign(r.Text("Result_TEXT"))},
+                       {.text = 48, .value = r.Text("Limit_TEXT"), .tab = 2},
+                   });
+  ShowTimedRows(s, container, r, &row);
   ShowRpeLimitRows(container, r, 178, &row);
-  container.SetDataName(u"Im", row);
-  container.SetDataValue(r.Text("CurrentIM_TEXT"), row++);
+  row = ShowFields(s, container, row, {{.name = {u"Im"}, .value = r.Text("CurrentIM_TEXT")}});
   s.ShowFooterRows(container, r.Record(), row);
 }
 
 }  // namespace
 
 void RegisterRpeRecallRenderers() {
-  RegisterRecallRenderer({.type = 1, .render = &ShowRpe2WireResult});
-  RegisterRecallRenderer({.type = 2, .render = &ShowRpe4WireResult});
+  RegisterRecallRenderer({.type = 1,
+                          .render = &ShowRpe2WireResult,
+                          .name = u"R",
+                          .nameSmall = u"PE-2WIRE",
+                          .bind = &BindRpe2WireElements,
+                          .header = kTwoWireHeader,
+                          .headerText = 1});
+  RegisterRecallRenderer({.type = 2,
+                          .render = &ShowRpe4WireResult,
+                          .name = u"R",
+                          .nameSmall = u"PE-4WIRE 25A",
+                          .bind = &BindRpe4WireElements,
+                          .header = kFourWireHeader,
+                          .headerText = 2});
 }
 
 }  // namespace continuity

@@ -8,7 +8,6 @@
 #include "controls/recall_screen.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
-#include "store/language.h"
 #include "store/limit_checks.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
@@ -18,33 +17,36 @@ using platform::ui::ShowElement;
 namespace earth {
 namespace {
 
-// A language text kept in a string of its own (GetText's buffer is reused
-// by the next read on the thread).
-std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+// The earth-resistance function's own elements of the viewer.
+constexpr char16_t kHeader[] = u"RaHeader";
+constexpr char16_t kImage[] = u"RaImage";
+constexpr char16_t kNominalCurrentTab[] = u"RaNominalCurrentTab";
+
+void BindRaElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Required<platform::ui::Image>(kImage, kRecallHideOnClear | kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kNominalCurrentTab, kRecallHideOnClear);
+}
 
 // ---- Earth resistance (type 10) ----------------------------------------------------------------
 
 void ShowRaResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
-  const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
-  ShowElement(e.raImage, true);
+  ShowElement(s.FunctionElement(kImage), true);
   const bool passed = store::CheckValueAgainstLimit(r.Text("Result_ID_TEXT"), r.Text("Limit_ID_TEXT"), false);
   s.ShowVerdictRow(container, row++, passed, false);
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(RunTexts{u"I", u"\u0394N"}, row);
-  container.SetDataValue(r.Text("NominalCurrent_TEXT"), row++);
-  container.SetDataName(RunTexts{u"U", u"L/PE"}, row);
-  container.SetDataValue(r.Text("ULPE_TEXT"), row++);
-  container.SetDataName(RunTexts{u"U", u"C"}, row);
-  container.SetDataValue(r.Text("ULN_TEXT"), row++);
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.name = {u"I", u"\u0394N"}, .value = r.Text("NominalCurrent_TEXT")},
+                       {.name = {u"U", u"L/PE"}, .value = r.Text("ULPE_TEXT")},
+                       {.name = {u"U", u"C"}, .value = r.Text("ULN_TEXT")},
+                   });
   s.ShowFooterRows(container, r.Record(), row);
 
-  if (e.raNominalCurrent) {
-    e.raNominalCurrent->SetContent(r.Text("NominalCurrent_TEXT"));
-    ShowElement(e.raNominalCurrent, true);
-  }
+  RecallScreen::ShowTabContent(s.FunctionElement<platform::ui::RadioButton>(kNominalCurrentTab),
+                               r.Text("NominalCurrent_TEXT"));
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   s.ShowVerdictIcon(passed);
   s.ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("ULPE_TEXT"), 1);
@@ -56,7 +58,14 @@ void ShowRaResult(RecallScreen& s, RecallRows& container, const RecalledRecord& 
 }  // namespace
 
 void RegisterRaRecallRenderer() {
-  RegisterRecallRenderer({.type = kRaMeasurementType, .render = &ShowRaResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = kRaMeasurementType,
+                          .render = &ShowRaResult,
+                          .headerAfter = false,
+                          .name = u"R",
+                          .nameSmall = u"A",
+                          .bind = &BindRaElements,
+                          .header = kHeader,
+                          .headerText = 7});
 }
 
 }  // namespace earth

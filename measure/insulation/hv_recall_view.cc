@@ -25,6 +25,19 @@ namespace {
 // by the next read on the thread).
 std::u16string T(int textId) { return std::u16string(GetText(textId)); }
 
+// The HV function's own elements of the viewer.
+constexpr char16_t kHeader[] = u"HVFlashHeader";
+constexpr char16_t kTestVoltageTab[] = u"HVFLashUTest";
+constexpr char16_t kCharacteristicTab[] = u"ITChar";
+constexpr char16_t kCharacteristicText[] = u"CharTabContent";
+
+void BindHvElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kTestVoltageTab, kRecallHideOnClear)
+      .Required<platform::ui::RadioButton>(kCharacteristicTab, kRecallHideOnClear)
+      .Optional<platform::ui::TextBlock>(kCharacteristicText);
+}
+
 // ---- HV flash (type 4) ---------------------------------------------------------------------
 
 void ShowHvFlashResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
@@ -40,26 +53,23 @@ void ShowHvFlashResult(RecallScreen& s, RecallRows& container, const RecalledRec
   s.ShowResultLine(RunTexts{u"U", u"TEST", u":"}, r.Text("UTEST_TEXT"), 1);
   s.PlaceLine(1, 136, 111, {10, 0, 56}, {58, 352, 70}, {130, 335, 15});
   s.SetElementSize(s.LineLabel(1), 56, 26);
-  s.ShowParameterTab(T(47), r.Text("MODE_TEXT"), e.param1);
-  if (e.hvUTest) {
-    e.hvUTest->SetContent(r.Text("UTEST_LIMIT_TEXT"));
-    ShowElement(e.hvUTest, true);
-  }
-  s.ShowParameterTab(T(48), r.Text("Limit_ID_TEXT"), e.param3);
+  RecallScreen::ShowTabContent(s.FunctionElement<platform::ui::RadioButton>(kTestVoltageTab),
+                               r.Text("UTEST_LIMIT_TEXT"));
   const int itchar = r.Int("ITChar");
-  SetHvModeCaption(itchar, e.charTabContent);
-  SetSolidColorBrush(e.charTabContent, kOpaqueBlack);
-  ShowElement(e.itChar, true);
+  const auto characteristicTab = s.FunctionElement<platform::ui::RadioButton>(kCharacteristicTab);
+  const auto characteristic = s.FunctionElement<platform::ui::TextBlock>(kCharacteristicText);
+  SetHvModeCaption(itchar, characteristic);
+  SetSolidColorBrush(characteristic, kOpaqueBlack);
+  ShowElement(characteristicTab, true);
 
   const int mode = r.Int("MODE");
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_ID_TEXT"), row++);
-  container.SetDataName(T(47), row);
-  container.SetDataValue(r.Text("MODE_TEXT"), row++);
-  container.SetDataName(RunTexts{u"U", u"TEST NOM"}, row);
-  container.SetDataValue(r.Text("UTEST_LIMIT_TEXT"), row++);
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.text = 48, .value = r.Text("Limit_ID_TEXT"), .tab = 3},
+                       {.text = 47, .value = r.Text("MODE_TEXT"), .tab = 1},
+                       {.name = {u"U", u"TEST NOM"}, .value = r.Text("UTEST_LIMIT_TEXT")},
+                   });
   // The record keeps 0 for the apparent current, 1 for the real one: the
   // characteristic row names the one set, the last-current row the other.
   container.SetDataName(T(162), row);
@@ -89,7 +99,13 @@ void ShowHvFlashResult(RecallScreen& s, RecallRows& container, const RecalledRec
 }  // namespace
 
 void RegisterHvRecallRenderer() {
-  RegisterRecallRenderer({.type = kHvMeasurementType, .render = &ShowHvFlashResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = kHvMeasurementType,
+                          .render = &ShowHvFlashResult,
+                          .headerAfter = false,
+                          .name = u"DIELECT",
+                          .bind = &BindHvElements,
+                          .header = kHeader,
+                          .headerText = 4});
 }
 
 }  // namespace insulation

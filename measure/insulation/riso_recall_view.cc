@@ -10,7 +10,6 @@
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
 #include "shell/status_icon.h"
-#include "store/language.h"
 #include "store/limit_checks.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
@@ -20,9 +19,14 @@ using platform::ui::ShowElement;
 namespace insulation {
 namespace {
 
-// A language text kept in a string of its own (GetText's buffer is reused
-// by the next read on the thread).
-std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+// The insulation function's own elements of the viewer.
+constexpr char16_t kHeader[] = u"RisoHeader";
+constexpr char16_t kVoltageTab[] = u"VoltageRISO";
+
+void BindRisoElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kVoltageTab, kRecallHideOnClear);
+}
 
 // The nominal voltage of an insulation test's Voltage index; 0 for an
 // index without one (never starred).
@@ -51,31 +55,18 @@ void ShowRisoResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   s.ShowResultLinePlain(u"U:", r.Text("UISON_TEXT"), 1);
   s.PlaceLine(1, 137, 109, {10, 0, 21}, {23, 387, 66.5f}, {95, 353, 32});
   s.SetElementSize(s.LineLabel(1), 21, 24);
-  s.ShowParameterTab(T(47), r.Text("MODE_TEXT"), e.param1);
-  if (e.voltageRiso) {
-    e.voltageRiso->SetContent(r.Text("Voltage_TEXT"));
-    ShowElement(e.voltageRiso, true);
-  }
-  s.ShowParameterTab(T(48), limit, e.param3);
-
-  container.SetDataName(T(415), row);
-  container.SetDataValue(result, row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(limit, row++);
-  container.SetDataName(RunTexts{u"Um ", u"NOM"}, row);
-  container.SetDataValue(r.Text("Voltage_TEXT"), row++);
-  container.SetDataName(T(47), row);
-  container.SetDataValue(r.Text("MODE_TEXT"), row++);
-  if (r.Int("MODE") == 1) {
-    container.SetDataName(T(65), row);
-    container.SetDataValue(MinutesSecondsText(r.Int("TIMER_VALUE")), row++);
-  }
-  container.SetDataName(T(416), row);
-  container.SetDataValue(MinutesSecondsText(r.Record().GetTimeMeasured()), row++);
-  container.SetDataName(u"U", row);
-  container.SetDataValue(r.Text("UISON_TEXT"), row++);
-  container.SetDataName(RunTexts{u"U", u"VPN"}, row);
-  container.SetDataValue(r.Text("VPN_TEXT"), row++);
+  RecallScreen::ShowTabContent(s.FunctionElement<platform::ui::RadioButton>(kVoltageTab), r.Text("Voltage_TEXT"));
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = result},
+                       {.text = 48, .value = limit, .tab = 3},
+                       {.name = {u"Um ", u"NOM"}, .value = r.Text("Voltage_TEXT")},
+                       {.text = 47, .value = r.Text("MODE_TEXT"), .tab = 1},
+                       {.text = 65, .value = MinutesSecondsText(r.Int("TIMER_VALUE")), .when = r.Int("MODE") == 1},
+                       {.text = 416, .value = MinutesSecondsText(r.Record().GetTimeMeasured())},
+                       {.name = {u"U"}, .value = r.Text("UISON_TEXT")},
+                       {.name = {u"U", u"VPN"}, .value = r.Text("VPN_TEXT")},
+                   });
   s.ShowFooterRows(container, r.Record(), row);
 
   // The icon is decided again: a pass below the nominal test voltage is
@@ -93,7 +84,13 @@ void ShowRisoResult(RecallScreen& s, RecallRows& container, const RecalledRecord
 }  // namespace
 
 void RegisterRisoRecallRenderer() {
-  RegisterRecallRenderer({.type = kRisoMeasurementType, .render = &ShowRisoResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = kRisoMeasurementType,
+                          .render = &ShowRisoResult,
+                          .headerAfter = false,
+                          .name = u"M\u03A9",
+                          .bind = &BindRisoElements,
+                          .header = kHeader,
+                          .headerText = 3});
 }
 
 }  // namespace insulation

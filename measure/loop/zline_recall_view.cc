@@ -26,6 +26,37 @@ namespace {
 // by the next read on the thread).
 std::u16string T(int textId) { return std::u16string(GetText(textId)); }
 
+// The loop function's own elements of the viewer.
+constexpr char16_t kHeader[] = u"LOOPHeader";
+constexpr char16_t kLoopResult[] = u"LOOPResult";
+constexpr char16_t kImpedanceResult[] = u"ZResult";
+constexpr char16_t kVoltageText[] = u"VoltageText";
+constexpr char16_t kVoltageResult[] = u"VoltageResult";
+constexpr char16_t kCurrentText[] = u"CurrentText";
+constexpr char16_t kCurrentResult[] = u"CurrentResult";
+
+void BindLoopElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::Element>(kLoopResult, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kImpedanceResult, kRecallHideOnClear)
+      .Optional<platform::ui::TextBlock>(kVoltageText)
+      .Optional<platform::ui::TextBlock>(kVoltageResult)
+      .Optional<platform::ui::TextBlock>(kCurrentText)
+      .Optional<platform::ui::TextBlock>(kCurrentResult);
+}
+
+// The header names the shown mode; a mode without a header of its own
+// leaves the text the header has.
+int LoopHeaderText(const RecalledRecord& r) {
+  const struct {
+    int mode, textId;
+  } headers[] = {{4, 105}, {5, 106}, {14, 107}, {11, 108}, {12, 109}, {13, 110}};
+  for (const auto& h : headers) {
+    if (h.mode == r.Int("Mode")) return h.textId;
+  }
+  return 0;
+}
+
 // ---- Loop and line impedance (type 9) ----------------------------------------------------------
 
 void ShowLoopLimitRows(RecallScreen& s, RecallRows& container, const RecalledRecord& r, int* row) {
@@ -41,87 +72,83 @@ void ShowLoopLimitRows(RecallScreen& s, RecallRows& container, const RecalledRec
       if (e.statusIcon) e.statusIcon->HideVerdictIcons();
       break;
     case 1:
-      container.SetDataName(RunTexts{u"I", u"b"}, *row);
-      container.SetDataValue(r.Text("Limit_IB_Text"), (*row)++);
-      container.SetDataName(RunTexts{u"I", u"SC MAX"}, *row);
-      container.SetDataValue(r.Text("IPSC_TEXT"), (*row)++);
-      s.ShowParameterTab(u"Ib", r.Text("Limit_IB_Text"), e.param3);
+      *row = ShowFields(s, container, *row,
+                        {
+                            {.name = {u"I", u"b"}, .value = r.Text("Limit_IB_Text")},
+                            {.name = {u"Ib"}, .value = r.Text("Limit_IB_Text"), .tab = 3, .row = false},
+                            {.name = {u"I", u"SC MAX"}, .value = r.Text("IPSC_TEXT")},
+                        });
       currentTextId = 115;
       break;
     case 2: {
-      const struct {
-        int textId;
-        const char16_t* name;
-        const char* column;
-      } rows[] = {
-          {126, nullptr, "PROT_Type_TEXT"},   {0, u"In", "Limit_IN_Text"}, {136, nullptr, "Material_TEXT"},
-          {130, nullptr, "Material_TYPE_TEXT"}, {134, nullptr, "Section_TEXT"}, {0, u"N", "CONDUCTORS_TEXT"},
-      };
-      for (const auto& x : rows) {
-        container.SetDataName(x.name ? std::u16string(x.name) : T(x.textId), *row);
-        container.SetDataValue(r.Text(x.column), (*row)++);
-      }
-      container.SetDataName(RunTexts{u"I", u"SC MAX"}, *row);
-      container.SetDataValue(r.Text("IPSC_TEXT"), (*row)++);
-      s.ShowParameterTab(u"PROT.", r.Text("PROT_Type_TEXT"), e.param3);
-      s.ShowParameterTab(u"WIRE", r.Text("Material_TEXT"), e.param4);
+      *row = ShowFields(s, container, *row,
+                        {
+                            {.text = 126, .value = r.Text("PROT_Type_TEXT")},
+                            {.name = {u"PROT."}, .value = r.Text("PROT_Type_TEXT"), .tab = 3, .row = false},
+                            {.name = {u"In"}, .value = r.Text("Limit_IN_Text")},
+                            {.text = 136, .value = r.Text("Material_TEXT")},
+                            {.name = {u"WIRE"}, .value = r.Text("Material_TEXT"), .tab = 4, .row = false},
+                            {.text = 130, .value = r.Text("Material_TYPE_TEXT")},
+                            {.text = 134, .value = r.Text("Section_TEXT")},
+                            {.name = {u"N"}, .value = r.Text("CONDUCTORS_TEXT")},
+                            {.name = {u"I", u"SC MAX"}, .value = r.Text("IPSC_TEXT")},
+                        });
       currentTextId = 115;
-      if (e.rpeParams) {
-        e.rpeParams->SetText(u"PROT. = " + r.Text("PROT_Type_TEXT") + u", " + r.Text("Limit_IN_Text") + u", " +
+      if (e.parametersLine) {
+        e.parametersLine->SetText(u"PROT. = " + r.Text("PROT_Type_TEXT") + u", " + r.Text("Limit_IN_Text") + u", " +
                             r.Text("Material_TYPE_TEXT") + u", " + r.Text("Material_TEXT") + u", " +
                             r.Text("Section_TEXT") + u", " + r.Text("CONDUCTORS_TEXT"));
-        ShowElement(e.rpeParams, true);
+        ShowElement(e.parametersLine, true);
       }
       break;
     }
     case 3:
     case 4:
-      container.SetDataName(T(126), *row);
-      container.SetDataValue(r.Text("PROT_Type_TEXT"), (*row)++);
-      container.SetDataName(u"In", *row);
-      container.SetDataValue(r.Text("Limit_IN_Text"), (*row)++);
-      container.SetDataName(RunTexts{u"T", u"SET"}, *row);
-      container.SetDataValue(r.Text("T_SET_Text"), (*row)++);
-      container.SetDataName(RunTexts{u"I", u"SC MIN"}, *row);
-      container.SetDataValue(r.Text("IPSC_TEXT"), (*row)++);
-      s.ShowParameterTab(T(126), r.Text("PROT_Type_TEXT"), e.param3);
-      s.ShowParameterTab(u"Tset", r.Text("T_SET_Text"), e.param4);
+      *row = ShowFields(s, container, *row,
+                        {
+                            {.text = 126, .value = r.Text("PROT_Type_TEXT"), .tab = 3},
+                            {.name = {u"In"}, .value = r.Text("Limit_IN_Text")},
+                            {.name = {u"T", u"SET"}, .value = r.Text("T_SET_Text")},
+                            {.name = {u"Tset"}, .value = r.Text("T_SET_Text"), .tab = 4, .row = false},
+                            {.name = {u"I", u"SC MIN"}, .value = r.Text("IPSC_TEXT")},
+                        });
       currentTextId = 116;
-      if (e.rpeParams) {
-        e.rpeParams->SetText(u"PROT. = " + r.Text("PROT_Type_TEXT") + u", " + r.Text("Limit_IN_Text"));
-        ShowElement(e.rpeParams, true);
+      if (e.parametersLine) {
+        e.parametersLine->SetText(u"PROT. = " + r.Text("PROT_Type_TEXT") + u", " + r.Text("Limit_IN_Text"));
+        ShowElement(e.parametersLine, true);
       }
       break;
     default:
       break;
   }
   if (currentTextId != 0) {
-    SetTextBlockLinesById(e.currentText, currentTextId);
-    if (e.currentResult) e.currentResult->SetText(r.Text("IPSC_TEXT"));
+    SetTextBlockLinesById(s.FunctionElement<platform::ui::TextBlock>(kCurrentText), currentTextId);
+    if (const auto current = s.FunctionElement<platform::ui::TextBlock>(kCurrentResult)) {
+      current->SetText(r.Text("IPSC_TEXT"));
+    }
   }
 }
 
 void ShowLoopResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
-  const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
   const int limitType = r.Int("Limit_Type");
   const bool passed = r.Int("Result_State") != 0;
-  ShowElement(e.zResult, true);
+  ShowElement(s.FunctionElement(kImpedanceResult), true);
   if (limitType != 0) {
     s.ShowVerdictIcon(passed);
     s.ShowVerdictRow(container, row++, passed, false);
   }
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_Type_TEXT"), row++);
-  container.SetDataName(T(138), row);
-  container.SetDataValue(r.Text("Mode_TEXT"), row++);
-  s.ShowParameterTab(T(138), r.Text("Mode_TEXT"), e.param1);
-  s.ShowParameterTab(T(48), r.Text("Limit_Type_TEXT"), e.param2);
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.text = 48, .value = r.Text("Limit_Type_TEXT"), .tab = 2},
+                       {.text = 138, .value = r.Text("Mode_TEXT"), .tab = 1},
+                   });
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);
-  if (e.voltageResult) e.voltageResult->SetText(r.Text("ULN_TEXT"));
+  if (const auto voltage = s.FunctionElement<platform::ui::TextBlock>(kVoltageResult)) {
+    voltage->SetText(r.Text("ULN_TEXT"));
+  }
   ShowLoopLimitRows(s, container, r, &row);
 
   const int mode = r.Int("Mode");
@@ -140,7 +167,7 @@ void ShowLoopResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   if (voltageName) {
     container.SetDataName(RunTexts{u"U", voltageName}, row);
     container.SetDataValue(r.Text("ULN_TEXT"), row++);
-    if (e.voltageText) e.voltageText->SetText(T(voltageTextId));
+    if (const auto text = s.FunctionElement<platform::ui::TextBlock>(kVoltageText)) text->SetText(T(voltageTextId));
   }
   if (limitType != 0) s.ShowVerdictIcon(passed);
   s.ShowFooterRows(container, r.Record(), row);
@@ -149,7 +176,13 @@ void ShowLoopResult(RecallScreen& s, RecallRows& container, const RecalledRecord
 }  // namespace
 
 void RegisterZlineRecallRenderer() {
-  RegisterRecallRenderer({.type = kZlineMeasurementType, .render = &ShowLoopResult, .headerAfter = true});
+  RegisterRecallRenderer({.type = kZlineMeasurementType,
+                          .render = &ShowLoopResult,
+                          .headerAfter = true,
+                          .name = u"LOOP",
+                          .bind = &BindLoopElements,
+                          .header = kHeader,
+                          .headerTextOf = &LoopHeaderText});
 }
 
 }  // namespace loop

@@ -9,7 +9,6 @@
 #include "controls/recall_value_split.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
-#include "store/language.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -18,43 +17,42 @@ using platform::ui::ShowElement;
 namespace power {
 namespace {
 
-// A language text kept in a string of its own (GetText's buffer is reused
-// by the next read on the thread).
-std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+// The power function's own elements of the viewer: its header and the
+// -MAX- beside it.
+constexpr char16_t kHeader[] = u"POWERHeader";
+constexpr char16_t kMaxIndicator[] = u"MaxInidicator";
+constexpr int kMaxTextId = 412;
+
+void BindPowerElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::TextBlock>(kMaxIndicator, kRecallHideEachRecord);
+}
 
 // ---- Power (type 5) ------------------------------------------------------------------------
 
 void ShowPowerResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
-  const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
   const bool passed = PowerWithinLimit(r.Text("Result_ID_TEXT"), r.Float("Limit_W"));
   s.ShowVerdictRow(container, row++, passed, false);
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_W_TEXT"), row++);
-  container.SetDataName(T(65), row);
-  container.SetDataValue(MinutesSecondsText(r.Int("TIMER_VALUE")), row++);
-  container.SetDataName(T(280), row);
-  container.SetDataValue(r.Text("POLARITY_TEXT"), row++);
-  container.SetDataName(RunTexts{u"U", u"L/N"}, row);
-  container.SetDataValue(r.Text("ULN_TEXT"), row++);
-  container.SetDataName(RunTexts{u"I", u"L"}, row);
-  container.SetDataValue(r.Text("IL_TEXT"), row++);
-  container.SetDataName(u"P", row);
-  container.SetDataValue(r.Text("P_TEXT"), row++);
-  container.SetDataName(u"PF", row);
-  container.SetDataValue(r.Text("PF_TEXT"), row++);
-  container.SetDataName(RunTexts{u"I", u"PE"}, row);
-  container.SetDataValue(r.Text("IPE_TEXT"), row++);
+  s.ShowTextLines(s.FunctionElement<platform::ui::TextBlock>(kMaxIndicator), kMaxTextId);
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.text = 48, .value = r.Text("Limit_W_TEXT"), .tab = 2},
+                       {.text = 65, .value = MinutesSecondsText(r.Int("TIMER_VALUE"))},
+                       {.text = 65, .value = r.Text("MODE_TEXT"), .tab = 1, .row = false},
+                       {.text = 280, .value = r.Text("POLARITY_TEXT"), .tab = 3},
+                       {.name = {u"U", u"L/N"}, .value = r.Text("ULN_TEXT")},
+                       {.name = {u"I", u"L"}, .value = r.Text("IL_TEXT")},
+                       {.name = {u"P"}, .value = r.Text("P_TEXT")},
+                       {.name = {u"PF"}, .value = r.Text("PF_TEXT")},
+                       {.name = {u"I", u"PE"}, .value = r.Text("IPE_TEXT")},
+                   });
   s.ShowFooterRows(container, r.Record(), row);
 
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   s.ShowVerdictIcon(passed);
-  s.ShowParameterTab(T(65), r.Text("MODE_TEXT"), e.param1);
-  s.ShowParameterTab(T(48), r.Text("Limit_W_TEXT"), e.param2);
-  s.ShowParameterTab(T(280), r.Text("POLARITY_TEXT"), e.param3);
   s.ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("ULN_TEXT"), 1);
   s.PlaceLine(1, 136, 111, {6, 0, 52}, {54, 359, 67}, {126, 341, 13});
   s.ShowResultLine(RunTexts{u"I", u"L", u":"}, r.Text("IL_TEXT"), 2);
@@ -70,7 +68,13 @@ void ShowPowerResult(RecallScreen& s, RecallRows& container, const RecalledRecor
 }  // namespace
 
 void RegisterPowerRecallRenderer() {
-  RegisterRecallRenderer({.type = kPowerMeasurementType, .render = &ShowPowerResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = kPowerMeasurementType,
+                          .render = &ShowPowerResult,
+                          .headerAfter = false,
+                          .name = u"POWER MAX",
+                          .bind = &BindPowerElements,
+                          .header = kHeader,
+                          .headerText = 9});
 }
 
 }  // namespace power

@@ -3,9 +3,11 @@
 // with the record footer rows; the frame around them is the viewer's.
 #include "measure/rcd/rcd_results.h"
 
+#include <iterator>
 #include <string>
 
 #include "controls/recall_screen.h"
+#include "measure/rcd/rcd_rules.h"
 #include "controls/result_box.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
@@ -31,15 +33,53 @@ std::u16string RcdRatedCurrent(int ideln) {
 
 // ---- RCD (type 8) --------------------------------------------------------------------------
 
+// The RCD function's own elements of the viewer.
+constexpr char16_t kHeader[] = u"RCDHeader";
+constexpr char16_t kTypeTab[] = u"RCDType";
+constexpr char16_t kTypeContent[] = u"RCDTypeContent";
+constexpr char16_t kTypeText[] = u"TypeTabContent";
+constexpr char16_t kSelectiveMark[] = u"TypeTabContentS";
+constexpr char16_t kRatedCurrentTab[] = u"TabIDELNRecall";
+constexpr char16_t kRampImage[] = u"IMAGERAMP";
+constexpr char16_t kRampTabs[] = u"RCDTabGrou1p";
+constexpr char16_t kAutoResults[] = u"AutoResults";
+constexpr char16_t kFourTimesPos[] = u"RCD4XP";
+constexpr char16_t kFourTimesNeg[] = u"RCD4XN";
+constexpr char16_t kFiveTimesPos[] = u"RCD5XP";
+constexpr char16_t kFiveTimesNeg[] = u"RCD5XN";
+// The page's AUTO result fields, in the order of kRcdAutoFields below.
+constexpr const char16_t* kAutoFieldNames[] = {u"RCDAutoHalfPos", u"RCDAutoHalfNeg", u"RCDNominalPos",
+                                               u"RCDNominalNeg",  u"RCDAuto5Pos",    u"RCDAuto5Neg"};
+
+void BindRcdElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kTypeTab, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kTypeContent, kRecallHideOnClear)
+      .Optional<platform::ui::TextBlock>(kTypeText)
+      .Optional<platform::ui::TextBlock>(kSelectiveMark)
+      .Optional<platform::ui::RadioButton>(kRatedCurrentTab, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kRampImage, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kRampTabs, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kAutoResults, kRecallHideOnClear)
+      .Optional<platform::ui::TextBlock>(kFourTimesPos)
+      .Optional<platform::ui::TextBlock>(kFourTimesNeg)
+      .Optional<platform::ui::TextBlock>(kFiveTimesPos)
+      .Optional<platform::ui::TextBlock>(kFiveTimesNeg);
+  for (const char16_t* name : kAutoFieldNames) bind.Optional<platform::ui::TextBlock>(name);
+}
+
+// The header names the shown test, as the page's does.
+int RcdHeaderText(const RecalledRecord& r) { return ModeHeaderTextId(r.Int("MODE"), r.Int("Type")); }
+
 void ShowRcdTypeTab(RecallScreen& s, const RecalledRecord& r) {
   const RecallScreen::Elements& e = s.RecallElements();
   const int type = r.Int("Type");
   if (type < 0 || type > 8) return;
   const bool selective = type >= 3 && type <= 5;
-  if (e.typeTabContent) e.typeTabContent->SetText(r.Text("Type_TEXT"));
-  ShowElement(e.typeTabContentS, selective);
-  ShowElement(e.rcdType, true);
-  ShowElement(e.rcdTypeContent, true);
+  if (const auto text = s.FunctionElement<platform::ui::TextBlock>(kTypeText)) text->SetText(r.Text("Type_TEXT"));
+  ShowElement(s.FunctionElement(kSelectiveMark), selective);
+  ShowElement(s.FunctionElement(kTypeTab), true);
+  ShowElement(s.FunctionElement(kTypeContent), true);
   if (!selective) return;
   s.KeepSelectiveBox();
   const int left = type == 3 ? 170 : type == 4 ? 196 : 207;
@@ -63,14 +103,13 @@ constexpr RcdAutoRow kRcdAutoRows[] = {
 constexpr const char* kRcdAutoFields[] = {"Result_UC_TEXT",       "Result_IDELN_TEXT",   "Result_IDEL_TEXT",
                                           "Result_T05IDELN_TEXT", "Result_tKIDELN_TEXT", "IDELN_TEXT"};
 
-// The renderer's parts: the data rows, and the page for the AUTO sequence
-// (mode 5) or for a single test.
+// The renderer's parts: the data rows with the tabs that repeat them, and
+// the page for the AUTO sequence (mode 5) or for a single test.
 void WriteRcdDataRows(RecallScreen& s, RecallRows& container, const RecalledRecord& r, const std::u16string& rated);
 void ShowRcdAutoResult(RecallScreen& s, const RecalledRecord& r, bool passed);
 void ShowRcdSingleResult(RecallScreen& s, const RecalledRecord& r, bool passed);
 
 void ShowRcdResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
-  const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   const bool passed = r.Int("RCD_RESULT_STATE") != 0;
   const int mode = r.Int("MODE");
@@ -78,12 +117,11 @@ void ShowRcdResult(RecallScreen& s, RecallRows& container, const RecalledRecord&
   WriteRcdDataRows(s, container, r, rated);
 
   ShowRcdTypeTab(s, r);
-  if (e.tabIdeln) {
-    if (!rated.empty()) e.tabIdeln->SetContent(rated);
-    ShowElement(e.tabIdeln, true);
+  if (const auto ratedTab = s.FunctionElement<platform::ui::RadioButton>(kRatedCurrentTab)) {
+    // An IDELN without a rated current leaves the tab's content as it was.
+    if (!rated.empty()) ratedTab->SetContent(rated);
+    ShowElement(ratedTab, true);
   }
-  s.ShowParameterTab(T(138), r.Text("MODE_TEXT"), e.param3);
-  if (mode != 5) s.ShowParameterTab(T(52), r.Text("Polarity_TEXT"), e.param4);
 
   if (mode == 5) {
     ShowRcdAutoResult(s, r, passed);
@@ -103,33 +141,23 @@ void WriteRcdDataRows(RecallScreen& s, RecallRows& container, const RecalledReco
   if (type == 5) typeText += u" S";
 
   s.ShowVerdictRow(container, row++, passed, false);
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(T(174), row);
-  container.SetDataValue(typeText, row++);
-  // An IDELN without a rated current writes no row: the next takes its place.
-  if (!rated.empty()) {
-    container.SetDataName(RunTexts{u"I", u"\u0394N"}, row);
-    container.SetDataValue(rated, row++);
-  }
-  container.SetDataName(T(138), row);
-  container.SetDataValue(r.Text("MODE_TEXT"), row++);
-  if (mode != 5) {
-    container.SetDataName(u"POLARITY", row);
-    container.SetDataValue(r.Text("Polarity_TEXT"), row++);
-    container.SetDataName(RunTexts{u"U", u"L/PE"}, row);
-    container.SetDataValue(r.Text("Result_RE_TEXT"), row++);
-    container.SetDataName(RunTexts{u"U", u"L/N"}, row);
-    container.SetDataValue(r.Text("Result_tUC_TEXT"), row++);
-  }
-  if (mode == 4) {
-    container.SetDataName(u"t", row);
-    container.SetDataValue(r.Text("Result_tKIDELN_TEXT"), row++);
-  }
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.text = 174, .value = typeText},
+                       // An IDELN without a rated current writes no row: the next takes its place.
+                       {.name = {u"I", u"\u0394N"}, .value = rated, .when = !rated.empty()},
+                       {.text = 138, .value = r.Text("MODE_TEXT"), .tab = 3},
+                       {.text = 52, .value = r.Text("Polarity_TEXT"), .tab = 4, .row = false, .when = mode != 5},
+                       {.name = {u"POLARITY"}, .value = r.Text("Polarity_TEXT"), .when = mode != 5},
+                       {.name = {u"U", u"L/PE"}, .value = r.Text("Result_RE_TEXT"), .when = mode != 5},
+                       {.name = {u"U", u"L/N"}, .value = r.Text("Result_tUC_TEXT"), .when = mode != 5},
+                       {.name = {u"t"}, .value = r.Text("Result_tKIDELN_TEXT"), .when = mode == 4},
+                   });
   if (mode == 5) {
-    for (const RcdAutoRow& s : kRcdAutoRows) {
-      container.SetDataName(RunTexts{s.large, s.small}, row);
-      container.SetDataValue(r.Text(s.column), row++);
+    for (const RcdAutoRow& a : kRcdAutoRows) {
+      container.SetDataName(RunTexts{a.large, a.small}, row);
+      container.SetDataValue(r.Text(a.column), row++);
     }
   }
   s.ShowFooterRows(container, r.Record(), row);
@@ -146,16 +174,18 @@ void ShowRcdAutoResult(RecallScreen& s, const RecalledRecord& r, bool passed) {
     e.rezultat->ShowFail();
   }
   s.ShowVerdictIcon(passed);
-  ShowElement(e.autoResults, true);
-  for (std::size_t i = 0; i < e.autoFields.size(); ++i) {
-    if (e.autoFields[i]) e.autoFields[i]->SetText(r.Text(kRcdAutoFields[i]));
+  ShowElement(s.FunctionElement(kAutoResults), true);
+  for (std::size_t i = 0; i < std::size(kAutoFieldNames); ++i) {
+    if (const auto field = s.FunctionElement<platform::ui::TextBlock>(kAutoFieldNames[i])) {
+      field->SetText(r.Text(kRcdAutoFields[i]));
+    }
   }
   const int type = r.Int("Type");
   const bool fourTimes = type == 2 || type == 5 || type == 7;
-  ShowElement(e.rcd4xp, fourTimes);
-  ShowElement(e.rcd4xn, fourTimes);
-  ShowElement(e.rcd5xp, !fourTimes);
-  ShowElement(e.rcd5xn, !fourTimes);
+  ShowElement(s.FunctionElement(kFourTimesPos), fourTimes);
+  ShowElement(s.FunctionElement(kFourTimesNeg), fourTimes);
+  ShowElement(s.FunctionElement(kFiveTimesPos), !fourTimes);
+  ShowElement(s.FunctionElement(kFiveTimesNeg), !fourTimes);
 }
 
 void ShowRcdSingleResult(RecallScreen& s, const RecalledRecord& r, bool passed) {
@@ -175,7 +205,7 @@ void ShowRcdSingleResult(RecallScreen& s, const RecalledRecord& r, bool passed) 
     s.ShowResultLine(RunTexts{u"t:"}, r.Text("Result_tKIDELN_TEXT"), 3);
     s.PlaceLine(3, 136, 111, {320, 91, 69}, {387, 31, 62}, {449, 3, 28});
     s.KeepRampImage();
-    ShowElement(e.rcdTabGroup, true);
+    ShowElement(s.FunctionElement(kRampTabs), true);
     ShowElement(e.rampImageTab1, true);
   }
 }
@@ -183,7 +213,13 @@ void ShowRcdSingleResult(RecallScreen& s, const RecalledRecord& r, bool passed) 
 }  // namespace
 
 void RegisterRcdRecallRenderer() {
-  RegisterRecallRenderer({.type = 8, .render = &ShowRcdResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = 8,
+                          .render = &ShowRcdResult,
+                          .headerAfter = false,
+                          .name = u"RCD",
+                          .bind = &BindRcdElements,
+                          .header = kHeader,
+                          .headerTextOf = &RcdHeaderText});
 }
 
 }  // namespace rcd

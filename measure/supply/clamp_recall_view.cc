@@ -8,7 +8,6 @@
 #include "controls/recall_screen.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
-#include "store/language.h"
 #include "store/limit_checks.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
@@ -18,28 +17,28 @@ using platform::ui::ShowElement;
 namespace supply {
 namespace {
 
-// A language text kept in a string of its own (GetText's buffer is reused
-// by the next read on the thread).
-std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+// The clamp current function's own element of the viewer: its header.
+constexpr char16_t kHeader[] = u"ClampHeader";
+
+void BindClampElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+}
 
 // ---- Clamp current (type 6) ------------------------------------------------------------------
 
 void ShowClampResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
-  const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
   const bool passed = store::CheckValueAgainstLimit(r.Text("Result_ID_TEXT"), r.Text("Limit_ID_TEXT"), false);
   s.ShowVerdictRow(container, row++, passed, false);
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_ID_TEXT"), row++);
-  container.SetDataName(T(49), row);
-  container.SetDataValue(r.Text("Range_TEXT"), row++);
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.text = 48, .value = r.Text("Limit_ID_TEXT"), .tab = 2},
+                       {.text = 49, .value = r.Text("Range_TEXT"), .tab = 1},
+                   });
   s.ShowFooterRows(container, r.Record(), row);
 
-  s.ShowParameterTab(T(49), r.Text("Range_TEXT"), e.param1);
-  s.ShowParameterTab(T(48), r.Text("Limit_ID_TEXT"), e.param2);
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   s.ShowVerdictIcon(passed);
 }
@@ -47,7 +46,14 @@ void ShowClampResult(RecallScreen& s, RecallRows& container, const RecalledRecor
 }  // namespace
 
 void RegisterClampRecallRenderer() {
-  RegisterRecallRenderer({.type = kClampType, .render = &ShowClampResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = kClampType,
+                          .render = &ShowClampResult,
+                          .headerAfter = false,
+                          .name = u"I",
+                          .nameSmall = u"CLAMP",
+                          .bind = &BindClampElements,
+                          .header = kHeader,
+                          .headerText = 11});
 }
 
 }  // namespace supply

@@ -8,7 +8,6 @@
 #include "controls/recall_screen.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
-#include "store/language.h"
 #include "store/limit_checks.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
@@ -18,14 +17,16 @@ using platform::ui::ShowElement;
 namespace supply {
 namespace {
 
-// A language text kept in a string of its own (GetText's buffer is reused
-// by the next read on the thread).
-std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+// The leakage current function's own element of the viewer: its header.
+constexpr char16_t kHeader[] = u"LeakHeader";
+
+void BindLeakElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+}
 
 // ---- Leakage current (type 11) ---------------------------------------------------------------
 
 void ShowLeakResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
-  const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
   const bool passed = store::CheckScaledValueAgainstLimit(r.Text("Result_ID_TEXT"), r.Text("Limit_ID_TEXT"), false);
@@ -34,38 +35,34 @@ void ShowLeakResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   const bool socket = r.Int("MODE") == 16;
 
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);
-  s.ShowParameterTab(T(47), r.Text("TEXT_MODE"), e.param1);
-  s.ShowParameterTab(T(48), r.Text("Limit_ID_TEXT"), e.param2);
   if (socket) {
-    s.ShowParameterTab(T(280), r.Text("POLARITY_TEXT"), e.param3);
     s.ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("voltage_TEXT"), 1);
     s.PlaceLine(1, 136, 111, {10, 0, 53}, {70, 343, 67}, {139, 328, 13});
-  } else {
-    s.ShowParameterTab(T(49), r.Text("Range_TEXT"), e.param3);
   }
 
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(T(48), row);
-  container.SetDataValue(r.Text("Limit_ID_TEXT"), row++);
-  container.SetDataName(T(47), row);
-  container.SetDataValue(r.Text("TEXT_MODE"), row++);
-  if (socket) {
-    container.SetDataName(T(280), row);
-    container.SetDataValue(r.Text("POLARITY_TEXT"), row++);
-    container.SetDataName(RunTexts{u"U", u"L/N"}, row);
-    container.SetDataValue(r.Text("voltage_TEXT"), row++);
-  } else {
-    container.SetDataName(T(49), row);
-    container.SetDataValue(r.Text("Range_TEXT"), row++);
-  }
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.text = 48, .value = r.Text("Limit_ID_TEXT"), .tab = 2},
+                       {.text = 47, .value = r.Text("TEXT_MODE"), .tab = 1},
+                       {.text = 280, .value = r.Text("POLARITY_TEXT"), .tab = 3, .when = socket},
+                       {.name = {u"U", u"L/N"}, .value = r.Text("voltage_TEXT"), .when = socket},
+                       {.text = 49, .value = r.Text("Range_TEXT"), .tab = 3, .when = !socket},
+                   });
   s.ShowFooterRows(container, r.Record(), row);
 }
 
 }  // namespace
 
 void RegisterLeakRecallRenderer() {
-  RegisterRecallRenderer({.type = kLeakType, .render = &ShowLeakResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = kLeakType,
+                          .render = &ShowLeakResult,
+                          .headerAfter = false,
+                          .name = u"I",
+                          .nameSmall = u"LEAK",
+                          .bind = &BindLeakElements,
+                          .header = kHeader,
+                          .headerText = 12});
 }
 
 }  // namespace supply

@@ -9,7 +9,6 @@
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
 #include "shell/status_icon.h"
-#include "store/language.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -18,9 +17,12 @@ using platform::ui::ShowElement;
 namespace supply {
 namespace {
 
-// A language text kept in a string of its own (GetText's buffer is reused
-// by the next read on the thread).
-std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+// The phase sequence function's own element of the viewer: its header.
+constexpr char16_t kHeader[] = u"PhaseRotHeader";
+
+void BindPhaseElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+}
 
 // ---- Phase sequence (type 12) ----------------------------------------------------------------
 
@@ -40,21 +42,27 @@ void ShowPhaseRotResult(RecallScreen& s, RecallRows& container, const RecalledRe
   s.ShowResultLine(RunTexts{u"U", u"L3/1", u":"}, r.Text("Result_UL31_TEXT"), 3);
   s.PlaceLine(3, 136, 111, {326, 98, 56}, {386, 27, 67}, {455, 10, 15});
 
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(RunTexts{u"U", u"L1/2"}, row);
-  container.SetDataValue(r.Text("Result_UL12_TEXT"), row++);
-  container.SetDataName(RunTexts{u"U", u"L2/3"}, row);
-  container.SetDataValue(r.Text("Result_UL23_TEXT"), row++);
-  container.SetDataName(RunTexts{u"U", u"L3/1"}, row);
-  container.SetDataValue(r.Text("Result_UL31_TEXT"), row++);
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.name = {u"U", u"L1/2"}, .value = r.Text("Result_UL12_TEXT")},
+                       {.name = {u"U", u"L2/3"}, .value = r.Text("Result_UL23_TEXT")},
+                       {.name = {u"U", u"L3/1"}, .value = r.Text("Result_UL31_TEXT")},
+                   });
   s.ShowFooterRows(container, r.Record(), row);
 }
 
 }  // namespace
 
 void RegisterPhaseRecallRenderer() {
-  RegisterRecallRenderer({.type = kPhaseType, .render = &ShowPhaseRotResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = kPhaseType,
+                          .render = &ShowPhaseRotResult,
+                          .headerAfter = false,
+                          .name = u"PHASE",
+                          .nameSmall = u"SEQ",
+                          .bind = &BindPhaseElements,
+                          .header = kHeader,
+                          .headerText = 10});
 }
 
 }  // namespace supply

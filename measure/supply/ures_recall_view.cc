@@ -9,7 +9,6 @@
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
 #include "shell/status_icon.h"
-#include "store/language.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -18,9 +17,12 @@ using platform::ui::ShowElement;
 namespace supply {
 namespace {
 
-// A language text kept in a string of its own (GetText's buffer is reused
-// by the next read on the thread).
-std::u16string T(int textId) { return std::u16string(GetText(textId)); }
+// The residual voltage function's own element of the viewer: its header.
+constexpr char16_t kHeader[] = u"UresHeader";
+
+void BindUresElements(RecallElementBinder& bind) {
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+}
 
 // ---- Residual voltage (type 7) ---------------------------------------------------------------
 
@@ -32,27 +34,17 @@ void ShowUresResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   const bool passed = r.Int("ResState") != 0;
   const bool internal = r.Int("Connection") == 1;
   s.ShowVerdictRow(container, row++, passed, false);
-  container.SetDataName(T(415), row);
-  container.SetDataValue(r.Text("Result_ID_TEXT"), row++);
-  container.SetDataName(T(89), row);
-  container.SetDataValue(r.Text("Connection_TEXT"), row++);
-  container.SetDataName(T(47), row);
-  container.SetDataValue(r.Text("Mode_TEXT"), row++);
-  if (internal) {
-    container.SetDataName(T(94), row);
-    container.SetDataValue(r.Text("Limit_t_TEXT"), row++);
-  }
-  container.SetDataName(RunTexts{u"U", u"IN"}, row);
-  container.SetDataValue(r.Text("UINPUT_TEXT"), row++);
-  if (internal) {
-    container.SetDataName(RunTexts{u"U", u"TRIG"}, row);
-    container.SetDataValue(r.Text("UTRIGGER_TEXT"), row++);
-  }
+  row = ShowFields(s, container, row,
+                   {
+                       {.text = 415, .value = r.Text("Result_ID_TEXT")},
+                       {.text = 89, .value = r.Text("Connection_TEXT"), .tab = 1},
+                       {.text = 47, .value = r.Text("Mode_TEXT"), .tab = 2},
+                       {.text = 94, .value = r.Text("Limit_t_TEXT"), .tab = 3, .when = internal},
+                       {.name = {u"U", u"IN"}, .value = r.Text("UINPUT_TEXT")},
+                       {.name = {u"U", u"TRIG"}, .value = r.Text("UTRIGGER_TEXT"), .when = internal},
+                   });
   s.ShowFooterRows(container, r.Record(), row);
 
-  s.ShowParameterTab(T(89), r.Text("Connection_TEXT"), e.param1);
-  s.ShowParameterTab(T(47), r.Text("Mode_TEXT"), e.param2);
-  if (internal) s.ShowParameterTab(T(94), r.Text("Limit_t_TEXT"), e.param3);
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   if (e.mainResultUnit) e.mainResultUnit->SetText(r.Text("URES_UNIT"));
   s.ShowVerdictIcon(passed);
@@ -67,7 +59,14 @@ void ShowUresResult(RecallScreen& s, RecallRows& container, const RecalledRecord
 }  // namespace
 
 void RegisterUresRecallRenderer() {
-  RegisterRecallRenderer({.type = kUresType, .render = &ShowUresResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = kUresType,
+                          .render = &ShowUresResult,
+                          .headerAfter = false,
+                          .name = u"U",
+                          .nameSmall = u"RES",
+                          .bind = &BindUresElements,
+                          .header = kHeader,
+                          .headerText = 8});
 }
 
 }  // namespace supply

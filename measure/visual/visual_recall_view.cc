@@ -26,6 +26,13 @@ std::u16string T(int textId) { return std::u16string(GetText(textId)); }
 constexpr int kPassTextId = 282, kFailTextId = 283;
 constexpr int kPassWordTextId = 223, kFailWordTextId = 222;
 
+// The visual inspection's own element of the viewer: its header.
+constexpr char16_t kHeader[] = u"VisualInspHeader";
+
+void BindVisualElements(RecallElementBinder& bind) {
+  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+}
+
 // ---- Visual inspection (type 50) -------------------------------------------------------
 
 void ShowVisualInspResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
@@ -41,8 +48,7 @@ void ShowVisualInspResult(RecallScreen& s, RecallRows& container, const Recalled
   }
   const bool outcome = r.Record().GetMeasPassed() != 0;
   s.ShowVerdictRow(container, row++, outcome, false);
-  container.SetDataName(T(415), row);
-  container.SetDataValue(T(outcome ? kPassWordTextId : kFailWordTextId), row++);
+  row = ShowFields(s, container, row, {{.text = 415, .value = T(outcome ? kPassWordTextId : kFailWordTextId)}});
   s.ShowResultLine(RunTexts{u""}, u"", 1);
   s.ShowFooterRows(container, r.Record(), row);
 }
@@ -50,7 +56,13 @@ void ShowVisualInspResult(RecallScreen& s, RecallRows& container, const Recalled
 }  // namespace
 
 void RegisterVisualRecallRenderer() {
-  RegisterRecallRenderer({.type = 50, .render = &ShowVisualInspResult, .headerAfter = false});
+  RegisterRecallRenderer({.type = 50,
+                          .render = &ShowVisualInspResult,
+                          .headerAfter = false,
+                          .name = u"VISUAL",
+                          .bind = &BindVisualElements,
+                          .header = kHeader,
+                          .headerText = 346});
 }
 
 }  // namespace visual

@@ -912,6 +912,43 @@ TEST_F(RendererTest, TheVerdictIconKeepsClearOfTheDateAndTime) {
 
 // A function header of two lines (the insulation's name over its symbol)
 // was cut at its one-line box, which ended where the main result begins.
+TEST_F(RendererTest, ARecordShownAfterAnotherLeavesNoneOfTheFirstFunctionsOwnElements) {
+  // The viewer knows the functions' own elements only through their
+  // rows: each must be hidden again when a record of another function
+  // follows, headers and what stands with them included.
+  const Columns ra = {{"Result_ID_TEXT", "45.0 \u03A9"}, {"Limit_ID_TEXT", "50.0 \u03A9"},
+                      {"NominalCurrent_TEXT", "30 mA"}};
+  const Columns clamp = {{"Result_ID_TEXT", "8.5 A"}, {"Limit_ID_TEXT", "10.0 A"}, {"Range_TEXT", "100.0 A"}};
+  const struct {
+    StoredCase first;
+    std::vector<const char16_t*> ownElements;
+    StoredCase second;
+    const char* header;
+  } cases[] = {
+      {{"power", 5, "POWERResults", kPower}, {u"POWERHeader", u"MaxInidicator"},
+       {"clamp", 6, "CLAMPResults", clamp}, "CLAMP"},
+      {{"earth resistance", 10, "RAResults", ra}, {u"RaHeader", u"RaImage", u"RaNominalCurrentTab"},
+       {"HV flash", 4, "HVFlashResults", kHv}, "HV FLASH"},
+      {{"RCD ramp", 8, "RCDResults", With(kRcd, {{"MODE", 4}})},
+       {u"RCDHeader", u"RCDType", u"TabIDELNRecall", u"RCDTabGrou1p"}, {"insulation", 3, "RISOResults", kRiso},
+       "RISO"},
+      {{"HV flash", 4, "HVFlashResults", kHv}, {u"HVFlashHeader", u"ITChar", u"HVFLashUTest"},
+       {"RCD ramp", 8, "RCDResults", With(kRcd, {{"MODE", 4}})}, "RCD RAMP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first.what) + " then " + c.second.what);
+    ShowStored(c.first.type, c.first.table, c.first.columns);
+    for (const char16_t* name : c.ownElements) {
+      EXPECT_TRUE(Shown(name)) << platform::WideToUtf8(name) << " with its own record";
+    }
+    ShowStored(c.second.type, c.second.table, c.second.columns);
+    for (const char16_t* name : c.ownElements) {
+      EXPECT_FALSE(Shown(name)) << platform::WideToUtf8(name) << " after the other record";
+    }
+    EXPECT_EQ(Headers(), c.header);
+  }
+}
+
 TEST_F(RendererTest, ATwoLineFunctionHeaderIsDrawnWholeAboveTheMainResult) {
   std::vector<TextRow> texts = kRecallTexts;
   for (TextRow& row : texts) {
