@@ -11,9 +11,9 @@
 
 #include "shell/auto_steps.h"
 
-// readParams: the reader of the alternative the caller holds; the step's row
+// readParams: the reader of the parameter set the caller holds; the step's row
 // always answers, a missing row or NULL column with -999 / -999.9 for the
 // values the reader reads whatever the row holds. writeParams: the writer of
-// the alternative held, then the step becomes the last edited one of its
+// the set held, then the step becomes the last edited one of its
 // test.
 void ConnectAutoStepStore(AutoStepHooks& hooks);

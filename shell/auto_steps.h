@@ -40,45 +40,23 @@ class AutoStep {
   bool Read(AutoStepParams& params) const;
   void Write(const AutoStepParams& params) const;
 
-  // One function's parameters through Read and Write.
-  template <class Params>
+  // One function's parameter set through Read and Write.
+  template <AutoStepParameterSet Params>
   bool ReadParams(Params& params) const {
     AutoStepParams held{params};
     if (!Read(held)) return false;
-    params = std::get<Params>(held);
+    params = held.Get<Params>();
     return true;
   }
-  template <class Params>
+  template <AutoStepParameterSet Params>
   void WriteParams(const Params& params) const {
     Write(AutoStepParams{params});
   }
 
-  bool ReadRpe2WireParams(Rpe2WireStepParams& p) const { return ReadParams(p); }
-  void WriteRpe2WireParams(const Rpe2WireStepParams& p) const { WriteParams(p); }
-  bool ReadRpe4WireParams(Rpe4WireStepParams& p) const { return ReadParams(p); }
-  void WriteRpe4WireParams(const Rpe4WireStepParams& p) const { WriteParams(p); }
-  bool ReadRisoParams(RisoStepParams& p) const { return ReadParams(p); }
-  void WriteRisoParams(const RisoStepParams& p) const { WriteParams(p); }
-  bool ReadHVFlashParams(HvFlashStepParams& p) const { return ReadParams(p); }
-  void WriteHVFlashParams(const HvFlashStepParams& p) const { WriteParams(p); }
+  // Until the power page reads and writes its set through ReadParams and
+  // WriteParams.
   bool ReadPowerParams(PowerStepParams& p) const { return ReadParams(p); }
   void WritePowerParams(const PowerStepParams& p) const { WriteParams(p); }
-  bool ReadClampParams(ClampStepParams& p) const { return ReadParams(p); }
-  void WriteClampParams(const ClampStepParams& p) const { WriteParams(p); }
-  bool ReadUresParams(UresStepParams& p) const { return ReadParams(p); }
-  void WriteUresParams(const UresStepParams& p) const { WriteParams(p); }
-  bool ReadRcdParams(RcdStepParams& p) const { return ReadParams(p); }
-  void WriteRcdParams(const RcdStepParams& p) const { WriteParams(p); }
-  bool ReadLoopParams(LoopStepParams& p) const { return ReadParams(p); }
-  void WriteLoopParams(const LoopStepParams& p) const { WriteParams(p); }
-  bool ReadRaParams(RaStepParams& p) const { return ReadParams(p); }
-  void WriteRaParams(const RaStepParams& p) const { WriteParams(p); }
-  bool ReadLeakParams(LeakStepParams& p) const { return ReadParams(p); }
-  void WriteLeakParams(const LeakStepParams& p) const { WriteParams(p); }
-  bool ReadPhaseRotParams(PhaseRotStepParams& p) const { return ReadParams(p); }
-  void WritePhaseRotParams(const PhaseRotStepParams& p) const { WriteParams(p); }
-  bool ReadVisualInspName(VisualInspStepParams& p) const { return ReadParams(p); }
-  void WriteVisualInspName(const VisualInspStepParams& p) const { WriteParams(p); }
 
  private:
   int id_ = 0;
@@ -122,8 +100,8 @@ struct AutoResultRow {
 // What the auto-test library installs. A read fills the parameters and
 // returns true when the step is stored.
 struct AutoStepHooks {
-  // The step's row read into the alternative the caller holds (its values
-  // are the caller's presets), and the alternative held written to the row.
+  // The step's row read into the parameter set the caller holds (its values
+  // are the caller's presets), and the set held written to the row.
   std::function<bool(const AutoStep& step, AutoStepParams& params)> readParams;
   std::function<void(const AutoStep& step, const AutoStepParams& params)> writeParams;
   // AUTOMenu::LoadSteps: the AUTO menu reloads its step list.

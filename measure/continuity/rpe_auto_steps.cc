@@ -149,7 +149,7 @@ void Rpe4WireUI::BeginAutoStepCreation() {
 
 void Rpe4WireUI::ApplyStepParams(const AutoStep& step) {
   Rpe4WireStepParams p;
-  if (!step.ReadRpe4WireParams(p)) return;
+  if (!step.ReadParams(p)) return;
   SetMeasureMode(p.mode);
   if (p.mode == 1) {
     if (p.timerPreset >= 0 && p.timerPreset <= 3) timerEditor_->SetPresetValue(p.timerPreset, p.testTime);
@@ -200,7 +200,7 @@ void Rpe4WireUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void Rpe4WireUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps([] { SendBoardFrame(frames::kRpe4PageStop); }), ReturnToStepList, [this] {
-    if (const std::shared_ptr<AutoStep> step = EditedStep()) step->WriteRpe4WireParams(StepParams());
+    if (const std::shared_ptr<AutoStep> step = EditedStep()) step->WriteParams(StepParams());
     KeepEditedStep(nullptr);
   });
 }
@@ -261,7 +261,7 @@ void Rpe2WireUI::BeginAutoStepCreation() {
 
 void Rpe2WireUI::ApplyAutoStepParams(const AutoStep& step) {
   Rpe2WireStepParams p;
-  if (!step.ReadRpe2WireParams(p)) return;
+  if (!step.ReadParams(p)) return;
   ApplyStepSettings(p);
   ApplyStepControls(p);
   ApplyStepLimit(p);
@@ -377,7 +377,7 @@ void Rpe2WireUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void Rpe2WireUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps([this] { StopMeasurement(); }), ReturnToStepList, [this] {
-    if (const std::shared_ptr<AutoStep> step = EditedStep()) step->WriteRpe2WireParams(StepParams());
+    if (const std::shared_ptr<AutoStep> step = EditedStep()) step->WriteParams(StepParams());
     KeepEditedStep(nullptr);
   });
 }

@@ -42,6 +42,8 @@
 #include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "measure/continuity/rpe2wire_step_params.h"
+#include "measure/continuity/rpe4wire_step_params.h"
 #include "measure/continuity/rpe_results.h"
 #include "store/settings.h"
 

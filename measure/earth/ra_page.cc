@@ -6,6 +6,7 @@
 #include "instrument/run_control.h"
 #include "measure/earth/ra_page.h"
 #include "measure/earth/ra_results.h"
+#include "measure/earth/ra_step_params.h"
 #include "shell/auto_run.h"
 #include "shell/auto_step_page.h"
 #include "shell/date_time.h"
@@ -350,7 +351,7 @@ void RAMeasurement::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) 
   autoStep_ = std::move(step);
   newStep_ = false;
   RaStepParams params;
-  if (autoStep_ && autoStep_->ReadRaParams(params)) SelectNominalCurrent(params.nominalCurrent);
+  if (autoStep_ && autoStep_->ReadParams(params)) SelectNominalCurrent(params.nominalCurrent);
   ShowLoadedAutoStep(
       AutoSteps({}), editable, [this] { ResetMeasurementResult(*box_); }, [this] { DisableButtons(); });
   SelectMeasurementTab();
@@ -390,7 +391,7 @@ std::optional<AutoStepParams> RAMeasurement::CurrentStepParams() {
 
 void RAMeasurement::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   RaStepParams params;
-  if (step.ReadRaParams(params)) SelectNominalCurrent(params.nominalCurrent);
+  if (step.ReadParams(params)) SelectNominalCurrent(params.nominalCurrent);
   PageReloadFlags[kPageId] = 1;
   ShowAutoRowResultInVerdictColours(row);
   const std::u16string label = nominalTab_ ? nominalTab_->Tag() : std::u16string();

@@ -46,7 +46,7 @@ void HVFlashUI::BeginAutoStepCreation() {
 
 void HVFlashUI::ApplyStepParams(const AutoStep& step) {
   HvFlashStepParams p;
-  if (!step.ReadHVFlashParams(p)) return;
+  if (!step.ReadParams(p)) return;
   SetMode(p.mode);
   const Ref<UISetTimer> editor = mode_ == kHvRamp75 ? editor75_.ref() : editor50_.ref();
   editor->SetPresetValue(p.timerPreset, p.testTime);
@@ -75,7 +75,7 @@ void HVFlashUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void HVFlashUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps([this] { StopMeasurement(); }), NewStep, [this] {
-    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteHVFlashParams(StepParams());
+    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteParams(StepParams());
   });
 }
 

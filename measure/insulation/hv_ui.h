@@ -30,6 +30,7 @@
 #include "controls/set_timer.h"
 #include "instrument/board_protocol.h"
 #include "measure/insulation/hv_password.h"
+#include "measure/insulation/hv_step_params.h"
 #include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"

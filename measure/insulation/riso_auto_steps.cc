@@ -44,7 +44,7 @@ void RisoUI::BeginAutoStepCreation() {
 
 void RisoUI::ApplyStepParams(const AutoStep& step) {
   RisoStepParams p;
-  if (!step.ReadRisoParams(p)) return;
+  if (!step.ReadParams(p)) return;
   SetMode(p.mode);
   timerEditor_->SetPresetValue(p.timerPreset, p.testTime);
   {
@@ -72,7 +72,7 @@ void RisoUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 
 void RisoUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps([this] { StopMeasurement(); }), NewStep, [this] {
-    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteRisoParams(StepParams());
+    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteParams(StepParams());
   });
 }
 

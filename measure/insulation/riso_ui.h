@@ -25,6 +25,7 @@
 #include "controls/set_limit.h"
 #include "controls/set_timer.h"
 #include "instrument/board_protocol.h"
+#include "measure/insulation/riso_step_params.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_step_page.h"

@@ -7,6 +7,7 @@
 #include "controls/page_utilities.h"
 #include "instrument/run_control.h"
 #include "measure/loop/zline_page.h"
+#include "measure/loop/zline_step_params.h"
 #include "platform/core/text.h"
 #include "shell/auto_run.h"
 #include "shell/page_switch.h"
@@ -333,7 +334,7 @@ void ZlineLoopUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
 void ZlineLoopUI::ApplyAutoStepParams(const AutoStep& step) {
   LoopStepParams p;
   // No stored step: nothing of it is applied.
-  if (!step.ReadLoopParams(p)) return;
+  if (!step.ReadParams(p)) return;
   SelectMode(p.mode);
   auto presetOn = [](const Ref<SetLimit>& c, int preset, float value) {
     if (!c) return;

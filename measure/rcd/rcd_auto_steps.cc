@@ -55,7 +55,7 @@ void RCDUI::BeginAutoStepCreation() {
 
 void RCDUI::ApplyStepParams(const AutoStep& step) {
   RcdStepParams p;
-  if (!step.ReadRcdParams(p)) return;
+  if (!step.ReadParams(p)) return;
   SetType(p.type);
   SetPolarity(p.polarity);
   SetMode(p.measurement);
@@ -88,7 +88,7 @@ void RCDUI::CompleteAutoStep() {
     ShowElement(readyText_, false);
   };
   FinishAutoStep(AutoSteps(stop), stepBeingCreated_, [this] {
-    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteRcdParams(StepParams());
+    if (const std::shared_ptr<AutoStep> step = keptStep_.Take()) step->WriteParams(StepParams());
   });
 }
 

@@ -33,6 +33,7 @@
 #include "controls/value_field.h"
 #include "instrument/board_protocol.h"
 #include "measure/rcd/rcd_results.h"
+#include "measure/rcd/rcd_step_params.h"
 #include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"

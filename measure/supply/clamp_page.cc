@@ -6,6 +6,7 @@
 #include "controls/tab_wiring.h"
 #include "measure/supply/clamp_results.h"
 #include "measure/supply/clamp_rules.h"
+#include "measure/supply/clamp_step_params.h"
 #include "measure/supply/supply_pages.h"
 #include "shell/auto_run.h"
 #include "shell/auto_step_page.h"
@@ -341,7 +342,7 @@ void IleakClampUI::BeginAutoStepCreation() {
 
 void IleakClampUI::ApplyAutoStepParams(const AutoStep& step) {
   ClampStepParams params;
-  if (!step.ReadClampParams(params)) return;
+  if (!step.ReadParams(params)) return;
   if (Ref<SetLimit> limit = LimitOf(params.range)) {
     limit->SelectPreset(params.limitPreset);
     limit->SetPresetValue(params.limitPreset, params.limit);

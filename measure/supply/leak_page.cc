@@ -9,6 +9,7 @@
 #include "instrument/run_control.h"
 #include "measure/supply/clamp_rules.h"
 #include "measure/supply/leak_results.h"
+#include "measure/supply/leak_step_params.h"
 #include "measure/supply/supply_pages.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
@@ -610,7 +611,7 @@ float LeakCurrent::SocketLimitValue() const {
 
 void LeakCurrent::ApplyAutoStepParams(const AutoStep& step) {
   LeakStepParams params;
-  if (!step.ReadLeakParams(params)) return;
+  if (!step.ReadParams(params)) return;
   const auto applyLimit = [&params](const Ref<SetLimit>& limit) {
     if (!limit) return;
     limit->SelectPreset(params.limitPreset);

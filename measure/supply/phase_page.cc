@@ -4,6 +4,7 @@
 
 #include "instrument/run_control.h"
 #include "measure/supply/phase_results.h"
+#include "measure/supply/phase_step_params.h"
 #include "measure/supply/supply_pages.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
@@ -359,7 +360,7 @@ void Rot3PUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   creatingNewStep_ = false;
   autoStep_.Keep(step);
   PhaseRotStepParams params;
-  if (step && step->ReadPhaseRotParams(params)) {
+  if (step && step->ReadParams(params)) {
     // The record in memory follows the shown reference (nothing is written
     // in the AUTO modes), so an edited step keeps the reference it holds.
     settings_.Set(kReferenceSetting, params.rotation);

@@ -8,6 +8,7 @@
 #include "measure/supply/supply_pages.h"
 #include "measure/supply/ures_results.h"
 #include "measure/supply/ures_rules.h"
+#include "measure/supply/ures_step_params.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
 #include "shell/auto_step_page.h"
@@ -568,7 +569,7 @@ void UresTresUI::BeginAutoStepCreation() {
 
 void UresTresUI::ApplyAutoStepParams(const AutoStep& step) {
   UresStepParams params;
-  if (!step.ReadUresParams(params)) return;
+  if (!step.ReadParams(params)) return;
   SetMode(params.mode);
   SetConnection(params.connection);
   SetTimeLimit(params.timeLimit);

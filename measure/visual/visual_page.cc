@@ -6,6 +6,7 @@
 
 #include "instrument/run_control.h"
 #include "measure/visual/visual_results.h"
+#include "measure/visual/visual_step_params.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
 #include "shell/cursor.h"
@@ -286,7 +287,7 @@ void VisualInsp::LoadAutoStep(std::shared_ptr<AutoStep> step, bool) {
   creatingStep_ = false;
   VisualInspStepParams params;
   params.partName = GetPartName();
-  if (step && step->ReadVisualInspName(params)) checkPart2_->SetText(params.partName);
+  if (step && step->ReadParams(params)) checkPart2_->SetText(params.partName);
   ResetMeasurementResult(*box_);
   SelectMeasurementTab();
   if (AutoEditMode) {
@@ -325,7 +326,7 @@ std::optional<AutoStepParams> VisualInsp::CurrentStepParams() {
 void VisualInsp::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   autoStep_.Keep(std::make_shared<AutoStep>(step));
   VisualInspStepParams params;
-  step.ReadVisualInspName(params);
+  step.ReadParams(params);
   ShowAutoRowResultInVerdictColours(row);
   // The texts go in as arguments, never as formats.
   SetAutoRowParameters(row, checkPart_->Text() + u": " + params.partName);

@@ -4,6 +4,11 @@
 
 #include "app/registration.h"
 #include "controls/qwerty.h"
+#include "measure/continuity/rpe2wire_step_params.h"
+#include "measure/continuity/rpe4wire_step_params.h"
+#include "measure/earth/ra_step_params.h"
+#include "measure/loop/zline_step_params.h"
+#include "measure/supply/leak_step_params.h"
 #include "platform/core/clock.h"
 #include "platform/ui/render.h"
 #include "platform/ui/resources.h"
@@ -530,8 +535,8 @@ TEST_F(AutoMenuTest, TwoStepsOfOneTypeShowTheirOwnSummariesAndLeaveThePageWithTh
     return v;
   }();
   ASSERT_EQ(ids.size(), 2u);
-  AutoStep(ids[0], 10, 1).WriteRaParams(RaStepParams{.nominalCurrent = 1});  // 30 mA
-  AutoStep(ids[1], 10, 1).WriteRaParams(RaStepParams{.nominalCurrent = 6});  // 650 mA
+  AutoStep(ids[0], 10, 1).WriteParams(RaStepParams{.nominalCurrent = 1});  // 30 mA
+  AutoStep(ids[1], 10, 1).WriteParams(RaStepParams{.nominalCurrent = 6});  // 650 mA
 
   AutoEditMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
@@ -542,7 +547,7 @@ TEST_F(AutoMenuTest, TwoStepsOfOneTypeShowTheirOwnSummariesAndLeaveThePageWithTh
   EXPECT_EQ(Utf8(rows[1].sub->Text()), "I\u0394N:650 mA");
   const std::optional<AutoStepParams> held = std::dynamic_pointer_cast<ShellPage>(ra)->CurrentStepParams();
   ASSERT_TRUE(held);
-  EXPECT_EQ(std::get<RaStepParams>(*held).nominalCurrent, 6) << "the page is left with the lower row's step";
+  EXPECT_EQ(held->Get<RaStepParams>().nominalCurrent, 6) << "the page is left with the lower row's step";
 }
 
 // The RPE pages summarised a step of a stored limit type outside 0-2 in the

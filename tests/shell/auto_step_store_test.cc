@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/loop/zline_step_params.h"
 #include "platform/core/text.h"
 #include "shell/program_flags.h"
 #include "store/auto_step_row.h"
@@ -47,14 +48,14 @@ TEST_F(AutoStepStoreTest, PageWritesAndReadsItsStepRow) {
   written.nominalCurrent = 6.5f;
   written.nominalPreset = 2;
   written.disconnectionTime = 2.0f;
-  step.WriteLoopParams(written);
+  step.WriteParams(written);
   EXPECT_EQ(testing_support::Rows(platform::Format(
                 "SELECT I_PARAM2_NAME, I_PARAM2_VALUE, F_PARAM4_VALUE, LAST_EDIT FROM AUTOStep WHERE ID = %d",
                 row.GetId())),
             std::vector<std::string>{"LIMIT|3.0|2.0|1"});
 
   LoopStepParams read;
-  ASSERT_TRUE(step.ReadLoopParams(read));
+  ASSERT_TRUE(step.ReadParams(read));
   EXPECT_EQ(read.mode, 2);
   EXPECT_EQ(read.limitType, 3);
   EXPECT_EQ(read.device, 1);
@@ -65,7 +66,7 @@ TEST_F(AutoStepStoreTest, PageWritesAndReadsItsStepRow) {
   // A step without a row reads the absent values of what is always read.
   const AutoStep missing(row.GetId() + 100, 9, 4);
   LoopStepParams none;
-  ASSERT_TRUE(missing.ReadLoopParams(none));
+  ASSERT_TRUE(missing.ReadParams(none));
   EXPECT_EQ(none.mode, -999);
   EXPECT_EQ(none.limitType, -999);
   EXPECT_EQ(none.device, -1);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "measure/earth/ra_step_params.h"
+#include "measure/loop/zline_step_params.h"
+#include "measure/visual/visual_step_params.h"
 #include "shell/program_flags.h"
 
 namespace {
@@ -16,16 +19,16 @@ TEST(AutoStepSeam, UnsetReadsNothingWritesNothingAndReloadsNothing) {
   const AutoStep step(3, 9, 1);
   LoopStepParams params;
   params.mode = 12;
-  EXPECT_FALSE(step.ReadLoopParams(params));
+  EXPECT_FALSE(step.ReadParams(params));
   EXPECT_EQ(params.mode, 12) << "the caller's defaults stay";
   EXPECT_EQ(params.disconnectionTime, -1.0f);
-  step.WriteLoopParams(params);
+  step.WriteParams(params);
   RaStepParams ra{4, 10.0f, 1};
-  EXPECT_FALSE(step.ReadRaParams(ra));
+  EXPECT_FALSE(step.ReadParams(ra));
   EXPECT_EQ(ra.nominalCurrent, 4);
   PowerStepParams power;
   power.mode = 1;
-  EXPECT_FALSE(step.ReadPowerParams(power));
+  EXPECT_FALSE(step.ReadParams(power));
   EXPECT_EQ(power.mode, 1);
   ReloadAutoSteps();
   EXPECT_EQ(AutoResultBrush(1), nullptr);
@@ -38,7 +41,7 @@ TEST(AutoStepSeam, InstalledSeamCarriesTheLoopStep) {
   int reloads = 0;
   AutoStepHooks hooks;
   hooks.readParams = [](const AutoStep& step, AutoStepParams& params) {
-    auto* p = std::get_if<LoopStepParams>(&params);
+    auto* p = params.Find<LoopStepParams>();
     if (step.Id() != 7 || p == nullptr) return false;
     p->mode = 13;
     p->limitType = 3;
@@ -49,29 +52,29 @@ TEST(AutoStepSeam, InstalledSeamCarriesTheLoopStep) {
   };
   hooks.writeParams = [&](const AutoStep& step, const AutoStepParams& params) {
     written = step.Id();
-    stored = std::get<LoopStepParams>(params);
+    stored = params.Get<LoopStepParams>();
   };
   hooks.loadSteps = [&] { ++reloads; };
   SetAutoStepHooks(hooks);
 
   const AutoStep step7(7, 9, 2);
   LoopStepParams read;
-  ASSERT_TRUE(step7.ReadLoopParams(read));
+  ASSERT_TRUE(step7.ReadParams(read));
   EXPECT_EQ(read.mode, 13);
   EXPECT_EQ(read.limitType, 3);
   EXPECT_EQ(read.material, -1) << "a parameter the step lacks stays absent";
-  EXPECT_FALSE(AutoStep(8, 9, 2).ReadLoopParams(read));
-  step7.WriteLoopParams(read);
+  EXPECT_FALSE(AutoStep(8, 9, 2).ReadParams(read));
+  step7.WriteParams(read);
   EXPECT_EQ(written, 7);
   EXPECT_EQ(stored.nominalCurrent, 16.0f);
   ReloadAutoSteps();
   EXPECT_EQ(reloads, 1);
 
   ResetProgramState();
-  EXPECT_FALSE(step7.ReadLoopParams(read)) << "the reset removes the seam";
+  EXPECT_FALSE(step7.ReadParams(read)) << "the reset removes the seam";
 }
 
-// The store tells the functions apart by the alternative the page hands it:
+// The store tells the functions apart by the parameter set the page hands it:
 // each read and write names its function's parameters and nothing else.
 TEST(AutoStepSeam, EachFunctionHandsItsOwnParameters) {
   ResetProgramState();
@@ -79,8 +82,8 @@ TEST(AutoStepSeam, EachFunctionHandsItsOwnParameters) {
   AutoStepHooks hooks;
   hooks.readParams = [&](const AutoStep& s, AutoStepParams& p) {
     calls.push_back("read " + std::to_string(AutoStepParamsType(p)) + " " + std::to_string(s.Id()));
-    if (auto* ra = std::get_if<RaStepParams>(&p)) ra->nominalCurrent = 6;
-    if (auto* power = std::get_if<PowerStepParams>(&p)) power->timeSeconds = 90;
+    if (auto* ra = p.Find<RaStepParams>()) ra->nominalCurrent = 6;
+    if (auto* power = p.Find<PowerStepParams>()) power->timeSeconds = 90;
     return true;
   };
   hooks.writeParams = [&](const AutoStep& s, const AutoStepParams& p) {
@@ -91,13 +94,13 @@ TEST(AutoStepSeam, EachFunctionHandsItsOwnParameters) {
   const AutoStep ra(4, 10, 1), power(5, 5, 1), visual(6, 50, 1);
   RaStepParams raParams;
   PowerStepParams powerParams;
-  ASSERT_TRUE(ra.ReadRaParams(raParams));
-  ASSERT_TRUE(power.ReadPowerParams(powerParams));
+  ASSERT_TRUE(ra.ReadParams(raParams));
+  ASSERT_TRUE(power.ReadParams(powerParams));
   EXPECT_EQ(raParams.nominalCurrent, 6);
   EXPECT_EQ(powerParams.timeSeconds, 90);
-  ra.WriteRaParams(raParams);
-  power.WritePowerParams(powerParams);
-  visual.WriteVisualInspName(VisualInspStepParams{u"door"});
+  ra.WriteParams(raParams);
+  power.WriteParams(powerParams);
+  visual.WriteParams(VisualInspStepParams{u"door"});
   EXPECT_EQ(calls, (std::vector<std::string>{"read 10 4", "read 5 5", "write 10 4", "write 5 5", "write 50 6"}));
   ResetProgramState();
 }

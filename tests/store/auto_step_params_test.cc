@@ -3,9 +3,21 @@
 // writer row and reader of each function, from a parameter struct.
 #include <string>
 #include <tuple>
-#include <variant>
+#include <typeinfo>
 #include <vector>
 
+#include "measure/continuity/rpe2wire_step_params.h"
+#include "measure/continuity/rpe4wire_step_params.h"
+#include "measure/earth/ra_step_params.h"
+#include "measure/insulation/hv_step_params.h"
+#include "measure/insulation/riso_step_params.h"
+#include "measure/loop/zline_step_params.h"
+#include "measure/rcd/rcd_step_params.h"
+#include "measure/supply/clamp_step_params.h"
+#include "measure/supply/leak_step_params.h"
+#include "measure/supply/phase_step_params.h"
+#include "measure/supply/ures_step_params.h"
+#include "measure/visual/visual_step_params.h"
 #include "platform/core/text.h"
 #include "store/auto_step_params.h"
 #include "store/auto_step_row.h"
@@ -186,7 +198,7 @@ class AutoStepParamsTest : public AutoStepRowTest {
   static P ReadBack(int id, P preset = P{}) {
     AutoStepParams params(preset);
     store::ReadAutoStepParams(id, params);
-    return std::get<P>(params);
+    return params.Get<P>();
   }
 };
 
@@ -591,6 +603,44 @@ TEST_F(AutoStepParamsTest, WritingMarksTheStepInItsOwnTestOnly) {
   store::WriteAutoStepParams(12, 3, AutoStepParams(PhaseRotStepParams{0}));
   EXPECT_EQ(Rows("SELECT ID, LAST_EDIT FROM AUTOStep WHERE ID > 0 ORDER BY ID"),
             (std::vector<std::string>{"10|0", "11|0", "12|1", "20|1"}));
+}
+
+// A function the store knows nothing of: its set goes through the holder to
+// the row and back by its own codec.
+struct OwnStepParams {
+  static constexpr int kStepType = 77;
+  int value = kAbsentStepInt;
+  void WriteSlots(int stepId) const { store::WriteStepSlot(stepId, store::StepSlot::I, 3, u"OWN", value); }
+  void ReadSlots(int stepId) { value = store::ReadIntSlot(stepId, 3); }
+};
+
+TEST_F(AutoStepParamsTest, AnyFunctionsSetGoesThroughTheHolder) {
+  AutoStep step;
+  ASSERT_TRUE(step.Insert(77, 3, AutoStepParams(OwnStepParams{5})));
+  EXPECT_EQ(SlotDump(step.GetId()), "I3 OWN=5.0");
+  EXPECT_EQ(ReadBack<OwnStepParams>(step.GetId()).value, 5);
+
+  AutoStepParams none;
+  EXPECT_EQ(AutoStepParamsType(none), AutoStepParams::kNoType);
+  AutoStep bare;
+  ASSERT_TRUE(bare.Insert(77, 3, none));
+  EXPECT_EQ(SlotDump(bare.GetId()), "") << "no set, nothing written";
+  store::ReadAutoStepParams(bare.GetId(), none);
+  EXPECT_EQ(none.Find<OwnStepParams>(), nullptr);
+}
+
+TEST(AutoStepParamsHolder, ACopyHoldsASetOfItsOwn) {
+  AutoStepParams first(OwnStepParams{1});
+  AutoStepParams copy(first);
+  copy.Get<OwnStepParams>().value = 2;
+  AutoStepParams assigned;
+  assigned = first;
+  first.Get<OwnStepParams>().value = 3;
+  EXPECT_EQ(copy.Get<OwnStepParams>().value, 2);
+  EXPECT_EQ(assigned.Get<OwnStepParams>().value, 1);
+  EXPECT_EQ(AutoStepParamsType(assigned), 77);
+  EXPECT_EQ(first.Find<PhaseRotStepParams>(), nullptr) << "another function's set is not held";
+  EXPECT_THROW(first.Get<PhaseRotStepParams>(), std::bad_cast);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "measure/supply/phase_step_params.h"
+#include "measure/supply/ures_step_params.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "store/database.h"

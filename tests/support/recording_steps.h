@@ -20,13 +20,13 @@ struct RecordingSteps {
   AutoStepHooks Hooks() {
     AutoStepHooks h;
     h.readParams = [this](const AutoStep&, AutoStepParams& out) {
-      Params* params = std::get_if<Params>(&out);
+      Params* params = out.Find<Params>();
       if (params == nullptr) return false;
       *params = stored;
       return true;
     };
     h.writeParams = [this](const AutoStep&, const AutoStepParams& in) {
-      if (const Params* params = std::get_if<Params>(&in)) written.push_back(*params);
+      if (const Params* params = in.Find<Params>()) written.push_back(*params);
     };
     h.loadSteps = [this] { ++reloads; };
     return h;

@@ -87,10 +87,10 @@ class RpeAutoStepsTest : public testing_support::TempRootTest {
     AutoStepHooks h = steps4_.Hooks();
     AutoStepHooks h2 = steps2_.Hooks();
     h.readParams = [r4 = h.readParams, r2 = h2.readParams](const AutoStep& s, AutoStepParams& p) {
-      return std::holds_alternative<Rpe4WireStepParams>(p) ? r4(s, p) : r2(s, p);
+      return p.Find<Rpe4WireStepParams>() != nullptr ? r4(s, p) : r2(s, p);
     };
     h.writeParams = [w4 = h.writeParams, w2 = h2.writeParams](const AutoStep& s, const AutoStepParams& p) {
-      std::holds_alternative<Rpe4WireStepParams>(p) ? w4(s, p) : w2(s, p);
+      p.Find<Rpe4WireStepParams>() != nullptr ? w4(s, p) : w2(s, p);
     };
     return h;
   }
@@ -525,8 +525,8 @@ TEST_F(RpeAutoStepsTest, EnterCompletesALongTimedStepThroughThePageRow) {
   EXPECT_FALSE(MessageShown.load());
   ASSERT_EQ(GetShellPage(2), four_);
   const std::optional<AutoStepParams> params = GetShellPage(2)->CurrentStepParams();
-  ASSERT_TRUE(params && std::holds_alternative<Rpe4WireStepParams>(*params));
-  EXPECT_EQ(std::get<Rpe4WireStepParams>(*params).testTime, 301);
+  ASSERT_TRUE(params && params->Find<Rpe4WireStepParams>() != nullptr);
+  EXPECT_EQ(params->Get<Rpe4WireStepParams>().testTime, 301);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
 #include "measure/earth/ra_page.h"
+#include "measure/earth/ra_step_params.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_steps.h"
@@ -414,7 +415,7 @@ TEST_F(RaPageTest, ParametersAsAStepStoresThem) {
     Click(button);
     ASSERT_EQ(page_->NominalCurrentIndex(), i);
     page_->LimitControl(i)->SetPresetValue(2, 40.0f + i);
-    const auto p = std::get<RaStepParams>(*page_->CurrentStepParams());
+    const auto p = page_->CurrentStepParams()->Get<RaStepParams>();
     EXPECT_EQ(p.nominalCurrent, i);
     EXPECT_FLOAT_EQ(p.limit, 40.0f + i);
     EXPECT_EQ(p.limitPreset, 2);

@@ -12,6 +12,7 @@
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
 #include "measure/loop/zline_page.h"
+#include "measure/loop/zline_step_params.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_steps.h"
@@ -596,7 +597,7 @@ TEST_F(ZlinePageTest, ParametersAsAStepStoresThem) {
     steps.stored.nominalPreset = c.nominalPreset;
     steps.stored.disconnectionTime = static_cast<float>(c.tripTime);
     page_->LoadAutoStep(std::make_shared<AutoStep>(7, kLoopPage, 1), true);
-    const auto p = std::get<LoopStepParams>(*page_->CurrentStepParams());
+    const auto p = page_->CurrentStepParams()->Get<LoopStepParams>();
     EXPECT_EQ(p.mode, kBoardLPE);
     EXPECT_EQ(p.limitType, c.limitType);
     EXPECT_EQ(p.device, c.device);
@@ -610,13 +611,13 @@ TEST_F(ZlinePageTest, ParametersAsAStepStoresThem) {
   steps.stored.breakingCapacity = 10.0f;
   steps.stored.breakingPreset = 2;
   page_->LoadAutoStep(std::make_shared<AutoStep>(7, kLoopPage, 1), true);
-  auto p = std::get<LoopStepParams>(*page_->CurrentStepParams());
+  auto p = page_->CurrentStepParams()->Get<LoopStepParams>();
   EXPECT_EQ(p.limitType, kLimitKa);
   EXPECT_FLOAT_EQ(p.breakingCapacity, 10.0f) << "the kA limit's own control";
   EXPECT_EQ(p.breakingPreset, 2);
   page_->SetConductorMaterial(1);
   page_->SetInsulation(2);
-  p = std::get<LoopStepParams>(*page_->CurrentStepParams());
+  p = page_->CurrentStepParams()->Get<LoopStepParams>();
   EXPECT_EQ(p.material, 1) << "the wire setting stored as \"Conductor\"";
   EXPECT_EQ(p.insulation, 2) << "the wire setting stored as \"Material\"";
   AutoEditMode = false;

@@ -365,7 +365,7 @@ TEST_F(PowerPageTest, ParametersAsAStepStoresThem) {
   SetAutoStepHooks(steps.Hooks());
   AutoEditMode = true;
   page_->LoadAutoStep(std::make_shared<AutoStep>(), true);
-  auto p = std::get<PowerStepParams>(*page_->CurrentStepParams());
+  auto p = page_->CurrentStepParams()->Get<PowerStepParams>();
   EXPECT_EQ(p.mode, 1);
   EXPECT_EQ(p.timeSeconds, 90);
   EXPECT_EQ(p.polarity, 1);
@@ -375,7 +375,7 @@ TEST_F(PowerPageTest, ParametersAsAStepStoresThem) {
   Click(Radio(u"POLPOS"));
   page_->SetMode(0);
   page_->PowerLimit()->SetPresetValue(3, 2500.0f);
-  p = std::get<PowerStepParams>(*page_->CurrentStepParams());
+  p = page_->CurrentStepParams()->Get<PowerStepParams>();
   EXPECT_EQ(p.mode, 0);
   EXPECT_EQ(p.polarity, 0);
   EXPECT_FLOAT_EQ(p.limit, 2500.0f);

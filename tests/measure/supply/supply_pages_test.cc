@@ -13,8 +13,12 @@
 #include "controls/page_helpers.h"
 #include "instrument/board_protocol.h"
 #include "instrument/run_control.h"
+#include "measure/supply/clamp_step_params.h"
+#include "measure/supply/leak_step_params.h"
+#include "measure/supply/phase_step_params.h"
 #include "measure/supply/supply_pages.h"
 #include "measure/supply/ures_rules.h"
+#include "measure/supply/ures_step_params.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/control_class.h"
@@ -808,7 +812,7 @@ TEST_F(SupplyStepsTest, PhaseStepLoadsForRunAndEditAndStoresItsReference) {
   EXPECT_TRUE(Visible(*page, u"AUTOComplete"));
   EXPECT_TRUE(page->ParametersEditable());
   ASSERT_TRUE(page->CurrentStepParams());
-  EXPECT_EQ(std::get<PhaseRotStepParams>(*page->CurrentStepParams()).rotation, 1)
+  EXPECT_EQ(page->CurrentStepParams()->Get<PhaseRotStepParams>().rotation, 1)
       << "an edited step keeps the reference it holds, whatever SettingID 41 holds";
   page->CompleteAutoStep();
   ASSERT_EQ(steps.written.size(), 1u);
@@ -820,7 +824,7 @@ TEST_F(SupplyStepsTest, PhaseStepLoadsForRunAndEditAndStoresItsReference) {
   PageReloadFlags[kPhasePage] = 1;
   ShowPage(kPhasePage);
   EXPECT_EQ(page->GetReference(), 0);
-  EXPECT_EQ(std::get<PhaseRotStepParams>(*page->CurrentStepParams()).rotation, 0);
+  EXPECT_EQ(page->CurrentStepParams()->Get<PhaseRotStepParams>().rotation, 0);
 }
 
 TEST_F(SupplyStepsTest, PhaseCompletionInEachMode) {
@@ -917,7 +921,7 @@ TEST_F(SupplyStepsTest, ClampParametersAsAStepStoresThem) {
     page->LimitOf(range)->SetPresetValue(3, 20.0f + range);
     const auto params = page->CurrentStepParams();
     ASSERT_TRUE(params);
-    const auto& p = std::get<ClampStepParams>(*params);
+    const auto& p = params->Get<ClampStepParams>();
     EXPECT_EQ(p.range, range);
     EXPECT_FLOAT_EQ(p.limit, 20.0f + range);
     EXPECT_EQ(p.limitPreset, 3);
@@ -1005,14 +1009,14 @@ TEST_F(UresStepsTest, StepCompletionAndParametersAsAStepStoresThem) {
   Click(page->FindName<platform::ui::RadioButton>(u"ModeLinear"));
   Click(page->FindName<platform::ui::RadioButton>(u"Connection2Wire"));
   Click(page->FindName<platform::ui::RadioButton>(u"Time1SButton"));
-  auto p = std::get<UresStepParams>(*page->CurrentStepParams());
+  auto p = page->CurrentStepParams()->Get<UresStepParams>();
   EXPECT_EQ(p.mode, 7);
   EXPECT_EQ(p.connection, 1);
   EXPECT_EQ(p.timeLimit, 0);
   Click(page->FindName<platform::ui::RadioButton>(u"ModeNoNLinear"));
   Click(page->FindName<platform::ui::RadioButton>(u"Connection4Wire"));
   Click(page->FindName<platform::ui::RadioButton>(u"Time6SButton"));
-  p = std::get<UresStepParams>(*page->CurrentStepParams());
+  p = page->CurrentStepParams()->Get<UresStepParams>();
   EXPECT_EQ(p.mode, 8);
   EXPECT_EQ(p.connection, 0);
   EXPECT_EQ(p.timeLimit, 1);
@@ -1108,7 +1112,7 @@ TEST_F(SupplyStepsTest, LeakParametersAsAStepStoresThem) {
   for (PageId current : {kLeakagePage, kAutoSelectStepPage}) {
     SCOPED_TRACE(testing::Message() << "current page " << current);
     if (current != kLeakagePage) ShowPage(current);
-    const auto p = std::get<LeakStepParams>(*page->CurrentStepParams());
+    const auto p = page->CurrentStepParams()->Get<LeakStepParams>();
     EXPECT_EQ(p.mode, LeakCurrent::kSocketMode);
     EXPECT_EQ(p.selection, 1);
     EXPECT_FLOAT_EQ(p.limit, 3.5f);
@@ -1117,7 +1121,7 @@ TEST_F(SupplyStepsTest, LeakParametersAsAStepStoresThem) {
   Click(page->FindName<platform::ui::RadioButton>(u"ModeClamp"));
   Click(page->FindName<platform::ui::RadioButton>(u"RangeMiddle"));
   page->ClampLimitOf(1)->SetPresetValue(2, 50.0f);
-  const auto p = std::get<LeakStepParams>(*page->CurrentStepParams());
+  const auto p = page->CurrentStepParams()->Get<LeakStepParams>();
   EXPECT_EQ(p.mode, LeakCurrent::kClampMode);
   EXPECT_EQ(p.selection, 1);
   EXPECT_FLOAT_EQ(p.limit, 50.0f);

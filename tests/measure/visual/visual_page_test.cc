@@ -11,6 +11,7 @@
 #include "controls/qwerty.h"
 #include "instrument/run_control.h"
 #include "measure/visual/visual_page.h"
+#include "measure/visual/visual_step_params.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
 #include "platform/ui/ui.h"
@@ -293,7 +294,7 @@ TEST_F(VisualPageTest, CreatingAStepAndTheNextNormalShowResetsTheName) {
   ASSERT_NO_FATAL_FAILURE(TypeName(u"VALVE"));
   Click(u"Enter");
   EXPECT_EQ(page_->CurrentStepParams().has_value(), true);
-  EXPECT_EQ(std::get<VisualInspStepParams>(*page_->CurrentStepParams()).partName, u"VALVE");
+  EXPECT_EQ(page_->CurrentStepParams()->Get<VisualInspStepParams>().partName, u"VALVE");
 
   // COMPLETE goes back to the step selection with the new step.
   Click(u"AUTOComplete");

@@ -1,0 +1,16 @@
+// The earth resistance function's auto-test step parameters (TYPE 10) and
+// their place in the step's row.
+#pragma once
+
+#include "shell/page_ids.h"
+
+struct RaStepParams {
+  static constexpr int kStepType = kRaPage;
+
+  int nominalCurrent = 0;  // "I del N": index 0-6
+  float limit = 0.0f;      // "LIMITA": the value of that index's limit control
+  int limitPreset = 0;     // "LIMITA butt"
+
+  void WriteSlots(int stepId) const;
+  void ReadSlots(int stepId);
+};

@@ -1,0 +1,22 @@
+// The HV flash function's auto-test step parameters (TYPE 4) and their place
+// in the step's row.
+#pragma once
+
+#include "shell/page_ids.h"
+#include "store/auto_step_params.h"
+
+struct HvFlashStepParams {
+  static constexpr int kStepType = kHvPage;
+
+  int mode = kAbsentStepInt;
+  float testVoltage = kAbsentStepFloat;
+  int testVoltagePreset = kAbsentStepInt;
+  float tripLimit = kAbsentStepFloat;
+  int tripLimitPreset = kAbsentStepInt;
+  int currentShown = kAbsentStepInt;  // "I CHAR": apparent or real current
+  int testTime = kAbsentStepInt;
+  int timerPreset = kAbsentStepInt;
+
+  void WriteSlots(int stepId) const;
+  void ReadSlots(int stepId);
+};

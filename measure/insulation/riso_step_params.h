@@ -1,0 +1,20 @@
+// The insulation resistance function's auto-test step parameters (TYPE 3)
+// and their place in the step's row.
+#pragma once
+
+#include "shell/page_ids.h"
+#include "store/auto_step_params.h"
+
+struct RisoStepParams {
+  static constexpr int kStepType = kRisoPage;
+
+  int mode = kAbsentStepInt;
+  int testTime = kAbsentStepInt;
+  int timerPreset = kAbsentStepInt;
+  int testVoltage = kAbsentStepInt;  // 0 = 100 V, 1 = 250 V, 2 = 500 V, 3 = 1000 V
+  float limit = kAbsentStepFloat;
+  int limitPreset = kAbsentStepInt;
+
+  void WriteSlots(int stepId) const;
+  void ReadSlots(int stepId);
+};

@@ -1,0 +1,15 @@
+// The phase rotation function's auto-test step parameters (TYPE 12) and
+// their place in the step's row.
+#pragma once
+
+#include "shell/page_ids.h"
+#include "store/auto_step_params.h"
+
+struct PhaseRotStepParams {
+  static constexpr int kStepType = kPhasePage;
+
+  int rotation = kAbsentStepInt;
+
+  void WriteSlots(int stepId) const;
+  void ReadSlots(int stepId);
+};

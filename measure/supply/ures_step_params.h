@@ -1,0 +1,17 @@
+// The residual voltage function's auto-test step parameters (TYPE 7) and
+// their place in the step's row.
+#pragma once
+
+#include "shell/page_ids.h"
+#include "store/auto_step_params.h"
+
+struct UresStepParams {
+  static constexpr int kStepType = kUresPage;
+
+  int mode = kAbsentStepInt;
+  int connection = kAbsentStepInt;
+  int timeLimit = kAbsentStepInt;  // 0 = 1 s, 1 = 6 s
+
+  void WriteSlots(int stepId) const;
+  void ReadSlots(int stepId);
+};
