@@ -416,7 +416,10 @@ class LeakCurrent : public MeasurementPage {
   bool OnExitKey();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   void SelectMeasurementTab();
-  void ShowPhaseToPhaseVariant() override;
+  // The reduced variant measures phase to phase: PolairtyTab withdrawn,
+  // showing "P-P", and kept so; the page's records store the variant.
+  void OnBoardVariant(bool reduced, bool rcdTypeBUnavailable) override;
+  void ShowPhaseToPhaseVariant();
   void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
   void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
@@ -445,6 +448,7 @@ class LeakCurrent : public MeasurementPage {
   PageSettings settings_;
   std::atomic<bool> parametersEditable_{false};
   std::atomic<bool> creatingNewStep_{false};
+  std::atomic<bool> reducedVariant_{false};  // the board's, as reported at start-up
   // The step loaded (and, on the clamp and leakage pages, the step last drawn);
   // released when an edited step is stored.
   KeptAutoStep autoStep_;
