@@ -561,16 +561,7 @@ void LeakCurrent::OnBoardMessage(int code) {
 }
 
 bool LeakCurrent::OnExitKey() {
-  if (!measurementTab_->IsChecked()) {
-    SelectMeasurementTab();
-    return true;
-  }
-  return LeaveAutoModesOnExit({autoComplete_, autoLabel_,
-                               [this] {
-                                 parametersEditable_ = true;
-                                 EnableButtons();
-                               },
-                               [this] { StopMeasurement(); }},
+  return ExitToMeasurementTab(*measurementTab_, [this] { SelectMeasurementTab(); }, AutoSteps(), parametersEditable_,
                               creatingNewStep_);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,14 @@ inline void DressAutoRowResult(const AutoResultRow& row, int state) {
     if (run) run->SetForeground(brush);
   }
 }
+
+// EXIT on the phase, clamp and leakage pages: a parameter tab goes back to
+// the measurement tab (true); on the measurement tab EXIT leaves the AUTO
+// modes with the page's parameters editable again (LeaveAutoModesOnExit on
+// the page's `steps`), and is not the page's own outside them (false).
+bool ExitToMeasurementTab(const platform::ui::RadioButton& measurementTab,
+                          const std::function<void()>& selectMeasurementTab, AutoStepPage steps,
+                          std::atomic<bool>& parametersEditable, bool newStep);
 
 // ---- Phase rotation -------------------------------------------------------------
 
