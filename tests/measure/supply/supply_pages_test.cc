@@ -235,6 +235,36 @@ TEST_F(SupplyPagesTest, PhaseAutoTestPathsWithoutAStoredStep) {
   PageReloadFlags[kPhasePage] = 0;
 }
 
+// EXIT on the phase, clamp and leakage pages: from a parameter tab back to
+// the measurement tab; on it, EXIT is the shell's outside the AUTO modes and
+// leads to the step list while a new step is being built.
+TEST_F(SupplyPagesTest, ExitGoesBackToTheMeasurementTabThenLeavesTheAutoModes) {
+  const struct {
+    const char16_t* cls;
+    PageId id;
+    const char16_t* parameterTab;
+  } cases[] = {{u"Rot3PUI", kPhasePage, u"PhaseReference"},
+               {u"IleakClampUI", kClampPage, u"Range"},
+               {u"LeakCurrent", kLeakagePage, u"Mode"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.cls));
+    Ref<MeasurementPage> page = Load<MeasurementPage>(c.cls, c.id);
+    ShowPage(c.id);
+    const auto measurement = page->FindName<platform::ui::RadioButton>(u"Measurement");
+    Click(page->FindName<platform::ui::RadioButton>(c.parameterTab));
+    ASSERT_FALSE(measurement->IsChecked());
+    EXPECT_TRUE(page->OnExitKeyPressed());
+    EXPECT_TRUE(measurement->IsChecked()) << "EXIT did not bring the measurement tab back";
+    EXPECT_FALSE(page->OnExitKeyPressed()) << "outside the AUTO modes EXIT on the measurement tab is the shell's";
+    page->BeginAutoStepCreation();
+    AutoEditMode = true;
+    EXPECT_TRUE(page->OnExitKeyPressed());
+    EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
+    AutoEditMode = false;
+    PageReloadFlags[c.id] = 0;
+  }
+}
+
 // ---- Clamp current ---------------------------------------------------------------
 
 // The display and verdict rules of the three ranges on the page's own result
