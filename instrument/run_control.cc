@@ -192,15 +192,14 @@ void MeasurementRun::Reset() {
   for (std::atomic<bool>* flag :
        {&MeasurementRunning, &BoardPollingOn, &StopRequested, &RunEnded, &PollingStarted, &AnswerPending,
         &EndHandled, &StopAcknowledged, &StopUnanswered, &TimeoutReached, &RunTimedOut, &SkipNextTimeout,
-        &StartTimeTaken, &StartTimeValid, &Indicator2On, &HvStartSettled, &ForcedStop, &ReducedVariant,
-        &RcdTypeBUnavailable, &BoardStatusError, &VisualVerdictGiven}) {
+        &StartTimeTaken, &StartTimeValid, &Indicator2On, &ForcedStop, &BoardStatusError}) {
     *flag = false;
   }
   StopAllowed = false;
   for (std::atomic<int>* count : {&NoAnswerTicks, &StopWait, &TimeoutLimit, &TimeoutElapsed}) *count = 0;
   std::lock_guard<std::mutex> lock(timesMutex);
   StopFrame.clear();
-  RunStartTime = RunStopTime = HvPageStartTime = platform::SystemTime{};
+  RunStartTime = RunStopTime = platform::SystemTime{};
 }
 
 platform::CriticalSection& RunControlLock() {
@@ -239,11 +238,6 @@ platform::SystemTime RunStopTime() {
   MeasurementRun& run = Run();
   std::lock_guard<std::mutex> lock(run.timesMutex);
   return run.RunStopTime;
-}
-platform::SystemTime HvPageStartTime() {
-  MeasurementRun& run = Run();
-  std::lock_guard<std::mutex> lock(run.timesMutex);
-  return run.HvPageStartTime;
 }
 
 void SetRunShell(RunShell* shell) { g_shell.store(shell); }
@@ -539,15 +533,11 @@ void OnBoardACode(BoardMessage message) {
       platform::Sleep(200);
       WriteBoard(kFirmwareVPartRequest);
       if (value == 0.0f) {
-        run.ReducedVariant = false;
-        run.RcdTypeBUnavailable = false;
+        shell.SetBoardVariant(false, false);
       } else if (value == 1.0f || value == 2.0f) {
-        run.ReducedVariant = true;
-        shell.ShowPhaseToPhaseVariant();
         const std::u16string hw = shell.HardwareVersion();
         const bool early = hw == u"01" || hw == u"02" || hw == u"03" || hw == u"04" || hw == u"05";
-        run.RcdTypeBUnavailable = early;
-        if (early) shell.WithdrawRcdTypeB();
+        shell.SetBoardVariant(true, early);
       }
       break;
     }
@@ -577,13 +567,6 @@ void SetStopTime() {
     run.RunStopTime = t;
   }
   platform::DebugOutA(platform::Format("---->>SetStopTime %d:%d:%d  \r", t.minute, t.second, t.milliseconds));
-}
-
-void SetHvPageStartTime() {
-  platform::SystemTime t = platform::GetLocalTime();
-  MeasurementRun& run = Run();
-  std::lock_guard<std::mutex> lock(run.timesMutex);
-  run.HvPageStartTime = t;
 }
 
 bool TimeDifference(platform::SystemTime* out, const platform::SystemTime& later,

@@ -85,22 +85,10 @@ struct MeasurementRun {
   std::atomic<bool> StartTimeTaken{false};
   std::atomic<bool> StartTimeValid{false};
   std::atomic<bool> Indicator2On{false};
-  // 100 ms have passed since the HV start frame was written (set by the HV
-  // start routine's timer; the START release waits for it before stopping).
-  std::atomic<bool> HvStartSettled{false};
   // The START key is stopping a running measurement (set and cleared around
   // the key's own stop; read by the stop routines).
   std::atomic<bool> ForcedStop{false};
-  // The board reported the reduced (phase-to-phase) variant; RCD type B is
-  // not offered on early hardware with it.
-  std::atomic<bool> ReducedVariant{false};
-  std::atomic<bool> RcdTypeBUnavailable{false};
   std::atomic<bool> BoardStatusError{false};
-  // The visual inspection's verdict was given (PASS or FAIL on its page):
-  // further verdicts are ignored until the inspection's stop routine has
-  // shown this one (outside an auto-test run) or the run's step advance
-  // releases the page (in one).
-  std::atomic<bool> VisualVerdictGiven{false};
 
   // The stop frame and the run's times are not atomic: they are read and
   // written under `timesMutex`, through StopFrame(), SetStopFrame(),
@@ -109,7 +97,6 @@ struct MeasurementRun {
   std::string StopFrame;  // the frame RepeatStop sends
   platform::SystemTime RunStartTime;
   platform::SystemTime RunStopTime;
-  platform::SystemTime HvPageStartTime;
 
   // Back to the state at program start: every flag clear, every count 0,
   // no stop frame, no times. StopAllowed too, so the caller holds
@@ -130,7 +117,6 @@ std::string StopFrame();
 
 platform::SystemTime RunStartTime();
 platform::SystemTime RunStopTime();
-platform::SystemTime HvPageStartTime();
 
 // The values of the board's start-up state, kept by the LNMeas control
 // (page 38). Written on the board listener, read anywhere.
@@ -178,14 +164,18 @@ class RunShell {
   virtual int LeakMode() { return 0; }
   // Page 38's store, or null while the page does not exist.
   virtual LnMeasValues* LnMeas() { return nullptr; }
-  // The A05 reduced variant on the pages: power page RCDPOL and leakage page
-  // PolairtyTab disabled and showing "P-P".
-  virtual void ShowPhaseToPhaseVariant() {}
   // Content of HardWare on the tester information page (page 37).
   virtual std::u16string HardwareVersion() { return u""; }
-  // RCD page: a selected type 2, 5 or 7 becomes 1 (setting written), TypeB
-  // disabled.
-  virtual void WithdrawRcdTypeB() {}
+  // The board's variant as its start-up state reports it (A05), to the
+  // pages that keep it. reduced: it measures phase to phase (the power
+  // page's RCDPOL and the leakage page's PolairtyTab disabled, showing
+  // "P-P"). rcdTypeBUnavailable: early hardware with the reduced variant
+  // cannot test RCD type B (a selected type 2, 5 or 7 becomes 1, setting
+  // written; TypeB disabled).
+  virtual void SetBoardVariant(bool reduced, bool rcdTypeBUnavailable) {
+    (void)reduced;
+    (void)rcdTypeBUnavailable;
+  }
 };
 
 // Installs the shell (null: the defaults). Not owned; outlives its use.
@@ -278,7 +268,6 @@ void OnBoardACode(BoardMessage message);
 
 void SetStartTime();
 void SetStopTime();
-void SetHvPageStartTime();
 // later - earlier as a local-time record (1601-01-01 plus the difference);
 // false and `out` untouched when a record is invalid or earlier is later.
 bool TimeDifference(platform::SystemTime* out, const platform::SystemTime& later,

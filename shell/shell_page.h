@@ -228,13 +228,16 @@ class ShellPage : public platform::ui::UserControl {
   virtual void ResetResultDisplay() {}
   // The function menu stops the page's function.
   virtual void StopPageMeasurement() {}
-  // The board reports the reduced (phase-to-phase) variant: the page's
-  // polarity choice is withdrawn (pages 5 and 11).
-  virtual void ShowPhaseToPhaseVariant() {}
   // The RCD page recomputes its mode buttons (the service mode changes which
-  // modes are offered) and withdraws type B (the board cannot test it).
+  // modes are offered).
   virtual void UpdateModeButtons() {}
-  virtual void WithdrawTypeB() {}
+
+  // ---- The board's variant ----
+  // The board reported its variant at start-up (every page exists by then):
+  // reduced, it measures phase to phase, and a page with a polarity choice
+  // withdraws it; rcdTypeBUnavailable, it cannot test RCD type B, which the
+  // RCD page withdraws. The page keeps what it was told.
+  virtual void OnBoardVariant(bool /*reduced*/, bool /*rcdTypeBUnavailable*/) {}
 
   // ---- AUTO pages (auto_run.h) ----
   // Prepares the page and says whether it may be shown (AUTOMenu::

@@ -56,9 +56,6 @@ instrument::LnMeasValues* ShellRunShell::LnMeas() {
   return page ? &page->Values() : nullptr;
 }
 
-void ShellRunShell::WithdrawRcdTypeB() {
-  ForEachShellPage([](ShellPage& page) { page.WithdrawTypeB(); });
-}
 std::u16string ShellRunShell::HardwareVersion() {
   Ref<platform::ui::UserControl> page = GetPage(kTesterInfoPage);
   if (!page) return {};
@@ -83,8 +80,8 @@ int ShellRunShell::LeakMode() { return CurrentFunctionMode(); }
 
 int ShellRunShell::ZlineMode() { return CurrentFunctionMode(); }
 
-void ShellRunShell::ShowPhaseToPhaseVariant() {
-  ForEachShellPage([](ShellPage& page) { page.ShowPhaseToPhaseVariant(); });
+void ShellRunShell::SetBoardVariant(bool reduced, bool rcdTypeBUnavailable) {
+  ForEachShellPage([&](ShellPage& page) { page.OnBoardVariant(reduced, rcdTypeBUnavailable); });
 }
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {

@@ -35,8 +35,6 @@ class ShellRunShell : public instrument::RunShell {
   void PlayButtonSound() override;
   // The store of the LNMeas page (38), or null while it does not exist.
   instrument::LnMeasValues* LnMeas() override;
-  // Every page withdraws type B (the RCD page's WithdrawTypeB).
-  void WithdrawRcdTypeB() override;
   // The tester information page's (37) `HardWare` text; empty without it.
   std::u16string HardwareVersion() override;
   // Both ask the mode of the current function's page (its MeasuringMode):
@@ -44,9 +42,8 @@ class ShellRunShell : public instrument::RunShell {
   // 0 without the page.
   int LeakMode() override;
   int ZlineMode() override;
-  // Every page's part of the reduced variant (ShowPhaseToPhaseVariant: the
-  // power page's RCDPOL and the leakage page's polarity tab show "P-P").
-  void ShowPhaseToPhaseVariant() override;
+  // Every page takes its part of the board's variant (OnBoardVariant).
+  void SetBoardVariant(bool reduced, bool rcdTypeBUnavailable) override;
 };
 
 // The board dispatch's view: run control's own calls plus the shown page's

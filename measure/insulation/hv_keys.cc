@@ -111,7 +111,7 @@ void HVFlashUI::OnOwnStartRelease() {
     // A hold-to-run HV test ends with the key; its start frame gets a moment
     // to settle first, so the stop does not overtake it.
     instrument::KillNoAnswerTimer();
-    for (int i = 0; i < kHvKeysSettleWaits && !run.HvStartSettled; ++i) platform::Sleep(kHvKeysSettleWaitMs);
+    for (int i = 0; i < kHvKeysSettleWaits && !StartSettled(); ++i) platform::Sleep(kHvKeysSettleWaitMs);
     instrument::StopMeasurement();
   }
 }

@@ -88,13 +88,17 @@ bool StartHvFlash(HVFlashUI& page) {
   if (mode != kHvPulse) instrument::ArmNoAnswerCheck();
   platform::Sleep(30);
   Send(instrument::BuildBoardFrame(head));
-  run.HvStartSettled = false;
-  platform::TimeSetEvent(100, 10, [](platform::TimerId) { OnHvStartSettled(); }, platform::TimerKind::OneShot);
+  page.ClearStartSettled();
+  // A page gone before the timer fires has no release left to wait for it.
+  platform::TimeSetEvent(
+      100, 10,
+      [weak = page.weak_from_this()](platform::TimerId) {
+        if (const auto self = weak.lock()) static_cast<HVFlashUI&>(*self).OnStartSettled();
+      },
+      platform::TimerKind::OneShot);
   if (mode == kHvManual || mode == kHvBurn) instrument::StartTimeoutTimer(kTimeoutSeconds);
   return true;
 }
-
-void OnHvStartSettled() { instrument::Run().HvStartSettled = true; }
 
 void OnHvWarningSoundTimeout(HVFlashUI&) {
   if (!KeysHeldByPage) return;
@@ -138,7 +142,11 @@ void HVFlashUI::OnMeasurementStarted() {
     std::lock_guard<std::mutex> lock(stateMutex_);
     indicatorTimer_ = id;
   }
-  instrument::SetHvPageStartTime();
+  {
+    const platform::SystemTime now = platform::GetLocalTime();
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    pageStartTime_ = now;
+  }
   instrument::Run().StartTimeValid = false;
   ResetMeasurementResult(*box_);
   SelectMeasurementTab();
@@ -326,12 +334,18 @@ void HVFlashUI::OnMeasurementEnded() {
   }
 }
 
+platform::SystemTime HVFlashUI::PageStartTime() {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return pageStartTime_;
+}
+
 bool HVFlashUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   instrument::MeasurementRun& run = instrument::Run();
+  const platform::SystemTime pageStart = PageStartTime();
   platform::SystemTime start, stop;
   {
     std::lock_guard<std::mutex> lock(run.timesMutex);
-    start = run.StartTimeValid ? run.RunStartTime : run.HvPageStartTime;
+    start = run.StartTimeValid ? run.RunStartTime : pageStart;
     stop = run.RunStopTime;
   }
   const int duration = HvDurationSeconds(start, stop);

@@ -31,6 +31,7 @@
 #include "instrument/board_protocol.h"
 #include "measure/insulation/hv_password.h"
 #include "measure/insulation/hv_step_params.h"
+#include "platform/core/clock.h"
 #include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
@@ -159,6 +160,15 @@ class HVFlashUI : public MeasurementPage {
 
   // ---- The run (hv_run.cc) ----
   void OnMeasurementStarted();
+  // 100 ms have passed since the start frame was written: the START release
+  // waits for it before it stops the run, so the stop does not overtake the
+  // start. Cleared by each start.
+  bool StartSettled() const { return startSettled_.load(); }
+  void ClearStartSettled() { startSettled_ = false; }
+  void OnStartSettled() { startSettled_ = true; }
+  // When the page last began a run; a run whose board result never came
+  // counts its length from it.
+  platform::SystemTime PageStartTime();
   void OnStartIndicator();
   void OnBoardMessage(const instrument::BoardMessage& message);
   void OnReading(const instrument::BoardMessage& message);
@@ -237,8 +247,10 @@ class HVFlashUI : public MeasurementPage {
   std::atomic<bool> probeConfirmed_{false};
   std::mutex settingsMutex_;
   std::map<int, Setting> settings_;
-  std::mutex stateMutex_;  // guards entry_, readyTimer_, indicatorTimer_
+  std::atomic<bool> startSettled_{false};
+  std::mutex stateMutex_;  // guards entry_, readyTimer_, indicatorTimer_, pageStartTime_
   PasswordEntry entry_;
+  platform::SystemTime pageStartTime_;
   platform::TimerId readyTimer_ = 0, indicatorTimer_ = 0;
   ValueField voltageField_, secondCurrent_;
 
@@ -269,7 +281,6 @@ class HVFlashUI : public MeasurementPage {
 // The run routines and board handlers of the function (hv_run.cc).
 bool StartHvFlash(HVFlashUI& page);
 bool StopHvFlash(HVFlashUI& page);
-void OnHvStartSettled();
 void OnHvWarningSoundTimeout(HVFlashUI& page);
 void OnHvFlashResult(HVFlashUI& page, const instrument::BoardMessage& message);
 void PassMessageToHVFlashPage(HVFlashUI& page, instrument::BoardMessage& message);

@@ -464,7 +464,7 @@ void PUIsocUI::EnableButtons() {
     EnableElement(tab, true);
   }
   // The reduced board measures phase to phase: its polarity stays withdrawn.
-  EnableElement(polTab_.ref(), !instrument::Run().ReducedVariant);
+  EnableElement(polTab_.ref(), !reducedVariant_);
 }
 
 void PUIsocUI::DisableButtons() {
@@ -608,6 +608,11 @@ void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& r
 
 AutoStepPage PUIsocUI::AutoSteps(std::function<void()> enableControls) {
   return {autoComplete_, autoLabel_, std::move(enableControls), {}};
+}
+
+void PUIsocUI::OnBoardVariant(bool reduced, bool) {
+  reducedVariant_ = reduced;
+  if (reduced) ShowPhaseToPhaseVariant();
 }
 
 // The board's reduced variant measures phase to phase: no polarity choice.

@@ -73,7 +73,10 @@ class PUIsocUI : public MeasurementPage {
   void ReloadParameters() override;
   void OnPageShown() override { OnShow(); }
   void OnDateTimeTimer() override { RefreshDateTime(); }
-  void ShowPhaseToPhaseVariant() override;
+  // The reduced variant measures phase to phase: RCDPOL withdrawn, showing
+  // "P-P", and kept so while the page enables its tabs.
+  void OnBoardVariant(bool reduced, bool rcdTypeBUnavailable) override;
+  void ShowPhaseToPhaseVariant();
   void OnTimerProgressStep() override { StepTimerProgress(); }
   void ApplyPageLanguage() override;
   void OnBoardResult(instrument::BoardMessage message) override;
@@ -178,6 +181,7 @@ class PUIsocUI : public MeasurementPage {
   std::atomic<int> polarity_{0};
   std::atomic<bool> reenable_{false};
   std::atomic<bool> newStep_{false};
+  std::atomic<bool> reducedVariant_{false};  // the board's, as reported at start-up
   std::array<std::atomic<float>, 6> lastValues_{};
   std::mutex mutex_;  // guards warningTimer_, the captions and autoStep_
   platform::TimerId warningTimer_ = 0;

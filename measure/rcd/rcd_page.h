@@ -130,9 +130,11 @@ class RCDUI : public MeasurementPage {
   void UpdateModeButtons() override;
   void CheckModeButton(int mode);
   void RedrawTypeTab();
-  // The board cannot test type B: a B type becomes type 1 (setting written)
-  // and TypeB is disabled.
-  void WithdrawTypeB() override;
+  // The board cannot test type B (early hardware with the reduced variant):
+  // kept, and WithdrawTypeB.
+  void OnBoardVariant(bool reduced, bool rcdTypeBUnavailable) override;
+  // A B type becomes type 1 (setting written) and TypeB is disabled.
+  void WithdrawTypeB();
   // Run control's RCD handler does not call it.
   void OnVoltagesShown(float) {}
 
@@ -235,6 +237,9 @@ class RCDUI : public MeasurementPage {
   // Parameters.
   std::atomic<int> type_{1}, idn_{0}, mode_{0}, polarity_{0}, contact_{0};
   std::atomic<bool> showingType_{false};  // the type buttons are checked by the page
+  // The board cannot test type B, as it reported at start-up: TypeB stays
+  // withdrawn and a B type is never kept.
+  std::atomic<bool> typeBUnavailable_{false};
   std::mutex settingsMutex_;  // guards settings_
   std::map<int, Setting> settings_;
 

@@ -183,6 +183,11 @@ HResult RCDUI::OnLoaded() {
   return 0;
 }
 
+void RCDUI::OnBoardVariant(bool, bool rcdTypeBUnavailable) {
+  typeBUnavailable_ = rcdTypeBUnavailable;
+  if (rcdTypeBUnavailable) WithdrawTypeB();
+}
+
 void RCDUI::WithdrawTypeB() {
   if (IsTypeB(type_)) {
     SetType(1);
@@ -345,12 +350,12 @@ void RCDUI::ReloadSettings() {
   polarity_ = IntSetting(kPolaritySetting);
   ReadContactVoltage();
   ShowElement(rcdUnitText_.ref(), true);
-  if (instrument::Run().RcdTypeBUnavailable && IsTypeB(type_)) {
+  if (typeBUnavailable_ && IsTypeB(type_)) {
     type_ = 1;
     SetIntSettingValue(kTypeSetting, 1);
     SaveIntSetting(Setting(kTypeSetting, 1));
   }
-  if (instrument::Run().RcdTypeBUnavailable) EnableElement(typeB_.ref(), false);
+  if (typeBUnavailable_) EnableElement(typeB_.ref(), false);
   CheckTypeButtons(type_);
   CheckIdnButton(idn_);
   ShowElement(autoResults_.ref(), false);
@@ -515,7 +520,7 @@ void RCDUI::UpdateTypeButtons() {
                                                 typeACS_.ref(), typeAS_.ref(), typeBS_.ref()};
   for (std::size_t i = 0; i < buttons.size(); ++i) EnableElement(buttons[i], (disabled & (1u << i)) == 0);
   // Type B stays withdrawn through every pass while the board cannot test it.
-  if (instrument::Run().RcdTypeBUnavailable) EnableElement(typeB_.ref(), false);
+  if (typeBUnavailable_) EnableElement(typeB_.ref(), false);
 }
 
 void RCDUI::UpdateIdnButtons() {

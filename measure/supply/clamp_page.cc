@@ -306,16 +306,7 @@ void IleakClampUI::OnResultValue(float amperes) {
 }
 
 bool IleakClampUI::OnExitKey() {
-  if (!measurementTab_->IsChecked()) {
-    SelectMeasurementTab();
-    return true;
-  }
-  return LeaveAutoModesOnExit({autoComplete_, autoLabel_,
-                               [this] {
-                                 parametersEditable_ = true;
-                                 EnableButtons();
-                               },
-                               [this] { StopMeasurement(); }},
+  return ExitToMeasurementTab(*measurementTab_, [this] { SelectMeasurementTab(); }, AutoSteps(), parametersEditable_,
                               creatingNewStep_);
 }
 

@@ -339,11 +339,16 @@ void LeakCurrent::SetPolarity(int polarity) {
   polNeg_->SetIsChecked(polarity == 1);
   SetOnOffCaption(polarity, polarityTab_.ref());
   // On the reduced variant the tab keeps showing why it is withdrawn.
-  if (instrument::Run().ReducedVariant) ShowPhaseToPhaseVariant();
+  if (reducedVariant_) ShowPhaseToPhaseVariant();
 }
 
 void LeakCurrent::ShowUnit() {
   unitBox_->SetText(GetMode() == kSocketMode ? u"mA" : ClampUnit(GetRange()));
+}
+
+void LeakCurrent::OnBoardVariant(bool reduced, bool) {
+  reducedVariant_ = reduced;
+  if (reduced) ShowPhaseToPhaseVariant();
 }
 
 void LeakCurrent::ShowPhaseToPhaseVariant() {
@@ -365,7 +370,7 @@ void LeakCurrent::EnableButtons() {
     tab->SetIsEnabled(true);
   }
   // The reduced variant keeps the polarity withdrawn.
-  if (!instrument::Run().ReducedVariant) polarityTab_->SetIsEnabled(true);
+  if (!reducedVariant_) polarityTab_->SetIsEnabled(true);
 }
 
 void LeakCurrent::DisableButtons() {
@@ -557,16 +562,7 @@ void LeakCurrent::OnBoardMessage(int code) {
 }
 
 bool LeakCurrent::OnExitKey() {
-  if (!measurementTab_->IsChecked()) {
-    SelectMeasurementTab();
-    return true;
-  }
-  return LeaveAutoModesOnExit({autoComplete_, autoLabel_,
-                               [this] {
-                                 parametersEditable_ = true;
-                                 EnableButtons();
-                               },
-                               [this] { StopMeasurement(); }},
+  return ExitToMeasurementTab(*measurementTab_, [this] { SelectMeasurementTab(); }, AutoSteps(), parametersEditable_,
                               creatingNewStep_);
 }
 
@@ -592,6 +588,7 @@ bool LeakCurrent::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.range = GetRange();
   v.mode = mode;
   v.polarity = GetPolarity();
+  v.phaseToPhase = reducedVariant_;
   auto record = std::make_unique<LEAKResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
   return StartSaveThread(std::move(record), kLeakType);

@@ -1,6 +1,5 @@
 #include "measure/supply/leak_results.h"
 
-#include "instrument/run_control.h"
 #include "measure/supply/record_support.h"
 #include "platform/core/clock.h"
 #include "store/columns.h"
@@ -144,8 +143,7 @@ bool LEAKResults::WriteSafetyHeader() {
 
 bool LEAKResults::WriteMeasurementHex() {
   const bool passes = store::CheckScaledValueAgainstLimit(values_.resultText, values_.limitText, false);
-  // The board's variant is read as it stands now, on the save thread.
-  const LeakHex hex = BuildLeakHex(values_, passes, instrument::Run().ReducedVariant);
+  const LeakHex hex = BuildLeakHex(values_, passes, values_.phaseToPhase);
   return StoreMeasurementHex(hex.data(), hex.size());
 }
 

@@ -28,6 +28,9 @@ struct LeakValues {
   int range = 0, mode = 0, polarity = 0;
   float voltage = 0;
   std::u16string modeText{}, resultText{}, rangeText{}, limitText{}, polarityText{}, voltageText{};
+  // The board reports the reduced variant (the page's, when it saves); the
+  // blob records it, no column does.
+  bool phaseToPhase = false;
 };
 
 // 142 clamp, 143 socket, 0 for another mode.

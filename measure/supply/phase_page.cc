@@ -311,16 +311,7 @@ void Rot3PUI::OnBoardMessage(const instrument::BoardMessage& message) {
 }
 
 bool Rot3PUI::OnExitKey() {
-  if (!measurementTab_->IsChecked()) {
-    SelectMeasurementTab();
-    return true;
-  }
-  return LeaveAutoModesOnExit({autoComplete_, autoLabel_,
-                               [this] {
-                                 parametersEditable_ = true;
-                                 EnableButtons();
-                               },
-                               [this] { StopMeasurement(); }},
+  return ExitToMeasurementTab(*measurementTab_, [this] { SelectMeasurementTab(); }, AutoSteps(), parametersEditable_,
                               creatingNewStep_);
 }
 

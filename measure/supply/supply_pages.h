@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,14 @@ inline void DressAutoRowResult(const AutoResultRow& row, int state) {
     if (run) run->SetForeground(brush);
   }
 }
+
+// EXIT on the phase, clamp and leakage pages: a parameter tab goes back to
+// the measurement tab (true); on the measurement tab EXIT leaves the AUTO
+// modes with the page's parameters editable again (LeaveAutoModesOnExit on
+// the page's `steps`), and is not the page's own outside them (false).
+bool ExitToMeasurementTab(const platform::ui::RadioButton& measurementTab,
+                          const std::function<void()>& selectMeasurementTab, AutoStepPage steps,
+                          std::atomic<bool>& parametersEditable, bool newStep);
 
 // ---- Phase rotation -------------------------------------------------------------
 
@@ -416,7 +425,10 @@ class LeakCurrent : public MeasurementPage {
   bool OnExitKey();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
   void SelectMeasurementTab();
-  void ShowPhaseToPhaseVariant() override;
+  // The reduced variant measures phase to phase: PolairtyTab withdrawn,
+  // showing "P-P", and kept so; the page's records store the variant.
+  void OnBoardVariant(bool reduced, bool rcdTypeBUnavailable) override;
+  void ShowPhaseToPhaseVariant();
   void BeginAutoStepCreation() override;
   void CompleteAutoStep() override;
   void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
@@ -445,6 +457,7 @@ class LeakCurrent : public MeasurementPage {
   PageSettings settings_;
   std::atomic<bool> parametersEditable_{false};
   std::atomic<bool> creatingNewStep_{false};
+  std::atomic<bool> reducedVariant_{false};  // the board's, as reported at start-up
   // The step loaded (and, on the clamp and leakage pages, the step last drawn);
   // released when an edited step is stored.
   KeptAutoStep autoStep_;

@@ -147,7 +147,7 @@ void VisualInsp::EnableTabs(bool enabled) {
 
 void VisualInsp::EnableAfterAutoStep() {
   EnableButtons();
-  instrument::Run().VisualVerdictGiven = false;
+  verdictGiven_ = false;
 }
 
 void VisualInsp::SelectMeasurementTab() { measurementTab_->SetIsChecked(true); }
@@ -161,8 +161,8 @@ void VisualInsp::OnPass() { GiveVerdict(1, passTab_.ref()); }
 void VisualInsp::OnFail() { GiveVerdict(0, failTab_.ref()); }
 
 void VisualInsp::GiveVerdict(int verdict, const platform::ui::Ref<platform::ui::RadioButton>& tab) {
+  if (verdictGiven_.exchange(true)) return;
   instrument::MeasurementRun& run = instrument::Run();
-  if (run.VisualVerdictGiven.exchange(true)) return;
   verdict_ = verdict;
   instrument::SetStopAllowed(true);
   // Each inspection has its own start: an earlier one's is not kept.
@@ -185,7 +185,7 @@ bool VisualInsp::StopVisualInspection() {
   if (AutoRunMode) {
     ContinueAutoTest(kAutoContinueDelayMs);
   } else {
-    instrument::Run().VisualVerdictGiven = false;
+    verdictGiven_ = false;
   }
   return true;
 }

@@ -7,7 +7,7 @@
 // record and, in an auto test, stores the part name as its step's one
 // parameter.
 //
-// The verdict guard (run control's VisualVerdictGiven) keeps a second PASS or
+// The verdict guard (the page's VerdictGiven) keeps a second PASS or
 // FAIL out until the stop routine has shown the first (outside an auto-test
 // run) or the run's step advance has released the page (in one).
 //
@@ -119,6 +119,9 @@ class VisualInsp : public MeasurementPage {
 
   // State for the tests.
   int VerdictChoice() const { return verdict_; }
+  // The verdict guard: a verdict was given and is not yet shown (outside an
+  // auto-test run) or released by the step advance (in one).
+  bool VerdictGiven() const { return verdictGiven_.load(); }
   bool CreatingStep() const { return creatingStep_; }
   bool PartPanelShown() const;
   ResultBox& Box() { return *box_; }
@@ -137,6 +140,7 @@ class VisualInsp : public MeasurementPage {
   platform::HResult OnCompleteClick(platform::ui::Element*, const platform::ui::EventArgs&);
 
   std::atomic<int> verdict_{1};
+  std::atomic<bool> verdictGiven_{false};
   std::atomic<bool> creatingStep_{false};
   KeptAutoStep autoStep_;
 

@@ -68,9 +68,11 @@ class TestShell : public RunShell {
   int ZlineMode() override { return zlineMode; }
   int LeakMode() override { return leakMode; }
   LnMeasValues* LnMeas() override { return &ln; }
-  void ShowPhaseToPhaseVariant() override { Log("ShowPhaseToPhaseVariant"); }
   std::u16string HardwareVersion() override { return hardware; }
-  void WithdrawRcdTypeB() override { Log("WithdrawRcdTypeB"); }
+  void SetBoardVariant(bool reduced, bool rcdTypeBUnavailable) override {
+    Log(std::string("SetBoardVariant ") + (reduced ? "reduced" : "full") +
+        (rcdTypeBUnavailable ? ", no type B" : ""));
+  }
 
  private:
   std::mutex mutex_;
@@ -630,22 +632,19 @@ TEST_F(RunControlTest, BadBoardStateShowsItsWarningAndReducedVariantWithdrawsTyp
   struct Case {
     const char* hardware;
     const char* line;
-    bool reduced;
-    bool typeBGone;
     Calls calls;
   };
   const Case cases[] = {
-      {"03", ">10RA05:1:000", true, true, {"ShowPhaseToPhaseVariant", "WithdrawRcdTypeB"}},
-      {"06", ">10RA05:2:000", true, false, {"ShowPhaseToPhaseVariant"}},
-      {"03", ">10RA05:0:000", false, false, {}},
+      {"03", ">10RA05:1:000", {"SetBoardVariant reduced, no type B"}},
+      {"06", ">10RA05:2:000", {"SetBoardVariant reduced"}},
+      {"03", ">10RA05:0:000", {"SetBoardVariant full"}},
+      {"03", ">10RA05:3:000", {}},
   };
   platform::VirtualClock clock;  // the two 200 ms pauses
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     shell_.hardware = platform::Utf8ToWide(c.hardware);
     OnBoardACode(code(c.line));
-    EXPECT_EQ(instrument::Run().ReducedVariant.load(), c.reduced);
-    EXPECT_EQ(instrument::Run().RcdTypeBUnavailable.load(), c.typeBGone);
     EXPECT_EQ(shell_.TakeCalls(), c.calls);
   }
 }
@@ -690,23 +689,19 @@ TEST_F(RunControlTest, ResetLeavesTheRunAsAtProgramStart) {
   shell_.page = kRpe2Wire;
   StartMeasurement();
   SetStartTime();
-  SetHvPageStartTime();
   SetStopFrame(">01E000::232\r\n");
   instrument::Run().NoAnswerTicks = 7;
   instrument::Run().StopRequested = true;
-  instrument::Run().ReducedVariant = true;
   ResetRunControl();
 
   const MeasurementRun& run = instrument::Run();
   EXPECT_FALSE(run.MeasurementRunning);
   EXPECT_FALSE(StopAllowed());
   EXPECT_FALSE(run.StopRequested);
-  EXPECT_FALSE(run.ReducedVariant);
   EXPECT_FALSE(run.StartTimeTaken);
   EXPECT_EQ(run.NoAnswerTicks.load(), 0);
   EXPECT_EQ(StopFrame(), "");
   EXPECT_EQ(RunStartTime().year, 0) << "the last run's start time survived the reset";
-  EXPECT_EQ(HvPageStartTime().year, 0);
 }
 
 }  // namespace

@@ -664,6 +664,36 @@ TEST_F(InsulationPagesTest, HvStartClearsTheTimeOutOfTheRunBefore) {
             std::vector<std::string>{"5|2.0"});
 }
 
+// A run the board never answered has no measured start: its stored length
+// runs from the page's own start of the run to the run's stop.
+TEST_F(InsulationPagesTest, HvRunWithoutAMeasuredStartCountsFromThePagesStart) {
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  LoadHv();
+  hv_->SetMode(kHvManual);
+  {
+    // The save thread waits in real time: the clock is virtual for the run only.
+    platform::VirtualClock clock;
+    instrument::Run().MeasurementRunning = true;
+    hv_->OnMeasurementStarted();
+    instrument::KillNoAnswerTimer();
+    hv_->OnReading(Reading(702, 990.0f));
+    hv_->OnReading(Reading(700, 1.5f));
+    clock.Advance(9400);
+    instrument::SetStopTime();
+    instrument::Run().MeasurementRunning = false;
+  }
+  ASSERT_FALSE(instrument::Run().StartTimeValid) << "the run took a measured start";
+  ASSERT_TRUE(hv_->SaveResult(LoadLastSavedCustomer()));
+  ASSERT_TRUE(testing_support::WaitFor([&] {
+    return testing_support::Rows("SELECT count(*) FROM HVFlashResults WHERE RisingTime IS NOT NULL AND "
+                                 "VHoldTime IS NOT NULL") == std::vector<std::string>{"1"};
+  })) << "the save thread never stored the row's times";
+  EXPECT_EQ(testing_support::Rows("SELECT RisingTime || '|' || VHoldTime FROM HVFlashResults"),
+            std::vector<std::string>{"0|9.0"});
+}
+
 // A safety input that can fail (the check in place of the one that always
 // passes). The HV safety poll handed its code 798 to the page's reading
 // handler, which drops it, and START in READY answered a failed check with

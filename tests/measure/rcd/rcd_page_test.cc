@@ -232,8 +232,7 @@ TEST_F(RcdPageTest, ServiceModeAndTypeBWithdrawalHoldThroughEveryPass) {
 
   Store(kTypeSetting, 7);
   page_->ReloadSettings();
-  instrument::Run().RcdTypeBUnavailable = true;
-  TheRunShell().WithdrawRcdTypeB();
+  TheRunShell().SetBoardVariant(true, true);
   EXPECT_EQ(page_->GetType(), 1);
   EXPECT_EQ(Stored(kTypeSetting), 1);
   EXPECT_TRUE(Checked(u"TypeA"));

@@ -73,7 +73,6 @@ class SupplyPagesTest : public testing_support::TempRootTest {
     AutoRunMode = false;
     MessageShown = false;
     SupplyOk = false;
-    instrument::Run().ReducedVariant = false;
   }
 
   template <class Page>
@@ -238,6 +237,36 @@ TEST_F(SupplyPagesTest, PhaseAutoTestPathsWithoutAStoredStep) {
   EXPECT_FALSE(Visible(*page, u"AUTOComplete"));
   EXPECT_TRUE(page->ParametersEditable());
   PageReloadFlags[kPhasePage] = 0;
+}
+
+// EXIT on the phase, clamp and leakage pages: from a parameter tab back to
+// the measurement tab; on it, EXIT is the shell's outside the AUTO modes and
+// leads to the step list while a new step is being built.
+TEST_F(SupplyPagesTest, ExitGoesBackToTheMeasurementTabThenLeavesTheAutoModes) {
+  const struct {
+    const char16_t* cls;
+    PageId id;
+    const char16_t* parameterTab;
+  } cases[] = {{u"Rot3PUI", kPhasePage, u"PhaseReference"},
+               {u"IleakClampUI", kClampPage, u"Range"},
+               {u"LeakCurrent", kLeakagePage, u"Mode"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.cls));
+    Ref<MeasurementPage> page = Load<MeasurementPage>(c.cls, c.id);
+    ShowPage(c.id);
+    const auto measurement = page->FindName<platform::ui::RadioButton>(u"Measurement");
+    Click(page->FindName<platform::ui::RadioButton>(c.parameterTab));
+    ASSERT_FALSE(measurement->IsChecked());
+    EXPECT_TRUE(page->OnExitKeyPressed());
+    EXPECT_TRUE(measurement->IsChecked()) << "EXIT did not bring the measurement tab back";
+    EXPECT_FALSE(page->OnExitKeyPressed()) << "outside the AUTO modes EXIT on the measurement tab is the shell's";
+    page->BeginAutoStepCreation();
+    AutoEditMode = true;
+    EXPECT_TRUE(page->OnExitKeyPressed());
+    EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
+    AutoEditMode = false;
+    PageReloadFlags[c.id] = 0;
+  }
 }
 
 // ---- Clamp current ---------------------------------------------------------------
@@ -674,11 +703,40 @@ TEST_F(SupplyPagesTest, LeakSocketLimitIsStoredInMilliamperesFromBothSavePaths) 
 TEST_F(SupplyPagesTest, LeakReducedVariantWithdrawsThePolarity) {
   Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
   ShowPage(kLeakagePage);
-  instrument::Run().ReducedVariant = true;
-  TheRunShell().ShowPhaseToPhaseVariant();
+  TheRunShell().SetBoardVariant(true, false);
   auto tab = page->FindName<platform::ui::RadioButton>(u"PolairtyTab");
   EXPECT_FALSE(tab->IsEnabled());
   EXPECT_EQ(tab->Content(), u"P-P");
+}
+
+// The leakage page hands its save the board's variant as reported to it:
+// the socket blob's kind byte marks a reduced (phase-to-phase) board.
+TEST_F(SupplyPagesTest, LeakSaveRecordsTheReportedVariantInItsBlob) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  const struct {
+    bool reduced;
+    const char* kind;  // byte 16 of the blob
+  } cases[] = {{false, "A0"}, {true, "E0"}, {false, "A0"}};
+  std::size_t saved = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reduced ? "reduced" : "full");
+    TheRunShell().SetBoardVariant(c.reduced, false);
+    page->OnResultValue(0.0021f);
+    ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
+    ++saved;
+    ASSERT_TRUE(WaitFor([&] {
+      return testing_support::Rows("SELECT Measurement_ID FROM Measurement WHERE MEASUREMENT_HEX IS NOT NULL").size() ==
+             saved;
+    }, 20000)) << "the save thread never wrote the blob";
+    EXPECT_EQ(testing_support::Rows("SELECT hex(substr(MEASUREMENT_HEX, 17, 1)) FROM Measurement "
+                                    "ORDER BY Measurement_ID DESC LIMIT 1"),
+              std::vector<std::string>{c.kind});
+  }
 }
 
 // ---- Auto-test steps of the four pages ------------------------------------------------

@@ -226,10 +226,6 @@ TEST(LeakHex, SocketPolarityVariantVoltageAndVerdict) {
 
 class SupplyRecordStoreTest : public RecordStoreTest {
  protected:
-  void TearDown() override {
-    instrument::Run().ReducedVariant = false;
-    StoreTest::TearDown();
-  }
   static int Byte(const std::string& blob, int i) { return static_cast<std::uint8_t>(blob.at(i)); }
   static std::unique_ptr<SaveMeasurement> Stored() {
     return LoadMeasurementById(SelectInt("SELECT MAX(Measurement_ID) FROM Measurement"));
@@ -351,10 +347,9 @@ TEST_F(SupplyRecordStoreTest, UresRowKeepsIndicesAndOneLimitText) {
 }
 
 TEST_F(SupplyRecordStoreTest, LeakRowHeaderWithoutVistornCodeAndLoad) {
-  instrument::Run().ReducedVariant = true;
   LeakValues v{.result = 0.12f, .limit = 3.5f, .range = 0, .mode = 16, .polarity = 1, .voltage = 229.0f,
                .modeText = u"SOCKET", .resultText = u"0.12 A", .rangeText = u"1000 mA", .limitText = u"3.50 mA",
-               .polarityText = u"NEG", .voltageText = u"229 V"};
+               .polarityText = u"NEG", .voltageText = u"229 V", .phaseToPhase = true};
   LEAKResults record(v, customer_);
   record.SetOutcome(0);
   record.Save();
@@ -367,7 +362,7 @@ TEST_F(SupplyRecordStoreTest, LeakRowHeaderWithoutVistornCodeAndLoad) {
             std::vector<int>({0x33, 143, 0, 1}));
   const std::string hex = Blob("MEASUREMENT_HEX");
   ASSERT_EQ(hex.size(), 120u);
-  EXPECT_EQ(Byte(hex, 16), 0xE0) << "the variant is read when the blob is written";
+  EXPECT_EQ(Byte(hex, 16), 0xE0) << "the reduced variant is in the blob";
   EXPECT_EQ(Byte(hex, 31), 17) << "0.12 A is written as 120 mA";
 
   auto loaded = LEAKResults::ConstructFromRecord(*Stored());

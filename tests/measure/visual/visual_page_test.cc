@@ -96,7 +96,7 @@ class VisualPageTest : public testing_support::TempRootTest {
     return cursor && cursor->IsRunning();
   }
   std::u16string BoxText() { return page_->Box().TextElement()->Text(); }
-  bool GuardSet() { return instrument::Run().VisualVerdictGiven.load(); }
+  bool GuardSet() { return page_->VerdictGiven(); }
   // The verdict is on the box once the stop thread has released the guard.
   void WaitForVerdict(const std::u16string& text) {
     ASSERT_TRUE(WaitFor([&] { return BoxText() == text && !GuardSet(); }))
@@ -380,7 +380,6 @@ TEST_F(VisualPageTest, StepResultInARunIsStoredLinkedToTheRun) {
   SetPage(kAutoMenuPage, std::make_shared<StepSaveCounter>(saves));
   Click(u"PassTab");
   ASSERT_NO_FATAL_FAILURE(WaitForVerdict(u"T282"));
-  instrument::Run().VisualVerdictGiven = false;
   EXPECT_EQ(page_->SaveResult(LoadAutoCustomer()), true);
   EXPECT_TRUE(WaitFor([] {
     return testing_support::Rows("SELECT m.Customer_ID, m.AUTO_TEST_ID, m.AUTO_TEST_ID_INSTANCE, m.AUTO_STEP_ID, "
