@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/registration.h"
 #include "fuzz/fuzz_support.h"
 #include "store/database.h"
 #include "store/language.h"
@@ -21,6 +22,7 @@ const int kIds[] = {0, 1, 2, 7, 100, 367, 416, -1, 2147483647};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string file = [] {
     const std::string root = fuzz::DeviceRoot();
+    RegisterMeasurementFunctions();
     if (!OpenResultsDatabase() || !CreateOrUpgradeDatabase()) __builtin_trap();
     SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db"));
     return root + "/FlashDisk/Melkaris/Lang/ENGLISH.db";

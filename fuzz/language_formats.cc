@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "fuzz/fuzz_support.h"
 #include "measure/rcd/rcd_rules.h"
 #include "store/database.h"
@@ -29,6 +30,7 @@ constexpr int kTextId = 7;
 sqlite3* LanguageFile() {
   static sqlite3* db = [] {
     const std::string root = fuzz::DeviceRoot();
+    RegisterMeasurementFunctions();
     if (!OpenResultsDatabase() || !CreateOrUpgradeDatabase()) __builtin_trap();
     sqlite3* d = nullptr;
     if (sqlite3_open((root + "/FlashDisk/Melkaris/Lang/ENGLISH.db").c_str(), &d) != SQLITE_OK) __builtin_trap();

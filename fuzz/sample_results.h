@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/registration.h"
 #include "fuzz/fuzz_support.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -17,6 +18,7 @@ namespace fuzz {
 // would then test nothing.
 inline void OpenSampleResults() {
   DeviceRoot();
+  RegisterMeasurementFunctions();
   if (!OpenResultsDatabase() || !CreateOrUpgradeDatabase()) __builtin_trap();
   for (int c = 1; c <= 3; ++c) {
     ExecNarrowSql("INSERT INTO Customer (Customer_ID, Customer_name) VALUES (?, ?)",

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <utility>
 
-#include "store/auto_test_save.h"
+#include "store/function_tables.h"
 
 namespace {
 
@@ -21,6 +21,9 @@ std::atomic<int>& Generation() {
 
 void RegisterMeasurementFunction(MeasurementFunction function) {
   if (function.resultTable) store::RegisterResultTable(function.pageId, function.resultTable);
+  // The store's part of the function (store/function_tables.h).
+  store::RegisterResultTableSchema(function.pageId, function.tableSchema);
+  store::RegisterFactoryDefaults(function.pageId, function.factoryDefaults);
   for (MeasurementFunction& f : Registered()) {
     if (f.pageId == function.pageId) {
       f = std::move(function);

@@ -16,6 +16,7 @@
 
 #include "shell/page_ids.h"
 #include "shell/page_texts.h"
+#include "store/function_tables.h"
 
 struct MeasurementFunction {
   // The function's page id, which is also its Measurement_Type and the type
@@ -29,6 +30,11 @@ struct MeasurementFunction {
   // Its button on the auto-test step page and that button's caption block.
   const char16_t* stepButton = nullptr;
   const char16_t* stepCaption = nullptr;
+
+  // ---- Its result table's creation and its page's factory settings, handed
+  // to the store (store/function_tables.h).
+  store::ResultTableSchema tableSchema = {};
+  store::FactoryDefaults factoryDefaults = {};
 };
 
 // Adds the function, or replaces the one registered under its page id (a

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "platform/core/text.h"
@@ -19,14 +18,6 @@ using platform::Format;
 
 constexpr std::size_t kDateTimeMax = 31;
 
-struct ResultTableRow {
-  int type;
-  const char* table;
-};
-
-std::mutex g_resultTablesMutex;
-std::vector<ResultTableRow> g_resultTables;  // guarded by g_resultTablesMutex
-
 // Header fields of a step row.
 constexpr std::size_t kCustomerIdByte = 156;
 constexpr std::size_t kCustomerNameByte = 157;
@@ -37,25 +28,6 @@ constexpr std::size_t kCommentByte = 91;
 constexpr std::size_t kCommentBytes = 60;
 
 }  // namespace
-
-void RegisterResultTable(int type, const char* table) {
-  std::lock_guard<std::mutex> lock(g_resultTablesMutex);
-  for (ResultTableRow& r : g_resultTables) {
-    if (r.type == type) {
-      r.table = table;
-      return;
-    }
-  }
-  g_resultTables.push_back({type, table});
-}
-
-const char* ResultTableOfType(int type) {
-  std::lock_guard<std::mutex> lock(g_resultTablesMutex);
-  for (const ResultTableRow& r : g_resultTables) {
-    if (r.type == type) return r.table;
-  }
-  return nullptr;
-}
 
 int NextInstanceId() {
   const int id = SelectInt("SELECT MAX(ID) FROM AUTOTESTResults;") + 1;

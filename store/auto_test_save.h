@@ -28,19 +28,11 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "store/function_tables.h"  // ResultTableOfType
 
 class Customer;
 
 namespace store {
-
-// Names the result table of a measurement type, replacing an earlier name;
-// each measurement function registers its own (shell/measurement_functions.h).
-// The name is a constant text that outlives the program's use of it.
-void RegisterResultTable(int type, const char* table);
-// The registered result table of a measurement type; null for the auto-test
-// type 49 and any other type without one, whose rows have no result row to
-// copy. Safe from any thread.
-const char* ResultTableOfType(int type);
 
 // "SELECT MAX(ID) FROM AUTOTESTResults;" plus 1; 0 when that is negative.
 int NextInstanceId();

@@ -1,9 +1,13 @@
 #include "store/levels.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/text.h"
 #include "store/database.h"
+#include "store/function_tables.h"
 #include "store/program_state.h"
 #include "store/save_measurement.h"
 #include "store/settings.h"
@@ -694,23 +698,36 @@ bool DeleteLocationMeasurements(const Location& location) {
 
 namespace {
 
-// The leakage results go with their Measurement rows (foreign-key cascade).
-constexpr const char* kClearAllStatements[] = {
-    "DELETE FROM Measurement;",     "DELETE FROM RPE2WIREResults;",
-    "DELETE FROM RPE4WIREResults;", "DELETE FROM RCDResults;",
-    "DELETE FROM PHASEROTResults;", "DELETE FROM RISOResults;",
-    "DELETE FROM ZLINEResults;",    "DELETE FROM URESResults;",
-    "DELETE FROM HVFlashResults;",  "DELETE FROM POWERResults;",
-    "DELETE FROM CLAMPResults;",    "DELETE FROM RAResults;",
-    "DELETE FROM Customer WHERE Customer_ID != -1;",
-    "DELETE FROM Location;",        "DELETE FROM Department;",
-    "DELETE FROM VISUAL_INSPResults;", "DELETE FROM AUTOTESTResults;",
+// The store's own statements at their places among the registered result
+// tables' (store/function_tables.h): Measurement first, the levels before the
+// tables placed after the function pages', the auto-test results last. A
+// table registered without a statement of its own goes with its Measurement
+// rows (foreign-key cascade).
+struct ClearStatement {
+  const char* sql;
+  int place;
+};
+constexpr ClearStatement kOwnClearStatements[] = {
+    {"DELETE FROM Measurement;", 5},
+    {"DELETE FROM Customer WHERE Customer_ID != -1;", 17},
+    {"DELETE FROM Location;", 17},
+    {"DELETE FROM Department;", 17},
+    {"DELETE FROM AUTOTESTResults;", 99},
 };
 
 }  // namespace
 
 void DeleteAllStoredResults() {
-  for (const char* sql : kClearAllStatements) ExecNarrowSql(sql);
+  std::vector<std::pair<std::string, int>> statements;
+  for (const ClearStatement& s : kOwnClearStatements) statements.emplace_back(s.sql, s.place);
+  for (const store::RegisteredTable& t : store::RegisteredResultTables()) {
+    if (t.schema.clearedWithMemory) {
+      statements.emplace_back(platform::Format("DELETE FROM %s;", t.table), t.schema.place);
+    }
+  }
+  std::stable_sort(statements.begin(), statements.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (const auto& [sql, place] : statements) ExecNarrowSql(sql);
 }
 
 void MakeAutoTestInstanceName(const Customer& customer, std::u16string& out,

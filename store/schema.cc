@@ -2,21 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
 #include "store/database.h"
+#include "store/function_tables.h"
 #include "store/operators.h"
 #include "store/program_state.h"
 #include "store/settings.h"
 
 namespace {
-
-#define FK_MEASUREMENT \
-  ", FOREIGN KEY(Measurement_ID) REFERENCES Measurement(Measurement_ID) ON DELETE CASCADE ON UPDATE CASCADE"
 
 const char kCreateSettings[] =
     "CREATE TABLE Settings (SettingID INTEGER NOT NULL PRIMARY KEY, SettingValue VARCHAR(40))";
@@ -47,115 +47,11 @@ const char kCreateMeasurement[] =
     "FOREIGN KEY(Customer_ID) REFERENCES Customer(Customer_ID) ON DELETE CASCADE ON UPDATE "
     "CASCADE)";
 
-const char kCreateRpe2Wire[] =
-    "CREATE TABLE IF NOT EXISTS RPE2WIREResults (ID INTEGER PRIMARY KEY, Compensation INTEGER, "
-    "CompensationValue REAL, Current INTEGER, Result_ID REAL, Limit_ID REAL, CurrentIM REAL, "
-    "MODE INTEGER, TIMER_VALUE INTEGER, Result_TEXT TEXT, CompensationValue_TEXT TEXT, "
-    "Current_TEXT TEXT, Limit_TEXT TEXT, CurrentIM_TEXT TEXT, Measurement_ID INTEGER, "
-    "Limit_Type_TEXT TEXT, Limit_Z_Text TEXT, Fuse_Type_TEXT TEXT, Fuse_IN_Text TEXT, "
-    "Length_Text TEXT, Section_TEXT TEXT, Material_TEXT TEXT, Limit_Type INTEGER, Limit_Z REAL, "
-    "Fuse_Type INTEGER, Fuse_IN REAL, Lenght REAL, Section REAL, Material INTEGER" FK_MEASUREMENT
-    ")";
-
-const char kCreateRpe4Wire[] =
-    "CREATE TABLE IF NOT EXISTS RPE4WIREResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
-    "Limit_ID REAL, CurrentIM REAL, MODE INTEGER, TIMER_VALUE INTEGER, Result_TEXT TEXT, "
-    "Current_TEXT TEXT, Limit_TEXT TEXT, CurrentIM_TEXT TEXT, Measurement_ID INTEGER, "
-    "Limit_Type_TEXT TEXT, Limit_Z_Text TEXT, Fuse_Type_TEXT TEXT, Fuse_IN_Text TEXT, "
-    "Length_Text TEXT, Section_TEXT TEXT, Material_TEXT TEXT, Limit_Type INTEGER, Limit_Z REAL, "
-    "Fuse_Type INTEGER, Fuse_IN REAL, Lenght REAL, Section REAL, Material INTEGER" FK_MEASUREMENT
-    ")";
-
-const char kCreateRcd[] =
-    "CREATE TABLE IF NOT EXISTS RCDResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
-    "Result_RE REAL, Result_UC REAL, Result_IDELN REAL, Result_IDEL REAL, "
-    "Result_T05IDELN REAL, Result_tKIDELN REAL, Result_tUC REAL, Type INTEGER, IDELN INTEGER, "
-    "MODE INTEGER, Polarity INTEGER, Result_ID_TEXT TEXT, Result_RE_TEXT TEXT, "
-    "Result_UC_TEXT TEXT, Result_IDELN_TEXT TEXT, Result_IDEL_TEXT TEXT, "
-    "Result_T05IDELN_TEXT TEXT, Result_tKIDELN_TEXT TEXT, Result_tUC_TEXT TEXT, Type_TEXT TEXT, "
-    "IDELN_TEXT TEXT, MODE_TEXT TEXT, Polarity_TEXT TEXT, Measurement_ID INTEGER, "
-    "RCD_RESULT_STATE INTEGER, FREQ REAL, Delay_TEXT TEXT, Delay REAL, "
-    "TripOutValue REAL" FK_MEASUREMENT ")";
-
-const char kCreatePhaseRot[] =
-    "CREATE TABLE IF NOT EXISTS PHASEROTResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
-    "Result_UL12 REAL, Result_UL23 REAL, Result_UL31 REAL, Limit1 INTEGER, "
-    "Result_ID_TEXT TEXT, Result_UL12_TEXT TEXT, Result_UL23_TEXT TEXT, Result_UL31_TEXT TEXT, "
-    "Limit_TEXT TEXT, Measurement_ID INTEGER" FK_MEASUREMENT ")";
-
-const char kCreateRiso[] =
-    "CREATE TABLE IF NOT EXISTS RISOResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
-    "Voltage INTEGER, Limit_ID REAL, MODE INTEGER, TIMER_VALUE INTEGER, UISON REAL, IISON REAL, "
-    "Result_ID_TEXT TEXT, Voltage_TEXT TEXT, Limit_ID_TEXT TEXT, MODE_TEXT TEXT, "
-    "TIMER_VALUE_TEXT TEXT, UISON_TEXT TEXT, IISON_TEXT TEXT, VPN REAL, V0nom REAL, "
-    "VPN_TEXT TEXT, V0nom_TEXT TEXT, Measurement_ID INTEGER" FK_MEASUREMENT ")";
-
-const char kCreateZline[] =
-    "CREATE TABLE IF NOT EXISTS ZLINEResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
-    "Mode INTEGER, ULN REAL, ULPE REAL, IPSC REAL, Limit_ID REAL, Result_ID_TEXT TEXT, "
-    "Mode_TEXT TEXT, ULN_TEXT TEXT, ULPE_TEXT TEXT, IPSC_TEXT TEXT, Limit_ID_TEXT TEXT, "
-    "Measurement_ID INTEGER, Limit_Type_TEXT TEXT, Limit_IN_Text TEXT, Limit_IB_Text TEXT, "
-    "Material_TEXT TEXT, Material_TYPE_TEXT TEXT, Length_Text TEXT, Section_TEXT TEXT, "
-    "Limit_Type INTEGER, Limit_IN REAL, Limit_IB REAL, Material INTEGER, Material_TYPE INTEGER, "
-    "Length REAL, T_TES_IN REAL, T_SET_Text TEXT, Section REAL, PROT_Type_TEXT TEXT, "
-    "PROT_Type INTEGER, FREQ REAL, LOOPR REAL, LOOPX REAL, Result_State INTEGER, "
-    "CONDUCTORS INTEGER, CONDUCTORS_TEXT TEXT" FK_MEASUREMENT ")";
-
-const char kCreateUres[] =
-    "CREATE TABLE IF NOT EXISTS URESResults (ID INTEGER PRIMARY KEY, Result_ID REAL, Mode REAL, "
-    "URES REAL, TRES REAL, Measurement_ID INTEGER, Limit_U REAL, Limit_t REAL, "
-    "Connection INTEGER, Result_ID_TEXT TEXT, Mode_TEXT TEXT, URES_TEXT TEXT, TRES_TEXT TEXT, "
-    "Limit_U_TEXT TEXT, Limit_t_TEXT TEXT, Connection_TEXT TEXT, UInput REAL, Utrigger REAL, "
-    "UTRIGGER_TEXT TEXT, UINPUT_TEXT TEXT, ResState INTEGER, URES_UNIT TEXT" FK_MEASUREMENT ")";
-
-// Measurement_ID is INTEGER, like every other child key: SQLite refuses a REAL
-// child key against the INTEGER PRIMARY KEY of Measurement ("FOREIGN KEY
-// constraint failed") while foreign keys are on, so a REAL column could never
-// hold a result. Databases that still have REAL are rebuilt at start-up.
-const char kCreateHvFlash[] =
-    "CREATE TABLE IF NOT EXISTS HVFlashResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
-    "UTEST_LIMIT REAL, UTEST REAL, ILEAK REAL, MODE INTEGER, TIMER_VALUE INTEGER, "
-    "ITChar INTEGER, Measurement_ID INTEGER, Limit_ID REAL, Result_ID_TEXT TEXT, "
-    "UTEST_LIMIT_TEXT TEXT, UTEST_TEXT TEXT, ILEAK_TEXT TEXT, MODE_TEXT TEXT, "
-    "TIMER_VALUE_TEXT TEXT, ITChar_TEXT TEXT, Measurement_ID_TEXT TEXT, Limit_ID_TEXT TEXT, "
-    "Vlast REAL, TimeMeasured INTEGER, V0 REAL, RisingTime INTEGER, VHoldTime REAL, "
-    "ResultOutCome INTEGER" FK_MEASUREMENT ")";
-
-const char kCreatePower[] =
-    "CREATE TABLE IF NOT EXISTS POWERResults (ID INTEGER PRIMARY KEY, Result_ID REAL, PF REAL, "
-    "IPE REAL, P REAL, ULN REAL, IL REAL, MODE INTEGER, TIMER_VALUE INTEGER, "
-    "Measurement_ID INTEGER, Limit_W REAL, Limit_PE REAL, POLARITY INTEGER, "
-    "Result_ID_TEXT TEXT, PF_TEXT TEXT, IPE_TEXT TEXT, P_TEXT TEXT, ULN_TEXT TEXT, "
-    "IL_TEXT TEXT, MODE_TEXT TEXT, TIMER_VALUE_TEXT TEXT, Limit_W_TEXT TEXT, "
-    "Limit_PE_TEXT TEXT, POLARITY_TEXT TEXT, VA_MIN FLOAT, VA_AVG FLOAT, VA_MAX FLOAT, "
-    "VA_MIN_T TEXT, VA_AVG_T TEXT, VA_MAX_T TEXT, ULN_MIN FLOAT, ULN_AVG FLOAT, ULN_MAX FLOAT, "
-    "ULN_MIN_T TEXT, ULN_AVG_T TEXT, ULN_MAX_T TEXT, IL_MIN FLOAT, IL_AVG FLOAT, IL_MAX FLOAT, "
-    "IL_MIN_T TEXT, IL_AVG_T TEXT, IL_MAX_T TEXT, W_MIN FLOAT, W_AVG FLOAT, W_MAX FLOAT, "
-    "W_MIN_T TEXT, W_AVG_T TEXT, W_MAX_T TEXT, PF_MIN FLOAT, PF_AVG FLOAT, PF_MAX FLOAT, "
-    "PF_MIN_T TEXT, PF_AVG_T TEXT, PF_MAX_T TEXT, IPE_MIN FLOAT, IPE_AVG FLOAT, IPE_MAX FLOAT, "
-    "IPE_MIN_T TEXT, IPE_AVG_T TEXT, IPE_MAX_T TEXT" FK_MEASUREMENT ")";
-
-const char kCreateClamp[] =
-    "CREATE TABLE IF NOT EXISTS CLAMPResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
-    "Range INTEGER, Limit_ID REAL, Result_ID_TEXT TEXT, Range_TEXT TEXT, Limit_ID_TEXT TEXT, "
-    "Measurement_ID INTEGER" FK_MEASUREMENT ")";
-
-const char kCreateRa[] =
-    "CREATE TABLE IF NOT EXISTS RAResults (ID INTEGER PRIMARY KEY, Result_ID REAL, Mode INTEGER, "
-    "ULN REAL, ULPE REAL, IPSC REAL, Limit_ID REAL, Result_ID_TEXT TEXT, Mode_TEXT TEXT, "
-    "ULN_TEXT TEXT, ULPE_TEXT TEXT, IPSC_TEXT TEXT, Limit_ID_TEXT TEXT, Measurement_ID INTEGER, "
-    "nominalCurrent INTEGER, nominalCurrent_TEXT TEXT, FREQ REAL" FK_MEASUREMENT ")";
-
 const char kCreateAutoTestResults[] =
     "CREATE TABLE IF NOT EXISTS AUTOTESTResults (ID INTEGER PRIMARY KEY, NAME TEXT, "
     "ALL_STEPS_NUM INTEGER, CURR_STEP_NUM INTEGER, PASS_STEP_NUM INTEGER, "
     "FAIL_STEP_NUM INTEGER, Measurement_ID INTEGER, LAST_EDIT INTEGER, "
-    "NAME_AUTO_TEST TEXT" FK_MEASUREMENT ")";
-
-const char kCreateVisualInsp[] =
-    "CREATE TABLE IF NOT EXISTS VISUAL_INSPResults (ID INTEGER PRIMARY KEY, NAME TEXT, "
-    "RESULT_1 INTEGER, RESULT_2 INTEGER, RESULT_3 INTEGER, RESULT_F_1 INTEGER, "
-    "Measurement_ID INTEGER" FK_MEASUREMENT ")";
+    "NAME_AUTO_TEST TEXT" STORE_MEASUREMENT_FOREIGN_KEY ")";
 
 const char kCreateOperator[] =
     "CREATE TABLE IF NOT EXISTS Operator (Operator_ID INTEGER PRIMARY KEY, "
@@ -172,12 +68,6 @@ const char kCreateStandardTimers[] =
 const char kCreateTranslations[] =
     "CREATE TABLE IF NOT EXISTS Translations (ID INTEGER PRIMARY KEY, LANG1 TEXT, LANG2 TEXT, "
     "LANG3 TEXT, LANG4 TEXT, LANG5 TEXT, LANG6 TEXT, LANG7 TEXT, DESCRIPTION TEXT)";
-
-const char kCreateLeak[] =
-    "CREATE TABLE IF NOT EXISTS LEAKResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
-    "MODE INTEGER, TEXT_MODE TEXT, Range INTEGER, Limit_ID REAL, Result_ID_TEXT TEXT, "
-    "Range_TEXT TEXT, Limit_ID_TEXT TEXT, POLARITY INTEGER, POLARITY_TEXT TEXT, "
-    "Measurement_ID INTEGER, voltage REAL, voltage_TEXT TEXT" FK_MEASUREMENT ")";
 
 const char kCreateAutoStep[] =
     "CREATE TABLE IF NOT EXISTS AUTOStep (ID INTEGER PRIMARY KEY, TYPE INTEGER, "
@@ -219,31 +109,47 @@ bool Run(const char* sql) {
   return sqlite3_exec(db, sql, PrintExecRow, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The store's own tables at their places among the registered ones
+// (store/function_tables.h); Settings (1) is created first, as the test of a
+// new database, and AUTOTest (25) after AUTOStep's built-in row.
+struct OwnTable {
+  const char* create;
+  int place;
+};
+constexpr OwnTable kOwnTables[] = {
+    {kCreateCustomer, 2},        {kCreateLocation, 3},        {kCreateDepartment, 4},
+    {kCreateMeasurement, 5},     {kCreateAutoTestResults, 17}, {kCreateOperator, 19},
+    {kCreateStandardLimits, 20}, {kCreateStandardTimers, 21}, {kCreateTranslations, 22},
+    {kCreateAutoStep, 24},
+};
+
+// The own tables and the registered function tables the `take` admits, in
+// their places; an own table goes first at an equal place.
+template <class Take>
+std::vector<const char*> TablesInPlace(Take take) {
+  std::vector<OwnTable> tables;
+  for (const OwnTable& t : kOwnTables) {
+    if (take(t.create, nullptr)) tables.push_back(t);
+  }
+  for (const store::RegisteredTable& t : store::RegisteredResultTables()) {
+    if (take(t.schema.create, &t.schema)) tables.push_back({t.schema.create, t.schema.place});
+  }
+  std::stable_sort(tables.begin(), tables.end(),
+                   [](const OwnTable& a, const OwnTable& b) { return a.place < b.place; });
+  std::vector<const char*> statements;
+  for (const OwnTable& t : tables) statements.push_back(t.create);
+  return statements;
+}
+
 void CreateNewDatabase() {
-  const char* const tables[] = {
-      kCreateCustomer,       kCreateLocation,      kCreateDepartment,  kCreateMeasurement,
-      kCreateRpe2Wire,       kCreateRpe4Wire,      kCreateRcd,         kCreatePhaseRot,
-      kCreateRiso,           kCreateZline,         kCreateUres,        kCreateHvFlash,
-      kCreatePower,          kCreateClamp,         kCreateRa,          kCreateAutoTestResults,
-      kCreateVisualInsp,     kCreateOperator,      kCreateStandardLimits,
-      kCreateStandardTimers, kCreateTranslations,  kCreateLeak,        kCreateAutoStep,
-  };
-  for (const char* sql : tables) Run(sql);
+  for (const char* sql : TablesInPlace([](const char*, const store::ResultTableSchema*) { return true; })) {
+    Run(sql);
+  }
   CreateResultsIndexes(ResultsDatabase());
   Run(kInsertAutoStepRow);
   Run(kCreateAutoTest);
 
-  WriteDefaultMeasurementPageSettings();
-  WriteDefaultStartPageAndLevelNames();
-  InsertDefaultOperator();
-  WriteDefaultLanguage();
-  WriteDefaultSafetySetting();
-  WriteDefaultVoltageSettings();
-  WriteDefaultTesterIdentity();
-  WriteDefaultLeakSettings();
-  WriteDefaultMeasurementCounter();
-  WriteDefaultLanguage();
-  WriteDefaultSoundSetting();
+  WriteNewDatabaseDefaults();
 
   Run(kInsertAutoCustomer);
 }
@@ -253,29 +159,27 @@ std::string SelectText(const char* sql) {
   return st.Step() ? st.ColumnUtf8(0) : std::string();
 }
 
-// Rebuilds an HVFlashResults whose Measurement_ID is declared REAL with the
+// Rebuilds a result table whose Measurement_ID is declared REAL with the
 // column declared INTEGER, keeping its other columns exactly as the file has
 // them and copying every row. All or nothing: one transaction, with foreign
 // keys off for its duration (the way SQLite's documentation rebuilds a table),
 // so rows are copied as they are; a failure leaves the old table in place.
-void RebuildHvFlashMeasurementColumn() {
+void RebuildRealMeasurementColumn(const std::string& table) {
   std::string type = SelectText(
-      "SELECT upper(type) FROM pragma_table_info('HVFlashResults') WHERE name = "
-      "'Measurement_ID'");
+      ("SELECT upper(type) FROM pragma_table_info('" + table + "') WHERE name = 'Measurement_ID'").c_str());
   if (type != "REAL") return;
   std::string create =
-      SelectText("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'HVFlashResults'");
+      SelectText(("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'").c_str());
   const std::string realColumn = "Measurement_ID REAL";
   std::size_t at = create.find(realColumn);
   if (at == std::string::npos) return;
   create.replace(at, realColumn.size(), "Measurement_ID INTEGER");
 
+  const std::string aside = table + "_real";
   Run("PRAGMA foreign_keys = OFF");
-  bool ok = Run("BEGIN TRANSACTION") &&
-            Run("ALTER TABLE HVFlashResults RENAME TO HVFlashResults_real") &&
-            Run(create.c_str()) &&
-            Run("INSERT INTO HVFlashResults SELECT * FROM HVFlashResults_real") &&
-            Run("DROP TABLE HVFlashResults_real");
+  bool ok = Run("BEGIN TRANSACTION") && Run(("ALTER TABLE " + table + " RENAME TO " + aside).c_str()) &&
+            Run(create.c_str()) && Run(("INSERT INTO " + table + " SELECT * FROM " + aside).c_str()) &&
+            Run(("DROP TABLE " + aside).c_str());
   if (ok) ok = Run("COMMIT");
   if (!ok) Run("ROLLBACK");
   Run("PRAGMA foreign_keys = ON");
@@ -327,14 +231,20 @@ void UpgradeOldDatabase() {
   Run("ALTER TABLE Measurement ADD COLUMN VISTORN_CODE INTEGER DEFAULT -1");
   Run("ALTER TABLE Measurement ADD COLUMN MARKER_2_ID INTEGER DEFAULT 0");
 
-  Run(kCreateAutoTestResults);
-  Run(kCreateVisualInsp);
+  // AUTOTESTResults and the function tables an older layout may lack.
+  for (const char* sql : TablesInPlace([](const char* create, const store::ResultTableSchema* schema) {
+         return schema ? schema->createdOnUpgrade : create == kCreateAutoTestResults;
+       })) {
+    Run(sql);
+  }
 
   Run("ALTER TABLE Customer ADD COLUMN bar INTEGER");
   Run("ALTER TABLE Customer ADD COLUMN autoTest_counter INTEGER DEFAULT 1");
   Run(kInsertAutoCustomer);
 
-  RebuildHvFlashMeasurementColumn();
+  for (const store::RegisteredTable& t : store::RegisteredResultTables()) {
+    if (t.schema.measurementIdOnceReal) RebuildRealMeasurementColumn(t.table);
+  }
   CreateResultsIndexes(ResultsDatabase());
 }
 
@@ -345,7 +255,19 @@ void UpgradeOldDatabase() {
 // next start, finding Settings, would never write them. One commit also
 // syncs the file once instead of once for every table and setting. The
 // foreign-key switch goes first: inside a transaction it does nothing.
+//
+// The function tables and their pages' settings are registered by the
+// functions' folders: a program that reaches this step before registering
+// them would make a database without them, which a later start, finding
+// Settings, would never complete. Such a database is refused, untouched.
 bool CreateOrUpgradeDatabase(std::optional<store::Transaction>& writes) {
+  if (store::RegisteredResultTables().empty()) {
+    platform::DebugOutA(
+        "CreateOrUpgradeDatabase: no measurement function is registered; the database is left "
+        "as it is.\n");
+    writes.emplace();
+    return false;
+  }
   Run("PRAGMA foreign_keys = ON");
   writes.emplace();
   if (Run(kCreateSettings)) {

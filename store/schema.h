@@ -15,10 +15,12 @@
 // open on this thread. Switches foreign keys
 // on; when the Settings table can be created the database is new: every table,
 // the factory settings, the operator "Default" and the built-in rows are
-// written and NewDatabase is set. Otherwise the upgrade statements run, and an
-// HVFlashResults whose Measurement_ID is still declared REAL is rebuilt with
-// INTEGER, its rows kept. Every failing statement is ignored. Returns whether
-// the database was new.
+// written and NewDatabase is set. Otherwise the upgrade statements run, and a
+// result table registered as once declaring its Measurement_ID REAL
+// (store/function_tables.h) that still does is rebuilt with INTEGER, its rows
+// kept. Every failing statement is ignored. Returns whether the database was
+// new. With no measurement function registered the database is refused: it
+// is left untouched and false is returned.
 bool CreateOrUpgradeDatabase();
 // The same, leaving `writes` (empty on entry) open on this thread for the
 // caller to commit, followed by the flash flush: a new database's tables and

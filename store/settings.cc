@@ -5,10 +5,14 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/core/hardware.h"
 #include "platform/core/text.h"
 #include "store/database.h"
+#include "store/function_tables.h"
+#include "store/operators.h"
 #include "store/program_state.h"
 
 // --- Setting ------------------------------------------------------------------
@@ -218,105 +222,6 @@ std::shared_ptr<Setting> g_storedCount;  // guarded by g_storedCountMutex
 
 }  // namespace
 
-void WriteDefaultRpe2WireSettings() {
-  SaveInt(0, 0);
-  SaveInt(1, 30);
-  SaveInt(2, 0);
-  SaveFloat(5, 0.0f);
-  SaveInt(3, 0);
-  SaveFloat(4, 5.0f);
-  SaveInt(50, 0);
-  SaveFloat(51, 0.0f);
-  SaveInt(57, 0);
-  SaveInt(58, 0);
-  SaveInt(59, 2);
-  SaveInt(69, 0);  // read as a float by its page; stored as the integer 0
-}
-
-void WriteDefaultRpe4WireSettings() {
-  SaveInt(6, 0);
-  SaveInt(7, 30);
-  SaveFloat(8, 5.0f);
-  SaveInt(52, 0);
-  SaveInt(55, 0);
-  SaveInt(56, 2);
-}
-
-void WriteDefaultRcdSettings() {
-  SaveInt(9, 0);
-  SaveInt(10, 1);
-  SaveInt(11, 1);
-  SaveInt(38, 0);
-  SaveInt(49, 0);
-}
-
-void WriteDefaultRisoSettings() {
-  SaveInt(12, 0);
-  SaveInt(13, 30);
-  SaveInt(14, 2);
-  SaveFloat(15, 5.0f);
-}
-
-void WriteDefaultLoopSettings() {
-  SaveInt(16, 5);
-  SaveFloat(18, 0.0f);
-  SaveFloat(17, 10.0f);
-  SaveFloat(32, 10.0f);
-  SaveInt(39, 0);
-  SaveInt(60, 0);
-  SaveInt(61, 0);
-  SaveInt(62, 0);
-  SaveInt(63, 0);
-  SaveInt(64, 1);
-  SaveInt(65, 0);
-  SaveFloat(68, 0.0f);
-  SaveFloat(67, 0.0f);
-  SaveInt(66, 0);
-}
-
-void WriteDefaultUresSettings() {
-  SaveInt(19, 7);
-  SaveInt(20, 0);
-  SaveInt(21, 1);
-  SaveInt(40, 0);
-}
-
-void WriteDefaultHvSettings() {
-  SaveInt(22, 0);
-  SaveInt(23, 500);
-  SaveFloat(24, 5.0f);
-  SaveInt(30, 30);
-  SaveInt(37, 0);
-  // No preset rows: the protected-preset insert the limit control keeps names
-  // five values for the table's six columns, so the database refuses it and a
-  // device has never had these rows; the HV page fills its presets itself.
-  // Sending it would only open every new device's debug log with errors.
-}
-
-void WriteDefaultPowerSettings() {
-  SaveInt(25, 1);
-  SaveFloat(26, 5.0f);
-  SaveFloat(27, 5.0f);
-  SaveInt(31, 30);
-  SaveInt(43, 0);
-}
-
-void WriteDefaultClampSettings() {
-  SaveInt(84, 1);
-  SaveInt(85, 1);
-  SaveInt(28, 0);
-  SaveFloat(45, 5.0f);
-  SaveFloat(46, 5.0f);
-  SaveFloat(47, 5.0f);
-}
-
-void WriteDefaultPhaseSettings() { SaveInt(41, 0); }
-
-void WriteDefaultRaSettings() {
-  SaveFloat(42, 5.0f);
-  SaveInt(80, 1);
-}
-
 void WriteDefaultStartPageAndLevelNames() {
   SaveInt(33, 55);  // the factory start page as shipped
   SaveNarrow(34, "CUSTOMER");
@@ -347,12 +252,6 @@ void WriteDefaultTesterIdentity() {
   SaveInt(76, 2013);
 }
 
-void WriteDefaultLeakSettings() {
-  SaveInt(77, 15);
-  SaveInt(78, 0);
-  SaveInt(79, 0);
-}
-
 void WriteDefaultMeasurementCounter() {
   auto record = std::make_shared<Setting>(81, 1);
   SaveIntSetting(*record);
@@ -361,28 +260,50 @@ void WriteDefaultMeasurementCounter() {
 
 void WriteDefaultSoundSetting() { SaveInt(83, 1); }
 
-void WriteDefaultMeasurementPageSettings() {
-  WriteDefaultRpe2WireSettings();
-  WriteDefaultRpe4WireSettings();
-  WriteDefaultRcdSettings();
-  WriteDefaultRisoSettings();
-  WriteDefaultLoopSettings();
-  WriteDefaultUresSettings();
-  WriteDefaultHvSettings();
-  WriteDefaultPowerSettings();
-  WriteDefaultClampSettings();
-  WriteDefaultPhaseSettings();
-  WriteDefaultRaSettings();
+void SaveIntDefault(int settingId, int value) { SaveInt(settingId, value); }
+void SaveFloatDefault(int settingId, float value) { SaveFloat(settingId, value); }
+
+namespace {
+
+// The store's own factory writers at their places among the registered
+// function pages' writers (store/function_tables.h).
+struct OwnDefaults {
+  void (*write)();
+  int place;
+  bool atFactoryReset;  // the reset keeps the others' values
+};
+constexpr OwnDefaults kOwnDefaults[] = {
+    {WriteDefaultStartPageAndLevelNames, 20, false},
+    {InsertDefaultOperator, 21, false},
+    {WriteDefaultLanguage, 22, false},
+    {WriteDefaultSafetySetting, 23, true},
+    {WriteDefaultVoltageSettings, 24, true},
+    {WriteDefaultTesterIdentity, 25, false},
+    {WriteDefaultMeasurementCounter, 27, false},
+    {WriteDefaultLanguage, 28, false},
+    {WriteDefaultSoundSetting, 29, true},
+};
+
+// Every registered writer and the own ones (those of the factory reset alone
+// when `reset`), in their places; an own writer goes first at an equal place.
+void WriteDefaults(bool reset) {
+  std::vector<std::pair<void (*)(), int>> writers;
+  for (const OwnDefaults& d : kOwnDefaults) {
+    if (!reset || d.atFactoryReset) writers.emplace_back(d.write, d.place);
+  }
+  for (const store::FactoryDefaults& d : store::RegisteredFactoryDefaults()) writers.emplace_back(d.write, d.place);
+  std::stable_sort(writers.begin(), writers.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (const auto& [write, place] : writers) write();
 }
+
+}  // namespace
+
+void WriteNewDatabaseDefaults() { WriteDefaults(/*reset=*/false); }
 
 void WriteFactoryResetDefaults() {
   SelectInt("DELETE FROM StandardLimits");
   SelectInt("DELETE FROM StandardTimers");
-  WriteDefaultMeasurementPageSettings();
-  WriteDefaultSafetySetting();
-  WriteDefaultVoltageSettings();
-  WriteDefaultLeakSettings();
-  WriteDefaultSoundSetting();
+  WriteDefaults(/*reset=*/true);
 }
 
 // --- Stored count -------------------------------------------------------------------------------

@@ -82,34 +82,29 @@ void UpdateIntSettingAlways(const Setting& setting);
 // Stores SettingID 33 = pageId through UpdateIntSetting.
 void SaveLastFunction(int pageId);
 
-// --- Factory default writers, each storing its SettingIDs with the Save
-// writers in its own order.
-void WriteDefaultRpe2WireSettings();
-void WriteDefaultRpe4WireSettings();
-void WriteDefaultRcdSettings();
-void WriteDefaultRisoSettings();
-void WriteDefaultLoopSettings();
-void WriteDefaultUresSettings();
-void WriteDefaultHvSettings();  // also the HV page's four preset limits
-void WriteDefaultPowerSettings();
-void WriteDefaultClampSettings();
-void WriteDefaultPhaseSettings();
-void WriteDefaultRaSettings();
-// The eleven writers above, in their order: the measurement pages' settings
-// a new database and a factory reset both start from.
-void WriteDefaultMeasurementPageSettings();
+// --- Factory defaults. Each measurement function registers the writer of
+// its page's settings (store/function_tables.h); the store's own writers
+// follow, each storing its SettingIDs with the Save writers in its own order.
 void WriteDefaultStartPageAndLevelNames();  // 33, 34, 35, 36
 void WriteDefaultLanguage();                // 44, 82
 void WriteDefaultSafetySetting();
 void WriteDefaultVoltageSettings();
 void WriteDefaultTesterIdentity();  // 70 .. 76
-void WriteDefaultLeakSettings();
 void WriteDefaultMeasurementCounter();  // 81; becomes StoredCountSetting
 void WriteDefaultSoundSetting();
+// One factory value through SaveIntSetting or SaveFloatSetting: what a
+// function's registered writer is made of.
+void SaveIntDefault(int settingId, int value);
+void SaveFloatDefault(int settingId, float value);
+
+// A new database's factory settings and operator "Default": the registered
+// function pages' writers and the store's own, in their places.
+void WriteNewDatabaseDefaults();
 
 // The data part of the factory reset: empties StandardLimits and
-// StandardTimers and runs the fifteen page and system writers. SettingIDs 33-36,
-// 44, 70-76, 81, 82 and the operators keep their values. The button sound, the
+// StandardTimers and runs the registered function pages' writers and the
+// SAFETY, voltage and sound writers, in their places. SettingIDs 33-36, 44,
+// 70-76, 81, 82 and the operators keep their values. The button sound, the
 // wait and the messages around it belong to the setup page.
 void WriteFactoryResetDefaults();
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/registration.h"
 #include "instrument/pc_link.h"
 #include "shell/instrument_store.h"
 #include "store/database.h"
@@ -34,6 +35,7 @@ void MakeDatabase(int count) {
   std::filesystem::create_directories(root + "/dev");
   setenv("KALVOR_ROOT", root.c_str(), 1);
   OpenResultsDatabase();
+  RegisterMeasurementFunctions();
   CreateOrUpgradeDatabase();
   InstallInstrumentStoreReads();
   const std::string header(300, '\x33'), data(100, '\x44');

@@ -57,6 +57,7 @@ class Memory {
     std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris");
     std::filesystem::create_directories(root_ + "/dev");
     if (!OpenResultsDatabase()) return false;
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     XamlRuntimeInitialize();
     GetApplication(&app_);

@@ -45,6 +45,7 @@ class RecallMemory {
     std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris");
     std::filesystem::create_directories(root_ + "/dev");
     if (!OpenResultsDatabase()) return false;
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     XamlRuntimeInitialize();
     GetApplication(&app_);

@@ -32,6 +32,7 @@ class Device {
     std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris");
     std::filesystem::create_directories(root_ + "/dev");
     ok_ = OpenResultsDatabase();
+    RegisterMeasurementFunctions();
     if (ok_) CreateOrUpgradeDatabase();
   }
   ~Device() {

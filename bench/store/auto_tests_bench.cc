@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "platform/core/text.h"
 #include "store/auto_tests.h"
 #include "store/database.h"
@@ -39,6 +40,7 @@ class Device {
     setenv("KALVOR_ROOT", root_.c_str(), 1);
     fs::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
     OpenResultsDatabase();
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
 
     store::Transaction transaction;

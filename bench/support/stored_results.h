@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "store/backup.h"
 #include "store/columns.h"
 #include "store/database.h"
@@ -51,6 +52,7 @@ class StoredResults {
     std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris/Lang");
     std::filesystem::create_directories(root_ + "/USB HD");
     OpenResultsDatabase();
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
 

@@ -25,6 +25,7 @@ void RedrawRpe2WireWithResult(benchmark::State& state) {
   std::filesystem::create_directories(std::string(root) + "/FlashDisk/Melkaris");
   std::filesystem::create_directories(std::string(root) + "/dev");
   if (!OpenResultsDatabase()) return state.SkipWithError("no results database");
+  RegisterMeasurementFunctions();
   CreateOrUpgradeDatabase();
   Ref<Application> app;
   XamlRuntimeInitialize();

@@ -2,8 +2,44 @@
 
 #include "measure/continuity/rpe_results.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace continuity {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the 2-wire continuity function; its texts and column order are an
+// external format.
+constexpr char kCreateRpe2WireResults[] =
+    "CREATE TABLE IF NOT EXISTS RPE2WIREResults (ID INTEGER PRIMARY KEY, Compensation INTEGER, "
+    "CompensationValue REAL, Current INTEGER, Result_ID REAL, Limit_ID REAL, CurrentIM REAL, "
+    "MODE INTEGER, TIMER_VALUE INTEGER, Result_TEXT TEXT, CompensationValue_TEXT TEXT, "
+    "Current_TEXT TEXT, Limit_TEXT TEXT, CurrentIM_TEXT TEXT, Measurement_ID INTEGER, "
+    "Limit_Type_TEXT TEXT, Limit_Z_Text TEXT, Fuse_Type_TEXT TEXT, Fuse_IN_Text TEXT, "
+    "Length_Text TEXT, Section_TEXT TEXT, Material_TEXT TEXT, Limit_Type INTEGER, Limit_Z REAL, "
+    "Fuse_Type INTEGER, Fuse_IN REAL, Lenght REAL, Section REAL, Material INTEGER" STORE_MEASUREMENT_FOREIGN_KEY
+    ")";
+
+// The page's factory settings.
+void WriteRpe2WireFactorySettings() {
+  SaveIntDefault(0, 0);
+  SaveIntDefault(1, 30);
+  SaveIntDefault(2, 0);
+  SaveFloatDefault(5, 0.0f);
+  SaveIntDefault(3, 0);
+  SaveFloatDefault(4, 5.0f);
+  SaveIntDefault(50, 0);
+  SaveFloatDefault(51, 0.0f);
+  SaveIntDefault(57, 0);
+  SaveIntDefault(58, 0);
+  SaveIntDefault(59, 2);
+  SaveIntDefault(69, 0);  // read as a float by its page; stored as the integer 0
+}
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterRpe2WireFunction() {
   RegisterMeasurementFunction({
@@ -47,6 +83,9 @@ void RegisterRpe2WireFunction() {
       },
       .stepButton = u"ButtonRpe2Wire",
       .stepCaption = u"BOOTRPE2WIRE",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateRpe2WireResults, .place = 6},
+      .factoryDefaults = {.write = WriteRpe2WireFactorySettings, .place = 1},
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();

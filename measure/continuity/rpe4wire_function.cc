@@ -2,8 +2,37 @@
 
 #include "measure/continuity/rpe_results.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace continuity {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the 4-wire continuity function; its texts and column order are an
+// external format.
+constexpr char kCreateRpe4WireResults[] =
+    "CREATE TABLE IF NOT EXISTS RPE4WIREResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
+    "Limit_ID REAL, CurrentIM REAL, MODE INTEGER, TIMER_VALUE INTEGER, Result_TEXT TEXT, "
+    "Current_TEXT TEXT, Limit_TEXT TEXT, CurrentIM_TEXT TEXT, Measurement_ID INTEGER, "
+    "Limit_Type_TEXT TEXT, Limit_Z_Text TEXT, Fuse_Type_TEXT TEXT, Fuse_IN_Text TEXT, "
+    "Length_Text TEXT, Section_TEXT TEXT, Material_TEXT TEXT, Limit_Type INTEGER, Limit_Z REAL, "
+    "Fuse_Type INTEGER, Fuse_IN REAL, Lenght REAL, Section REAL, Material INTEGER" STORE_MEASUREMENT_FOREIGN_KEY
+    ")";
+
+// The page's factory settings.
+void WriteRpe4WireFactorySettings() {
+  SaveIntDefault(6, 0);
+  SaveIntDefault(7, 30);
+  SaveFloatDefault(8, 5.0f);
+  SaveIntDefault(52, 0);
+  SaveIntDefault(55, 0);
+  SaveIntDefault(56, 2);
+}
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterRpe4WireFunction() {
   RegisterMeasurementFunction({
@@ -46,6 +75,9 @@ void RegisterRpe4WireFunction() {
       },
       .stepButton = u"ButtonRpe4Wire",
       .stepCaption = u"BOOTRPE4WIRE",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateRpe4WireResults, .place = 7},
+      .factoryDefaults = {.write = WriteRpe4WireFactorySettings, .place = 2},
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();

@@ -2,8 +2,30 @@
 
 #include "measure/earth/ra_results.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace earth {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the earth resistance function; its texts and column order are an
+// external format.
+constexpr char kCreateRaResults[] =
+    "CREATE TABLE IF NOT EXISTS RAResults (ID INTEGER PRIMARY KEY, Result_ID REAL, Mode INTEGER, "
+    "ULN REAL, ULPE REAL, IPSC REAL, Limit_ID REAL, Result_ID_TEXT TEXT, Mode_TEXT TEXT, "
+    "ULN_TEXT TEXT, ULPE_TEXT TEXT, IPSC_TEXT TEXT, Limit_ID_TEXT TEXT, Measurement_ID INTEGER, "
+    "nominalCurrent INTEGER, nominalCurrent_TEXT TEXT, FREQ REAL" STORE_MEASUREMENT_FOREIGN_KEY ")";
+
+// The page's factory settings.
+void WriteRaFactorySettings() {
+  SaveFloatDefault(42, 5.0f);
+  SaveIntDefault(80, 1);
+}
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterRaFunction() {
   RegisterMeasurementFunction({
@@ -20,6 +42,9 @@ void RegisterRaFunction() {
       },
       .stepButton = u"ButtonRA",
       .stepCaption = u"BOOTRA",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateRaResults, .place = 16},
+      .factoryDefaults = {.write = WriteRaFactorySettings, .place = 11},
   });
   RegisterRaRecordSave();
   RegisterRaRecalledRecord();

@@ -2,8 +2,33 @@
 
 #include "measure/insulation/riso_results.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace insulation {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the insulation resistance function; its texts and column order are an
+// external format.
+constexpr char kCreateRisoResults[] =
+    "CREATE TABLE IF NOT EXISTS RISOResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
+    "Voltage INTEGER, Limit_ID REAL, MODE INTEGER, TIMER_VALUE INTEGER, UISON REAL, IISON REAL, "
+    "Result_ID_TEXT TEXT, Voltage_TEXT TEXT, Limit_ID_TEXT TEXT, MODE_TEXT TEXT, "
+    "TIMER_VALUE_TEXT TEXT, UISON_TEXT TEXT, IISON_TEXT TEXT, VPN REAL, V0nom REAL, "
+    "VPN_TEXT TEXT, V0nom_TEXT TEXT, Measurement_ID INTEGER" STORE_MEASUREMENT_FOREIGN_KEY ")";
+
+// The page's factory settings.
+void WriteRisoFactorySettings() {
+  SaveIntDefault(12, 0);
+  SaveIntDefault(13, 30);
+  SaveIntDefault(14, 2);
+  SaveFloatDefault(15, 5.0f);
+}
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterRisoFunction() {
   RegisterMeasurementFunction({
@@ -26,6 +51,9 @@ void RegisterRisoFunction() {
       },
       .stepButton = u"ButtonRiso",
       .stepCaption = u"BOOTRISO",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateRisoResults, .place = 10},
+      .factoryDefaults = {.write = WriteRisoFactorySettings, .place = 4},
   });
   RegisterRisoRecordSave();
   RegisterRisoRecalledRecord();

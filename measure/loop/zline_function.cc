@@ -2,8 +2,47 @@
 
 #include "measure/loop/zline_results.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace loop {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the loop impedance function; its texts and column order are an
+// external format.
+constexpr char kCreateZlineResults[] =
+    "CREATE TABLE IF NOT EXISTS ZLINEResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
+    "Mode INTEGER, ULN REAL, ULPE REAL, IPSC REAL, Limit_ID REAL, Result_ID_TEXT TEXT, "
+    "Mode_TEXT TEXT, ULN_TEXT TEXT, ULPE_TEXT TEXT, IPSC_TEXT TEXT, Limit_ID_TEXT TEXT, "
+    "Measurement_ID INTEGER, Limit_Type_TEXT TEXT, Limit_IN_Text TEXT, Limit_IB_Text TEXT, "
+    "Material_TEXT TEXT, Material_TYPE_TEXT TEXT, Length_Text TEXT, Section_TEXT TEXT, "
+    "Limit_Type INTEGER, Limit_IN REAL, Limit_IB REAL, Material INTEGER, Material_TYPE INTEGER, "
+    "Length REAL, T_TES_IN REAL, T_SET_Text TEXT, Section REAL, PROT_Type_TEXT TEXT, "
+    "PROT_Type INTEGER, FREQ REAL, LOOPR REAL, LOOPX REAL, Result_State INTEGER, "
+    "CONDUCTORS INTEGER, CONDUCTORS_TEXT TEXT" STORE_MEASUREMENT_FOREIGN_KEY ")";
+
+// The page's factory settings.
+void WriteLoopFactorySettings() {
+  SaveIntDefault(16, 5);
+  SaveFloatDefault(18, 0.0f);
+  SaveFloatDefault(17, 10.0f);
+  SaveFloatDefault(32, 10.0f);
+  SaveIntDefault(39, 0);
+  SaveIntDefault(60, 0);
+  SaveIntDefault(61, 0);
+  SaveIntDefault(62, 0);
+  SaveIntDefault(63, 0);
+  SaveIntDefault(64, 1);
+  SaveIntDefault(65, 0);
+  SaveFloatDefault(68, 0.0f);
+  SaveFloatDefault(67, 0.0f);
+  SaveIntDefault(66, 0);
+}
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterZlineFunction() {
   RegisterMeasurementFunction({
@@ -44,6 +83,9 @@ void RegisterZlineFunction() {
       },
       .stepButton = u"ButtonZLineLopp",
       .stepCaption = u"BOOTLOOP",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateZlineResults, .place = 11},
+      .factoryDefaults = {.write = WriteLoopFactorySettings, .place = 5},
   });
   RegisterZlineRecordSave();
   RegisterZlineRecalledRecord();

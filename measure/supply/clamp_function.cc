@@ -3,8 +3,33 @@
 #include "measure/supply/clamp_results.h"
 #include "measure/supply/supply_pages.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace supply {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the clamp function; its texts and column order are an
+// external format.
+constexpr char kCreateClampResults[] =
+    "CREATE TABLE IF NOT EXISTS CLAMPResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
+    "Range INTEGER, Limit_ID REAL, Result_ID_TEXT TEXT, Range_TEXT TEXT, Limit_ID_TEXT TEXT, "
+    "Measurement_ID INTEGER" STORE_MEASUREMENT_FOREIGN_KEY ")";
+
+// The page's factory settings.
+void WriteClampFactorySettings() {
+  SaveIntDefault(84, 1);
+  SaveIntDefault(85, 1);
+  SaveIntDefault(28, 0);
+  SaveFloatDefault(45, 5.0f);
+  SaveFloatDefault(46, 5.0f);
+  SaveFloatDefault(47, 5.0f);
+}
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterClampFunction() {
   RegisterMeasurementFunction({
@@ -22,6 +47,9 @@ void RegisterClampFunction() {
       },
       .stepButton = u"ButtonILeakClamp",
       .stepCaption = u"BOOTCLAMP",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateClampResults, .place = 15},
+      .factoryDefaults = {.write = WriteClampFactorySettings, .place = 9},
   });
   RegisterClampRecordSave();
   RegisterClampRecalledRecord();

@@ -3,8 +3,31 @@
 #include "measure/supply/leak_results.h"
 #include "measure/supply/supply_pages.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace supply {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the leakage function; its texts and column order are an
+// external format.
+constexpr char kCreateLeakResults[] =
+    "CREATE TABLE IF NOT EXISTS LEAKResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
+    "MODE INTEGER, TEXT_MODE TEXT, Range INTEGER, Limit_ID REAL, Result_ID_TEXT TEXT, "
+    "Range_TEXT TEXT, Limit_ID_TEXT TEXT, POLARITY INTEGER, POLARITY_TEXT TEXT, "
+    "Measurement_ID INTEGER, voltage REAL, voltage_TEXT TEXT" STORE_MEASUREMENT_FOREIGN_KEY ")";
+
+// The page's factory settings.
+void WriteLeakFactorySettings() {
+  SaveIntDefault(77, 15);
+  SaveIntDefault(78, 0);
+  SaveIntDefault(79, 0);
+}
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterLeakFunction() {
   RegisterMeasurementFunction({
@@ -31,6 +54,9 @@ void RegisterLeakFunction() {
       },
       .stepButton = u"ButtonILeak",
       .stepCaption = u"BOOTLEAK",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateLeakResults, .place = 23, .clearedWithMemory = false},
+      .factoryDefaults = {.write = WriteLeakFactorySettings, .place = 26},
   });
   RegisterLeakRecordSave();
   RegisterLeakRecalledRecord();

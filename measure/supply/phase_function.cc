@@ -3,8 +3,27 @@
 #include "measure/supply/phase_results.h"
 #include "measure/supply/supply_pages.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace supply {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the phase sequence function; its texts and column order are an
+// external format.
+constexpr char kCreatePhaseRotResults[] =
+    "CREATE TABLE IF NOT EXISTS PHASEROTResults (ID INTEGER PRIMARY KEY, Result_ID REAL, "
+    "Result_UL12 REAL, Result_UL23 REAL, Result_UL31 REAL, Limit1 INTEGER, "
+    "Result_ID_TEXT TEXT, Result_UL12_TEXT TEXT, Result_UL23_TEXT TEXT, Result_UL31_TEXT TEXT, "
+    "Limit_TEXT TEXT, Measurement_ID INTEGER" STORE_MEASUREMENT_FOREIGN_KEY ")";
+
+// The page's factory settings.
+void WritePhaseFactorySettings() { SaveIntDefault(41, 0); }
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterPhaseFunction() {
   RegisterMeasurementFunction({
@@ -22,6 +41,9 @@ void RegisterPhaseFunction() {
       },
       .stepButton = u"Button3PRot",
       .stepCaption = u"BOOTPHASE",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreatePhaseRotResults, .place = 9},
+      .factoryDefaults = {.write = WritePhaseFactorySettings, .place = 10},
   });
   RegisterPhaseRecordSave();
   RegisterPhaseRecalledRecord();

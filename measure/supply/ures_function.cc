@@ -3,8 +3,33 @@
 #include "measure/supply/ures_results.h"
 #include "measure/supply/supply_pages.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
+#include "store/settings.h"
 
 namespace supply {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the residual voltage function; its texts and column order are an
+// external format.
+constexpr char kCreateUresResults[] =
+    "CREATE TABLE IF NOT EXISTS URESResults (ID INTEGER PRIMARY KEY, Result_ID REAL, Mode REAL, "
+    "URES REAL, TRES REAL, Measurement_ID INTEGER, Limit_U REAL, Limit_t REAL, "
+    "Connection INTEGER, Result_ID_TEXT TEXT, Mode_TEXT TEXT, URES_TEXT TEXT, TRES_TEXT TEXT, "
+    "Limit_U_TEXT TEXT, Limit_t_TEXT TEXT, Connection_TEXT TEXT, UInput REAL, Utrigger REAL, "
+    "UTRIGGER_TEXT TEXT, UINPUT_TEXT TEXT, ResState INTEGER, URES_UNIT TEXT" STORE_MEASUREMENT_FOREIGN_KEY ")";
+
+// The page's factory settings.
+void WriteUresFactorySettings() {
+  SaveIntDefault(19, 7);
+  SaveIntDefault(20, 0);
+  SaveIntDefault(21, 1);
+  SaveIntDefault(40, 0);
+}
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterUresFunction() {
   RegisterMeasurementFunction({
@@ -34,6 +59,9 @@ void RegisterUresFunction() {
       },
       .stepButton = u"ButtonUresTres",
       .stepCaption = u"BOOTURES",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateUresResults, .place = 12},
+      .factoryDefaults = {.write = WriteUresFactorySettings, .place = 6},
   });
   RegisterUresRecordSave();
   RegisterUresRecalledRecord();

@@ -2,8 +2,22 @@
 
 #include "measure/visual/visual_results.h"
 #include "shell/measurement_functions.h"
+#include "store/function_tables.h"
 
 namespace visual {
+
+// ---- The stored part: the result table and the page's factory settings.
+namespace {
+
+// The result table of the visual inspection function; its texts and column order are an
+// external format.
+constexpr char kCreateVisualInspResults[] =
+    "CREATE TABLE IF NOT EXISTS VISUAL_INSPResults (ID INTEGER PRIMARY KEY, NAME TEXT, "
+    "RESULT_1 INTEGER, RESULT_2 INTEGER, RESULT_3 INTEGER, RESULT_F_1 INTEGER, "
+    "Measurement_ID INTEGER" STORE_MEASUREMENT_FOREIGN_KEY ")";
+
+}  // namespace
+// ---- End of the stored part.
 
 void RegisterVisualFunction() {
   RegisterMeasurementFunction({
@@ -26,6 +40,8 @@ void RegisterVisualFunction() {
       },
       .stepButton = u"ButtonVisual",
       .stepCaption = u"BOOTVISUAL",
+      // ---- Its stored part (store/function_tables.h).
+      .tableSchema = {.create = kCreateVisualInspResults, .place = 18, .createdOnUpgrade = true},
   });
   RegisterVisualRecordSave();
   RegisterVisualRecalledRecord();

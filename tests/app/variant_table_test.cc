@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/registration.h"
 #include "instrument/loop_adapter_link.h"
 #include "memory/printer_port.h"
 #include "platform/core/clock.h"
@@ -60,6 +61,7 @@ TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
       {"results database",
        [](VariantTableTest& t) {
          OpenResultsDatabase();
+         RegisterMeasurementFunctions();
          CreateOrUpgradeDatabase();
          CloseResultsDatabase();
          return t.WhichExists("FlashDisk/Melkaris/melkaris.db", "Mounted_Volume/melkaris.db");
@@ -68,6 +70,7 @@ TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
       {"last backup",
        [](VariantTableTest& t) {
          OpenResultsDatabase();
+         RegisterMeasurementFunctions();
          CreateOrUpgradeDatabase();
          BackupDatabase();
          CloseResultsDatabase();

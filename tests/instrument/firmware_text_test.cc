@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/registration.h"
 #include "instrument/board_dispatch.h"
 #include "instrument/board_protocol.h"
 #include "instrument/run_control.h"
@@ -70,6 +71,7 @@ class FirmwareTextTest : public testing::DeviceRootTest {
     AutoRunMode = false;
     std::filesystem::create_directories(root_ + "/FlashDisk/Melkaris");
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
   }
   void TearDown() override {

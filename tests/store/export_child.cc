@@ -4,6 +4,7 @@
 // export's result; 100 when the database does not open.
 #include <string>
 
+#include "app/registration.h"
 #include "platform/core/clock.h"
 #include "store/database.h"
 #include "store/export.h"
@@ -12,6 +13,7 @@
 int main() {
   platform::VirtualClock clock;  // the 3000 ms wait at the end takes no real time
   if (!OpenResultsDatabase()) return 100;
+  RegisterMeasurementFunctions();
   CreateOrUpgradeDatabase();
   ExportShell shell;
   shell.usbDiskFolder = [] { return std::string("USB HD"); };

@@ -168,6 +168,31 @@ TEST_F(LevelsTest, ClearingTheWholeMemoryKeepsTheBuiltInCustomerAndTheAutoTests)
   EXPECT_EQ(CountAutoTests(), 1) << "the auto-test definitions stay";
 }
 
+// Clearing the whole memory runs its statements in the device's order:
+// the result tables each function registers take their places among the
+// store's own, and the leakage results go with their Measurement rows.
+TEST_F(LevelsTest, ClearingTheWholeMemoryRunsItsStatementsInTheirOrder) {
+  std::vector<std::string> statements;
+  {
+    testing_support::StatementTrace trace;
+    DeleteAllStoredResults();
+    for (const std::string& sql : trace.Texts()) {
+      if (sql.rfind("DELETE", 0) == 0) statements.push_back(sql);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "DELETE FROM Measurement;",     "DELETE FROM RPE2WIREResults;",
+      "DELETE FROM RPE4WIREResults;", "DELETE FROM RCDResults;",
+      "DELETE FROM PHASEROTResults;", "DELETE FROM RISOResults;",
+      "DELETE FROM ZLINEResults;",    "DELETE FROM URESResults;",
+      "DELETE FROM HVFlashResults;",  "DELETE FROM POWERResults;",
+      "DELETE FROM CLAMPResults;",    "DELETE FROM RAResults;",
+      "DELETE FROM Customer WHERE Customer_ID != -1;",
+      "DELETE FROM Location;",        "DELETE FROM Department;",
+      "DELETE FROM VISUAL_INSPResults;", "DELETE FROM AUTOTESTResults;"};
+  EXPECT_EQ(statements, expected);
+}
+
 TEST_F(LevelsTest, CountingACustomerWithoutMeasurementsRestartsItsCounters) {
   int id = AddCustomer(u"ACME");
   auto c = Customer::CustomerWithElements(id, u"ACME", nullptr);

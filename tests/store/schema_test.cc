@@ -1,11 +1,17 @@
 // The results database is read by stored files, the remote library and the PC
 // application: its layout, stored setting texts and special rows are checked
 // here against known answers.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
 
+#include "app/registration.h"
 #include "store/operators.h"
 #include "store/settings.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/bin_dir.h"
+#include "tests/support/device_db.h"
 
 namespace {
 
@@ -176,6 +182,63 @@ TEST_F(SchemaTest, NewDatabaseStoresEveryFactorySettingAsExactText) {
   EXPECT_EQ(GetIntSetting(53)->GetValue(), 1);
   EXPECT_EQ(std::u16string(GetStringSetting(35)->GetText()), u"LOCATION");
   EXPECT_EQ(GetIntSetting(29)->GetValue(), 0);
+}
+
+// The factory settings of a new database are written in the order every
+// device's file was built in: the writers each function registers with its
+// folder take their places among the store's own.
+TEST_F(SchemaTest, NewDatabaseWritesItsFactorySettingsInTheirOrder) {
+  RegisterMeasurementFunctions();
+  ASSERT_TRUE(OpenResultsDatabase());
+  std::vector<std::string> statements;
+  {
+    testing_support::StatementTrace trace;
+    ASSERT_TRUE(CreateOrUpgradeDatabase());
+    statements = trace.Texts();
+  }
+  const std::vector<std::string> expected = {
+      // the function pages: 2-wire and 4-wire continuity, RCD, insulation,
+      // loop, residual voltage, HV, power, clamp, phase, earth resistance
+      "0", "1", "2", "5", "3", "4", "50", "51", "57", "58", "59", "69",
+      "6", "7", "8", "52", "55", "56",
+      "9", "10", "11", "38", "49",
+      "12", "13", "14", "15",
+      "16", "18", "17", "32", "39", "60", "61", "62", "63", "64", "65", "68", "67", "66",
+      "19", "20", "21", "40",
+      "22", "23", "24", "30", "37",
+      "25", "26", "27", "31", "43",
+      "84", "85", "28", "45", "46", "47",
+      "41",
+      "42", "80",
+      // start page and level captions, the operator, language, SAFETY,
+      // voltages, tester identity, leakage page, counter, sound
+      "33", "34", "35", "36", "Operator", "44", "82", "48", "53", "54",
+      "70", "71", "72", "73", "74", "75", "76", "77", "78", "79", "81", "83"};
+  EXPECT_EQ(InsertedSettings(statements), expected);
+}
+
+// A program that reaches the schema step without registering the
+// measurement functions (a tool, a test, a bench) would make a database
+// without their tables and page settings, which no later start completes:
+// the store refuses it and leaves the file empty.
+TEST_F(SchemaTest, AProgramWithoutTheFunctionsIsRefusedAndLeavesTheFileEmpty) {
+  const std::string program = testing_support::BinDir() + "/store_schema_child";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the schema step reported a new database";
+  EXPECT_EQ(testing_support::QueryDevice(root_, "SELECT COUNT(*) FROM sqlite_master"), "0");
+
+  // The next start of the program, which registers them, builds it whole.
+  StartDatabase();
+  EXPECT_TRUE(NewDatabase);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "25");
 }
 
 TEST_F(SchemaTest, DeletingACustomerCascadesToMeasurementsAndResultRows) {

@@ -222,6 +222,26 @@ TEST_F(SettingsTest, FactoryResetRestoresPageSettingsAndKeepsTheRest) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM StandardLimits"), "0");
 }
 
+// The reset writes the page settings in the order every device has written
+// them: the writers each function registers with its folder take their
+// places among the store's SAFETY, voltage and sound writers.
+TEST_F(SettingsTest, FactoryResetWritesThePageSettingsInTheirOrder) {
+  ExecNarrowSql("DELETE FROM Settings");
+  std::vector<std::string> statements;
+  {
+    testing_support::StatementTrace trace;
+    WriteFactoryResetDefaults();
+    statements = trace.Texts();
+  }
+  const std::vector<std::string> expected = {
+      "0",  "1",  "2",  "5",  "3",  "4",  "50", "51", "57", "58", "59", "69", "6",  "7",  "8",  "52",
+      "55", "56", "9",  "10", "11", "38", "49", "12", "13", "14", "15", "16", "18", "17", "32", "39",
+      "60", "61", "62", "63", "64", "65", "68", "67", "66", "19", "20", "21", "40", "22", "23", "24",
+      "30", "37", "25", "26", "27", "31", "43", "84", "85", "28", "45", "46", "47", "41", "42", "80",
+      "48", "53", "54", "77", "78", "79", "83"};
+  EXPECT_EQ(InsertedSettings(statements), expected);
+}
+
 TEST_F(SettingsTest, WideTextsReadBackCutToTheirLength) {
   std::u16string longText(60, u'w');
   longText[48] = u'L';

@@ -22,6 +22,21 @@
 #include "tests/support/temp_root.h"
 #include "platform/core/hardware.h"
 
+// The rows a run of statements inserted into Settings, each as its
+// SettingID, and into Operator, each as "Operator", in the order they ran.
+inline std::vector<std::string> InsertedSettings(const std::vector<std::string>& statements) {
+  const std::string settings = "INSERT INTO Settings(SettingID,SettingValue) VALUES(";
+  std::vector<std::string> rows;
+  for (const std::string& sql : statements) {
+    if (sql.rfind(settings, 0) == 0) {
+      rows.push_back(sql.substr(settings.size(), sql.find(',', settings.size()) - settings.size()));
+    } else if (sql.rfind("INSERT INTO Operator", 0) == 0) {
+      rows.push_back("Operator");
+    }
+  }
+  return rows;
+}
+
 class StoreTest : public ::testing::Test {
  public:
   // A fresh root per SetUp, so a test may run TearDown and SetUp again to

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/registration.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/settings.h"
@@ -263,6 +264,7 @@ TEST_F(UpgradeTest, TheStartUpsOpenTransactionHoldsANewDatabaseAndFollowsAnUpgra
     SetUp();
     if (fromOldLayout) WriteOldDatabase(false);
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     std::optional<store::Transaction> writes;
     EXPECT_EQ(CreateOrUpgradeDatabase(writes), !fromOldLayout);
     ASSERT_TRUE(writes && writes->Open());

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/registration.h"
 #include "store/database.h"
 #include "store/language.h"
 #include "store/schema.h"
@@ -90,11 +91,40 @@ using LanguageTexts = std::vector<std::pair<int, std::string>>;
 
 // Opens the results database at its device path under KALVOR_ROOT (its
 // folder must exist) and runs the start-up schema step on it, as the program
-// does on a new device.
+// does on a new device: after registering the program's measurement
+// functions, whose tables and page settings the schema step creates.
 inline void StartResultsDatabase() {
+  RegisterMeasurementFunctions();
   ASSERT_TRUE(OpenResultsDatabase()) << "the results database could not be opened";
   CreateOrUpgradeDatabase();
 }
+
+// The statements the program's results connection runs while it lives, as
+// SQLite expands them with their bound values, in the order they ran.
+class StatementTrace {
+ public:
+  StatementTrace() { sqlite3_trace_v2(ResultsDatabase(), SQLITE_TRACE_STMT, &StatementTrace::Trace, this); }
+  ~StatementTrace() { sqlite3_trace_v2(ResultsDatabase(), 0, nullptr, nullptr); }
+  StatementTrace(const StatementTrace&) = delete;
+  StatementTrace& operator=(const StatementTrace&) = delete;
+
+  std::vector<std::string> Texts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+
+ private:
+  static int Trace(unsigned, void* self, void* statement, void*) {
+    auto* trace = static_cast<StatementTrace*>(self);
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    std::lock_guard<std::mutex> lock(trace->mutex_);
+    trace->texts_.push_back(sql ? sql : "");
+    sqlite3_free(sql);
+    return 0;
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::string> texts_;  // guarded by mutex_
+};
 
 // "T<id>" for each id: texts a test can recognise on screen.
 inline LanguageTexts IdTexts(const std::vector<int>& ids) {

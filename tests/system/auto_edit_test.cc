@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -22,6 +23,7 @@ class AutoEditTest : public testing_support::TempRootTest {
   void SetUp() override {
     LayOutDevice(root_);
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     Prepare();
     CloseResultsDatabase();

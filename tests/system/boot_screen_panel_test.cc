@@ -3,6 +3,7 @@
 // buttons set the auto-run modes, and the panel toggle.
 #include <algorithm>
 
+#include "app/registration.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -19,6 +20,7 @@ class BootScreenPanelTest : public testing_support::TempRootTest {
     // The last function 49 without any stored auto test: start-up shows the
     // auto-test menu and replaces it at once with the BootScreen.
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, 49));
     CloseResultsDatabase();

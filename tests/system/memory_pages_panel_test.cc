@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
 #include "store/levels.h"
@@ -24,6 +25,7 @@ class MemoryPagesPanelTest : public testing_support::TempRootTest {
   void SetUp() override {
     LayOutDevice(root_);
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     Customer acme;
     ASSERT_EQ(acme.Add(u"ACME"), kNameDone);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
 #include "store/levels.h"
@@ -29,6 +30,7 @@ class MemoryPanelTest : public testing_support::TempRootTest {
   void SetUp() override {
     LayOutDevice(root_);
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, kMeasurementPage));
     UpdateIntSettingAlways(Setting(81, 7));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "sim/board/board_sim.h"
 #include "sim/printer/printer_sim.h"
 #include "store/database.h"
@@ -42,6 +43,7 @@ class PrintPanelTest : public testing_support::TempRootTest {
   void SetUp() override {
     LayOutDevice(root_);
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, 1));
     // Four customers with RPE 2-wire results: A holds 1 and 2, B 3 and 4,

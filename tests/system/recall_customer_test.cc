@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
 #include "store/levels.h"
@@ -28,6 +29,7 @@ class RecallCustomerTest : public testing_support::TempRootTest {
   // recalled one unless `recalled` is false.
   void Start(bool recalled = true) {
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, 2));
     int counter = 1;

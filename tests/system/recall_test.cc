@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "platform/draw/canvas.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
@@ -25,6 +26,7 @@ class RecallPanelTest : public testing_support::TempRootTest {
   void SetUp() override {
     LayOutDevice(root_);
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, kRecallMeasurementPage));
     UpdateIntSettingAlways(Setting(81, 7));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "platform/core/clock.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
@@ -76,6 +77,7 @@ class RemoteApiSystemTest : public testing_support::TempRootTest {
     ASSERT_TRUE(std::filesystem::exists(root_ + "/FlashDisk/Melkaris/Melkaris1.exe"));
     ASSERT_TRUE(std::filesystem::exists(root_ + "/FlashDisk/Melkaris/Lunetra.dll"));
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, kRemoteMeasurementPage));
     UpdateIntSettingAlways(Setting(81, 7));

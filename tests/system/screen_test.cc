@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "platform/draw/canvas.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
@@ -203,6 +204,7 @@ TEST_F(ScreenTest, TheBootScreenShowsItsHeaderAndFunctionButtons) {
   // The last function 49 without a stored auto test: start-up shows the
   // BootScreen.
   ASSERT_TRUE(OpenResultsDatabase());
+  RegisterMeasurementFunctions();
   CreateOrUpgradeDatabase();
   UpdateIntSettingAlways(Setting(33, 49));
   CloseResultsDatabase();
@@ -225,6 +227,7 @@ TEST_F(ScreenTest, TheBootScreenShowsItsHeaderAndFunctionButtons) {
 // again, then after a run the save page and its customer list.
 TEST_F(ScreenTest, FourWireSaveAndCustomerPagesAndAWarningThatCoversThePageAndLeaves) {
   ASSERT_TRUE(OpenResultsDatabase());
+  RegisterMeasurementFunctions();
   CreateOrUpgradeDatabase();
   UpdateIntSettingAlways(Setting(33, 2));
   Customer alpha;
@@ -352,6 +355,7 @@ TEST_F(ScreenTest, FourWireSaveAndCustomerPagesAndAWarningThatCoversThePageAndLe
 // result of a single 2 × IΔn test.
 TEST_F(ScreenTest, TheRcdPageWithItsReadoutAndAResult) {
   ASSERT_TRUE(OpenResultsDatabase());
+  RegisterMeasurementFunctions();
   CreateOrUpgradeDatabase();
   UpdateIntSettingAlways(Setting(33, 8));
   UpdateIntSettingAlways(Setting(10, 0));

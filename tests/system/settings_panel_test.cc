@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/registration.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
 #include "store/levels.h"
@@ -35,6 +36,7 @@ class SettingsPanelTest : public testing_support::TempRootTest {
   // Stored rows before the start: the program then reads them at start-up.
   void Prepare(const std::function<void()>& rows) {
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     rows();
     CloseResultsDatabase();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <fstream>
 
+#include "app/registration.h"
 #include "platform/core/hardware.h"
 #include "platform/registry/registry.h"
 #include "sim/board/board_sim.h"
@@ -49,6 +50,7 @@ class KalvorStartTest : public testing_support::TempRootTest {
   // A database made before the program's start, as an earlier run leaves it.
   void MakeDatabase(int lastFunction) {
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, lastFunction));
     CloseResultsDatabase();
@@ -290,6 +292,7 @@ class DamagedDatabaseTest : public KalvorStartTest {
  protected:
   void Damage(bool damagedBackup, bool soundBackup = false) {
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     store::Transaction transaction;
     for (int i = 0; i < 400; ++i) {
@@ -330,6 +333,7 @@ TEST_F(DamagedDatabaseTest, WithoutBackupWarnsWithText328) {
 // language file, and its warning showed an empty text.
 TEST_F(DamagedDatabaseTest, WithoutBackupAndWithUnreadableSettingsWarnsInTheFactoryLanguage) {
   ASSERT_TRUE(OpenResultsDatabase());
+  RegisterMeasurementFunctions();
   CreateOrUpgradeDatabase();
   int page = 0, pageSize = 0;
   {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "sim/board/board_sim.h"
 #include "store/database.h"
 #include "store/levels.h"
@@ -39,6 +40,7 @@ class WholeRunLeakTest : public testing_support::TempRootTest {
     if (!kLeaksSeen) GTEST_SKIP() << "leaks are only seen in a build with AddressSanitizer";
     LayOutDevice(root_);
     ASSERT_TRUE(OpenResultsDatabase());
+    RegisterMeasurementFunctions();
     CreateOrUpgradeDatabase();
     UpdateIntSettingAlways(Setting(33, kLeakRunMeasurementPage));
     Customer acme;
