@@ -47,6 +47,8 @@ void RegisterRpe2WireFunction() {
       },
       .stepButton = u"ButtonRpe2Wire",
       .stepCaption = u"BOOTRPE2WIRE",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRpe2Wire"}},
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();

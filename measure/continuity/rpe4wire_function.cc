@@ -46,6 +46,8 @@ void RegisterRpe4WireFunction() {
       },
       .stepButton = u"ButtonRpe4Wire",
       .stepCaption = u"BOOTRPE4WIRE",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRpe4Wire"}},
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();

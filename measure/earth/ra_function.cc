@@ -20,6 +20,8 @@ void RegisterRaFunction() {
       },
       .stepButton = u"ButtonRA",
       .stepCaption = u"BOOTRA",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRA"}},
   });
   RegisterRaRecordSave();
   RegisterRaRecalledRecord();

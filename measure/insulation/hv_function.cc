@@ -33,6 +33,8 @@ void RegisterHvFunction() {
       },
       .stepButton = u"ButtonHVFlash",
       .stepCaption = u"BOOTDIELECTRIC",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonHVFlash"}},
   });
   RegisterHvRecordSave();
   RegisterHvRecalledRecord();

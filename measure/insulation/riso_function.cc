@@ -26,6 +26,8 @@ void RegisterRisoFunction() {
       },
       .stepButton = u"ButtonRiso",
       .stepCaption = u"BOOTRISO",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRiso"}},
   });
   RegisterRisoRecordSave();
   RegisterRisoRecalledRecord();

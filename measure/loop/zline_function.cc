@@ -44,6 +44,8 @@ void RegisterZlineFunction() {
       },
       .stepButton = u"ButtonZLineLopp",
       .stepCaption = u"BOOTLOOP",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonZLineLopp"}},
   });
   RegisterZlineRecordSave();
   RegisterZlineRecalledRecord();

@@ -31,6 +31,8 @@ void RegisterPowerFunction() {
       },
       .stepButton = u"ButtonP_U_Isoc",
       .stepCaption = u"BOOTPOWER",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonP_U_Isoc"}},
   });
   RegisterPowerRecordSave();
   RegisterPowerRecalledRecord();

@@ -33,6 +33,8 @@ void RegisterRcdFunction() {
       },
       .stepButton = u"ButtonRCD",
       .stepCaption = u"BOOTRCD",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRCD"}},
   });
   RegisterRcdRecordSave();
   RegisterRcdRecalledRecord();

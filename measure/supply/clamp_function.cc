@@ -22,6 +22,8 @@ void RegisterClampFunction() {
       },
       .stepButton = u"ButtonILeakClamp",
       .stepCaption = u"BOOTCLAMP",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonILeakClamp"}},
   });
   RegisterClampRecordSave();
   RegisterClampRecalledRecord();

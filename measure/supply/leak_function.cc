@@ -31,6 +31,11 @@ void RegisterLeakFunction() {
       },
       .stepButton = u"ButtonILeak",
       .stepCaption = u"BOOTLEAK",
+      // The function menu: leakage opens from the menu's second panel only,
+      // and its button there leaves an auto test's modes on.
+      .menuButtons = {{.button = u"ButtonILeak", .collapsed = true},
+                      {.button = u"ButtonILeak1", .label = u"BOOTLEAK1"}},
+      .menuKeepsAutoTestModes = true,
   });
   RegisterLeakRecordSave();
   RegisterLeakRecalledRecord();

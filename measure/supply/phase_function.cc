@@ -22,6 +22,8 @@ void RegisterPhaseFunction() {
       },
       .stepButton = u"Button3PRot",
       .stepCaption = u"BOOTPHASE",
+      // The function menu.
+      .menuButtons = {{.button = u"Button3PRot"}},
   });
   RegisterPhaseRecordSave();
   RegisterPhaseRecalledRecord();

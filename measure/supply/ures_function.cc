@@ -34,6 +34,8 @@ void RegisterUresFunction() {
       },
       .stepButton = u"ButtonUresTres",
       .stepCaption = u"BOOTURES",
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonUresTres"}},
   });
   RegisterUresRecordSave();
   RegisterUresRecalledRecord();

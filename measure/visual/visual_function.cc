@@ -26,6 +26,8 @@ void RegisterVisualFunction() {
       },
       .stepButton = u"ButtonVisual",
       .stepCaption = u"BOOTVISUAL",
+      // The function menu.
+      .menuButtons = {{.button = u"BootonVisual", .label = u"BOOTVISUAL"}},
   });
   RegisterVisualRecordSave();
   RegisterVisualRecalledRecord();
