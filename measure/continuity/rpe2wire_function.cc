@@ -3,6 +3,10 @@
 #include "measure/continuity/rpe_results.h"
 #include "shell/measurement_functions.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kRpe2WirePage == instrument::kRpe2Wire);
+
 namespace continuity {
 
 void RegisterRpe2WireFunction() {

@@ -3,6 +3,10 @@
 #include "measure/loop/zline_results.h"
 #include "shell/measurement_functions.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kLoopPage == instrument::kZline);
+
 namespace loop {
 
 void RegisterZlineFunction() {

@@ -3,6 +3,10 @@
 #include "measure/rcd/rcd_results.h"
 #include "shell/measurement_functions.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kRcdPage == instrument::kRcd);
+
 namespace rcd {
 
 void RegisterRcdFunction() {

@@ -4,6 +4,10 @@
 #include "measure/supply/supply_pages.h"
 #include "shell/measurement_functions.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kLeakagePage == instrument::kLeak);
+
 namespace supply {
 
 void RegisterLeakFunction() {
