@@ -1,9 +1,9 @@
 #include "shell/boot_screen.h"
-#include "shell/page_ids.h"
 
 #include "platform/ui/binder.h"
 
 #include "shell/auto_run.h"
+#include "shell/measurement_functions.h"
 #include "shell/pages.h"
 #include "shell/sounds.h"
 #include "store/program_state.h"
@@ -15,39 +15,45 @@ using platform::ui::Button;
 using platform::ui::Delegate;
 using platform::ui::Visibility;
 
-
 }  // namespace
 
 HResult BootScreen::BindElements() {
   platform::ui::Binder bind(*this);
   bind.Required(layoutRoot_, u"LayoutRoot").Optional(page1_, u"Page1").Optional(page2_, u"Page2");
-  for (auto& f : functions_) bind.Required(f.button, f.name);
-  for (auto [ref, name] : {std::pair{&leak_, u"ButtonILeak"}, {&leak1_, u"ButtonILeak1"}, {&toPage2_, u"GoToScren_2"},
-                           {&toPage1_, u"GoToScren_1"}, {&zz_, u"zz"}, {&autoFast_, u"ButtonAUTO_FAST"},
-                           {&autoStd_, u"BootonAUTO_STD"}}) {
+  functions_.clear();
+  for (const MeasurementFunction& f : MeasurementFunctions()) {
+    for (const FunctionMenuButton& b : f.menuButtons) {
+      FunctionButton& button = functions_.emplace_back();
+      button.page = f.pageId;
+      button.keepAutoTestModes = f.menuKeepsAutoTestModes;
+      button.collapsed = b.collapsed;
+      bind.Required(button.button, b.button);
+      if (b.label) bind.Required(button.label, b.label);
+    }
+  }
+  for (auto [ref, name] : {std::pair{&toPage2_, u"GoToScren_2"}, {&toPage1_, u"GoToScren_1"}, {&zz_, u"zz"},
+                           {&autoFast_, u"ButtonAUTO_FAST"}, {&autoStd_, u"BootonAUTO_STD"}}) {
     bind.Required(*ref, name);
   }
-  bind.Required(leak1Label_, u"BOOTLEAK1").Required(visualLabel_, u"BOOTVISUAL");
   return bind.Result();
 }
 
 HResult BootScreen::OnLoaded() {
   HResult hr = BindElements();
   if (platform::Failed(hr)) return hr;
-  const Delegate leak = Delegate::Bind(this, &BootScreen::OnLeakButton);
   const Delegate toggle = Delegate::Bind(this, &BootScreen::OnPageToggle);
-  if (leak_) leak_->Click().Add(leak);
-  if (leak1_) leak1_->Click().Add(leak);
   if (toPage2_) toPage2_->Click().Add(toggle);
   if (toPage1_) toPage1_->Click().Add(toggle);
-  if (leak_) leak_->SetVisibility(Visibility::Collapsed);
+  for (const FunctionButton& f : functions_) {
+    if (f.collapsed) f.button->SetVisibility(Visibility::Collapsed);
+  }
   if (toPage2_) toPage2_->SetVisibility(Visibility::Visible);
-  for (auto& f : functions_) {
-    if (!f.button) continue;
-    const int page = f.page;
-    f.button->Click().Add(Delegate::Make(f.button.get(), [this, page](platform::ui::Element*,
-                                                                      const platform::ui::EventArgs&) {
-      return OnFunctionButton(page);
+  for (const FunctionButton& f : functions_) {
+    const PageId page = f.page;
+    const bool keep = f.keepAutoTestModes;
+    f.button->Click().Add(Delegate::Make(f.button.get(), [this, page, keep](platform::ui::Element*,
+                                                                            const platform::ui::EventArgs&) {
+      return OnFunctionButton(page, keep);
     }));
   }
   if (autoStd_) autoStd_->Click().Add(Delegate::Bind(this, &BootScreen::OnAutoTestButton));
@@ -74,17 +80,13 @@ void BootScreen::StartClockTimer() {
   clockTimerId_.store(platform::ui::SetTimer(host->ContainerWindow(), kClockTimerId, kClockTimerPeriodMs));
 }
 
-HResult BootScreen::OnFunctionButton(int page) {
+HResult BootScreen::OnFunctionButton(PageId page, bool keepAutoTestModes) {
   PlayButtonSound();
-  AutoRunMode.store(false);
-  AutoEditMode.store(false);
+  if (!keepAutoTestModes) {
+    AutoRunMode.store(false);
+    AutoEditMode.store(false);
+  }
   ShowPage(page);
-  return platform::S_OK;
-}
-
-HResult BootScreen::OnLeakButton(platform::ui::Element*, const platform::ui::EventArgs&) {
-  PlayButtonSound();
-  ShowPage(kLeakagePage);
   return platform::S_OK;
 }
 

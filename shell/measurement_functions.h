@@ -2,10 +2,10 @@
 // know of each function, handed in by the function's own folder.
 //
 // A function's folder under measure/ describes it once (its page id, page
-// class, captions, result table and step button) and app/registration.cc
-// registers that description with one line at start-up. The page texts, the
-// auto-test step page and the stored auto tests then walk the registered
-// functions and never name one, the way store/result_rows.h's records are
+// class, captions, result table, step button and function-menu buttons) and
+// app/registration.cc registers that description with one line at start-up.
+// The page texts, the function menu, the auto-test step page and the stored
+// auto tests then walk the registered functions and never name one, the way store/result_rows.h's records are
 // registered by the folder that owns them.
 //
 // Threads: registration runs on the UI thread at start-up, before any page
@@ -17,6 +17,18 @@
 #include "shell/page_ids.h"
 #include "shell/page_texts.h"
 #include "store/function_tables.h"
+
+// A button of the function menu (the boot screen) that opens a function's
+// page, by its x:Name in the menu's layout.
+struct FunctionMenuButton {
+  const char16_t* button = nullptr;
+  // Its caption's text block, bound as a required element with the button;
+  // null where the menu does not look the caption up.
+  const char16_t* label = nullptr;
+  // Bound and wired but collapsed when the menu loads: the function opens
+  // from its other button.
+  bool collapsed = false;
+};
 
 struct MeasurementFunction {
   // The function's page id, which is also its Measurement_Type and the type
@@ -35,6 +47,13 @@ struct MeasurementFunction {
   // to the store (store/function_tables.h).
   store::ResultTableSchema tableSchema = {};
   store::FactoryDefaults factoryDefaults = {};
+  // --- The function menu (boot screen) ---
+  // Its buttons on the function menu, in the order the menu binds them.
+  std::vector<FunctionMenuButton> menuButtons = {};
+  // Choosing it on the menu leaves an auto test's run and edit modes as
+  // they are; every other function's button clears them.
+  bool menuKeepsAutoTestModes = false;
+  // --- end of the function menu ---
 };
 
 // Adds the function, or replaces the one registered under its page id (a

@@ -5,6 +5,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kRpe2WirePage == instrument::kRpe2Wire);
+
 namespace continuity {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -86,6 +90,8 @@ void RegisterRpe2WireFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRpe2WireResults, .place = 6},
       .factoryDefaults = {.write = WriteRpe2WireFactorySettings, .place = 1},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRpe2Wire"}},
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();

@@ -5,6 +5,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kRpe4WirePage == instrument::kRpe4Wire);
+
 namespace continuity {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -78,6 +82,8 @@ void RegisterRpe4WireFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRpe4WireResults, .place = 7},
       .factoryDefaults = {.write = WriteRpe4WireFactorySettings, .place = 2},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRpe4Wire"}},
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();

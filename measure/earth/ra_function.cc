@@ -5,6 +5,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kRaPage == instrument::kRa);
+
 namespace earth {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -45,6 +49,8 @@ void RegisterRaFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRaResults, .place = 16},
       .factoryDefaults = {.write = WriteRaFactorySettings, .place = 11},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRA"}},
   });
   RegisterRaRecordSave();
   RegisterRaRecalledRecord();

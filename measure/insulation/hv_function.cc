@@ -5,6 +5,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kHvPage == instrument::kHvFlash);
+
 namespace insulation {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -72,6 +76,8 @@ void RegisterHvFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateHvFlashResults, .place = 13, .measurementIdOnceReal = true},
       .factoryDefaults = {.write = WriteHvFactorySettings, .place = 7},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonHVFlash"}},
   });
   RegisterHvRecordSave();
   RegisterHvRecalledRecord();

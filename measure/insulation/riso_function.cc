@@ -5,6 +5,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kRisoPage == instrument::kRiso);
+
 namespace insulation {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -54,6 +58,8 @@ void RegisterRisoFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRisoResults, .place = 10},
       .factoryDefaults = {.write = WriteRisoFactorySettings, .place = 4},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRiso"}},
   });
   RegisterRisoRecordSave();
   RegisterRisoRecalledRecord();

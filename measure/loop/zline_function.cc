@@ -5,6 +5,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kLoopPage == instrument::kZline);
+
 namespace loop {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -86,6 +90,8 @@ void RegisterZlineFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateZlineResults, .place = 11},
       .factoryDefaults = {.write = WriteLoopFactorySettings, .place = 5},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonZLineLopp"}},
   });
   RegisterZlineRecordSave();
   RegisterZlineRecalledRecord();

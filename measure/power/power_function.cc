@@ -5,6 +5,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kPowerPage == instrument::kPower);
+
 namespace power {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -67,6 +71,8 @@ void RegisterPowerFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreatePowerResults, .place = 14},
       .factoryDefaults = {.write = WritePowerFactorySettings, .place = 8},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonP_U_Isoc"}},
   });
   RegisterPowerRecordSave();
   RegisterPowerRecalledRecord();

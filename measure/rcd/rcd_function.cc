@@ -5,6 +5,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kRcdPage == instrument::kRcd);
+
 namespace rcd {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -66,6 +70,8 @@ void RegisterRcdFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRcdResults, .place = 8},
       .factoryDefaults = {.write = WriteRcdFactorySettings, .place = 3},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonRCD"}},
   });
   RegisterRcdRecordSave();
   RegisterRcdRecalledRecord();

@@ -6,6 +6,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kClampPage == instrument::kClamp);
+
 namespace supply {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -50,6 +54,8 @@ void RegisterClampFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateClampResults, .place = 15},
       .factoryDefaults = {.write = WriteClampFactorySettings, .place = 9},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonILeakClamp"}},
   });
   RegisterClampRecordSave();
   RegisterClampRecalledRecord();

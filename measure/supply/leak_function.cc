@@ -6,6 +6,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kLeakagePage == instrument::kLeak);
+
 namespace supply {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -57,6 +61,11 @@ void RegisterLeakFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateLeakResults, .place = 23, .clearedWithMemory = false},
       .factoryDefaults = {.write = WriteLeakFactorySettings, .place = 26},
+      // The function menu: leakage opens from the menu's second panel only,
+      // and its button there leaves an auto test's modes on.
+      .menuButtons = {{.button = u"ButtonILeak", .collapsed = true},
+                      {.button = u"ButtonILeak1", .label = u"BOOTLEAK1"}},
+      .menuKeepsAutoTestModes = true,
   });
   RegisterLeakRecordSave();
   RegisterLeakRecalledRecord();

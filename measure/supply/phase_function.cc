@@ -6,6 +6,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kPhasePage == instrument::kPhase);
+
 namespace supply {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -44,6 +48,8 @@ void RegisterPhaseFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreatePhaseRotResults, .place = 9},
       .factoryDefaults = {.write = WritePhaseFactorySettings, .place = 10},
+      // The function menu.
+      .menuButtons = {{.button = u"Button3PRot"}},
   });
   RegisterPhaseRecordSave();
   RegisterPhaseRecalledRecord();

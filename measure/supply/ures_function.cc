@@ -6,6 +6,10 @@
 #include "store/function_tables.h"
 #include "store/settings.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kUresPage == instrument::kUres);
+
 namespace supply {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -62,6 +66,8 @@ void RegisterUresFunction() {
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateUresResults, .place = 12},
       .factoryDefaults = {.write = WriteUresFactorySettings, .place = 6},
+      // The function menu.
+      .menuButtons = {{.button = u"ButtonUresTres"}},
   });
   RegisterUresRecordSave();
   RegisterUresRecalledRecord();

@@ -4,6 +4,10 @@
 #include "shell/measurement_functions.h"
 #include "store/function_tables.h"
 
+// The instrument's function row carries this function's number too.
+#include "instrument/function_rows.h"
+static_assert(kVisualInspectionPage == instrument::kVisualInspection);
+
 namespace visual {
 
 // ---- The stored part: the result table and the page's factory settings.
@@ -42,6 +46,8 @@ void RegisterVisualFunction() {
       .stepCaption = u"BOOTVISUAL",
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateVisualInspResults, .place = 18, .createdOnUpgrade = true},
+      // The function menu.
+      .menuButtons = {{.button = u"BootonVisual", .label = u"BOOTVISUAL"}},
   });
   RegisterVisualRecordSave();
   RegisterVisualRecalledRecord();

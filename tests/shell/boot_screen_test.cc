@@ -1,5 +1,6 @@
 #include "shell/boot_screen.h"
 
+#include "shell/measurement_functions.h"
 #include "tests/shell/overlays_fixture.h"
 
 namespace overlays_test {
@@ -9,6 +10,8 @@ class BootScreenTest : public OverlayTest {
  protected:
   void SetUp() override {
     OverlayTest::SetUp();
+    // Start-up registers the functions before it creates the menu.
+    RegisterMeasurementFunctions();
     boot_ = Create<BootScreen>(u"BootScreen");
     ASSERT_NE(boot_, nullptr);
     SetPage(kBootScreenPage, boot_);
@@ -17,6 +20,7 @@ class BootScreenTest : public OverlayTest {
   }
   void TearDown() override {
     boot_.reset();
+    RegisterMeasurementFunctions();
     OverlayTest::TearDown();
   }
   void Click(const char16_t* name) {
@@ -121,6 +125,25 @@ TEST_F(BootScreenTest, EveryButtonAndTwoLabelsAreRequired) {
   platform::HResult hr = platform::S_OK;
   EXPECT_EQ(Create<BootScreen>(u"BootScreen", 258, &hr), nullptr);
   EXPECT_EQ(hr, platform::E_FAIL);
+}
+
+// The menu binds what the registered functions name as required: a function
+// whose button or caption the layout lacks fails the menu with a load error
+// naming the element, rather than leaving a button that opens nothing.
+TEST_F(BootScreenTest, ARegisteredFunctionsButtonOrCaptionMissingFromTheLayoutFailsTheMenu) {
+  struct Case {
+    FunctionMenuButton button;
+    const char* named;
+  };
+  for (const Case& c : {Case{{.button = u"ButtonRisoGone"}, "ButtonRisoGone"},
+                        Case{{.button = u"ButtonRiso", .label = u"BOOTRISOGONE"}, "BOOTRISOGONE"}}) {
+    SCOPED_TRACE(c.named);
+    RegisterMeasurementFunction({.pageId = 3, .pageClass = u"RisoUI", .pageTexts = {}, .menuButtons = {c.button}});
+    platform::HResult hr = platform::S_OK;
+    EXPECT_EQ(Create<BootScreen>(u"BootScreen", 106, &hr), nullptr);
+    EXPECT_EQ(hr, platform::E_FAIL);
+    EXPECT_NE(platform::ui::LastLoadError().find(c.named), std::string::npos) << platform::ui::LastLoadError();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The registered measurement functions fill the shared tables: a function's
 // page texts join the language walk at its page's place, its result table
 // is the one the stored auto tests copy, and its step button joins the
-// auto-test step page.
+// auto-test step page. A function's page id agrees with the instrument's
+// row and the class catalogue, which carry the same number.
 #include "shell/measurement_functions.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include "app/registration.h"
 #include "autotest/select_step.h"
+#include "instrument/function_rows.h"
+#include "platform/core/text.h"
 #include "store/auto_test_save.h"
 
 namespace {
@@ -81,6 +84,23 @@ TEST_F(MeasurementFunctionsTest, TheProgramsFunctionsSitInTheLanguageWalk) {
   std::vector<int> types;
   for (const AUTOSelectStep::FunctionButton& b : AUTOSelectStep::FunctionButtons()) types.push_back(b.type);
   EXPECT_EQ(types, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50}));
+}
+
+// The instrument's function rows and the class catalogue number the
+// functions on their own: a row or a catalogue entry that drifted from the
+// registered function would send the board's lines, or the page table's
+// slot, to another function's page.
+TEST_F(MeasurementFunctionsTest, EveryFunctionsPageIdIsItsInstrumentRowAndItsCataloguePage) {
+  for (const MeasurementFunction& f : MeasurementFunctions()) {
+    SCOPED_TRACE(platform::WideToUtf8(f.pageClass));
+    EXPECT_EQ(instrument::FunctionRowFor(f.pageId).function, f.pageId) << "no instrument row of its page id";
+    const ControlInfo* info = FindControlInfo(f.pageClass);
+    ASSERT_NE(info, nullptr) << "its page class is not in the catalogue";
+    EXPECT_EQ(info->pageId, f.pageId);
+  }
+  for (const instrument::FunctionRow& row : instrument::FunctionRows()) {
+    EXPECT_NE(FindMeasurementFunction(row.function), nullptr) << "the row of " << row.function << " has no function";
+  }
 }
 
 }  // namespace
