@@ -110,8 +110,9 @@ TEST_F(BluetoothTest, ModuleDialogueStepByStep) {
   for (const Step& s : steps) {
     ASSERT_NO_FATAL_FAILURE(Feed(s.module));
     expected += s.answer;
-    EXPECT_EQ(ModuleReady.load(), s.ready) << "after " << s.module;
-    EXPECT_EQ(ModuleSetupStep.load(), s.step) << "after " << s.module;
+    // The read is logged before the receiver takes it: the state follows.
+    EXPECT_TRUE(WaitFor([&] { return ModuleReady.load() == s.ready && ModuleSetupStep.load() == s.step; }))
+        << "after " << s.module << ": ready " << ModuleReady.load() << ", step " << ModuleSetupStep.load();
   }
   // The last "Z" is answered after everything before it: what came is final.
   EXPECT_EQ(peer_.ReadExactly(expected.size(), 5000), expected);
