@@ -52,6 +52,29 @@ class HardKeysTest : public KeyTest {
     return r;
   }
 
+  // START on the AUTO menu, whose key shows the step's page and keeps the
+  // poll busy for `busyMs` more, then a START tapped at once: the step
+  // starts, once.
+  void ExpectTheStepStartedByATapRightAfterItsPageShows(std::uint32_t busyMs) {
+    KeyAnswers autoMenu;
+    autoMenu.startKey = [busyMs](UserControl&) {
+      Show(2);
+      if (busyMs > 0) platform::Sleep(busyMs);
+    };
+    AddPage(kAutoMenuPage, autoMenu);
+    AddPage(2);
+    RecordRun(2);
+    Show(kAutoMenuPage);
+    AutoRunMode = true;
+    Construct();
+    Polls(2);
+    ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
+    ASSERT_EQ(CurrentPageId.load(), 2) << "START on the AUTO menu never showed the step's page";
+    ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
+    Polls(40);  // the pause before an RPE start in an AUTO run
+    EXPECT_EQ(calls_->list, std::vector<std::string>{"start 2"});
+  }
+
   platform::VirtualClock clock_;
   std::unique_ptr<HardKeys> keys_;
 };
@@ -109,43 +132,14 @@ TEST_F(HardKeysTest, AHeldKeyGivesOnePress) {
 // any poll saw it up, so the poll read one held key. A tap now leaves the key
 // up for longer than a poll, and the second tap starts the step.
 TEST_F(HardKeysTest, AStartTappedRightAfterTheOneThatShowedTheStepsPageStartsIt) {
-  KeyAnswers autoMenu;
-  autoMenu.startKey = [](UserControl&) { Show(2); };
-  AddPage(kAutoMenuPage, autoMenu);
-  AddPage(2);
-  RecordRun(2);
-  Show(kAutoMenuPage);
-  AutoRunMode = true;
-  Construct();
-  Polls(2);
-  ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
-  ASSERT_EQ(CurrentPageId.load(), 2) << "START on the AUTO menu never showed the step's page";
-  ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
-  Polls(40);  // the pause before an RPE start in an AUTO run
-  EXPECT_EQ(calls_->list, std::vector<std::string>{"start 2"});
+  ExpectTheStepStartedByATapRightAfterItsPageShows(0);
 }
 
 // A tap while the poll was still busy with the key before (the step's page
 // loading, long on a loaded machine) was never seen: it went down and up
 // between two looks. A tap now holds the key until the poll has read it.
 TEST_F(HardKeysTest, ATapWhileThePollIsBusyWithTheKeyBeforeIsTaken) {
-  KeyAnswers autoMenu;
-  autoMenu.startKey = [](UserControl&) {
-    Show(2);
-    platform::Sleep(20 * platform::kKeyTapMs);
-  };
-  AddPage(kAutoMenuPage, autoMenu);
-  AddPage(2);
-  RecordRun(2);
-  Show(kAutoMenuPage);
-  AutoRunMode = true;
-  Construct();
-  Polls(2);
-  ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
-  ASSERT_EQ(CurrentPageId.load(), 2) << "START on the AUTO menu never showed the step's page";
-  ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
-  Polls(40);  // the pause before an RPE start in an AUTO run
-  EXPECT_EQ(calls_->list, std::vector<std::string>{"start 2"});
+  ExpectTheStepStartedByATapRightAfterItsPageShows(20 * platform::kKeyTapMs);
 }
 
 TEST_F(HardKeysTest, EachPinReachesItsKey) {
