@@ -44,7 +44,10 @@ class AutoStepParams {
   static constexpr int kNoType = -1;
 
   AutoStepParams() = default;
-  template <AutoStepParameterSet P>
+  // The holder itself is ruled out first: asking whether it is a parameter
+  // set would ask whether it is copyable, which asks this constructor again.
+  template <class P>
+    requires(!std::same_as<P, AutoStepParams>) && AutoStepParameterSet<P>
   AutoStepParams(P params)  // NOLINT(google-explicit-constructor): a set is handed on as any step's
       : held_(std::make_unique<Held<P>>(std::move(params))) {}
   AutoStepParams(const AutoStepParams& other) : held_(other.held_ ? other.held_->Clone() : nullptr) {}
