@@ -23,9 +23,9 @@ constexpr char16_t kImage[] = u"RaImage";
 constexpr char16_t kNominalCurrentTab[] = u"RaNominalCurrentTab";
 
 void BindRaElements(RecallElementBinder& bind) {
-  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
       .Required<platform::ui::Image>(kImage, kRecallHideOnClear | kRecallHideEachRecord)
-      .Optional<platform::ui::RadioButton>(kNominalCurrentTab, kRecallHideOnClear);
+      .Required<platform::ui::RadioButton>(kNominalCurrentTab, kRecallHideOnClear);
 }
 
 // ---- Earth resistance (type 10) ----------------------------------------------------------------

@@ -158,11 +158,12 @@ class RecordingBoard {
 };
 
 // One test's edit of a XAML resource: each Replace starts again from the
-// original and replaces the first `from`; Restore (in TearDown, while the
-// runtime is up) puts the original back.
+// original and replaces the first `from` of each of its edits; Restore (in
+// TearDown, while the runtime is up) puts the original back.
 class XamlEdit {
  public:
-  void Replace(std::uint16_t xamlId, const std::string& from, const std::string& to) {
+  using Edits = std::vector<std::pair<std::string, std::string>>;
+  void Replace(std::uint16_t xamlId, const Edits& edits) {
     using platform::ui::ResourceType;
     auto original = platform::ui::FindResource(platform::ui::ProgramModule(), ResourceType::Xaml, xamlId);
     ASSERT_TRUE(original);
@@ -172,16 +173,24 @@ class XamlEdit {
       savedFile_ = original->fileName;
     }
     std::string text = savedBytes_;
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
+    for (const auto& [from, to] : edits) {
+      const auto at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    }
     platform::ui::AddResource(ResourceType::Xaml, xamlId, text, savedFile_);
   }
+  void Replace(std::uint16_t xamlId, const std::string& from, const std::string& to) {
+    Replace(xamlId, Edits{{from, to}});
+  }
   // The XAML of a registered class.
-  void Replace(std::u16string_view className, const std::string& from, const std::string& to) {
+  void Replace(std::u16string_view className, const Edits& edits) {
     const ControlInfo* info = FindControlInfo(className);
     ASSERT_NE(info, nullptr);
-    Replace(info->xamlId, from, to);
+    Replace(info->xamlId, edits);
+  }
+  void Replace(std::u16string_view className, const std::string& from, const std::string& to) {
+    Replace(className, Edits{{from, to}});
   }
   void Restore() {
     if (savedBytes_.empty()) return;

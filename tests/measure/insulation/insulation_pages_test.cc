@@ -158,13 +158,13 @@ TEST_F(InsulationPagesTest, EachRequiredElementMissingFailsTheLoadAndOptionalOne
       {u"RisoUI", "RISOVoltage", true},      {u"RisoUI", "RisoLimit", true},
       {u"RisoUI", "resulticon", false},      {u"RisoUI", "RISO1000V", true},
       {u"RisoUI", "TimerButtonButton", true}, {u"RisoUI", "RampingText", false},
-      {u"RisoUI", "Header2", false},         {u"RisoUI", "UisoNim", false},
-      {u"RisoUI", "AUTOComplete", false},    {u"RisoUI", "statusicon", false},
+      {u"RisoUI", "Header2", true},         {u"RisoUI", "UisoNim", true},
+      {u"RisoUI", "AUTOComplete", true},    {u"RisoUI", "statusicon", true},
       {u"HVFlashUI", "Ramp50Button", true},  {u"HVFlashUI", "HVLimit", true},
       {u"HVFlashUI", "EnterPasswordGrid", true}, {u"HVFlashUI", "Key7", true},
       {u"HVFlashUI", "probe3", true},        {u"HVFlashUI", "MessageNo", true},
       {u"HVFlashUI", "AppCurrentOverRange", true}, {u"HVFlashUI", "OstanekTexta", true},
-      {u"HVFlashUI", "Header3", false},      {u"HVFlashUI", "IAPPT", false},
+      {u"HVFlashUI", "Header3", true},      {u"HVFlashUI", "IAPPT", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.element));
@@ -255,8 +255,9 @@ TEST_F(InsulationPagesTest, RisoVerdictOnTheResultIcon) {
 // icon, which it can do without: it now loads and runs, the verdict in the
 // result box.
 TEST_F(InsulationPagesTest, RisoRunsWithoutThePhaseLineAndTheResultIcon) {
-  ASSERT_NO_FATAL_FAILURE(EditXaml(u"RisoUI", "x:Name=\"RampingText\"", "x:Name=\"RampingTextGone\""));
-  ASSERT_NO_FATAL_FAILURE(EditXaml(u"RisoUI", "x:Name=\"resulticon\"", "x:Name=\"resulticonGone\""));
+  // Both in one edit: each edit starts again from the program's layout.
+  ASSERT_NO_FATAL_FAILURE(xaml_.Replace(u"RisoUI", {{"x:Name=\"RampingText\"", "x:Name=\"RampingTextGone\""},
+                                                    {"x:Name=\"resulticon\"", "x:Name=\"resulticonGone\""}}));
   LoadRiso();
   ASSERT_TRUE(riso_);
   for (const int mode : {0, 1, 2, 3}) {
