@@ -214,66 +214,21 @@ void HVFlashUI::OnReading(const instrument::BoardMessage& message) {
 
 void HVFlashUI::OnBoardMessage(const instrument::BoardMessage& message) {
   SelectMeasurementTab();
-  instrument::MeasurementRun& run = instrument::Run();
   switch (message.GetCode()) {
     case 99: PlayButtonSound(); break;
-    case 700:
-      Failed = true;
-      Tripped = true;
-      ResultOverride = 0.0f;
-      HasResultOverride = true;
-      instrument::KillNoAnswerTimer();
-      if (mode_ != kHvPulse) instrument::StartStopMeasurementThread();
-      break;
-    case 710:
-      Failed = false;
-      Tripped = false;
-      ResultOverride = 1.0f;
-      HasResultOverride = true;
-      instrument::KillNoAnswerTimer();
-      if (mode_ != kHvPulse) instrument::StartStopMeasurementThread();
-      break;
-    case 701:
-      instrument::StopMeasurement();
-      OnMeasurementEnded();
-      AlarmShown = true;
-      SetSpeaker(true);
-      KeysIgnored = true;
-      DisableTabs();
-      ShowCodeWarning(204, false);
-      StartHvWarningSound();
-      SetIndicatorOn(2);
-      statusIcon_->HideWaitAndDanger();
-      break;
-    case 702:
-      if (run.Indicator2On) break;
-      if (mode_ == kHvRamp75 || mode_ == kHvRamp50) {
-        ResetTimerProgress();
-        instrument::StartTimeoutTimer(GetTimerValue());
-        instrument::StartPageRefresh();
-      } else if (mode_ == kHvPulse) {
-        instrument::StartTimeoutTimer(kPulseTimeoutSeconds);
-      }
-      run.Indicator2On = true;
-      break;
+    case 700: OnVerdict(true); break;
+    case 710: OnVerdict(false); break;
+    case 701: OnAlarm(); break;
+    case 702: OnVoltageReached(); break;
     case 703:
       ShowCodeWarning(207, true);
       instrument::StartStopMeasurementThread();
       break;
     case 704: voltageField_.SetValue(message.GetFloatValue(), false); break;
-    case 705:
-    case 706: {
-      const int wanted = message.GetCode() == 705 ? kHvApparent : kHvReal;
-      if (characteristic_ != wanted) break;
-      char16_t buffer[64];
-      std::u16string limit = limit_->GetValueText(buffer, 64);
-      limit = limit.substr(0, limit.find(u' '));
-      box_->SetText(u">" + limit);
-      box_->ShowFail();
-      break;
-    }
+    case 705: ShowLimitExceeded(kHvApparent); break;
+    case 706: ShowLimitExceeded(kHvReal); break;
     case 780:
-      run.StopAcknowledged = true;
+      instrument::Run().StopAcknowledged = true;
       if (mode_ == kHvPulse) instrument::StartStopMeasurementThread();
       break;
     case 798:
@@ -286,6 +241,55 @@ void HVFlashUI::OnBoardMessage(const instrument::BoardMessage& message) {
       break;
     default: break;
   }
+}
+
+// 700 (tripped) and 710 (passed) decide the result; a pulse run stops on
+// the board's 780 instead of here.
+void HVFlashUI::OnVerdict(bool tripped) {
+  Failed = tripped;
+  Tripped = tripped;
+  ResultOverride = tripped ? 0.0f : 1.0f;
+  HasResultOverride = true;
+  instrument::KillNoAnswerTimer();
+  if (mode_ != kHvPulse) instrument::StartStopMeasurementThread();
+}
+
+void HVFlashUI::OnAlarm() {
+  instrument::StopMeasurement();
+  OnMeasurementEnded();
+  AlarmShown = true;
+  SetSpeaker(true);
+  KeysIgnored = true;
+  DisableTabs();
+  ShowCodeWarning(204, false);
+  StartHvWarningSound();
+  SetIndicatorOn(2);
+  statusIcon_->HideWaitAndDanger();
+}
+
+// The first 702 of a run: the test voltage stands, so the run's time starts.
+void HVFlashUI::OnVoltageReached() {
+  instrument::MeasurementRun& run = instrument::Run();
+  if (run.Indicator2On) return;
+  if (mode_ == kHvRamp75 || mode_ == kHvRamp50) {
+    ResetTimerProgress();
+    instrument::StartTimeoutTimer(GetTimerValue());
+    instrument::StartPageRefresh();
+  } else if (mode_ == kHvPulse) {
+    instrument::StartTimeoutTimer(kPulseTimeoutSeconds);
+  }
+  run.Indicator2On = true;
+}
+
+// The current of the shown characteristic went over the limit: the box
+// shows ">" and the limit, as a failure.
+void HVFlashUI::ShowLimitExceeded(int characteristic) {
+  if (characteristic_ != characteristic) return;
+  char16_t buffer[64];
+  std::u16string limit = limit_->GetValueText(buffer, 64);
+  limit = limit.substr(0, limit.find(u' '));
+  box_->SetText(u">" + limit);
+  box_->ShowFail();
 }
 
 void HVFlashUI::OnMeasurementEnded() {

@@ -211,6 +211,11 @@ class HVFlashUI : public MeasurementPage {
   ValueField& SecondCurrent() { return secondCurrent_; }
 
  private:
+  // The board codes of OnBoardMessage that take more than a line.
+  void OnVerdict(bool tripped);
+  void OnAlarm();
+  void OnVoltageReached();
+  void ShowLimitExceeded(int characteristic);
   // The steps of OnLoaded, in its order.
   void BindHandlers();
   void SetUpTimerButtons();
