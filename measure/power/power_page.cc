@@ -551,6 +551,8 @@ void PUIsocUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
   ShowMeasurementTab();
 }
 
+void PUIsocUI::OnAutoStepRunLoaded() { ShowElement(maxIndicator_, false); }
+
 void PUIsocUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps([this] { EnableButtons(); }), newStep_, [this] {
     std::shared_ptr<AutoStep> step;
