@@ -32,6 +32,7 @@ HResult MainPage::OnLoaded() {
 #include "shell/board_link.h"
 #include "shell/brushes.h"
 #include "shell/hard_keys.h"
+#include "shell/measurement_functions.h"
 #include "shell/page_switch.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
@@ -149,12 +150,16 @@ void SpeakerBySoundSetting() {
   }
 }
 
-// The function a start shows for the stored last function (SettingID 33): a
-// value no function page has, a new device's 55 among them, starts on RPE
-// 2-wire.
+// The function a start shows for the stored last function (SettingID 33):
+// the auto-test menu or a registered function's page; a value no function
+// page has, a new device's 55 among them, starts on the function that
+// declares itself a new device's start.
 int StartFunction(int stored) {
-  if (stored == kAutoMenuPage || stored == kVisualInspectionPage) return stored;
-  return stored >= 1 && stored <= 12 ? stored : 1;
+  if (stored == kAutoMenuPage || FindMeasurementFunction(stored)) return stored;
+  for (const MeasurementFunction& function : MeasurementFunctions()) {
+    if (function.startsANewDevice) return function.pageId;
+  }
+  return stored;
 }
 
 // The first page shown stores itself as the last function. Where the start

@@ -11,6 +11,7 @@
 #include "autotest/edit_questions.h"
 #include "platform/core/clock.h"
 #include "shell/auto_run.h"
+#include "shell/measurement_functions.h"
 #include "shell/messages.h"
 #include "shell/sounds.h"
 #include "store/auto_tests.h"
@@ -261,13 +262,14 @@ void AUTOMenu::OnViewEditStep() {
   auto load = [&] {
     if (Ref<ShellPage> page = GetShellPage(s.type)) page->LoadAutoStep(step, editable);
   };
-  if (s.type >= 1 && s.type <= 12) {
-    ShowPage(s.type);
-    load();
-  } else if (s.type == kVisualInspectionPage) {
-    // The visual inspection shows what it loaded: it loads first.
+  const MeasurementFunction* function = FindMeasurementFunction(s.type);
+  if (!function) return;
+  if (function->loadsEditedStepBeforeShow) {
     load();
     ShowPage(s.type);
+  } else {
+    ShowPage(s.type);
+    load();
   }
 }
 

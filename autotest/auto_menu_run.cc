@@ -22,6 +22,7 @@
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
 #include "shell/auto_run.h"
+#include "shell/measurement_functions.h"
 #include "shell/messages.h"
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
@@ -65,7 +66,6 @@ constexpr int kMaxOpenRuns = 8;
 // The waits of a step's save, on the thread that ended the measurement.
 constexpr std::uint32_t kBeforeStepSaveMs = 500;
 constexpr std::uint32_t kAfterSavingMessageMs = 20;
-constexpr std::uint32_t kVisualInspectionWaitMs = 100;
 
 // The stored-measurement counter's warnings while a step is saved.
 constexpr double kCounterNearEnd = 949.05;
@@ -73,13 +73,9 @@ constexpr int kCounterEnd = 999;
 constexpr std::uint32_t kNearEndWaitMs = 1000;
 constexpr std::uint32_t kAtEndWaitMs = 2000;
 
-// The pages a step's save does not stop afterwards: the power, phase
-// rotation and visual inspection pages end their runs themselves.
-bool StopsAfterStepSave(int page) {
-  return page != kPowerPage && page != kPhasePage && page != kVisualInspectionPage;
-}
-
-bool IsStepPage(int type) { return (type >= 1 && type <= 12) || type == kVisualInspectionPage; }
+// A step's type is the page id of a registered function; any other type
+// has no page that runs it.
+bool IsStepPage(int type) { return FindMeasurementFunction(type) != nullptr; }
 
 // A language text with its one "%d" replaced by the number; any other '%'
 // is kept as it is.
@@ -287,8 +283,7 @@ void AUTOMenu::RunCurrentStep() {
   const Ref<ShellPage> page = GetShellPage(static_cast<PageId>(type));
   if (!page) return;
   page->LoadAutoStep(step, false);
-  // The power page's maximum marker belongs to a stand-alone run.
-  if (type == kPowerPage) ShowElement(page->FindName<Element>(u"MaxInidicator"), false);
+  page->OnAutoStepRunLoaded();
 }
 
 void AUTOMenu::ShowSavingMessage() {
@@ -313,7 +308,8 @@ void AUTOMenu::ShowSavingMessage() {
 void AUTOMenu::SaveStepResult() {
   platform::Sleep(kBeforeStepSaveMs);
   const int id = CurrentPageId.load();
-  if (!IsStepPage(id)) return;
+  const MeasurementFunction* function = FindMeasurementFunction(id);
+  if (!function) return;
   const PageId pageId = static_cast<PageId>(id);
   const Ref<ShellPage> page = GetShellPage(pageId);
   if (!page) return;
@@ -323,9 +319,9 @@ void AUTOMenu::SaveStepResult() {
     ShowSavingMessage();
     platform::Sleep(kAfterSavingMessageMs);
   }
-  if (id == kVisualInspectionPage) platform::Sleep(kVisualInspectionWaitMs);
+  if (function->stepSaveWaitMs) platform::Sleep(function->stepSaveWaitMs);
   page->SaveResultFor(std::shared_ptr<Customer>(LoadAutoCustomer()));
-  if (hasValue() && StopsAfterStepSave(id)) {
+  if (hasValue() && !function->endsOwnRunAfterStepSave) {
     if (const std::uint32_t delay = page->PageTraits().autoStepStopDelayMs) platform::Sleep(delay);
     page->StopPageMeasurement();
   }

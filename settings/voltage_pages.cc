@@ -1,6 +1,7 @@
 #include "settings/voltage_pages.h"
 
 #include "settings/page_record.h"
+#include "shell/measurement_functions.h"
 #include "shell/page_ids.h"
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
@@ -14,13 +15,12 @@ using platform::ui::Ref;
 
 namespace {
 
-// The earth-resistance page (10) and the RCD page (8) show the contact
-// voltage limit in their `UcLimit` text block.
-constexpr PageId kUcLimitPages[] = {kRaPage, kRcdPage};
-
+// The pages of the functions that show the contact voltage limit, in their
+// `UcLimit` text block.
 void ShowUcLimit(int textId) {
-  for (PageId id : kUcLimitPages) {
-    Ref<platform::ui::UserControl> page = GetPage(id);
+  for (const MeasurementFunction& function : MeasurementFunctions()) {
+    if (!function.showsContactVoltageLimit) continue;
+    Ref<platform::ui::UserControl> page = GetPage(function.pageId);
     if (!page) continue;
     if (auto block = page->FindName<platform::ui::TextBlock>(u"UcLimit")) block->SetText(GetText2(textId));
   }

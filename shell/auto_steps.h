@@ -53,11 +53,6 @@ class AutoStep {
     Write(AutoStepParams{params});
   }
 
-  // Until the power page reads and writes its set through ReadParams and
-  // WriteParams.
-  bool ReadPowerParams(PowerStepParams& p) const { return ReadParams(p); }
-  void WritePowerParams(const PowerStepParams& p) const { WriteParams(p); }
-
  private:
   int id_ = 0;
   int type_ = 0;

@@ -12,6 +12,7 @@
 // is created; the look-ups are safe from any thread once it is done.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "shell/page_ids.h"
@@ -54,6 +55,25 @@ struct MeasurementFunction {
   // they are; every other function's button clears them.
   bool menuKeepsAutoTestModes = false;
   // --- end of the function menu ---
+
+  // ---- Its auto-test steps ----
+  // A step's save leaves the page's run alone: the page ends its run
+  // itself. Every other step's run is stopped once its result is saved.
+  bool endsOwnRunAfterStepSave = false;
+  // A step's save waits this much longer (ms) before the page stores its
+  // result.
+  std::uint32_t stepSaveWaitMs = 0;
+  // An edited step is loaded before its page is shown, for the page shows
+  // what it loaded; every other page is shown first and then loaded.
+  bool loadsEditedStepBeforeShow = false;
+
+  // ---- Start-up and settings ----
+  // A device whose stored last function is no registered function's (a new
+  // device stores 55) starts on this function's page.
+  bool startsANewDevice = false;
+  // Its page shows the contact voltage limit in its `UcLimit` text block,
+  // which a change of the contact voltage rewrites.
+  bool showsContactVoltageLimit = false;
 };
 
 // Adds the function, or replaces the one registered under its page id (a

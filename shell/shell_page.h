@@ -285,6 +285,9 @@ class ShellPage : public platform::ui::UserControl {
   virtual void BuildAutoResultTexts(const AutoStep& /*step*/, const AutoResultRow& /*row*/) {}
   virtual void BeginAutoStepCreation() {}
   virtual std::optional<AutoStepParams> CurrentStepParams() { return std::nullopt; }
+  // A running auto test loaded its step into the page (after LoadAutoStep):
+  // the page puts away what belongs to a stand-alone run only.
+  virtual void OnAutoStepRunLoaded() {}
   // The page's controls locked for a run are enabled again after a step.
   virtual void EnableAfterAutoStep() {}
   // The page's CompleteAutoStep: Enter while an auto test is built.

@@ -180,6 +180,3 @@ std::optional<std::u16string> ReadStepSlotLabel(int stepId, int floatSlot);
 inline bool StepSelectionInRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 }  // namespace store
-
-// Until the power page includes its own parameter set.
-#include "store/power_step_params.h"

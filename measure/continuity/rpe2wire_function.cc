@@ -92,6 +92,8 @@ void RegisterRpe2WireFunction() {
       .factoryDefaults = {.write = WriteRpe2WireFactorySettings, .place = 1},
       // The function menu.
       .menuButtons = {{.button = u"ButtonRpe2Wire"}},
+      // A new device starts here.
+      .startsANewDevice = true,
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();

@@ -51,6 +51,7 @@ void RegisterRaFunction() {
       .factoryDefaults = {.write = WriteRaFactorySettings, .place = 11},
       // The function menu.
       .menuButtons = {{.button = u"ButtonRA"}},
+      .showsContactVoltageLimit = true,
   });
   RegisterRaRecordSave();
   RegisterRaRecalledRecord();

@@ -73,6 +73,8 @@ void RegisterPowerFunction() {
       .factoryDefaults = {.write = WritePowerFactorySettings, .place = 8},
       // The function menu.
       .menuButtons = {{.button = u"ButtonP_U_Isoc"}},
+      // The auto test: the page ends its step's run itself.
+      .endsOwnRunAfterStepSave = true,
   });
   RegisterPowerRecordSave();
   RegisterPowerRecalledRecord();

@@ -9,6 +9,7 @@
 #include "controls/tab_wiring.h"
 #include "instrument/run_control.h"
 #include "measure/power/power_results.h"
+#include "measure/power/power_step_params.h"
 #include "shell/auto_run.h"
 #include "shell/auto_step_page.h"
 #include "shell/date_time.h"
@@ -527,7 +528,7 @@ void PUIsocUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
     autoStep_ = step;
   }
   PowerStepParams params;
-  if (step && step->ReadPowerParams(params)) {
+  if (step && step->ReadParams(params)) {
     SetMode(params.mode);
     SetPolarity(params.polarity);
     ApplyPolarityButtons();
@@ -549,6 +550,8 @@ void PUIsocUI::LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) {
       [this] { DisableButtons(); });
   ShowMeasurementTab();
 }
+
+void PUIsocUI::OnAutoStepRunLoaded() { ShowElement(maxIndicator_, false); }
 
 void PUIsocUI::CompleteAutoStep() {
   FinishAutoStep(AutoSteps([this] { EnableButtons(); }), newStep_, [this] {
@@ -576,7 +579,7 @@ std::optional<AutoStepParams> PUIsocUI::CurrentStepParams() {
 void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) {
   PowerStepParams params;
   int timeSeconds = GetTimerSeconds();
-  if (step.ReadPowerParams(params)) {
+  if (step.ReadParams(params)) {
     SetMode(params.mode);
     SetPolarity(params.polarity);
     powerLimit_->SelectPreset(params.limitPreset);

@@ -126,6 +126,9 @@ class PUIsocUI : public MeasurementPage {
   bool OnExitKey();
   void BeginAutoStepCreation() override;
   void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override;
+  // The maximum marker belongs to a stand-alone run: an auto test's run
+  // keeps it hidden.
+  void OnAutoStepRunLoaded() override;
   void CompleteAutoStep() override;
   void BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row) override;
   // The page's parameters as a step stores them.

@@ -72,6 +72,7 @@ void RegisterRcdFunction() {
       .factoryDefaults = {.write = WriteRcdFactorySettings, .place = 3},
       // The function menu.
       .menuButtons = {{.button = u"ButtonRCD"}},
+      .showsContactVoltageLimit = true,
   });
   RegisterRcdRecordSave();
   RegisterRcdRecalledRecord();

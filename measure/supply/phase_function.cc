@@ -50,6 +50,8 @@ void RegisterPhaseFunction() {
       .factoryDefaults = {.write = WritePhaseFactorySettings, .place = 10},
       // The function menu.
       .menuButtons = {{.button = u"Button3PRot"}},
+      // The auto test: the page ends its step's run itself.
+      .endsOwnRunAfterStepSave = true,
   });
   RegisterPhaseRecordSave();
   RegisterPhaseRecalledRecord();

@@ -48,6 +48,12 @@ void RegisterVisualFunction() {
       .tableSchema = {.create = kCreateVisualInspResults, .place = 18, .createdOnUpgrade = true},
       // The function menu.
       .menuButtons = {{.button = u"BootonVisual", .label = u"BOOTVISUAL"}},
+      // The auto test: the inspection has no board run to stop; its step's
+      // save waits 100 ms more, and an edited step is loaded before the page
+      // shows it.
+      .endsOwnRunAfterStepSave = true,
+      .stepSaveWaitMs = 100,
+      .loadsEditedStepBeforeShow = true,
   });
   RegisterVisualRecordSave();
   RegisterVisualRecalledRecord();

@@ -249,6 +249,27 @@ TEST_F(AutoMenuEditTest, ViewEditOfAStepShowsItsPageAndThenLoadsItEditable) {
   EXPECT_EQ(loaded.stepId, StepId(1, 1));
 }
 
+// A function whose page shows what it loaded declares so, and gets its
+// edited step while the menu is still the page shown.
+TEST_F(AutoMenuEditTest, ViewEditLoadsBeforeThePageShowsWhereTheFunctionDeclaresIt) {
+  AddTest(1, "ONE", 1, /*lastEdit=*/1, /*type=*/2);
+  Loaded loaded;
+  RecordLoads(kRpe4WirePage, &loaded);
+  for (const bool loadsFirst : {false, true}) {
+    SCOPED_TRACE(loadsFirst ? "loads first" : "shows first");
+    const RedeclaredFunction declared(kRpe4WirePage,
+                                      [loadsFirst](MeasurementFunction& f) { f.loadsEditedStepBeforeShow = loadsFirst; });
+    loaded = {};
+    ASSERT_TRUE(menu_->PrepareShow());
+    OpenSteps(1);
+    CurrentPageId = AUTOMenu::kPageId;
+    menu_->OnViewEditStep();
+    EXPECT_EQ(loaded.pageShown, loadsFirst ? AUTOMenu::kPageId : kRpe4WirePage);
+    EXPECT_EQ(loaded.stepId, StepId(1, 0));
+    EXPECT_EQ(CurrentPageId.load(), kRpe4WirePage);
+  }
+}
+
 TEST_F(AutoMenuEditTest, DeleteOfAStepClosesUpTheSlots) {
   AddTest(1, "ONE", 3, /*lastEdit=*/1);
   const int first = StepId(1, 0), second = StepId(1, 1), third = StepId(1, 2);

@@ -10,12 +10,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "autotest/auto_menu.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
+#include "shell/measurement_functions.h"
 #include "shell/pages.h"
 #include "shell/warning_message.h"
 #include "tests/support/store_support.h"
@@ -28,6 +30,29 @@ using platform::ui::UserControl;
 using platform::ui::Visibility;
 
 inline std::string Utf8(std::u16string_view s) { return platform::WideToUtf8(s); }
+
+// A registered function with some of its declarations changed while the
+// object lives; its registration as the program makes it comes back after.
+class RedeclaredFunction {
+ public:
+  RedeclaredFunction(PageId id, const std::function<void(MeasurementFunction&)>& change) {
+    const MeasurementFunction* registered = FindMeasurementFunction(id);
+    EXPECT_NE(registered, nullptr) << "no function is registered under " << id;
+    if (!registered) return;
+    original_ = *registered;
+    MeasurementFunction changed = *registered;
+    change(changed);
+    RegisterMeasurementFunction(std::move(changed));
+  }
+  ~RedeclaredFunction() {
+    if (original_) RegisterMeasurementFunction(std::move(*original_));
+  }
+  RedeclaredFunction(const RedeclaredFunction&) = delete;
+  RedeclaredFunction& operator=(const RedeclaredFunction&) = delete;
+
+ private:
+  std::optional<MeasurementFunction> original_;
+};
 
 class AutoMenuTest : public testing_support::TempRootTest {
  protected:

@@ -426,6 +426,39 @@ TEST_F(AutoRunTest, StepSaveWaitsThenSavesForTheBuiltInCustomerThenStops) {
   }
 }
 
+// The stop after the save and the wait before it are what the step's
+// function declares, on whichever page it is: here the RPE 4-wire function
+// declares them in turn.
+TEST_F(AutoRunTest, StepSaveStopsAndWaitsAsTheStepsFunctionDeclares) {
+  struct Case {
+    const char* what;
+    bool endsOwnRun;
+    std::uint32_t waitMs;
+    Strings notes;  // ms after the end of the measurement
+  };
+  const Case cases[] = {
+      {"as registered", false, 0, {"520 save customer -1", "520 stop", "520 stepSaved"}},
+      {"ends its own run", true, 0, {"520 save customer -1", "520 stepSaved"}},
+      {"waits before the save", false, 250, {"770 save customer -1", "770 stop", "770 stepSaved"}},
+      {"both", true, 40, {"560 save customer -1", "560 stepSaved"}},
+  };
+  platform::VirtualClock clock;
+  clock_ = &clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RedeclaredFunction declared(kRpe4WirePage, [&c](MeasurementFunction& f) {
+      f.endsOwnRunAfterStepSave = c.endsOwnRun;
+      f.stepSaveWaitMs = c.waitMs;
+    });
+    StandIn(kRpe4WirePage);
+    CurrentPageId = kRpe4WirePage;
+    HideWarning();
+    t0_ = clock.Now();
+    menu_->SaveStepResult();
+    EXPECT_EQ(Notes(), c.notes);
+  }
+}
+
 TEST_F(AutoRunTest, StepSaveNearTheCounterEndWarnsBeforeSaving) {
   struct Case {
     int counter;

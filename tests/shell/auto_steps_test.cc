@@ -9,6 +9,7 @@
 
 #include "measure/earth/ra_step_params.h"
 #include "measure/loop/zline_step_params.h"
+#include "measure/power/power_step_params.h"
 #include "measure/visual/visual_step_params.h"
 #include "shell/program_flags.h"
 

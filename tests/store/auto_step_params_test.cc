@@ -12,6 +12,7 @@
 #include "measure/insulation/hv_step_params.h"
 #include "measure/insulation/riso_step_params.h"
 #include "measure/loop/zline_step_params.h"
+#include "measure/power/power_step_params.h"
 #include "measure/rcd/rcd_step_params.h"
 #include "measure/supply/clamp_step_params.h"
 #include "measure/supply/leak_step_params.h"

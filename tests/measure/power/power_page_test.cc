@@ -11,6 +11,7 @@
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
 #include "measure/power/power_page.h"
+#include "measure/power/power_step_params.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_steps.h"

@@ -1,9 +1,11 @@
-// The power function's auto-test step parameters (TYPE 5), held by the store
-// only until the power page includes them from its own folder.
+// The power function's auto-test step parameters (TYPE 5) and their place in
+// the step's row.
 #pragma once
 
+#include "shell/page_ids.h"
+
 struct PowerStepParams {
-  static constexpr int kStepType = 5;  // the power page's id
+  static constexpr int kStepType = kPowerPage;
 
   int mode = 0;            // "MODE"
   int timeSeconds = 0;     // "TIMER VALUE"

@@ -1,4 +1,4 @@
-#include "store/power_step_params.h"
+#include "measure/power/power_step_params.h"
 
 #include "store/auto_step_params.h"
 
