@@ -36,7 +36,7 @@ constexpr int kBuiltInCustomerId = -1;
 
 HResult ClearConformationDialog::FindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText")
+  bind.Optional(header_, u"HeaderText")
       .Required(layoutRoot_, u"LayoutRoot")
       .Required(clearResults_, u"ClearResults")
       .Required(clearAutoTests_, u"ClearAutoTests")

@@ -46,7 +46,7 @@ class ClearConformationDialog : public ShellPage {
   static constexpr std::uint32_t kAutoTestsSoundDelayMs = 500;
 
   platform::HResult OnLoaded();
-  // E_FAIL unless HeaderText, LayoutRoot and the four buttons are there.
+  // E_FAIL unless LayoutRoot and the four buttons are there.
   platform::HResult FindElements();
 
   // Keeps the mode and record; ClearName shows what is to be cleared.

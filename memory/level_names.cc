@@ -20,7 +20,7 @@ using platform::ui::Delegate;
 
 HResult LevelNames::FindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText")
+  bind.Optional(header_, u"HeaderText")
       .Required(layoutRoot_, u"LayoutRoot")
       .Required(level_[0], u"Level1Name")
       .Required(level_[1], u"Level2Name")
@@ -57,7 +57,7 @@ bool LevelNames::OnExitKeyPressed() {
 
 HResult ChangeLevelname::OnLoaded() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText")
+  bind.Optional(header_, u"HeaderText")
       .Required(layoutRoot_, u"LayoutRoot")
       .Required(nameTextBox_, u"NameTextBox")
       .Required(enter_, u"Enter")
@@ -66,7 +66,7 @@ HResult ChangeLevelname::OnLoaded() {
       .Required(nameBox_, u"TNameTextBox")
       .Required(cursor_, u"cursor")
       .Required(afterCaret_, u"OstanekTexta")
-      .Required(spaceButton_, u"SpaceButton");
+      .Optional(spaceButton_, u"SpaceButton");
   if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
   navBut_->SetClickHandlers(Delegate::Bind(this, &ChangeLevelname::OnCaretLeft),
                             Delegate::Bind(this, &ChangeLevelname::OnCaretRight));

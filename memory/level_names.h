@@ -33,8 +33,7 @@ class NavigationButton;
 class LevelNames : public ShellPage {
  public:
   platform::HResult OnLoaded();
-  // E_FAIL unless HeaderText, LayoutRoot and the three level buttons are
-  // there.
+  // E_FAIL unless LayoutRoot and the three level buttons are there.
   platform::HResult FindElements();
   // The three captions into the buttons' value lines.
   void ShowLevelNames();
@@ -61,9 +60,10 @@ class ChangeLevelname : public ShellPage {
   static constexpr int kNameMaxLength = 13;
   static constexpr int kLevelCaptionTextIds[3] = {29, 30, 31};
 
-  // Binds the elements (E_FAIL when one is missing), the caret arrows, ENTER
-  // and SPACE, the keyboard on TNameTextBox and OstanekTexta; empties
-  // NameTextBox's value line and OstanekTexta; level 1.
+  // Binds the elements (E_FAIL when one is missing; HeaderText and
+  // SpaceButton are optional), the caret arrows, ENTER and SPACE, the
+  // keyboard on TNameTextBox and OstanekTexta; empties NameTextBox's value
+  // line and OstanekTexta; level 1.
   platform::HResult OnLoaded();
   // Opens the editor for the level with its current caption.
   void SetLevel(std::u16string_view caption, int level);

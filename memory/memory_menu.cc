@@ -21,7 +21,7 @@ using platform::ui::Delegate;
 
 HResult MemoryMenu::FindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText")
+  bind.Optional(header_, u"HeaderText")
       .Required(layoutRoot_, u"LayoutRoot")
       .Required(memInfo_, u"ButtonMemoryinfo")
       .Required(clear_, u"ButtonClear")
@@ -89,12 +89,12 @@ bool MemoryMenu::OnExitKeyPressed() {
 HResult MemoryInfo::FindElements() {
   platform::ui::Binder bind(*this);
   bind.Required(layoutRoot_, u"LayoutRoot")
-      .Required(header_, u"HeaderText")
+      .Optional(header_, u"HeaderText")
       .Required(results_, u"ResultsTextBox")
       .Required(level1_, u"Level1Count")
       .Required(level2_, u"Level2Count")
       .Required(level3_, u"Level3Count")
-      .Required(total_, u"MemInfoTotal");
+      .Optional(total_, u"MemInfoTotal");
   return bind.Result();
 }
 

@@ -30,7 +30,7 @@ class MemoryMenu : public ShellPage {
   static constexpr int kNoUsbDiskTextId = 297;
 
   platform::HResult OnLoaded();
-  // E_FAIL unless HeaderText, LayoutRoot and the three buttons are there.
+  // E_FAIL unless LayoutRoot and the three buttons are there.
   platform::HResult FindElements();
 
   platform::HResult OnMemInfoClick(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -52,8 +52,8 @@ class MemoryMenu : public ShellPage {
 class MemoryInfo : public ShellPage {
  public:
   platform::HResult OnLoaded() { return FindElements(); }
-  // E_FAIL unless LayoutRoot, HeaderText, ResultsTextBox, the three level
-  // buttons and MemInfoTotal are there.
+  // E_FAIL unless LayoutRoot, ResultsTextBox and the three level buttons
+  // are there.
   platform::HResult FindElements();
 
   // The captions and the four counts.

@@ -99,7 +99,7 @@ HResult RecallMenu::OnLoaded() {
       .Required(results2_, u"Results2")
       .Required(results3_, u"Results3")
       .Required(navigation_, u"Navigation")
-      .Required(data_, u"MeasurementData");
+      .Optional(data_, u"MeasurementData");
   if (navigation_) {
     navigation_->AddScreenChangeHandler(Delegate::Bind(this, &RecallMenu::OnNavigation));
     navigation_->AddDeleteHandler(Delegate::Bind(this, &RecallMenu::OnNavigation));

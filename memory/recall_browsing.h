@@ -108,7 +108,7 @@ class RecallNavigation : public platform::ui::UserControl {
 // Page 48.
 class RecallMenu : public ShellPage {
  public:
-  // E_FAIL when one of its elements is missing.
+  // E_FAIL when one of its elements other than MeasurementData is missing.
   platform::HResult OnLoaded();
   // EXIT would open the recall menu again.
   bool OnExitKeyPressed() override;

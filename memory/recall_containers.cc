@@ -14,6 +14,9 @@ using platform::ui::Visibility;
 
 namespace {
 
+// The rows that must be there for the container to load.
+constexpr int kRequiredRows = 6;
+
 std::u16string Number(int n) { return platform::FormatW(u"%d", n); }
 
 }  // namespace
@@ -24,9 +27,13 @@ HResult RecallDataContainer::OnLoaded() {
   for (int r = 1; r <= kRows; ++r) {
     const std::u16string n = Number(r);
     const std::size_t i = static_cast<std::size_t>(r - 1);
-    bind.Required(rows_[i], u"Data" + n).Required(names_[i], u"DataName" + n).Required(values_[i], u"DataValue" + n);
+    if (r <= kRequiredRows) {
+      bind.Required(rows_[i], u"Data" + n).Required(names_[i], u"DataName" + n).Required(values_[i], u"DataValue" + n);
+    } else {
+      bind.Optional(rows_[i], u"Data" + n).Optional(names_[i], u"DataName" + n).Optional(values_[i], u"DataValue" + n);
+    }
   }
-  bind.Required(page1_, u"Page1").Required(page2_, u"Page2");
+  bind.Optional(page1_, u"Page1").Optional(page2_, u"Page2");
   return bind.Result();
 }
 
@@ -155,9 +162,9 @@ HResult ResultsContainer::OnLoaded() {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const std::u16string n = Number(static_cast<int>(i + 1));
     bind.Required(rows_[i], u"Res" + n)
-        .Required(names_[i], u"ResultName" + n)
-        .Required(values_[i], u"ResultValue" + n)
-        .Required(limits_[i], u"ResultLimit" + n);
+        .Optional(names_[i], u"ResultName" + n)
+        .Optional(values_[i], u"ResultValue" + n)
+        .Optional(limits_[i], u"ResultLimit" + n);
   }
   return bind.Result();
 }

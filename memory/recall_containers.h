@@ -40,8 +40,9 @@ class RecallDataContainer : public platform::ui::UserControl, public RecallRows 
   // A text column longer than this is cut when a label comes from a text id.
   static constexpr std::size_t kTextColumnMax = 19;
 
-  // Looks up LayoutRoot, the rows and the two row pages; E_FAIL when one of
-  // them is missing (the rows found still work).
+  // Looks up LayoutRoot, the rows and the two row pages; E_FAIL when
+  // LayoutRoot or an element of rows 1 to 6 is missing (the rows found still
+  // work).
   platform::HResult OnLoaded();
 
   // Rows 1 to 18 and Page2 collapsed.
@@ -109,7 +110,7 @@ class ParametersContainer : public platform::ui::UserControl {
 
 class ResultsContainer : public platform::ui::UserControl {
  public:
-  // E_FAIL when LayoutRoot or an element of rows Res1 to Res6 is missing.
+  // E_FAIL when LayoutRoot or one of Res1 to Res6 is missing.
   platform::HResult OnLoaded();
 
  private:

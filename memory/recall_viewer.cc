@@ -103,19 +103,19 @@ HResult STDRecallMeasurement::BindElements() {
         .Required(lineUnits_[i], u"RecallResult" + n + u"Unit");
   }
   bind.Required(autoTestTab_, u"AUTOTESTTab");
-  bind.Required(firstPage_, u"FirstPage")
-      .Required(secondPage_, u"SecoundPage")
-      .Required(printPage_, u"PrintPage")
-      .Required(data_, u"MeasurementData")
-      .Required(pageBox_, u"RCDPageBox")
-      .Required(pageBox2_, u"RCDBoxPage2")
-      .Required(dateTime_, u"RecallDateTime")
-      .Required(mainResultUnit_, u"MainResultUnit")
-      .Required(parametersLine_, u"RpeParams")
-      .Required(statusIcon_, u"statusicon")
-      .Required(printButton_, u"PrintButton")
-      .Required(selectiveBox_Element_, u"SelectiveBOX")
-      .Required(rampImageTab1_, u"RampImageTab1");
+  bind.Optional(firstPage_, u"FirstPage")
+      .Optional(secondPage_, u"SecoundPage")
+      .Optional(printPage_, u"PrintPage")
+      .Optional(data_, u"MeasurementData")
+      .Optional(pageBox_, u"RCDPageBox")
+      .Optional(pageBox2_, u"RCDBoxPage2")
+      .Optional(dateTime_, u"RecallDateTime")
+      .Optional(mainResultUnit_, u"MainResultUnit")
+      .Optional(parametersLine_, u"RpeParams")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(printButton_, u"PrintButton")
+      .Optional(selectiveBox_Element_, u"SelectiveBOX")
+      .Optional(rampImageTab1_, u"RampImageTab1");
   functionElements_.clear();
   RecallElementBinder functionBind(bind, functionElements_);
   for (const RecallRendererRow& row : RecallRendererRows()) {

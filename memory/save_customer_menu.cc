@@ -46,12 +46,12 @@ int GetNextMeasurementNumber() {
 HResult SaveCustomerMenu::OnLoaded() {
   platform::ui::Binder bind(*this);
   bind.Required(layoutRoot_, u"LayoutRoot")
-      .Required(header_, u"header")
-      .Required(customerName_, u"CustomerName")
-      .Required(locationName_, u"LocationName")
-      .Required(departmentName_, u"DepartmentName")
-      .Required(measurementNo_, u"MeasurementNOName")
-      .Required(comment_, u"SaveInsertComment");
+      .Optional(header_, u"header")
+      .Optional(customerName_, u"CustomerName")
+      .Optional(locationName_, u"LocationName")
+      .Optional(departmentName_, u"DepartmentName")
+      .Optional(measurementNo_, u"MeasurementNOName")
+      .Optional(comment_, u"SaveInsertComment");
   if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
   if (customerName_) customerName_->Click().Add(Delegate::Bind(this, &SaveCustomerMenu::OnCustomerClick));
   if (locationName_) locationName_->Click().Add(Delegate::Bind(this, &SaveCustomerMenu::OnLocationClick));

@@ -42,7 +42,7 @@ class SaveCustomerMenu : public ShellPage {
   static constexpr int kAutoTestCaptionTextId = 364;
 
   // Looks up the page's elements and binds the five buttons; E_FAIL when
-  // one of them is missing.
+  // LayoutRoot is missing.
   platform::HResult OnLoaded();
 
   // The three level captions on the level buttons (text 364 on the level-2

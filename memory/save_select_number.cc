@@ -29,7 +29,7 @@ HResult SaveSelectNumber::OnLoaded() {
       .Required(nameBox_, u"TNameTextBox")
       .Required(cursor_, u"cursor")
       .Required(afterCaret_, u"OstanekTexta")
-      .Required(spaceButton_, u"SpaceButton");
+      .Optional(spaceButton_, u"SpaceButton");
   if (const HResult hr = bind.Result(); platform::Failed(hr)) return hr;
   keypad_ = keypad;
   enter_->Click().Add(Delegate::Bind(this, &SaveSelectNumber::OnEnterClick));

@@ -32,7 +32,7 @@ class SaveSelectNumber : public ShellPage {
 
   // Looks up the elements (E_FAIL when one of LayoutRoot, NewRecord,
   // Keyboard, NameTextBox, NewRecord_Copy, Enter, QWERTYKeyboard, NavBut,
-  // TNameTextBox, cursor, OstanekTexta or SpaceButton is missing), binds the buttons and
+  // TNameTextBox, cursor or OstanekTexta is missing), binds the buttons and
   // the keyboard, empties NameTextBox and OstanekTexta.
   platform::HResult OnLoaded();
 

@@ -43,7 +43,7 @@ SelectLang::~SelectLang() = default;
 
 HResult SelectLang::BindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText").Required(layoutRoot_, u"LayoutRoot");
+  bind.Optional(header_, u"HeaderText").Required(layoutRoot_, u"LayoutRoot");
   for (int i = 0; i < settings::kLanguageButtons; ++i) bind.Required(buttons_[i], kLanguageButtonNames[i]);
   return bind.Result();
 }

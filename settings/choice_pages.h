@@ -29,8 +29,7 @@ class SelectLang : public ShellPage {
 
   // BindElements, a click handler on each button found, the record read.
   platform::HResult OnLoaded();
-  // 0 when HeaderText, LayoutRoot and Lang1-Lang6 were found, else
-  // 0x80004005.
+  // 0 when LayoutRoot and Lang1-Lang6 were found, else 0x80004005.
   platform::HResult BindElements();
   // Checks the button of the record's index 0-4; none for another index.
   void ShowSelection();

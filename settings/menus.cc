@@ -29,7 +29,7 @@ void OnClick(const Ref<Button>& button, const Delegate& handler) {
 
 HResult MainMenuxaml::BindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText")
+  bind.Optional(header_, u"HeaderText")
       .Required(layoutRoot_, u"LayoutRoot")
       .Required(operator_, u"ButtonDateOperator")
       .Required(autoTest_, u"ButtonAUTOTest")
@@ -37,7 +37,7 @@ HResult MainMenuxaml::BindElements() {
       .Required(testerInfo_, u"ButtonTesterInfo")
       .Required(setup_, u"ButtonSetup")
       .Required(language_, u"ButtonLanguage")
-      .Required(sound_, u"SoundMenu")
+      .Optional(sound_, u"SoundMenu")
       .Optional(autoFast_, u"ButtonAUTO_FAST");
   return bind.Result();
 }
@@ -108,21 +108,21 @@ HResult MainMenuxaml::OnAutoTestClick(platform::ui::Element*, const platform::ui
 
 HResult SetupMenu::BindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText")
+  bind.Optional(header_, u"HeaderText")
       .Required(layoutRoot_, u"LayoutRoot")
-      .Required(system230_, u"System230")
+      .Optional(system230_, u"System230")
       .Required(first_.levelNames, u"ButtonLevelNames")
       .Required(first_.setDate, u"SetDate")
-      .Required(first_.nominalVoltage, u"NominalVoltage")
-      .Required(first_.contactVoltage, u"ContactVoltage")
-      .Required(first_.safety, u"SafetyMenu")
-      .Required(first_.reset, u"Reset")
-      .Required(system127_, u"System127")
-      .Required(second_.levelNames, u"ButtonLevelNames127")
-      .Required(second_.setDate, u"SetDate127")
-      .Required(second_.contactVoltage, u"ContactVoltage127")
-      .Required(second_.safety, u"SafetyMenu127")
-      .Required(second_.reset, u"Reset127")
+      .Optional(first_.nominalVoltage, u"NominalVoltage")
+      .Optional(first_.contactVoltage, u"ContactVoltage")
+      .Optional(first_.safety, u"SafetyMenu")
+      .Optional(first_.reset, u"Reset")
+      .Optional(system127_, u"System127")
+      .Optional(second_.levelNames, u"ButtonLevelNames127")
+      .Optional(second_.setDate, u"SetDate127")
+      .Optional(second_.contactVoltage, u"ContactVoltage127")
+      .Optional(second_.safety, u"SafetyMenu127")
+      .Optional(second_.reset, u"Reset127")
       .Required(barCodeMode_, u"BarCodeMode");
   return bind.Result();
 }

@@ -21,9 +21,8 @@ class MainMenuxaml : public ShellPage {
   // BindElements, then the click handlers of the buttons that were found
   // (AUTO TEST made visible first); the lookup's result.
   platform::HResult OnLoaded();
-  // 0 when LayoutRoot, HeaderText, SoundMenu and the six buttons were found,
-  // else 0x80004005. ButtonAUTO_FAST, which the layout does not have, may
-  // be missing.
+  // 0 when LayoutRoot and the six required buttons were found, else
+  // 0x80004005 (HeaderText, SoundMenu and ButtonAUTO_FAST are optional).
   platform::HResult BindElements();
   // The page of the function ShowMainMenu remembered. Nothing calls it.
   void ReturnToLastFunction();
@@ -60,8 +59,8 @@ class SetupMenu : public ShellPage {
   // BindElements, then the handlers (the level-name and date buttons of both
   // sets only when the first set's button was found); the lookup's result.
   platform::HResult OnLoaded();
-  // 0 when HeaderText, LayoutRoot, BarCodeMode, both system grids and the
-  // buttons of both sets were found, else 0x80004005.
+  // 0 when LayoutRoot, SetDate, BarCodeMode and ButtonLevelNames were found,
+  // else 0x80004005.
   platform::HResult BindElements();
 
   // EXIT on page 26: page 24.

@@ -35,12 +35,12 @@ TesterInfo::~TesterInfo() = default;
 
 HResult TesterInfo::BindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText")
+  bind.Optional(header_, u"HeaderText")
       .Required(layoutRoot_, u"LayoutRoot")
-      .Required(catNumber_, u"CatNumber")
-      .Required(serialNumber_, u"SerialNumber")
-      .Required(hardWare_, u"HardWare")
-      .Required(firmWare_, u"FirmWare");
+      .Optional(catNumber_, u"CatNumber")
+      .Optional(serialNumber_, u"SerialNumber")
+      .Optional(hardWare_, u"HardWare")
+      .Optional(firmWare_, u"FirmWare");
   return bind.Result();
 }
 

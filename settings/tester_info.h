@@ -46,7 +46,7 @@ class TesterInfo : public ShellPage {
   // as 71, shows the texts, reads the tester date, and attaches the FirmWare
   // press. The lookup's result.
   platform::HResult OnLoaded();
-  // 0 when all six elements were found, else 0x80004005.
+  // 0 when LayoutRoot was found, else 0x80004005; the others are optional.
   platform::HResult BindElements();
   // EXIT on page 37: the settings menu.
   void ReturnToMainMenu();

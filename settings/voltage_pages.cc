@@ -39,7 +39,7 @@ ContactVoltage::~ContactVoltage() = default;
 
 HResult ContactVoltage::BindElements() {
   platform::ui::Binder bind(*this);
-  bind.Required(header_, u"HeaderText")
+  bind.Optional(header_, u"HeaderText")
       .Required(layoutRoot_, u"LayoutRoot")
       .Required(button25V_, u"ContactVoltage25V")
       .Required(button50V_, u"ContactVoltage50V");

@@ -30,8 +30,7 @@ class ContactVoltage : public ShellPage {
   // BindElements, the two click handlers (each when found), the record read
   // from the store; the lookup's result.
   platform::HResult OnLoaded();
-  // 0 when HeaderText, LayoutRoot and both buttons were found, else
-  // 0x80004005.
+  // 0 when LayoutRoot and both buttons were found, else 0x80004005.
   platform::HResult BindElements();
   // Checks 25 V for 0, 50 V for 1, neither otherwise.
   void ShowSelection();

@@ -76,15 +76,15 @@ HResult Rpe2WireUI::BindElements() {
       .Required(modeTab_, u"RPEMode")
       .Required(compTab_, u"RPEComp")
       .Required(currentTab_, u"RPECurrent")
-      .Required(unitbox_, u"unitbox")
-      .Required(statusIcon_, u"statusicon")
-      .Required(leadsCompensatedText_, u"LeadsCompensatedText")
-      .Required(autoLabel_, u"MeasurementAUTOLabel")
-      .Required(autoComplete_, u"AUTOComplete")
-      .Required(limitTab_, u"RPELimit")
-      .Required(inomTab_, u"InomTab")
-      .Required(limit25A_, u"RPE2Wire25ALimit")
-      .Required(limit200mA_, u"RPE2Wire200mALimit");
+      .Optional(unitbox_, u"unitbox")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(leadsCompensatedText_, u"LeadsCompensatedText")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel")
+      .Optional(autoComplete_, u"AUTOComplete")
+      .Optional(limitTab_, u"RPELimit")
+      .Optional(inomTab_, u"InomTab")
+      .Optional(limit25A_, u"RPE2Wire25ALimit")
+      .Optional(limit200mA_, u"RPE2Wire200mALimit");
   {
     // Looked up under a name the layout does not hold; the range choice
     // points it at one of the two range controls.

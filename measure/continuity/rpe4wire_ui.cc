@@ -63,15 +63,15 @@ HResult Rpe4WireUI::BindElements() {
       .Required(lenghtTab_, u"Rpe4WireLenght")
       .Required(areaTab_, u"Rpe4WireArea")
       .Required(conductorTab_, u"Rpe4WireConductor")
-      .Required(statusIcon_, u"statusicon")
-      .Required(autoLabel_, u"MeasurementAUTOLabel")
-      .Required(autoComplete_, u"AUTOComplete")
-      .Required(current25A_, u"Rpe4Wire25A")
-      .Required(typeTab_, u"Rpe4Type")
-      .Required(zLineTab4_, u"Rpe4ZLine")
-      .Required(nominalTab_, u"Rpe4WireNominalTab")
-      .Required(headers_[0], u"RPE4Header");
-  for (int i = 1; i < 10; ++i) bind.Required(headers_[i], u"RPE4Header" + std::u16string(1, char16_t(u'0' + i)));
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel")
+      .Optional(autoComplete_, u"AUTOComplete")
+      .Optional(current25A_, u"Rpe4Wire25A")
+      .Optional(typeTab_, u"Rpe4Type")
+      .Optional(zLineTab4_, u"Rpe4ZLine")
+      .Optional(nominalTab_, u"Rpe4WireNominalTab")
+      .Optional(headers_[0], u"RPE4Header");
+  for (int i = 1; i < 10; ++i) bind.Optional(headers_[i], u"RPE4Header" + std::u16string(1, char16_t(u'0' + i)));
   BindLimitElements(bind);
   return bind.Result();
 }

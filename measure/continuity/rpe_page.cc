@@ -148,26 +148,26 @@ void RpePage::BindLimitElements(platform::ui::Binder& bind) {
       .Required(areaLimit_, p + u"AreaLimit")
       .Required(cuButton_, p + u"CuConductor")
       .Required(alButton_, p + u"AiConductor")
-      .Required(limitSelectButtons_, u"LimitSelectButtons")
-      .Required(standardSelect_, u"StandardLimitSelect")
-      .Required(setZ_, u"EN60204SETZ")
-      .Required(setL_, u"EN60204SETL")
-      .Required(setZText_, u"SetZText")
-      .Required(setLText_, u"SetLText")
-      .Required(zLinePage_, u"ZLinePage")
-      .Required(typePage_, u"TYPEPage")
-      .Required(nominalPage_, u"NominalPage")
-      .Required(zlineTab_, u"ZlineTab")
-      .Required(zlineText_, u"ZlineText")
-      .Required(rpeParams_, u"RpeParams")
-      .Required(zLineNext_, u"ZLineNext")
-      .Required(nominalNext_, u"NominalCurrentNext")
-      .Required(lengthNext_, u"LengthNext")
-      .Required(areaNext_, u"AreaNext")
-      .Required(zLineLimit_, p + u"ZLineLimit");
+      .Optional(limitSelectButtons_, u"LimitSelectButtons")
+      .Optional(standardSelect_, u"StandardLimitSelect")
+      .Optional(setZ_, u"EN60204SETZ")
+      .Optional(setL_, u"EN60204SETL")
+      .Optional(setZText_, u"SetZText")
+      .Optional(setLText_, u"SetLText")
+      .Optional(zLinePage_, u"ZLinePage")
+      .Optional(typePage_, u"TYPEPage")
+      .Optional(nominalPage_, u"NominalPage")
+      .Optional(zlineTab_, u"ZlineTab")
+      .Optional(zlineText_, u"ZlineText")
+      .Optional(rpeParams_, u"RpeParams")
+      .Optional(zLineNext_, u"ZLineNext")
+      .Optional(nominalNext_, u"NominalCurrentNext")
+      .Optional(lengthNext_, u"LengthNext")
+      .Optional(areaNext_, u"AreaNext")
+      .Optional(zLineLimit_, p + u"ZLineLimit");
   for (int k = 0; k < 7; ++k) {
-    bind.Required(nominalLimits_[k], p + u"NominalCurrent" + kFuseSuffix[k]);
-    bind.Required(typeButtons_[k], p + u"Type" + kFuseSuffix[k]);
+    bind.Optional(nominalLimits_[k], p + u"NominalCurrent" + kFuseSuffix[k]);
+    bind.Optional(typeButtons_[k], p + u"Type" + kFuseSuffix[k]);
   }
 }
 

@@ -179,8 +179,8 @@ class RpePage : public MeasurementPage {
 
   ValueField valueField_;
   // Required on both pages (bound by each page's BindElements and by
-  // BindLimitElements), the plain references below as well: a layout
-  // without one of them fails to load.
+  // BindLimitElements); the plain references below are optional on one
+  // page or both.
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, modePage_, imPage_, limitPage_,
       lenghtPage_, areaPage_, conductorPage_;
   platform::ui::Bound<DateTime> dateTime_;

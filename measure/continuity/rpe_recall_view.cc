@@ -33,12 +33,12 @@ constexpr char16_t kFourWireHeader[] = u"Rpe4WireHeader";
 constexpr char16_t kCurrentTab[] = u"RPECurrent2Wire";
 
 void BindRpe2WireElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kTwoWireHeader, kRecallHideEachRecord)
-      .Required<platform::ui::RadioButton>(kCurrentTab, kRecallHideOnClear);
+  bind.Optional<platform::ui::TextBlock>(kTwoWireHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kCurrentTab, kRecallHideOnClear);
 }
 
 void BindRpe4WireElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kFourWireHeader, kRecallHideEachRecord);
+  bind.Optional<platform::ui::TextBlock>(kFourWireHeader, kRecallHideEachRecord);
 }
 
 // ---- Renderers: earth continuity -------------------------------------------------------------

@@ -71,26 +71,26 @@ HResult RAMeasurement::BindElements() {
       .Required(firstLimit_, u"RALIM10")
       .Required(measurementTab_, u"Measurement")
       .Required(limitTab_, u"LimitRA")
-      .Required(nominalPage_, u"NominalCurrentPage")
-      .Required(nominalTab_, u"RaNominalCurrentTab")
-      .Required(statusIcon_, u"statusicon")
-      .Required(unitBox_, u"RaUniBox")
-      .Required(ucCaption_, u"Uc")
-      .Required(ucResult_, u"RaUcResult")
-      .Required(ucUnit_, u"RaUcUnit")
-      .Required(ucLimit_, u"UcLimit")
-      .Required(ulpeCaption_, u"ULPE")
-      .Required(readyText_, u"ReadyText")
-      .Required(progressCopy_, u"progressBar_Copy")
-      .Required(timerBoxCopy_, u"TimerBox_Copy")
-      .Required(header_, u"Header")
-      .Required(header1_, u"Header1")
-      .Required(autoLabel_, u"MeasurementAUTOLabel")
-      .Required(autoComplete_, u"AUTOComplete");
+      .Optional(nominalPage_, u"NominalCurrentPage")
+      .Optional(nominalTab_, u"RaNominalCurrentTab")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(unitBox_, u"RaUniBox")
+      .Optional(ucCaption_, u"Uc")
+      .Optional(ucResult_, u"RaUcResult")
+      .Optional(ucUnit_, u"RaUcUnit")
+      .Optional(ucLimit_, u"UcLimit")
+      .Optional(ulpeCaption_, u"ULPE")
+      .Optional(readyText_, u"ReadyText")
+      .Optional(progressCopy_, u"progressBar_Copy")
+      .Optional(timerBoxCopy_, u"TimerBox_Copy")
+      .Optional(header_, u"Header")
+      .Optional(header1_, u"Header1")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel")
+      .Optional(autoComplete_, u"AUTOComplete");
   for (int index = 0; index < kNominalCurrentCount; ++index) {
     const NominalCurrent row = *NominalCurrentOf(index);
-    bind.Required(inButtons_[index], row.button);
-    bind.Required(limits_[index], row.limitControl);
+    bind.Optional(inButtons_[index], row.button);
+    bind.Optional(limits_[index], row.limitControl);
   }
   return bind.Result();
 }

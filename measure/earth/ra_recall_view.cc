@@ -23,9 +23,9 @@ constexpr char16_t kImage[] = u"RaImage";
 constexpr char16_t kNominalCurrentTab[] = u"RaNominalCurrentTab";
 
 void BindRaElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
       .Required<platform::ui::Image>(kImage, kRecallHideOnClear | kRecallHideEachRecord)
-      .Required<platform::ui::RadioButton>(kNominalCurrentTab, kRecallHideOnClear);
+      .Optional<platform::ui::RadioButton>(kNominalCurrentTab, kRecallHideOnClear);
 }
 
 // ---- Earth resistance (type 10) ----------------------------------------------------------------

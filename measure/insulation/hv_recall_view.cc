@@ -32,10 +32,10 @@ constexpr char16_t kCharacteristicTab[] = u"ITChar";
 constexpr char16_t kCharacteristicText[] = u"CharTabContent";
 
 void BindHvElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
-      .Required<platform::ui::RadioButton>(kTestVoltageTab, kRecallHideOnClear)
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kTestVoltageTab, kRecallHideOnClear)
       .Required<platform::ui::RadioButton>(kCharacteristicTab, kRecallHideOnClear)
-      .Required<platform::ui::TextBlock>(kCharacteristicText);
+      .Optional<platform::ui::TextBlock>(kCharacteristicText);
 }
 
 // ---- HV flash (type 4) ---------------------------------------------------------------------

@@ -109,16 +109,16 @@ HResult HVFlashUI::BindElements() {
       .Required(backspace_, u"KeyAMD")
       .Required(passwordShown_, u"OstanekTexta")
       .Required(nameBox_, u"NameTextBox")
-      .Required(headers_[0], u"Header1")
-      .Required(headers_[1], u"Header2")
-      .Required(headers_[2], u"Header3")
-      .Required(headers_[3], u"Header4")
-      .Required(iappT_, u"IAPPT")
-      .Required(irealT_, u"IREALT")
-      .Required(utestText_, u"UtestText")
-      .Required(headerPass_, u"HeaderTextEnterPass")
-      .Required(autoLabel_, u"MeasurementAUTOLabel")
-      .Required(autoComplete_, u"AUTOComplete");
+      .Optional(headers_[0], u"Header1")
+      .Optional(headers_[1], u"Header2")
+      .Optional(headers_[2], u"Header3")
+      .Optional(headers_[3], u"Header4")
+      .Optional(iappT_, u"IAPPT")
+      .Optional(irealT_, u"IREALT")
+      .Optional(utestText_, u"UtestText")
+      .Optional(headerPass_, u"HeaderTextEnterPass")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel")
+      .Optional(autoComplete_, u"AUTOComplete");
   for (int d = 0; d < 10; ++d) bind.Required(keys_[d], u"Key" + std::u16string(1, char16_t(u'0' + d)));
   return bind.Result();
 }

@@ -24,8 +24,8 @@ constexpr char16_t kHeader[] = u"RisoHeader";
 constexpr char16_t kVoltageTab[] = u"VoltageRISO";
 
 void BindRisoElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
-      .Required<platform::ui::RadioButton>(kVoltageTab, kRecallHideOnClear);
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kVoltageTab, kRecallHideOnClear);
 }
 
 // The nominal voltage of an insulation test's Voltage index; 0 for an

@@ -65,19 +65,18 @@ HResult RisoUI::BindElements() {
       .Required(voltageButtons_[2], u"RISO500V")
       .Required(voltageButtons_[3], u"RISO1000V")
       .Required(limit_, u"RisoLimit")
-      .Required(statusIcon_, u"statusicon")
-      .Required(voltageIcon_, u"VoltageIcon")
-      .Required(headers_[0], u"Header1")
-      .Required(headers_[1], u"Header2")
-      .Required(headers_[2], u"Header3")
-      .Required(headers_[3], u"Header4")
-      .Required(voltageCaption_, u"RisoU")
-      .Required(uisoNim_, u"UisoNim")
-      .Required(autoComplete_, u"AUTOComplete")
-      .Required(autoLabel_, u"MeasurementAUTOLabel");
-  // The page runs and gives its verdict without the phase line and the
-  // result icon, so a layout may leave them out.
-  bind.Optional(rampingText_, u"RampingText").Optional(resultIcon_, u"resulticon");
+      .Optional(rampingText_, u"RampingText")
+      .Optional(resultIcon_, u"resulticon")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(voltageIcon_, u"VoltageIcon")
+      .Optional(headers_[0], u"Header1")
+      .Optional(headers_[1], u"Header2")
+      .Optional(headers_[2], u"Header3")
+      .Optional(headers_[3], u"Header4")
+      .Optional(voltageCaption_, u"RisoU")
+      .Optional(uisoNim_, u"UisoNim")
+      .Optional(autoComplete_, u"AUTOComplete")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel");
   return bind.Result();
 }
 

@@ -36,13 +36,13 @@ constexpr char16_t kCurrentText[] = u"CurrentText";
 constexpr char16_t kCurrentResult[] = u"CurrentResult";
 
 void BindLoopElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
-      .Required<platform::ui::Element>(kLoopResult, kRecallHideOnClear)
-      .Required<platform::ui::Element>(kImpedanceResult, kRecallHideOnClear)
-      .Required<platform::ui::TextBlock>(kVoltageText)
-      .Required<platform::ui::TextBlock>(kVoltageResult)
-      .Required<platform::ui::TextBlock>(kCurrentText)
-      .Required<platform::ui::TextBlock>(kCurrentResult);
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::Element>(kLoopResult, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kImpedanceResult, kRecallHideOnClear)
+      .Optional<platform::ui::TextBlock>(kVoltageText)
+      .Optional<platform::ui::TextBlock>(kVoltageResult)
+      .Optional<platform::ui::TextBlock>(kCurrentText)
+      .Optional<platform::ui::TextBlock>(kCurrentResult);
 }
 
 // The header names the shown mode; a mode without a header of its own

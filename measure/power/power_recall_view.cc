@@ -24,8 +24,8 @@ constexpr char16_t kMaxIndicator[] = u"MaxInidicator";
 constexpr int kMaxTextId = 412;
 
 void BindPowerElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
-      .Required<platform::ui::TextBlock>(kMaxIndicator, kRecallHideEachRecord);
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::TextBlock>(kMaxIndicator, kRecallHideEachRecord);
 }
 
 // ---- Power (type 5) ------------------------------------------------------------------------

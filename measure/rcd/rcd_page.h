@@ -275,7 +275,7 @@ class RCDUI : public MeasurementPage {
   platform::ui::Bound<DateTime> dateTime_;
   std::array<platform::ui::Ref<platform::ui::RadioButton>, 7> idnButtons_;
   std::array<platform::ui::Ref<platform::ui::RadioButton>, 6> modeButtons_;
-  // Required as well, held as plain references.
+  // Optional elements.
   platform::ui::Ref<platform::ui::Image> rampImageTab_;
   platform::ui::Ref<platform::ui::Button> typeNext_, rcdNext_, autoComplete_, contact25_, contact50_;
   KeptAutoStep keptStep_;

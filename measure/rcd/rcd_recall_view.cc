@@ -52,20 +52,20 @@ constexpr const char16_t* kAutoFieldNames[] = {u"RCDAutoHalfPos", u"RCDAutoHalfN
                                                u"RCDNominalNeg",  u"RCDAuto5Pos",    u"RCDAuto5Neg"};
 
 void BindRcdElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
-      .Required<platform::ui::RadioButton>(kTypeTab, kRecallHideOnClear)
-      .Required<platform::ui::Element>(kTypeContent, kRecallHideOnClear)
-      .Required<platform::ui::TextBlock>(kTypeText)
-      .Required<platform::ui::TextBlock>(kSelectiveMark)
-      .Required<platform::ui::RadioButton>(kRatedCurrentTab, kRecallHideOnClear)
-      .Required<platform::ui::Element>(kRampImage, kRecallHideOnClear)
-      .Required<platform::ui::Element>(kRampTabs, kRecallHideOnClear)
-      .Required<platform::ui::Element>(kAutoResults, kRecallHideOnClear)
-      .Required<platform::ui::TextBlock>(kFourTimesPos)
-      .Required<platform::ui::TextBlock>(kFourTimesNeg)
-      .Required<platform::ui::TextBlock>(kFiveTimesPos)
-      .Required<platform::ui::TextBlock>(kFiveTimesNeg);
-  for (const char16_t* name : kAutoFieldNames) bind.Required<platform::ui::TextBlock>(name);
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
+      .Optional<platform::ui::RadioButton>(kTypeTab, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kTypeContent, kRecallHideOnClear)
+      .Optional<platform::ui::TextBlock>(kTypeText)
+      .Optional<platform::ui::TextBlock>(kSelectiveMark)
+      .Optional<platform::ui::RadioButton>(kRatedCurrentTab, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kRampImage, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kRampTabs, kRecallHideOnClear)
+      .Optional<platform::ui::Element>(kAutoResults, kRecallHideOnClear)
+      .Optional<platform::ui::TextBlock>(kFourTimesPos)
+      .Optional<platform::ui::TextBlock>(kFourTimesNeg)
+      .Optional<platform::ui::TextBlock>(kFiveTimesPos)
+      .Optional<platform::ui::TextBlock>(kFiveTimesNeg);
+  for (const char16_t* name : kAutoFieldNames) bind.Optional<platform::ui::TextBlock>(name);
 }
 
 // The header names the shown test, as the page's does.

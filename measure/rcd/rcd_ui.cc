@@ -113,32 +113,32 @@ HResult RCDUI::BindElements() {
       .Required(autoIdelNUnit_, u"AUTORCDIdelNUnit")
       .Required(autoUcUnit_, u"AUTORCDUCUnit")
       .Required(autoT05idelnUnit_, u"AUTORCDt05idelnUnit")
-      .Required(rampImageTab_, u"RampImageTab")
-      .Required(typeNext_, u"TypeNextClick")
-      .Required(delayedLimit_, u"DelayedLimit")
-      .Required(delay_, u"RCDDelay")
-      .Required(rcdNext_, u"RCDNEXT")
-      .Required(disabledRect1_, u"DisabledRect1")
-      .Required(disabledRect2_, u"DisabledRect2")
-      .Required(ucLimit_, u"UcLimit")
-      .Required(statusIcon_, u"statusicon")
-      .Required(autoUnitCopy_, u"AUTORCDIdelNUnit_Copy")
-      .Required(idelResultRamp_, u"IDELresultRamp")
-      .Required(rampUnit_, u"RcdRampUnit")
-      .Required(rampResult_, u"RcdRampResult")
-      .Required(readyText_, u"ReadyText")
-      .Required(autoComplete_, u"AUTOComplete")
-      .Required(autoLabel_, u"MeasurementAUTOLabel");
-  for (std::size_t i = 0; i < autoValues_.size(); ++i) bind.Required(autoValues_[i], kAutoValueNames[i]);
-  bind.Required(auto5tPos_, u"RCDAuto5tPos")
-      .Required(auto5tNeg_, u"RCDAuto5tNeg")
-      .Required(contact25_, u"ContactVoltage25V")
-      .Required(contact50_, u"ContactVoltage50V");
+      .Optional(rampImageTab_, u"RampImageTab")
+      .Optional(typeNext_, u"TypeNextClick")
+      .Optional(delayedLimit_, u"DelayedLimit")
+      .Optional(delay_, u"RCDDelay")
+      .Optional(rcdNext_, u"RCDNEXT")
+      .Optional(disabledRect1_, u"DisabledRect1")
+      .Optional(disabledRect2_, u"DisabledRect2")
+      .Optional(ucLimit_, u"UcLimit")
+      .Optional(statusIcon_, u"statusicon")
+      .Optional(autoUnitCopy_, u"AUTORCDIdelNUnit_Copy")
+      .Optional(idelResultRamp_, u"IDELresultRamp")
+      .Optional(rampUnit_, u"RcdRampUnit")
+      .Optional(rampResult_, u"RcdRampResult")
+      .Optional(readyText_, u"ReadyText")
+      .Optional(autoComplete_, u"AUTOComplete")
+      .Optional(autoLabel_, u"MeasurementAUTOLabel");
+  for (std::size_t i = 0; i < autoValues_.size(); ++i) bind.Optional(autoValues_[i], kAutoValueNames[i]);
+  bind.Optional(auto5tPos_, u"RCDAuto5tPos")
+      .Optional(auto5tNeg_, u"RCDAuto5tNeg")
+      .Optional(contact25_, u"ContactVoltage25V")
+      .Optional(contact50_, u"ContactVoltage50V");
   // Looked up as the page's table lists them; nothing reads them.
   for (const char16_t* name : {u"RCDAutoKName", u"RCDULPE", u"RCDUL", u"RCDT", u"CHARA1", u"CHARA2", u"CHARA3",
                                u"GEN", u"DEL", u"Modet2", u"Modet", u"ModetHalf", u"ModeAuto"}) {
     Ref<Element> unused;
-    bind.Required(unused, name);
+    bind.Optional(unused, name);
   }
   return bind.Result();
 }

@@ -21,7 +21,7 @@ namespace {
 constexpr char16_t kHeader[] = u"ClampHeader";
 
 void BindClampElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
 }
 
 // ---- Clamp current (type 6) ------------------------------------------------------------------

@@ -21,7 +21,7 @@ namespace {
 constexpr char16_t kHeader[] = u"LeakHeader";
 
 void BindLeakElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
 }
 
 // ---- Leakage current (type 11) ---------------------------------------------------------------

@@ -21,7 +21,7 @@ namespace {
 constexpr char16_t kHeader[] = u"PhaseRotHeader";
 
 void BindPhaseElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
 }
 
 // ---- Phase sequence (type 12) ----------------------------------------------------------------

@@ -21,7 +21,7 @@ namespace {
 constexpr char16_t kHeader[] = u"UresHeader";
 
 void BindUresElements(RecallElementBinder& bind) {
-  bind.Required<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
+  bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord);
 }
 
 // ---- Residual voltage (type 7) ---------------------------------------------------------------

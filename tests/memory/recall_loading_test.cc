@@ -75,13 +75,12 @@ TEST_F(RecallLoadingTest, AMissingRequiredElementFailsTheLoad) {
       {u"RecallNavigation", {"LayoutRoot", "NavBut", "NavigateDelete", "ScreenChange"}},
       {u"STDRecallMeasurement", {"ITChar", "LayoutRoot", "RecallParam1", "RecallParam4", "FunctionName", "rezultat",
                                  "RecallResult1Text", "RecallResult3Value", "RecallResult6Unit", "VisualInspHeader",
-                                 "AutoTestHeader", "AutoTestParameters", "RaImage", "AUTOTESTTab", "PrintPage",
-                                 "RpeParams"}},
-      {u"RecallDataContainer", {"LayoutRoot", "Data1", "DataName3", "DataValue6", "Data18", "Page2"}},
+                                 "AutoTestHeader", "AutoTestParameters", "RaImage", "AUTOTESTTab"}},
+      {u"RecallDataContainer", {"LayoutRoot", "Data1", "DataName3", "DataValue6"}},
       {u"ParametersContainer", {"LayoutRoot", "Param1", "Param2Name", "Param4Value"}},
-      {u"ResultsContainer", {"LayoutRoot", "Res1", "Res6", "ResultValue3"}},
+      {u"ResultsContainer", {"LayoutRoot", "Res1", "Res6"}},
       {u"RecallMenu", {"LayoutRoot", "Parameters", "RecallNumber", "PageCount", "FunctionNameText", "Results1",
-                       "Results3", "Navigation", "MeasurementData"}},
+                       "Results3", "Navigation"}},
   };
   for (const auto& c : cases) {
     const ControlInfo* info = FindControlInfo(c.className);
@@ -95,6 +94,28 @@ TEST_F(RecallLoadingTest, AMissingRequiredElementFailsTheLoad) {
           << platform::ui::LastLoadError();
       Restore();
     }
+  }
+}
+
+TEST_F(RecallLoadingTest, ElementsOutsideTheRequiredListMayBeMissing) {
+  const struct {
+    const char16_t* className;
+    std::string optional;
+  } cases[] = {
+      {u"RecallDataContainer", "Data18"},
+      {u"RecallDataContainer", "Page2"},
+      {u"STDRecallMeasurement", "PrintPage"},
+      {u"STDRecallMeasurement", "RpeParams"},
+      {u"RecallMenu", "MeasurementData"},
+  };
+  for (const auto& c : cases) {
+    const ControlInfo* info = FindControlInfo(c.className);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RenameElement(info->xamlId, c.optional));
+    Ref<UserControl> control;
+    EXPECT_EQ(CreateControl(c.className, &control), platform::S_OK)
+        << platform::WideToUtf8(c.className) << " without " << c.optional << ": " << platform::ui::LastLoadError();
+    Restore();
   }
 }
 

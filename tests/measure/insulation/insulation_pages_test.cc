@@ -158,13 +158,13 @@ TEST_F(InsulationPagesTest, EachRequiredElementMissingFailsTheLoadAndOptionalOne
       {u"RisoUI", "RISOVoltage", true},      {u"RisoUI", "RisoLimit", true},
       {u"RisoUI", "resulticon", false},      {u"RisoUI", "RISO1000V", true},
       {u"RisoUI", "TimerButtonButton", true}, {u"RisoUI", "RampingText", false},
-      {u"RisoUI", "Header2", true},         {u"RisoUI", "UisoNim", true},
-      {u"RisoUI", "AUTOComplete", true},    {u"RisoUI", "statusicon", true},
+      {u"RisoUI", "Header2", false},         {u"RisoUI", "UisoNim", false},
+      {u"RisoUI", "AUTOComplete", false},    {u"RisoUI", "statusicon", false},
       {u"HVFlashUI", "Ramp50Button", true},  {u"HVFlashUI", "HVLimit", true},
       {u"HVFlashUI", "EnterPasswordGrid", true}, {u"HVFlashUI", "Key7", true},
       {u"HVFlashUI", "probe3", true},        {u"HVFlashUI", "MessageNo", true},
       {u"HVFlashUI", "AppCurrentOverRange", true}, {u"HVFlashUI", "OstanekTexta", true},
-      {u"HVFlashUI", "Header3", true},      {u"HVFlashUI", "IAPPT", true},
+      {u"HVFlashUI", "Header3", false},      {u"HVFlashUI", "IAPPT", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.element));

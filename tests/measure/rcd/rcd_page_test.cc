@@ -159,7 +159,7 @@ TEST_F(RcdPageTest, LoadsWithTheFactorySettings) {
   EXPECT_FALSE(page_->SaveResult(nullptr)) << "nothing to save right after the load";
 }
 
-TEST_F(RcdPageTest, AMissingElementFailsTheLoadNamingIt) {
+TEST_F(RcdPageTest, AMissingRequiredElementFailsTheLoadAndAnOptionalOneDoesNot) {
   const char* required[] = {"LayoutRoot", "MeasurementPage", "Measurement", "Type", "IdeltaN", "Mode", "RCDPOL",
                             "TypeTabContent", "TypeTabContentS", "TabContentBox", "RCDIDN", "IMAGERAMP",
                             "IMAGERAMPblack", "TypePage", "TypeAC", "TypeA", "TypeB", "TypeACS", "TypeAS",
@@ -168,16 +168,22 @@ TEST_F(RcdPageTest, AMissingElementFailsTheLoadNamingIt) {
                             "Delta5NTypeB", "POLPage", "POLPOS", "POLNEG", "RCDunitText", "progressBar",
                             "rezultat", "TimerBox", "DateTime", "NotAutoResults", "RCDUlpeunit", "RCDUlnUnit",
                             "ReResult", "UcResult", "AutoResults", "AUTORCDtidelnUnit", "AUTORCDtKidelNUnit",
-                            "AUTORCDIdelNUnit", "AUTORCDUCUnit", "AUTORCDt05idelnUnit", "RampImageTab",
-                            "TypeNextClick", "DelayedLimit", "RCDDelay", "RCDNEXT", "DisabledRect1", "UcLimit",
-                            "statusicon", "ReadyText", "RCDAutot2Pos", "AUTOComplete", "ContactVoltage25V",
-                            "RcdRampResult", "RCDAuto5tPos"};
+                            "AUTORCDIdelNUnit", "AUTORCDUCUnit", "AUTORCDt05idelnUnit"};
   for (const char* name : required) {
     ASSERT_NO_FATAL_FAILURE(EditXaml(std::string("x:Name=\"") + name + "\"", std::string("x:Name=\"") + name + "Gone\""));
     Ref<UserControl> control;
     EXPECT_EQ(CreateControl(u"RCDUI", &control), platform::E_FAIL) << name << " is required";
     EXPECT_NE(platform::ui::LastLoadError().find(std::string("\"") + name + "\" is missing"), std::string::npos)
         << platform::ui::LastLoadError();
+  }
+  const char* optional[] = {"RampImageTab", "TypeNextClick", "DelayedLimit", "RCDDelay", "RCDNEXT",
+                            "DisabledRect1", "UcLimit", "statusicon", "ReadyText", "RCDAutot2Pos",
+                            "AUTOComplete", "ContactVoltage25V", "RcdRampResult", "RCDAuto5tPos"};
+  for (const char* name : optional) {
+    ASSERT_NO_FATAL_FAILURE(EditXaml(std::string("x:Name=\"") + name + "\"", std::string("x:Name=\"") + name + "Gone\""));
+    Ref<UserControl> control;
+    EXPECT_EQ(CreateControl(u"RCDUI", &control), platform::S_OK) << name << " is optional: "
+                                                                 << platform::ui::LastLoadError();
   }
 }
 
