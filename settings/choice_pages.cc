@@ -6,11 +6,11 @@
 #include "shell/hard_keys.h"
 #include "shell/page_ids.h"
 #include "shell/page_switch.h"
-#include "shell/program_flags.h"
 #include "shell/sounds.h"
 #include "shell/text_elements.h"
 #include "platform/ui/binder.h"
 #include "store/language.h"
+#include "store/program_state.h"
 #include "store/settings.h"
 
 using platform::HResult;

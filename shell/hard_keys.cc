@@ -447,7 +447,7 @@ void StopHvSafetyTimer() {
 void OnHvSafetyTimer() {
   ArmHvSafetyTimer();
   const platform::ui::Ref<ShellPage> page = GuardedRunPage();
-  if (!page || MessageShown.load() || IgnoreNextStartRelease.load()) return;
+  if (!page || MessageShown.load() || page->SwallowsStartRelease()) return;
   if (HardKeys::CheckSafetyInput(0, 0, 0)) return;
   instrument::StopMeasurement();
   PassSafetyCode(*page, kHvSafetyStopCode);

@@ -65,6 +65,12 @@ bool CompensationMessageUp() {
   return page && page->CompensationPending();
 }
 
+// The shown page holds every key (its open choice): the key ends silently.
+bool KeysHeld() {
+  Ref<ShellPage> page = PageAt(Page());
+  return page && page->HoldsKeys();
+}
+
 void LeaveNameEntryPage() {
   if (Ref<ShellPage> p = PageAt(kAutoCreateNamePage)) p->OnLeftByKey();
 }
@@ -82,7 +88,7 @@ int SaveKeyPressed() {
   const int page = Page();
   if (CompensationMessageUp()) return Refused(), 0;
   if (AutoRunMode && page != kAutoMenuPage && page != kSaveCustomerMenuPage) return Refused(), 0;
-  if (KeysHeldByPage) return 0;
+  if (KeysHeld()) return 0;
   if (MessageShown) return Refused(), 0;
   if (Running()) return RunningRefusal(page), 0;
 
@@ -126,14 +132,14 @@ int StartKeyPressed() {
     if (p) p->OnStartKeyPressed();
     return 0;
   }
-  if (StartBlocked) return Refused(), 0;
+  if (p && p->RefusesStartNow()) return Refused(), 0;
   if (traits.refusesStart) return Refused(), 0;
-  if (RcdWaitsForStart) {
+  if (p && p->AnswersStartByStopping()) {
     HideWarning();
     ForcedStopMeasurement();
     return 1;
   }
-  if (KeysHeldByPage) return 0;
+  if (p && p->HoldsKeys()) return 0;
   if (MessageShown) return Refused(), 0;
   if (traits.ownsStartAndExit) return p->OnOwnStartKey();
   if (!traits.boardMeasurement) return Refused(), 0;
@@ -201,7 +207,7 @@ void SecondStartKeyPressed() {
 
 int ExitKeyPressed() {
   platform::DebugOutA("EXIT KEY PRESSED\n");
-  if (KeysHeldByPage) return 0;
+  if (KeysHeld()) return 0;
   const int page = Page();
   Ref<ShellPage> p = PageAt(page);
   // The page's own EXIT; a slot without a page has none.
@@ -242,7 +248,7 @@ int ExitKeyPressed() {
 
 void RecallKeyPressed() {
   SharedPortUse = 2;
-  if (KeysHeldByPage) return;
+  if (KeysHeld()) return;
   const int page = Page();
   if (page == kAutoCreateNamePage) LeaveNameEntryPage();
   if (IsKeyLockedOnPage(page) || page == kRecallSelectCustomerPage) return Refused();
@@ -260,7 +266,7 @@ void RecallKeyPressed() {
 }
 
 void FunctionKeyPressed() {
-  if (KeysHeldByPage) return;
+  if (KeysHeld()) return;
   const int page = Page();
   if (IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();
@@ -278,7 +284,7 @@ void FunctionKeyPressed() {
 
 void MenuKeyPressed() {
   platform::DebugOutA("MENU KEY PRESSED\n");
-  if (KeysHeldByPage) return;
+  if (KeysHeld()) return;
   const int page = Page();
   if (IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();

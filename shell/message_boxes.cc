@@ -2,6 +2,8 @@
 
 #include "platform/ui/binder.h"
 
+#include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
 #include "platform/core/clock.h"
@@ -154,7 +156,7 @@ HResult YesNoMeassageBox::OnYes(platform::ui::Element*, const platform::ui::Even
   if (supplied) {
     // The supplied handler runs on this same click, after this one.
     DropSuppliedHandlers();
-    IgnoreNextStartRelease.store(false);
+    ForEachShellPage([](ShellPage& page) { page.OnSuppliedYesAnswered(); });
     SetVisibility(Visibility::Collapsed);
     MessageShown.store(false);
     return platform::S_OK;

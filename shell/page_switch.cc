@@ -194,7 +194,6 @@ void RecallMenuNavigationSound() {
 // ---- Controller --------------------------------------------------------------
 
 void ShowSavePage() {
-  StartBlocked = false;
   const int current = CurrentPageId.load();
   if (IsFunctionPage(current) || current == kAutoMenuPage) RememberedFunction = current;
   const int function = RememberedFunction.load();
@@ -243,7 +242,12 @@ int SaveFromSaveMenu() {
 
 void ShowRecallPage() {
   SharedPortUse = 2;
-  StartBlocked = false;
+  // The function RECALL leaves behind hears it first, as with SAVE and
+  // MENU: the shown measurement page, else the one remembered.
+  const int shown = CurrentPageId.load();
+  if (Ref<ShellPage> left = PageAt(IsMeasurementPage(shown) ? shown : RememberedFunction.load())) {
+    left->OnLeavingForRecall();
+  }
   if (CountStoredMeasurements() == 0) {
     ShowHeaderWarning(Text(kNothingSavedTextId), true);
     return;
@@ -289,7 +293,6 @@ void ShowMainMenu() {
   AutoRunMode = false;
   const int current = CurrentPageId.load();
   if (current == kMainMenuPage) return;
-  StartBlocked = false;
   if (IsMeasurementPage(current)) RememberedFunction = current;
 
   const int function = RememberedFunction.load();

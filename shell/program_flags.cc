@@ -19,17 +19,12 @@
 #include "store/save_measurement.h"
 
 std::atomic<bool> MessageShown{false};
-std::atomic<bool> KeysHeldByPage{false};
 std::atomic<bool> SecondStartFlag{false};
 std::atomic<bool> SoundWasOn{false};
-std::atomic<bool> IgnoreNextStartRelease{false};
-std::atomic<bool> HvUnlocked{false};
 std::atomic<bool> KeysIgnored{false};
 std::atomic<bool> ResultSaved{false};
-std::atomic<bool> StartBlocked{false};
 std::atomic<bool> SupplyOk{false};
 std::atomic<bool> SupplyFault{false};
-std::atomic<bool> RcdWaitsForStart{false};
 std::atomic<bool> StartPageShown{false};
 std::atomic<int> SharedPortUse{0};
 std::atomic<bool> PrintFeedPending{false};
@@ -39,9 +34,8 @@ std::atomic<bool> RecallPrintPageShown{false};
 
 void ResetProgramState() {
   for (std::atomic<bool>* flag :
-       {&MessageShown, &KeysHeldByPage, &SecondStartFlag, &SoundWasOn,
-        &IgnoreNextStartRelease, &HvUnlocked, &KeysIgnored, &ResultSaved,
-        &StartBlocked, &SupplyOk, &SupplyFault, &RcdWaitsForStart, &StartPageShown, &SoundsAllowed, &SoundReady,
+       {&MessageShown, &SecondStartFlag, &SoundWasOn, &KeysIgnored, &ResultSaved, &SupplyOk, &SupplyFault,
+        &StartPageShown, &SoundsAllowed, &SoundReady,
         &HvWarningPlaying, &PrintFeedPending, &PrintWideSymbolPending}) {
     *flag = false;
   }

@@ -4,10 +4,12 @@
 // locks, so each is an atomic and safe from any thread.
 //
 // A run's own flags (MeasurementRunning, StopRequested ...) are run
-// control's (instrument::Run()); the auto-test modes and the barcode flag
-// are the store's (store/program_state.h); the sound gates are the sounds'
-// (sounds.h); the shown page is the navigator's (pages.h); lead compensation
-// is its own (lead_compensation.h).
+// control's (instrument::Run()); the auto-test modes, the barcode flag and
+// the HV unlock are the store's (store/program_state.h); the sound gates are
+// the sounds' (sounds.h); the shown page is the navigator's (pages.h); lead
+// compensation is its own (lead_compensation.h). What a page's own state
+// asks of the keys (keys held, START refused or answered, a release
+// swallowed) is the page's, asked through its hooks (shell_page.h).
 #pragma once
 
 #include <atomic>
@@ -22,10 +24,6 @@ extern std::atomic<bool> MessageShown;
 
 // ---- Keys -------------------------------------------------------------------------
 
-// A page's open choice takes no key (the HV page's probe choice after the
-// second START input): every key action ends silently when it reaches this
-// test. Set and cleared by the page that opens the choice.
-extern std::atomic<bool> KeysHeldByPage;
 // The START action came from the second START input. Set by that input,
 // cleared by the first START input and by the page it started on; read by
 // the key poll and that page.
@@ -33,13 +31,6 @@ extern std::atomic<bool> SecondStartFlag;
 // The sound was already on when the second START input was pressed. Written
 // by that input; read by the page that answers it.
 extern std::atomic<bool> SoundWasOn;
-// The next START release on a page that owns START is swallowed. Set and
-// cleared by that page; also cleared by an overlay's supplied YES answer
-// (message_boxes.h). Read by the key poll.
-extern std::atomic<bool> IgnoreNextStartRelease;
-// The HV test may start without the password (SAFETY off). Set at start-up,
-// by the HV password pad and the SAFETY page; read by START on the HV page.
-extern std::atomic<bool> HvUnlocked;
 // The key poll reacts to no key (start-up, before the pages exist). Written
 // by start-up; read by the key poll.
 extern std::atomic<bool> KeysIgnored;
@@ -49,18 +40,11 @@ extern std::atomic<bool> KeysIgnored;
 // The shown result has already been stored. Set by the save page's store
 // action; cleared by the pages when a run starts; read by SAVE.
 extern std::atomic<bool> ResultSaved;
-// The insulation board refused its start (code 405): START plays the
-// refusal sound. Set by the insulation page, cleared by its code 403, by
-// leaving the function and by the save, recall and menu switches.
-extern std::atomic<bool> StartBlocked;
 // The board reported a valid supply / the supply fault. Set by the RCD,
 // loop, earth-resistance and phase pages; read by START; cleared by the
 // function menu and MENU when they stop such a function.
 extern std::atomic<bool> SupplyOk;
 extern std::atomic<bool> SupplyFault;
-// The RCD page shows its code-201 message, which START answers by stopping.
-// Written by the RCD page; read by START.
-extern std::atomic<bool> RcdWaitsForStart;
 
 // ---- Start-up and ports -------------------------------------------------------------
 

@@ -169,6 +169,27 @@ class ShellPage : public platform::ui::UserControl {
   // START while the page's run is on: true when the key ends the page's
   // automatic sequence (forced stop) rather than the run's usual stop.
   virtual bool StartEndsSequence() { return false; }
+  // What the page's own state asks of the keys now, while it is shown. Each
+  // is asked on the key-poll thread while the board listener and timers may
+  // change it, so a page keeps it in an atomic.
+  // An open choice of the page takes no key: every key action ends silently
+  // (the HV page's probe choice opened by the second START input).
+  virtual bool HoldsKeys() { return false; }
+  // START is refused with the refusal sound (the insulation board refused
+  // the start until it reports it free again).
+  virtual bool RefusesStartNow() { return false; }
+  // The page's message waits for START, which answers it by taking the
+  // warning down and stopping the run by the key (the RCD page's code 201
+  // during its automatic sequence).
+  virtual bool AnswersStartByStopping() { return false; }
+  // The next START release is the page's to swallow; while it is pending,
+  // the safety timer leaves the page's run alone. Asked on the safety
+  // timer's thread as well.
+  virtual bool SwallowsStartRelease() { return false; }
+  // An overlay's question was answered YES with an answer its asker
+  // supplied (every page is told, shown or not): a START release the page
+  // meant to swallow is taken as usual again. UI thread.
+  virtual void OnSuppliedYesAnswered() {}
   // The list of stored names the page shows now (a touch on it clicks once
   // the list is long); none when the page has none or shows its name entry.
   virtual std::optional<NameList> ShownNameList() { return std::nullopt; }
@@ -199,6 +220,10 @@ class ShellPage : public platform::ui::UserControl {
   virtual void OnAutoStepSaved() {}
   // MENU leaves the page's function behind, after ResetResultDisplay.
   virtual void OnLeavingForMenu() {}
+  // RECALL leaves the page's function behind (the page shown, or the
+  // function remembered while another page is shown); told also when
+  // nothing is stored and the recall menu does not open.
+  virtual void OnLeavingForRecall() {}
   // Every key of the external keyboard while the page is shown, before the
   // shell's own handling of it.
   virtual void OnTypedKeySeen(int /*scanCode*/, std::optional<char16_t> /*typed*/) {}

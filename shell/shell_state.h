@@ -12,7 +12,7 @@
 #include "instrument/run_control.h"
 #include "shell/program_flags.h"
 
-// The shell's program-wide flags (SharedPortUse, KeysIgnored, HvUnlocked,
+// The shell's program-wide flags (SharedPortUse, KeysIgnored,
 // StartPageShown ...) are in program_flags.h.
 
 // Run control's view of the shell: page ids, auto-test modes and the

@@ -8,11 +8,13 @@ std::atomic<bool> AutoEditMode{false};
 std::atomic<bool> AutoRunMode{false};
 std::atomic<bool> BarcodeEntry{false};
 std::atomic<bool> NewDatabase{false};
+std::atomic<bool> HvUnlocked{false};
 
 void ResetStoreProgramState() {
   AutoEditMode = false;
   AutoRunMode = false;
   BarcodeEntry = false;
+  HvUnlocked = false;
 }
 
 namespace {

@@ -1,6 +1,7 @@
-// Program-wide flags and captions that the data store reads or writes and that
-// the shell, the pages and the save thread share. They live here, in the
-// lowest library that uses them, so that every library above can reach them.
+// Program-wide flags and captions that the data store reads or writes, or
+// that writers in different layers share, and that the shell, the pages and
+// the save thread read. They live here, below every library that uses them,
+// so that every library above can reach them.
 // Flags are atomics, safe from any thread; the captions are guarded by
 // a mutex of their own.
 #pragma once
@@ -22,9 +23,14 @@ inline bool AutoTestMode() { return AutoEditMode.load() || AutoRunMode.load(); }
 extern std::atomic<bool> BarcodeEntry;
 // The database was missing at start, or its Settings table was just created.
 extern std::atomic<bool> NewDatabase;
+// The HV test may start without the password. Kept here because its writers
+// sit in three layers that cannot reach one another: start-up (from the
+// stored SAFETY setting), the SAFETY settings page, and the HV page's
+// password pad; the HV page's START reads it.
+extern std::atomic<bool> HvUnlocked;
 
-// The auto-test modes and the barcode flag cleared, as before start-up
-// (NewDatabase belongs to the database's opening and stays).
+// The auto-test modes, the barcode flag and the HV unlock cleared, as
+// before start-up (NewDatabase belongs to the database's opening and stays).
 void ResetStoreProgramState();
 
 // Captions of the three memory levels (19 characters at most), loaded at

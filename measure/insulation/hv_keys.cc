@@ -18,6 +18,7 @@
 #include "shell/window_timers.h"
 #include "store/language.h"
 #include "store/list_and_blink.h"
+#include "store/program_state.h"
 
 namespace insulation {
 namespace {
@@ -49,14 +50,14 @@ int HVFlashUI::OnOwnStartKey() {
     SelectMeasurementTab();
     platform::Sleep(kHvKeysProbeChoiceDelayMs);
     ClearRunDisplay();
-    IgnoreNextStartRelease = true;
+    swallowRelease_ = true;
     instrument::Run().MeasurementRunning = false;
     instrument::SetStopAllowed(false);
     MessageShown = true;
     OfferProbeChoice();
     if (SecondStartFlag) {
       StartHvWarningSound();
-      KeysHeldByPage = true;
+      keysHeld_ = true;
       // The timer keeps the page alive until it fires.
       auto self = std::static_pointer_cast<HVFlashUI>(shared_from_this());
       platform::TimeSetEvent(
@@ -100,9 +101,9 @@ int HVFlashUI::OnOwnStartKey() {
 
 void HVFlashUI::OnOwnStartRelease() {
   instrument::MeasurementRun& run = instrument::Run();
-  if (IgnoreNextStartRelease.exchange(false)) return;
+  if (swallowRelease_.exchange(false)) return;
   if (MessageShown) {
-    IgnoreNextStartRelease = true;
+    swallowRelease_ = true;
     probeConfirmed_ = false;
     run.MeasurementRunning = false;
     return;
@@ -151,14 +152,14 @@ bool HVFlashUI::RefusesStoredSave() {
 void HVFlashUI::OnLeavingForSave(bool) {
   instrument::Run().SkipNextTimeout = false;
   probeConfirmed_ = false;
-  IgnoreNextStartRelease = false;
+  swallowRelease_ = false;
   if (auto ready = FindElement(u"ReadyText")) ready->SetVisibility(platform::ui::Visibility::Collapsed);
   KillReadyTimer();
 }
 
 void HVFlashUI::OnLeavingForMenu() {
   probeConfirmed_ = false;
-  IgnoreNextStartRelease = false;
+  swallowRelease_ = false;
   KillReadyTimer();
 }
 

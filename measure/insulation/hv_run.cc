@@ -100,8 +100,8 @@ bool StartHvFlash(HVFlashUI& page) {
   return true;
 }
 
-void OnHvWarningSoundTimeout(HVFlashUI&) {
-  if (!KeysHeldByPage) return;
+void OnHvWarningSoundTimeout(HVFlashUI& page) {
+  if (!page.HoldsKeys()) return;
   StopHvWarningSound();
   if (!SoundWasOn) HardKeys::DisableSpeaker();
 }

@@ -477,7 +477,7 @@ void HVFlashUI::ConfigureResultForMode() {
 
 void HVFlashUI::ClearReady() {
   probeConfirmed_ = false;
-  IgnoreNextStartRelease = false;
+  swallowRelease_ = false;
   ShowElement(readyText_, false);
 }
 
@@ -693,16 +693,16 @@ void HVFlashUI::ShowProbeChoice() {
 // Both answers end a second START's looped warning sound, and with it the
 // speaker that key switched on, as the sound's own time-out would.
 void HVFlashUI::OnProbeConfirmed() {
-  const bool fromSecondStart = SecondStartFlag.load() || KeysHeldByPage.load();
+  const bool fromSecondStart = SecondStartFlag.load() || keysHeld_.load();
   if (fromSecondStart) OnHvWarningSoundTimeout(*this);
   SetOutput69(false);
   SetOutput55(true);
   PlayButtonSound();
   SecondStartFlag = false;
-  KeysHeldByPage = false;
+  keysHeld_ = false;
   MessageShown = false;
   probeConfirmed_ = true;
-  IgnoreNextStartRelease = false;
+  swallowRelease_ = false;
   ShowElement(correctProbes_, false);
   ShowElement(readyText_, true);
   EnableTabs();
@@ -710,11 +710,11 @@ void HVFlashUI::OnProbeConfirmed() {
 }
 
 void HVFlashUI::OnProbeRejected() {
-  const bool fromSecondStart = SecondStartFlag.load() || KeysHeldByPage.load();
+  const bool fromSecondStart = SecondStartFlag.load() || keysHeld_.load();
   if (fromSecondStart) OnHvWarningSoundTimeout(*this);
   SecondStartFlag = false;
   PlayButtonSound();
-  KeysHeldByPage = false;
+  keysHeld_ = false;
   probeConfirmed_ = false;
   MessageShown = false;
   ShowElement(correctProbes_, false);

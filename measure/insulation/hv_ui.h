@@ -100,6 +100,16 @@ class HVFlashUI : public MeasurementPage {
   // Leaving for the save page or MENU takes READY down.
   void OnLeavingForSave(bool fromThisPage) override;
   void OnLeavingForMenu() override;
+  // The probe choice opened by the second START input holds every key until
+  // its answer.
+  bool HoldsKeys() override { return keysHeld_.load(); }
+  // The release of the START that opened the probe choice, and the release
+  // after one made while a message was up, are swallowed. Set by START and
+  // its release; cleared by the release it swallows, READY taken down or
+  // confirmed, leaving for the save page or MENU and a supplied YES answer.
+  bool SwallowsStartRelease() override { return swallowRelease_.load(); }
+  void SwallowNextStartRelease() { swallowRelease_ = true; }
+  void OnSuppliedYesAnswered() override { swallowRelease_ = false; }
   // Digits, Enter and Backspace reach the password pad.
   void OnTypedKeySeen(int scanCode, std::optional<char16_t> typed) override;
   bool StartRun() override;
@@ -250,6 +260,9 @@ class HVFlashUI : public MeasurementPage {
   std::atomic<int> mode_{0};
   std::atomic<int> characteristic_{0};
   std::atomic<bool> probeConfirmed_{false};
+  // HoldsKeys and SwallowsStartRelease: key poll, timer and UI threads.
+  std::atomic<bool> keysHeld_{false};
+  std::atomic<bool> swallowRelease_{false};
   std::mutex settingsMutex_;
   std::map<int, Setting> settings_;
   std::atomic<bool> startSettled_{false};

@@ -147,7 +147,7 @@ void RisoUI::OnBoardError(const instrument::BoardMessage& message) {
         rampingText_->SetText(GetText(kClearedTextId));
         SetTextBlockColor(rampingText_, kWhite);
       }
-      StartBlocked = false;
+      startBlocked_ = false;
       MessageShown = false;
       HideWarning();
       PlayButtonSound();
@@ -158,7 +158,7 @@ void RisoUI::OnBoardError(const instrument::BoardMessage& message) {
         SetTextBlockColor(rampingText_, kRed);
         rampingText_->SetVisibility(Visibility::Visible);
       }
-      StartBlocked = true;
+      startBlocked_ = true;
       break;
     case 406:
       if (IntSetting(kModeSetting) == kRisoTimed) {
@@ -237,6 +237,7 @@ bool RisoUI::SaveResult(const std::shared_ptr<Customer>& customer) {
 }
 
 void RisoUI::OnLeavingForSave(bool fromThisPage) {
+  startBlocked_ = false;
   if (!fromThisPage) return;
   instrument::BoardMessage message;
   message.SetCode(kRisoSaveCode);

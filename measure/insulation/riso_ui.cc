@@ -460,7 +460,7 @@ void RisoUI::RestartMeasurement() {
 
 void RisoUI::StopMeasurement() {
   if (InsulationSelected) ::BoardLink().SendText(frames::kRisoLeave);
-  StartBlocked = false;
+  startBlocked_ = false;
   InsulationSelected = false;
 }
 

@@ -89,11 +89,18 @@ class RisoUI : public MeasurementPage {
     const platform::ui::Ref<UISetTimer> editor = TimerEditor();
     return editor ? editor->GetSeconds() : 0;
   }
+  // The board refused the start (code 405): START plays the refusal until
+  // its code 403, leaving the function, or the switch to the save page, the
+  // recall or MENU frees it.
+  bool RefusesStartNow() override { return startBlocked_.load(); }
   // The switch to the save page and a saved auto-test step hand the page
   // code 403, as the board's own does: it takes down what the measurement
-  // left shown (a warning of code 405 included).
+  // left shown (a warning of code 405 included). The save page shown again
+  // hands no code, but it frees a refused start all the same.
   void OnLeavingForSave(bool fromThisPage) override;
   void OnAutoStepSaved() override;
+  void OnLeavingForMenu() override { startBlocked_ = false; }
+  void OnLeavingForRecall() override { startBlocked_ = false; }
   // The run's result has been seen: its stop no longer waits for one.
   bool ResultSeen() const { return resultSeen_.load(); }
   void MarkResultSeen() { resultSeen_ = true; }
@@ -193,6 +200,9 @@ class RisoUI : public MeasurementPage {
   platform::HResult OnTimerButtonClick(platform::ui::Element*, const platform::ui::EventArgs&);
 
   std::atomic<int> mode_{0};
+  // Set by the board's code 405, cleared as RefusesStartNow says. Board
+  // listener, key poll and UI threads.
+  std::atomic<bool> startBlocked_{false};
   // Set by the run's result, START's stop and the page's own ends; cleared
   // by the start. Board listener, key poll and UI threads.
   std::atomic<bool> resultSeen_{false};

@@ -87,6 +87,10 @@ class RCDUI : public MeasurementPage {
   bool OnExitKeyPressed() override { return OnExitKey(); }
   int MeasuringMode() override { return GetMode(); }
   bool StartEndsSequence() override;
+  // The automatic sequence's message of code 201 is up: START answers it by
+  // stopping. Set by that code; cleared when the board reports ready again,
+  // a sequence begins or the run ends.
+  bool AnswersStartByStopping() override { return waitsForStart_.load(); }
   bool HasResultToSave() override { return box_->HasValue(); }
   void OnSelectMeasurementTab() override { ShowMeasurementView(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
@@ -248,6 +252,8 @@ class RCDUI : public MeasurementPage {
   std::atomic<int> autoStep_{0}, countdown_{0}, lastStatus_{-1};
   std::atomic<bool> countdownRunning_{false}, countdownFinished_{false}, readyReported_{false},
       readyShown_{false}, stepBeingCreated_{false};
+  // AnswersStartByStopping: board listener and key poll.
+  std::atomic<bool> waitsForStart_{false};
   std::mutex countdownMutex_;  // guards countdownTimer_ and countdownContext_
   platform::TimerId countdownTimer_ = 0;
   std::shared_ptr<RcdPageRef> countdownContext_;

@@ -322,7 +322,7 @@ void RCDUI::ShowCurrentOrNoTripResult(float value) {
 
 void RCDUI::OnMeasurementEnded() {
   readyReported_ = false;
-  RcdWaitsForStart = false;
+  waitsForStart_ = false;
   if (SupplyOk) ShowElement(readyText_, true);
   KillCountdown();
   countdownRunning_ = false;
@@ -431,7 +431,7 @@ void RCDUI::OnBoardReady(bool running) {
     }
     readyReported_ = true;
     SendAutoStep();
-    RcdWaitsForStart = false;
+    waitsForStart_ = false;
     return;
   }
   readyShown_ = true;
@@ -458,7 +458,7 @@ void RCDUI::OnBoardNotReady(bool running) {
     ShowPlainWarning(FormatWithNumber(GetText(210), 0));
     if (!countdownRunning_ && IsSelective(type_)) SendAutoStep();
     MessageShown = true;
-    RcdWaitsForStart = true;
+    waitsForStart_ = true;
   }
 }
 
@@ -491,7 +491,7 @@ void RCDUI::BeginAutoSequence() {
   lastStatus_ = -1;
   readyReported_ = false;
   countdownFinished_ = false;
-  RcdWaitsForStart = false;
+  waitsForStart_ = false;
   if (statusIcon_) statusIcon_->ShowPleaseWait();
   for (std::size_t i = 0; i < autoFields_.size(); ++i) {
     autoFields_[i].Clear();

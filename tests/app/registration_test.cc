@@ -16,6 +16,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/root.h"
 #include "platform/timers/timers.h"
+#include "store/program_state.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/page_traits.h"
 

@@ -11,6 +11,7 @@
 #include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "store/language.h"
+#include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/ui_support.h"

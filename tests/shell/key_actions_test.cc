@@ -21,6 +21,11 @@ struct PageState {
   bool exitResult = false;
   bool pendingCompensation = false;
   bool refusesSave = false;
+  // The page's own state: its open choice holds the keys, the board refused
+  // its start, its message waits for START.
+  bool holdsKeys = false;
+  bool startRefused = false;
+  bool waitsForStart = false;
 };
 
 using SoundList = std::vector<std::string>;
@@ -69,6 +74,9 @@ class KeyActionTest : public KeyTest {
     r.hasResult = [state](UserControl&) { return state->hasResult; };
     r.mode = [state](UserControl&) { return state->mode; };
     r.startEndsSequence = [state](UserControl&) { return state->endsSequence; };
+    r.holdsKeys = [state](UserControl&) { return state->holdsKeys; };
+    r.refusesStartNow = [state](UserControl&) { return state->startRefused; };
+    r.answersStartByStopping = [state](UserControl&) { return state->waitsForStart; };
     r.startKey = rec("startKey");
     // Only the loop page prepares its display after a refused START.
     if (id == kLoopPage) r.prepareDisplay = rec("prepareDisplay");
@@ -130,7 +138,7 @@ void Running(PageState&) {
   instrument::SetStopAllowed(true);
 }
 void Message(PageState&) { MessageShown = true; }
-void ProbePending(PageState&) { KeysHeldByPage = true; }
+void ProbePending(PageState& s) { s.holdsKeys = true; }
 
 INSTANTIATE_TEST_SUITE_P(
     SaveKey, KeyTable,
@@ -175,12 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"VisualInspectionOwnStart", Start, 50, nullptr, {}, {"startKey 50"}},
         KeyCase{"AutoMenuRunsItsStep", Start, 49, [](PageState&) { AutoRunMode = true; }, {}, {"startKey 49"}},
         KeyCase{"AutoMenuOutsideARun", Start, 49, nullptr, {"refused"}, {}},
-        KeyCase{"InsulationErrorShown", Start, 3, [](PageState&) { StartBlocked = true; }, {"refused"}, {}},
+        KeyCase{"InsulationErrorShown", Start, 3, [](PageState& s) { s.startRefused = true; }, {"refused"}, {}},
         KeyCase{"ResidualVoltageAlways", Start, 7, nullptr, {"refused"}, {}},
         KeyCase{"RcdMessageAnsweredByStop", Start, 8,
                 [](PageState& s) {
                   Running(s);
-                  RcdWaitsForStart = true;
+                  s.waitsForStart = true;
                   MessageShown = true;
                 },
                 {}, {"stop 8 forced"}},
@@ -262,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeyActionTest, RecallSetsThePrinterAsThePortUserEvenWhenSilent) {
   Show(4);
-  KeysHeldByPage = true;
+  state_->holdsKeys = true;
   RecallKeyPressed();
   EXPECT_EQ(SharedPortUse.load(), 2);
 }
@@ -314,7 +322,7 @@ TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndActsAsStart) {
 
 TEST_F(KeyActionTest, KeysHeldByAPageEndEveryKeySilently) {
   Show(4);
-  KeysHeldByPage = true;
+  state_->holdsKeys = true;
   for (const std::function<void()>& key : std::vector<std::function<void()>>{Save, Start, Exit, Recall, Function, Menu}) key();
   EXPECT_EQ(Sounds(), SoundList{});
   EXPECT_EQ(calls_->list, CallList{});

@@ -1,7 +1,9 @@
 #include "shell/message_boxes.h"
 
+#include "shell/page_ids.h"
 #include "store/levels.h"
 #include "tests/shell/overlays_fixture.h"
+#include "tests/support/key_stand_in.h"
 
 namespace overlays_test {
 namespace {
@@ -70,25 +72,32 @@ class MessageBoxesTest : public OverlayTest {
 };
 
 TEST_F(MessageBoxesTest, SuppliedHandlersRunOnceAndAreDetachedAfterEitherButton) {
+  // The pages hear of a supplied YES, shown or not (the HV page then takes
+  // the START release it meant to swallow as usual).
+  auto page = std::make_shared<testing_support::KeyStandInPage>();
+  int yesHeard = 0;
+  page->answers.suppliedYes = [&yesHeard](UserControl&) { ++yesHeard; };
+  SetPage(kHvPage, page);
   for (bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "YES" : "NO");
     int yesRuns = 0, noRuns = 0;
+    yesHeard = 0;
     box_->Configure(u"SAVE?", u"", true, true, true, false, YesNoMeassageBox::kOwnHandlersCode);
     box_->SetYesHandler(Counter(&yesRuns));
     box_->SetNoHandler(Counter(&noRuns));
-    IgnoreNextStartRelease = true;
     Up();
     Click(yes ? box_->YesButton() : box_->NoButton());
     EXPECT_EQ(yesRuns, yes ? 1 : 0);
     EXPECT_EQ(noRuns, yes ? 0 : 1);
     EXPECT_FALSE(box_->IsVisible());
     EXPECT_FALSE(MessageShown);
-    EXPECT_EQ(IgnoreNextStartRelease.load(), !yes) << "only a supplied YES clears it";
+    EXPECT_EQ(yesHeard, yes ? 1 : 0) << "only a supplied YES is the pages' to hear";
     EXPECT_EQ(box_->YesButton()->Click().Count(), 1u) << "only the box's own YES stays attached";
     EXPECT_EQ(box_->NoButton()->Click().Count(), 1u) << "only the box's own NO stays attached";
     Click(box_->YesButton());
     Click(box_->NoButton());
     EXPECT_EQ(yesRuns + noRuns, 1) << "a handler ran after it should have been detached";
+    EXPECT_EQ(yesHeard, yes ? 1 : 0) << "the box's own YES told the page of a supplied answer";
   }
 }
 

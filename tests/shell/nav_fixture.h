@@ -89,6 +89,7 @@ class NavPage : public ShellPage {
     return refusesStore;
   }
   void OnLeavingForMenu() override { NoteMoment("leavingForMenu"); }
+  void OnLeavingForRecall() override { NoteMoment("leavingForRecall"); }
   void OnTypedKeySeen(int scanCode, std::optional<char16_t> typed) override;
   void ResetResultDisplay() override { Note("resetDisplay"); }
   void StopPageMeasurement() override { Note("stopMeasurement"); }

@@ -141,11 +141,30 @@ TEST_F(PageSwitchTest, SaveTellsTheRememberedFunctionItIsLeft) {
   EXPECT_TRUE(log_->Has("4:leavingForSave")) << "the save page shown again did not tell the remembered function";
 }
 
-TEST_F(PageSwitchTest, SaveClearsTheBlockedStart) {
+// The function RECALL leaves behind hears it (the insulation page frees a
+// start its board refused then): the shown measurement page, also when
+// nothing is stored and it stays shown, else the remembered function.
+TEST_F(PageSwitchTest, RecallTellsTheFunctionItLeaves) {
+  RecordRules(3, [](NavPage& p) { p.notesMoments = true; });
+  RecordRules(4, [](NavPage& p) { p.notesMoments = true; });
+  RememberedFunction = 4;
   Reach(3);
-  StartBlocked = true;
-  ShowSavePage();
-  EXPECT_FALSE(StartBlocked);
+  ShowRecallPage();
+  EXPECT_EQ(CurrentPageId.load(), 3);
+  EXPECT_EQ(log_->calls, std::vector<std::string>{"3:leavingForRecall"}) << "nothing stored";
+
+  const int id = AddCustomer("ACME", true);
+  Exec("INSERT INTO Measurement (Measurement_Counter, Customer_ID) VALUES (1, " + std::to_string(id) + ")");
+  Reach(3);
+  ShowRecallPage();
+  EXPECT_EQ(CurrentPageId.load(), 17);
+  EXPECT_TRUE(log_->Has("3:leavingForRecall"));
+
+  RememberedFunction = 4;
+  Reach(24);
+  ShowRecallPage();
+  EXPECT_TRUE(log_->Has("4:leavingForRecall")) << "from the main menu the remembered function was not told";
+  EXPECT_FALSE(log_->Has("3:leavingForRecall"));
 }
 
 TEST_F(PageSwitchTest, RecallWithNothingStoredKeepsThePageAndTheRememberedFunction) {
@@ -184,13 +203,13 @@ TEST_F(PageSwitchTest, RecallFromTheBootScreenReturnsToTheBootScreen) {
 }
 
 TEST_F(PageSwitchTest, MenuOnTheMainMenuOnlyClearsTheAutoModes) {
+  RecordRules(3, [](NavPage& p) { p.notesMoments = true; });
+  RememberedFunction = 3;
   Reach(24);
   AutoEditMode = true;
-  StartBlocked = true;
   ShowMainMenu();
   EXPECT_FALSE(AutoEditMode);
-  EXPECT_TRUE(StartBlocked);
-  EXPECT_TRUE(log_->calls.empty());
+  EXPECT_TRUE(log_->calls.empty()) << "the remembered function heard of a menu it was not left for";
 }
 
 TEST_F(PageSwitchTest, MenuResetsTheFunctionPageLeftBehind) {

@@ -29,6 +29,12 @@ struct KeyAnswers {
   Action leaveByKey;
   Action selectMeasurementTab;
   Test testVoltageAtLeast1000V;
+  // What the page's own state asks of the keys now.
+  Test holdsKeys;
+  Test refusesStartNow;
+  Test answersStartByStopping;
+  Test swallowsStartRelease;
+  Action suppliedYes;
   // The page's traits, and its own START, release and EXIT when they say
   // it owns them.
   ShellPage::Traits traits;
@@ -40,6 +46,7 @@ struct KeyAnswers {
   Test refusesStoredSave;
   Action leavingForSave;
   Action leavingForMenu;
+  Action leavingForRecall;
   Action startKeyStop;
   // The Setting record the page keeps (a settings page's live value).
   std::function<int(int settingId)> settingValue;
@@ -65,6 +72,11 @@ class KeyStandInPage : public ShellPage {
   void OnLeftByKey() override { Do(answers.leaveByKey); }
   void OnSelectMeasurementTab() override { Do(answers.selectMeasurementTab); }
   bool IsTestVoltageAtLeast1000V() override { return Ask(answers.testVoltageAtLeast1000V); }
+  bool HoldsKeys() override { return Ask(answers.holdsKeys); }
+  bool RefusesStartNow() override { return Ask(answers.refusesStartNow); }
+  bool AnswersStartByStopping() override { return Ask(answers.answersStartByStopping); }
+  bool SwallowsStartRelease() override { return Ask(answers.swallowsStartRelease); }
+  void OnSuppliedYesAnswered() override { Do(answers.suppliedYes); }
   Traits PageTraits() const override { return answers.traits; }
   int OnOwnStartKey() override { return answers.ownStart ? answers.ownStart(*this) : 0; }
   void OnOwnStartRelease() override { Do(answers.ownRelease); }
@@ -76,6 +88,7 @@ class KeyStandInPage : public ShellPage {
   void OnLeavingForSave(bool) override { Do(answers.leavingForSave); }
   void OnStartKeyStop() override { Do(answers.startKeyStop); }
   void OnLeavingForMenu() override { Do(answers.leavingForMenu); }
+  void OnLeavingForRecall() override { Do(answers.leavingForRecall); }
   int SettingValue(int settingId) override { return answers.settingValue ? answers.settingValue(settingId) : -1; }
   bool StoreSettingValue(int settingId, int value) override {
     return answers.storeSetting && answers.storeSetting(settingId, value);

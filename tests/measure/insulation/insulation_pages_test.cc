@@ -273,7 +273,7 @@ TEST_F(InsulationPagesTest, RisoRunsWithoutThePhaseLineAndTheResultIcon) {
     m.SetCode(code);
     riso_->OnBoardError(m);
   }
-  EXPECT_FALSE(StartBlocked.load());
+  EXPECT_FALSE(riso_->RefusesStartNow());
 }
 
 TEST_F(InsulationPagesTest, RisoRunWithoutResistanceGivesNoVerdict) {
@@ -291,18 +291,19 @@ TEST_F(InsulationPagesTest, RisoCode405BlocksUntil403) {
   instrument::BoardMessage blocked;
   blocked.SetCode(405);
   riso_->OnBoardError(blocked);
-  EXPECT_TRUE(StartBlocked.load());
+  EXPECT_TRUE(riso_->RefusesStartNow());
   EXPECT_TRUE(Visible(*riso_, u"RampingText"));
   instrument::BoardMessage cleared;
   cleared.SetCode(403);
   riso_->OnBoardError(cleared);
-  EXPECT_FALSE(StartBlocked.load());
+  EXPECT_FALSE(riso_->RefusesStartNow());
   EXPECT_FALSE(Visible(*riso_, u"RampingText"));
 }
 
 // Leaving the page for the save page, and a saved auto-test step 100 ms
-// later, hand the page code 403: the start blocked by 405 is free again.
-// Leaving for the save page from elsewhere leaves it blocked.
+// later, hand the page code 403: what code 405 showed is taken down and the
+// start it blocked is free again. The save page opened again hands no code
+// (the line stays) but frees the start, as every switch to it does.
 TEST_F(InsulationPagesTest, RisoSaveAndSavedStepHandItCode403) {
   platform::VirtualClock clock;
   LoadRiso();
@@ -311,14 +312,18 @@ TEST_F(InsulationPagesTest, RisoSaveAndSavedStepHandItCode403) {
   blocked.SetCode(405);
   riso_->OnBoardError(blocked);
   page.OnLeavingForSave(false);
-  EXPECT_TRUE(StartBlocked.load()) << "the save page shown again cleared the block";
+  EXPECT_TRUE(Visible(*riso_, u"RampingText")) << "the save page shown again handed code 403";
+  EXPECT_FALSE(page.RefusesStartNow());
+  riso_->OnBoardError(blocked);
   page.OnLeavingForSave(true);
-  EXPECT_FALSE(StartBlocked.load());
+  EXPECT_FALSE(Visible(*riso_, u"RampingText"));
+  EXPECT_FALSE(page.RefusesStartNow());
 
   riso_->OnBoardError(blocked);
   const std::uint64_t before = clock.Now();
   page.OnAutoStepSaved();
-  EXPECT_FALSE(StartBlocked.load());
+  EXPECT_FALSE(Visible(*riso_, u"RampingText"));
+  EXPECT_FALSE(page.RefusesStartNow());
   EXPECT_EQ(clock.Now() - before, 100u);
   EXPECT_EQ(page.PageTraits().autoStepStopDelayMs, 500u);
 }
@@ -731,8 +736,13 @@ TEST_F(InsulationPagesTest, HvSafetyInputFaultsShowTheirOwnTexts) {
   EXPECT_TRUE(MessageShown.load());
   hideWarning();
 
-  // The poll during a test.
+  // The poll during a test; it leaves the test alone while the page is to
+  // swallow the START release, which the release itself ends.
   instrument::Run().MeasurementRunning = true;
+  hv_->SwallowNextStartRelease();
+  OnHvSafetyTimer();
+  EXPECT_EQ(warning(), "<hidden>") << "the poll acted while the START release was the page's to swallow";
+  StartKeyReleased();
   OnHvSafetyTimer();
   EXPECT_EQ(warning(), "T206");
   EXPECT_TRUE(MessageShown.load());
@@ -783,9 +793,10 @@ TEST_F(InsulationPagesTest, HvStartOffersTheProbeChoiceAndItsReleaseIsSwallowed)
   EXPECT_TRUE(Visible(*hv_, u"correctProbes"));
   EXPECT_TRUE(MessageShown.load());
   EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
-  EXPECT_FALSE(KeysHeldByPage.load()) << "only the second START input holds the keys";
+  EXPECT_FALSE(hv_->HoldsKeys()) << "only the second START input holds the keys";
+  EXPECT_TRUE(hv_->SwallowsStartRelease());
   StartKeyReleased();
-  EXPECT_FALSE(IgnoreNextStartRelease.load());
+  EXPECT_FALSE(hv_->SwallowsStartRelease());
 
   hv_->OnProbeConfirmed();
   EXPECT_TRUE(hv_->ProbeConfirmed());
@@ -793,7 +804,7 @@ TEST_F(InsulationPagesTest, HvStartOffersTheProbeChoiceAndItsReleaseIsSwallowed)
   MessageShown = true;
   instrument::Run().MeasurementRunning = true;
   StartKeyReleased();
-  EXPECT_TRUE(IgnoreNextStartRelease.load());
+  EXPECT_TRUE(hv_->SwallowsStartRelease());
   EXPECT_FALSE(hv_->ProbeConfirmed());
   EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
 }
@@ -808,14 +819,14 @@ TEST_F(InsulationPagesTest, HvSecondStartHoldsTheKeysUntilTheProbeAnswer) {
   HvUnlocked = true;
   SecondStartFlag = true;
   StartKeyPressed();
-  EXPECT_TRUE(KeysHeldByPage.load());
+  EXPECT_TRUE(hv_->HoldsKeys());
   EXPECT_FALSE(SecondStartFlag.load());
   EXPECT_TRUE(HvWarningPlaying.load());
   MessageShown = false;
   ExitKeyPressed();
   EXPECT_TRUE(Visible(*hv_, u"correctProbes")) << "EXIT acted while the keys were held";
   hv_->OnProbeRejected();
-  EXPECT_FALSE(KeysHeldByPage.load());
+  EXPECT_FALSE(hv_->HoldsKeys());
   EXPECT_FALSE(HvWarningPlaying.load());
 }
 
@@ -853,7 +864,7 @@ TEST_F(InsulationPagesTest, HvLeavingForSaveOrMenuTakesReadyDown) {
   for (const bool toSave : {true, false}) {
     SCOPED_TRACE(toSave ? "save" : "menu");
     hv_->OnProbeConfirmed();
-    IgnoreNextStartRelease = true;
+    hv_->SwallowNextStartRelease();
     instrument::Run().SkipNextTimeout = true;
     if (toSave) {
       hv_->OnLeavingForSave(true);
@@ -861,7 +872,7 @@ TEST_F(InsulationPagesTest, HvLeavingForSaveOrMenuTakesReadyDown) {
       hv_->OnLeavingForMenu();
     }
     EXPECT_FALSE(hv_->ProbeConfirmed());
-    EXPECT_FALSE(IgnoreNextStartRelease.load());
+    EXPECT_FALSE(hv_->SwallowsStartRelease());
     EXPECT_EQ(Visible(*hv_, u"ReadyText"), !toSave);
     EXPECT_EQ(instrument::Run().SkipNextTimeout.load(), !toSave);
   }

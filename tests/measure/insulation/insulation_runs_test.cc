@@ -3,7 +3,8 @@
 // takes the frames and sends the board's values and codes back through the
 // program's own dispatch. What ends a run: a stop waits for a resistance (an
 // auto-fast run ends with its second one), and in timed mode the board's
-// code 406 starts the time-out of the set time.
+// code 406 starts the time-out of the set time. What keeps a run from
+// starting: the board's refusal (code 405) until its code 403.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/ui.h"
+#include "shell/key_actions.h"
+#include "shell/page_switch.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
 #include "shell/shell_state.h"
@@ -66,6 +69,17 @@ class InsulationRunsTest : public testing_support::TempRootTest {
                                   instrument::BuildBoardFrame(">10R400:" + std::to_string(volts) + ":")));
     ASSERT_TRUE(WaitFor([&] { return VoltageShown() == std::to_string(volts); }))
         << "the page never showed the voltage sent after the resistance";
+  }
+  // The board sends an insulation code (405: start refused, with its line
+  // shown; 403: free again, the line taken down) and the page takes it. The
+  // line is first put the other way by hand, so the wait sees the page's
+  // own change.
+  void BoardCode(int code) {
+    const bool lineShown = code == 405;
+    const Ref<platform::ui::Element> line = riso_->FindElement(u"RampingText");
+    line->SetVisibility(lineShown ? platform::ui::Visibility::Collapsed : platform::ui::Visibility::Visible);
+    ASSERT_TRUE(board_.Sim().Send(instrument::BuildBoardFrame(">10K" + std::to_string(code) + "::")));
+    ASSERT_TRUE(WaitFor([&] { return line->IsVisible() == lineShown; })) << "the page never took code " << code;
   }
   // How often the board was told to end the run since the last call.
   int EndFramesSent() {
@@ -152,6 +166,37 @@ TEST_F(InsulationRunsTest, Code406StartsTheTimeOutOfATimedRun) {
       EXPECT_FALSE(Running());
       EXPECT_EQ(EndFramesSent(), 1);
     }
+  }
+}
+
+// The board refused the start (its code 405): START on the page starts
+// nothing until the board's code 403 frees it; then START starts the run.
+TEST_F(InsulationRunsTest, StartIsRefusedFromTheBoardsCode405UntilItsCode403) {
+  ASSERT_NO_FATAL_FAILURE(BoardCode(405));
+  board_.Sent();
+  EXPECT_EQ(StartKeyPressed(), 0);
+  EXPECT_FALSE(Running()) << "START started a run the board refused";
+  EXPECT_TRUE(board_.Sent().empty()) << "START sent the board a frame although it refused the start";
+
+  ASSERT_NO_FATAL_FAILURE(BoardCode(403));
+  EXPECT_EQ(StartKeyPressed(), 1);
+  EXPECT_TRUE(Running()) << "START after code 403 did not start the run";
+}
+
+// Leaving the page for the save page, the recall or MENU frees a start the
+// board refused, as leaving the function does.
+TEST_F(InsulationRunsTest, SwitchesAwayFreeAStartTheBoardRefused) {
+  const struct {
+    const char* name;
+    void (*leave)();
+  } switches[] = {{"save", ShowSavePage}, {"recall", ShowRecallPage}, {"menu", ShowMainMenu}};
+  for (const auto& c : switches) {
+    SCOPED_TRACE(c.name);
+    ShowPage(RisoUI::kPageId);
+    ASSERT_NO_FATAL_FAILURE(BoardCode(405));
+    ASSERT_TRUE(riso_->RefusesStartNow());
+    c.leave();
+    EXPECT_FALSE(riso_->RefusesStartNow());
   }
 }
 

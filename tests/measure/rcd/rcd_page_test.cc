@@ -554,7 +554,7 @@ TEST_F(RcdPageTest, AutoSequencePassesAndHandsTheSaveItsAutoMapping) {
     OnRcdResult(*page_, Message(trip));
     EXPECT_TRUE(instrument::Run().MeasurementRunning.load()) << trip << " is inside its window";
     page_->OnBoardStatus(Message(">10K201::"));
-    EXPECT_TRUE(RcdWaitsForStart.load()) << "START now ends the sequence";
+    EXPECT_TRUE(page_->AnswersStartByStopping()) << "START now ends the sequence";
     page_->OnBoardStatus(Message(">10K200::"));
   }
   OnRcdResult(*page_, Message(">10R203:12:"));
@@ -700,10 +700,10 @@ TEST_F(RcdPageTest, StartStopsARunningAutoSequenceAndTheWaitForSupply) {
   OnRcdResult(*page_, Message(">10R205:1000:"));
   OnRcdResult(*page_, Message(">10R203:20:"));
   page_->OnBoardStatus(Message(">10K201::"));
-  ASSERT_TRUE(RcdWaitsForStart.load());
+  ASSERT_TRUE(page_->AnswersStartByStopping());
   StartKeyPressed();
   EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
-  EXPECT_FALSE(RcdWaitsForStart.load());
+  EXPECT_FALSE(page_->AnswersStartByStopping());
 }
 
 }  // namespace
