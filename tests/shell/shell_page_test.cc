@@ -12,6 +12,8 @@
 #include "shell/pages.h"
 #include "shell/shell_state.h"
 #include "store/program_state.h"
+#include "measure/loop/zline_function.h"
+#include "measure/supply/leak_function.h"
 
 namespace {
 
