@@ -17,6 +17,7 @@
 #include "store/auto_tests.h"
 #include "store/language.h"
 #include "store/program_state.h"
+#include "measure/visual/visual_function.h"
 
 using platform::HResult;
 using platform::ui::Button;

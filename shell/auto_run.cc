@@ -1,5 +1,6 @@
 #include "shell/auto_run.h"
 #include "shell/page_ids.h"
+#include "shell/measurement_functions.h"
 
 #include "shell/pages.h"
 #include "shell/shell_page.h"

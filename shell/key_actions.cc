@@ -1,5 +1,6 @@
 #include "shell/key_actions.h"
 #include "shell/page_ids.h"
+#include "shell/measurement_functions.h"
 
 #include <memory>
 #include <mutex>

@@ -1,5 +1,6 @@
 #include "shell/keyboard_input.h"
 #include "shell/page_ids.h"
+#include "shell/measurement_functions.h"
 
 #include <array>
 #include <cstring>

@@ -84,6 +84,9 @@ void RegisterMeasurementFunction(MeasurementFunction function);
 const std::vector<MeasurementFunction>& MeasurementFunctions();
 // The function registered under the page id, or null.
 const MeasurementFunction* FindMeasurementFunction(PageId pageId);
+// Whether the page id is a registered function's page. Cheap enough for
+// every key and page switch; safe from any thread.
+bool IsFunctionPage(PageId pageId);
 // Changes with every registration, so that a table built from the
 // registered functions knows when to build itself again.
 int MeasurementFunctionsGeneration();

@@ -1,6 +1,8 @@
 // The page ids: each page's slot in the page table, as the registration
-// catalogue (app/registration.cc) gives them to the page classes. Ids 1 to
-// 12 and 50 are also the measurement functions' numbers.
+// catalogue (app/registration.cc) gives them to the page classes. The
+// measurement functions' pages (ids 1 to 12 and 50) are named in their own
+// folders under measure/ (<function>_function.h); the shared machinery knows
+// them only as registered functions (shell/measurement_functions.h).
 #pragma once
 
 using PageId = int;
@@ -8,24 +10,6 @@ using PageId = int;
 inline constexpr int kPageSlots = 61;
 
 inline constexpr PageId kBootScreenPage = 0;
-// The measurement functions.
-inline constexpr PageId kRpe2WirePage = 1;
-inline constexpr PageId kRpe4WirePage = 2;
-inline constexpr PageId kRisoPage = 3;
-inline constexpr PageId kHvPage = 4;
-inline constexpr PageId kPowerPage = 5;
-inline constexpr PageId kClampPage = 6;
-inline constexpr PageId kUresPage = 7;
-inline constexpr PageId kRcdPage = 8;
-inline constexpr PageId kLoopPage = 9;
-inline constexpr PageId kRaPage = 10;
-inline constexpr PageId kLeakagePage = 11;
-inline constexpr PageId kPhasePage = 12;
-inline constexpr PageId kVisualInspectionPage = 50;
-// The measurement functions' pages (ids 1 to 12 and 50).
-inline constexpr bool IsFunctionPage(PageId id) {
-  return (id >= kRpe2WirePage && id <= kPhasePage) || id == kVisualInspectionPage;
-}
 // Memory: saving and recall.
 inline constexpr PageId kSaveCustomerMenuPage = 13;
 inline constexpr PageId kSelectCustomerPage = 14;

@@ -1,5 +1,6 @@
 #include "shell/page_switch.h"
 #include "shell/page_ids.h"
+#include "shell/measurement_functions.h"
 
 #include <memory>
 

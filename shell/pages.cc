@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "shell/measurement_functions.h"
 #include "shell/shell_page.h"
 #include "shell/shell_state.h"
 #include "shell/usb_disks.h"

@@ -4,6 +4,7 @@
 
 #include "shell/date_time.h"
 #include "shell/pages.h"
+#include "shell/measurement_functions.h"
 #include "shell/shell_page.h"
 #include "platform/ui/ui.h"
 

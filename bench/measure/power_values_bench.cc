@@ -27,6 +27,7 @@
 #include "shell/shell_state.h"
 #include "tests/support/measure_page_support.h"
 #include "tests/support/temp_root.h"
+#include "measure/power/power_function.h"
 
 namespace {
 

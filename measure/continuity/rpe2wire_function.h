@@ -2,6 +2,12 @@
 // captions, result table and auto-test step button, and its record.
 #pragma once
 
+#include "shell/page_ids.h"
+
+// The function's page: its slot in the page table, its Measurement_Type in
+// the stored results and the type of its auto-test steps.
+inline constexpr PageId kRpe2WirePage = 1;
+
 namespace continuity {
 
 // Registers the function and its record with the shared machinery; once at

@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/continuity/rpe2wire_function.h"
 
 // `limit` and `limitPreset` are those of the limit type: the line-impedance
 // (SET Z) control in type 0, the standard limit control in type 2. A timed

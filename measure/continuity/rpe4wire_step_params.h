@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/continuity/rpe4wire_function.h"
 
 // A SET Z step stores no limit preset: its fuse type comes back as the limit
 // preset.

@@ -3,6 +3,8 @@
 #include "controls/page_helpers.h"
 #include "measure/continuity/rpe_limits.h"
 #include "shell/page_ids.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
 
 namespace continuity {
 

@@ -46,6 +46,8 @@
 #include "measure/continuity/rpe4wire_step_params.h"
 #include "measure/continuity/rpe_results.h"
 #include "store/settings.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
 
 class Customer;
 class DateTime;

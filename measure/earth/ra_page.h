@@ -33,6 +33,7 @@
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/earth/ra_rules.h"
+#include "measure/earth/ra_function.h"
 
 class Customer;
 class DateTime;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/page_ids.h"
+#include "measure/earth/ra_function.h"
 
 struct RaStepParams {
   static constexpr int kStepType = kRaPage;

@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/insulation/hv_function.h"
 
 struct HvFlashStepParams {
   static constexpr int kStepType = kHvPage;

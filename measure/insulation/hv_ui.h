@@ -40,6 +40,7 @@
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "store/settings.h"
+#include "measure/insulation/hv_function.h"
 
 class Customer;
 class DateTime;

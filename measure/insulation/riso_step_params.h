@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/insulation/riso_function.h"
 
 struct RisoStepParams {
   static constexpr int kStepType = kRisoPage;

@@ -33,6 +33,7 @@
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "store/settings.h"
+#include "measure/insulation/riso_function.h"
 
 class Customer;
 class DateTime;

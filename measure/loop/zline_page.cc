@@ -18,6 +18,7 @@
 #include "store/language.h"
 #include "store/program_state.h"
 #include "store/settings.h"
+#include "measure/loop/zline_function.h"
 
 namespace loop {
 

@@ -39,6 +39,7 @@
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/loop/loop_limits.h"
+#include "measure/loop/zline_function.h"
 
 class Customer;
 class DateTime;

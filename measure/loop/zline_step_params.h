@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/page_ids.h"
+#include "measure/loop/zline_function.h"
 
 // By their stored names. -1 stands for a parameter the step does not hold;
 // the reader leaves such members as the caller set them.

@@ -37,6 +37,7 @@
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/power/power_rules.h"
+#include "measure/power/power_function.h"
 
 class Customer;
 class DateTime;

@@ -42,6 +42,7 @@
 #include "shell/auto_steps.h"
 #include "shell/shell_page.h"
 #include "store/settings.h"
+#include "measure/rcd/rcd_function.h"
 
 class Customer;
 class DateTime;

@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/rcd/rcd_function.h"
 
 struct RcdStepParams {
   static constexpr int kStepType = kRcdPage;

@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/supply/clamp_function.h"
 
 // The limit is that of the range.
 struct ClampStepParams {

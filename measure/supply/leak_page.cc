@@ -30,6 +30,7 @@
 #include "shell/window_timers.h"
 #include "store/language.h"
 #include "store/program_state.h"
+#include "measure/supply/leak_function.h"
 
 namespace supply {
 

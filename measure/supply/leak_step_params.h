@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/supply/leak_function.h"
 
 // In mode 16 (socket) `selection` is the L POS selection and `limit` the
 // limit control's own value (not the value it hands out while the leakage

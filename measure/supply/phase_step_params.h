@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/supply/phase_function.h"
 
 struct PhaseRotStepParams {
   static constexpr int kStepType = kPhasePage;

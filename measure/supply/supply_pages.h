@@ -29,6 +29,10 @@
 #include "shell/auto_step_page.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
+#include "measure/supply/clamp_function.h"
+#include "measure/supply/leak_function.h"
+#include "measure/supply/phase_function.h"
+#include "measure/supply/ures_function.h"
 
 class Customer;
 class DateTime;

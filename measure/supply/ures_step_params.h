@@ -4,6 +4,7 @@
 
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
+#include "measure/supply/ures_function.h"
 
 struct UresStepParams {
   static constexpr int kStepType = kUresPage;

@@ -30,6 +30,7 @@
 #include "shell/auto_steps.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
+#include "measure/visual/visual_function.h"
 
 class Customer;
 class Cursor;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/page_ids.h"
+#include "measure/visual/visual_function.h"
 
 // The part name, at most 31 characters.
 struct VisualInspStepParams {

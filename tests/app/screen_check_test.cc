@@ -52,6 +52,19 @@
 #include "tests/support/bin_dir.h"
 #include "tests/support/measure_page_support.h"
 #include "tests/support/screen_check.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/earth/ra_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/loop/zline_function.h"
+#include "measure/power/power_function.h"
+#include "measure/rcd/rcd_function.h"
+#include "measure/supply/clamp_function.h"
+#include "measure/supply/leak_function.h"
+#include "measure/supply/phase_function.h"
+#include "measure/supply/ures_function.h"
+#include "measure/visual/visual_function.h"
 
 namespace shell_test {
 namespace {

@@ -25,6 +25,7 @@
 #include "tests/autotest/auto_menu_fixture.h"
 #include "tests/support/store_support.h"
 #include "tests/support/watched_page.h"
+#include "measure/visual/visual_function.h"
 
 namespace autotest_test {
 namespace {

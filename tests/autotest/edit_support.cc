@@ -7,6 +7,9 @@
 #include "tests/support/store_support.h"
 #include "tests/support/ui_support.h"
 #include "tests/support/watched_page.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/rcd/rcd_function.h"
 
 namespace autotest_test {
 

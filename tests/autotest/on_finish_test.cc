@@ -9,6 +9,7 @@
 #include "store/program_state.h"
 #include "tests/autotest/edit_fixture.h"
 #include "tests/support/store_support.h"
+#include "measure/continuity/rpe4wire_function.h"
 
 namespace autotest_test {
 namespace {

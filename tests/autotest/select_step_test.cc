@@ -8,6 +8,8 @@
 #include "store/program_state.h"
 #include "tests/autotest/edit_fixture.h"
 #include "tests/support/store_support.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
 
 namespace autotest_test {
 namespace {

@@ -42,6 +42,8 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/supply/leak_function.h"
 
 namespace limits_test {
 

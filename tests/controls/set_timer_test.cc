@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "tests/controls/limits_fixture.h"
+#include "measure/insulation/hv_function.h"
 
 namespace limits_test {
 namespace {

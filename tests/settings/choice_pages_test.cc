@@ -15,6 +15,8 @@
 #include "store/settings.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/ui_support.h"
+#include "measure/earth/ra_function.h"
+#include "measure/rcd/rcd_function.h"
 
 namespace settings_test {
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/gpio/gpio.h"
 #include "shell/lead_compensation.h"
 #include "tests/shell/hard_keys_fixture.h"
+#include "measure/loop/zline_function.h"
 
 namespace hard_keys_test {
 namespace {

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/registration.h"
 #include "shell/pages.h"
 #include "shell/shell_state.h"
 #include "store/program_state.h"
+#include "measure/loop/zline_function.h"
+#include "measure/supply/leak_function.h"
 
 namespace {
 
@@ -113,6 +116,8 @@ TEST_F(ShellPageTableTest, WhatAllPagesAreToldReachesEachPageOnce) {
 }
 
 TEST_F(ShellPageTableTest, RunControlReadsTheModeOfTheCurrentFunctionsPage) {
+  // The shell knows a function's page from its registration, made at start-up.
+  RegisterMeasurementFunctions();
   auto loop = std::make_shared<StepPage>();
   auto leakage = std::make_shared<StepPage>();
   loop->mode = 12;

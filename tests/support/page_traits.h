@@ -8,6 +8,19 @@
 
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/earth/ra_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/loop/zline_function.h"
+#include "measure/power/power_function.h"
+#include "measure/rcd/rcd_function.h"
+#include "measure/supply/clamp_function.h"
+#include "measure/supply/leak_function.h"
+#include "measure/supply/phase_function.h"
+#include "measure/supply/ures_function.h"
+#include "measure/visual/visual_function.h"
 
 namespace testing_support {
 

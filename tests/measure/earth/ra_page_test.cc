@@ -33,6 +33,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/earth/ra_function.h"
 
 namespace earth {
 namespace {

@@ -35,6 +35,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/power/power_function.h"
 
 namespace power {
 namespace {

@@ -41,6 +41,10 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/supply/clamp_function.h"
+#include "measure/supply/leak_function.h"
+#include "measure/supply/phase_function.h"
+#include "measure/supply/ures_function.h"
 
 namespace supply {
 namespace {

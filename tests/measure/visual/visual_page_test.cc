@@ -31,6 +31,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/visual/visual_function.h"
 
 namespace visual {
 namespace {
