@@ -65,7 +65,6 @@ HResult MainPage::OnLoaded() {
 #include "store/program_state.h"
 #include "store/schema.h"
 #include "store/settings.h"
-#include "measure/visual/visual_function.h"
 
 using platform::ui::Ref;
 using platform::ui::UserControl;

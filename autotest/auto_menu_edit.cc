@@ -17,7 +17,6 @@
 #include "store/auto_tests.h"
 #include "store/language.h"
 #include "store/program_state.h"
-#include "measure/visual/visual_function.h"
 
 using platform::HResult;
 using platform::ui::Button;

@@ -36,9 +36,6 @@
 #include "store/program_state.h"
 #include "store/recalled_records.h"
 #include "store/settings.h"
-#include "measure/power/power_function.h"
-#include "measure/supply/phase_function.h"
-#include "measure/visual/visual_function.h"
 
 using platform::ui::Delegate;
 using platform::ui::Element;

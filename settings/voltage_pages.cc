@@ -7,8 +7,6 @@
 #include "shell/sounds.h"
 #include "platform/ui/binder.h"
 #include "store/language.h"
-#include "measure/earth/ra_function.h"
-#include "measure/rcd/rcd_function.h"
 
 using platform::HResult;
 using platform::ui::Delegate;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/page_ids.h"
+#include "measure/power/power_function.h"
 
 struct PowerStepParams {
   static constexpr int kStepType = kPowerPage;

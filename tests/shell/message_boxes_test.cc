@@ -1,3 +1,4 @@
+#include "measure/insulation/hv_function.h"
 #include "shell/message_boxes.h"
 
 #include "shell/page_ids.h"
