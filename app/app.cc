@@ -95,7 +95,7 @@ HResult App::Initialize(platform::ui::ModuleHandle instance) {
 
 platform::ui::PanelScreen PanelScreenNow() {
   platform::ui::PanelScreen screen;
-  screen.page = std::to_string(CurrentPageId.load());
+  screen.page = std::to_string(PageSlot(CurrentPageId.load()));
   if (Ref<platform::ui::UserControl> page = CurrentPage()) screen.roots.push_back(page);
   for (PageId id : {kWarningMessagePage, kYesNoMessagePage, kPrinterPage, kOkMessagePage}) {
     Ref<platform::ui::UserControl> overlay = GetPage(id);

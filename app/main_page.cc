@@ -72,9 +72,16 @@ using platform::ui::Visibility;
 
 namespace {
 
-constexpr int kCreationOrder[] = {46, 42, 49, 44, 45, 11, 47, 40, 41, 38, 36, 35, 34, 23, 53, 37, 33, 32,
-                                  31, 30, 29, 28, 24, 25, 26, 27, 22, 21, 18, 19, 20, 17, 16, 15, 14, 10,
-                                  1,  2,  3,  4,  5,  6,  7,  8,  9,  50, 12, 13, 48, 43, 39, 54, 55, 52};
+// By slot: a fixed order that mixes the shell's own pages with the
+// functions' pages, which start-up knows only through their registration.
+constexpr int kCreationOrderSlots[] = {46, 42, 49, 44, 45, 11, 47, 40, 41, 38, 36, 35, 34, 23, 53, 37, 33, 32,
+                                       31, 30, 29, 28, 24, 25, 26, 27, 22, 21, 18, 19, 20, 17, 16, 15, 14, 10,
+                                       1,  2,  3,  4,  5,  6,  7,  8,  9,  50, 12, 13, 48, 43, 39, 54, 55, 52};
+constexpr auto kCreationOrder = [] {
+  std::array<PageId, std::size(kCreationOrderSlots)> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = PageAtSlot(kCreationOrderSlots[i]);
+  return ids;
+}();
 
 constexpr int kSafetySettingId = 48;
 constexpr std::uint32_t kTimerResolutionMs = 10;
@@ -89,7 +96,7 @@ constexpr std::uint32_t kCeddkVolume = 0x0000FFFF;
 constexpr int kCeddkVolumePercent = 97;
 
 // The class of a page id, from the catalogue; empty for ids without a page.
-std::u16string_view PageClass(int pageId) {
+std::u16string_view PageClass(PageId pageId) {
   for (const ControlInfo& info : ControlCatalogue()) {
     if (info.pageId == pageId) return info.name;
   }
@@ -154,12 +161,13 @@ void SpeakerBySoundSetting() {
 // the auto-test menu or a registered function's page; a value no function
 // page has, a new device's 55 among them, starts on the function that
 // declares itself a new device's start.
-int StartFunction(int stored) {
-  if (stored == kAutoMenuPage || FindMeasurementFunction(stored)) return stored;
+PageId StartFunction(int stored) {
+  const PageId page = PageAtSlot(stored);
+  if (page == kAutoMenuPage || FindMeasurementFunction(page)) return page;
   for (const MeasurementFunction& function : MeasurementFunctions()) {
     if (function.startsANewDevice) return function.pageId;
   }
-  return stored;
+  return page;
 }
 
 // The first page shown stores itself as the last function. Where the start
@@ -171,7 +179,8 @@ int StartFunction(int stored) {
 // which starts on the same page.
 void StoreStartFunction() {
   const int stored = GetIntSetting(33)->GetValue();
-  if (StartFunction(stored) != stored) SaveLastFunction(StartFunction(stored));
+  const int start = PageSlot(StartFunction(stored));
+  if (start != stored) SaveLastFunction(start);
 }
 
 // The BootScreen's clock runs fast after a fault start.
@@ -185,7 +194,7 @@ std::u16string LevelCaption1() { return LevelCaption(1); }
 std::u16string LevelCaption2() { return LevelCaption(2); }
 std::u16string LevelCaption3() { return LevelCaption(3); }
 
-std::span<const int> PageCreationOrder() { return kCreationOrder; }
+std::span<const PageId> PageCreationOrder() { return kCreationOrder; }
 
 void EnableSpeaker() { SetSpeaker(true); }
 void DisableSpeaker() { SetSpeaker(false); }
@@ -311,7 +320,7 @@ void CreatePages(store::Transaction& writes) {
   // the board's lines store what they carry outside the runtime's lock, and
   // the threads the user starts (holding a key) cannot run before a page is
   // shown.
-  for (int id : kCreationOrder) {
+  for (PageId id : kCreationOrder) {
     std::u16string_view cls = PageClass(id);
     if (cls.empty() || !IsClassBuilt(cls)) continue;
     Ref<UserControl> page;
@@ -319,11 +328,12 @@ void CreatePages(store::Transaction& writes) {
   }
   ApplyLanguage();
 
-  for (int id = 0; id < kPageSlots; ++id) {
+  for (int slot = 0; slot < kPageSlots; ++slot) {
+    const PageId id = PageAtSlot(slot);
     Ref<UserControl> page = GetPage(id);
     if (!page) continue;
     page->SetVisibility(Visibility::Collapsed);
-    page->SetName(platform::Utf8ToWide(std::to_string(id)));
+    page->SetName(platform::Utf8ToWide(std::to_string(slot)));
     if (id != kBootScreenPage && hostGrid) hostGrid->AddChild(page);
   }
 
@@ -383,10 +393,10 @@ void ShowStartPage() {
   StartHvSafetyTimer();
   OneShot(kSoundsAllowedMs, &OnSoundsAllowedTimer);
 
-  int v = StartFunction(lastFunction->GetValue());
+  PageId v = StartFunction(lastFunction->GetValue());
   if (v == kAutoMenuPage && CountAutoTests() <= 0) {
     ShowPage(kAutoMenuPage);
-    v = 0;
+    v = kBootScreenPage;
   }
 
   if (!run.BoardStatusError) {

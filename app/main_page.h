@@ -13,6 +13,7 @@
 
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "shell/page_ids.h"
 #include "store/database.h"
 
 class MainPage : public platform::ui::UserControl {
@@ -49,7 +50,7 @@ std::u16string LevelCaption2();
 std::u16string LevelCaption3();
 
 // The page ids CreatePages creates, in creation order.
-std::span<const int> PageCreationOrder();
+std::span<const PageId> PageCreationOrder();
 // Creates the pages into the page table, names them by id and puts them into
 // HostGrid collapsed, greets the board and shows the first page. `writes`,
 // open on this thread, holds what the start-up wrote before; it commits with

@@ -32,7 +32,7 @@
 struct ControlInfo {
   std::u16string_view name;
   std::uint16_t xamlId;  // "SLWE_XAML" resource
-  int pageId;            // -1: embedded or host content only
+  PageId pageId;  // kNoPage: embedded or host content only
 };
 
 // All 75 classes in registration order.

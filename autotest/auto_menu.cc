@@ -654,7 +654,7 @@ void AUTOMenu::FillStepRow(const Ref<TextBlock>& main, const Ref<TextBlock>& lim
   result->AddInline(runs[8]);
   result->AddInline(runs[9]);
 
-  const auto binding = std::make_shared<AutoStep>(entry.id, entry.type, entry.testId);
+  const auto binding = std::make_shared<AutoStep>(entry.id, PageAtSlot(entry.type), entry.testId);
   const int titleId = StepTitleTextId(entry.type);
   // A type without a title keeps the row's title and images.
   if (titleId == 0) return;
@@ -669,8 +669,9 @@ void AUTOMenu::FillStepRow(const Ref<TextBlock>& main, const Ref<TextBlock>& lim
   row.state = entry.verdict >= 0 && entry.verdict <= 3 ? entry.verdict : 4;
   // The row applies the step's parameters to the live page: it reads its own
   // settings again when it is next shown outside the AUTO modes.
-  if (entry.type >= 0 && entry.type < kPageSlots) PageReloadFlags[entry.type] = 1;
-  BuildStepRowOnPage(static_cast<PageId>(entry.type), binding, row);
+  const PageId type = PageAtSlot(entry.type);
+  if (IsPageSlot(type)) PageReloadFlags[type] = 1;
+  BuildStepRowOnPage(type, binding, row);
 }
 
 // ---- Moving --------------------------------------------------------------------

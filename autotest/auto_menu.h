@@ -98,7 +98,7 @@ AutoStepHooks AutoMenuStepHooks();
 
 class AUTOMenu : public ShellPage {
  public:
-  static constexpr PageId kPageId = 49;
+  static constexpr PageId kPageId = kAutoMenuPage;
   // The views.
   static constexpr int kStepView = 0;
   static constexpr int kTestView = 1;

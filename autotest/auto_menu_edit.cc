@@ -257,18 +257,19 @@ void AUTOMenu::OnViewEditStep() {
     ShowHeaderWarning(kStandardStepsTextId);
     editable = false;
   }
-  auto step = std::make_shared<AutoStep>(s.stepId, s.type, test->GetId());
-  if (s.type >= 0 && s.type < kPageSlots) PageReloadFlags[static_cast<std::size_t>(s.type)] = 1;
+  const PageId type = PageAtSlot(s.type);
+  auto step = std::make_shared<AutoStep>(s.stepId, type, test->GetId());
+  if (IsPageSlot(type)) PageReloadFlags[type] = 1;
   auto load = [&] {
-    if (Ref<ShellPage> page = GetShellPage(s.type)) page->LoadAutoStep(step, editable);
+    if (Ref<ShellPage> page = GetShellPage(type)) page->LoadAutoStep(step, editable);
   };
-  const MeasurementFunction* function = FindMeasurementFunction(s.type);
+  const MeasurementFunction* function = FindMeasurementFunction(type);
   if (!function) return;
   if (function->loadsEditedStepBeforeShow) {
     load();
-    ShowPage(s.type);
+    ShowPage(type);
   } else {
-    ShowPage(s.type);
+    ShowPage(type);
     load();
   }
 }

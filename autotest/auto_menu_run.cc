@@ -75,7 +75,7 @@ constexpr std::uint32_t kAtEndWaitMs = 2000;
 
 // A step's type is the page id of a registered function; any other type
 // has no page that runs it.
-bool IsStepPage(int type) { return FindMeasurementFunction(type) != nullptr; }
+bool IsStepPage(PageId type) { return FindMeasurementFunction(type) != nullptr; }
 
 // A language text with its one "%d" replaced by the number; any other '%'
 // is kept as it is.
@@ -257,7 +257,7 @@ void AUTOMenu::OnNewInstance() {
 
 void AUTOMenu::RunCurrentStep() {
   std::shared_ptr<AutoStep> step;
-  int type = -1;
+  PageId type = kNoPage;
   {
     Lock lock(mutex_);
     if (view_ != kStepView || !currentTest_) {
@@ -267,8 +267,8 @@ void AUTOMenu::RunCurrentStep() {
     // The step gets its own start time.
     instrument::Run().StartTimeTaken = false;
     const AutoTestSlot slot = currentTest_->GetSlot(window_.top + window_.row - 1);
-    type = slot.type;
-    step = std::make_shared<AutoStep>(slot.stepId, slot.type, currentTest_->GetId());
+    type = PageAtSlot(slot.type);
+    step = std::make_shared<AutoStep>(slot.stepId, type, currentTest_->GetId());
     if (!IsStepPage(type)) return;
     PageReloadFlags[type] = 1;
   }
@@ -277,10 +277,10 @@ void AUTOMenu::RunCurrentStep() {
   // page switches held, the save thread's notice cannot come in between.
   const auto open = [type] {
     if (const Ref<WarningMessage> notice = WarningOverlay(); notice && notice->IsVisible()) HideWarning();
-    ShowPage(static_cast<PageId>(type));
+    ShowPage(type);
   };
   if (!WhilePageShown(kAutoMenuPage, open)) open();
-  const Ref<ShellPage> page = GetShellPage(static_cast<PageId>(type));
+  const Ref<ShellPage> page = GetShellPage(type);
   if (!page) return;
   page->LoadAutoStep(step, false);
   page->OnAutoStepRunLoaded();
@@ -307,11 +307,10 @@ void AUTOMenu::ShowSavingMessage() {
 
 void AUTOMenu::SaveStepResult() {
   platform::Sleep(kBeforeStepSaveMs);
-  const int id = CurrentPageId.load();
+  const PageId id = CurrentPageId.load();
   const MeasurementFunction* function = FindMeasurementFunction(id);
   if (!function) return;
-  const PageId pageId = static_cast<PageId>(id);
-  const Ref<ShellPage> page = GetShellPage(pageId);
+  const Ref<ShellPage> page = GetShellPage(id);
   if (!page) return;
   auto hasValue = [&] { return page->HasResultToSave(); };
 
@@ -364,7 +363,7 @@ void AUTOMenu::MergeInstanceResults() {
       scratch.hasResult = 1;
     }
     std::unique_ptr<RecalledRecord> record =
-        stored && IsStepPage(row.type) ? LoadRecalledRecord(*stored) : nullptr;
+        stored && IsStepPage(PageAtSlot(row.type)) ? LoadRecalledRecord(*stored) : nullptr;
     if (record) {
       scratch.resultText = record->Record().GetResultText();
     } else {

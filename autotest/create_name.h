@@ -32,7 +32,7 @@ class QWERTY;
 
 class AUTOCreateName : public ShellPage {
  public:
-  static constexpr PageId kPageId = 42;
+  static constexpr PageId kPageId = kAutoCreateNamePage;
   // The keyboard limits: a name has at most 9 characters, a comment 30.
   static constexpr int kNameLimit = 10;
   static constexpr int kCommentLimit = 31;

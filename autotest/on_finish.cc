@@ -127,9 +127,10 @@ void AUTOOnFinish::OpenStep(int slot) {
     return;
   }
   if (s.type < 1 || s.type > 12) return;
-  auto step = std::make_shared<AutoStep>(s.stepId, s.type, test->GetId());
-  if (Ref<ShellPage> page = GetShellPage(s.type)) page->LoadAutoStep(step, true);
-  ShowPage(s.type);
+  const PageId type = PageAtSlot(s.type);
+  auto step = std::make_shared<AutoStep>(s.stepId, type, test->GetId());
+  if (Ref<ShellPage> page = GetShellPage(type)) page->LoadAutoStep(step, true);
+  ShowPage(type);
 }
 
 void AUTOOnFinish::OnExitKey() {

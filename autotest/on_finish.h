@@ -25,7 +25,7 @@ class AutoTest;
 
 class AUTOOnFinish : public ShellPage {
  public:
-  static constexpr PageId kPageId = 44;
+  static constexpr PageId kPageId = kAutoOnFinishPage;
 
   AUTOOnFinish();
   ~AUTOOnFinish() override;

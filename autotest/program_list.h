@@ -26,7 +26,7 @@ class Cursor;
 
 class ProgramList : public ShellPage {
  public:
-  static constexpr PageId kPageId = 46;
+  static constexpr PageId kPageId = kProgramListPage;
   static constexpr int kDeleteMode = 0;
   static constexpr int kEditMode = 1;
   static constexpr char16_t kDeleteQuestion[] = u"DELETE AUTO TEST?";

@@ -51,7 +51,7 @@ HResult AUTOSelectStep::OnLoaded() {
   if (endButton_) endButton_->Click().Add(Delegate::Bind(this, &AUTOSelectStep::OnEndClick));
   for (std::size_t i = 0; i < functionButtons_.size(); ++i) {
     if (!buttons_[i]) continue;
-    const int type = functionButtons_[i].type;
+    const PageId type = functionButtons_[i].type;
     buttons_[i]->Click().Add(Delegate::Make(&functionButtons_[i], [this, type](Element*, const EventArgs&) {
       ChooseFunction(type);
       return platform::S_OK;
@@ -107,7 +107,7 @@ bool AUTOSelectStep::CanAddStep() {
   return false;
 }
 
-void AUTOSelectStep::ChooseFunction(int type) {
+void AUTOSelectStep::ChooseFunction(PageId type) {
   {
     Lock lock(mutex_);
     if (!test_) {
@@ -131,7 +131,7 @@ void AUTOSelectStep::AddChosenStep() {
   }
   std::optional<AutoStepParams> params;
   if (Ref<ShellPage> page = GetShellPage(chosenType_)) params = page->CurrentStepParams();
-  test_->AddStep(chosenType_, params);
+  test_->AddStep(PageSlot(chosenType_), params);
   ShowStepsText();
   ShowStepCounts();
 }
@@ -188,7 +188,7 @@ std::shared_ptr<AutoTest> AUTOSelectStep::Test() const {
   return test_;
 }
 
-int AUTOSelectStep::ChosenType() const {
+PageId AUTOSelectStep::ChosenType() const {
   Lock lock(mutex_);
   return chosenType_;
 }
@@ -198,7 +198,7 @@ StepTypeCounts AUTOSelectStep::Counts() const {
   return counts_;
 }
 
-Ref<platform::ui::Button> AUTOSelectStep::FunctionButtonOf(int type) const {
+Ref<platform::ui::Button> AUTOSelectStep::FunctionButtonOf(PageId type) const {
   for (std::size_t i = 0; i < functionButtons_.size(); ++i) {
     if (functionButtons_[i].type == type) return buttons_[i];
   }

@@ -27,7 +27,7 @@ class AutoTest;
 
 class AUTOSelectStep : public ShellPage {
  public:
-  static constexpr PageId kPageId = 45;
+  static constexpr PageId kPageId = kAutoSelectStepPage;
   static constexpr int kMaxSteps = 8;
   // Text ids.
   static constexpr int kTooManyStepsTextId = 333;
@@ -40,7 +40,7 @@ class AUTOSelectStep : public ShellPage {
   struct FunctionButton {
     const char16_t* button;
     const char16_t* caption;
-    int type;
+    PageId type;
   };
   // The buttons of the registered measurement functions
   // (shell/measurement_functions.h), in their registration order.
@@ -61,7 +61,7 @@ class AUTOSelectStep : public ShellPage {
   void ShowForTest(std::shared_ptr<AutoTest> test);
   // The chosen function's button: the measurement page opened to create a
   // step, or the warning when the test holds 8 steps.
-  void ChooseFunction(int type);
+  void ChooseFunction(PageId type);
   // The step of the chosen function, with the parameters its page shows,
   // added to the test; the counts shown again.
   void AddChosenStep() override;
@@ -77,9 +77,9 @@ class AUTOSelectStep : public ShellPage {
 
   // What the tests read.
   std::shared_ptr<AutoTest> Test() const;
-  int ChosenType() const;
+  PageId ChosenType() const;
   StepTypeCounts Counts() const;
-  platform::ui::Ref<platform::ui::Button> FunctionButtonOf(int type) const;
+  platform::ui::Ref<platform::ui::Button> FunctionButtonOf(PageId type) const;
   platform::ui::Ref<platform::ui::TextBlock> StepsText() const { return stepsText_; }
   platform::ui::Ref<platform::ui::Button> NameTextBox() const { return nameTextBox_; }
   platform::ui::Ref<platform::ui::RadioButton> EndButton() const { return endButton_; }
@@ -96,7 +96,7 @@ class AUTOSelectStep : public ShellPage {
 
   mutable std::recursive_mutex mutex_;  // guards the three fields below
   StepTypeCounts counts_{};
-  int chosenType_ = 0;
+  PageId chosenType_ = kBootScreenPage;
   std::shared_ptr<AutoTest> test_;
 
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;

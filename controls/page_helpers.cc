@@ -31,9 +31,9 @@ namespace {
 ControlsHost gDefaultHost;
 std::atomic<ControlsHost*> gHost{nullptr};
 std::mutex gStatesMutex;
-std::map<int, std::shared_ptr<PageControlRowEntry>> gStates;  // guarded by gStatesMutex
+std::map<PageId, std::shared_ptr<PageControlRowEntry>> gStates;  // guarded by gStatesMutex
 
-std::shared_ptr<PageControlRowEntry> FindRow(int pageId) {
+std::shared_ptr<PageControlRowEntry> FindRow(PageId pageId) {
   std::lock_guard<std::mutex> g(gStatesMutex);
   auto it = gStates.find(pageId);
   return it == gStates.end() ? nullptr : it->second;
@@ -41,7 +41,7 @@ std::shared_ptr<PageControlRowEntry> FindRow(int pageId) {
 
 // Calls one member of a page's row; fallback without a row or that member.
 template <class R, class Member, class... Args>
-R CallRow(int pageId, Member member, R fallback, Args&&... args) {
+R CallRow(PageId pageId, Member member, R fallback, Args&&... args) {
   const std::shared_ptr<PageControlRowEntry> row = FindRow(pageId);
   if (!row) return fallback;
   std::shared_lock<std::shared_mutex> calls(row->calls);
@@ -54,7 +54,7 @@ bool Empty(const PageControlState& state) { return !state.mode && !state.setting
 
 }  // namespace
 
-void SetPageControlState(int pageId, PageControlState state) {
+void SetPageControlState(PageId pageId, PageControlState state) {
   std::lock_guard<std::mutex> g(gStatesMutex);
   if (Empty(state)) {
     gStates.erase(pageId);
@@ -67,7 +67,7 @@ void SetPageControlState(int pageId, PageControlState state) {
 
 PageControlRow::~PageControlRow() { Remove(); }
 
-void PageControlRow::Install(int pageId, PageControlState state) {
+void PageControlRow::Install(PageId pageId, PageControlState state) {
   Remove();
   if (Empty(state)) return;
   auto entry = std::make_shared<PageControlRowEntry>();
@@ -91,15 +91,15 @@ void PageControlRow::Remove() {
   entry->removed = true;
 }
 
-int ControlsHost::CurrentPageId() { return ::CurrentPageId.load(); }
+PageId ControlsHost::CurrentPageId() { return ::CurrentPageId.load(); }
 
-int ControlsHost::PageMode(int pageId) { return CallRow(pageId, &PageControlState::mode, -1); }
+int ControlsHost::PageMode(PageId pageId) { return CallRow(pageId, &PageControlState::mode, -1); }
 
-int ControlsHost::PageSetting(int pageId, int settingId) {
+int ControlsHost::PageSetting(PageId pageId, int settingId) {
   return CallRow(pageId, &PageControlState::setting, -1, settingId);
 }
 
-Ref<SetTimerButton> ControlsHost::PageTimerControl(int pageId, std::u16string_view name) {
+Ref<SetTimerButton> ControlsHost::PageTimerControl(PageId pageId, std::u16string_view name) {
   return CallRow(pageId, &PageControlState::timerControl, Ref<SetTimerButton>(), name);
 }
 void ControlsHost::PlayButtonSound() { ::PlayButtonSound(); }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/ui/element.h"
+#include "shell/page_ids.h"
 
 class SetTimerButton;
 
@@ -29,7 +30,7 @@ struct PageControlState {
   std::function<platform::ui::Ref<SetTimerButton>(std::u16string_view name)> timerControl{};
 };
 // Installs (replaces) a page's row; an empty row removes it. Any thread.
-void SetPageControlState(int pageId, PageControlState state);
+void SetPageControlState(PageId pageId, PageControlState state);
 
 struct PageControlRowEntry;
 
@@ -45,12 +46,12 @@ class PageControlRow {
   ~PageControlRow();
   // Installs (replaces) the row of pageId; a holder installs one row at a
   // time, so a second install first removes its first. Any thread.
-  void Install(int pageId, PageControlState state);
+  void Install(PageId pageId, PageControlState state);
   // Removes the row now, as the destructor does.
   void Remove();
 
  private:
-  int pageId_ = -1;
+  PageId pageId_ = kNoPage;
   std::shared_ptr<PageControlRowEntry> entry_;
 };
 
@@ -63,15 +64,15 @@ class ControlsHost {
  public:
   virtual ~ControlsHost() = default;
   // The page id of the shown page (CurrentPageId).
-  virtual int CurrentPageId();
+  virtual PageId CurrentPageId();
   // The mode of page pageId (its row's mode); -1 without it.
-  virtual int PageMode(int pageId);
+  virtual int PageMode(PageId pageId);
   // The integer value of a Setting record that a page keeps in memory; -1
   // when there is none.
-  virtual int PageSetting(int pageId, int settingId);
+  virtual int PageSetting(PageId pageId, int settingId);
   // One of page pageId's timer controls by its element name; empty without
   // the page or the control.
-  virtual platform::ui::Ref<SetTimerButton> PageTimerControl(int pageId, std::u16string_view name);
+  virtual platform::ui::Ref<SetTimerButton> PageTimerControl(PageId pageId, std::u16string_view name);
   // The button sounds, gated as the shell gates them.
   virtual void PlayButtonSound();
   virtual void PlayDisabledSound();

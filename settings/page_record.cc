@@ -1,6 +1,6 @@
 #include "settings/page_record.h"
 
-void InstallPageRecord(PageControlRow& row, int pageId, const LiveSetting& record) {
+void InstallPageRecord(PageControlRow& row, PageId pageId, const LiveSetting& record) {
   PageControlState state;
   state.setting = [&record](int settingId) { return RecordValue(record, settingId); };
   row.Install(pageId, std::move(state));

@@ -9,7 +9,7 @@
 
 // Installs into row the row of pageId answering the record's value for its
 // SettingID (-1 for any other). The record must outlive the holder.
-void InstallPageRecord(PageControlRow& row, int pageId, const LiveSetting& record);
+void InstallPageRecord(PageControlRow& row, PageId pageId, const LiveSetting& record);
 // The page's answer for a SettingID: the record's value, -1 for another id.
 int RecordValue(const LiveSetting& record, int settingId);
 // Sets and stores the record for its SettingID; false for another id.

@@ -132,7 +132,7 @@ void FinishAutoTestStep(int verdict) {
 void AdvanceAutoTest() {
   if (Ref<ShellPage> menu = GetShellPage(kAutoMenuPage)) menu->SaveStepResult();
   platform::Sleep(AutoStepDelay.load());
-  const int page = CurrentPageId.load();
+  const PageId page = CurrentPageId.load();
   if (IsFunctionPage(page)) {
     if (Ref<ShellPage> shown = GetShellPage(page)) shown->EnableAfterAutoStep();
   }

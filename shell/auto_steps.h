@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/ui/element.h"
+#include "shell/page_ids.h"
 #include "store/auto_step_params.h"
 
 // One step row of an auto test: its ID, its TYPE (the page id of its
@@ -29,10 +30,10 @@
 class AutoStep {
  public:
   AutoStep() = default;
-  AutoStep(int id, int type, int autoTestId) : id_(id), type_(type), autoTestId_(autoTestId) {}
+  AutoStep(int id, PageId type, int autoTestId) : id_(id), type_(type), autoTestId_(autoTestId) {}
 
   int Id() const { return id_; }
-  int Type() const { return type_; }
+  PageId Type() const { return type_; }
   int AutoTestId() const { return autoTestId_; }
 
   // Each read is false without a stored step (the parameters keep the
@@ -55,7 +56,7 @@ class AutoStep {
 
  private:
   int id_ = 0;
-  int type_ = 0;
+  PageId type_ = kBootScreenPage;
   int autoTestId_ = 0;
 };
 

@@ -51,7 +51,7 @@ class BootScreen : public platform::ui::UserControl {
  private:
   using ButtonRef = platform::ui::Ref<platform::ui::Button>;
   struct FunctionButton {
-    PageId page = -1;
+    PageId page = kNoPage;
     bool keepAutoTestModes = false;
     bool collapsed = false;
     ButtonRef button;

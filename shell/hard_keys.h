@@ -74,7 +74,7 @@ class HardKeys {
   static bool CheckSafetyInput(int /*a*/, int /*b*/, int /*c*/) { return CheckHvSafetyInput(); }
   static void SetSafetyInputCheck(bool (*check)()) { SetHvSafetyInputCheck(check); }
   static bool IsSafetyInputClosed() { return IsHvSafetyInputClosed(); }
-  static bool IsKeyLockedOnPage(int pageId) { return ::IsKeyLockedOnPage(pageId); }
+  static bool IsKeyLockedOnPage(PageId pageId) { return ::IsKeyLockedOnPage(pageId); }
 
   // One poll's work on already sampled levels: the eight edge detectors in
   // their order, the HV safety stop and the Bluetooth report. Key-poll

@@ -36,26 +36,26 @@ namespace {
 
 constexpr int kSoundSettingId = 83;
 
-int Page() { return CurrentPageId.load(); }
+PageId Page() { return CurrentPageId.load(); }
 bool Running() { return instrument::Run().MeasurementRunning.load(); }
 
 void Refused() { PlayDisabledSound(); }
 // The page interface of page id; empty when the slot holds no page.
-Ref<ShellPage> PageAt(int id) { return GetShellPage(id); }
+Ref<ShellPage> PageAt(PageId id) { return GetShellPage(id); }
 
 ShellPage::Traits TraitsOf(const Ref<ShellPage>& page) { return page ? page->PageTraits() : ShellPage::Traits{}; }
 
 // A running measurement refuses the key, without a sound on a page that
 // asks for quiet.
-void RunningRefusal(int page) {
+void RunningRefusal(PageId page) {
   if (!TraitsOf(PageAt(page)).quietWhileRunning) PlayDisabledSound();
 }
 
 // The page whose lead compensation the keys wait for, whichever page is
 // shown; empty when no page compensates.
 Ref<ShellPage> CompensatingPage() {
-  for (PageId id = 0; id < kPageSlots; ++id) {
-    Ref<ShellPage> page = PageAt(id);
+  for (int slot = 0; slot < kPageSlots; ++slot) {
+    Ref<ShellPage> page = PageAt(PageAtSlot(slot));
     if (page && page->PageTraits().compensatesLeads) return page;
   }
   return {};
@@ -86,7 +86,7 @@ void ForcedStopMeasurement() {
 }  // namespace
 
 int SaveKeyPressed() {
-  const int page = Page();
+  const PageId page = Page();
   if (CompensationMessageUp()) return Refused(), 0;
   if (AutoRunMode && page != kAutoMenuPage && page != kSaveCustomerMenuPage) return Refused(), 0;
   if (KeysHeld()) return 0;
@@ -124,7 +124,7 @@ int SaveKeyPressed() {
 }
 
 int StartKeyPressed() {
-  const int page = Page();
+  const PageId page = Page();
   instrument::MeasurementRun& run = instrument::Run();
   if (AutoEditMode) return Refused(), 0;
   Ref<ShellPage> p = PageAt(page);
@@ -209,7 +209,7 @@ void SecondStartKeyPressed() {
 int ExitKeyPressed() {
   platform::DebugOutA("EXIT KEY PRESSED\n");
   if (KeysHeld()) return 0;
-  const int page = Page();
+  const PageId page = Page();
   Ref<ShellPage> p = PageAt(page);
   // The page's own EXIT; a slot without a page has none.
   auto ownExit = [&p] { return p && p->OnExitKeyPressed(); };
@@ -250,7 +250,7 @@ int ExitKeyPressed() {
 void RecallKeyPressed() {
   SharedPortUse = 2;
   if (KeysHeld()) return;
-  const int page = Page();
+  const PageId page = Page();
   if (page == kAutoCreateNamePage) LeaveNameEntryPage();
   if (IsKeyLockedOnPage(page) || page == kRecallSelectCustomerPage) return Refused();
   if (CompensationMessageUp()) return Refused();
@@ -268,7 +268,7 @@ void RecallKeyPressed() {
 
 void FunctionKeyPressed() {
   if (KeysHeld()) return;
-  const int page = Page();
+  const PageId page = Page();
   if (IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();
   if (page == kAutoCreateNamePage) LeaveNameEntryPage();
@@ -286,7 +286,7 @@ void FunctionKeyPressed() {
 void MenuKeyPressed() {
   platform::DebugOutA("MENU KEY PRESSED\n");
   if (KeysHeld()) return;
-  const int page = Page();
+  const PageId page = Page();
   if (IsKeyLockedOnPage(page)) return Refused();
   if (CompensationMessageUp()) return Refused();
   if (page == kAutoCreateNamePage) LeaveNameEntryPage();

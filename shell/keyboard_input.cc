@@ -79,7 +79,7 @@ char16_t Shifted(char16_t c, bool german) {
 std::array<char, kBarcodeBufferSize> gBarcode{};
 std::size_t gBarcodeIndex = 0;
 
-bool IsSelectPage(int page) { return page >= kSelectCustomerPage && page <= kSelectDepartmentPage; }
+bool IsSelectPage(PageId page) { return page >= kSelectCustomerPage && page <= kSelectDepartmentPage; }
 
 
 void CollectBarcodeKey(int code) {
@@ -103,7 +103,7 @@ void EndBarcode() {
 }
 
 // The page button that takes the focus after a typed key.
-std::u16string_view FocusButton(int page) {
+std::u16string_view FocusButton(PageId page) {
   switch (page) {
     case kSelectCustomerPage:
     case kSelectLocationPage:
@@ -122,7 +122,7 @@ std::u16string_view FocusButton(int page) {
   }
 }
 
-void FocusStep(int page) {
+void FocusStep(PageId page) {
   std::u16string_view name = FocusButton(page);
   if (name.empty()) return;
   if (Ref<UserControl> p = GetPage(page)) platform::ui::Focus(p->FindElement(name));
@@ -160,7 +160,7 @@ std::size_t PendingTypedKeys() {
 
 namespace {
 
-void EnterKey(int page) {
+void EnterKey(PageId page) {
   if (Ref<ShellPage> p = GetShellPage(page)) p->OnEnterKeyTyped();
 }
 
@@ -211,7 +211,7 @@ namespace {
 // Both builds' dispatcher; only the Q57 one moves the focus after a typed
 // key or Backspace.
 void DispatchKey(int c, bool shift, bool moveFocus) {
-  const int page = CurrentPageId.load();
+  const PageId page = CurrentPageId.load();
   const std::optional<char16_t> ch = TranslateKey(c, shift, LanguageIndex.load() == kGermanLanguage);
   Ref<ShellPage> p = GetShellPage(page);
 
@@ -266,7 +266,7 @@ void DispatchKeyboardKey(int c, bool shift) { DispatchKey(c, shift, true); }
 void DispatchHardKeyCeddk(int c, bool shift) { DispatchKey(c, shift, false); }
 
 void OnBarcodeText(std::u16string_view text) {
-  const int page = CurrentPageId.load();
+  const PageId page = CurrentPageId.load();
   if (!IsSelectPage(page)) return;
   Ref<UserControl> p = GetPage(page);
   if (!p) return;
@@ -279,7 +279,7 @@ void OnBarcodeText(std::u16string_view text) {
                                                          u"barcode dobil podatke --.... "};
   // The name is stored as scanned; its control bytes would end the log line
   // or act on a terminal showing it, so the log writes them out.
-  platform::DebugOut(std::u16string(kDebugPrefix[page - kSelectCustomerPage]) + platform::EscapeControls(name) + u"\r");
+  platform::DebugOut(std::u16string(kDebugPrefix[PageSlot(page) - PageSlot(kSelectCustomerPage)]) + platform::EscapeControls(name) + u"\r");
 
   // The scanned name replaces whatever was typed.
   auto box = p->FindName<platform::ui::TextBox>(u"TNameTextBox");
@@ -296,7 +296,7 @@ void OnBarcodeText(std::u16string_view text) {
 }
 
 std::shared_ptr<TypedKeyTarget> GetActiveQwerty() {
-  const int page = CurrentPageId.load();
+  const PageId page = CurrentPageId.load();
   switch (page) {
     case kSelectCustomerPage:
     case kSelectLocationPage:

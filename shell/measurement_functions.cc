@@ -30,13 +30,13 @@ static_assert(kPageSlots <= 64, "one bit per page slot");
 }  // namespace
 
 void RegisterMeasurementFunction(MeasurementFunction function) {
-  if (function.pageId >= 0 && function.pageId < kPageSlots) {
-    FunctionPageBits().fetch_or(std::uint64_t{1} << function.pageId);
-  }
-  if (function.resultTable) store::RegisterResultTable(function.pageId, function.resultTable);
-  // The store's part of the function (store/function_tables.h).
-  store::RegisterResultTableSchema(function.pageId, function.tableSchema);
-  store::RegisterFactoryDefaults(function.pageId, function.factoryDefaults);
+  const int slot = PageSlot(function.pageId);
+  if (IsPageSlot(function.pageId)) FunctionPageBits().fetch_or(std::uint64_t{1} << slot);
+  // The store's part of the function (store/function_tables.h), which knows
+  // the function by its stored Measurement_Type, the slot number.
+  if (function.resultTable) store::RegisterResultTable(slot, function.resultTable);
+  store::RegisterResultTableSchema(slot, function.tableSchema);
+  store::RegisterFactoryDefaults(slot, function.factoryDefaults);
   for (MeasurementFunction& f : Registered()) {
     if (f.pageId == function.pageId) {
       f = std::move(function);
@@ -58,8 +58,8 @@ const MeasurementFunction* FindMeasurementFunction(PageId pageId) {
 }
 
 bool IsFunctionPage(PageId pageId) {
-  if (pageId < 0 || pageId >= kPageSlots) return false;
-  return (FunctionPageBits().load() >> pageId) & 1;
+  if (!IsPageSlot(pageId)) return false;
+  return (FunctionPageBits().load() >> PageSlot(pageId)) & 1;
 }
 
 int MeasurementFunctionsGeneration() { return Generation().load(); }

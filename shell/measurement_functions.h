@@ -34,7 +34,7 @@ struct FunctionMenuButton {
 struct MeasurementFunction {
   // The function's page id, which is also its Measurement_Type and the type
   // of its auto-test steps.
-  PageId pageId = -1;
+  PageId pageId = kNoPage;
   const char16_t* pageClass = nullptr;
   // Its result table (the function's name in capitals plus "Results").
   const char* resultTable = nullptr;

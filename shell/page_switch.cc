@@ -26,7 +26,7 @@ using platform::ui::Ref;
 using platform::ui::UserControl;
 using platform::ui::Visibility;
 
-std::atomic<int> RememberedFunction{0};
+std::atomic<PageId> RememberedFunction{kBootScreenPage};
 
 namespace {
 
@@ -61,7 +61,7 @@ void ShowThenComplete(PageId id) {
   if (Ref<ShellPage> page = PageAt(id)) page->CompleteSwitchShow();
 }
 
-void StopFunction(int function) {
+void StopFunction(PageId function) {
   // The auto-test pages are stopped through the AUTO menu's OnHide.
   if (function == kAutoSelectStepPage || function == kAutoMenuPage) {
     if (Ref<ShellPage> menu = PageAt(kAutoMenuPage)) menu->StopPageMeasurement();
@@ -81,7 +81,7 @@ void StopFunction(int function) {
 }
 
 // MENU's reset of the function page it leaves behind.
-void ResetFunctionDisplay(int function) {
+void ResetFunctionDisplay(PageId function) {
   if (!IsMeasurementPage(function)) return;
   if (Ref<ShellPage> page = PageAt(function)) {
     page->ResetResultDisplay();
@@ -169,8 +169,8 @@ void RefreshRecallMenu() {
 }
 
 void ShowClearLevel1(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page, record); }
-void ShowClearLevel2(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page + 1, record); }
-void ShowClearLevel3(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page + 2, record); }
+void ShowClearLevel2(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel2Page, record); }
+void ShowClearLevel3(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel3Page, record); }
 
 void ShowClearConfirmation(int confirmCode, const std::shared_ptr<Customer>& record) {
   if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
@@ -195,9 +195,9 @@ void RecallMenuNavigationSound() {
 // ---- Controller --------------------------------------------------------------
 
 void ShowSavePage() {
-  const int current = CurrentPageId.load();
+  const PageId current = CurrentPageId.load();
   if (IsFunctionPage(current) || current == kAutoMenuPage) RememberedFunction = current;
-  const int function = RememberedFunction.load();
+  const PageId function = RememberedFunction.load();
   if (Ref<ShellPage> page = PageAt(function)) page->OnLeavingForSave(function == current);
   if (Ref<ShellPage> save = PageAt(kSaveCustomerMenuPage)) {
     save->PrepareSwitchShow();
@@ -225,7 +225,7 @@ int SaveFromSaveMenu() {
     return 0;
   }
 
-  const int function = RememberedFunction.load();
+  const PageId function = RememberedFunction.load();
   int result = 0;
   Ref<ShellPage> functionPage = PageAt(function);
   if (functionPage && functionPage->RefusesStoredSave()) return 0;
@@ -245,7 +245,7 @@ void ShowRecallPage() {
   SharedPortUse = 2;
   // The function RECALL leaves behind hears it first, as with SAVE and
   // MENU: the shown measurement page, else the one remembered.
-  const int shown = CurrentPageId.load();
+  const PageId shown = CurrentPageId.load();
   if (Ref<ShellPage> left = PageAt(IsMeasurementPage(shown) ? shown : RememberedFunction.load())) {
     left->OnLeavingForRecall();
   }
@@ -253,7 +253,7 @@ void ShowRecallPage() {
     ShowHeaderWarning(Text(kNothingSavedTextId), true);
     return;
   }
-  const int current = CurrentPageId.load();
+  const PageId current = CurrentPageId.load();
   if (current != kRecallSelectCustomerPage) PlayButtonSound();
   if (current == kBootScreenPage || IsMeasurementPage(current) || current == kAutoMenuPage) {
     RememberedFunction = current;
@@ -272,7 +272,7 @@ void ShowRecallPage() {
 
 void ReturnToFunctionPage(bool afterSave) {
   ReturningToFunctionPage = true;
-  const int function = RememberedFunction.load();
+  const PageId function = RememberedFunction.load();
   if (function == kAutoMenuPage && !afterSave) {
     PlayButtonSound();
     ShowPage(kAutoMenuPage);
@@ -284,7 +284,7 @@ void ReturnToFunctionPage(bool afterSave) {
 
 void ReturnToFunctionOrBootScreen() {
   ReturningToFunctionPage = true;
-  const int function = RememberedFunction.load();
+  const PageId function = RememberedFunction.load();
   ShowPage(IsMeasurementPage(function) ? function : kBootScreenPage);
   ReturningToFunctionPage = false;
 }
@@ -292,11 +292,11 @@ void ReturnToFunctionOrBootScreen() {
 void ShowMainMenu() {
   AutoEditMode = false;
   AutoRunMode = false;
-  const int current = CurrentPageId.load();
+  const PageId current = CurrentPageId.load();
   if (current == kMainMenuPage) return;
   if (IsMeasurementPage(current)) RememberedFunction = current;
 
-  const int function = RememberedFunction.load();
+  const PageId function = RememberedFunction.load();
   ResetFunctionDisplay(function);
   if (!TraitsAt(function).keepsSkippedTimeout) instrument::Run().SkipNextTimeout = false;
 
@@ -314,14 +314,15 @@ void ShowBootScreen() {
   if (AutoEditMode.exchange(false)) modeCleared = true;
   if (AutoRunMode.exchange(false)) modeCleared = true;
   if (CurrentPageId.load() != kBootScreenPage) {
-    const int function = modeCleared ? CurrentPageId.load() : GetIntSetting(kLastFunctionSettingId)->GetValue();
+    const PageId function =
+        modeCleared ? CurrentPageId.load() : PageAtSlot(GetIntSetting(kLastFunctionSettingId)->GetValue());
     StopFunction(function);
   }
   ShowPage(kBootScreenPage);
 }
 
 void SelectShownPageMeasurementTab() {
-  const int current = CurrentPageId.load();
+  const PageId current = CurrentPageId.load();
   if (!TraitsAt(current).selectsTabOnStop) return;
   PageAt(current)->OnSelectMeasurementTab();
 }

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "shell/key_actions.h"
+#include "shell/page_ids.h"
 #include "shell/messages.h"
 #include "platform/ui/ui.h"
 
@@ -31,7 +32,7 @@ class Customer;
 
 // The function page the save, recall and menu pages return to: 1 to 12, 50,
 // 49 (the AUTO menu), or 0 (the BootScreen). Starts at 0.
-extern std::atomic<int> RememberedFunction;
+extern std::atomic<PageId> RememberedFunction;
 
 // ---- Simple switches ---------------------------------------------------------
 

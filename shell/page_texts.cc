@@ -16,15 +16,22 @@ namespace {
 
 constexpr int kSelectCustomerHeaderText = 266;
 
-constexpr PageId kLanguageOrder[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
-                                     6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
-                                     13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
+// By slot: the order mixes the shell's own pages with the functions' pages,
+// which the shell knows only through their registration.
+constexpr int kLanguageOrderSlots[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
+                                       6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
+                                       13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
+constexpr auto kLanguageOrder = [] {
+  std::array<PageId, std::size(kLanguageOrderSlots)> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = PageAtSlot(kLanguageOrderSlots[i]);
+  return ids;
+}();
 
 // The texts of the pages that belong to no measurement function; those of a
 // function come with its registration.
 const std::vector<PageTexts>& ShellPageTexts() {
   static const std::vector<PageTexts> table = {
-    {0, u"BootScreen", {
+    {kBootScreenPage, u"BootScreen", {
         {u"BOOTRPE2WIRE", 1, TextSetter::L},
         {u"BOOTRPE4WIRE", 2, TextSetter::L},
         {u"BOOTRISO", 3, TextSetter::L},
@@ -41,7 +48,7 @@ const std::vector<PageTexts>& ShellPageTexts() {
         {u"BOOT_AUTO_STD", 364, TextSetter::L},
         {u"BOOTVISUAL", 346, TextSetter::L},
     }},
-    {24, u"MainMenuxaml", {
+    {kMainMenuPage, u"MainMenuxaml", {
         {u"ButtoMemory", 13, TextSetter::BC},
         {u"ButtonLanguage", 14, TextSetter::BC},
         {u"ButtonSetup", 15, TextSetter::BC},
@@ -50,25 +57,25 @@ const std::vector<PageTexts>& ShellPageTexts() {
         {u"SoundMenu", 274, TextSetter::BC},
         {u"HeaderText", 57, TextSetter::L},
     }},
-    {25, u"MemoryMenu", {
+    {kMemoryMenuPage, u"MemoryMenu", {
         {u"ButtonSendToUsb", 18, TextSetter::BC},
         {u"ButtonClear", 19, TextSetter::BC},
         {u"ButtonMemoryinfo", 20, TextSetter::BC},
         {u"HeaderText", 23, TextSetter::L},
     }},
-    {23, u"ClearConformationDialog", {
+    {kClearConfirmationPage, u"ClearConformationDialog", {
         {u"ClearLocation", 21, TextSetter::BC},
         {u"ClearResults", 22, TextSetter::BC},
         {u"HeaderText", 19, TextSetter::L},
         {u"ClearAutoTests", 386, TextSetter::BC},
     }},
-    {29, u"MemoryInfo", {
+    {kMemoryInfoPage, u"MemoryInfo", {
         {u"MemInfoTotal", 24, TextSetter::L},
         {u"ResultsTextBox", 56, TextSetter::BC},
         {u"ResultsTextBox", 55, TextSetter::BT},
         {u"HeaderText", 20, TextSetter::L},
     }},
-    {26, u"SetupMenu", {
+    {kSetupMenuPage, u"SetupMenu", {
         {u"ButtonLevelNames", 25, TextSetter::BC},
         {u"SetDate", 26, TextSetter::BC},
         {u"NominalVoltage", 27, TextSetter::BC},
@@ -80,24 +87,24 @@ const std::vector<PageTexts>& ShellPageTexts() {
         {u"ContactVoltage127", 28, TextSetter::BC},
         {u"SafetyMenu127", 404, TextSetter::BC},
     }},
-    {27, u"LevelNames", {
+    {kLevelNamesPage, u"LevelNames", {
         {u"Level1Name", 29, TextSetter::BT},
         {u"Level2Name", 30, TextSetter::BT},
         {u"Level3Name", 31, TextSetter::BT},
         {u"HeaderText", 25, TextSetter::L},
     }},
-    {28, u"ChangeLevelname", {
+    {kChangeLevelnamePage, u"ChangeLevelname", {
         {u"Enter", 37, TextSetter::BC},
         {u"SpaceButton", 41, TextSetter::BC},
         {u"HeaderText", 273, TextSetter::L},
     }},
-    {35, u"SetDateTime", {
+    {kSetDateTimePage, u"SetDateTime", {
         {u"NameTextBox", 35, TextSetter::BT},
         {u"NameTextBox_Copy", 36, TextSetter::BT},
         {u"SetDT", 37, TextSetter::BC},
         {u"HeaderText", 26, TextSetter::L},
     }},
-    {34, u"SelectOperaterName", {
+    {kSelectOperatorPage, u"SelectOperaterName", {
         {u"HeaderText", 38, TextSetter::L},
         {u"NameTextBox", 42, TextSetter::BT},
         {u"AddOperator", 37, TextSetter::BC},
@@ -106,20 +113,20 @@ const std::vector<PageTexts>& ShellPageTexts() {
         {u"NewOperator", 39, TextSetter::BC},
         {u"SelectOperator", 37, TextSetter::BC},
     }},
-    {37, u"TesterInfo", {
+    {kTesterInfoPage, u"TesterInfo", {
         {u"FirmWare", 43, TextSetter::BT},
         {u"HardWare", 44, TextSetter::BT},
         {u"SerialNumber", 45, TextSetter::BT},
         {u"CatNumber", 46, TextSetter::BT},
         {u"HeaderText", 17, TextSetter::L},
     }},
-    {40, u"ContactVoltage", {
+    {kContactVoltagePage, u"ContactVoltage", {
         {u"HeaderText", 28, TextSetter::L},
     }},
-    {41, u"NominalVoltage", {
+    {kNominalVoltagePage, u"NominalVoltage", {
         {u"HeaderText", 27, TextSetter::L},
     }},
-    {36, u"SelectLang", {
+    {kSelectLangPage, u"SelectLang", {
         {u"Lang1", 58, TextSetter::RC},
         {u"Lang3", 59, TextSetter::RC},
         {u"Lang2", 60, TextSetter::RC},
@@ -127,67 +134,67 @@ const std::vector<PageTexts>& ShellPageTexts() {
         {u"Lang5", 62, TextSetter::RC},
         {u"HeaderText", 14, TextSetter::L},
     }},
-    {14, u"SelectCustomer", {
+    {kSelectCustomerPage, u"SelectCustomer", {
         {u"SpaceButton", 41, TextSetter::BC},
         {u"AddCustomer", 37, TextSetter::BC},
         {u"SelectCustomer", 37, TextSetter::BC},
         {u"AddNewCustomerB", 39, TextSetter::BC},
     }},
-    {15, u"SelectLocation", {
+    {kSelectLocationPage, u"SelectLocation", {
         {u"header", 259, TextSetter::L},
         {u"SpaceButton", 41, TextSetter::BC},
         {u"AddCustomer", 37, TextSetter::BC},
         {u"SelectCustomer", 37, TextSetter::BC},
         {u"AddNewCustomerB", 39, TextSetter::BC},
     }},
-    {16, u"SelectDepartment", {
+    {kSelectDepartmentPage, u"SelectDepartment", {
         {u"header", 259, TextSetter::L},
         {u"SpaceButton", 41, TextSetter::BC},
         {u"AddCustomer", 37, TextSetter::BC},
         {u"SelectCustomer", 37, TextSetter::BC},
         {u"AddNewCustomerB", 39, TextSetter::BC},
     }},
-    {22, u"SaveSelectNumber", {
+    {kSaveCommentPage, u"SaveSelectNumber", {
         {u"header", 276, TextSetter::L},
         {u"Enter", 37, TextSetter::BC},
         {u"SpaceButton", 41, TextSetter::BC},
         {u"NameTextBox", 262, TextSetter::BT},
     }},
-    {13, u"SaveCustomerMenu", {
+    {kSaveCustomerMenuPage, u"SaveCustomerMenu", {
         {u"header", 259, TextSetter::L},
         {u"SaveInsertComment", 262, TextSetter::BT},
         {u"MeasurementNOName", 263, TextSetter::BT},
     }},
-    {17, u"OnRecallMenu", {
+    {kRecallMenuPage, u"OnRecallMenu", {
         {u"header", 264, TextSetter::L},
     }},
-    {18, u"RecallSelectCustomer", {
+    {kRecallSelectCustomerPage, u"RecallSelectCustomer", {
         {u"header", 264, TextSetter::L},
         {u"NewRecord", 41, TextSetter::BC},
         {u"Confirm", 37, TextSetter::BC},
         {u"Print", 323, TextSetter::BC},
     }},
-    {39, u"SelectProbeMode", {
+    {kSelectProbeModePage, u"SelectProbeMode", {
         {u"SafetyHeader", 270, TextSetter::L},
         {u"SafetyEnabled", 271, TextSetter::RC},
         {u"SafetyDisabled", 272, TextSetter::RC},
     }},
-    {53, u"YesNoMeassageBox", {
+    {kYesNoMessagePage, u"YesNoMeassageBox", {
         {u"MessageYes", 318, TextSetter::BC},
         {u"MessageNo", 319, TextSetter::BC},
     }},
-    {54, u"Printer", {
+    {kPrinterPage, u"Printer", {
         {u"PrintButton", 323, TextSetter::BC},
         {u"Printt", 322, TextSetter::L},
     }},
-    {55, u"OKMeassage", {
+    {kOkMessagePage, u"OKMeassage", {
         {u"MessageYes", 318, TextSetter::BC},
     }},
-    {47, u"STDRecallMeasurement", {
+    {kViewerPage, u"STDRecallMeasurement", {
         {u"PrintButton", 323, TextSetter::BC},
         {u"Printt", 322, TextSetter::L},
     }},
-    {49, u"AUTOMenu", {
+    {kAutoMenuPage, u"AUTOMenu", {
         {u"Header", 342, TextSetter::L},
         {u"AutoCreateNew", 39, TextSetter::BC},
         {u"AutoViewEdit", 341, TextSetter::BC},
@@ -203,7 +210,7 @@ const std::vector<PageTexts>& ShellPageTexts() {
         {u"StepExeBack", 402, TextSetter::BC},
         {u"Use", 409, TextSetter::BC},
     }},
-    {45, u"AUTOSelectStep", {
+    {kAutoSelectStepPage, u"AUTOSelectStep", {
         {u"BOOTRPE2WIRE", 1, TextSetter::L},
         {u"BOOTRPE4WIRE", 2, TextSetter::L},
         {u"BOOTRISO", 3, TextSetter::L},
@@ -220,11 +227,11 @@ const std::vector<PageTexts>& ShellPageTexts() {
         {u"Header", 336, TextSetter::L},
         {u"BOOTVISUAL", 346, TextSetter::L},
     }},
-    {42, u"AUTOCreateName", {
+    {kAutoCreateNamePage, u"AUTOCreateName", {
         {u"Enter", 37, TextSetter::BC},
         {u"SpaceButton", 41, TextSetter::BC},
     }},
-    {43, u"SoundMenu", {
+    {kSoundMenuPage, u"SoundMenu", {
         {u"SoundOFFButton", 272, TextSetter::RC},
         {u"SoundONButton", 271, TextSetter::RC},
     }},
@@ -258,13 +265,13 @@ const std::vector<PageTexts>& PageTextTable() {
   return table;
 }
 
-const PageTexts* FindPageTexts(int pageId) {
+const PageTexts* FindPageTexts(PageId pageId) {
   for (const PageTexts& page : PageTextTable())
     if (page.pageId == pageId) return &page;
   return nullptr;
 }
 
-void ApplyPageTexts(int pageId, ui::UserControl& page) {
+void ApplyPageTexts(PageId pageId, ui::UserControl& page) {
   if (const PageTexts* texts = FindPageTexts(pageId)) {
     for (const PageTextRow& row : texts->rows) {
       switch (row.setter) {

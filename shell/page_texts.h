@@ -35,7 +35,7 @@ struct PageTextRow {
 };
 
 struct PageTexts {
-  int pageId;
+  PageId pageId;
   const char16_t* pageClass;
   std::vector<PageTextRow> rows;
 };
@@ -50,12 +50,12 @@ std::span<const PageId> LanguageOrder();
 const std::vector<PageTexts>& PageTextTable();
 // The entry of a page id; null for pages without texts (19-21, 30-33, 38, 44,
 // 46, 48, 52).
-const PageTexts* FindPageTexts(int pageId);
+const PageTexts* FindPageTexts(PageId pageId);
 
 // Fills the page's elements from its rows, in table order. Page 14
 // (SelectCustomer) also gets text 266 in its `header`, with the level-1
 // caption in place of the text's "%s".
-void ApplyPageTexts(int pageId, platform::ui::UserControl& page);
+void ApplyPageTexts(PageId pageId, platform::ui::UserControl& page);
 
 // The caption of a measurement page's mode button by mode number: 0-3 texts
 // 64-67, 4 text 71, 5 text 72, 7 text 68, 8 text 69, 9 text 70, 10 text 77

@@ -20,9 +20,9 @@ using platform::ui::Ref;
 using platform::ui::UserControl;
 using platform::ui::Visibility;
 
-std::atomic<int> CurrentPageId{0};
-std::atomic<int> CurrentFunction{0};
-std::array<std::atomic<int>, kPageSlots> PageReloadFlags{};
+std::atomic<PageId> CurrentPageId{kBootScreenPage};
+std::atomic<PageId> CurrentFunction{kBootScreenPage};
+PerPage<std::atomic<int>> PageReloadFlags;
 std::atomic<bool> ReturningToFunctionPage{false};
 
 namespace {
@@ -47,8 +47,6 @@ std::recursive_mutex& PageSwitchLock() {
   return *m;
 }
 
-bool ValidId(PageId id) { return id >= 0 && id < kPageSlots; }
-
 void Collapse(const Ref<UserControl>& page, std::u16string_view name) {
   if (!page) return;
   if (auto e = page->FindElement(name)) e->SetVisibility(Visibility::Collapsed);
@@ -71,25 +69,25 @@ void PassFirmwarePart(PageId id, int part, int value) {
 }
 
 void SetPage(PageId id, Ref<UserControl> control) {
-  if (!ValidId(id)) return;
+  if (!IsPageSlot(id)) return;
   PageTableState& s = State();
   std::lock_guard<std::mutex> g(s.mutex);
-  s.pages[id] = std::dynamic_pointer_cast<ShellPage>(control);
-  s.slots[id] = std::move(control);
+  s.pages[PageSlot(id)] = std::dynamic_pointer_cast<ShellPage>(control);
+  s.slots[PageSlot(id)] = std::move(control);
 }
 
 Ref<ShellPage> GetShellPage(PageId id) {
-  if (!ValidId(id)) return {};
+  if (!IsPageSlot(id)) return {};
   PageTableState& s = State();
   std::lock_guard<std::mutex> g(s.mutex);
-  return s.pages[id];
+  return s.pages[PageSlot(id)];
 }
 
 Ref<UserControl> GetPage(PageId id) {
-  if (!ValidId(id)) return {};
+  if (!IsPageSlot(id)) return {};
   PageTableState& s = State();
   std::lock_guard<std::mutex> g(s.mutex);
-  return s.slots[id];
+  return s.slots[PageSlot(id)];
 }
 
 bool IsPageSlotFilled(PageId id) { return GetPage(id) != nullptr; }
@@ -121,7 +119,7 @@ Ref<UserControl> CurrentPage() {
 void SetCurrentPage(PageId id) {
   PageTableState& s = State();
   std::lock_guard<std::mutex> g(s.mutex);
-  s.current = ValidId(id) ? s.slots[id] : nullptr;
+  s.current = IsPageSlot(id) ? s.slots[PageSlot(id)] : nullptr;
 }
 
 void SetPageHost(Ref<platform::ui::Grid> hostGrid) {
@@ -279,14 +277,14 @@ void RunOnShow(const PageSwitch& sw) {
   instrument::MeasurementRun& run = instrument::Run();
   if (sw.function) {
     CurrentFunction = sw.id;
-    SaveLastFunction(sw.id);
+    SaveLastFunction(PageSlot(sw.id));
     if (sw.sharesPort) SharedPortUse = 1;
     if (sw.shown) sw.shown->OnPageShown();
     if (sw.traits.clearsRunningOnShow) run.MeasurementRunning = false;
     if (sw.traits.startsPageTimerOnShow) StartMeasurementPageTimer();
     if (sw.traits.endsRunOnShow) run.RunEnded = true;
   } else {
-    if (sw.id == kAutoMenuPage && AutoRunMode) SaveLastFunction(kAutoMenuPage);
+    if (sw.id == kAutoMenuPage && AutoRunMode) SaveLastFunction(PageSlot(kAutoMenuPage));
     if (sw.shown) sw.shown->OnPageShown();
   }
   InvalidateHostWindow();
@@ -295,7 +293,7 @@ void RunOnShow(const PageSwitch& sw) {
 }  // namespace
 
 void ShowPage(PageId id) {
-  if (!ValidId(id)) return;
+  if (!IsPageSlot(id)) return;
   std::lock_guard<std::recursive_mutex> switching(PageSwitchLock());
   const PageSwitch sw = DescribeSwitch(id);
   LeaveOldPage(sw);
@@ -337,8 +335,8 @@ void ResetPageTable() {
     s.host.reset();
     s.outputs = PanelOutputs{};
   }
-  CurrentPageId = 0;
-  CurrentFunction = 0;
+  CurrentPageId = kBootScreenPage;
+  CurrentFunction = kBootScreenPage;
   for (auto& f : PageReloadFlags) f = 0;
   ReturningToFunctionPage = false;
 }

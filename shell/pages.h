@@ -30,17 +30,17 @@
 class ShellPage;
 
 // The id of the shown page. Written only by ShowPage.
-extern std::atomic<int> CurrentPageId;
+extern std::atomic<PageId> CurrentPageId;
 // Runs `action` while page `id` is the shown one, holding off page switches
 // until it returns; false, and nothing run, when another page is shown. Any
 // thread; the action may call ShowPage.
 bool WhilePageShown(PageId id, const std::function<void()>& action);
 // The measurement function whose page was shown last (1 to 12, 50; 0 before
 // the first). Written only by ShowPage.
-extern std::atomic<int> CurrentFunction;
+extern std::atomic<PageId> CurrentFunction;
 // Per page id: 1 when an auto-test step replaced the page's parameters and
 // the next show outside an auto test must read them again.
-extern std::array<std::atomic<int>, kPageSlots> PageReloadFlags;
+extern PerPage<std::atomic<int>> PageReloadFlags;
 // Set around ShowPage by the return-to-function operations: the shown result
 // stays (no entry hooks, and no on-show actions unless coming from the main
 // menu).

@@ -43,7 +43,7 @@ void DisablePanelSpeaker() {
   }
 }
 
-bool IsKeyLockedOnPage(int pageId) {
+bool IsKeyLockedOnPage(PageId pageId) {
   return (pageId >= kSaveCustomerMenuPage && pageId <= kSelectDepartmentPage) || pageId == kSaveCommentPage;
 }
 

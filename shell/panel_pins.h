@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/gpio/gpio.h"
+#include "shell/page_ids.h"
 
 class ShellPage;
 
@@ -52,7 +53,7 @@ void EnablePanelSpeaker();
 void DisablePanelSpeaker();
 // The save pages (13 to 16, 22): RECALL, the function-menu key and MENU
 // refuse there.
-bool IsKeyLockedOnPage(int pageId);
+bool IsKeyLockedOnPage(PageId pageId);
 // Hands a safety code (798 during a test, 799 at its start) to the page's
 // board-message handler, which shows its text.
 void PassSafetyCode(ShellPage& page, int code);

@@ -43,8 +43,8 @@ void ResetProgramState() {
   RecallScreenCount = 2;
   RecallPrintPageShown = false;
   Compensation().Reset();
-  RememberedFunction = 0;
-  CurrentPageId = 0;
+  RememberedFunction = kBootScreenPage;
+  CurrentPageId = kBootScreenPage;
   SetClearMemoryActions({});
   ResetKeyboardInput();
   ResetUsbDisks();

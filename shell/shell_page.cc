@@ -23,5 +23,5 @@ void RegisterMeasurementRun(PageId id, MeasurementPage& page) {
   routines.onBoardMessage = [p](instrument::BoardMessage& m) { p->OnRunMessage(m); };
   routines.onMeasurementEnded = [p] { p->OnRunEnded(); };
   routines.onResultSeen = [p] { p->OnRunResultSeen(); };
-  instrument::RegisterRunRoutines(id, std::move(routines));
+  instrument::RegisterRunRoutines(PageSlot(id), std::move(routines));
 }

@@ -16,8 +16,8 @@
 
 using platform::ui::Ref;
 
-int ShellRunShell::CurrentPageId() { return ::CurrentPageId.load(); }
-int ShellRunShell::CurrentFunction() { return ::CurrentFunction.load(); }
+int ShellRunShell::CurrentPageId() { return PageSlot(::CurrentPageId.load()); }
+int ShellRunShell::CurrentFunction() { return PageSlot(::CurrentFunction.load()); }
 bool ShellRunShell::AutoRunMode() { return ::AutoRunMode.load(); }
 bool ShellRunShell::AutoEditMode() { return ::AutoEditMode.load(); }
 void ShellRunShell::StartMeasurementPageTimer() { ::StartMeasurementPageTimer(); }
@@ -85,11 +85,11 @@ void ShellRunShell::SetBoardVariant(bool reduced, bool rcdTypeBUnavailable) {
 }
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {
-  if (const auto control = GetShellPage(page)) control->OnBoardResult(std::move(message));
+  if (const auto control = GetShellPage(PageAtSlot(page))) control->OnBoardResult(std::move(message));
 }
 
 void ShellDispatchHooks::PassIntermediate(int page, instrument::BoardMessage& message) {
-  if (const auto control = GetShellPage(page)) control->OnBoardIntermediate(message);
+  if (const auto control = GetShellPage(PageAtSlot(page))) control->OnBoardIntermediate(message);
 }
 
 bool ShellDispatchHooks::UsbCalibMode() { return ::UsbCalibMode.load(); }

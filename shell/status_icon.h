@@ -15,6 +15,7 @@
 #include "platform/ui/binder.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "shell/page_ids.h"
 
 class StatusIcon : public platform::ui::UserControl {
  public:
@@ -32,7 +33,9 @@ class StatusIcon : public platform::ui::UserControl {
   void HideVerdictIcons();   // OKS, NOTOK, NOTOKS and OK hidden
 
   // The pages whose verdicts are only reviewed.
-  static bool IsReviewPage(int pageId) { return pageId == 17 || pageId == 47 || pageId == 49; }
+  static bool IsReviewPage(PageId pageId) {
+    return pageId == kRecallMenuPage || pageId == kViewerPage || pageId == kAutoMenuPage;
+  }
 
  private:
   // A verdict plays its sound unless it is being reviewed or run by an

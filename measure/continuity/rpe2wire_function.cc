@@ -7,7 +7,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kRpe2WirePage == instrument::kRpe2Wire);
+static_assert(PageSlot(kRpe2WirePage) == instrument::kRpe2Wire);
 
 namespace continuity {
 

@@ -11,7 +11,7 @@
 // SET Z step shares one stored place between the timer preset and the fuse
 // type; the fuse type wins.
 struct Rpe2WireStepParams {
-  static constexpr int kStepType = kRpe2WirePage;
+  static constexpr int kStepType = PageSlot(kRpe2WirePage);
 
   int testCurrent = kAbsentStepInt;  // "Wire Current": 0 = 200 mA, 1 = 25 A
   int mode = kAbsentStepInt;         // 0 manual, 1 timed

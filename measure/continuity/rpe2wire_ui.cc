@@ -37,7 +37,7 @@ using platform::ui::ShowElement;
 
 namespace {
 
-constexpr RpePageLayout kLayout2{1, u"Rpe2Wire", 59, 58, 57, 331021, 331022, 331023,
+constexpr RpePageLayout kLayout2{kRpe2WirePage, u"Rpe2Wire", 59, 58, 57, 331021, 331022, 331023,
                                  {331025, 331026, 331027, 331028, 331030, 331029, 331031}, false};
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kRpe4WirePage == instrument::kRpe4Wire);
+static_assert(PageSlot(kRpe4WirePage) == instrument::kRpe4Wire);
 
 namespace continuity {
 

@@ -9,7 +9,7 @@
 // A SET Z step stores no limit preset: its fuse type comes back as the limit
 // preset.
 struct Rpe4WireStepParams {
-  static constexpr int kStepType = kRpe4WirePage;
+  static constexpr int kStepType = PageSlot(kRpe4WirePage);
 
   int mode = kAbsentStepInt;
   int testTime = kAbsentStepInt;

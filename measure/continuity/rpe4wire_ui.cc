@@ -28,7 +28,7 @@ using platform::ui::ShowElement;
 
 namespace {
 
-constexpr RpePageLayout kLayout4{2, u"Rpe4Wire", 56, 55, 52, 441010, 441011, 441012,
+constexpr RpePageLayout kLayout4{kRpe4WirePage, u"Rpe4Wire", 56, 55, 52, 441010, 441011, 441012,
                                  {441014, 441015, 441016, 441017, 441019, 441018, 441020}, true};
 constexpr int kModeSetting = 6, kTimeSetting = 7, kLimitSetting = 8;
 constexpr int kMenuId = 2;

@@ -28,7 +28,7 @@ bool RpeLimitPolicy::WritesValueButton(int menuId) {
       ((rpe2Range == 1 && menuId == k200mAMenuId) || (rpe2Range == 0 && menuId == k25AMenuId))) {
     return false;
   }
-  const int page = host.CurrentPageId();
+  const PageId page = host.CurrentPageId();
   if (page == kRpe2WirePage && Computed(rpe2LimitType)) return false;
   if (page == kRpe4WirePage && Computed(host.PageSetting(kRpe4WirePage, kRpe4LimitTypeSetting))) return false;
   return true;

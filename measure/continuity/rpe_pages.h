@@ -57,7 +57,7 @@ namespace continuity {
 
 // What differs between the two pages' limit parts.
 struct RpePageLayout {
-  int pageId;
+  PageId pageId;
   const char16_t* prefix;  // element names: u"Rpe4Wire" / u"Rpe2Wire"
   int limitTypeSetting, fuseTypeSetting, materialSetting;
   int lengthMenuId, areaMenuId, zLineMenuId;

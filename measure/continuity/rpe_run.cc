@@ -80,7 +80,7 @@ bool StartRpe4Wire(Rpe4WireUI& page) {
 bool StopRpe4Wire(Rpe4WireUI& page) {
   instrument::KillNoAnswerTimer();
   if (page.GetMeasureMode() == 1 && instrument::DeferStop()) return true;
-  return instrument::StopHandshake(Rpe4WireUI::kPageId, frames::kRpe4End, kStopWaitMs, kRpe4NoAnswerCode);
+  return instrument::StopHandshake(PageSlot(Rpe4WireUI::kPageId), frames::kRpe4End, kStopWaitMs, kRpe4NoAnswerCode);
 }
 
 void Rpe4WireUI::OnMeasurementStarted() {
@@ -209,7 +209,7 @@ bool Rpe4WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.timerValue = GetTimerValue();
   auto record = std::make_unique<RPE4WIREResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  return StartSaveThread(std::move(record), Rpe4WireUI::kPageId);
+  return StartSaveThread(std::move(record), PageSlot(Rpe4WireUI::kPageId));
 }
 
 bool Rpe4WireUI::StartRun() { return StartRpe4Wire(*this); }
@@ -239,7 +239,7 @@ bool StopRpe2Wire(Rpe2WireUI& page) {
   if (page.GetMeasureMode() == 1 && !Compensation().InRun() && instrument::DeferStop()) {
     return true;
   }
-  return instrument::StopHandshake(Rpe2WireUI::kPageId, frames::kRpe2End, kStopWaitMs, kRpe2NoAnswerCode);
+  return instrument::StopHandshake(PageSlot(Rpe2WireUI::kPageId), frames::kRpe2End, kStopWaitMs, kRpe2NoAnswerCode);
 }
 
 void Rpe2WireUI::OnMeasurementStarted() {
@@ -600,7 +600,7 @@ bool Rpe2WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.timerValue = GetTimerValue();
   auto record = std::make_unique<RPE2WIREResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  return StartSaveThread(std::move(record), Rpe2WireUI::kPageId);
+  return StartSaveThread(std::move(record), PageSlot(Rpe2WireUI::kPageId));
 }
 
 bool Rpe2WireUI::StartRun() { return StartRpe2Wire(*this); }

@@ -7,7 +7,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kRaPage == instrument::kRa);
+static_assert(PageSlot(kRaPage) == instrument::kRa);
 
 namespace earth {
 

@@ -293,7 +293,7 @@ bool RAMeasurement::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.frequency = frequency_;
   auto record = std::make_unique<RAResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  return StartSaveThread(std::move(record), kPageId);
+  return StartSaveThread(std::move(record), PageSlot(kPageId));
 }
 
 }  // namespace earth

@@ -6,7 +6,7 @@
 #include "measure/earth/ra_function.h"
 
 struct RaStepParams {
-  static constexpr int kStepType = kRaPage;
+  static constexpr int kStepType = PageSlot(kRaPage);
 
   int nominalCurrent = 0;  // "I del N": index 0-6
   float limit = 0.0f;      // "LIMITA": the value of that index's limit control

@@ -7,7 +7,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kHvPage == instrument::kHvFlash);
+static_assert(PageSlot(kHvPage) == instrument::kHvFlash);
 
 namespace insulation {
 

@@ -107,7 +107,7 @@ void OnHvWarningSoundTimeout(HVFlashUI& page) {
 }
 
 bool StopHvFlash(HVFlashUI&) {
-  return instrument::StopHandshake(HVFlashUI::kPageId, frames::kHvStop, kStopWaitMs, kNoAnswerCode);
+  return instrument::StopHandshake(PageSlot(HVFlashUI::kPageId), frames::kHvStop, kStopWaitMs, kNoAnswerCode);
 }
 
 bool HVFlashUI::StartRun() { return StartHvFlash(*this); }
@@ -385,7 +385,7 @@ bool HVFlashUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.vholdTime = static_cast<float>(timing.duration);
   v.outcome = box_->GetOutcome();
   auto record = std::make_unique<HVFlashResults>(v, customer);
-  StartSaveThread(std::move(record), kPageId);
+  StartSaveThread(std::move(record), PageSlot(kPageId));
   return true;
 }
 

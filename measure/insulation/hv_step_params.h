@@ -7,7 +7,7 @@
 #include "measure/insulation/hv_function.h"
 
 struct HvFlashStepParams {
-  static constexpr int kStepType = kHvPage;
+  static constexpr int kStepType = PageSlot(kHvPage);
 
   int mode = kAbsentStepInt;
   float testVoltage = kAbsentStepFloat;

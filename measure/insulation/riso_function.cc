@@ -7,7 +7,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kRisoPage == instrument::kRiso);
+static_assert(PageSlot(kRisoPage) == instrument::kRiso);
 
 namespace insulation {
 

@@ -6,7 +6,7 @@
 
 // The function's page: its slot in the page table, its Measurement_Type in
 // the stored results and the type of its auto-test steps.
-inline constexpr PageId kRisoPage = 3;
+inline constexpr PageId kRisoPage{3};
 
 namespace insulation {
 

@@ -232,7 +232,7 @@ bool RisoUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   auto record = std::make_unique<RISOResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
   platform::Sleep(100);
-  StartSaveThread(std::move(record), kPageId);
+  StartSaveThread(std::move(record), PageSlot(kPageId));
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include "measure/insulation/riso_function.h"
 
 struct RisoStepParams {
-  static constexpr int kStepType = kRisoPage;
+  static constexpr int kStepType = PageSlot(kRisoPage);
 
   int mode = kAbsentStepInt;
   int testTime = kAbsentStepInt;

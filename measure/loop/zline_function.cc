@@ -7,7 +7,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kLoopPage == instrument::kZline);
+static_assert(PageSlot(kLoopPage) == instrument::kZline);
 
 namespace loop {
 

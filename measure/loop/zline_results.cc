@@ -20,7 +20,6 @@ constexpr std::uint8_t kKiloampereTag = 0x13;
 constexpr std::uint8_t kVoltTag = 0x0C;
 constexpr std::uint8_t kSectionTag = 0x70;  // 'p'
 constexpr std::uint8_t kTimeTag = 0x65;     // 'e'
-constexpr int kContactVoltagePage = 40;
 constexpr int kContactVoltageSetting = 53;
 
 // Row of the code tables by mode: 0 L-L, 1 L-N, 2 L-PE, -1 none.

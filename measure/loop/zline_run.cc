@@ -406,7 +406,7 @@ bool ZlineLoopUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   auto record = std::make_unique<ZLINEResults>(v, customer);
   auto job = std::make_unique<SaveJob>();
   job->record = std::move(record);
-  job->action = kPageId;
+  job->action = PageSlot(kPageId);
   const bool started = StartSaveThread(std::move(job));
   // The whole number of the shown value goes to the box's outcome setter,
   // as the power page does; the shown text stays.

@@ -8,7 +8,7 @@
 // By their stored names. -1 stands for a parameter the step does not hold;
 // the reader leaves such members as the caller set them.
 struct LoopStepParams {
-  static constexpr int kStepType = kLoopPage;
+  static constexpr int kStepType = PageSlot(kLoopPage);
 
   int mode = -1;                  // "MODE"
   int limitType = -1;             // "LIMIT"

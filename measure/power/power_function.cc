@@ -7,7 +7,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kPowerPage == instrument::kPower);
+static_assert(PageSlot(kPowerPage) == instrument::kPower);
 
 namespace power {
 

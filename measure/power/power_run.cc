@@ -72,7 +72,7 @@ void PUIsocUI::AskStartConfirmation() {
   q.text = platform::FormatW(u"%s %s", std::u16string(GetText2(239)).c_str(), std::u16string(GetText2(240)).c_str());
   q.errorIcon = true;
   q.warningIcon = false;
-  q.confirmCode = kPageId;
+  q.confirmCode = PageSlot(kPageId);
   q.yes = Delegate::Bind(this, &PUIsocUI::OnStartConfirmed);
   q.no = Delegate::Bind(this, &PUIsocUI::OnStartRefused);
   AskYesNo(q);
@@ -260,7 +260,7 @@ bool PUIsocUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   const float shown = v.result;
   auto record = std::make_unique<POWERResults>(v, customer);
   record->SetOutcome(box_->GetOutcome());
-  if (!StartSaveThread(std::move(record), kPageId)) return false;
+  if (!StartSaveThread(std::move(record), PageSlot(kPageId))) return false;
   box_->SetOutcome(static_cast<int>(shown));
   return true;
 }

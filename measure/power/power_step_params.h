@@ -6,7 +6,7 @@
 #include "measure/power/power_function.h"
 
 struct PowerStepParams {
-  static constexpr int kStepType = kPowerPage;
+  static constexpr int kStepType = PageSlot(kPowerPage);
 
   int mode = 0;            // "MODE"
   int timeSeconds = 0;     // "TIMER VALUE"

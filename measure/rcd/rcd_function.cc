@@ -7,7 +7,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kRcdPage == instrument::kRcd);
+static_assert(PageSlot(kRcdPage) == instrument::kRcd);
 
 namespace rcd {
 

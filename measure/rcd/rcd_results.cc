@@ -295,7 +295,7 @@ bool RCDResults::WriteSafetyHeader() { return SaveMeasurement::WriteSafetyHeader
 
 bool RCDResults::WriteMeasurementHex() {
   // The contact-voltage choice of the settings page now, not of the run.
-  const bool contact50V = Controls().PageSetting(40, 53) == 1;
+  const bool contact50V = Controls().PageSetting(kContactVoltagePage, 53) == 1;
   const RcdHex hex = BuildRcdHex(values_, contact50V);
   MeasurementHex stored{};
   std::copy(hex.begin(), hex.end(), stored.begin());

@@ -719,7 +719,7 @@ bool RCDUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   if (!box_->HasValue()) return false;
   auto record = std::make_unique<RCDResults>(CollectValues(), customer);
   record->SetOutcome(box_->GetOutcome());
-  return StartSaveThread(std::move(record), RCDUI::kPageId);
+  return StartSaveThread(std::move(record), PageSlot(RCDUI::kPageId));
 }
 
 // The automatic sequence's steps up to this one end at START; later steps

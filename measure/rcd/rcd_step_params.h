@@ -7,7 +7,7 @@
 #include "measure/rcd/rcd_function.h"
 
 struct RcdStepParams {
-  static constexpr int kStepType = kRcdPage;
+  static constexpr int kStepType = PageSlot(kRcdPage);
 
   int type = kAbsentStepInt;
   int nominalCurrent = kAbsentStepInt;  // "I del N": the selection

@@ -337,7 +337,7 @@ void RCDUI::WriteIntSetting(int id) {
 }
 
 int RCDUI::ReadContactVoltage() {
-  const int choice = Controls().PageSetting(40, 53);
+  const int choice = Controls().PageSetting(kContactVoltagePage, 53);
   contact_ = choice == 1 ? 1 : 0;
   return contact_;
 }

@@ -8,7 +8,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kClampPage == instrument::kClamp);
+static_assert(PageSlot(kClampPage) == instrument::kClamp);
 
 namespace supply {
 

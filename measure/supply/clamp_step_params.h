@@ -8,7 +8,7 @@
 
 // The limit is that of the range.
 struct ClampStepParams {
-  static constexpr int kStepType = kClampPage;
+  static constexpr int kStepType = PageSlot(kClampPage);
 
   int range = kAbsentStepInt;  // 0 low, 1 middle, 2 high
   float limit = kAbsentStepFloat;

@@ -8,7 +8,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kLeakagePage == instrument::kLeak);
+static_assert(PageSlot(kLeakagePage) == instrument::kLeak);
 
 namespace supply {
 

@@ -11,7 +11,7 @@
 // page is the function); in mode 15 (clamp) `selection` is the range and
 // `limit` that range's limit.
 struct LeakStepParams {
-  static constexpr int kStepType = kLeakagePage;
+  static constexpr int kStepType = PageSlot(kLeakagePage);
 
   int mode = kAbsentStepInt;  // "MODEs": 15 clamp, 16 socket
   int selection = kAbsentStepInt;

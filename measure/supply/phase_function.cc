@@ -8,7 +8,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kPhasePage == instrument::kPhase);
+static_assert(PageSlot(kPhasePage) == instrument::kPhase);
 
 namespace supply {
 

@@ -6,7 +6,7 @@
 
 // The function's page: its slot in the page table, its Measurement_Type in
 // the stored results and the type of its auto-test steps.
-inline constexpr PageId kPhasePage = 12;
+inline constexpr PageId kPhasePage{12};
 
 namespace supply {
 

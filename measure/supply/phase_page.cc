@@ -297,7 +297,7 @@ void Rot3PUI::OnBoardMessage(const instrument::BoardMessage& message) {
     case 305:
     case 306:
       if (platform::ui::Ref<WarningMessage> w = WarningOverlay()) {
-        w->Show(kPageId, code, GetText(241 + (code - 303)));
+        w->Show(PageSlot(kPageId), code, GetText(241 + (code - 303)));
         w->SetVisibility(Visibility::Visible);
       }
       break;

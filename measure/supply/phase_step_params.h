@@ -7,7 +7,7 @@
 #include "measure/supply/phase_function.h"
 
 struct PhaseRotStepParams {
-  static constexpr int kStepType = kPhasePage;
+  static constexpr int kStepType = PageSlot(kPhasePage);
 
   int rotation = kAbsentStepInt;
 

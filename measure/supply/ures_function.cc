@@ -8,7 +8,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kUresPage == instrument::kUres);
+static_assert(PageSlot(kUresPage) == instrument::kUres);
 
 namespace supply {
 

@@ -7,7 +7,7 @@
 #include "measure/supply/ures_function.h"
 
 struct UresStepParams {
-  static constexpr int kStepType = kUresPage;
+  static constexpr int kStepType = PageSlot(kUresPage);
 
   int mode = kAbsentStepInt;
   int connection = kAbsentStepInt;

@@ -6,7 +6,7 @@
 
 // The instrument's function row carries this function's number too.
 #include "instrument/function_rows.h"
-static_assert(kVisualInspectionPage == instrument::kVisualInspection);
+static_assert(PageSlot(kVisualInspectionPage) == instrument::kVisualInspection);
 
 namespace visual {
 

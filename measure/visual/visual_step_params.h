@@ -9,7 +9,7 @@
 
 // The part name, at most 31 characters.
 struct VisualInspStepParams {
-  static constexpr int kStepType = kVisualInspectionPage;
+  static constexpr int kStepType = PageSlot(kVisualInspectionPage);
 
   std::u16string partName;
 

@@ -36,7 +36,7 @@ IdSources PageTableIds() {
   IdSources ids;
   for (const PageTexts& page : PageTextTable()) {
     for (const PageTextRow& row : page.rows) {
-      Note(ids, row.textId, "page " + std::to_string(page.pageId) + " texts");
+      Note(ids, row.textId, "page " + std::to_string(PageSlot(page.pageId)) + " texts");
     }
   }
   return ids;

@@ -15,6 +15,12 @@
 #include "shell/pages.h"
 #include "shell/program_flags.h"
 #include "tests/support/measure_page_support.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/power/power_function.h"
+#include "measure/supply/clamp_function.h"
 
 namespace {
 
@@ -88,13 +94,13 @@ TEST(GetMeasurementDurationTest, ReadsTheRunsTimesAndTheShownPage) {
     run.RunStopTime = At(10, 0, 35, 500);
   }
   run.RunTimedOut = false;
-  CurrentPageId = 6;
+  CurrentPageId = kClampPage;
   EXPECT_EQ(GetMeasurementDuration(), 45);
 
   // A slot without a page holds nothing back and has no timer: the clock.
-  CurrentPageId = 4;
+  CurrentPageId = kHvPage;
   EXPECT_EQ(GetMeasurementDuration(), 45);
-  CurrentPageId = 1;
+  CurrentPageId = kRpe2WirePage;
   run.RunTimedOut = true;
   EXPECT_EQ(GetMeasurementDuration(), 45);
 
@@ -104,7 +110,7 @@ TEST(GetMeasurementDurationTest, ReadsTheRunsTimesAndTheShownPage) {
     run.RunStartTime = {};
     run.RunStopTime = {};
   }
-  CurrentPageId = 0;
+  CurrentPageId = kBootScreenPage;
 }
 
 // The real pages from their XAML: a timed-out run on each timed page counts
@@ -115,11 +121,11 @@ class MeasurementDurationPagesTest : public testing_support::TempRootTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(temp_, {}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe2WireUI", 1, &two_));
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe4WireUI", 2, &four_));
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RisoUI", 3, &riso_));
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"HVFlashUI", 4, &hv_));
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"PUIsocUI", 5, &power_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe2WireUI", kRpe2WirePage, &two_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe4WireUI", kRpe4WirePage, &four_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RisoUI", kRisoPage, &riso_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"HVFlashUI", kHvPage, &hv_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"PUIsocUI", kPowerPage, &power_));
     instrument::MeasurementRun& run = instrument::Run();
     std::lock_guard<std::mutex> lock(run.timesMutex);
     run.RunStartTime = At(10, 0, 0);
@@ -127,7 +133,7 @@ class MeasurementDurationPagesTest : public testing_support::TempRootTest {
   }
   void TearDown() override {
     instrument::ResetRunControl();
-    CurrentPageId = 0;
+    CurrentPageId = kBootScreenPage;
     two_.reset();
     four_.reset();
     riso_.reset();
@@ -157,16 +163,16 @@ TEST_F(MeasurementDurationPagesTest, ATimedOutRunCountsTheShownPagesOwnTimer) {
   }
   instrument::Run().RunTimedOut = true;
   for (const auto& p : pages) {
-    CurrentPageId = p.page;
+    CurrentPageId = PageAtSlot(p.page);
     EXPECT_EQ(GetMeasurementDuration(), 60 + p.page) << "page " << p.page;
   }
   instrument::Run().RunTimedOut = false;
-  CurrentPageId = 3;
+  CurrentPageId = kRisoPage;
   EXPECT_EQ(GetMeasurementDuration(), 307) << "a run that did not time out counts its times";
 }
 
 TEST_F(MeasurementDurationPagesTest, TheHvPageCountsOnlyOnceItsResultCame) {
-  CurrentPageId = 4;
+  CurrentPageId = kHvPage;
   hv_->ResultReceived = false;
   EXPECT_EQ(GetMeasurementDuration(), 0);
   hv_->ResultReceived = true;

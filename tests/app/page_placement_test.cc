@@ -104,7 +104,8 @@ std::vector<Ref<Element>> TabRow(const Ref<Element>& e, std::vector<Ref<Element>
 // place and left its own slot empty between two tabs.
 TEST_F(PagePlacementTest, TheShownTabsOfEveryFunctionPageFillTheirRowFromTheLeft) {
   for (const ControlInfo& info : ControlCatalogue()) {
-    if (!((info.pageId >= 1 && info.pageId <= 12) || info.pageId == 50)) continue;
+    const int slot = PageSlot(info.pageId);
+    if (!((slot >= 1 && slot <= 12) || slot == 50)) continue;
     SCOPED_TRACE(platform::WideToUtf8(info.name));
     Ref<UserControl> page = Drawn(info.name);
     ASSERT_TRUE(page);

@@ -19,6 +19,7 @@
 #include "store/program_state.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/page_traits.h"
+#include "measure/continuity/rpe2wire_function.h"
 
 namespace shell_test {
 namespace {
@@ -60,8 +61,8 @@ TEST_F(RegistrationTest, CatalogueGivesEachClassItsOwnResourceAndPage) {
     EXPECT_TRUE(xamlIds.insert(info.xamlId).second);
     EXPECT_GE(info.xamlId, 101);
     EXPECT_LE(info.xamlId, 181);
-    if (info.pageId >= 0) {
-      EXPECT_TRUE(pageIds.insert(info.pageId).second) << info.pageId;
+    if (info.pageId != kNoPage) {
+      EXPECT_TRUE(pageIds.insert(PageSlot(info.pageId)).second) << info.pageId;
     }
   }
   EXPECT_EQ(names.size(), 75u);
@@ -131,16 +132,16 @@ TEST_F(RegistrationTest, TheSettingsPagesAreRegisteredUnderTheirPagesAndResource
     const ControlInfo* info = FindControlInfo(c.name);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->xamlId, c.xamlId);
-    EXPECT_EQ(info->pageId, c.pageId);
+    EXPECT_EQ(PageSlot(info->pageId), c.pageId);
   }
 }
 
 // Every page gets its texts in the program's fixed order, the settings pages
 // among the first.
 TEST_F(RegistrationTest, ApplyLanguageWalksThePagesInTheirFixedOrder) {
-  for (int id = 0; id <= 55; ++id) {
-    AddPage(id);
-    RecordHooks(id);
+  for (int slot = 0; slot <= 55; ++slot) {
+    AddPage(PageAtSlot(slot));
+    RecordHooks(PageAtSlot(slot));
   }
   ApplyLanguage();
   auto order = std::make_shared<std::vector<int>>();
@@ -159,7 +160,7 @@ TEST_F(RegistrationTest, ApplyLanguageWalksThePagesInTheirFixedOrder) {
 TEST_F(RegistrationTest, EveryPageDeclaresTheTraitsOfItsSlot) {
   ASSERT_EQ(RegisterUserControls(), platform::S_OK);
   for (const ControlInfo& info : ControlCatalogue()) {
-    if (info.pageId < 0) continue;
+    if (info.pageId == kNoPage) continue;
     Ref<UserControl> control;
     ASSERT_EQ(app_->CreateUserControl(ClassIdFor(info.xamlId), &control), platform::S_OK)
         << platform::ui::LastLoadError();
@@ -167,7 +168,7 @@ TEST_F(RegistrationTest, EveryPageDeclaresTheTraitsOfItsSlot) {
     const ShellPage::Traits traits = page ? page->PageTraits() : ShellPage::Traits{};
     EXPECT_EQ(testing_support::DescribeTraits(traits),
               testing_support::DescribeTraits(testing_support::ProgramPageTraits(info.pageId)))
-        << "page " << info.pageId;
+        << info.pageId;
   }
 }
 
@@ -234,14 +235,14 @@ TEST_F(RegistrationTest, PageThatCannotBeCreatedLeavesItsSlotEmptyAndStartUpGoes
   EXPECT_FALSE(IsPageSlotFilled(kWarningMessagePage));
   for (const ControlRegistration& row : ControlRegistrationTable()) {
     const ControlInfo* info = FindControlInfo(row.name);
-    if (info->pageId > 0 && info->pageId != kWarningMessagePage) {
+    if (PageSlot(info->pageId) > 0 && info->pageId != kWarningMessagePage) {
       Ref<UserControl> page = GetPage(info->pageId);
-      ASSERT_TRUE(page) << "page " << info->pageId << " was not created";
-      EXPECT_EQ(page->Name(), platform::Utf8ToWide(std::to_string(info->pageId)));
-      EXPECT_EQ(page->Parent(), PageHost()) << "page " << info->pageId << " is not in HostGrid";
+      ASSERT_TRUE(page) << info->pageId << " was not created";
+      EXPECT_EQ(page->Name(), platform::Utf8ToWide(std::to_string(PageSlot(info->pageId))));
+      EXPECT_EQ(page->Parent(), PageHost()) << info->pageId << " is not in HostGrid";
     }
   }
-  EXPECT_EQ(CurrentPageId.load(), 1) << "start-up went on to the start page";
+  EXPECT_EQ(CurrentPageId.load(), kRpe2WirePage) << "start-up went on to the start page";
 }
 
 // A new device's last function (55 as shipped, no function page) starts on
@@ -260,7 +261,7 @@ TEST_F(RegistrationTest, ANewDevicesStartPageIsStoredBeforeTheFirstPageIsShown) 
   storedWhenEntered = -1;
   MakeHost();
   CreatePages();  // takes the board greeting's 3.2 s
-  EXPECT_EQ(CurrentPageId.load(), 1);
+  EXPECT_EQ(CurrentPageId.load(), kRpe2WirePage);
   EXPECT_EQ(storedWhenEntered.load(), 1) << "the start page was stored only when it was shown";
   EXPECT_EQ(GetIntSetting(33)->GetValue(), 1);
 }
@@ -319,7 +320,7 @@ TEST_F(RegistrationTest, TheStartUpTimersEndWithTheMainPage) {
   CreatePages();
   created = true;
   greeting.join();
-  ASSERT_EQ(CurrentPageId.load(), 1);
+  ASSERT_EQ(CurrentPageId.load(), kRpe2WirePage);
   ASSERT_FALSE(SoundsAllowed.load()) << "the sound gate opened before the main page went";
 
   host_.reset();  // the host window and its MainPage
@@ -331,7 +332,7 @@ TEST_F(RegistrationTest, TheStartUpTimersEndWithTheMainPage) {
   platform::TimeSetEvent(5000, 10, [&](platform::TimerId) { later = true; }, platform::TimerKind::OneShot);
   clock.Advance(5000);
   ASSERT_TRUE(later.load()) << "a 5 s timer armed after the main page went never fired";
-  EXPECT_EQ(CurrentPageId.load(), 1) << "the watchdog showed the BootScreen after its main page had gone";
+  EXPECT_EQ(CurrentPageId.load(), kRpe2WirePage) << "the watchdog showed the BootScreen after its main page had gone";
   EXPECT_FALSE(MessageShown.load()) << "the watchdog's warning came after its main page had gone";
   EXPECT_FALSE(SoundsAllowed.load()) << "the sound gate opened after its main page had gone";
 }

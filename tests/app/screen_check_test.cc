@@ -291,7 +291,7 @@ TEST_F(ScreenCheckTest, PagesInTheirRunAndSearchStatesKeepValuesAndButtonsClear)
     ASSERT_EQ(CreateControl(state.page, &control), platform::S_OK) << platform::ui::LastLoadError();
     const ControlInfo* info = FindControlInfo(state.page);
     ASSERT_NE(info, nullptr);
-    if (info->pageId >= 0) ApplyPageTexts(info->pageId, *control);
+    if (info->pageId != kNoPage) ApplyPageTexts(info->pageId, *control);
     ASSERT_NO_FATAL_FAILURE(state.enter(*control));
     std::vector<std::string> found;
     for (const std::string& d : Defects(control)) {
@@ -324,7 +324,7 @@ TEST_F(ScreenCheckTest, EveryCataloguedClassAsFirstShownDrawsWhole) {
     ASSERT_EQ(CreateControl(row.name, &control), platform::S_OK) << platform::ui::LastLoadError();
     const ControlInfo* info = FindControlInfo(row.name);
     ASSERT_NE(info, nullptr);
-    if (info->pageId >= 0) ApplyPageTexts(info->pageId, *control);
+    if (info->pageId != kNoPage) ApplyPageTexts(info->pageId, *control);
     std::vector<std::string> defects = Defects(control);
     auto meant = Meant().find(name);
     std::erase_if(defects, [&](const std::string& d) {
@@ -421,7 +421,7 @@ class PageStatesTest : public ScreenCheckTest {
     std::map<PageId, std::u16string> classes;
     for (const ControlRegistration& row : ControlRegistrationTable()) {
       const ControlInfo* info = FindControlInfo(row.name);
-      if (info && info->pageId >= 0) classes[info->pageId] = row.name;
+      if (info && info->pageId != kNoPage) classes[info->pageId] = row.name;
     }
     for (const auto& [id, cls] : classes) {
       Ref<UserControl> page;

@@ -5,6 +5,8 @@
 #include "shell/warning_message.h"
 #include "platform/core/clock.h"
 #include "tests/shell/shell_fixture.h"
+#include "measure/visual/visual_function.h"
+#include "measure/continuity/rpe2wire_function.h"
 
 namespace shell_test {
 namespace {
@@ -14,7 +16,7 @@ class StartPageTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     MakeHost();
-    for (PageId id : {0, 1, 49, 50}) AddPage(id);
+    for (PageId id : {kBootScreenPage, kRpe2WirePage, kAutoMenuPage, kVisualInspectionPage}) AddPage(id);
     SoundsAllowed = false;
     MessageShown = false;
   }
@@ -35,9 +37,9 @@ class StartPageTest : public ShellTest {
 TEST_F(StartPageTest, AutoMenuWithoutStoredTestsGivesTheBootScreen) {
   UpdateIntSettingAlways(Setting(33, 49));
   ShowStartPage();
-  EXPECT_EQ(CurrentPageId.load(), 0);
-  EXPECT_TRUE(GetPage(0)->IsVisible());
-  EXPECT_FALSE(GetPage(49)->IsVisible());
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
+  EXPECT_TRUE(GetPage(kBootScreenPage)->IsVisible());
+  EXPECT_FALSE(GetPage(kAutoMenuPage)->IsVisible());
   EXPECT_FALSE(AutoRunMode);
 }
 
@@ -46,7 +48,7 @@ TEST_F(StartPageTest, AutoMenuWithAStoredTestOpensInRunMode) {
   AutoEditMode = true;
   UpdateIntSettingAlways(Setting(33, 49));
   ShowStartPage();
-  EXPECT_EQ(CurrentPageId.load(), 49);
+  EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage);
   EXPECT_TRUE(AutoRunMode);
   EXPECT_FALSE(AutoEditMode);
 }
@@ -57,9 +59,9 @@ TEST_F(StartPageTest, FaultReportedBeforeTheChoiceShowsTheBootScreen) {
   UpdateIntSettingAlways(Setting(33, 50));
   instrument::Run().BoardStatusError = true;
   ShowStartPage();
-  EXPECT_EQ(CurrentPageId.load(), 0);
-  EXPECT_TRUE(GetPage(0)->IsVisible());
-  EXPECT_FALSE(GetPage(50)->IsVisible());
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
+  EXPECT_TRUE(GetPage(kBootScreenPage)->IsVisible());
+  EXPECT_FALSE(GetPage(kVisualInspectionPage)->IsVisible());
   EXPECT_TRUE(SoundsAllowed) << "the board's warning may sound";
   EXPECT_TRUE(MessageShown) << "the board's warning stays in front";
   EXPECT_TRUE(StartPageShown);
@@ -69,11 +71,11 @@ TEST_F(StartPageTest, FaultReportedBeforeTheChoiceShowsTheBootScreen) {
 // the page's on-show hook stands in for it here.
 TEST_F(StartPageTest, FaultReportedWhileTheFirstPageIsShownStillGivesTheBootScreen) {
   UpdateIntSettingAlways(Setting(33, 50));
-  std::dynamic_pointer_cast<ShellTestPage>(GetPage(50))->onShow = [] { instrument::Run().BoardStatusError = true; };
+  std::dynamic_pointer_cast<ShellTestPage>(GetPage(kVisualInspectionPage))->onShow = [] { instrument::Run().BoardStatusError = true; };
   ShowStartPage();
-  EXPECT_EQ(CurrentPageId.load(), 0);
-  EXPECT_TRUE(GetPage(0)->IsVisible());
-  EXPECT_FALSE(GetPage(50)->IsVisible()) << "the first page stayed over the BootScreen";
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
+  EXPECT_TRUE(GetPage(kBootScreenPage)->IsVisible());
+  EXPECT_FALSE(GetPage(kVisualInspectionPage)->IsVisible()) << "the first page stayed over the BootScreen";
   EXPECT_TRUE(MessageShown) << "the board's warning stays in front";
   EXPECT_TRUE(SoundsAllowed) << "the board's warning may sound";
 }
@@ -81,7 +83,7 @@ TEST_F(StartPageTest, FaultReportedWhileTheFirstPageIsShownStillGivesTheBootScre
 TEST_F(StartPageTest, NoFaultShowsTheLastFunction) {
   UpdateIntSettingAlways(Setting(33, 50));
   ShowStartPage();
-  EXPECT_EQ(CurrentPageId.load(), 50);
+  EXPECT_EQ(CurrentPageId.load(), kVisualInspectionPage);
   EXPECT_FALSE(SoundsAllowed) << "sounds wait 2.5 s after the first page";
   clock_.Advance(2500);
   EXPECT_TRUE(testing_support::WaitFor([] { return SoundsAllowed.load(); }, 5000))

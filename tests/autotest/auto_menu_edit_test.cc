@@ -38,7 +38,7 @@ class AutoMenuEditTest : public EditPagesTest {
   }
   // Records the step a page is handed to load.
   struct Loaded {
-    int pageShown = -1;
+    PageId pageShown = kNoPage;
     bool editable = false;
     int stepId = -1;
   };
@@ -236,7 +236,7 @@ TEST_F(AutoMenuEditTest, TapOnTheSelectedTestRowOpensItsSteps) {
 // ---- Steps -----------------------------------------------------------------------------
 
 TEST_F(AutoMenuEditTest, ViewEditOfAStepShowsItsPageAndThenLoadsItEditable) {
-  AddTest(1, "ONE", 2, /*lastEdit=*/1, /*type=*/2);
+  AddTest(1, "ONE", 2, /*lastEdit=*/1, /*type=*/kRpe4WirePage);
   Loaded loaded;
   RecordLoads(kRpe4WirePage, &loaded);
   ASSERT_TRUE(menu_->PrepareShow());
@@ -254,7 +254,7 @@ TEST_F(AutoMenuEditTest, ViewEditOfAStepShowsItsPageAndThenLoadsItEditable) {
 // A function whose page shows what it loaded declares so, and gets its
 // edited step while the menu is still the page shown.
 TEST_F(AutoMenuEditTest, ViewEditLoadsBeforeThePageShowsWhereTheFunctionDeclaresIt) {
-  AddTest(1, "ONE", 1, /*lastEdit=*/1, /*type=*/2);
+  AddTest(1, "ONE", 1, /*lastEdit=*/1, /*type=*/kRpe4WirePage);
   Loaded loaded;
   RecordLoads(kRpe4WirePage, &loaded);
   for (const bool loadsFirst : {false, true}) {

@@ -22,6 +22,7 @@
 #include "shell/warning_message.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
+#include "measure/continuity/rpe2wire_function.h"
 
 namespace autotest_test {
 
@@ -80,7 +81,7 @@ class AutoMenuTest : public testing_support::TempRootTest {
   // An AUTOTest row; `steps` step rows of type `type` are stored for it
   // (PRIORITY -999, as the editor stores them) and linked into its slots.
   // Returns the test ID.
-  static int AddTest(int id, const std::string& name, int steps, int lastEdit = 0, int type = 1);
+  static int AddTest(int id, const std::string& name, int steps, int lastEdit = 0, PageId type = kRpe2WirePage);
   // An AUTOTest row whose NAME is NULL and whose slots are empty.
   static void AddNamelessTest(int id);
 

@@ -26,6 +26,11 @@
 #include "tests/support/store_support.h"
 #include "tests/support/watched_page.h"
 #include "measure/visual/visual_function.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/power/power_function.h"
+#include "measure/supply/phase_function.h"
 
 namespace autotest_test {
 namespace {
@@ -49,13 +54,13 @@ template <class Base>
 class RunRecorder : public Base {
  public:
   std::function<void(const std::string&)> note;
-  PageId id = 0;
+  PageId id = kBootScreenPage;
   bool hasValue = true;
 
-  void OnPageShowing() override { note("shown " + std::to_string(id)); }
+  void OnPageShowing() override { note("shown " + std::to_string(PageSlot(id))); }
   bool HasResultToSave() override { return hasValue; }
   void LoadAutoStep(std::shared_ptr<AutoStep> step, bool editable) override {
-    note("load " + std::to_string(step->Id()) + " type " + std::to_string(step->Type()) +
+    note("load " + std::to_string(step->Id()) + " type " + std::to_string(PageSlot(step->Type())) +
          (editable ? " editable" : " run"));
   }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override {
@@ -298,9 +303,9 @@ TEST_F(AutoRunTest, SaveThreadsEndOfAStepCountsShowsTheMenuAndAnnouncesOnce) {
   Enter();
   const int instance = menu_->RunningInstanceId();
   // The program's page registers the record loader of its type.
-  PlaceRecorder(1, testing_support::CreateAs<RunRecorder<continuity::Rpe2WireUI>>(u"Rpe2WireUI"));
+  PlaceRecorder(kRpe2WirePage, testing_support::CreateAs<RunRecorder<continuity::Rpe2WireUI>>(u"Rpe2WireUI"));
   menu_->RunCurrentStep();
-  ASSERT_EQ(CurrentPageId.load(), 1);
+  ASSERT_EQ(CurrentPageId.load(), kRpe2WirePage);
   platform::VirtualClock clock;
   Sounds();
 
@@ -321,24 +326,24 @@ TEST_F(AutoRunTest, SaveThreadsEndOfAStepCountsShowsTheMenuAndAnnouncesOnce) {
 // ---- The step's page ---------------------------------------------------------------------
 
 TEST_F(AutoRunTest, RunCurrentStepMarksShowsThenLoadsTheSelectedStep) {
-  AddTest(1, "ALPHA", 2, 0, 2);
+  AddTest(1, "ALPHA", 2, 0, kRpe4WirePage);
   Enter();
-  StandIn(2);
+  StandIn(kRpe4WirePage);
   ASSERT_TRUE(Click(menu_->Elements().moveDownStep));
   menu_->OnArrowReleased();
-  PageReloadFlags[2] = 0;
+  PageReloadFlags[kRpe4WirePage] = 0;
   instrument::Run().StartTimeTaken = true;
   Notes();
 
   menu_->RunCurrentStep();
   EXPECT_EQ(Notes(), (Strings{"shown 2", "load " + std::to_string(StepId(1)) + " type 2 run"}));
-  EXPECT_EQ(CurrentPageId.load(), 2);
-  EXPECT_EQ(PageReloadFlags[2].load(), 1);
+  EXPECT_EQ(CurrentPageId.load(), kRpe4WirePage);
+  EXPECT_EQ(PageReloadFlags[kRpe4WirePage].load(), 1);
   EXPECT_FALSE(instrument::Run().StartTimeTaken.load()) << "the step takes its own start time";
 }
 
 TEST_F(AutoRunTest, StepOfATypeWithoutAPageOpensNothing) {
-  for (int type : {49, 13, 99}) {
+  for (PageId type : {kAutoMenuPage, kSaveCustomerMenuPage, PageAtSlot(99)}) {
     SCOPED_TRACE(type);
     ExecNarrowSql("DELETE FROM AUTOTest");
     ExecNarrowSql("DELETE FROM AUTOStep");
@@ -346,7 +351,7 @@ TEST_F(AutoRunTest, StepOfATypeWithoutAPageOpensNothing) {
     Enter();
     menu_->RunCurrentStep();
     EXPECT_EQ(CurrentPageId.load(), AUTOMenu::kPageId);
-    for (int id = 0; id < kPageSlots; ++id) EXPECT_EQ(PageReloadFlags[id].load(), 0) << id;
+    for (int slot = 0; slot < kPageSlots; ++slot) EXPECT_EQ(PageReloadFlags[PageAtSlot(slot)].load(), 0) << slot;
   }
 }
 
@@ -354,10 +359,12 @@ TEST_F(AutoRunTest, VisualInspectionStepMarksOnlyItsOwnPage) {
   StandIn(kVisualInspectionPage);
   AddTest(1, "ALPHA", 1, 0, kVisualInspectionPage);
   Enter();
-  for (int id = 0; id < kPageSlots; ++id) PageReloadFlags[id] = 0;
+  for (auto& flag : PageReloadFlags) flag = 0;
   menu_->RunCurrentStep();
   EXPECT_EQ(CurrentPageId.load(), kVisualInspectionPage);
-  for (int id = 0; id < kPageSlots; ++id) EXPECT_EQ(PageReloadFlags[id].load(), id == kVisualInspectionPage) << id;
+  for (int slot = 0; slot < kPageSlots; ++slot) {
+    EXPECT_EQ(PageReloadFlags[PageAtSlot(slot)].load(), PageAtSlot(slot) == kVisualInspectionPage) << slot;
+  }
 }
 
 TEST_F(AutoRunTest, TestWithoutANameRunsUnderItsPlaceholder) {
@@ -369,7 +376,7 @@ TEST_F(AutoRunTest, TestWithoutANameRunsUnderItsPlaceholder) {
 }
 
 TEST_F(AutoRunTest, SlotWhoseStepRowIsMissingOpensNothing) {
-  StandIn(1);
+  StandIn(kRpe2WirePage);
   AddTest(1, "ALPHA", 2);
   ExecNarrowSql("DELETE FROM AUTOStep WHERE ID = ?", {StepId(0)});
   Enter();
@@ -380,14 +387,14 @@ TEST_F(AutoRunTest, SlotWhoseStepRowIsMissingOpensNothing) {
 }
 
 TEST_F(AutoRunTest, PowerStepCollapsesTheMaximumMarker) {
-  PlaceRecorder(5, testing_support::CreateAs<RunRecorder<power::PUIsocUI>>(u"PUIsocUI"));
-  const Ref<platform::ui::Element> marker = GetPage(5)->FindName<platform::ui::Element>(u"MaxInidicator");
+  PlaceRecorder(kPowerPage, testing_support::CreateAs<RunRecorder<power::PUIsocUI>>(u"PUIsocUI"));
+  const Ref<platform::ui::Element> marker = GetPage(kPowerPage)->FindName<platform::ui::Element>(u"MaxInidicator");
   ASSERT_TRUE(marker);
   marker->SetVisibility(Visibility::Visible);
-  AddTest(1, "ALPHA", 1, 0, 5);
+  AddTest(1, "ALPHA", 1, 0, kPowerPage);
   Enter();
   menu_->RunCurrentStep();
-  EXPECT_EQ(CurrentPageId.load(), 5);
+  EXPECT_EQ(CurrentPageId.load(), kPowerPage);
   EXPECT_FALSE(marker->IsVisible());
 }
 
@@ -400,23 +407,23 @@ TEST_F(AutoRunTest, StepSaveWaitsThenSavesForTheBuiltInCustomerThenStops) {
     Strings notes;  // ms after the end of the measurement
   };
   const Case cases[] = {
-      {1, true, {"520 save customer -1", "520 stop", "520 stepSaved"}},
-      {1, false, {"500 save customer -1", "500 stepSaved"}},
-      // The page in slot 3 asks for a stop delay, as the insulation page does.
-      {3, true, {"520 save customer -1", "1020 stop", "1020 stepSaved"}},
-      {3, false, {"500 save customer -1", "500 stepSaved"}},
-      {5, true, {"520 save customer -1", "520 stepSaved"}},
-      {12, true, {"520 save customer -1", "520 stepSaved"}},
-      {50, true, {"620 save customer -1", "620 stepSaved"}},
-      {50, false, {"600 save customer -1", "600 stepSaved"}},
+      {kRpe2WirePage, true, {"520 save customer -1", "520 stop", "520 stepSaved"}},
+      {kRpe2WirePage, false, {"500 save customer -1", "500 stepSaved"}},
+      // The page in the insulation slot asks for a stop delay, as the insulation page does.
+      {kRisoPage, true, {"520 save customer -1", "1020 stop", "1020 stepSaved"}},
+      {kRisoPage, false, {"500 save customer -1", "500 stepSaved"}},
+      {kPowerPage, true, {"520 save customer -1", "520 stepSaved"}},
+      {kPhasePage, true, {"520 save customer -1", "520 stepSaved"}},
+      {kVisualInspectionPage, true, {"620 save customer -1", "620 stepSaved"}},
+      {kVisualInspectionPage, false, {"600 save customer -1", "600 stepSaved"}},
   };
   platform::VirtualClock clock;
   clock_ = &clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "page " << c.page << (c.hasValue ? " with" : " without") << " a value");
     StandIn(c.page, c.hasValue);
-    if (c.page == 3) {
-      std::dynamic_pointer_cast<RunRecorder<ShellPage>>(GetShellPage(3))->traits.autoStepStopDelayMs = 500;
+    if (c.page == kRisoPage) {
+      std::dynamic_pointer_cast<RunRecorder<ShellPage>>(GetShellPage(kRisoPage))->traits.autoStepStopDelayMs = 500;
     }
     CurrentPageId = c.page;
     HideWarning();
@@ -473,8 +480,8 @@ TEST_F(AutoRunTest, StepSaveNearTheCounterEndWarnsBeforeSaving) {
   };
   platform::VirtualClock clock;
   clock_ = &clock;
-  StandIn(12);
-  CurrentPageId = 12;
+  StandIn(kPhasePage);
+  CurrentPageId = kPhasePage;
   for (const Case& c : cases) {
     ExecNarrowSql("UPDATE Settings SET SettingValue = ? WHERE SettingID = 81", {std::to_string(c.counter)});
     t0_ = clock.Now();
@@ -486,8 +493,8 @@ TEST_F(AutoRunTest, StepSaveNearTheCounterEndWarnsBeforeSaving) {
 
 TEST_F(AutoRunTest, PagesOutsideTheRunAreNotSaved) {
   platform::VirtualClock clock;
-  StandIn(13);
-  CurrentPageId = 13;
+  StandIn(kSaveCustomerMenuPage);
+  CurrentPageId = kSaveCustomerMenuPage;
   menu_->SaveStepResult();
   EXPECT_EQ(Notes(), Strings{});
 }
@@ -495,7 +502,7 @@ TEST_F(AutoRunTest, PagesOutsideTheRunAreNotSaved) {
 // ---- The step results -----------------------------------------------------------------------
 
 TEST_F(AutoRunTest, StepListShowsEachStoredResultWithItsVerdict) {
-  ASSERT_TRUE(AddPage(1, u"Rpe2WireUI"));  // registers the record loader of its type
+  ASSERT_TRUE(AddPage(kRpe2WirePage, u"Rpe2WireUI"));  // registers the record loader of its type
   AddTest(1, "ALPHA", 3);
   Enter();
   const int instance = menu_->RunningInstanceId();
@@ -542,7 +549,7 @@ double Contrast(std::uint32_t a, std::uint32_t b) {
 // A passed step marked with S was drawn orange on the selected row's orange
 // fill, and a failed one red on it: the selected row hid its own result.
 TEST_F(AutoRunTest, TheSelectedStepRowKeepsItsResultReadable) {
-  ASSERT_TRUE(AddPage(1, u"Rpe2WireUI"));
+  ASSERT_TRUE(AddPage(kRpe2WirePage, u"Rpe2WireUI"));
   AddTest(1, "ALPHA", 3);
   Enter();
   const int instance = menu_->RunningInstanceId();

@@ -136,11 +136,11 @@ std::vector<std::string> AutoMenuTest::Sounds() {
   return testing_support::SoundsSince(testing_support::WithoutTimes(temp_.Read("dev/debug.log")), &debugSeen_, kLines);
 }
 
-int AutoMenuTest::AddTest(int id, const std::string& name, int steps, int lastEdit, int type) {
+int AutoMenuTest::AddTest(int id, const std::string& name, int steps, int lastEdit, PageId type) {
   std::vector<int> slots(10, -1);
   for (int i = 0; i < steps && i < 8; ++i) {
     ExecNarrowSql("INSERT INTO AUTOStep (TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY) VALUES (?, ?, 0, -999)",
-                  {type, id});
+                  {PageSlot(type), id});
     slots[i] = SelectInt("SELECT MAX(ID) FROM AUTOStep");
   }
   ExecNarrowSql(

@@ -22,6 +22,12 @@
 #include "tests/autotest/auto_menu_fixture.h"
 #include "tests/support/store_support.h"
 #include "tests/support/ui_support.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/earth/ra_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/loop/zline_function.h"
+#include "measure/supply/leak_function.h"
 
 namespace autotest_test {
 namespace {
@@ -408,11 +414,11 @@ TEST_F(AutoMenuTest, TestWithoutStepsWarns) {
 }
 
 TEST_F(AutoMenuTest, StepRowGetsItsTenRunsAndTitle) {
-  AddTest(1, "ALPHA", 1, 0, /*type=*/3);
+  AddTest(1, "ALPHA", 1, 0, /*type=*/kRisoPage);
   AutoEditMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
   menu_->SetCurrentTest(LoadAutoTestById(1));
-  PageReloadFlags[3] = 0;
+  PageReloadFlags[kRisoPage] = 0;
   menu_->LoadSteps();
   menu_->LoadSteps();  // a second draw replaces the runs, never appends
 
@@ -431,7 +437,7 @@ TEST_F(AutoMenuTest, StepRowGetsItsTenRunsAndTitle) {
   EXPECT_EQ(row.sub->Foreground()->Color(), 0xFF000000u);
   // The row handed the step to its page: that page reads its own settings
   // again when it is next shown outside the AUTO modes.
-  EXPECT_EQ(PageReloadFlags[3].load(), 1);
+  EXPECT_EQ(PageReloadFlags[kRisoPage].load(), 1);
 }
 
 TEST_F(AutoMenuTest, StepOfAnUnknownTypeKeepsTheRowsTitleAndImages) {
@@ -466,7 +472,7 @@ TEST_F(AutoMenuTest, TitleTextByStepType) {
 TEST_F(AutoMenuTest, StepRowShowsItsStoredResultThroughItsPage) {
   // The earth resistance page writes its row itself: its summary, and the
   // stored result in the verdict's colour with the verdict's one image.
-  ASSERT_TRUE(AddPage(10, u"RAMeasurement"));
+  ASSERT_TRUE(AddPage(kRaPage, u"RAMeasurement"));
   const AutoMenuElements::StepRow& row = menu_->Elements().steps[0];
   auto fill = [&](int verdict, int hasResult) {
     AUTOMenu::DbEntry entry;
@@ -525,9 +531,9 @@ TEST_F(AutoMenuTest, StepRowShowsItsStoredResultThroughItsPage) {
 // Two steps of one type: each row shows its own step's summary, and the
 // page is left with the parameters of the lower row, the last one drawn.
 TEST_F(AutoMenuTest, TwoStepsOfOneTypeShowTheirOwnSummariesAndLeaveThePageWithTheLower) {
-  Ref<UserControl> ra = AddPage(10, u"RAMeasurement");
+  Ref<UserControl> ra = AddPage(kRaPage, u"RAMeasurement");
   ASSERT_TRUE(ra);
-  AddTest(1, "ALPHA", 2, 0, /*type=*/10);
+  AddTest(1, "ALPHA", 2, 0, /*type=*/kRaPage);
   const std::vector<int> ids = [] {
     std::vector<int> v;
     Statement st(ResultsDatabase(), "SELECT ID FROM AUTOStep WHERE AUTO_TEST_ID = 1 ORDER BY ID");
@@ -535,8 +541,8 @@ TEST_F(AutoMenuTest, TwoStepsOfOneTypeShowTheirOwnSummariesAndLeaveThePageWithTh
     return v;
   }();
   ASSERT_EQ(ids.size(), 2u);
-  AutoStep(ids[0], 10, 1).WriteParams(RaStepParams{.nominalCurrent = 1});  // 30 mA
-  AutoStep(ids[1], 10, 1).WriteParams(RaStepParams{.nominalCurrent = 6});  // 650 mA
+  AutoStep(ids[0], kRaPage, 1).WriteParams(RaStepParams{.nominalCurrent = 1});  // 30 mA
+  AutoStep(ids[1], kRaPage, 1).WriteParams(RaStepParams{.nominalCurrent = 6});  // 650 mA
 
   AutoEditMode = true;
   ASSERT_TRUE(menu_->PrepareShow());
@@ -562,11 +568,11 @@ TEST_F(AutoMenuTest, AStoredValueOutsideThePagesTableGivesAnEmptySummary) {
     AutoStepParams params;
   };
   const Case cases[] = {
-      {"RPE 2-wire, limit type 3", static_cast<PageId>(1), u"Rpe2WireUI",
+      {"RPE 2-wire, limit type 3", kRpe2WirePage, u"Rpe2WireUI",
        Rpe2WireStepParams{.testCurrent = 1, .mode = 0, .limitType = 3}},
-      {"RPE 4-wire, limit type 3", static_cast<PageId>(2), u"Rpe4WireUI", Rpe4WireStepParams{.mode = 0, .limitType = 3}},
-      {"loop, limit type 5", static_cast<PageId>(9), u"ZlineLoopUI", LoopStepParams{.mode = 5, .limitType = 5}},
-      {"leakage, mode 17", static_cast<PageId>(11), u"LeakCurrent", LeakStepParams{.mode = 17, .selection = 0}},
+      {"RPE 4-wire, limit type 3", kRpe4WirePage, u"Rpe4WireUI", Rpe4WireStepParams{.mode = 0, .limitType = 3}},
+      {"loop, limit type 5", kLoopPage, u"ZlineLoopUI", LoopStepParams{.mode = 5, .limitType = 5}},
+      {"leakage, mode 17", kLeakagePage, u"LeakCurrent", LeakStepParams{.mode = 17, .selection = 0}},
   };
   const AutoMenuElements::StepRow& row = menu_->Elements().steps[0];
   AutoEditMode = true;
@@ -575,7 +581,7 @@ TEST_F(AutoMenuTest, AStoredValueOutsideThePagesTableGivesAnEmptySummary) {
     const int type = AutoStepParamsType(c.params);
     ExecNarrowSql("INSERT INTO AUTOStep (TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY) VALUES (?, 1, 0, -999)", {type});
     const int id = SelectInt("SELECT MAX(ID) FROM AUTOStep");
-    AutoStep(id, type, 1).Write(c.params);
+    AutoStep(id, PageAtSlot(type), 1).Write(c.params);
     AUTOMenu::DbEntry entry;
     entry.id = id;
     entry.testId = 1;

@@ -113,7 +113,7 @@ TEST_F(OnFinishTest, EmptySlotTapSetsTheUsedCountToTheFirstFreeSlotAndOpensTheSt
 
 TEST_F(OnFinishTest, StepTapLoadsTheStepForEditingBeforeItsPageIsShown) {
   AddTestOfTypes(1, {2}, 1);
-  int shownAtLoad = -1;
+  PageId shownAtLoad = kNoPage;
   bool editable = false;
   std::shared_ptr<AutoStep> loaded;
   WatchLoads(kRpe4WirePage, [&](std::shared_ptr<AutoStep> step, bool e) {

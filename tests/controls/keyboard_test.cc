@@ -62,7 +62,7 @@ class KeyboardTest : public KeysTest {
   }
 
   // A page id that takes no part in ENTER's dispatch.
-  static constexpr PageId kPage = 21;
+  static constexpr PageId kPage = kRecallSelectNumberPage;
   Ref<KeysKeypadPage> page_;
   Ref<Keyboard> keypad_;
 };
@@ -188,10 +188,10 @@ class KeyboardEnterTest : public KeyboardTest {
     SetPage(id, page_);
     ShowPage(id);
     switch (id) {
-      case 14: case 15: case 16:
-        page_->behaviour = std::make_unique<LoggingLevelEnter>(id - 13, page_->log);
+      case kSelectCustomerPage: case kSelectLocationPage: case kSelectDepartmentPage:
+        page_->behaviour = std::make_unique<LoggingLevelEnter>(PageSlot(id) - 13, page_->log);
         break;
-      case 18: case 31:
+      case kRecallSelectCustomerPage: case kClearLevel1Page:
         page_->behaviour = std::make_unique<LoggingSearchEnter>(false, page_->log);
         break;
       default:  // 19, 20, 32, 33
@@ -239,7 +239,7 @@ TEST_F(KeyboardEnterTest, AddingACustomerStoresTheTrimmedNameOrReportsWhy) {
   };
   for (const Case& c : cases) {
     warning_->SetVisibility(Visibility::Collapsed);
-    ShowAs(14, kKeyboardAdd, c.text);
+    ShowAs(kSelectCustomerPage, kKeyboardAdd, c.text);
     Click(Key(u"Enter"));
     EXPECT_EQ(Warning(), c.warning) << Utf8(c.text);
     if (c.warning != "(hidden)") {
@@ -257,10 +257,10 @@ TEST_F(KeyboardEnterTest, AddingALocationOrDepartmentRaisesItsCounterWhateverThe
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   const int level2 = Setting(84);
-  ShowAs(15, kKeyboardAdd, u"HALL");
+  ShowAs(kSelectLocationPage, kKeyboardAdd, u"HALL");
   keypad_->OnEnter();
   EXPECT_EQ(page_->log, std::vector<std::string>{"Reload"});
-  ShowAs(15, kKeyboardAdd, u"HALL");
+  ShowAs(kSelectLocationPage, kKeyboardAdd, u"HALL");
   keypad_->OnEnter();
   EXPECT_EQ(Warning(), "T261");
   EXPECT_EQ(Setting(84), level2 + 2) << "the counter rises on a refused add too";
@@ -268,7 +268,7 @@ TEST_F(KeyboardEnterTest, AddingALocationOrDepartmentRaisesItsCounterWhateverThe
 
   warning_->SetVisibility(Visibility::Collapsed);
   const int level3 = Setting(85);
-  ShowAs(16, kKeyboardAdd, u"PRESS");
+  ShowAs(kSelectDepartmentPage, kKeyboardAdd, u"PRESS");
   keypad_->OnEnter();
   EXPECT_EQ(Warning(), "(hidden)");
   EXPECT_EQ(page_->log, std::vector<std::string>{"Reload"});
@@ -285,11 +285,11 @@ TEST_F(KeyboardEnterTest, ASearchHandsTheNamedCustomerToTheRecallAndClearPages) 
     bool activated;
   };
   const Case cases[] = {
-      {18, u"ACME ", std::to_string(acme), false},
-      {31, u"ACME", std::to_string(acme), false},
-      {19, u"ACME", std::to_string(acme), true},
-      {33, u" ACME", std::to_string(acme), true},
-      {20, u"NOBODY", "-1", true},
+      {kRecallSelectCustomerPage, u"ACME ", std::to_string(acme), false},
+      {kClearLevel1Page, u"ACME", std::to_string(acme), false},
+      {kRecallSelectLocationPage, u"ACME", std::to_string(acme), true},
+      {kClearLevel3Page, u" ACME", std::to_string(acme), true},
+      {kRecallSelectDepartmentPage, u"NOBODY", "-1", true},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(sqlite3_exec(ResultsDatabase(), "UPDATE Customer SET last_save = 0", nullptr, nullptr, nullptr),
@@ -309,7 +309,7 @@ TEST_F(KeyboardEnterTest, ASearchHandsTheNamedCustomerToTheRecallAndClearPages) 
 TEST_F(KeyboardEnterTest, RenameAndThePagesOwnEnter) {
   AddCustomer(u"OLD");
   keypad_->SetRecord(std::shared_ptr<Customer>(Customer::CustomerByName(u"OLD")));
-  ShowAs(14, 7, u"NEW");
+  ShowAs(kSelectCustomerPage, 7, u"NEW");
   keypad_->OnEnter();
   EXPECT_EQ(page_->log, std::vector<std::string>{"ReloadSaved"});
   EXPECT_EQ(Rows("SELECT Customer_name FROM Customer WHERE Customer_ID >= 0"), std::vector<std::string>{"NEW"});

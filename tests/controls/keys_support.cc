@@ -153,7 +153,7 @@ void KeysTest::TearDown() {
   CloseLanguageDatabase();
   CloseResultsDatabase();
   MessageShown = false;
-  CurrentPageId = 0;
+  CurrentPageId = kBootScreenPage;
 }
 
 platform::HResult KeysTest::CreateControlByName(std::u16string_view className, Ref<UserControl>* out) {

@@ -54,18 +54,18 @@ using platform::ui::Ref;
 // indicator asked for.
 class RecordingHost : public ControlsHost {
  public:
-  int CurrentPageId() override { return page.load(); }
-  int PageMode(int pageId) override {
+  PageId CurrentPageId() override { return page.load(); }
+  int PageMode(PageId pageId) override {
     if (pageId == kLeakagePage) return leakMode.load();
     if (pageId == kHvPage) return hvMode.load();
     return -1;
   }
-  int PageSetting(int pageId, int settingId) override {
+  int PageSetting(PageId pageId, int settingId) override {
     std::lock_guard<std::mutex> g(mutex);
     auto it = settings.find({pageId, settingId});
     return it == settings.end() ? -1 : it->second;
   }
-  Ref<SetTimerButton> PageTimerControl(int pageId, std::u16string_view name) override {
+  Ref<SetTimerButton> PageTimerControl(PageId pageId, std::u16string_view name) override {
     if (pageId != kHvPage) return nullptr;
     std::lock_guard<std::mutex> g(mutex);
     auto it = hvTimers.find(std::u16string(name));
@@ -88,16 +88,16 @@ class RecordingHost : public ControlsHost {
     std::lock_guard<std::mutex> g(mutex);
     events.clear();
   }
-  void SetPageSetting(int pageId, int settingId, int value) {
+  void SetPageSetting(PageId pageId, int settingId, int value) {
     std::lock_guard<std::mutex> g(mutex);
     settings[{pageId, settingId}] = value;
   }
 
-  std::atomic<int> page{0};
+  std::atomic<PageId> page{kBootScreenPage};
   std::atomic<int> leakMode{-1};
   std::atomic<int> hvMode{-1};
   std::mutex mutex;
-  std::map<std::pair<int, int>, int> settings;
+  std::map<std::pair<PageId, int>, int> settings;
   std::map<std::u16string, Ref<SetTimerButton>> hvTimers;
   std::vector<std::string> events;
 };
@@ -107,7 +107,7 @@ class RecordingHost : public ControlsHost {
 // controls' host.
 class LeakagePagePolicy : public SetLimitPolicy {
  public:
-  bool FiftyBoundary() override { return Controls().CurrentPageId() == 11 && Controls().PageMode(11) == 16; }
+  bool FiftyBoundary() override { return Controls().CurrentPageId() == kLeakagePage && Controls().PageMode(kLeakagePage) == 16; }
 };
 
 class LimitsTest : public testing_support::TempRootTest {

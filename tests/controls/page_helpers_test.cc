@@ -11,6 +11,10 @@
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
 #include "tests/controls/limits_fixture.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/supply/leak_function.h"
 
 namespace limits_test {
 namespace {
@@ -107,29 +111,29 @@ TEST_F(PageHelpersTest, TheDefaultHostReadsWhatThePagesInstalled) {
   auto limit = Create<SetLimit>(SetLimit::kXamlId);
   limit->SetPolicy(std::make_shared<LeakagePagePolicy>());
   limit->SetValue(50.0f);
-  CurrentPageId = 11;
-  EXPECT_EQ(Controls().PageMode(11), -1) << "no leakage page yet";
+  CurrentPageId = kLeakagePage;
+  EXPECT_EQ(Controls().PageMode(kLeakagePage), -1) << "no leakage page yet";
   EXPECT_FLOAT_EQ(limit->GetValue(), 50.0f);
 
   int mode = 16;
-  SetPageControlState(11, PageControlState{[&] { return mode; }, nullptr, nullptr});
+  SetPageControlState(kLeakagePage, PageControlState{[&] { return mode; }, nullptr, nullptr});
   EXPECT_FLOAT_EQ(limit->GetValue(), 0.05f) << "the leakage page's mode 16 reads in thousandths";
   mode = 15;
   EXPECT_FLOAT_EQ(limit->GetValue(), 50.0f);
 
   auto timer = Create<SetTimerButton>(SetTimerButton::kXamlId);
-  SetPageControlState(4, PageControlState{[] { return 10; }, nullptr, [&](std::u16string_view name) {
+  SetPageControlState(kHvPage, PageControlState{[] { return 10; }, nullptr, [&](std::u16string_view name) {
                                             return name == u"Ramp50Button" ? timer : nullptr;
                                           }});
-  SetPageControlState(1, PageControlState{nullptr, [](int id) { return id == 59 ? 2 : -1; }, nullptr});
-  EXPECT_EQ(Controls().PageMode(4), 10);
-  EXPECT_EQ(Controls().PageTimerControl(4, u"Ramp50Button"), timer);
-  EXPECT_EQ(Controls().PageTimerControl(4, u"TimerButtonButton"), nullptr);
-  EXPECT_EQ(Controls().PageSetting(1, 59), 2);
-  EXPECT_EQ(Controls().PageSetting(2, 56), -1);
+  SetPageControlState(kRpe2WirePage, PageControlState{nullptr, [](int id) { return id == 59 ? 2 : -1; }, nullptr});
+  EXPECT_EQ(Controls().PageMode(kHvPage), 10);
+  EXPECT_EQ(Controls().PageTimerControl(kHvPage, u"Ramp50Button"), timer);
+  EXPECT_EQ(Controls().PageTimerControl(kHvPage, u"TimerButtonButton"), nullptr);
+  EXPECT_EQ(Controls().PageSetting(kRpe2WirePage, 59), 2);
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1);
 
-  for (int page : {1, 4, 11}) SetPageControlState(page, {});
-  EXPECT_EQ(Controls().PageMode(4), -1);
+  for (PageId page : {kRpe2WirePage, kHvPage, kLeakagePage}) SetPageControlState(page, {});
+  EXPECT_EQ(Controls().PageMode(kHvPage), -1);
   ResetPageTable();
 }
 
@@ -142,21 +146,21 @@ TEST_F(PageHelpersTest, AHeldRowGoesWithItsHolderAndLeavesANewerRow) {
   };
   {
     PageControlRow page;
-    page.Install(2, answering(1));
-    EXPECT_EQ(Controls().PageSetting(2, 56), 1);
+    page.Install(kRpe4WirePage, answering(1));
+    EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 1);
   }
-  EXPECT_EQ(Controls().PageSetting(2, 56), -1) << "the row outlived its page";
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1) << "the row outlived its page";
 
   auto older = std::make_unique<PageControlRow>();
-  older->Install(2, answering(1));
+  older->Install(kRpe4WirePage, answering(1));
   PageControlRow newer;
-  newer.Install(2, answering(2));
+  newer.Install(kRpe4WirePage, answering(2));
   older.reset();
-  EXPECT_EQ(Controls().PageSetting(2, 56), 2) << "the older page took the newer page's row";
-  newer.Install(2, answering(3));
-  EXPECT_EQ(Controls().PageSetting(2, 56), 3) << "a second install replaces the first";
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 2) << "the older page took the newer page's row";
+  newer.Install(kRpe4WirePage, answering(3));
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 3) << "a second install replaces the first";
   newer.Remove();
-  EXPECT_EQ(Controls().PageSetting(2, 56), -1);
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1);
 }
 
 TEST_F(PageHelpersTest, AGoingRowWaitsForTheCallAlreadyInIt) {
@@ -165,13 +169,13 @@ TEST_F(PageHelpersTest, AGoingRowWaitsForTheCallAlreadyInIt) {
   std::atomic<bool> pageGone{false};
   bool goneDuringCall = true;
   auto page = std::make_unique<PageControlRow>();
-  page->Install(2, PageControlState{nullptr, [&](int) {
+  page->Install(kRpe4WirePage, PageControlState{nullptr, [&](int) {
                                        entered.set_value();
                                        release.get_future().wait();
                                        goneDuringCall = pageGone.load();
                                        return 7;
                                      }, nullptr});
-  std::thread control([&] { EXPECT_EQ(Controls().PageSetting(2, 56), 7); });
+  std::thread control([&] { EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 7); });
   entered.get_future().wait();
   std::thread going([&] {
     page.reset();
@@ -181,7 +185,7 @@ TEST_F(PageHelpersTest, AGoingRowWaitsForTheCallAlreadyInIt) {
   control.join();
   going.join();
   EXPECT_FALSE(goneDuringCall) << "the row went while a control was still calling into it";
-  EXPECT_EQ(Controls().PageSetting(2, 56), -1);
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ class QwertyTest : public KeysTest {
  protected:
   void SetUp() override {
     KeysTest::SetUp();
-    page_ = AddPage<KeysEntryPage>(28, u"KeysEntryPage");
+    page_ = AddPage<KeysEntryPage>(kChangeLevelnamePage, u"KeysEntryPage");
     ASSERT_TRUE(page_);
-    ShowPage(28);
+    ShowPage(kChangeLevelnamePage);
     kb_ = page_->keyboard;
     xamlFontSize_ = page_->box->FontSize();
     Sounds();

@@ -16,7 +16,7 @@ class SetDateTimeTest : public KeysTest {
     KeysTest::SetUp();
     clock_ = std::make_unique<platform::VirtualClock>();
     ASSERT_TRUE(platform::SetLocalTime(kOpening));
-    page_ = AddPage<SetDateTime>(35, u"SetDateTime");
+    page_ = AddPage<SetDateTime>(kSetDateTimePage, u"SetDateTime");
     ASSERT_TRUE(page_);
     Open();
   }
@@ -28,7 +28,7 @@ class SetDateTimeTest : public KeysTest {
   // What the setup menu does: fill from the clock, then show the page.
   void Open() {
     page_->ShowCurrentDateTime();
-    ShowPage(35);
+    ShowPage(kSetDateTimePage);
     Sounds();
   }
   Ref<Button> Key(std::u16string_view name) {
@@ -90,7 +90,7 @@ TEST_F(SetDateTimeTest, OpeningShowsTheClockWithTheFirstDateDigitHighlighted) {
   EXPECT_EQ(Date(), "15.03.2024");
   EXPECT_EQ(Time(), "10:20:30");
   EXPECT_EQ(Highlight(), "D0");
-  EXPECT_EQ(CurrentPageId.load(), 35);
+  EXPECT_EQ(CurrentPageId.load(), kSetDateTimePage);
 }
 
 TEST_F(SetDateTimeTest, TheCaretWalksTheDigitsAndRefusesImpossibleLeadingDigits) {
@@ -141,7 +141,7 @@ TEST_F(SetDateTimeTest, SetWithARealDateSetsTheClockAndShowsTheSetupMenu) {
   ASSERT_EQ(Time(), "17:45:00");
   Press("S");
   EXPECT_EQ(Clock(), "29.02.2028 17:45:00");
-  EXPECT_EQ(CurrentPageId.load(), 26);
+  EXPECT_EQ(CurrentPageId.load(), kSetupMenuPage);
   EXPECT_FALSE(warning_->IsVisible());
 }
 
@@ -162,7 +162,7 @@ TEST_F(SetDateTimeTest, ImpossibleDatesAndTimesAreRefusedWithTheWarning) {
     Press(c.keys);
     Press("S");
     EXPECT_EQ(Clock(), "15.03.2024 10:20:30") << c.keys << ": the clock must stay";
-    EXPECT_EQ(CurrentPageId.load(), 35) << c.keys;
+    EXPECT_EQ(CurrentPageId.load(), kSetDateTimePage) << c.keys;
     ASSERT_TRUE(warning_->IsVisible()) << c.keys << ": no warning for a refused time";
     EXPECT_EQ(Utf8(warning_->MessageText()->Text()), "T293");
     EXPECT_EQ(Utf8(warning_->Header()->Text()), "T284");
@@ -193,7 +193,7 @@ TEST_F(SetDateTimeTest, TheWarningHidesAfterTwoSecondsOrItsOkAndGivesTheHighligh
 TEST_F(SetDateTimeTest, ExitLeavesWithoutSettingAndReopeningStartsFromTheClock) {
   Press("2812");
   page_->OnBack();
-  EXPECT_EQ(CurrentPageId.load(), 26);
+  EXPECT_EQ(CurrentPageId.load(), kSetupMenuPage);
   EXPECT_EQ(Clock(), "15.03.2024 10:20:30");
   clock_->Advance(61 * 1000);
   Open();
@@ -234,7 +234,7 @@ TEST_F(SetDateTimeTest, ExternalKeysReachThePageAsTheKeyRoutingSendsThem) {
 
   page_->OnExternalKey(90, std::nullopt);  // Enter is SET
   EXPECT_EQ(Clock(), "25.03.2024 10:20:30");
-  EXPECT_EQ(CurrentPageId.load(), 26);
+  EXPECT_EQ(CurrentPageId.load(), kSetupMenuPage);
 }
 
 TEST_F(SetDateTimeTest, TheShellsKeyRoutingDrivesThePage) {

@@ -6,6 +6,10 @@
 #include "measure/continuity/rpe_limit_policy.h"
 #include "store/standard_limits.h"
 #include "tests/controls/limits_fixture.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/supply/leak_function.h"
 
 namespace limits_test {
 namespace {
@@ -250,7 +254,7 @@ TEST_F(SetLimitTest, AValueListStepsThroughItsValuesAndWrapsRound) {
 }
 
 TEST_F(SetLimitTest, TheLeakagePagesMode16StopsBelowFiftyAndDividesTheValue) {
-  host_.page = 11;
+  host_.page = kLeakagePage;
   host_.leakMode = 16;
   const auto policy = std::make_shared<LeakagePagePolicy>();
   limit_->SetPolicy(policy);
@@ -287,10 +291,10 @@ TEST_F(SetLimitTest, TheLeakagePagesMode16StopsBelowFiftyAndDividesTheValue) {
   limit_->SetPresetValue(1, 50.0f);
   EXPECT_EQ(PresetText(1), "0.05 mA");
 
-  host_.page = 3;
+  host_.page = kRisoPage;
   EXPECT_FLOAT_EQ(limit_->GetValue(), 50.0f) << "elsewhere the value reads plainly";
 
-  host_.page = 11;
+  host_.page = kLeakagePage;
   limit_->SetPolicy(nullptr);
   EXPECT_FLOAT_EQ(limit_->GetValue(), 50.0f) << "a control without the leakage policy reads plainly";
   limit_->SetValue(55.0f);
@@ -452,21 +456,21 @@ TEST_F(SetLimitTest, ChoosingAPresetMarksItAndShowsItOnTheValueButton) {
 
 TEST_F(SetLimitTest, TheRpePagesKeepTheirComputedLimitOnTheValueButton) {
   const struct {
-    int page;
+    PageId page;
     int rpe2LimitType, rpe2Range, rpe4LimitType;
     int menu;
     bool written;
   } cases[] = {
-      {1, 0, 0, -1, 50, false}, {1, 1, 0, -1, 50, false}, {1, 2, 0, -1, 50, true},
-      {1, 2, 1, -1, 331032, false}, {3, 2, 0, -1, 1, false}, {3, 2, 0, -1, 331032, true},
-      {2, -1, -1, 1, 50, false}, {2, -1, -1, 2, 50, true}, {3, 0, 0, 0, 50, true},
+      {kRpe2WirePage, 0, 0, -1, 50, false}, {kRpe2WirePage, 1, 0, -1, 50, false}, {kRpe2WirePage, 2, 0, -1, 50, true},
+      {kRpe2WirePage, 2, 1, -1, 331032, false}, {kRisoPage, 2, 0, -1, 1, false}, {kRisoPage, 2, 0, -1, 331032, true},
+      {kRpe4WirePage, -1, -1, 1, 50, false}, {kRpe4WirePage, -1, -1, 2, 50, true}, {kRisoPage, 0, 0, 0, 50, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(c.page) + " menu " + std::to_string(c.menu));
+    SCOPED_TRACE(testing::Message() << c.page << " menu " + std::to_string(c.menu));
     host_.page = c.page;
-    host_.SetPageSetting(1, 59, c.rpe2LimitType);
-    host_.SetPageSetting(1, 3, c.rpe2Range);
-    host_.SetPageSetting(2, 56, c.rpe4LimitType);
+    host_.SetPageSetting(kRpe2WirePage, 59, c.rpe2LimitType);
+    host_.SetPageSetting(kRpe2WirePage, 3, c.rpe2Range);
+    host_.SetPageSetting(kRpe4WirePage, 56, c.rpe4LimitType);
     auto button = std::make_shared<RadioButton>();
     button->SetContent(u"computed");
     auto limit = Create<SetLimit>(SetLimit::kXamlId);

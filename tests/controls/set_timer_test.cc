@@ -299,7 +299,7 @@ TEST_F(SetTimerButtonTest, OnTheHvPageCheckingOneTimerClosesTheOtherEditor) {
   button_->AddGroupButton(std::make_shared<RadioButton>());
   button_->SetPolicy(std::make_shared<HvEditorsPolicy>(host_));
 
-  host_.page = 4;
+  host_.page = kHvPage;
   host_.hvMode = 17;  // the other mode closes the other control
   ClickValue(button_);
   EXPECT_TRUE(ramp->IsEditorOpen());

@@ -51,7 +51,7 @@ class ClearLevelsTest : public MemoryTest {
   }
 
   ClearLevelPage& Page(int level) { return *pages_[level - 1]; }
-  static PageId PageOf(int level) { return kClearLevel1Page + level - 1; }
+  static PageId PageOf(int level) { return PageAtSlot(PageSlot(kClearLevel1Page) + level - 1); }
   static void Show(int level, const std::shared_ptr<Customer>& record) {
     if (level == 1) ShowClearLevel1(record);
     if (level == 2) ShowClearLevel2(record);
@@ -108,7 +108,7 @@ TEST_F(ClearLevelsTest, EachPageOpensOnTheRecordOfItsLevel) {
   // Pages 32 and 33 keep the caption of their layout.
   const Case cases[] = {{1, "CLIENT", "ACME"}, {2, "LOCATION", "Hall"}, {3, "MACHINE", "Lab"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(PageOf(c.level)));
+    SCOPED_TRACE(testing::Message() << PageOf(c.level));
     Show(c.level, CustomerAt(u"ACME", u"Hall", u"Lab"));
     Pump();
     ClearLevelPage& page = Page(c.level);
@@ -165,7 +165,7 @@ TEST_F(ClearLevelsTest, LocationAndDepartmentArrowsStepThroughTheirLists) {
   };
   const Case cases[] = {{2, "Hall", "Yard"}, {3, "Lab", "Shop"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(PageOf(c.level)));
+    SCOPED_TRACE(testing::Message() << PageOf(c.level));
     ClearLevelPage& page = Page(c.level);
     Show(c.level, CustomerAt(u"ACME", u"Hall", u"Lab"));
     Pump();
@@ -231,7 +231,7 @@ TEST_F(ClearLevelsTest, LocationAndDepartmentSearchesLookInTheirOwnLists) {
   // saved one) and its department, which no statement can find.
   const Case cases[] = {{2, "FROM Location", "Hall"}, {3, "FROM Department", ""}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(PageOf(c.level)));
+    SCOPED_TRACE(testing::Message() << PageOf(c.level));
     ClearLevelPage& page = Page(c.level);
     ExecNarrowSql("UPDATE Customer SET last_recall = 1 WHERE Customer_name = 'ACME'");
     Show(c.level, CustomerAt(u"ACME", u"Hall", u"Lab"));
@@ -269,7 +269,7 @@ TEST_F(ClearLevelsTest, ClearAsksTheClearingPageInThePagesModeAndYesDeletesTheRe
       {3, "MACHINE", "Lab", "SELECT Department_name FROM Department"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(PageOf(c.level)));
+    SCOPED_TRACE(testing::Message() << PageOf(c.level));
     ExecNarrowSql("DELETE FROM Customer WHERE Customer_ID >= 0");
     ExecNarrowSql("DELETE FROM Location");
     ExecNarrowSql("DELETE FROM Department");
@@ -366,7 +366,7 @@ TEST_F(ClearLevelsTest, ExitMarksTheShownRecordAndOpensTheWholeMemoryClearing) {
   };
   const Case cases[] = {{1, 0}, {2, 2}, {3, 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(PageOf(c.level)));
+    SCOPED_TRACE(testing::Message() << PageOf(c.level));
     Show(c.level, CustomerAt(u"BETA", u"Hall", u"Lab"));
     Pump();
     ExpectMissingColumn(c.refusedStatements);

@@ -18,7 +18,7 @@ class CommentPageTest : public MemoryTest {
     LoadLastSavedCustomer()->SetCommentText(comment);
     ShowSavePage();
     ASSERT_TRUE(Click(save_->FindElement(u"SaveInsertComment")));
-    ASSERT_EQ(CurrentPageId.load(), 22);
+    ASSERT_EQ(CurrentPageId.load(), kSaveCommentPage);
   }
   std::string Box() const { return Utf8(comment_->FindName<platform::ui::TextBox>(u"TNameTextBox")->Text()); }
 };
@@ -30,7 +30,7 @@ TEST_F(CommentPageTest, OpensOnTheCommentAndExitKeepsIt) {
   EXPECT_EQ(comment_->Keyboard()->TextBeforeCaret(), u"ABC") << "the caret stands after the comment";
   Type(*comment_, u"D");
   ExitKeyPressed();
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_FALSE(comment_->Editing());
   EXPECT_EQ(ReadCustomer("ACME").comment, "ABC");
   EXPECT_EQ(Utf8(save_->FindName<platform::ui::Button>(u"SaveInsertComment")->Content()), "ABC");
@@ -41,7 +41,7 @@ TEST_F(CommentPageTest, EnterStoresTheTextUntrimmed) {
   EXPECT_EQ(Box(), "");
   Type(*comment_, u"AB  ");
   ASSERT_TRUE(Click(comment_->FindElement(u"Enter")));
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_EQ(ReadCustomer("ACME").comment, "AB  ");
   EXPECT_EQ(Utf8(save_->FindName<platform::ui::Button>(u"SaveInsertComment")->Content()), "AB  ");
 }
@@ -72,7 +72,7 @@ TEST_F(CommentPageTest, SaveKeyIsRefusedWhileEditing) {
   Sounds();
   EXPECT_EQ(SaveKeyPressed(), 0);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"disabled"}));
-  EXPECT_EQ(CurrentPageId.load(), 22);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCommentPage);
 }
 
 // No code fills the search results; a click on one of them still leads to
@@ -85,7 +85,7 @@ TEST_F(MemoryTest, SearchResultsLoadCollapsibleAndLeadToTheRecallMenu) {
   for (int i = 0; i < SearchResults::kSlots; ++i) EXPECT_EQ(results->Slot(i), nullptr);
   hostGrid_->AddChild(results);
   ASSERT_TRUE(Click(results->FindElement(u"Result2")));
-  EXPECT_EQ(CurrentPageId.load(), 17);
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
   EXPECT_FALSE(results->IsVisible());
 }
 

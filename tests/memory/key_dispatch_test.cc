@@ -38,10 +38,11 @@ TEST_F(KeyDispatchTest, TheLevelListsAddPanels) {
   struct Case {
     const char* level;
     const char16_t* button;
-    int page;
+    PageId page;
   };
-  for (const Case& c : {Case{"customer", u"CustomerName", 14}, Case{"location", u"LocationName", 15},
-                        Case{"department", u"DepartmentName", 16}}) {
+  for (const Case& c : {Case{"customer", u"CustomerName", kSelectCustomerPage},
+                        Case{"location", u"LocationName", kSelectLocationPage},
+                        Case{"department", u"DepartmentName", kSelectDepartmentPage}}) {
     SCOPED_TRACE(c.level);
     ShowSavePage();
     ASSERT_TRUE(Click(save_->FindElement(c.button)));
@@ -61,7 +62,7 @@ TEST_F(KeyDispatchTest, TheCommentPage) {
   AddCustomer(u"ACME");
   ShowSavePage();
   ASSERT_TRUE(Click(save_->FindElement(u"SaveInsertComment")));
-  ASSERT_EQ(CurrentPageId.load(), 22);
+  ASSERT_EQ(CurrentPageId.load(), kSaveCommentPage);
   Compare(*comment_, "SpaceButton");
 }
 

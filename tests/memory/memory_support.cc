@@ -31,7 +31,7 @@ namespace {
 constexpr std::uint16_t kRootXaml = 280;
 constexpr std::uint16_t kFunctionXaml = 281;
 constexpr platform::ui::ClassId kFunctionId{0x4D454D4Full, 2};
-constexpr PageId kFunctionPage = 1;
+constexpr PageId kFunctionPage{1};
 
 constexpr char kFunctionXamlText[] = R"(<UserControl x:Class="Melkaris.MemoryFunctionPage"
     xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
@@ -55,9 +55,9 @@ class MemoryFunctionPage : public ShellPage {
     if (!savesResult) return 0;
     auto job = std::make_unique<SaveJob>();
     job->record = std::make_unique<SaveMeasurement>();
-    job->record->SetType(kFunctionPage);
+    job->record->SetType(PageSlot(kFunctionPage));
     job->record->HoldCustomer(customer);
-    job->action = kFunctionPage;
+    job->action = PageSlot(kFunctionPage);
     return StartSaveThread(std::move(job)) ? 1 : 0;
   }
   bool HeldAutoTest(std::u16string& name, int& id) override {
@@ -119,7 +119,7 @@ void MemoryTest::SetUp() {
   hostGrid_->AddChild(function_);
   SetPage(kFunctionPage, function_);
   std::dynamic_pointer_cast<MemoryFunctionPage>(function_)->savesResult = true;
-  RegisterRecordSave(kFunctionPage, [](SaveMeasurement& record) { record.Save(record.GetCustomer()); });
+  RegisterRecordSave(PageSlot(kFunctionPage), [](SaveMeasurement& record) { record.Save(record.GetCustomer()); });
   SaveShell shell;
   shell.returnToFunctionPage = [] {
     HideWarning();
@@ -127,11 +127,11 @@ void MemoryTest::SetUp() {
   };
   SetSaveShell(shell);
 
-  save_ = MakePage<SaveCustomerMenu>(13, u"SaveCustomerMenu", hostGrid_);
-  customers_ = MakePage<SelectCustomer>(14, u"SelectCustomer", hostGrid_);
-  locations_ = MakePage<SelectLocation>(15, u"SelectLocation", hostGrid_);
-  departments_ = MakePage<SelectDepartment>(16, u"SelectDepartment", hostGrid_);
-  comment_ = MakePage<SaveSelectNumber>(22, u"SaveSelectNumber", hostGrid_);
+  save_ = MakePage<SaveCustomerMenu>(kSaveCustomerMenuPage, u"SaveCustomerMenu", hostGrid_);
+  customers_ = MakePage<SelectCustomer>(kSelectCustomerPage, u"SelectCustomer", hostGrid_);
+  locations_ = MakePage<SelectLocation>(kSelectLocationPage, u"SelectLocation", hostGrid_);
+  departments_ = MakePage<SelectDepartment>(kSelectDepartmentPage, u"SelectDepartment", hostGrid_);
+  comment_ = MakePage<SaveSelectNumber>(kSaveCommentPage, u"SaveSelectNumber", hostGrid_);
   warning_ = MakePage<WarningMessage>(kWarningMessagePage, u"WarningMessage", hostGrid_);
   question_ = MakePage<YesNoMeassageBox>(kYesNoMessagePage, u"YesNoMeassageBox", hostGrid_);
   ASSERT_TRUE(save_ && customers_ && locations_ && departments_ && comment_ && warning_ && question_);

@@ -224,7 +224,7 @@ TEST_F(RecallMenuTest, RecallOpensTheRecalledMeasurementAndExitLeaves) {
   customer_ = AddRecallCustomer(u"ACME");
   InsertMeasurement({.customerId = customer_, .counter = 1, .type = 1});
   InsertMeasurement({.customerId = customer_, .counter = 2, .type = 2, .lastRecall = 1});
-  RememberedFunction = 0;
+  RememberedFunction = kBootScreenPage;
   ShowMenu();
   menu_->OnRecallKey();
   Pump();

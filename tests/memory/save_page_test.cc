@@ -8,6 +8,7 @@
 #include "store/save_measurement.h"
 #include "store/settings.h"
 #include "tests/memory/memory_fixture.h"
+#include "measure/continuity/rpe2wire_function.h"
 
 namespace memory_test {
 namespace {
@@ -40,7 +41,7 @@ TEST_P(SaveLevelTest, RefreshTurnsBlankAndMissingLevelsIntoEmptyTexts) {
   customer->SetLevel3Text(c.level3.c_str());
 
   ShowSavePage();
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_EQ(Content(*save_, u"CustomerName"), "ACME");
   EXPECT_EQ(Content(*save_, u"LocationName"), c.shown2);
   EXPECT_EQ(Content(*save_, u"DepartmentName"), c.shown3);
@@ -99,7 +100,7 @@ TEST_F(MemoryTest, AutoTestRunShowsTheInstanceNameAndLocksTheLevelButtons) {
   EXPECT_EQ(Content(*save_, u"SaveInsertComment"), "");
   for (const char16_t* name : {u"LocationName", u"DepartmentName", u"SaveInsertComment"}) {
     ASSERT_TRUE(Click(save_->FindElement(name)));
-    EXPECT_EQ(CurrentPageId.load(), 13) << Utf8(name) << " must do nothing during a run";
+    EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage) << Utf8(name) << " must do nothing during a run";
     EXPECT_EQ(Message(), "") << Utf8(name);
   }
   EXPECT_EQ(ReadCustomer("ACME").comment, "NOTE") << "the row keeps its comment";
@@ -108,7 +109,7 @@ TEST_F(MemoryTest, AutoTestRunShowsTheInstanceNameAndLocksTheLevelButtons) {
   ShowSavePage();
   EXPECT_EQ(Content(*save_, u"LocationName"), "") << "no customer, no instance name";
   ASSERT_TRUE(Click(save_->FindElement(u"CustomerName")));
-  EXPECT_EQ(CurrentPageId.load(), 14) << "the customer button still works";
+  EXPECT_EQ(CurrentPageId.load(), kSelectCustomerPage) << "the customer button still works";
 }
 
 struct RefusalCase {
@@ -133,7 +134,7 @@ TEST_F(MemoryTest, LevelButtonsNameTheMissingLevel) {
     HideWarning();
     ASSERT_TRUE(Click(save_->FindElement(c.button))) << c.label;
     EXPECT_EQ(Message(), c.message) << c.label;
-    EXPECT_EQ(CurrentPageId.load(), 13) << c.label;
+    EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage) << c.label;
   }
 }
 
@@ -141,14 +142,14 @@ TEST_F(MemoryTest, EmptyLevelListsOpenWithTheirAddPanel) {
   AddCustomer(u"ACME");
   ShowSavePage();
   ASSERT_TRUE(Click(save_->FindElement(u"LocationName")));
-  EXPECT_EQ(CurrentPageId.load(), 15);
+  EXPECT_EQ(CurrentPageId.load(), kSelectLocationPage);
   EXPECT_TRUE(locations_->AddPanelOpen());
   EXPECT_TRUE(locations_->FindElement(u"AddNewCustomer")->IsVisible());
   EXPECT_FALSE(locations_->FindElement(u"LevelNamesGrid")->IsVisible());
 
   // EXIT with no location leaves for the save page without a change.
   ExitKeyPressed();
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_EQ(ReadCustomer("ACME").level2, "");
 }
 
@@ -161,10 +162,10 @@ TEST_F(MemoryTest, SaveFromAFunctionPageStoresOnceAndThenRefuses) {
   customer->SetLevel2Text(u"HALL");
   customer->SetCommentText(u"CHECKED");
   UpdateIntSettingAlways(Setting(kStoredCountSettingId, 7));
-  ShowPage(1);
+  ShowPage(kRpe2WirePage);
 
   ASSERT_EQ(SaveKeyPressed(), 1);
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_TRUE(save_->IsVisible());
   EXPECT_EQ(Caption(*save_, u"CustomerName"), "CUSTOMER");
   EXPECT_EQ(Content(*save_, u"CustomerName"), "ACME");
@@ -172,7 +173,7 @@ TEST_F(MemoryTest, SaveFromAFunctionPageStoresOnceAndThenRefuses) {
   EXPECT_EQ(Content(*save_, u"MeasurementNOName"), "007");
 
   ASSERT_EQ(SaveKeyPressed(), 1);
-  ASSERT_TRUE(PumpUntil([] { return CurrentPageId.load() == 1 && !MessageShown; }, 10000))
+  ASSERT_TRUE(PumpUntil([] { return CurrentPageId.load() == kRpe2WirePage && !MessageShown; }, 10000))
       << "the save thread never returned to the function page";
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Measurement WHERE Measurement_Counter = 7 AND Marker_2_Text = 'HALL' "
                   "AND Comment = 'CHECKED'"),
@@ -180,13 +181,13 @@ TEST_F(MemoryTest, SaveFromAFunctionPageStoresOnceAndThenRefuses) {
 
   EXPECT_EQ(SaveKeyPressed(), 0);
   EXPECT_EQ(Message(), "T278");
-  EXPECT_EQ(CurrentPageId.load(), 1) << "the save page must not open for a stored result";
+  EXPECT_EQ(CurrentPageId.load(), kRpe2WirePage) << "the save page must not open for a stored result";
 }
 
 TEST_F(MemoryTest, SaveOnTheSavePageWithoutCustomerNamesLevelOne) {
-  ShowPage(1);
+  ShowPage(kRpe2WirePage);
   ASSERT_EQ(SaveKeyPressed(), 1);
-  ASSERT_EQ(CurrentPageId.load(), 13);
+  ASSERT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   SaveKeyPressed();
   EXPECT_EQ(Message(), "NO CUSTOMER");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Measurement"), 0);

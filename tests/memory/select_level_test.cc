@@ -31,7 +31,7 @@ class SelectLevelTest : public MemoryTest {
     SetLastSaved(b);
     ShowSavePage();
     ASSERT_TRUE(Click(save_->FindElement(u"CustomerName")));
-    ASSERT_EQ(CurrentPageId.load(), 14);
+    ASSERT_EQ(CurrentPageId.load(), kSelectCustomerPage);
   }
   // ACME last saved with the two texts, locations X then Y, and the page of
   // the level opened from the save page.
@@ -49,7 +49,7 @@ class SelectLevelTest : public MemoryTest {
     }
     ShowSavePage();
     ASSERT_TRUE(Click(save_->FindElement(level == 2 ? u"LocationName" : u"DepartmentName")));
-    ASSERT_EQ(CurrentPageId.load(), 13 + level);
+    ASSERT_EQ(PageSlot(CurrentPageId.load()), 13 + level);
   }
   SelectLevelPage& Page(int level) {
     return level == 1 ? static_cast<SelectLevelPage&>(*customers_)
@@ -79,7 +79,7 @@ TEST_F(SelectLevelTest, LevelListsEndWithBlankAndExitStoresTheSelection) {
     EXPECT_EQ(page.List()->SelectedIndex(), 0);
     EXPECT_TRUE(page.FindElement(u"Delete")->IsVisible());
     ExitKeyPressed();
-    EXPECT_EQ(CurrentPageId.load(), 13);
+    EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
     const CustomerRow row = ReadCustomer("ACME");
     EXPECT_EQ(level == 2 ? row.level2 : row.level3, "Y");
   }
@@ -89,10 +89,10 @@ TEST_F(SelectLevelTest, CurrentNameIsSelectedAndBlankFilesWithoutLocation) {
   OpenLevel(2, u"X", u"PUMP");
   EXPECT_EQ(locations_->List()->SelectedIndex(), 1);
   PressRow(*locations_, 2);  // "BLANK": selected only
-  EXPECT_EQ(CurrentPageId.load(), 15);
+  EXPECT_EQ(CurrentPageId.load(), kSelectLocationPage);
   EXPECT_EQ(ReadCustomer("ACME").level2, "X");
   PressRow(*locations_, 2);  // the same row again: confirmed
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   const CustomerRow row = ReadCustomer("ACME");
   EXPECT_EQ(row.level2, "") << "the save page turns BLANK into no location";
   EXPECT_EQ(row.level3, "") << "and no location means no department";
@@ -101,13 +101,13 @@ TEST_F(SelectLevelTest, CurrentNameIsSelectedAndBlankFilesWithoutLocation) {
 TEST_F(SelectLevelTest, CustomerPressMarksAtOnceAndSecondPressConfirms) {
   OpenCustomersWithB();
   PressRow(*customers_, 0);
-  EXPECT_EQ(CurrentPageId.load(), 14) << "a first press only selects";
+  EXPECT_EQ(CurrentPageId.load(), kSelectCustomerPage) << "a first press only selects";
   EXPECT_EQ(customers_->List()->SelectedIndex(), 0);
   EXPECT_EQ(ReadCustomer("C").lastSave, 1) << "the customer page marks the pressed customer at once";
   EXPECT_EQ(ReadCustomer("B").lastSave, 0);
   EXPECT_EQ(Text(customers_->FindElement(u"NameTextBox")), "B") << "the name line is not rewritten";
   PressRow(*customers_, 0);
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_EQ(Text(save_->FindElement(u"CustomerName")), "C");
 }
 
@@ -157,7 +157,7 @@ TEST_P(AddNameTest, AddsOrRefusesWithItsText) {
 
   const std::string name = Utf8(c.typed);
   if (c.message.empty()) {
-    EXPECT_EQ(CurrentPageId.load(), 13);
+    EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
     EXPECT_FALSE(page.AddPanelOpen());
     const char* table = c.level == 1 ? "Customer WHERE Customer_name" : c.level == 2 ? "Location WHERE Location_name"
                                                                                        : "Department WHERE Department_name";
@@ -175,7 +175,7 @@ TEST_P(AddNameTest, AddsOrRefusesWithItsText) {
   } else {
     EXPECT_EQ(Message(), c.message);
     EXPECT_TRUE(MessageShown.load());
-    EXPECT_EQ(CurrentPageId.load(), 13 + c.level) << "the add panel stays";
+    EXPECT_EQ(PageSlot(CurrentPageId.load()), 13 + c.level) << "the add panel stays";
     EXPECT_TRUE(page.AddPanelOpen());
     EXPECT_EQ(Text(page.FindElement(u"TNameTextBox")), Utf8(c.typed).substr(0, Utf8(c.typed).find_last_not_of(' ') + 1))
         << "the typed text stays";
@@ -221,7 +221,7 @@ TEST_F(SelectLevelTest, TypedKeysAndEnterReachTheOpenAddPanel) {
   for (int code : {0x2B, 0x1C, 0x31}) Scan({code});  // F A N
   EXPECT_EQ(Text(departments_->FindElement(u"TNameTextBox")), "FAN");
   Scan({kScanEnter});
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_EQ(ReadCustomer("ACME").level3, "FAN");
 }
 
@@ -230,12 +230,12 @@ TEST_F(SelectLevelTest, ExitInTheAddPanelReturnsToTheList) {
   ASSERT_TRUE(Click(locations_->FindElement(u"AddNewCustomerB")));
   EXPECT_EQ(Text(locations_->FindElement(u"header")), "ADD LOCATION");
   ExitKeyPressed();
-  EXPECT_EQ(CurrentPageId.load(), 15);
+  EXPECT_EQ(CurrentPageId.load(), kSelectLocationPage);
   EXPECT_FALSE(locations_->AddPanelOpen());
   EXPECT_TRUE(locations_->FindElement(u"LevelNamesGrid")->IsVisible());
   EXPECT_EQ(Text(locations_->FindElement(u"header")), "LIST LOCATION");
   ExitKeyPressed();
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_EQ(ReadCustomer("ACME").level2, "X");
 }
 
@@ -252,7 +252,7 @@ TEST_F(SelectLevelTest, ScannedCustomerIsCutTo24AndMarkedAsBarcode) {
   }
   codes.push_back(kScanBarcodeEnd);
   for (int c : codes) Scan({c});
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   const CustomerRow row = ReadCustomer(want.substr(0, 24));
   EXPECT_EQ(row.name, want.substr(0, 24));
   EXPECT_EQ(row.bar, 1);
@@ -318,7 +318,7 @@ TEST_P(DeleteNameTest, DeleteAsksAndClearsTheNameFromCustomers) {
   // Nothing was stored as the customer's choice: saving now files under no
   // deleted name; EXIT stores what the list selects.
   ExitKeyPressed();
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   const CustomerRow row = ReadCustomer("ACME");
   EXPECT_EQ(level == 2 ? row.level2 : row.level3, "X");
 

@@ -7,6 +7,7 @@
 #include "shell/auto_steps.h"
 #include "store/program_state.h"
 #include "tests/shell/nav_fixture.h"
+#include "measure/power/power_function.h"
 
 namespace nav_test {
 namespace {
@@ -15,14 +16,14 @@ class AutoStepPageTest : public NavTest {
  protected:
   void SetUp() override {
     NavTest::SetUp();
-    for (PageId id : {5, 45, 49}) {
+    for (PageId id : {kPowerPage, kAutoSelectStepPage, kAutoMenuPage}) {
       AddPage(id);
       RecordRules(id);
     }
     AutoStepHooks hooks;
     hooks.loadSteps = [this] { parts_.push_back("reload"); };
     SetAutoStepHooks(hooks);
-    ShowPage(5);
+    ShowPage(kPowerPage);
     log_->Clear();
     Sounds();
   }
@@ -57,16 +58,16 @@ TEST_F(AutoStepPageTest, CompleteByModeAndStep) {
     bool collapsed;
   };
   const Case cases[] = {
-      {"run, idle", true, false, false, false, true, 49, {"stop", "enable"}, {"click"}, true},
-      {"run, measuring", true, false, true, false, true, 5, {"stop", "enable"}, {"disabled"}, true},
-      {"edit, new step", false, true, false, true, true, 45, {"stop", "enable"}, {"click"}, true},
-      {"edit, kept step", false, true, false, false, true, 49, {"stop", "enable", "store", "reload"}, {"click"}, true},
-      {"edit, no kept step", false, true, false, false, false, 49, {"stop", "enable"}, {"click"}, true},
-      {"neither mode", false, false, false, false, true, 5, {"stop"}, {"disabled"}, false},
+      {"run, idle", true, false, false, false, true, kAutoMenuPage, {"stop", "enable"}, {"click"}, true},
+      {"run, measuring", true, false, true, false, true, kPowerPage, {"stop", "enable"}, {"disabled"}, true},
+      {"edit, new step", false, true, false, true, true, kAutoSelectStepPage, {"stop", "enable"}, {"click"}, true},
+      {"edit, kept step", false, true, false, false, true, kAutoMenuPage, {"stop", "enable", "store", "reload"}, {"click"}, true},
+      {"edit, no kept step", false, true, false, false, false, kAutoMenuPage, {"stop", "enable"}, {"click"}, true},
+      {"neither mode", false, false, false, false, true, kPowerPage, {"stop"}, {"disabled"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShowPage(5);
+    ShowPage(kPowerPage);
     ShowBoth();
     parts_.clear();
     Sounds();
@@ -93,15 +94,15 @@ TEST_F(AutoStepPageTest, ExitByMode) {
     std::vector<std::string> parts;
   };
   const Case cases[] = {
-      {"run, idle", true, false, false, false, true, 49, {"enable", "stop"}},
-      {"run, measuring", true, false, true, false, true, 5, {"enable"}},
-      {"edit, new step", false, true, false, true, true, 45, {"stop", "enable"}},
-      {"edit, stored step", false, true, false, false, true, 49, {"stop", "enable"}},
-      {"neither mode", false, false, false, false, false, 5, {}},
+      {"run, idle", true, false, false, false, true, kAutoMenuPage, {"enable", "stop"}},
+      {"run, measuring", true, false, true, false, true, kPowerPage, {"enable"}},
+      {"edit, new step", false, true, false, true, true, kAutoSelectStepPage, {"stop", "enable"}},
+      {"edit, stored step", false, true, false, false, true, kAutoMenuPage, {"stop", "enable"}},
+      {"neither mode", false, false, false, false, false, kPowerPage, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShowPage(5);
+    ShowPage(kPowerPage);
     ShowBoth();
     parts_.clear();
     AutoRunMode = c.run;
@@ -116,9 +117,9 @@ TEST_F(AutoStepPageTest, ExitByMode) {
 }
 
 TEST_F(AutoStepPageTest, CreationSetsTheReloadFlagAndShowsBoth) {
-  PageReloadFlags[5] = 0;
-  ShowAutoStepCreation(Page(), 5);
-  EXPECT_EQ(PageReloadFlags[5].load(), 1);
+  PageReloadFlags[kPowerPage] = 0;
+  ShowAutoStepCreation(Page(), kPowerPage);
+  EXPECT_EQ(PageReloadFlags[kPowerPage].load(), 1);
   EXPECT_TRUE(complete_->IsVisible());
   EXPECT_TRUE(label_->IsVisible());
   EXPECT_TRUE(parts_.empty()) << "creating a step stops and enables nothing";

@@ -15,6 +15,7 @@
 #include "store/database.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
+#include "measure/loop/zline_function.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class AutoStepStoreTest : public ::testing::Test {
 TEST_F(AutoStepStoreTest, PageWritesAndReadsItsStepRow) {
   store::AutoStep row;
   ASSERT_TRUE(row.Insert(9, 4));
-  const AutoStep step(row.GetId(), 9, 4);
+  const AutoStep step(row.GetId(), kLoopPage, 4);
 
   LoopStepParams written;
   written.mode = 2;
@@ -64,7 +65,7 @@ TEST_F(AutoStepStoreTest, PageWritesAndReadsItsStepRow) {
   EXPECT_EQ(read.material, -1) << "not held for limit type 3";
 
   // A step without a row reads the absent values of what is always read.
-  const AutoStep missing(row.GetId() + 100, 9, 4);
+  const AutoStep missing(row.GetId() + 100, kLoopPage, 4);
   LoopStepParams none;
   ASSERT_TRUE(missing.ReadParams(none));
   EXPECT_EQ(none.mode, -999);

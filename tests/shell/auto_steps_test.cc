@@ -12,12 +12,16 @@
 #include "measure/power/power_step_params.h"
 #include "measure/visual/visual_step_params.h"
 #include "shell/program_flags.h"
+#include "measure/loop/zline_function.h"
+#include "measure/earth/ra_function.h"
+#include "measure/power/power_function.h"
+#include "measure/visual/visual_function.h"
 
 namespace {
 
 TEST(AutoStepSeam, UnsetReadsNothingWritesNothingAndReloadsNothing) {
   ResetProgramState();
-  const AutoStep step(3, 9, 1);
+  const AutoStep step(3, kLoopPage, 1);
   LoopStepParams params;
   params.mode = 12;
   EXPECT_FALSE(step.ReadParams(params));
@@ -58,13 +62,13 @@ TEST(AutoStepSeam, InstalledSeamCarriesTheLoopStep) {
   hooks.loadSteps = [&] { ++reloads; };
   SetAutoStepHooks(hooks);
 
-  const AutoStep step7(7, 9, 2);
+  const AutoStep step7(7, kLoopPage, 2);
   LoopStepParams read;
   ASSERT_TRUE(step7.ReadParams(read));
   EXPECT_EQ(read.mode, 13);
   EXPECT_EQ(read.limitType, 3);
   EXPECT_EQ(read.material, -1) << "a parameter the step lacks stays absent";
-  EXPECT_FALSE(AutoStep(8, 9, 2).ReadParams(read));
+  EXPECT_FALSE(AutoStep(8, kLoopPage, 2).ReadParams(read));
   step7.WriteParams(read);
   EXPECT_EQ(written, 7);
   EXPECT_EQ(stored.nominalCurrent, 16.0f);
@@ -92,7 +96,7 @@ TEST(AutoStepSeam, EachFunctionHandsItsOwnParameters) {
   };
   SetAutoStepHooks(hooks);
 
-  const AutoStep ra(4, 10, 1), power(5, 5, 1), visual(6, 50, 1);
+  const AutoStep ra(4, kRaPage, 1), power(5, kPowerPage, 1), visual(6, kVisualInspectionPage, 1);
   RaStepParams raParams;
   PowerStepParams powerParams;
   ASSERT_TRUE(ra.ReadParams(raParams));

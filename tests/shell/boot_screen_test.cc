@@ -2,6 +2,8 @@
 
 #include "shell/measurement_functions.h"
 #include "tests/shell/overlays_fixture.h"
+#include "measure/supply/leak_function.h"
+#include "measure/insulation/riso_function.h"
 
 namespace overlays_test {
 namespace {
@@ -54,7 +56,7 @@ TEST_F(BootScreenTest, FunctionButtonsOpenTheirPageAndEndAnAutoTest) {
     AutoEditMode = true;
     const auto clicksBefore = Count(DebugLog(), "BeepEnabled_\n");
     Click(name);
-    EXPECT_EQ(CurrentPageId.load(), page);
+    EXPECT_EQ(PageSlot(CurrentPageId.load()), page);
     EXPECT_FALSE(AutoRunMode);
     EXPECT_FALSE(AutoEditMode);
     EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\n"), clicksBefore + 1) << DebugLog();
@@ -65,7 +67,7 @@ TEST_F(BootScreenTest, LeakKeepsTheAutoTestModes) {
   AutoRunMode = true;
   Click(u"GoToScren_2");
   Click(u"ButtonILeak1");
-  EXPECT_EQ(CurrentPageId.load(), 11);
+  EXPECT_EQ(CurrentPageId.load(), kLeakagePage);
   EXPECT_TRUE(AutoRunMode) << "LEAK must leave the auto-test run on";
 }
 
@@ -138,7 +140,7 @@ TEST_F(BootScreenTest, ARegisteredFunctionsButtonOrCaptionMissingFromTheLayoutFa
   for (const Case& c : {Case{{.button = u"ButtonRisoGone"}, "ButtonRisoGone"},
                         Case{{.button = u"ButtonRiso", .label = u"BOOTRISOGONE"}, "BOOTRISOGONE"}}) {
     SCOPED_TRACE(c.named);
-    RegisterMeasurementFunction({.pageId = 3, .pageClass = u"RisoUI", .pageTexts = {}, .menuButtons = {c.button}});
+    RegisterMeasurementFunction({.pageId = kRisoPage, .pageClass = u"RisoUI", .pageTexts = {}, .menuButtons = {c.button}});
     platform::HResult hr = platform::S_OK;
     EXPECT_EQ(Create<BootScreen>(u"BootScreen", 106, &hr), nullptr);
     EXPECT_EQ(hr, platform::E_FAIL);

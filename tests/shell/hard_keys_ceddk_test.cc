@@ -12,6 +12,8 @@
 #include "platform/sound/sound.h"
 #include "tests/support/scoped_state.h"
 #include "tests/shell/hard_keys_fixture.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
 
 namespace hard_keys_test {
 namespace {
@@ -121,7 +123,7 @@ TEST_F(CeddkKeysTest, WithoutTheDriverNothingIsSetUpAndTheOutputsChangeNothing) 
   HardKeys::ToggleOutputsCeddk();
   HardKeys::ToggleOutputsCeddk();
   SetIndicatorOn(2);
-  Show(0);
+  Show(kBootScreenPage);
   Pin(ceddk_pin::kExit, 0);
   Pin(ceddk_pin::kBluetoothLink, 1);
   Polls(10);
@@ -232,14 +234,14 @@ TEST_F(CeddkKeysTest, EachPinReachesItsKey) {
   KeyAnswers boot;
   boot.functionKey = [calls](UserControl&) { calls->Add("functionKey"); };
   AddPage(kBootScreenPage, boot);
-  AddPage(3);
+  AddPage(kRisoPage);
   KeyAnswers hv;
   hv.traits.ownsStartAndExit = true;
   hv.ownStart = [calls](UserControl&) {
     calls->Add("ownStart");
     return 0;
   };
-  AddPage(4, hv);
+  AddPage(kHvPage, hv);
   Construct(Build::Ceddk);
   Polls(2);
   struct Case {
@@ -250,14 +252,14 @@ TEST_F(CeddkKeysTest, EachPinReachesItsKey) {
     const char* warning;
   };
   const Case cases[] = {
-      {ceddk_pin::kExit, 3, "EXIT KEY PRESSED\n", nullptr, nullptr},
-      {ceddk_pin::kMenu, 3, "MENU KEY PRESSED\n", nullptr, nullptr},
-      {ceddk_pin::kRecall, 3, "RECALL KEY PRESSED\n", nullptr, nullptr},
+      {ceddk_pin::kExit, kRisoPage, "EXIT KEY PRESSED\n", nullptr, nullptr},
+      {ceddk_pin::kMenu, kRisoPage, "MENU KEY PRESSED\n", nullptr, nullptr},
+      {ceddk_pin::kRecall, kRisoPage, "RECALL KEY PRESSED\n", nullptr, nullptr},
       {ceddk_pin::kFunction, kBootScreenPage, nullptr, "functionKey", nullptr},
-      {ceddk_pin::kSave, 3, nullptr, nullptr, "T277"},
-      {ceddk_pin::kSave2, 3, nullptr, nullptr, "T277"},
-      {ceddk_pin::kStart, 4, nullptr, "ownStart", nullptr},
-      {ceddk_pin::kStart2, 4, nullptr, "ownStart", nullptr},
+      {ceddk_pin::kSave, kRisoPage, nullptr, nullptr, "T277"},
+      {ceddk_pin::kSave2, kRisoPage, nullptr, nullptr, "T277"},
+      {ceddk_pin::kStart, kHvPage, nullptr, "ownStart", nullptr},
+      {ceddk_pin::kStart2, kHvPage, nullptr, "ownStart", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("pin " + std::to_string(c.pin));
@@ -286,7 +288,7 @@ class KeyPollOnBothBuilds : public CeddkKeysTest, public testing::WithParamInter
 
 TEST_P(KeyPollOnBothBuilds, AKeyHeldWhileIgnoredActsOnlyWhenPressedAgain) {
   Construct(GetParam(), true);
-  Show(3);
+  Show(kRisoPage);
   Pin(Pins().exit, 0);
   Polls(5);
   KeysIgnored = false;
@@ -305,8 +307,8 @@ TEST_P(KeyPollOnBothBuilds, TheFirstPassReleasesBothStartKeys) {
   owner.traits.ownsStartAndExit = true;
   auto calls = calls_;
   owner.ownRelease = [calls](UserControl&) { calls->Add("release"); };
-  AddPage(4, owner);
-  Show(4);
+  AddPage(kHvPage, owner);
+  Show(kHvPage);
   Construct(GetParam(), true);
   Polls(2);
   KeysIgnored = false;
@@ -336,7 +338,7 @@ TEST_P(KeyPollOnBothBuilds, TheSafetyStopAndTheBluetoothReportKeepTheirBuildsOrd
   KeyAnswers hv;
   hv.traits.safetyInputGuardsRun = true;
   hv.testVoltageAtLeast1000V = [](UserControl&) { return true; };
-  AddPage(4, hv);
+  AddPage(kHvPage, hv);
   HoldSetting(kSelectProbeModePage, 48, 1);
   auto calls = calls_;
   instrument::RunRoutines r;
@@ -346,7 +348,7 @@ TEST_P(KeyPollOnBothBuilds, TheSafetyStopAndTheBluetoothReportKeepTheirBuildsOrd
   };
   instrument::RegisterRunRoutines(4, r);
   Construct(GetParam());
-  Show(4);
+  Show(kHvPage);
   Polls(2);
   SetRunning();
   // The poll waits on the test's clock, so its next pass sees both changes.
@@ -366,26 +368,26 @@ INSTANTIATE_TEST_SUITE_P(Builds, KeyPollOnBothBuilds, testing::Values(Build::Q57
 // The HV safety stop on the CEDDK pins: every condition is needed.
 TEST_F(CeddkKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn) {
   struct Case {
-    int page;
+    PageId page;
     int safety;
     bool atLeast1000V;
     int input152;
     bool stops;
   };
-  const Case cases[] = {{4, 1, true, 1, true}, {4, 1, true, 0, false}, {4, 1, false, 1, false},
-                        {4, 0, true, 1, false}, {3, 1, true, 1, false}};
+  const Case cases[] = {{kHvPage, 1, true, 1, true}, {kHvPage, 1, true, 0, false}, {kHvPage, 1, false, 1, false},
+                        {kHvPage, 0, true, 1, false}, {kRisoPage, 1, true, 1, false}};
   auto atLeast1000V = std::make_shared<bool>(false);
   KeyAnswers hv;
   hv.traits.safetyInputGuardsRun = true;
   hv.testVoltageAtLeast1000V = [atLeast1000V](UserControl&) { return *atLeast1000V; };
-  AddPage(4, hv);
-  AddPage(3);
+  AddPage(kHvPage, hv);
+  AddPage(kRisoPage);
   auto safety = HoldSetting(kSelectProbeModePage, 48, 0);
-  RecordRun(3);
-  RecordRun(4);
+  RecordRun(kRisoPage);
+  RecordRun(kHvPage);
   Construct(Build::Ceddk);
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(c.page) + " safety " + std::to_string(c.safety) + " >=1000V " +
+    SCOPED_TRACE("page " + std::to_string(PageSlot(c.page)) + " safety " + std::to_string(c.safety) + " >=1000V " +
                  std::to_string(c.atLeast1000V) + " input " + std::to_string(c.input152));
     Pin(ceddk_pin::kSafetyInput, 0);
     Polls(1);
@@ -396,7 +398,7 @@ TEST_F(CeddkKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn
     SetRunning();
     Pin(ceddk_pin::kSafetyInput, c.input152);
     Polls(2);
-    EXPECT_EQ(calls_->Has("stop " + std::to_string(c.page)), c.stops);
+    EXPECT_EQ(calls_->Has("stop " + std::to_string(PageSlot(c.page))), c.stops);
     instrument::Run().MeasurementRunning = false;
   }
 }

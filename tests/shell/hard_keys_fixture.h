@@ -158,18 +158,18 @@ class KeyTest : public testing_support::TempRootTest {
 
   // Run routines of a page that record "start <id>" and "stop <id>"; the
   // start marks the run as going, the stop ends it.
-  void RecordRun(int id) {
+  void RecordRun(PageId id) {
     auto calls = calls_;
     instrument::RunRoutines r;
     r.start = [calls, id] {
-      calls->Add("start " + std::to_string(id));
+      calls->Add("start " + std::to_string(PageSlot(id)));
       return true;
     };
     r.stop = [calls, id] {
-      calls->Add("stop " + std::to_string(id) + (instrument::Run().ForcedStop ? " forced" : ""));
+      calls->Add("stop " + std::to_string(PageSlot(id)) + (instrument::Run().ForcedStop ? " forced" : ""));
       return false;
     };
-    instrument::RegisterRunRoutines(id, r);
+    instrument::RegisterRunRoutines(PageSlot(id), r);
   }
   static void SetRunning() {
     instrument::Run().MeasurementRunning = true;

@@ -9,6 +9,9 @@
 #include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "tests/shell/hard_keys_fixture.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
 
 namespace hard_keys_test {
 namespace {
@@ -58,18 +61,18 @@ class HardKeysTest : public KeyTest {
   void ExpectTheStepStartedByATapRightAfterItsPageShows(std::uint32_t busyMs) {
     KeyAnswers autoMenu;
     autoMenu.startKey = [busyMs](UserControl&) {
-      Show(2);
+      Show(kRpe4WirePage);
       if (busyMs > 0) platform::Sleep(busyMs);
     };
     AddPage(kAutoMenuPage, autoMenu);
-    AddPage(2);
-    RecordRun(2);
+    AddPage(kRpe4WirePage);
+    RecordRun(kRpe4WirePage);
     Show(kAutoMenuPage);
     AutoRunMode = true;
     Construct();
     Polls(2);
     ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
-    ASSERT_EQ(CurrentPageId.load(), 2) << "START on the AUTO menu never showed the step's page";
+    ASSERT_EQ(CurrentPageId.load(), kRpe4WirePage) << "START on the AUTO menu never showed the step's page";
     ASSERT_TRUE(platform::TapKeyPin(q57_pin::kStart));
     Polls(40);  // the pause before an RPE start in an AUTO run
     EXPECT_EQ(calls_->list, std::vector<std::string>{"start 2"});
@@ -114,7 +117,7 @@ TEST_F(HardKeysTest, StatusLedBlinksEvery500Ms) {
 
 TEST_F(HardKeysTest, AHeldKeyGivesOnePress) {
   Construct();
-  Show(0);
+  Show(kBootScreenPage);
   Polls(2);
   Pin(q57_pin::kExit, 0);
   Polls(10);
@@ -149,10 +152,10 @@ TEST_F(HardKeysTest, EachPinReachesItsKey) {
   };
   const Case cases[] = {{q57_pin::kExit, "EXIT KEY PRESSED\n"}, {q57_pin::kMenu, "MENU KEY PRESSED\n"}};
   Construct();
-  Show(3);
+  Show(kRisoPage);
   Polls(2);
   for (const Case& c : cases) {
-    Show(3);
+    Show(kRisoPage);
     Pin(c.pin, 0);
     Polls(2);
     Pin(c.pin, 1);
@@ -162,7 +165,7 @@ TEST_F(HardKeysTest, EachPinReachesItsKey) {
   // SAVE and the second SAVE input both act as SAVE: on a page without a
   // result each shows text 277.
   for (std::uint32_t pin : {q57_pin::kSave, q57_pin::kSave2}) {
-    Show(3);
+    Show(kRisoPage);
     MessageShown = false;
     warning_->SetVisibility(Visibility::Collapsed);
     Pin(pin, 0);
@@ -175,7 +178,7 @@ TEST_F(HardKeysTest, EachPinReachesItsKey) {
 
 TEST_F(HardKeysTest, KeysIgnoredTakesNothing) {
   Construct(true);
-  Show(0);
+  Show(kBootScreenPage);
   Pin(q57_pin::kExit, 0);
   Pin(q57_pin::kBluetoothLink, 1);
   Polls(10);
@@ -199,8 +202,8 @@ TEST_F(HardKeysTest, FirstPollAfterKeysIgnoredReleasesBothStartKeys) {
   owner.traits.ownsStartAndExit = true;
   auto calls = calls_;
   owner.ownRelease = [calls](UserControl&) { calls->Add("release"); };
-  AddPage(4, owner);
-  Show(4);
+  AddPage(kHvPage, owner);
+  Show(kHvPage);
   Construct(true);
   Polls(2);
   KeysIgnored = false;
@@ -211,8 +214,8 @@ TEST_F(HardKeysTest, FirstPollAfterKeysIgnoredReleasesBothStartKeys) {
 TEST_F(HardKeysTest, StartDuringAnHvRunIsTakenWhenTheRunEnds) {
   KeyAnswers owner = RecordOwnStart();
   owner.traits.safetyInputGuardsRun = true;
-  AddPage(4, owner);
-  Show(4);
+  AddPage(kHvPage, owner);
+  Show(kHvPage);
   Construct();
   Polls(2);
   instrument::Run().MeasurementRunning = true;
@@ -226,26 +229,26 @@ TEST_F(HardKeysTest, StartDuringAnHvRunIsTakenWhenTheRunEnds) {
 
 TEST_F(HardKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn) {
   struct Case {
-    int page;
+    PageId page;
     int safety;
     bool atLeast1000V;
     int input49;
     bool stops;
   };
-  const Case cases[] = {{4, 1, true, 1, true},   {4, 1, true, 0, false}, {4, 1, false, 1, false},
-                        {4, 0, true, 1, false},  {3, 1, true, 1, false}};
+  const Case cases[] = {{kHvPage, 1, true, 1, true},   {kHvPage, 1, true, 0, false}, {kHvPage, 1, false, 1, false},
+                        {kHvPage, 0, true, 1, false},  {kRisoPage, 1, true, 1, false}};
   auto atLeast1000V = std::make_shared<bool>(false);
   KeyAnswers hv;
   hv.traits.safetyInputGuardsRun = true;
   hv.testVoltageAtLeast1000V = [atLeast1000V](UserControl&) { return *atLeast1000V; };
-  AddPage(4, hv);
-  AddPage(3);
+  AddPage(kHvPage, hv);
+  AddPage(kRisoPage);
   auto safety = HoldSetting(kSelectProbeModePage, 48, 0);
-  RecordRun(3);
-  RecordRun(4);
+  RecordRun(kRisoPage);
+  RecordRun(kHvPage);
   Construct();
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(c.page) + " safety " + std::to_string(c.safety) + " >=1000V " +
+    SCOPED_TRACE("page " + std::to_string(PageSlot(c.page)) + " safety " + std::to_string(c.safety) + " >=1000V " +
                  std::to_string(c.atLeast1000V) + " input " + std::to_string(c.input49));
     Pin(q57_pin::kSafetyInput, 0);
     Polls(1);
@@ -258,7 +261,7 @@ TEST_F(HardKeysTest, OpenSafetyInputStopsOnlyAnHvTestAtOrAbove1000VWithSafetyOn)
     SetRunning();
     Pin(q57_pin::kSafetyInput, c.input49);
     Polls(1);
-    EXPECT_EQ(calls_->Has("stop " + std::to_string(c.page)), c.stops);
+    EXPECT_EQ(calls_->Has("stop " + std::to_string(PageSlot(c.page))), c.stops);
     instrument::Run().MeasurementRunning = false;
   }
 }

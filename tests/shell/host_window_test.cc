@@ -16,6 +16,8 @@
 #include "store/database.h"
 #include "tests/shell/nav_fixture.h"
 #include "platform/core/hardware.h"
+#include "measure/power/power_function.h"
+#include "measure/rcd/rcd_function.h"
 
 namespace nav_test {
 namespace {
@@ -91,11 +93,11 @@ TEST_F(HostWindowTest, DisksFromDevFillTwoSlotsAndLeaveByExactName) {
 }
 
 TEST_F(HostWindowTest, RemovingADiskEndsTheServiceMode) {
-  AddPage(0);
-  AddPage(5);
-  AddPage(8);
-  RecordRules(8);
-  ShowPage(5);
+  AddPage(kBootScreenPage);
+  AddPage(kPowerPage);
+  AddPage(kRcdPage);
+  RecordRules(kRcdPage);
+  ShowPage(kPowerPage);
   SetUsbDiskSlot(1, std::make_shared<UsbDisk>());
   UsbDiskSlot(1)->SetNames("USB HD", u"DSK3:");
   SetUsbDiskSlot(2, std::make_shared<UsbDisk>());
@@ -105,19 +107,19 @@ TEST_F(HostWindowTest, RemovingADiskEndsTheServiceMode) {
   ServiceMode = true;
   Device(false, u"DSK9:");
   EXPECT_TRUE(ServiceMode);
-  EXPECT_EQ(CurrentPageId.load(), 5);
+  EXPECT_EQ(CurrentPageId.load(), kPowerPage);
 
   Device(false, u"DSK4:");
   EXPECT_EQ(UsbDiskSlot(2), nullptr);
   EXPECT_NE(UsbDiskSlot(1), nullptr);
   EXPECT_FALSE(ServiceMode);
-  EXPECT_EQ(CurrentPageId.load(), 0) << "a removal in the service mode returns to the BootScreen";
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage) << "a removal in the service mode returns to the BootScreen";
   EXPECT_TRUE(log_->Has("8:updateModeButtons"));
 
-  ShowPage(5);
+  ShowPage(kPowerPage);
   Device(false, u"DSK3:");
   EXPECT_EQ(UsbDiskSlot(1), nullptr);
-  EXPECT_EQ(CurrentPageId.load(), 5) << "without the service mode the page stays";
+  EXPECT_EQ(CurrentPageId.load(), kPowerPage) << "without the service mode the page stays";
 }
 
 TEST_F(HostWindowTest, LoopAdapterPortArrivalAndRemoval) {
@@ -186,8 +188,8 @@ TEST_F(HostWindowTest, PrinterRemovalClosesAndDropsTheLink) {
 }
 
 TEST_F(HostWindowTest, ClickZonesHaveExactBounds) {
-  auto page14 = AddPage(14);
-  AddPage(17);
+  auto page14 = AddPage(kSelectCustomerPage);
+  AddPage(kRecallMenuPage);
   page14->shownNameList = NameList::kCustomers;  // its list shows, not its name entry
   // Five rows in the whole table, the built-in ones included.
   for (int i = SelectInt("SELECT COUNT(*) FROM Customer"); i < 5; ++i) AddCustomer("C" + std::to_string(i), false);
@@ -197,9 +199,9 @@ TEST_F(HostWindowTest, ClickZonesHaveExactBounds) {
     bool click;
   };
   const Case cases[] = {
-      {14, 404, 36, true},  {14, 403, 36, false}, {14, 474, 204, true}, {14, 475, 100, false},
-      {14, 404, 35, false}, {14, 404, 205, false}, {17, 474, 265, true}, {17, 474, 266, false},
-      {17, 404, 88, true},  {17, 404, 87, false},
+      {kSelectCustomerPage, 404, 36, true},  {kSelectCustomerPage, 403, 36, false}, {kSelectCustomerPage, 474, 204, true}, {kSelectCustomerPage, 475, 100, false},
+      {kSelectCustomerPage, 404, 35, false}, {kSelectCustomerPage, 404, 205, false}, {kRecallMenuPage, 474, 265, true}, {kRecallMenuPage, 474, 266, false},
+      {kRecallMenuPage, 404, 88, true},  {kRecallMenuPage, 404, 87, false},
   };
   for (const Case& c : cases) {
     ShowPage(c.page);
@@ -213,7 +215,7 @@ TEST_F(HostWindowTest, ClickZonesHaveExactBounds) {
 
   // With four customers the list is not long.
   Exec("DELETE FROM Customer WHERE Customer_ID = (SELECT MAX(Customer_ID) FROM Customer)");
-  ShowPage(14);
+  ShowPage(kSelectCustomerPage);
   Sounds();
   OnTouchDown(404, 36);
   EXPECT_TRUE(Sounds().empty());

@@ -10,6 +10,16 @@
 #include "shell/lead_compensation.h"
 #include "tests/shell/hard_keys_fixture.h"
 #include "measure/loop/zline_function.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/power/power_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/earth/ra_function.h"
+#include "measure/rcd/rcd_function.h"
+#include "measure/supply/phase_function.h"
+#include "measure/supply/ures_function.h"
+#include "measure/visual/visual_function.h"
 
 namespace hard_keys_test {
 namespace {
@@ -35,13 +45,13 @@ using CallList = std::vector<std::string>;
 struct KeyCase {
   const char* name;
   std::function<void()> key;
-  int page;
+  PageId page;
   // Runs after the pages exist; may change the state and the flags.
   std::function<void(PageState&)> setup;
   SoundList sounds;
   CallList calls;
   std::string warning = "";  // the overlay's text when shown
-  int pageAfter = -1;        // -1: the page stays
+  PageId pageAfter = kNoPage;  // kNoPage: the page stays
 };
 
 std::ostream& operator<<(std::ostream& os, const KeyCase& c) { return os << c.name; }
@@ -51,7 +61,8 @@ class KeyActionTest : public KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     state_ = std::make_shared<PageState>();
-    for (int id = 0; id <= 50; ++id) {
+    for (int slot = 0; slot <= 50; ++slot) {
+      const PageId id = PageAtSlot(slot);
       AddPage(id, RecordingAnswers(id));
       RecordRun(id);
     }
@@ -62,10 +73,10 @@ class KeyActionTest : public KeyTest {
     KeyTest::TearDown();
   }
 
-  KeyAnswers RecordingAnswers(int id) {
+  KeyAnswers RecordingAnswers(PageId id) {
     auto calls = calls_;
     auto state = state_;
-    const std::string n = " " + std::to_string(id);
+    const std::string n = " " + std::to_string(PageSlot(id));
     auto rec = [calls, n](const char* what) { return [calls, what, n](UserControl&) { calls->Add(what + n); }; };
     KeyAnswers r;
     r.exitKey = [calls, state, n](UserControl&) {
@@ -88,7 +99,7 @@ class KeyActionTest : public KeyTest {
     r.leaveByKey = rec("leaveByKey");
     r.selectMeasurementTab = rec("selectMeasurementTab");
     r.startKeyStop = rec("startKeyStop");
-    if (id == 4) {
+    if (id == kHvPage) {
       // The stand-in in the HV page's slot owns START, its release and EXIT
       // and is quiet while its run is on (its slot's traits), as the HV page.
       r.ownStart = [calls, n](UserControl&) {
@@ -112,7 +123,7 @@ class KeyActionTest : public KeyTest {
     EXPECT_EQ(Sounds(), c.sounds);
     EXPECT_EQ(calls_->list, c.calls);
     EXPECT_EQ(WarningShown(), c.warning);
-    EXPECT_EQ(CurrentPageId.load(), c.pageAfter < 0 ? c.page : c.pageAfter);
+    EXPECT_EQ(CurrentPageId.load(), c.pageAfter == kNoPage ? c.page : c.pageAfter);
   }
 
   static void Pin(std::uint32_t pin, int level) { platform::SetPinLevel(pin, level); }
@@ -144,143 +155,143 @@ void ProbePending(PageState& s) { s.holdsKeys = true; }
 INSTANTIATE_TEST_SUITE_P(
     SaveKey, KeyTable,
     testing::Values(
-        KeyCase{"OpensTheSavePage", Save, 1, nullptr, {"click"}, {}, "", 13},
-        KeyCase{"NoResult", Save, 1, [](PageState& s) { s.hasResult = false; }, {"error"}, {}, "T277"},
-        KeyCase{"AlreadySaved", Save, 1, [](PageState&) { ResultSaved = true; }, {"error"}, {}, "T278"},
-        KeyCase{"OpensAt998Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(998); }, {"click"},
-                {}, "", 13},
-        KeyCase{"FullAt999Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(999); },
+        KeyCase{"OpensTheSavePage", Save, kRpe2WirePage, nullptr, {"click"}, {}, "", kSaveCustomerMenuPage},
+        KeyCase{"NoResult", Save, kRpe2WirePage, [](PageState& s) { s.hasResult = false; }, {"error"}, {}, "T277"},
+        KeyCase{"AlreadySaved", Save, kRpe2WirePage, [](PageState&) { ResultSaved = true; }, {"error"}, {}, "T278"},
+        KeyCase{"OpensAt998Stored", Save, kRpe4WirePage, [](PageState&) { KeyTest::StoreMeasurements(998); }, {"click"},
+                {}, "", kSaveCustomerMenuPage},
+        KeyCase{"FullAt999Stored", Save, kRpe4WirePage, [](PageState&) { KeyTest::StoreMeasurements(999); },
                 {"error", "bad"}, {}, "T279"},
         // Regression: only the exact count 999 used to refuse, so a memory
         // that held more than that took more.
-        KeyCase{"FullAbove999Stored", Save, 2, [](PageState&) { KeyTest::StoreMeasurements(1000); },
+        KeyCase{"FullAbove999Stored", Save, kRpe4WirePage, [](PageState&) { KeyTest::StoreMeasurements(1000); },
                 {"error", "bad"}, {}, "T279"},
         // The page's own refusal comes before the shell's checks; without
         // one, they follow.
-        KeyCase{"PageRefuses", Save, 4, [](PageState& s) { s.refusesSave = true; }, {}, {"refusesSaveKey 4 result"}},
-        KeyCase{"PageLetsTheShellCheck", Save, 4, [](PageState& s) { s.hasResult = false; }, {"error"},
+        KeyCase{"PageRefuses", Save, kHvPage, [](PageState& s) { s.refusesSave = true; }, {}, {"refusesSaveKey 4 result"}},
+        KeyCase{"PageLetsTheShellCheck", Save, kHvPage, [](PageState& s) { s.hasResult = false; }, {"error"},
                 {"refusesSaveKey 4"}, "T277"},
-        KeyCase{"PageLetsItSave", Save, 4, nullptr, {"click"}, {"refusesSaveKey 4 result"}, "", 13},
-        KeyCase{"AutoMenuInstance", Save, 49, [](PageState&) { AutoRunMode = true; }, {"click"}, {}, "", 13},
-        KeyCase{"VisualInspection", Save, 50, nullptr, {"click"}, {}, "", 13},
+        KeyCase{"PageLetsItSave", Save, kHvPage, nullptr, {"click"}, {"refusesSaveKey 4 result"}, "", kSaveCustomerMenuPage},
+        KeyCase{"AutoMenuInstance", Save, kAutoMenuPage, [](PageState&) { AutoRunMode = true; }, {"click"}, {}, "", kSaveCustomerMenuPage},
+        KeyCase{"VisualInspection", Save, kVisualInspectionPage, nullptr, {"click"}, {}, "", kSaveCustomerMenuPage},
         // The save page stores for the last saved customer: none here.
-        KeyCase{"SavePageStores", Save, 13, nullptr, {"click", "error"}, {}, "T311"},
-        KeyCase{"OtherPage", Save, 24, nullptr, {"refused"}, {}},
-        KeyCase{"CompensationMessageUp", Save, 3, [](PageState& s) { s.pendingCompensation = true; },
+        KeyCase{"SavePageStores", Save, kSaveCustomerMenuPage, nullptr, {"click", "error"}, {}, "T311"},
+        KeyCase{"OtherPage", Save, kMainMenuPage, nullptr, {"refused"}, {}},
+        KeyCase{"CompensationMessageUp", Save, kRisoPage, [](PageState& s) { s.pendingCompensation = true; },
                 {"refused"}, {}},
-        KeyCase{"AutoRunOnAMeasurementPage", Save, 1, [](PageState&) { AutoRunMode = true; }, {"refused"}, {}},
-        KeyCase{"ProbeChoicePending", Save, 1, ProbePending, {}, {}},
-        KeyCase{"MessageShown", Save, 1, Message, {"refused"}, {}},
-        KeyCase{"Running", Save, 1, Running, {"refused"}, {}},
-        KeyCase{"RunningOnTheHvPage", Save, 4, Running, {}, {}}),
+        KeyCase{"AutoRunOnAMeasurementPage", Save, kRpe2WirePage, [](PageState&) { AutoRunMode = true; }, {"refused"}, {}},
+        KeyCase{"ProbeChoicePending", Save, kRpe2WirePage, ProbePending, {}, {}},
+        KeyCase{"MessageShown", Save, kRpe2WirePage, Message, {"refused"}, {}},
+        KeyCase{"Running", Save, kRpe2WirePage, Running, {"refused"}, {}},
+        KeyCase{"RunningOnTheHvPage", Save, kHvPage, Running, {}, {}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     StartKey, KeyTable,
     testing::Values(
-        KeyCase{"StartsTheShownFunction", Start, 1, nullptr, {}, {"start 1"}},
-        KeyCase{"StopsARun", Start, 2, Running, {}, {"startKeyStop 2", "stop 2 forced"}},
-        KeyCase{"AutoEditMode", Start, 1, [](PageState&) { AutoEditMode = true; }, {"refused"}, {}},
-        KeyCase{"VisualInspectionOwnStart", Start, 50, nullptr, {}, {"startKey 50"}},
-        KeyCase{"AutoMenuRunsItsStep", Start, 49, [](PageState&) { AutoRunMode = true; }, {}, {"startKey 49"}},
-        KeyCase{"AutoMenuOutsideARun", Start, 49, nullptr, {"refused"}, {}},
-        KeyCase{"InsulationErrorShown", Start, 3, [](PageState& s) { s.startRefused = true; }, {"refused"}, {}},
-        KeyCase{"ResidualVoltageAlways", Start, 7, nullptr, {"refused"}, {}},
-        KeyCase{"RcdMessageAnsweredByStop", Start, 8,
+        KeyCase{"StartsTheShownFunction", Start, kRpe2WirePage, nullptr, {}, {"start 1"}},
+        KeyCase{"StopsARun", Start, kRpe4WirePage, Running, {}, {"startKeyStop 2", "stop 2 forced"}},
+        KeyCase{"AutoEditMode", Start, kRpe2WirePage, [](PageState&) { AutoEditMode = true; }, {"refused"}, {}},
+        KeyCase{"VisualInspectionOwnStart", Start, kVisualInspectionPage, nullptr, {}, {"startKey 50"}},
+        KeyCase{"AutoMenuRunsItsStep", Start, kAutoMenuPage, [](PageState&) { AutoRunMode = true; }, {}, {"startKey 49"}},
+        KeyCase{"AutoMenuOutsideARun", Start, kAutoMenuPage, nullptr, {"refused"}, {}},
+        KeyCase{"InsulationErrorShown", Start, kRisoPage, [](PageState& s) { s.startRefused = true; }, {"refused"}, {}},
+        KeyCase{"ResidualVoltageAlways", Start, kUresPage, nullptr, {"refused"}, {}},
+        KeyCase{"RcdMessageAnsweredByStop", Start, kRcdPage,
                 [](PageState& s) {
                   Running(s);
                   s.waitsForStart = true;
                   MessageShown = true;
                 },
                 {}, {"stop 8 forced"}},
-        KeyCase{"RcdAutoSequenceStops", Start, 8,
+        KeyCase{"RcdAutoSequenceStops", Start, kRcdPage,
                 [](PageState& s) {
                   Running(s);
                   s.endsSequence = true;
                 },
                 {}, {"stop 8 forced"}},
-        KeyCase{"LoopBeforeSupply", Start, 9, nullptr, {"refused", "error"}, {"prepareDisplay 9"}, "T225"},
-        KeyCase{"LoopAfterSupplyFault", Start, 9, [](PageState&) { SupplyFault = true; }, {"refused", "error"},
+        KeyCase{"LoopBeforeSupply", Start, kLoopPage, nullptr, {"refused", "error"}, {"prepareDisplay 9"}, "T225"},
+        KeyCase{"LoopAfterSupplyFault", Start, kLoopPage, [](PageState&) { SupplyFault = true; }, {"refused", "error"},
                 {"prepareDisplay 9"}, "T315"},
-        KeyCase{"EarthResistanceBeforeSupply", Start, 10, nullptr, {"refused", "error"}, {}, "T225"},
-        KeyCase{"PhaseWithSupply", Start, 12, [](PageState&) { SupplyOk = true; }, {}, {"start 12"}},
-        KeyCase{"CompensationResultAccepted", Start, 1, [](PageState&) { Compensation().AwaitResult(); },
+        KeyCase{"EarthResistanceBeforeSupply", Start, kRaPage, nullptr, {"refused", "error"}, {}, "T225"},
+        KeyCase{"PhaseWithSupply", Start, kPhasePage, [](PageState&) { SupplyOk = true; }, {}, {"start 12"}},
+        KeyCase{"CompensationResultAccepted", Start, kRpe2WirePage, [](PageState&) { Compensation().AwaitResult(); },
                 {"click"}, {"acceptCompensation 1"}},
-        KeyCase{"ProbeChoicePending", Start, 1, ProbePending, {}, {}},
-        KeyCase{"MessageShown", Start, 1, Message, {"refused"}, {}},
-        KeyCase{"PageOwnsStart", Start, 4, nullptr, {}, {"ownStart 4"}},
-        KeyCase{"PageOwningStartWithAMessage", Start, 4, Message, {"refused"}, {}},
-        KeyCase{"OtherPage", Start, 24, nullptr, {"refused"}, {}}),
+        KeyCase{"ProbeChoicePending", Start, kRpe2WirePage, ProbePending, {}, {}},
+        KeyCase{"MessageShown", Start, kRpe2WirePage, Message, {"refused"}, {}},
+        KeyCase{"PageOwnsStart", Start, kHvPage, nullptr, {}, {"ownStart 4"}},
+        KeyCase{"PageOwningStartWithAMessage", Start, kHvPage, Message, {"refused"}, {}},
+        KeyCase{"OtherPage", Start, kMainMenuPage, nullptr, {"refused"}, {}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ExitKey, KeyTable,
     testing::Values(
-        KeyCase{"BootScreenDoesNothing", Exit, 0, nullptr, {"refused"}, {}},
-        KeyCase{"MainMenuToBootScreen", Exit, 24, nullptr, {"refused"}, {}, "", 0},
-        KeyCase{"FunctionPageLeaves", Exit, 1, nullptr, {"click"}, {"exit 1"}, "", 0},
-        KeyCase{"FunctionPageStays", Exit, 1, [](PageState& s) { s.exitResult = true; }, {"click"}, {"exit 1"}},
-        KeyCase{"PhaseWithAMessage", Exit, 12, Message, {"click"}, {"exit 12"}, "", 0},
-        KeyCase{"MessageShown", Exit, 3, Message, {"refused"}, {}},
-        KeyCase{"Running", Exit, 1, Running, {"refused"}, {}},
-        KeyCase{"RunningOnTheHvPage", Exit, 4, Running, {}, {}},
-        KeyCase{"RunningVisualInspection", Exit, 50, Running, {"click"}, {"exit 50"}, "", 0},
-        KeyCase{"RecallCustomerEvenWhileRunning", Exit, 18, Running, {"click"}, {"exit 18"}},
-        KeyCase{"PageOwnHandler", Exit, 47, nullptr, {"click"}, {"exit 47"}},
-        KeyCase{"AutoMenu", Exit, 49, nullptr, {"click"}, {"exit 49"}},
-        KeyCase{"SavePageReturns", Exit, 13, [](PageState&) { RememberedFunction = 5; }, {"click"}, {}, "", 5},
-        KeyCase{"SafetyPageToSetupMenu", Exit, 39, nullptr, {"click"}, {}, "", 26},
-        KeyCase{"OtherPageToBootScreen", Exit, 21, nullptr, {"click"}, {}, "", 0},
-        KeyCase{"PageOwnsExit", Exit, 4, nullptr, {"click"}, {"ownExit 4"}},
-        KeyCase{"ProbeChoicePending", Exit, 4, ProbePending, {}, {}}),
+        KeyCase{"BootScreenDoesNothing", Exit, kBootScreenPage, nullptr, {"refused"}, {}},
+        KeyCase{"MainMenuToBootScreen", Exit, kMainMenuPage, nullptr, {"refused"}, {}, "", kBootScreenPage},
+        KeyCase{"FunctionPageLeaves", Exit, kRpe2WirePage, nullptr, {"click"}, {"exit 1"}, "", kBootScreenPage},
+        KeyCase{"FunctionPageStays", Exit, kRpe2WirePage, [](PageState& s) { s.exitResult = true; }, {"click"}, {"exit 1"}},
+        KeyCase{"PhaseWithAMessage", Exit, kPhasePage, Message, {"click"}, {"exit 12"}, "", kBootScreenPage},
+        KeyCase{"MessageShown", Exit, kRisoPage, Message, {"refused"}, {}},
+        KeyCase{"Running", Exit, kRpe2WirePage, Running, {"refused"}, {}},
+        KeyCase{"RunningOnTheHvPage", Exit, kHvPage, Running, {}, {}},
+        KeyCase{"RunningVisualInspection", Exit, kVisualInspectionPage, Running, {"click"}, {"exit 50"}, "", kBootScreenPage},
+        KeyCase{"RecallCustomerEvenWhileRunning", Exit, kRecallSelectCustomerPage, Running, {"click"}, {"exit 18"}},
+        KeyCase{"PageOwnHandler", Exit, kViewerPage, nullptr, {"click"}, {"exit 47"}},
+        KeyCase{"AutoMenu", Exit, kAutoMenuPage, nullptr, {"click"}, {"exit 49"}},
+        KeyCase{"SavePageReturns", Exit, kSaveCustomerMenuPage, [](PageState&) { RememberedFunction = kPowerPage; }, {"click"}, {}, "", kPowerPage},
+        KeyCase{"SafetyPageToSetupMenu", Exit, kSelectProbeModePage, nullptr, {"click"}, {}, "", kSetupMenuPage},
+        KeyCase{"OtherPageToBootScreen", Exit, kRecallSelectNumberPage, nullptr, {"click"}, {}, "", kBootScreenPage},
+        KeyCase{"PageOwnsExit", Exit, kHvPage, nullptr, {"click"}, {"ownExit 4"}},
+        KeyCase{"ProbeChoicePending", Exit, kHvPage, ProbePending, {}, {}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     NavigationKeys, KeyTable,
     testing::Values(
         // The recall page with nothing stored refuses with its text.
-        KeyCase{"RecallOpensTheRecallPage", Recall, 1, nullptr, {"error"}, {}, "T277"},
-        KeyCase{"RecallOnTheViewer", Recall, 47, nullptr, {"click"}, {"recallKey 47"}},
-        KeyCase{"RecallOnTheRecallMenu", Recall, 17, nullptr, {"click"}, {"recallKey 17"}},
-        KeyCase{"RecallLeavesNameEntry", Recall, 42, nullptr, {"error"}, {"leaveByKey 42"}, "T277"},
-        KeyCase{"RecallOnASavePage", Recall, 14, nullptr, {"refused"}, {}},
-        KeyCase{"RecallOnTheCommentPage", Recall, 22, nullptr, {"refused"}, {}},
-        KeyCase{"RecallOnRecallCustomer", Recall, 18, nullptr, {"refused"}, {}},
-        KeyCase{"RecallCompensationMessage", Recall, 1, [](PageState& s) { s.pendingCompensation = true; },
+        KeyCase{"RecallOpensTheRecallPage", Recall, kRpe2WirePage, nullptr, {"error"}, {}, "T277"},
+        KeyCase{"RecallOnTheViewer", Recall, kViewerPage, nullptr, {"click"}, {"recallKey 47"}},
+        KeyCase{"RecallOnTheRecallMenu", Recall, kRecallMenuPage, nullptr, {"click"}, {"recallKey 17"}},
+        KeyCase{"RecallLeavesNameEntry", Recall, kAutoCreateNamePage, nullptr, {"error"}, {"leaveByKey 42"}, "T277"},
+        KeyCase{"RecallOnASavePage", Recall, kSelectCustomerPage, nullptr, {"refused"}, {}},
+        KeyCase{"RecallOnTheCommentPage", Recall, kSaveCommentPage, nullptr, {"refused"}, {}},
+        KeyCase{"RecallOnRecallCustomer", Recall, kRecallSelectCustomerPage, nullptr, {"refused"}, {}},
+        KeyCase{"RecallCompensationMessage", Recall, kRpe2WirePage, [](PageState& s) { s.pendingCompensation = true; },
                 {"refused"}, {}},
-        KeyCase{"RecallRunning", Recall, 1, Running, {"refused"}, {}},
-        KeyCase{"RecallRunningHv", Recall, 4, Running, {}, {}},
-        KeyCase{"RecallMessageShown", Recall, 1, Message, {"refused"}, {}},
-        KeyCase{"RecallProbeChoicePending", Recall, 4, ProbePending, {}, {}},
-        KeyCase{"FunctionOnTheBootScreen", Function, 0, nullptr, {}, {"functionKey 0"}},
-        KeyCase{"FunctionToTheBootScreen", Function, 5, nullptr, {"click"}, {}, "", 0},
-        KeyCase{"FunctionOnASavePage", Function, 15, nullptr, {"refused"}, {}},
-        KeyCase{"FunctionLeavesNameEntry", Function, 42, nullptr, {"click"}, {"leaveByKey 42"}, "", 0},
-        KeyCase{"FunctionMessageShown", Function, 1, Message, {"refused"}, {}},
-        KeyCase{"FunctionRunning", Function, 1, Running, {"refused"}, {}},
-        KeyCase{"FunctionProbeChoicePending", Function, 4, ProbePending, {}, {}},
-        KeyCase{"MenuToTheMainMenu", Menu, 3, nullptr, {"click"}, {}, "", 24},
-        KeyCase{"MenuOnASavePage", Menu, 13, nullptr, {"refused"}, {}},
-        KeyCase{"MenuCompensationMessage", Menu, 2, [](PageState& s) { s.pendingCompensation = true; },
+        KeyCase{"RecallRunning", Recall, kRpe2WirePage, Running, {"refused"}, {}},
+        KeyCase{"RecallRunningHv", Recall, kHvPage, Running, {}, {}},
+        KeyCase{"RecallMessageShown", Recall, kRpe2WirePage, Message, {"refused"}, {}},
+        KeyCase{"RecallProbeChoicePending", Recall, kHvPage, ProbePending, {}, {}},
+        KeyCase{"FunctionOnTheBootScreen", Function, kBootScreenPage, nullptr, {}, {"functionKey 0"}},
+        KeyCase{"FunctionToTheBootScreen", Function, kPowerPage, nullptr, {"click"}, {}, "", kBootScreenPage},
+        KeyCase{"FunctionOnASavePage", Function, kSelectLocationPage, nullptr, {"refused"}, {}},
+        KeyCase{"FunctionLeavesNameEntry", Function, kAutoCreateNamePage, nullptr, {"click"}, {"leaveByKey 42"}, "", kBootScreenPage},
+        KeyCase{"FunctionMessageShown", Function, kRpe2WirePage, Message, {"refused"}, {}},
+        KeyCase{"FunctionRunning", Function, kRpe2WirePage, Running, {"refused"}, {}},
+        KeyCase{"FunctionProbeChoicePending", Function, kHvPage, ProbePending, {}, {}},
+        KeyCase{"MenuToTheMainMenu", Menu, kRisoPage, nullptr, {"click"}, {}, "", kMainMenuPage},
+        KeyCase{"MenuOnASavePage", Menu, kSaveCustomerMenuPage, nullptr, {"refused"}, {}},
+        KeyCase{"MenuCompensationMessage", Menu, kRpe4WirePage, [](PageState& s) { s.pendingCompensation = true; },
                 {"refused"}, {}},
-        KeyCase{"MenuLeavesNameEntry", Menu, 42, nullptr, {"click"}, {"leaveByKey 42"}, "", 24},
-        KeyCase{"MenuRunning", Menu, 1, Running, {"refused"}, {}},
-        KeyCase{"MenuMessageShown", Menu, 1, Message, {"refused"}, {}},
-        KeyCase{"MenuProbeChoicePending", Menu, 4, ProbePending, {}, {}}),
+        KeyCase{"MenuLeavesNameEntry", Menu, kAutoCreateNamePage, nullptr, {"click"}, {"leaveByKey 42"}, "", kMainMenuPage},
+        KeyCase{"MenuRunning", Menu, kRpe2WirePage, Running, {"refused"}, {}},
+        KeyCase{"MenuMessageShown", Menu, kRpe2WirePage, Message, {"refused"}, {}},
+        KeyCase{"MenuProbeChoicePending", Menu, kHvPage, ProbePending, {}, {}}),
     CaseName);
 
 TEST_F(KeyActionTest, RecallSetsThePrinterAsThePortUserEvenWhenSilent) {
-  Show(4);
+  Show(kHvPage);
   state_->holdsKeys = true;
   RecallKeyPressed();
   EXPECT_EQ(SharedPortUse.load(), 2);
 }
 
 TEST_F(KeyActionTest, ExitOnTheLoopPageFreesTheSharedPortFirst) {
-  Show(9);
+  Show(kLoopPage);
   SharedPortUse = 1;
   int seen = -1;
-  RulesOf(9).exitKey = [&seen](UserControl&) {
+  RulesOf(kLoopPage).exitKey = [&seen](UserControl&) {
     seen = SharedPortUse.load();
     return true;
   };
@@ -289,13 +300,13 @@ TEST_F(KeyActionTest, ExitOnTheLoopPageFreesTheSharedPortFirst) {
 }
 
 TEST_F(KeyActionTest, StartReleaseGoesToThePageThatOwnsStart) {
-  Show(4);
+  Show(kHvPage);
   instrument::Run().MeasurementRunning = true;
   StartKeyReleased();
   EXPECT_EQ(calls_->list, CallList{"ownRelease 4"});
   EXPECT_FALSE(instrument::Run().StopRequested.load()) << "the shell asked the run to stop as well";
 
-  Show(1);
+  Show(kRpe2WirePage);
   StartKeyReleased();
   EXPECT_TRUE(instrument::Run().StopRequested.load());
 }
@@ -306,8 +317,8 @@ TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndActsAsStart) {
   auto sound = HoldSetting(kSoundMenuPage, 83, 0);
   UpdateIntSettingAlways(Setting(83, 1));
   Pin(q57_pin::kSpeaker, 0);
-  Show(4);
-  RulesOf(4).ownStart = [this](UserControl&) {
+  Show(kHvPage);
+  RulesOf(kHvPage).ownStart = [this](UserControl&) {
     calls_->Add(SecondStartFlag.load() ? "ownStart second" : "ownStart first");
     return 0;
   };
@@ -322,18 +333,18 @@ TEST_F(KeyActionTest, SecondStartSwitchesTheSoundOnAndActsAsStart) {
 }
 
 TEST_F(KeyActionTest, KeysHeldByAPageEndEveryKeySilently) {
-  Show(4);
+  Show(kHvPage);
   state_->holdsKeys = true;
   for (const std::function<void()>& key : std::vector<std::function<void()>>{Save, Start, Exit, Recall, Function, Menu}) key();
   EXPECT_EQ(Sounds(), SoundList{});
   EXPECT_EQ(calls_->list, CallList{});
-  EXPECT_EQ(CurrentPageId.load(), 4);
+  EXPECT_EQ(CurrentPageId.load(), kHvPage);
 }
 
 TEST_F(KeyActionTest, SecondStartWithTheSoundOnKeepsTheSetting) {
   auto sound = HoldSetting(kSoundMenuPage, 83, 1);
   UpdateIntSettingAlways(Setting(83, 1));
-  Show(1);
+  Show(kRpe2WirePage);
   SecondStartKeyPressed();
   EXPECT_TRUE(SoundWasOn.load());
   EXPECT_EQ(sound->load(), 1);
@@ -342,7 +353,7 @@ TEST_F(KeyActionTest, SecondStartWithTheSoundOnKeepsTheSetting) {
 }
 
 TEST_F(KeyActionTest, StartStoppingACompensationRunTellsThePage) {
-  Show(1);
+  Show(kRpe2WirePage);
   bool byKey = false;
   instrument::RunRoutines r;
   r.stop = [&byKey] {
@@ -359,7 +370,7 @@ TEST_F(KeyActionTest, StartStoppingACompensationRunTellsThePage) {
 }
 
 TEST_F(KeyActionTest, StartReleaseOnOtherPagesAsksForTheDeferredStop) {
-  Show(3);
+  Show(kRisoPage);
   StartKeyReleased();
   EXPECT_FALSE(instrument::Run().StopRequested.load()) << "a release without a run asked for a stop";
   instrument::Run().MeasurementRunning = true;

@@ -11,6 +11,8 @@
 #include "store/language.h"
 #include "store/program_state.h"
 #include "tests/shell/nav_fixture.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/insulation/hv_function.h"
 
 namespace nav_test {
 namespace {
@@ -50,7 +52,7 @@ class KeyboardInputTest : public NavTest {
  protected:
   void SetUp() override {
     NavTest::SetUp();
-    for (PageId id : {1, 4, 13, 14, 15, 22, 24, 45, 49}) {
+    for (PageId id : {kRpe2WirePage, kHvPage, kSaveCustomerMenuPage, kSelectCustomerPage, kSelectLocationPage, kSaveCommentPage, kMainMenuPage, kAutoSelectStepPage, kAutoMenuPage}) {
       pages_[id] = AddPage(id);
       RecordRules(id);
     }
@@ -60,17 +62,17 @@ class KeyboardInputTest : public NavTest {
 };
 
 TEST_F(KeyboardInputTest, KeysAreTypedIntoTheShownPagesKeyboard) {
-  ShowPage(14);
+  ShowPage(kSelectCustomerPage);
   Sounds();
   // Faster than the 5 ms delay, as a scanner types.
   Scan({0x1C, 0x32, 0x29, 0x16});
-  EXPECT_EQ(Typed(14), "AB 1") << "typed characters must land in the order of their keys";
+  EXPECT_EQ(Typed(kSelectCustomerPage), "AB 1") << "typed characters must land in the order of their keys";
   const auto sounds = Sounds();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "disabled"), 0) << "a typed key was refused";
 
   Scan({kScanBackspace});
-  EXPECT_EQ(Typed(14), "AB ");
-  EXPECT_EQ(platform::ui::FocusedElement(), pages_[14]->FindElement(u"AddCustomer"))
+  EXPECT_EQ(Typed(kSelectCustomerPage), "AB ");
+  EXPECT_EQ(platform::ui::FocusedElement(), pages_[kSelectCustomerPage]->FindElement(u"AddCustomer"))
       << "the page's add button takes the focus after a key";
 
   // Shift held gives the shifted character; its release the plain one.
@@ -78,34 +80,34 @@ TEST_F(KeyboardInputTest, KeysAreTypedIntoTheShownPagesKeyboard) {
   Scan({0x4A});
   Key(WM_KEYUP, kScanLeftShift);
   Scan({0x4A});
-  EXPECT_EQ(Typed(14), "AB ?/");
+  EXPECT_EQ(Typed(kSelectCustomerPage), "AB ?/");
 
   // The comment page types into its own keyboard.
-  ShowPage(22);
+  ShowPage(kSaveCommentPage);
   Scan({0x2C});
   Scan({kScanBackspace});
   Scan({0x2C});
-  EXPECT_EQ(Typed(22), "T");
-  EXPECT_EQ(pages_[22]->box->Text(), u"T") << "the keyboard's text box shows what was typed";
+  EXPECT_EQ(Typed(kSaveCommentPage), "T");
+  EXPECT_EQ(pages_[kSaveCommentPage]->box->Text(), u"T") << "the keyboard's text box shows what was typed";
 }
 
 TEST_F(KeyboardInputTest, TheGermanLayoutFollowsTheLanguage) {
   LanguageIndex = 2;
-  ShowPage(14);
+  ShowPage(kSelectCustomerPage);
   Key(WM_KEYDOWN, kScanRightShift);
   Scan({0x3D});
   Key(WM_KEYUP, kScanRightShift);
   Scan({0x35, 0x1A});
-  EXPECT_EQ(Typed(14), "/ZY");
+  EXPECT_EQ(Typed(kSelectCustomerPage), "/ZY");
   LanguageIndex = 0;
 }
 
 TEST_F(KeyboardInputTest, APageWithoutKeyboardRefusesLetters) {
-  ShowPage(13);
+  ShowPage(kSaveCustomerMenuPage);
   Sounds();
   Scan({0x1C});
   EXPECT_EQ(Sounds(), std::vector<std::string>{"disabled"});
-  EXPECT_EQ(Typed(13), "") << "a page outside the keyboard table took a key";
+  EXPECT_EQ(Typed(kSaveCustomerMenuPage), "") << "a page outside the keyboard table took a key";
 }
 
 struct EnterCase {
@@ -117,14 +119,14 @@ struct EnterCase {
 
 TEST_F(KeyboardInputTest, EnterGoesToThePagesOwnOperation) {
   const EnterCase cases[] = {
-      {14, false, {"14:enterKey"}, false},
-      {45, false, {"45:enterKey"}, false},
-      {1, false, {"1:enterKey"}, false},
-      {1, true, {"1:enterKey"}, false},
-      {4, true, {"4:typed 90", "4:enterKey"}, false},
-      {13, false, {}, true},
+      {kSelectCustomerPage, false, {"14:enterKey"}, false},
+      {kAutoSelectStepPage, false, {"45:enterKey"}, false},
+      {kRpe2WirePage, false, {"1:enterKey"}, false},
+      {kRpe2WirePage, true, {"1:enterKey"}, false},
+      {kHvPage, true, {"4:typed 90", "4:enterKey"}, false},
+      {kSaveCustomerMenuPage, false, {}, true},
   };
-  RecordRules(4, [](NavPage& p) { p.notesMoments = true; });
+  RecordRules(kHvPage, [](NavPage& p) { p.notesMoments = true; });
   for (const EnterCase& c : cases) {
     ShowPage(c.page);
     AutoEditMode = c.autoEdit;
@@ -141,8 +143,8 @@ TEST_F(KeyboardInputTest, EnterGoesToThePagesOwnOperation) {
 // The HV page reads its password from the typed keys, which then go on to
 // the shell's own handling.
 TEST_F(KeyboardInputTest, TypedKeysReachTheShownPageThenAreRefused) {
-  RecordRules(4, [](NavPage& p) { p.notesMoments = true; });
-  ShowPage(4);
+  RecordRules(kHvPage, [](NavPage& p) { p.notesMoments = true; });
+  ShowPage(kHvPage);
   Sounds();
   Scan({0x16, kScanBackspace});
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"4:typed 22 1", "4:typed 102"}));
@@ -150,10 +152,10 @@ TEST_F(KeyboardInputTest, TypedKeysReachTheShownPageThenAreRefused) {
 }
 
 TEST_F(KeyboardInputTest, UpAndDownMoveTheAutoMenuSelection) {
-  ShowPage(49);
+  ShowPage(kAutoMenuPage);
   Scan({kScanUp, kScanDown});
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"49:selectPrevious", "49:selectNext"}));
-  ShowPage(1);
+  ShowPage(kRpe2WirePage);
   log_->Clear();
   Sounds();
   Scan({kScanUp, kScanDown});
@@ -167,9 +169,9 @@ TEST_F(KeyboardInputTest, DateTimePageTakesDigitsAndRefusesLetters) {
   auto page = std::dynamic_pointer_cast<SetDateTime>(c);
   ASSERT_TRUE(page);
   hostGrid_->AddChild(page);
-  SetPage(35, page);
+  SetPage(kSetDateTimePage, page);
   page->ShowCurrentDateTime();
-  ShowPage(35);
+  ShowPage(kSetDateTimePage);
   auto date = page->FindName<platform::ui::TextBox>(u"OstanekTexta");
   ASSERT_TRUE(date);
   const std::u16string before = date->Text();
@@ -182,7 +184,7 @@ TEST_F(KeyboardInputTest, DateTimePageTakesDigitsAndRefusesLetters) {
 }
 
 TEST_F(KeyboardInputTest, BarcodeOnTheCustomerPageAddsACustomer) {
-  ShowPage(14);
+  ShowPage(kSelectCustomerPage);
   Sounds();
   Scan({kScanBarcodeStart, 0x1C, 0x32, kScanBarcodeEnd});
   EXPECT_TRUE(log_->Has("14:addClick AB barcode")) << "the scanned name was not added as a barcode";
@@ -196,7 +198,7 @@ TEST_F(KeyboardInputTest, BarcodeOnTheCustomerPageAddsACustomer) {
 // Control bytes a barcode carries split the debug log's line and went into
 // it raw; the name itself is stored as scanned.
 TEST_F(KeyboardInputTest, ABarcodesControlBytesAreStoredButLoggedEscaped) {
-  ShowPage(14);
+  ShowPage(kSelectCustomerPage);
   // 0x0D, 0x0A and 0x07 are codes the layout lacks: they stay their bytes.
   Scan({kScanBarcodeStart, 0x1C, 0x0D, 0x0A, 0x07, 0x32, kScanBarcodeEnd});
   EXPECT_TRUE(log_->Has("14:addClick A\r\n\aB barcode")) << "the name was not added as scanned";
@@ -209,26 +211,26 @@ TEST_F(KeyboardInputTest, LongBarcodesAreCutByPage) {
   // 30 characters: A..Z then 1234.
   std::vector<int> letters = {0x1C, 0x32, 0x21, 0x23, 0x24, 0x2B, 0x34, 0x33, 0x43, 0x3B, 0x42, 0x4B, 0x3A, 0x31, 0x44,
                               0x4D, 0x15, 0x2D, 0x1B, 0x2C, 0x3C, 0x2A, 0x1D, 0x22, 0x35, 0x1A, 0x16, 0x1E, 0x26, 0x25};
-  for (PageId id : {14, 15}) {
+  for (PageId id : {kSelectCustomerPage, kSelectLocationPage}) {
     ShowPage(id);
     log_->Clear();
     Key(WM_KEYDOWN, kScanBarcodeStart);
     for (int c : letters) Key(WM_KEYDOWN, c);
     Key(WM_KEYDOWN, kScanBarcodeEnd);
-    const std::string expected = id == 14 ? "ABCDEFGHIJKLMNOPQRSTUVWX" : "ABCDEFGHIJKL";
-    EXPECT_TRUE(log_->Has(std::to_string(id) + ":addClick " + expected + " barcode")) << "page " << id;
+    const std::string expected = id == kSelectCustomerPage ? "ABCDEFGHIJKLMNOPQRSTUVWX" : "ABCDEFGHIJKL";
+    EXPECT_TRUE(log_->Has(std::to_string(PageSlot(id)) + ":addClick " + expected + " barcode")) << "page " << id;
   }
 }
 
 TEST_F(KeyboardInputTest, BarcodeWithTheAddPanelClosedIsDropped) {
-  ShowPage(14);
-  pages_[14]->FindElement(u"AddNewCustomer")->SetVisibility(Visibility::Collapsed);
+  ShowPage(kSelectCustomerPage);
+  pages_[kSelectCustomerPage]->FindElement(u"AddNewCustomer")->SetVisibility(Visibility::Collapsed);
   Scan({kScanBarcodeStart, 0x1C, 0x32, kScanBarcodeEnd});
   EXPECT_TRUE(log_->calls.empty());
 }
 
 TEST_F(KeyboardInputTest, BarcodeElsewhereIsSwallowedUntilItsEnd) {
-  ShowPage(24);
+  ShowPage(kMainMenuPage);
   Sounds();
   Scan({kScanBarcodeStart, 0x1C, 0x32, kScanBarcodeEnd});
   EXPECT_TRUE(Sounds().empty()) << "a swallowed scan made a sound";
@@ -240,11 +242,11 @@ TEST_F(KeyboardInputTest, BarcodeElsewhereIsSwallowedUntilItsEnd) {
 
   // A scan that never ends swallows keys on other pages too.
   Scan({kScanBarcodeStart});
-  ShowPage(14);
+  ShowPage(kSelectCustomerPage);
   Sounds();
   Scan({0x1C});
   EXPECT_EQ(BarcodeBufferText(), "A") << "the select page collects what follows an open scan";
-  ShowPage(24);
+  ShowPage(kMainMenuPage);
   Scan({0x1C, kScanBarcodeEnd});
   EXPECT_TRUE(Sounds().empty());
   EXPECT_FALSE(BarcodeCollecting);
@@ -258,8 +260,8 @@ TEST_F(KeyboardInputTest, OnlyTheQ57DispatcherMovesTheFocus) {
     PageId page;
     const char16_t* button;  // takes the focus on the Q57 build
   };
-  const Case cases[] = {{14, u"AddCustomer"}, {15, u"AddCustomer"}, {16, u"AddCustomer"}, {22, u"SpaceButton"},
-                        {34, u"AddOperator"}, {18, u"Enter"},       {28, u"Enter"},       {42, u"Enter"}};
+  const Case cases[] = {{kSelectCustomerPage, u"AddCustomer"}, {kSelectLocationPage, u"AddCustomer"}, {kSelectDepartmentPage, u"AddCustomer"}, {kSaveCommentPage, u"SpaceButton"},
+                        {kSelectOperatorPage, u"AddOperator"}, {kRecallSelectCustomerPage, u"Enter"},       {kChangeLevelnamePage, u"Enter"},       {kAutoCreateNamePage, u"Enter"}};
   for (const Case& c : cases) {
     if (!pages_.count(c.page)) {
       pages_[c.page] = AddPage(c.page);
@@ -293,7 +295,7 @@ TEST_F(KeyboardInputTest, OnlyTheQ57DispatcherMovesTheFocus) {
   };
   for (const Case& c : cases) {
     for (int scan : {kScanBackspace, 0x1C}) {
-      SCOPED_TRACE("page " + std::to_string(c.page) + " scan " + std::to_string(scan));
+      SCOPED_TRACE("page " + std::to_string(PageSlot(c.page)) + " scan " + std::to_string(scan));
       const Outcome q57 = run(c, false, scan);
       const Outcome ceddk = run(c, true, scan);
       for (const Outcome* o : {&q57, &ceddk}) {

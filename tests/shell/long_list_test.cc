@@ -31,7 +31,7 @@ class ListTest : public testing_support::TempRootTest {
     ui::Ref<ui::UserControl> page;
     ASSERT_EQ(CreateControl(className, &page), platform::S_OK) << ui::LastLoadError();
     pages_[id] = page;
-    SetPage(id, page);
+    SetPage(PageAtSlot(id), page);
   }
 
   ui::Ref<ui::Application> app_;
@@ -71,10 +71,10 @@ TEST_F(ListTest, LongListOnlyOnAListPageShowingMoreThanFourRows) {
       pages_[c.page]->FindElement(c.element)->SetVisibility(c.visible ? ui::Visibility::Visible
                                                                         : ui::Visibility::Collapsed);
     }
-    CurrentPageId = c.page;
+    CurrentPageId = PageAtSlot(c.page);
     EXPECT_EQ(IsLongListShown(), c.longList) << c.page << " visible " << c.visible;
   }
-  CurrentPageId = 0;
+  CurrentPageId = kBootScreenPage;
 }
 
 }  // namespace

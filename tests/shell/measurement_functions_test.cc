@@ -15,12 +15,13 @@
 #include "instrument/function_rows.h"
 #include "platform/core/text.h"
 #include "store/auto_test_save.h"
+#include "measure/insulation/riso_function.h"
 
 namespace {
 
 std::vector<int> TableIds() {
   std::vector<int> ids;
-  for (const PageTexts& p : PageTextTable()) ids.push_back(p.pageId);
+  for (const PageTexts& p : PageTextTable()) ids.push_back(PageSlot(p.pageId));
   return ids;
 }
 
@@ -34,7 +35,7 @@ class MeasurementFunctionsTest : public testing::Test {
 
 TEST_F(MeasurementFunctionsTest, ARegistrationFillsEveryTableAndASecondOneReplacesIt) {
   RegisterMeasurementFunction({
-      .pageId = 3,
+      .pageId = kRisoPage,
       .pageClass = u"First",
       .resultTable = "FIRSTResults",
       .pageTexts = {{u"Header1", 3, TextSetter::L}},
@@ -42,7 +43,7 @@ TEST_F(MeasurementFunctionsTest, ARegistrationFillsEveryTableAndASecondOneReplac
       .stepCaption = u"FIRST",
   });
   RegisterMeasurementFunction({
-      .pageId = 3,
+      .pageId = kRisoPage,
       .pageClass = u"Second",
       .resultTable = "SECONDResults",
       .pageTexts = {{u"Header1", 3, TextSetter::L}, {u"Mode", 47, TextSetter::RT}},
@@ -52,7 +53,7 @@ TEST_F(MeasurementFunctionsTest, ARegistrationFillsEveryTableAndASecondOneReplac
 
   const std::vector<int> ids = TableIds();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 3), 1);
-  const PageTexts* texts = FindPageTexts(3);
+  const PageTexts* texts = FindPageTexts(kRisoPage);
   ASSERT_NE(texts, nullptr);
   EXPECT_EQ(std::u16string(texts->pageClass), u"Second");
   ASSERT_EQ(texts->rows.size(), 2u);
@@ -62,27 +63,28 @@ TEST_F(MeasurementFunctionsTest, ARegistrationFillsEveryTableAndASecondOneReplac
 
   int buttons = 0;
   for (const AUTOSelectStep::FunctionButton& b : AUTOSelectStep::FunctionButtons()) {
-    if (b.type != 3) continue;
+    if (b.type != kRisoPage) continue;
     ++buttons;
     EXPECT_EQ(std::u16string(b.button), u"SecondButton");
     EXPECT_EQ(std::u16string(b.caption), u"SECOND");
   }
   EXPECT_EQ(buttons, 1);
   // The replacement keeps the function's place among the step buttons.
-  EXPECT_EQ(AUTOSelectStep::FunctionButtons()[2].type, 3);
+  EXPECT_EQ(AUTOSelectStep::FunctionButtons()[2].type, kRisoPage);
 }
 
 // The program's functions take their places in the walk the language
 // switch follows, which interleaves them with the shell's own pages.
 TEST_F(MeasurementFunctionsTest, TheProgramsFunctionsSitInTheLanguageWalk) {
-  const std::vector<int> ids = TableIds();
-  EXPECT_EQ(ids, std::vector<int>(LanguageOrder().begin(), LanguageOrder().end()));
+  std::vector<int> order;
+  for (PageId id : LanguageOrder()) order.push_back(PageSlot(id));
+  EXPECT_EQ(TableIds(), order);
   EXPECT_STREQ(store::ResultTableOfType(50), "VISUAL_INSPResults");
   EXPECT_STREQ(store::ResultTableOfType(12), "PHASEROTResults");
   EXPECT_EQ(store::ResultTableOfType(49), nullptr);
 
   std::vector<int> types;
-  for (const AUTOSelectStep::FunctionButton& b : AUTOSelectStep::FunctionButtons()) types.push_back(b.type);
+  for (const AUTOSelectStep::FunctionButton& b : AUTOSelectStep::FunctionButtons()) types.push_back(PageSlot(b.type));
   EXPECT_EQ(types, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50}));
 }
 
@@ -93,13 +95,13 @@ TEST_F(MeasurementFunctionsTest, TheProgramsFunctionsSitInTheLanguageWalk) {
 TEST_F(MeasurementFunctionsTest, EveryFunctionsPageIdIsItsInstrumentRowAndItsCataloguePage) {
   for (const MeasurementFunction& f : MeasurementFunctions()) {
     SCOPED_TRACE(platform::WideToUtf8(f.pageClass));
-    EXPECT_EQ(instrument::FunctionRowFor(f.pageId).function, f.pageId) << "no instrument row of its page id";
+    EXPECT_EQ(instrument::FunctionRowFor(PageSlot(f.pageId)).function, PageSlot(f.pageId)) << "no instrument row of its page id";
     const ControlInfo* info = FindControlInfo(f.pageClass);
     ASSERT_NE(info, nullptr) << "its page class is not in the catalogue";
     EXPECT_EQ(info->pageId, f.pageId);
   }
   for (const instrument::FunctionRow& row : instrument::FunctionRows()) {
-    EXPECT_NE(FindMeasurementFunction(row.function), nullptr) << "the row of " << row.function << " has no function";
+    EXPECT_NE(FindMeasurementFunction(PageAtSlot(row.function)), nullptr) << "the row of " << row.function << " has no function";
   }
 }
 

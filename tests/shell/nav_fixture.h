@@ -120,7 +120,7 @@ class NavPage : public ShellPage {
   }
 
   std::shared_ptr<CallLog> log_;
-  PageId id_ = 0;
+  PageId id_ = kBootScreenPage;
 };
 
 class NavTest : public testing_support::TempRootTest {

@@ -174,7 +174,7 @@ void NavPage::Record(std::shared_ptr<CallLog> log, PageId id) {
 
 bool NavPage::Note(const std::string& what) {
   if (!log_) return false;
-  log_->calls.push_back(std::to_string(id_) + ":" + what);
+  log_->calls.push_back(std::to_string(PageSlot(id_)) + ":" + what);
   return true;
 }
 

@@ -11,6 +11,12 @@
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/shell/nav_fixture.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/rcd/rcd_function.h"
+#include "measure/supply/ures_function.h"
+#include "measure/earth/ra_function.h"
 
 namespace nav_test {
 namespace {
@@ -19,7 +25,7 @@ class PageSwitchTest : public NavTest {
  protected:
   void SetUp() override {
     NavTest::SetUp();
-    for (PageId id : {0, 1, 3, 4, 7, 8, 10, 13, 14, 16, 17, 18, 24, 49}) {
+    for (PageId id : {kBootScreenPage, kRpe2WirePage, kRisoPage, kHvPage, kUresPage, kRcdPage, kRaPage, kSaveCustomerMenuPage, kSelectCustomerPage, kSelectDepartmentPage, kRecallMenuPage, kRecallSelectCustomerPage, kMainMenuPage, kAutoMenuPage}) {
       AddPage(id);
       RecordRules(id);
     }
@@ -50,7 +56,7 @@ TEST_F(PageSwitchTest, SaveOnTheSavePageRefusesInItsOrder) {
          const int id = t.AddCustomer("ACME", true);
          t.Exec("INSERT INTO Measurement (Measurement_Counter, Customer_ID, Marker_2_Text, MARKER_2_ID) VALUES (1, " +
                 std::to_string(id) + ", 'HALL', 250)");
-         GetPage(13)->FindName<platform::ui::TextBlock>(u"LocationName")->SetText(u"ROOF");
+         GetPage(kSaveCustomerMenuPage)->FindName<platform::ui::TextBlock>(u"LocationName")->SetText(u"ROOF");
        },
        "NO NUMBER FOR CUSTOMER"},
   };
@@ -58,8 +64,8 @@ TEST_F(PageSwitchTest, SaveOnTheSavePageRefusesInItsOrder) {
     SCOPED_TRACE(c.name);
     ResultSaved = false;
     Exec("DELETE FROM Measurement; DELETE FROM Customer;");
-    RememberedFunction = 1;
-    Reach(13);
+    RememberedFunction = kRpe2WirePage;
+    Reach(kSaveCustomerMenuPage);
     c.arrange(*this);
     EXPECT_EQ(SaveFromSaveMenu(), 0);
     EXPECT_EQ(Utf8(WarningText()), c.text);
@@ -70,9 +76,9 @@ TEST_F(PageSwitchTest, SaveOnTheSavePageRefusesInItsOrder) {
 
 TEST_F(PageSwitchTest, SaveRunsTheRememberedPagesRoutineWithTheLastSavedCustomer) {
   AddCustomer("ACME", true);
-  RecordRules(8, [](NavPage& p) { p.saveAnswer = 1; });
-  RememberedFunction = 8;
-  Reach(13);
+  RecordRules(kRcdPage, [](NavPage& p) { p.saveAnswer = 1; });
+  RememberedFunction = kRcdPage;
+  Reach(kSaveCustomerMenuPage);
 
   EXPECT_EQ(SaveFromSaveMenu(), 1);
   EXPECT_TRUE(log_->Has("8:saveResult ACME"));
@@ -89,16 +95,16 @@ TEST_F(PageSwitchTest, SaveRunsTheRememberedPagesRoutineWithTheLastSavedCustomer
 
 TEST_F(PageSwitchTest, NothingSavedShowsItsTextAndAPageMayRefuseTheStore) {
   AddCustomer("ACME", true);
-  RememberedFunction = 1;  // its routine answers 0
-  Reach(13);
+  RememberedFunction = kRpe2WirePage;  // its routine answers 0
+  Reach(kSaveCustomerMenuPage);
   EXPECT_EQ(SaveFromSaveMenu(), 0);
   EXPECT_TRUE(log_->Has("1:saveResult ACME"));
   EXPECT_EQ(Utf8(WarningText()), "T277");
   EXPECT_FALSE(ResultSaved);
 
   // As the HV page refuses a BURN result.
-  std::dynamic_pointer_cast<NavPage>(GetPage(4))->refusesStore = true;
-  RememberedFunction = 4;
+  std::dynamic_pointer_cast<NavPage>(GetPage(kHvPage))->refusesStore = true;
+  RememberedFunction = kHvPage;
   log_->Clear();
   EXPECT_EQ(SaveFromSaveMenu(), 0);
   EXPECT_TRUE(log_->Has("4:refusesStore"));
@@ -107,16 +113,16 @@ TEST_F(PageSwitchTest, NothingSavedShowsItsTextAndAPageMayRefuseTheStore) {
 }
 
 TEST_F(PageSwitchTest, SaveFromTheAutoMenuReturnsThereWithTheButtonSound) {
-  Reach(49);
+  Reach(kAutoMenuPage);
   ShowSavePage();
-  EXPECT_EQ(RememberedFunction.load(), 49);
-  EXPECT_EQ(CurrentPageId.load(), 13);
+  EXPECT_EQ(RememberedFunction.load(), kAutoMenuPage);
+  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
   EXPECT_TRUE(log_->Has("13:prepareShow"));
   EXPECT_TRUE(log_->Has("13:refresh"));
   Sounds();
 
   ReturnToFunctionPage(false);
-  EXPECT_EQ(CurrentPageId.load(), 49);
+  EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage);
   EXPECT_EQ(Sounds(), std::vector<std::string>{"click"});
   EXPECT_FALSE(ReturningToFunctionPage) << "the return flag must be clear for the next switch";
 
@@ -124,17 +130,17 @@ TEST_F(PageSwitchTest, SaveFromTheAutoMenuReturnsThereWithTheButtonSound) {
   ShowSavePage();
   Sounds();
   ReturnToFunctionPage(true);
-  EXPECT_EQ(CurrentPageId.load(), 49);
+  EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage);
   EXPECT_TRUE(Sounds().empty());
 }
 
 // The function the save page remembers hears that it is left (the HV page
 // takes its READY down then), also when the save page is opened again.
 TEST_F(PageSwitchTest, SaveTellsTheRememberedFunctionItIsLeft) {
-  RecordRules(4, [](NavPage& p) { p.notesMoments = true; });
-  Reach(4);
+  RecordRules(kHvPage, [](NavPage& p) { p.notesMoments = true; });
+  Reach(kHvPage);
   ShowSavePage();
-  EXPECT_EQ(RememberedFunction.load(), 4);
+  EXPECT_EQ(RememberedFunction.load(), kHvPage);
   EXPECT_TRUE(log_->Has("4:leavingForSave shown"));
   log_->Clear();
   ShowSavePage();
@@ -145,34 +151,34 @@ TEST_F(PageSwitchTest, SaveTellsTheRememberedFunctionItIsLeft) {
 // start its board refused then): the shown measurement page, also when
 // nothing is stored and it stays shown, else the remembered function.
 TEST_F(PageSwitchTest, RecallTellsTheFunctionItLeaves) {
-  RecordRules(3, [](NavPage& p) { p.notesMoments = true; });
-  RecordRules(4, [](NavPage& p) { p.notesMoments = true; });
-  RememberedFunction = 4;
-  Reach(3);
+  RecordRules(kRisoPage, [](NavPage& p) { p.notesMoments = true; });
+  RecordRules(kHvPage, [](NavPage& p) { p.notesMoments = true; });
+  RememberedFunction = kHvPage;
+  Reach(kRisoPage);
   ShowRecallPage();
-  EXPECT_EQ(CurrentPageId.load(), 3);
+  EXPECT_EQ(CurrentPageId.load(), kRisoPage);
   EXPECT_EQ(log_->calls, std::vector<std::string>{"3:leavingForRecall"}) << "nothing stored";
 
   const int id = AddCustomer("ACME", true);
   Exec("INSERT INTO Measurement (Measurement_Counter, Customer_ID) VALUES (1, " + std::to_string(id) + ")");
-  Reach(3);
+  Reach(kRisoPage);
   ShowRecallPage();
-  EXPECT_EQ(CurrentPageId.load(), 17);
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
   EXPECT_TRUE(log_->Has("3:leavingForRecall"));
 
-  RememberedFunction = 4;
-  Reach(24);
+  RememberedFunction = kHvPage;
+  Reach(kMainMenuPage);
   ShowRecallPage();
   EXPECT_TRUE(log_->Has("4:leavingForRecall")) << "from the main menu the remembered function was not told";
   EXPECT_FALSE(log_->Has("3:leavingForRecall"));
 }
 
 TEST_F(PageSwitchTest, RecallWithNothingStoredKeepsThePageAndTheRememberedFunction) {
-  RememberedFunction = 7;
-  Reach(1);
+  RememberedFunction = kUresPage;
+  Reach(kRpe2WirePage);
   ShowRecallPage();
-  EXPECT_EQ(CurrentPageId.load(), 1);
-  EXPECT_EQ(RememberedFunction.load(), 7);
+  EXPECT_EQ(CurrentPageId.load(), kRpe2WirePage);
+  EXPECT_EQ(RememberedFunction.load(), kUresPage);
   EXPECT_EQ(Utf8(WarningText()), "T277");
   EXPECT_TRUE(MessageShown);
   EXPECT_EQ(SharedPortUse.load(), 2);
@@ -181,31 +187,31 @@ TEST_F(PageSwitchTest, RecallWithNothingStoredKeepsThePageAndTheRememberedFuncti
 TEST_F(PageSwitchTest, RecallFromTheBootScreenReturnsToTheBootScreen) {
   const int id = AddCustomer("ACME", true);
   Exec("INSERT INTO Measurement (Measurement_Counter, Customer_ID) VALUES (1, " + std::to_string(id) + ")");
-  RememberedFunction = 3;
-  Reach(0);
+  RememberedFunction = kRisoPage;
+  Reach(kBootScreenPage);
   ShowRecallPage();
-  EXPECT_EQ(CurrentPageId.load(), 17);
-  EXPECT_EQ(RememberedFunction.load(), 0);
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  EXPECT_EQ(RememberedFunction.load(), kBootScreenPage);
   EXPECT_TRUE(log_->Has("17:prepareShow"));
   EXPECT_TRUE(log_->Has("17:refresh"));
-  EXPECT_EQ(Utf8(GetPage(17)->FindName<platform::ui::TextBlock>(u"LocationName")->Text()), "LOCATION");
+  EXPECT_EQ(Utf8(GetPage(kRecallMenuPage)->FindName<platform::ui::TextBlock>(u"LocationName")->Text()), "LOCATION");
   EXPECT_EQ(Sounds(), std::vector<std::string>{"click"});
 
   ReturnToFunctionOrBootScreen();
-  EXPECT_EQ(CurrentPageId.load(), 0);
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
 
   // From the recall customer page there is no click, and 18 is not remembered.
-  Reach(18);
+  Reach(kRecallSelectCustomerPage);
   Sounds();
   ShowRecallPage();
   EXPECT_TRUE(Sounds().empty());
-  EXPECT_EQ(RememberedFunction.load(), 0);
+  EXPECT_EQ(RememberedFunction.load(), kBootScreenPage);
 }
 
 TEST_F(PageSwitchTest, MenuOnTheMainMenuOnlyClearsTheAutoModes) {
-  RecordRules(3, [](NavPage& p) { p.notesMoments = true; });
-  RememberedFunction = 3;
-  Reach(24);
+  RecordRules(kRisoPage, [](NavPage& p) { p.notesMoments = true; });
+  RememberedFunction = kRisoPage;
+  Reach(kMainMenuPage);
   AutoEditMode = true;
   ShowMainMenu();
   EXPECT_FALSE(AutoEditMode);
@@ -213,25 +219,25 @@ TEST_F(PageSwitchTest, MenuOnTheMainMenuOnlyClearsTheAutoModes) {
 }
 
 TEST_F(PageSwitchTest, MenuResetsTheFunctionPageLeftBehind) {
-  RecordRules(3, [](NavPage& p) { p.notesMoments = true; });
-  Reach(3);
+  RecordRules(kRisoPage, [](NavPage& p) { p.notesMoments = true; });
+  Reach(kRisoPage);
   instrument::Run().SkipNextTimeout = true;
   ShowMainMenu();
-  EXPECT_EQ(CurrentPageId.load(), 24);
-  EXPECT_EQ(RememberedFunction.load(), 3);
+  EXPECT_EQ(CurrentPageId.load(), kMainMenuPage);
+  EXPECT_EQ(RememberedFunction.load(), kRisoPage);
   EXPECT_TRUE(log_->Has("3:resetDisplay"));
   EXPECT_TRUE(log_->Has("3:leavingForMenu"));
   EXPECT_FALSE(instrument::Run().SkipNextTimeout);
 
   // The residual-voltage page keeps its pending time-out skip.
-  Reach(7);
+  Reach(kUresPage);
   instrument::Run().SkipNextTimeout = true;
   ShowMainMenu();
   EXPECT_TRUE(instrument::Run().SkipNextTimeout);
 }
 
 TEST_F(PageSwitchTest, MenuStopsTheEarthResistanceRun) {
-  Reach(10);
+  Reach(kRaPage);
   SupplyOk = true;
   SupplyFault = true;
   ShowMainMenu();
@@ -242,10 +248,10 @@ TEST_F(PageSwitchTest, MenuStopsTheEarthResistanceRun) {
 
 TEST_F(PageSwitchTest, FunctionMenuStopsTheLastStoredFunctionNotTheShownPage) {
   UpdateIntSettingAlways(Setting(33, 8));
-  Reach(24);
+  Reach(kMainMenuPage);
   SupplyOk = true;
   ShowBootScreen();
-  EXPECT_EQ(CurrentPageId.load(), 0);
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
   EXPECT_TRUE(log_->Has("8:stopMeasurement"));
   EXPECT_FALSE(SupplyOk);
   EXPECT_FALSE(log_->Has("24:selectMeasurementTab"));
@@ -253,20 +259,20 @@ TEST_F(PageSwitchTest, FunctionMenuStopsTheLastStoredFunctionNotTheShownPage) {
 
 TEST_F(PageSwitchTest, FunctionMenuInAnAutoRunStopsTheShownPage) {
   UpdateIntSettingAlways(Setting(33, 8));
-  Reach(1);
+  Reach(kRpe2WirePage);
   AutoRunMode = true;
   ShowBootScreen();
   EXPECT_FALSE(AutoRunMode);
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"1:stopMeasurement", "1:selectMeasurementTab"}));
 
   // From the AUTO menu its OnHide runs.
-  Reach(49);
+  Reach(kAutoMenuPage);
   AutoRunMode = true;
   ShowBootScreen();
   EXPECT_EQ(log_->calls, std::vector<std::string>{"49:stopMeasurement"});
 
   // On the BootScreen nothing is stopped.
-  Reach(0);
+  Reach(kBootScreenPage);
   AutoEditMode = true;
   ShowBootScreen();
   EXPECT_TRUE(log_->calls.empty());
@@ -275,7 +281,7 @@ TEST_F(PageSwitchTest, FunctionMenuInAnAutoRunStopsTheShownPage) {
 
 TEST_F(PageSwitchTest, SelectPagesArePreparedForTheirCustomer) {
   ShowSelectCustomer(nullptr);
-  EXPECT_EQ(CurrentPageId.load(), 14);
+  EXPECT_EQ(CurrentPageId.load(), kSelectCustomerPage);
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"14:setCustomer none", "14:openAddPanel"}));
 
   // A department page with departments but no level-3 record for the
@@ -297,12 +303,12 @@ TEST_F(PageSwitchTest, SelectPagesArePreparedForTheirCustomer) {
 }
 
 TEST_F(PageSwitchTest, ClearConfirmationCollapsesTheQuestionFirst) {
-  AddPage(23);
-  RecordRules(23);
+  AddPage(kClearConfirmationPage);
+  RecordRules(kClearConfirmationPage);
   question_->SetVisibility(Visibility::Visible);
   RequestClearAllMemory();
   EXPECT_FALSE(question_->IsVisible());
-  EXPECT_EQ(CurrentPageId.load(), 23);
+  EXPECT_EQ(CurrentPageId.load(), kClearConfirmationPage);
   EXPECT_TRUE(log_->Has("23:setClearMode 1009"));
 
   ShowClearRequest(31, nullptr, 0);
@@ -313,9 +319,9 @@ TEST_F(PageSwitchTest, ClearConfirmationCollapsesTheQuestionFirst) {
 TEST_F(PageSwitchTest, InstalledActionsCarryTheKeys) {
   InstallPageSwitchActions();
   UpdateIntSettingAlways(Setting(33, 8));
-  Reach(24);
+  Reach(kMainMenuPage);
   FunctionKeyPressed();
-  EXPECT_EQ(CurrentPageId.load(), 0);
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
   EXPECT_TRUE(log_->Has("8:stopMeasurement")) << "the function-menu key did not reach ShowBootScreen";
 }
 

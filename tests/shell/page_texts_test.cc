@@ -81,10 +81,10 @@ TEST_F(PageTextsTest, PagesAreGivenTheirTextsInTheProgramsOrder) {
                        6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
                        13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
   std::vector<int> ids;
-  for (const PageTexts& p : PageTextTable()) ids.push_back(p.pageId);
+  for (const PageTexts& p : PageTextTable()) ids.push_back(PageSlot(p.pageId));
   EXPECT_EQ(ids, std::vector<int>(std::begin(order), std::end(order)));
   for (int none : {19, 20, 21, 30, 31, 32, 33, 38, 44, 46, 48, 52})
-    EXPECT_EQ(FindPageTexts(none), nullptr) << none;
+    EXPECT_EQ(FindPageTexts(PageAtSlot(none)), nullptr) << none;
 }
 
 // Every row of every page lands in its element through its setter; when an
@@ -115,7 +115,7 @@ TEST_F(PageTextsTest, LanguageButtonsCarryTheirTextsAndASwitchReachesEveryCaptio
       "<RadioButton x:Name=\"Lang3\"/><RadioButton x:Name=\"Lang4\"/>"
       "<RadioButton x:Name=\"Lang5\"/>"
       "<TextBlock x:Name=\"HeaderText\"><Run Text=\"old\"/></TextBlock>");
-  ApplyPageTexts(36, *page);
+  ApplyPageTexts(kSelectLangPage, *page);
   std::vector<std::string> captions;
   for (const char16_t* name : {u"Lang1", u"Lang2", u"Lang3", u"Lang4", u"Lang5"})
     captions.push_back(Utf8(page->FindName<ui::RadioButton>(name)->Content()));
@@ -128,7 +128,7 @@ TEST_F(PageTextsTest, LanguageButtonsCarryTheirTextsAndASwitchReachesEveryCaptio
   auto italian = NumberedTexts("I");
   italian.erase(italian.begin() + 58);  // id 59
   UseLanguageTexts(italian, "ITALIAN.db");
-  ApplyPageTexts(36, *page);
+  ApplyPageTexts(kSelectLangPage, *page);
   EXPECT_EQ(Utf8(page->FindName<ui::RadioButton>(u"Lang2")->Content()), "I60");
   EXPECT_EQ(Utf8(page->FindName<ui::RadioButton>(u"Lang3")->Content()), "");
   EXPECT_EQ(Utf8(page->FindName<ui::TextBlock>(u"HeaderText")->Text()), "I14");
@@ -140,7 +140,7 @@ TEST_F(PageTextsTest, CustomerListHeaderNamesTheLevelOneCaption) {
   auto page = LoadPage(
       "<TextBlock x:Name=\"header\"><Run Text=\"old\"/></TextBlock>"
       "<Button x:Name=\"SpaceButton\"/>");
-  ApplyPageTexts(14, *page);
+  ApplyPageTexts(kSelectCustomerPage, *page);
   EXPECT_EQ(Utf8(page->FindName<ui::TextBlock>(u"header")->Text()), "100% of SITE");
   EXPECT_EQ(Utf8(page->FindName<ui::Button>(u"SpaceButton")->Content()), "Space");
 }

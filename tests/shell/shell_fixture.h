@@ -98,11 +98,11 @@ class ShellTestPage : public ShellPage {
  private:
   bool Note(const char* what) {
     if (!log_) return false;
-    log_->calls.push_back(std::to_string(id_) + ":" + what);
+    log_->calls.push_back(std::to_string(PageSlot(id_)) + ":" + what);
     return true;
   }
   std::shared_ptr<HookLog> log_;
-  PageId id_ = 0;
+  PageId id_ = kBootScreenPage;
 };
 
 class ShellTest : public testing_support::TempRootTest {

@@ -4,6 +4,18 @@
 #include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
 #include "tests/shell/shell_fixture.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/loop/zline_function.h"
+#include "measure/supply/clamp_function.h"
+#include "measure/supply/ures_function.h"
+#include "measure/visual/visual_function.h"
+#include "measure/power/power_function.h"
+#include "measure/rcd/rcd_function.h"
+#include "measure/supply/leak_function.h"
+#include "measure/supply/phase_function.h"
 
 namespace shell_test {
 namespace {
@@ -34,7 +46,7 @@ TEST_P(ShowPageSwitchTest, SetsFunctionLastFunctionAndPageTimer) {
   ShowPage(c.before);
   ShowPage(c.shown);
   EXPECT_EQ(CurrentPageId.load(), c.shown);
-  EXPECT_EQ(CurrentFunction.load(), c.function);
+  EXPECT_EQ(PageSlot(CurrentFunction.load()), c.function);
   EXPECT_EQ(LastFunctionSetting(), c.lastFunction);
   EXPECT_EQ(PageTimerRunning(), c.pageTimer);
 }
@@ -43,38 +55,38 @@ INSTANTIATE_TEST_SUITE_P(
     Switches, ShowPageSwitchTest,
     // A page that is no measurement function's is shown without the
     // function's on-show actions, whatever its traits.
-    testing::Values(SwitchCase{3, 13, 3, 3, true, false},  // save page keeps the function
-                    SwitchCase{3, 17, 3, 3, true, false},  // recall
-                    SwitchCase{3, 24, 3, 3, true, false},  // main menu
-                    SwitchCase{3, 49, 3, 3, true, false},  // auto tests never change it
-                    SwitchCase{3, 50, 50, 50, false, false},
-                    SwitchCase{13, 1, 1, 1, true, true},
-                    SwitchCase{13, 4, 4, 4, false, false},
-                    SwitchCase{13, 5, 5, 5, false, false},
-                    SwitchCase{13, 6, 6, 6, true, true},
-                    SwitchCase{13, 8, 8, 8, false, false},
-                    SwitchCase{13, 11, 11, 11, false, false},
-                    SwitchCase{13, 12, 12, 12, true, true}),
+    testing::Values(SwitchCase{kRisoPage, kSaveCustomerMenuPage, 3, 3, true, false},  // save page keeps the function
+                    SwitchCase{kRisoPage, kRecallMenuPage, 3, 3, true, false},  // recall
+                    SwitchCase{kRisoPage, kMainMenuPage, 3, 3, true, false},  // main menu
+                    SwitchCase{kRisoPage, kAutoMenuPage, 3, 3, true, false},  // auto tests never change it
+                    SwitchCase{kRisoPage, kVisualInspectionPage, 50, 50, false, false},
+                    SwitchCase{kSaveCustomerMenuPage, kRpe2WirePage, 1, 1, true, true},
+                    SwitchCase{kSaveCustomerMenuPage, kHvPage, 4, 4, false, false},
+                    SwitchCase{kSaveCustomerMenuPage, kPowerPage, 5, 5, false, false},
+                    SwitchCase{kSaveCustomerMenuPage, kClampPage, 6, 6, true, true},
+                    SwitchCase{kSaveCustomerMenuPage, kRcdPage, 8, 8, false, false},
+                    SwitchCase{kSaveCustomerMenuPage, kLeakagePage, 11, 11, false, false},
+                    SwitchCase{kSaveCustomerMenuPage, kPhasePage, 12, 12, true, true}),
     [](const auto& info) {
-      return "From" + std::to_string(info.param.before) + "To" + std::to_string(info.param.shown);
+      return "From" + std::to_string(PageSlot(info.param.before)) + "To" + std::to_string(PageSlot(info.param.shown));
     });
 
 TEST_F(ShowPageTest, CollapsesThePreviousPageAndShowsTheNewOne) {
-  auto one = AddPage(1);
-  auto menu = AddPage(24);
-  ShowPage(1);
+  auto one = AddPage(kRpe2WirePage);
+  auto menu = AddPage(kMainMenuPage);
+  ShowPage(kRpe2WirePage);
   EXPECT_TRUE(one->IsShown());
-  ShowPage(24);
+  ShowPage(kMainMenuPage);
   EXPECT_TRUE(menu->IsShown());
   EXPECT_FALSE(one->IsVisible());
   EXPECT_EQ(CurrentPage(), menu);
 }
 
 TEST_F(ShowPageTest, ReshownPageStaysVisibleAndRunsItsHooksAgain) {
-  auto page = AddPage(3);
-  RecordHooks(3);
-  ShowPage(3);
-  ShowPage(3);
+  auto page = AddPage(kRisoPage);
+  RecordHooks(kRisoPage);
+  ShowPage(kRisoPage);
+  ShowPage(kRisoPage);
   EXPECT_TRUE(page->IsShown());
   EXPECT_EQ(log_->Count("3:enter"), 2);
   EXPECT_EQ(log_->Count("3:show"), 2);
@@ -82,27 +94,27 @@ TEST_F(ShowPageTest, ReshownPageStaysVisibleAndRunsItsHooksAgain) {
 }
 
 TEST_F(ShowPageTest, EmptySlotBecomesTheCurrentIdWithNothingShown) {
-  auto menu = AddPage(24);
-  ShowPage(24);
-  ShowPage(2);
-  EXPECT_EQ(CurrentPageId.load(), 2);
-  EXPECT_EQ(CurrentFunction.load(), 2);
+  auto menu = AddPage(kMainMenuPage);
+  ShowPage(kMainMenuPage);
+  ShowPage(kRpe4WirePage);
+  EXPECT_EQ(CurrentPageId.load(), kRpe4WirePage);
+  EXPECT_EQ(CurrentFunction.load(), kRpe4WirePage);
   EXPECT_EQ(CurrentPage(), nullptr);
   EXPECT_FALSE(menu->IsVisible());
 }
 
 TEST_F(ShowPageTest, ReturnKeepsTheResultAndTheFunction) {
-  AddPage(1);
-  AddPage(3);
-  AddPage(13);
-  RecordHooks(1);
-  ShowPage(3);
-  ShowPage(13);
+  AddPage(kRpe2WirePage);
+  AddPage(kRisoPage);
+  AddPage(kSaveCustomerMenuPage);
+  RecordHooks(kRpe2WirePage);
+  ShowPage(kRisoPage);
+  ShowPage(kSaveCustomerMenuPage);
   ReturningToFunctionPage = true;
-  ShowPage(1);
+  ShowPage(kRpe2WirePage);
   ReturningToFunctionPage = false;
-  EXPECT_EQ(CurrentPageId.load(), 1);
-  EXPECT_EQ(CurrentFunction.load(), 3);
+  EXPECT_EQ(CurrentPageId.load(), kRpe2WirePage);
+  EXPECT_EQ(CurrentFunction.load(), kRisoPage);
   EXPECT_EQ(LastFunctionSetting(), 3);
   EXPECT_FALSE(PageTimerRunning());
   EXPECT_EQ(log_->Count("1:enter"), 0);
@@ -111,14 +123,14 @@ TEST_F(ShowPageTest, ReturnKeepsTheResultAndTheFunction) {
 }
 
 TEST_F(ShowPageTest, ReturnFromTheMainMenuRunsTheOnShowActions) {
-  AddPage(1, {.startsPageTimerOnShow = true});
-  AddPage(24);
-  RecordHooks(1);
-  ShowPage(24);
+  AddPage(kRpe2WirePage, {.startsPageTimerOnShow = true});
+  AddPage(kMainMenuPage);
+  RecordHooks(kRpe2WirePage);
+  ShowPage(kMainMenuPage);
   ReturningToFunctionPage = true;
-  ShowPage(1);
+  ShowPage(kRpe2WirePage);
   ReturningToFunctionPage = false;
-  EXPECT_EQ(CurrentFunction.load(), 1);
+  EXPECT_EQ(CurrentFunction.load(), kRpe2WirePage);
   EXPECT_EQ(LastFunctionSetting(), 1);
   EXPECT_TRUE(PageTimerRunning());
   EXPECT_EQ(log_->Count("1:enter"), 0);
@@ -126,131 +138,131 @@ TEST_F(ShowPageTest, ReturnFromTheMainMenuRunsTheOnShowActions) {
 }
 
 TEST_F(ShowPageTest, ReturnRunsOnlyThePagesReturnStep) {
-  AddPage(7);
-  AddPage(13);
-  ShowPage(13);
-  RecordHooks(7);
+  AddPage(kUresPage);
+  AddPage(kSaveCustomerMenuPage);
+  ShowPage(kSaveCustomerMenuPage);
+  RecordHooks(kUresPage);
   log_->calls.clear();
   ReturningToFunctionPage = true;
-  ShowPage(7);
+  ShowPage(kUresPage);
   ReturningToFunctionPage = false;
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"7:always", "7:returned"}));
 
   // From the main menu it is an ordinary show, without the return step.
-  AddPage(24);
-  ShowPage(24);
+  AddPage(kMainMenuPage);
+  ShowPage(kMainMenuPage);
   log_->calls.clear();
   ReturningToFunctionPage = true;
-  ShowPage(7);
+  ShowPage(kUresPage);
   ReturningToFunctionPage = false;
   EXPECT_EQ(log_->Count("7:returned"), 0);
   EXPECT_EQ(log_->Count("7:show"), 1);
 }
 
 TEST_F(ShowPageTest, EntryCollapsesTheAutoLabel) {
-  auto page = AddPage(2);
-  ShowPage(2);
+  auto page = AddPage(kRpe4WirePage);
+  ShowPage(kRpe4WirePage);
   EXPECT_FALSE(page->FindElement(u"MeasurementAUTOLabel")->IsVisible());
   EXPECT_TRUE(page->FindElement(u"AUTOComplete")->IsVisible()) << "no reload was due";
 }
 
 TEST_F(ShowPageTest, ReloadWaitsUntilTheAutoTestEnds) {
-  auto page = AddPage(2);
-  AddPage(13);
-  RecordHooks(2);
-  PageReloadFlags[2] = 1;
+  auto page = AddPage(kRpe4WirePage);
+  AddPage(kSaveCustomerMenuPage);
+  RecordHooks(kRpe4WirePage);
+  PageReloadFlags[kRpe4WirePage] = 1;
   AutoRunMode = true;
-  ShowPage(2);
+  ShowPage(kRpe4WirePage);
   EXPECT_EQ(log_->Count("2:enter"), 1) << "the result is reset in an auto test too";
   EXPECT_EQ(log_->Count("2:reload"), 0);
-  EXPECT_EQ(PageReloadFlags[2].load(), 1);
+  EXPECT_EQ(PageReloadFlags[kRpe4WirePage].load(), 1);
   EXPECT_TRUE(page->FindElement(u"AUTOComplete")->IsVisible());
 
   AutoRunMode = false;
-  ShowPage(13);
-  ShowPage(2);
+  ShowPage(kSaveCustomerMenuPage);
+  ShowPage(kRpe4WirePage);
   EXPECT_EQ(log_->Count("2:reload"), 1);
-  EXPECT_EQ(PageReloadFlags[2].load(), 0);
+  EXPECT_EQ(PageReloadFlags[kRpe4WirePage].load(), 0);
   EXPECT_FALSE(page->FindElement(u"AUTOComplete")->IsVisible());
   EXPECT_EQ(log_->Count("2:afterReload"), 2);
 }
 
 TEST_F(ShowPageTest, EditModeAlsoHoldsTheReload) {
-  AddPage(50);
-  RecordHooks(50);
-  PageReloadFlags[50] = 1;
+  AddPage(kVisualInspectionPage);
+  RecordHooks(kVisualInspectionPage);
+  PageReloadFlags[kVisualInspectionPage] = 1;
   AutoEditMode = true;
-  ShowPage(50);
+  ShowPage(kVisualInspectionPage);
   EXPECT_EQ(log_->Count("50:reload"), 0);
-  EXPECT_EQ(PageReloadFlags[50].load(), 1);
+  EXPECT_EQ(PageReloadFlags[kVisualInspectionPage].load(), 1);
 }
 
 TEST_F(ShowPageTest, AutoMenuStoresNothingInRunMode) {
   // The settings writer is skipped in the auto modes, so even the auto-test
   // menu's own "last function" never reaches the database.
-  AddPage(49);
-  AddPage(3);
-  ShowPage(3);
+  AddPage(kAutoMenuPage);
+  AddPage(kRisoPage);
+  ShowPage(kRisoPage);
   AutoRunMode = true;
-  ShowPage(49);
+  ShowPage(kAutoMenuPage);
   AutoRunMode = false;
   EXPECT_EQ(LastFunctionSetting(), 3);
-  EXPECT_EQ(CurrentFunction.load(), 3);
+  EXPECT_EQ(CurrentFunction.load(), kRisoPage);
 }
 
 TEST_F(ShowPageTest, HvOutputsIdleOnEnteringPageFourAndLowOnLeaving) {
-  AddPage(4, {.drivesHvOutputs = true});
-  AddPage(1);
+  AddPage(kHvPage, {.drivesHvOutputs = true});
+  AddPage(kRpe2WirePage);
   platform::SetPinLevel(69, 0);
   platform::SetPinLevel(55, 1);
-  ShowPage(4);
+  ShowPage(kHvPage);
   EXPECT_EQ(platform::GetPinLevel(69), 1);
   EXPECT_EQ(platform::GetPinLevel(55), 0);
 
   platform::SetPinLevel(55, 1);  // as a running HV test leaves them
-  ShowPage(1);
+  ShowPage(kRpe2WirePage);
   EXPECT_EQ(platform::GetPinLevel(69), 0);
   EXPECT_EQ(platform::GetPinLevel(55), 0);
 }
 
 TEST_F(ShowPageTest, CeddkHardwareLeavesTheHvPinsAlone) {
   platform::SetCeddkHardware(true);
-  AddPage(4, {.drivesHvOutputs = true});
-  AddPage(1);
+  AddPage(kHvPage, {.drivesHvOutputs = true});
+  AddPage(kRpe2WirePage);
   platform::SetPinLevel(69, 0);
   platform::SetPinLevel(55, 1);
-  ShowPage(4);
-  ShowPage(1);
+  ShowPage(kHvPage);
+  ShowPage(kRpe2WirePage);
   EXPECT_EQ(platform::GetPinLevel(69), 0);
   EXPECT_EQ(platform::GetPinLevel(55), 1);
 }
 
 TEST_F(ShowPageTest, LoopPageHoldsTheSharedPortWhileShown) {
-  AddPage(9, {.sharesPrinterPort = true});
-  AddPage(13);
-  ShowPage(9);
+  AddPage(kLoopPage, {.sharesPrinterPort = true});
+  AddPage(kSaveCustomerMenuPage);
+  ShowPage(kLoopPage);
   EXPECT_EQ(SharedPortUse.load(), 1);
-  ShowPage(13);
+  ShowPage(kSaveCustomerMenuPage);
   EXPECT_EQ(SharedPortUse.load(), 0);
 }
 
 TEST_F(ShowPageTest, RunFlagsFollowThePage) {
-  AddPage(1, {.endsRunOnShow = true});
-  AddPage(6, {.startsPageTimerOnShow = true, .clearsRunningOnShow = true});
+  AddPage(kRpe2WirePage, {.endsRunOnShow = true});
+  AddPage(kClampPage, {.startsPageTimerOnShow = true, .clearsRunningOnShow = true});
   instrument::Run().MeasurementRunning = true;
-  ShowPage(1);
+  ShowPage(kRpe2WirePage);
   EXPECT_TRUE(instrument::Run().RunEnded);
   EXPECT_TRUE(instrument::Run().MeasurementRunning) << "page 1 leaves the running flag";
-  ShowPage(6);
+  ShowPage(kClampPage);
   EXPECT_FALSE(instrument::Run().RunEnded);
   EXPECT_FALSE(instrument::Run().MeasurementRunning);
 }
 
 TEST_F(ShowPageTest, SwitchesFromSeveralThreadsEndOnOnePage) {
   std::vector<Ref<UserControl>> pages;
-  for (PageId id : {1, 2, 3, 13}) pages.push_back(AddPage(id));
+  for (PageId id : {kRpe2WirePage, kRpe4WirePage, kRisoPage, kSaveCustomerMenuPage}) pages.push_back(AddPage(id));
   std::vector<std::thread> threads;
-  for (PageId id : {1, 2, 3, 13}) {
+  for (PageId id : {kRpe2WirePage, kRpe4WirePage, kRisoPage, kSaveCustomerMenuPage}) {
     threads.emplace_back([id] {
       for (int i = 0; i < 50; ++i) ShowPage(id);
     });

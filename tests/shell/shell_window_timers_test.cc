@@ -3,6 +3,19 @@
 // WM_TIMER through the host window procedure.
 #include "platform/core/clock.h"
 #include "tests/shell/shell_fixture.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
+#include "measure/insulation/riso_function.h"
+#include "measure/supply/clamp_function.h"
+#include "measure/visual/visual_function.h"
+#include "measure/earth/ra_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/loop/zline_function.h"
+#include "measure/power/power_function.h"
+#include "measure/rcd/rcd_function.h"
+#include "measure/supply/leak_function.h"
+#include "measure/supply/phase_function.h"
+#include "measure/supply/ures_function.h"
 
 namespace shell_test {
 namespace {
@@ -21,14 +34,15 @@ class WindowTimerTest : public ShellTest {
 };
 
 TEST_F(WindowTimerTest, PageTimerRunsOnlyOnThePagesThatStartIt) {
-  const std::vector<PageId> starting = {1, 2, 3, 6, 7, 9, 10, 12};
-  for (PageId id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50}) {
+  const std::vector<PageId> starting = {kRpe2WirePage, kRpe4WirePage, kRisoPage, kClampPage,
+                                        kUresPage,     kLoopPage,     kRaPage,   kPhasePage};
+  for (PageId id : {kRpe2WirePage, kRpe4WirePage, kRisoPage, kHvPage, kPowerPage, kClampPage, kUresPage, kRcdPage, kLoopPage, kRaPage, kLeakagePage, kPhasePage, kVisualInspectionPage}) {
     AddPage(id, {.startsPageTimerOnShow = std::find(starting.begin(), starting.end(), id) != starting.end()});
   }
   // Page 13 is no function's: its traits do not make the switch start it.
-  AddPage(13, {.startsPageTimerOnShow = true});
-  for (PageId id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50}) {
-    ShowPage(13);
+  AddPage(kSaveCustomerMenuPage, {.startsPageTimerOnShow = true});
+  for (PageId id : {kRpe2WirePage, kRpe4WirePage, kRisoPage, kHvPage, kPowerPage, kClampPage, kUresPage, kRcdPage, kLoopPage, kRaPage, kLeakagePage, kPhasePage, kVisualInspectionPage}) {
+    ShowPage(kSaveCustomerMenuPage);
     ASSERT_FALSE(PageTimerRunning()) << "page 13 leaves it stopped";
     ShowPage(id);
     const bool expected = std::find(starting.begin(), starting.end(), id) != starting.end();
@@ -37,8 +51,8 @@ TEST_F(WindowTimerTest, PageTimerRunsOnlyOnThePagesThatStartIt) {
 }
 
 TEST_F(WindowTimerTest, PageTimerStopsItselfWhenItFires) {
-  AddPage(1, {.startsPageTimerOnShow = true});
-  ShowPage(1);
+  AddPage(kRpe2WirePage, {.startsPageTimerOnShow = true});
+  ShowPage(kRpe2WirePage);
   ASSERT_TRUE(PageTimerRunning());
   Fire(kMeasurementPageTimerId);
   EXPECT_FALSE(PageTimerRunning());
@@ -46,10 +60,10 @@ TEST_F(WindowTimerTest, PageTimerStopsItselfWhenItFires) {
 
 TEST_F(WindowTimerTest, SecondShowRestartsTheOnePageTimer) {
   platform::VirtualClock clock;
-  AddPage(3, {.startsPageTimerOnShow = true});
-  ShowPage(3);
+  AddPage(kRisoPage, {.startsPageTimerOnShow = true});
+  ShowPage(kRisoPage);
   clock.Advance(6000);
-  ShowPage(3);
+  ShowPage(kRisoPage);
   clock.Advance(6000);
   host_->PumpMessages();
   EXPECT_TRUE(PageTimerRunning()) << "the first show's 10 s must not end the second one";
@@ -59,15 +73,15 @@ TEST_F(WindowTimerTest, SecondShowRestartsTheOnePageTimer) {
 }
 
 TEST_F(WindowTimerTest, DateTimeRefreshesOnlyFunctionPages) {
-  for (PageId id : {3, 13, 50}) {
+  for (PageId id : {kRisoPage, kSaveCustomerMenuPage, kVisualInspectionPage}) {
     AddPage(id);
     RecordHooks(id);
   }
-  ShowPage(13);
+  ShowPage(kSaveCustomerMenuPage);
   Fire(kDateTimeTimerId);
-  ShowPage(3);
+  ShowPage(kRisoPage);
   Fire(kDateTimeTimerId);
-  ShowPage(50);
+  ShowPage(kVisualInspectionPage);
   Fire(kDateTimeTimerId);
   EXPECT_EQ(log_->Count("13:dateTime"), 0);
   EXPECT_EQ(log_->Count("3:dateTime"), 1);
@@ -77,31 +91,31 @@ TEST_F(WindowTimerTest, DateTimeRefreshesOnlyFunctionPages) {
 // A page without a keyboard timer or a progress bar of its own takes the
 // tick as nothing; another page than the shown one never gets it.
 TEST_F(WindowTimerTest, KeyboardTimerReachesTheShownPageOnly) {
-  for (PageId id : {13, 18, 33}) {
+  for (PageId id : {kSaveCustomerMenuPage, kRecallSelectCustomerPage, kClearLevel3Page}) {
     AddPage(id);
     RecordHooks(id);
   }
-  ShowPage(18);
+  ShowPage(kRecallSelectCustomerPage);
   Fire(kKeyboardTapTimerId);
   EXPECT_EQ(log_->Count("18:keyboardTimer"), 1);
   EXPECT_EQ(log_->Count("13:keyboardTimer"), 0);
   EXPECT_EQ(log_->Count("33:keyboardTimer"), 0);
-  ShowPage(33);
+  ShowPage(kClearLevel3Page);
   Fire(kKeyboardTapTimerId);
   EXPECT_EQ(log_->Count("18:keyboardTimer"), 1);
   EXPECT_EQ(log_->Count("33:keyboardTimer"), 1);
 }
 
 TEST_F(WindowTimerTest, TimerStepReachesTheShownPageOnly) {
-  for (PageId id : {2, 6}) {
+  for (PageId id : {kRpe4WirePage, kClampPage}) {
     AddPage(id);
     RecordHooks(id);
   }
-  ShowPage(2);
+  ShowPage(kRpe4WirePage);
   StepCurrentPageTimer();
   EXPECT_EQ(log_->Count("2:advanceTimer"), 1);
   EXPECT_EQ(log_->Count("6:advanceTimer"), 0);
-  ShowPage(6);
+  ShowPage(kClampPage);
   StepCurrentPageTimer();
   EXPECT_EQ(log_->Count("2:advanceTimer"), 1);
   EXPECT_EQ(log_->Count("6:advanceTimer"), 1);

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "tests/shell/overlays_fixture.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/insulation/riso_function.h"
 
 namespace overlays_test {
 namespace {
@@ -85,19 +87,19 @@ TEST_F(StatusIconTest, HidingWaitAndDangerLeavesACollapsedControlCollapsed) {
 
 TEST_F(StatusIconTest, VerdictSoundsAreSilentWhileReviewedOrInAnAutoTestRun) {
   struct Case {
-    int page;
+    PageId page;
     bool autoRun;
     std::string sounds;
   };
   const std::vector<Case> cases = {
-      {3, false, "result BAD.wav,rsult OK.wav,rsult OK.wav"},
-      {17, false, ""},
-      {47, false, ""},
-      {49, false, ""},
-      {1, true, ""},
+      {kRisoPage, false, "result BAD.wav,rsult OK.wav,rsult OK.wav"},
+      {kRecallMenuPage, false, ""},
+      {kViewerPage, false, ""},
+      {kAutoMenuPage, false, ""},
+      {kRpe2WirePage, true, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(c.page) + (c.autoRun ? " in an auto-test run" : ""));
+    SCOPED_TRACE("page " + std::to_string(PageSlot(c.page)) + (c.autoRun ? " in an auto-test run" : ""));
     temp_.Write("dev/sound.log", "");
     CurrentPageId = c.page;
     AutoRunMode = c.autoRun;

@@ -12,6 +12,7 @@
 #include "platform/fs/devices.h"
 #include "store/export.h"
 #include "tests/shell/nav_fixture.h"
+#include "measure/rcd/rcd_function.h"
 
 namespace nav_test {
 namespace {
@@ -21,8 +22,8 @@ class UsbDisksTest : public NavTest {
   void SetUp() override {
     NavTest::SetUp();
     temp_.MakeDir("USB HD");
-    AddPage(8);
-    RecordRules(8);
+    AddPage(kRcdPage);
+    RecordRules(kRcdPage);
   }
 
   std::shared_ptr<UsbDisk> Check() { return CheckUsbDisk(std::make_shared<UsbDisk>(), "USB HD", u"DSK3:"); }

@@ -6,6 +6,7 @@
 #include "shell/status_icon.h"
 #include "instrument/run_control.h"
 #include "tests/shell/overlays_fixture.h"
+#include "measure/insulation/riso_function.h"
 
 namespace overlays_test {
 namespace {
@@ -312,13 +313,13 @@ std::atomic<platform::ui::UserControl*> gRestoredOn{nullptr};
 TEST_F(WarningMessageTest, AutoHideOnTheDateAndTimePageHandsItsSelectionBack) {
   SetRestoreSelectionHook([](platform::ui::UserControl& page) { gRestoredOn = &page; });
   auto dateTimePage = Create<StatusIcon>(u"StatusIcon");  // any control serves as the page
-  SetPage(35, dateTimePage);
-  CurrentPageId = 35;
+  SetPage(kSetDateTimePage, dateTimePage);
+  CurrentPageId = kSetDateTimePage;
   ShowWarning(u"INVALID DATE");
   clock_.Advance(2000);
   EXPECT_EQ(gRestoredOn.load(), dateTimePage.get()) << "the date page never got its selection back";
   gRestoredOn = nullptr;
-  CurrentPageId = 3;
+  CurrentPageId = kRisoPage;
   ShowWarning(u"ELSEWHERE");
   clock_.Advance(2000);
   EXPECT_EQ(gRestoredOn.load(), nullptr);
@@ -331,8 +332,8 @@ std::atomic<bool> gShownWhileRestoring{true};
 TEST_F(WarningMessageTest, TheKeysAreFreeOnceTheAutoHiddenMessageIsGone) {
   SetRestoreSelectionHook([](platform::ui::UserControl&) { gShownWhileRestoring = MessageShown.load(); });
   auto dateTimePage = Create<StatusIcon>(u"StatusIcon");  // any control serves as the page
-  SetPage(35, dateTimePage);
-  CurrentPageId = 35;
+  SetPage(kSetDateTimePage, dateTimePage);
+  CurrentPageId = kSetDateTimePage;
   ShowWarning(u"INVALID DATE");
   clock_.Advance(2000);
   EXPECT_FALSE(box_->IsVisible());

@@ -73,7 +73,8 @@ inline void StopPageProgram(platform::ui::Ref<platform::ui::Application>* app) {
 inline void LoadMessageOverlays() {
   using platform::ui::Ref;
   using platform::ui::UserControl;
-  for (auto [id, name] : {std::pair{52, u"WarningMessage"}, {53, u"YesNoMeassageBox"}, {55, u"OKMeassage"}}) {
+  for (auto [id, name] : {std::pair{kWarningMessagePage, u"WarningMessage"}, {kYesNoMessagePage, u"YesNoMeassageBox"},
+                           {kOkMessagePage, u"OKMeassage"}}) {
     Ref<UserControl> overlay;
     ASSERT_EQ(CreateControl(name, &overlay), platform::S_OK) << platform::ui::LastLoadError();
     SetPage(id, overlay);

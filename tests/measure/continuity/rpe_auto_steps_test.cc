@@ -30,6 +30,8 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
 
 namespace continuity {
 namespace {
@@ -51,8 +53,8 @@ class RpeAutoStepsTest : public testing_support::TempRootTest {
         &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe4WireUI", 2, &four_));
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe2WireUI", 1, &two_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe4WireUI", kRpe4WirePage, &four_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe2WireUI", kRpe2WirePage, &two_));
     SetAutoStepHooks(steps4_.Hooks());
     board_.Sent();
     Sounds();
@@ -64,8 +66,8 @@ class RpeAutoStepsTest : public testing_support::TempRootTest {
     board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(1, {});
-    SetPageControlState(2, {});
+    SetPageControlState(kRpe2WirePage, {});
+    SetPageControlState(kRpe4WirePage, {});
     four_.reset();
     two_.reset();
     testing_support::StopPageProgram(&app_);
@@ -120,7 +122,7 @@ class RpeAutoStepsTest : public testing_support::TempRootTest {
   }
 
   static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
-  static std::shared_ptr<AutoStep> Step(int type) { return std::make_shared<AutoStep>(7, type, 3); }
+  static std::shared_ptr<AutoStep> Step(PageId type) { return std::make_shared<AutoStep>(7, type, 3); }
 
   testing_support::SqlErrorWatch sqlErrors_;
   platform::VirtualClock clock_;
@@ -135,8 +137,8 @@ class RpeAutoStepsTest : public testing_support::TempRootTest {
 
 TEST_F(RpeAutoStepsTest, CreatingAStepShowsCompleteAndMarksThePageForReload) {
   AutoEditMode = true;
-  PageReloadFlags[1] = 0;
-  PageReloadFlags[2] = 0;
+  PageReloadFlags[kRpe2WirePage] = 0;
+  PageReloadFlags[kRpe4WirePage] = 0;
   four_->BeginAutoStepCreation();
   two_->BeginAutoStepCreation();
   for (RpePage* page : {static_cast<RpePage*>(four_.get()), static_cast<RpePage*>(two_.get())}) {
@@ -144,8 +146,8 @@ TEST_F(RpeAutoStepsTest, CreatingAStepShowsCompleteAndMarksThePageForReload) {
     EXPECT_TRUE(Visible(*page, u"AUTOComplete"));
     EXPECT_TRUE(Visible(*page, u"MeasurementAUTOLabel"));
   }
-  EXPECT_EQ(PageReloadFlags[1].load(), 1);
-  EXPECT_EQ(PageReloadFlags[2].load(), 1);
+  EXPECT_EQ(PageReloadFlags[kRpe2WirePage].load(), 1);
+  EXPECT_EQ(PageReloadFlags[kRpe4WirePage].load(), 1);
   EXPECT_TRUE(four_->ReturnToStepList.load());
   EXPECT_TRUE(two_->ReturnToStepList.load());
   EXPECT_FALSE(Visible(*two_, u"LeadsCompensatedText"));
@@ -171,7 +173,7 @@ TEST_F(RpeAutoStepsTest, CompleteRefusesATimedHighRangeStepAboveThreeHundredSeco
     if (c.range) testing_support::Click(Button(page, c.range));
     page.SetMeasureMode(1);
     page.TimerEditor()->SetPresetValue(1, c.seconds);
-    CurrentPageId = c.fourWire ? 2 : 1;
+    CurrentPageId = c.fourWire ? kRpe4WirePage : kRpe2WirePage;
     testing_support::Click(Button(page, u"AUTOComplete"));
     if (c.refused) {
       EXPECT_TRUE(MessageShown.load());
@@ -195,7 +197,7 @@ TEST_F(RpeAutoStepsTest, LoadingForARunAppliesTheStepAndLocksTheTabs) {
   steps4_.stored.limit = 0.7f;
   steps4_.stored.limitPreset = 3;
   AutoRunMode = true;
-  four_->LoadAutoStep(Step(2), false);
+  four_->LoadAutoStep(Step(kRpe4WirePage), false);
   EXPECT_EQ(Label(*four_), u"AUTO RUN");
   EXPECT_FALSE(Visible(*four_, u"AUTOComplete"));
   EXPECT_TRUE(Visible(*four_, u"MeasurementAUTOLabel"));
@@ -211,10 +213,10 @@ TEST_F(RpeAutoStepsTest, LoadingForARunAppliesTheStepAndLocksTheTabs) {
 
   // The run ended, the page shown normally: its own settings come back.
   AutoRunMode = false;
-  PageReloadFlags[2] = 1;
-  ShowPage(2);
+  PageReloadFlags[kRpe4WirePage] = 1;
+  ShowPage(kRpe4WirePage);
   EXPECT_EQ(four_->GetMeasureMode(), 0);
-  EXPECT_EQ(PageReloadFlags[2].load(), 0);
+  EXPECT_EQ(PageReloadFlags[kRpe4WirePage].load(), 0);
 }
 
 TEST_F(RpeAutoStepsTest, LoadingForEditingEnablesTheTabsAndCompleteRewritesTheStep) {
@@ -224,7 +226,7 @@ TEST_F(RpeAutoStepsTest, LoadingForEditingEnablesTheTabsAndCompleteRewritesTheSt
   steps4_.stored.limit = 2.5f;
   steps4_.stored.limitPreset = 1;
   AutoEditMode = true;
-  four_->LoadAutoStep(Step(2), true);
+  four_->LoadAutoStep(Step(kRpe4WirePage), true);
   EXPECT_EQ(Label(*four_), u"EDIT STEP");
   EXPECT_TRUE(Visible(*four_, u"AUTOComplete"));
   EXPECT_EQ(Button(*four_, u"AUTOComplete")->Content(), u"COMPLETE");
@@ -255,17 +257,17 @@ TEST_F(RpeAutoStepsTest, LoadingForEditingEnablesTheTabsAndCompleteRewritesTheSt
 }
 
 TEST_F(RpeAutoStepsTest, CompletingOutsideTheModesOrDuringARunStepRefuses) {
-  CurrentPageId = 1;
+  CurrentPageId = kRpe2WirePage;
   two_->CompleteAutoStep();
   EXPECT_EQ(Sounds(), std::vector<std::string>{"disabled"});
-  EXPECT_EQ(CurrentPageId.load(), 1);
+  EXPECT_EQ(CurrentPageId.load(), kRpe2WirePage);
   EXPECT_EQ(board_.Sent(), std::vector<std::string>{kTwoWireStop});
 
   AutoRunMode = true;
   instrument::Run().MeasurementRunning = true;
   two_->CompleteAutoStep();
   EXPECT_EQ(Sounds(), std::vector<std::string>{"disabled"});
-  EXPECT_EQ(CurrentPageId.load(), 1);
+  EXPECT_EQ(CurrentPageId.load(), kRpe2WirePage);
   instrument::Run().MeasurementRunning = false;
   two_->CompleteAutoStep();
   EXPECT_EQ(Sounds(), std::vector<std::string>{"click"});
@@ -291,7 +293,7 @@ TEST_F(RpeAutoStepsTest, FourWireSetZTakesTheFuseTypeAsTheZLinePreset) {
     steps4_.stored.ratedPreset = 1;
     steps4_.stored.section = 2.5f;
     steps4_.stored.sectionPreset = 0;
-    four_->LoadAutoStep(Step(2), false);
+    four_->LoadAutoStep(Step(kRpe4WirePage), false);
     EXPECT_EQ(four_->GetLimitType(), kSetZ);
     EXPECT_EQ(four_->GetFuseType(), fuse);
     if (fuse < 4) {
@@ -320,7 +322,7 @@ TEST_F(RpeAutoStepsTest, FourWireStandardStepLeavesLengthAndSectionAlone) {
   steps4_.stored.limit = 1.5f;
   steps4_.stored.limitPreset = 2;
   AutoRunMode = true;
-  four_->LoadAutoStep(Step(2), false);
+  four_->LoadAutoStep(Step(kRpe4WirePage), false);
   EXPECT_FLOAT_EQ(four_->LengthControl()->GetValue(), 12.0f);
   EXPECT_FLOAT_EQ(four_->AreaControl()->GetValue(), 4.0f);
   EXPECT_FLOAT_EQ(four_->LimitControl()->GetValue(), 1.5f);
@@ -349,7 +351,7 @@ TEST_F(RpeAutoStepsTest, TwoWireTimedSetZStepSharesTheFuseTypeWithTheTimerPreset
     steps2_.stored.ratedPreset = 0;
     steps2_.stored.section = 1.5f;
     steps2_.stored.sectionPreset = 0;
-    two_->LoadAutoStep(Step(1), false);
+    two_->LoadAutoStep(Step(kRpe2WirePage), false);
     EXPECT_EQ(two_->GetFuseType(), fuse);
     EXPECT_EQ(two_->GetLimitType(), kSetZ);
     EXPECT_EQ(two_->GetCurrentRange(), 1);
@@ -396,7 +398,7 @@ TEST_F(RpeAutoStepsTest, TwoWireTimedStepRunsManualOnlyAtTwentyFiveAmpsUnderSetZ
       steps2_.stored.ratedCurrent = 16.0f;
       steps2_.stored.ratedPreset = 0;
     }
-    two_->LoadAutoStep(Step(1), false);
+    two_->LoadAutoStep(Step(kRpe2WirePage), false);
     EXPECT_EQ(two_->GetCurrentRange(), c.range);
     EXPECT_EQ(two_->GetMeasureMode(), c.mode);
     EXPECT_EQ(two_->TimerButton()->IsEnabled(), c.timerOffered);
@@ -424,10 +426,10 @@ TEST_F(RpeAutoStepsTest, TwoWireStandardStepTakesTheRangeLimitAndConfiguresTheRe
     steps2_.stored.limit = c.limit;
     steps2_.stored.limitPreset = 1;
     AutoResultRow row = NewRow();
-    two_->BuildAutoResultTexts(*Step(1), row);
+    two_->BuildAutoResultTexts(*Step(kRpe2WirePage), row);
     const int ranges = two_->Box()->RangeCount();
-    for (int i = 0; i < 3; ++i) two_->BuildAutoResultTexts(*Step(1), row);
-    two_->LoadAutoStep(Step(1), false);
+    for (int i = 0; i < 3; ++i) two_->BuildAutoResultTexts(*Step(kRpe2WirePage), row);
+    two_->LoadAutoStep(Step(kRpe2WirePage), false);
     EXPECT_EQ(two_->Box()->RangeCount(), ranges) << "drawing again appends no range";
     EXPECT_EQ(ranges, 2);
     EXPECT_EQ(two_->GetCurrentRange(), c.range);
@@ -467,12 +469,12 @@ TEST_F(RpeAutoStepsTest, StepRowsSummariseTheTabsWithTheirSeparators) {
     steps2_.stored.sectionPreset = 0;
     steps2_.stored.material = 0;
     AutoResultRow row4 = NewRow(), row2 = NewRow();
-    PageReloadFlags[1] = 0;
-    PageReloadFlags[2] = 0;
-    four_->BuildAutoResultTexts(*Step(2), row4);
-    two_->BuildAutoResultTexts(*Step(1), row2);
-    EXPECT_EQ(PageReloadFlags[1].load(), 1) << "drawing a row marks the page for reload";
-    EXPECT_EQ(PageReloadFlags[2].load(), 1);
+    PageReloadFlags[kRpe2WirePage] = 0;
+    PageReloadFlags[kRpe4WirePage] = 0;
+    four_->BuildAutoResultTexts(*Step(kRpe4WirePage), row4);
+    two_->BuildAutoResultTexts(*Step(kRpe2WirePage), row2);
+    EXPECT_EQ(PageReloadFlags[kRpe2WirePage].load(), 1) << "drawing a row marks the page for reload";
+    EXPECT_EQ(PageReloadFlags[kRpe4WirePage].load(), 1);
     const auto params4 = four_->FindName<platform::ui::TextBlock>(u"RpeParams")->Text();
     const auto params2 = two_->FindName<platform::ui::TextBlock>(u"RpeParams")->Text();
     const std::u16string mode4 = Tab(Button(*four_, u"RPEMode")), limit4 = Tab(Button(*four_, u"RPELimit"));
@@ -499,12 +501,12 @@ TEST_F(RpeAutoStepsTest, StepRowResultFollowsTheVerdictAndIsBlankWhileEditing) {
   row.resultText = u"0.512 \u03A9";
   row.state = 0;
   AutoRunMode = true;
-  four_->BuildAutoResultTexts(*Step(2), row);
+  four_->BuildAutoResultTexts(*Step(kRpe4WirePage), row);
   EXPECT_EQ(row.resultRuns[0]->Text(), u"0.512 \u03A9");
   EXPECT_TRUE(row.icons[2]->IsVisible()) << "a failed step shows its notOk image";
   AutoRunMode = false;
   AutoEditMode = true;
-  four_->BuildAutoResultTexts(*Step(2), row);
+  four_->BuildAutoResultTexts(*Step(kRpe4WirePage), row);
   EXPECT_EQ(row.resultRuns[0]->Text(), u"");
   for (const auto& icon : row.icons) EXPECT_FALSE(icon->IsVisible());
   EXPECT_FALSE(Visible(*four_, u"AUTOComplete")) << "a row leaves COMPLETE alone";
@@ -519,12 +521,12 @@ TEST_F(RpeAutoStepsTest, EnterCompletesALongTimedStepThroughThePageRow) {
   four_->BeginAutoStepCreation();
   four_->SetMeasureMode(1);
   four_->TimerEditor()->SetPresetValue(1, 301);
-  CurrentPageId = 2;
+  CurrentPageId = kRpe4WirePage;
   DispatchKeyboardKey(90, false);
   EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
   EXPECT_FALSE(MessageShown.load());
-  ASSERT_EQ(GetShellPage(2), four_);
-  const std::optional<AutoStepParams> params = GetShellPage(2)->CurrentStepParams();
+  ASSERT_EQ(GetShellPage(kRpe4WirePage), four_);
+  const std::optional<AutoStepParams> params = GetShellPage(kRpe4WirePage)->CurrentStepParams();
   ASSERT_TRUE(params && params->Find<Rpe4WireStepParams>() != nullptr);
   EXPECT_EQ(params->Get<Rpe4WireStepParams>().testTime, 301);
 }

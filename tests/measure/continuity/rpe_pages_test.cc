@@ -28,6 +28,8 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/continuity/rpe4wire_function.h"
 
 namespace continuity {
 namespace {
@@ -48,8 +50,8 @@ class RpePagesTest : public testing_support::TempRootTest {
   void TearDown() override {
     instrument::ResetRunControl();
     sqlErrors_.Verify();
-    SetPageControlState(1, {});
-    SetPageControlState(2, {});
+    SetPageControlState(kRpe2WirePage, {});
+    SetPageControlState(kRpe4WirePage, {});
     four_.reset();
     two_.reset();
     testing_support::StopPageProgram(&app_);
@@ -63,10 +65,10 @@ class RpePagesTest : public testing_support::TempRootTest {
   testing_support::SqlErrorWatch sqlErrors_;
 
   void LoadFourWire() {
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe4WireUI", 2, &four_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe4WireUI", kRpe4WirePage, &four_));
   }
   void LoadTwoWire() {
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe2WireUI", 1, &two_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"Rpe2WireUI", kRpe2WirePage, &two_));
   }
 
   // A user's click: a radio button is checked first.
@@ -231,10 +233,10 @@ TEST_F(RpePagesTest, AReloadFlagRereadsTheStoredSettingsOnShowing) {
   LoadFourWire();
   four_->SetMeasureMode(1);  // an auto-test step left the page timed
   Store(6, 0);
-  PageReloadFlags[2] = 1;
-  ShowPage(2);
+  PageReloadFlags[kRpe4WirePage] = 1;
+  ShowPage(kRpe4WirePage);
   EXPECT_EQ(four_->GetMeasureMode(), 0);
-  EXPECT_EQ(PageReloadFlags[2].load(), 0);
+  EXPECT_EQ(PageReloadFlags[kRpe4WirePage].load(), 0);
   EXPECT_TRUE(four_->TabsReenable.load());
 }
 

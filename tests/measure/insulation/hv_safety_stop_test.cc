@@ -29,6 +29,8 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
 
 namespace insulation {
 namespace {
@@ -60,12 +62,12 @@ class HvSafetyStopTest : public testing_support::TempRootTest, public testing::W
     std::string error;
     ASSERT_TRUE(board_.Start("COM1", &error)) << error;
     OpenBoardLink();
-    for (auto [id, name] : {std::pair{4, u"HVFlashUI"}, {39, u"SelectProbeMode"}, {52, u"WarningMessage"}}) {
+    for (auto [id, name] : {std::pair{kHvPage, u"HVFlashUI"}, {kSelectProbeModePage, u"SelectProbeMode"}, {kWarningMessagePage, u"WarningMessage"}}) {
       Ref<UserControl> page;
       ASSERT_EQ(CreateControl(name, &page), platform::S_OK) << platform::ui::LastLoadError();
       SetPage(id, page);
     }
-    hv_ = std::dynamic_pointer_cast<HVFlashUI>(GetPage(4));
+    hv_ = std::dynamic_pointer_cast<HVFlashUI>(GetPage(kHvPage));
     ASSERT_TRUE(hv_);
     // The device's idle inputs: keys up, safety input closed, no link.
     for (std::uint32_t pin : {24u, 26u, 28u, 52u, 116u, 117u, 119u, 170u}) platform::SetPinLevel(pin, 1);
@@ -126,16 +128,16 @@ TEST_P(HvSafetyStopTest, StopsOnlyWhenEveryConditionHolds) {
   const SafetyCase& c = GetParam();
   // The run starts with SAFETY on (the page's own start differs without it);
   // the case's setting is in force before the input opens.
-  ASSERT_TRUE(StorePageSetting(39, 48, 1));
+  ASSERT_TRUE(StorePageSetting(kSelectProbeModePage, 48, 1));
   hv_->FindName<SetLimit>(u"HVUtest")->SetValue(c.volts);
-  const int page = c.onHvPage ? 4 : 3;
-  CurrentPageId = 4;
-  SetCurrentPage(4);
+  const PageId page = c.onHvPage ? kHvPage : kRisoPage;
+  CurrentPageId = kHvPage;
+  SetCurrentPage(kHvPage);
   instrument::StartMeasurement();
   ASSERT_TRUE(instrument::Run().MeasurementRunning.load()) << "the HV test did not start";
   // The run is the HV page's; the shown page is what the poll looks at.
   CurrentPageId = page;
-  ASSERT_TRUE(StorePageSetting(39, 48, c.safety));
+  ASSERT_TRUE(StorePageSetting(kSelectProbeModePage, 48, c.safety));
   ASSERT_NO_FATAL_FAILURE(WaitForTwoPasses());
 
   platform::SetPinLevel(ceddk_pin::kSafetyInput, c.input152);

@@ -26,6 +26,8 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
 
 namespace insulation {
 namespace {
@@ -40,22 +42,22 @@ class InsulationAutoStepsTest : public testing_support::TempRootTest {
     ASSERT_NO_FATAL_FAILURE(testing_support::StartPageProgram(
         temp_, {{382, "ADD STEP"}, {337, "COMPLETE"}, {339, "EDIT STEP"}, {359, "AUTO RUN"}}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RisoUI", 3, &riso_));
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"HVFlashUI", 4, &hv_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RisoUI", kRisoPage, &riso_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"HVFlashUI", kHvPage, &hv_));
   }
 
   void TearDown() override {
     instrument::ResetRunControl();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(3, {});
-    SetPageControlState(4, {});
+    SetPageControlState(kRisoPage, {});
+    SetPageControlState(kHvPage, {});
     riso_.reset();
     hv_.reset();
     testing_support::StopPageProgram(&app_);
     AutoEditMode = false;
     AutoRunMode = false;
-    CurrentPageId = 0;
+    CurrentPageId = kBootScreenPage;
   }
 
   template <class Page>
@@ -79,7 +81,7 @@ class InsulationAutoStepsTest : public testing_support::TempRootTest {
     for (auto& icon : row.icons) icon = std::make_shared<platform::ui::Image>();
     return row;
   }
-  static std::shared_ptr<AutoStep> Step(int type) { return std::make_shared<AutoStep>(5, type, 2); }
+  static std::shared_ptr<AutoStep> Step(PageId type) { return std::make_shared<AutoStep>(5, type, 2); }
   static int Stored(int id) { return GetIntSetting(id)->GetValue(); }
 
   testing_support::SqlErrorWatch sqlErrors_;
@@ -91,8 +93,8 @@ class InsulationAutoStepsTest : public testing_support::TempRootTest {
 
 TEST_F(InsulationAutoStepsTest, CreatingAStepMarksThePageForReloadAndTurnsBurnIntoManual) {
   AutoEditMode = true;
-  PageReloadFlags[3] = 0;
-  PageReloadFlags[4] = 0;
+  PageReloadFlags[kRisoPage] = 0;
+  PageReloadFlags[kHvPage] = 0;
   hv_->SetMode(kHvBurn);
   riso_->BeginAutoStepCreation();
   hv_->BeginAutoStepCreation();
@@ -100,8 +102,8 @@ TEST_F(InsulationAutoStepsTest, CreatingAStepMarksThePageForReloadAndTurnsBurnIn
   EXPECT_EQ(Button(*hv_, u"AUTOComplete")->Content(), u"ADD STEP");
   EXPECT_TRUE(Visible(*riso_, u"MeasurementAUTOLabel"));
   EXPECT_TRUE(Visible(*hv_, u"AUTOComplete"));
-  EXPECT_EQ(PageReloadFlags[3].load(), 1);
-  EXPECT_EQ(PageReloadFlags[4].load(), 1);
+  EXPECT_EQ(PageReloadFlags[kRisoPage].load(), 1);
+  EXPECT_EQ(PageReloadFlags[kHvPage].load(), 1);
   EXPECT_TRUE(riso_->NewStep.load());
   EXPECT_TRUE(hv_->NewStep.load());
   EXPECT_EQ(hv_->GetMode(), kHvManual) << "BURN is no step";
@@ -116,7 +118,7 @@ TEST_F(InsulationAutoStepsTest, RisoStepLoadsForARunAndIsRewrittenAfterEditing) 
   steps.stored = {kRisoTimed, 75, 1, 3, 20.0f, 2};
   SetAutoStepHooks(steps.Hooks());
   AutoRunMode = true;
-  riso_->LoadAutoStep(Step(3), false);
+  riso_->LoadAutoStep(Step(kRisoPage), false);
   EXPECT_EQ(Label(*riso_), u"AUTO RUN");
   EXPECT_FALSE(Visible(*riso_, u"AUTOComplete"));
   EXPECT_FALSE(Button(*riso_, u"Mode")->IsEnabled());
@@ -136,12 +138,12 @@ TEST_F(InsulationAutoStepsTest, RisoStepLoadsForARunAndIsRewrittenAfterEditing) 
 
   AutoRunMode = false;
   AutoEditMode = true;
-  riso_->LoadAutoStep(Step(3), true);
+  riso_->LoadAutoStep(Step(kRisoPage), true);
   EXPECT_EQ(Label(*riso_), u"EDIT STEP");
   EXPECT_TRUE(Visible(*riso_, u"AUTOComplete"));
   EXPECT_TRUE(Button(*riso_, u"Mode")->IsEnabled());
   testing_support::Click(Button(*riso_, u"RISO250V"));
-  CurrentPageId = 3;
+  CurrentPageId = kRisoPage;
   testing_support::Click(Button(*riso_, u"AUTOComplete"));
   ASSERT_EQ(steps.written.size(), 1u);
   EXPECT_EQ(steps.written[0].testVoltage, 1);
@@ -152,9 +154,9 @@ TEST_F(InsulationAutoStepsTest, RisoStepLoadsForARunAndIsRewrittenAfterEditing) 
 
   // Outside the AUTO modes COMPLETE refuses and leaves the page.
   AutoEditMode = false;
-  CurrentPageId = 3;
+  CurrentPageId = kRisoPage;
   riso_->CompleteAutoStep();
-  EXPECT_EQ(CurrentPageId.load(), 3);
+  EXPECT_EQ(CurrentPageId.load(), kRisoPage);
 }
 
 TEST_F(InsulationAutoStepsTest, RisoRowSummaryAndRepeatedDrawing) {
@@ -166,11 +168,11 @@ TEST_F(InsulationAutoStepsTest, RisoRowSummaryAndRepeatedDrawing) {
   row.hasResult = true;
   row.resultText = u"> 999 M\u03A9";
   row.state = 1;
-  PageReloadFlags[3] = 0;
-  riso_->BuildAutoResultTexts(*Step(3), row);
-  EXPECT_EQ(PageReloadFlags[3].load(), 1) << "drawing a row marks the page for reload";
+  PageReloadFlags[kRisoPage] = 0;
+  riso_->BuildAutoResultTexts(*Step(kRisoPage), row);
+  EXPECT_EQ(PageReloadFlags[kRisoPage].load(), 1) << "drawing a row marks the page for reload";
   const int ranges = riso_->Box().RangeCount();
-  for (int i = 0; i < 3; ++i) riso_->BuildAutoResultTexts(*Step(3), row);
+  for (int i = 0; i < 3; ++i) riso_->BuildAutoResultTexts(*Step(kRisoPage), row);
   EXPECT_EQ(riso_->Box().RangeCount(), ranges) << "drawing again appends no range";
   EXPECT_EQ(row.parameterRuns[0]->Text(), Pair(Button(*riso_, u"Mode")) + u",U:" +
                                               Button(*riso_, u"Voltage")->Content() + u"," +
@@ -184,7 +186,7 @@ TEST_F(InsulationAutoStepsTest, HvStepLoadsItsPresetsAndItsRowHasTwoPairsInBurn)
   steps.stored = {kHvRamp75, 1500.0f, 1, 5.0f, 2, kHvReal, 40, 1};
   SetAutoStepHooks(steps.Hooks());
   AutoRunMode = true;
-  hv_->LoadAutoStep(Step(4), false);
+  hv_->LoadAutoStep(Step(kHvPage), false);
   EXPECT_EQ(Label(*hv_), u"AUTO RUN");
   EXPECT_FALSE(Button(*hv_, u"Mode")->IsEnabled());
   EXPECT_EQ(hv_->GetMode(), kHvRamp75);
@@ -199,22 +201,22 @@ TEST_F(InsulationAutoStepsTest, HvStepLoadsItsPresetsAndItsRowHasTwoPairsInBurn)
   EXPECT_EQ(p.currentShown, kHvReal);
 
   AutoResultRow row = NewRow();
-  PageReloadFlags[4] = 0;
-  hv_->BuildAutoResultTexts(*Step(4), row);
-  EXPECT_EQ(PageReloadFlags[4].load(), 1);
+  PageReloadFlags[kHvPage] = 0;
+  hv_->BuildAutoResultTexts(*Step(kHvPage), row);
+  EXPECT_EQ(PageReloadFlags[kHvPage].load(), 1);
   const std::u16string twoPairs = Pair(Button(*hv_, u"Mode")) + u",U:" + Button(*hv_, u"UTest")->Content();
   EXPECT_EQ(row.parameterRuns[0]->Text(),
             twoPairs + u"," + Pair(Button(*hv_, u"Limit")) + u"," + Button(*hv_, u"ITChar")->Text() + u":" +
                 hv_->FindName<platform::ui::TextBlock>(u"CharTabContent")->Text());
   steps.stored.mode = kHvBurn;
-  hv_->BuildAutoResultTexts(*Step(4), row);
+  hv_->BuildAutoResultTexts(*Step(kHvPage), row);
   EXPECT_EQ(row.parameterRuns[0]->Text(),
             Pair(Button(*hv_, u"Mode")) + u",U:" + Button(*hv_, u"UTest")->Content());
 
   AutoRunMode = false;
   AutoEditMode = true;
   steps.stored.mode = kHvManual;
-  hv_->LoadAutoStep(Step(4), true);
+  hv_->LoadAutoStep(Step(kHvPage), true);
   hv_->CompleteAutoStep();
   ASSERT_EQ(steps.written.size(), 1u);
   EXPECT_EQ(steps.written[0].mode, kHvManual);

@@ -37,6 +37,9 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
 
 namespace insulation {
 namespace {
@@ -57,8 +60,8 @@ class InsulationPagesTest : public testing_support::TempRootTest {
     xaml_.Restore();
     instrument::ResetRunControl();
     sqlErrors_.Verify();
-    SetPageControlState(3, {});
-    SetPageControlState(4, {});
+    SetPageControlState(kRisoPage, {});
+    SetPageControlState(kHvPage, {});
     riso_.reset();
     hv_.reset();
     testing_support::StopPageProgram(&app_);
@@ -69,10 +72,10 @@ class InsulationPagesTest : public testing_support::TempRootTest {
   testing_support::SqlErrorWatch sqlErrors_;
 
   void LoadRiso() {
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RisoUI", 3, &riso_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RisoUI", kRisoPage, &riso_));
   }
   void LoadHv() {
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"HVFlashUI", 4, &hv_));
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"HVFlashUI", kHvPage, &hv_));
   }
 
   // The program's XAML of a class with the first `from` replaced.
@@ -183,10 +186,10 @@ TEST_F(InsulationPagesTest, RisoLoadsWithTheFactorySettings) {
   EXPECT_EQ(riso_->GetTestVoltageIndex(), 2);
   EXPECT_EQ(TextOf(*riso_, u"Voltage"), "500 V");
   EXPECT_EQ(riso_->GetTimerValue(), 5) << "the time editor's first preset";
-  EXPECT_EQ(Controls().PageSetting(3, 13), 30);
+  EXPECT_EQ(Controls().PageSetting(kRisoPage, 13), 30);
   EXPECT_TRUE(riso_->IsReadyToStart());
   EXPECT_FALSE(Visible(*riso_, u"resulticon"));
-  EXPECT_EQ(Controls().PageSetting(3, 12), 0);
+  EXPECT_EQ(Controls().PageSetting(kRisoPage, 12), 0);
 }
 
 TEST_F(InsulationPagesTest, RisoStoredValuesOutsideTheirRangeChangeNoCaption) {
@@ -711,8 +714,8 @@ bool SafetyInputCheck() { return SafetyInputGood.load(); }
 TEST_F(InsulationPagesTest, HvSafetyInputFaultsShowTheirOwnTexts) {
   ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), testing_support::IdTexts({205, 206, 316})));
   LoadHv();
-  CurrentPageId = 4;
-  SetCurrentPage(4);
+  CurrentPageId = kHvPage;
+  SetCurrentPage(kHvPage);
   SafetyInputGood = false;
   HardKeys::SetSafetyInputCheck(&SafetyInputCheck);
   auto warning = [] {
@@ -769,8 +772,8 @@ TEST_F(InsulationPagesTest, HvAlarmOutlastsTheEndThatFollowsASynthetic701) {
 // closes the pad only.
 TEST_F(InsulationPagesTest, HvStartAsksForThePasswordWhileLockedAndExitClosesThePadOnly) {
   LoadHv();
-  CurrentPageId = 4;
-  SetCurrentPage(4);
+  CurrentPageId = kHvPage;
+  SetCurrentPage(kHvPage);
   HvUnlocked = false;
   StartKeyPressed();
   EXPECT_TRUE(hv_->PasswordPadShown());
@@ -778,7 +781,7 @@ TEST_F(InsulationPagesTest, HvStartAsksForThePasswordWhileLockedAndExitClosesThe
   EXPECT_TRUE(hv_->PasswordPadShown()) << "a second START closed the pad";
   ExitKeyPressed();
   EXPECT_FALSE(hv_->PasswordPadShown());
-  EXPECT_EQ(CurrentPageId.load(), 4) << "EXIT left the page although only the pad was to close";
+  EXPECT_EQ(CurrentPageId.load(), kHvPage) << "EXIT left the page although only the pad was to close";
 }
 
 // The first START offers the probe choice and its release is swallowed; a
@@ -786,8 +789,8 @@ TEST_F(InsulationPagesTest, HvStartAsksForThePasswordWhileLockedAndExitClosesThe
 TEST_F(InsulationPagesTest, HvStartOffersTheProbeChoiceAndItsReleaseIsSwallowed) {
   platform::VirtualClock clock;
   LoadHv();
-  CurrentPageId = 4;
-  SetCurrentPage(4);
+  CurrentPageId = kHvPage;
+  SetCurrentPage(kHvPage);
   HvUnlocked = true;
   StartKeyPressed();
   EXPECT_TRUE(Visible(*hv_, u"correctProbes"));
@@ -814,8 +817,8 @@ TEST_F(InsulationPagesTest, HvStartOffersTheProbeChoiceAndItsReleaseIsSwallowed)
 TEST_F(InsulationPagesTest, HvSecondStartHoldsTheKeysUntilTheProbeAnswer) {
   platform::VirtualClock clock;
   LoadHv();
-  CurrentPageId = 4;
-  SetCurrentPage(4);
+  CurrentPageId = kHvPage;
+  SetCurrentPage(kHvPage);
   HvUnlocked = true;
   SecondStartFlag = true;
   StartKeyPressed();
@@ -929,7 +932,7 @@ TEST_F(InsulationPagesTest, HvLimitPolicyRepeatsEvery100MsOnPage4Only) {
   CurrentPageId = HVFlashUI::kPageId;
   EXPECT_EQ(policy->FixedRepeatIntervalMs(4), 100);
   EXPECT_EQ(policy->FixedRepeatIntervalMs(781125), 100);
-  CurrentPageId = 3;
+  CurrentPageId = kRisoPage;
   EXPECT_EQ(policy->FixedRepeatIntervalMs(4), 0);
   EXPECT_TRUE(policy->WritesValueButton(4)) << "the rule changes nothing else";
   EXPECT_FALSE(policy->FiftyBoundary());

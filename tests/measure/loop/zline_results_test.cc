@@ -231,7 +231,7 @@ class ZlineRecordStoreTest : public StoreTest {
     ASSERT_TRUE(customer_);
   }
   void TearDown() override {
-    SetPageControlState(40, {});
+    SetPageControlState(kContactVoltagePage, {});
     StoreTest::TearDown();
   }
   std::string Blob(const char* column) {
@@ -273,7 +273,7 @@ class ZlineRecordStoreTest : public StoreTest {
 TEST_F(ZlineRecordStoreTest, SavesEveryColumnBothBlobsAndLoadsThemBack) {
   PageControlState contact;
   contact.setting = [](int id) { return id == 53 ? 1 : -1; };
-  SetPageControlState(40, contact);
+  SetPageControlState(kContactVoltagePage, contact);
   const std::uint64_t flushes = FlushFlashDiskCount();
   ZLINEResults record(Full(), customer_);
   record.Save();

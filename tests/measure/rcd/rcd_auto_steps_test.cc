@@ -25,6 +25,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/rcd/rcd_function.h"
 
 namespace rcd {
 namespace {
@@ -40,8 +41,8 @@ class RcdAutoStepsTest : public testing_support::TempRootTest {
         temp_, {{382, "ADD STEP"}, {337, "COMPLETE"}, {339, "EDIT STEP"}, {359, "AUTO RUN"}, {77, "RAMP"}}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
-    SetPageControlState(40, {.setting = [](int id) { return id == 53 ? 0 : -1; }});
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RCDUI", 8, &page_));
+    SetPageControlState(kContactVoltagePage, {.setting = [](int id) { return id == 53 ? 0 : -1; }});
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RCDUI", kRcdPage, &page_));
     SetAutoStepHooks(steps_.Hooks());
     board_.Sent();
   }
@@ -51,13 +52,13 @@ class RcdAutoStepsTest : public testing_support::TempRootTest {
     board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(8, {});
-    SetPageControlState(40, {});
+    SetPageControlState(kRcdPage, {});
+    SetPageControlState(kContactVoltagePage, {});
     page_.reset();
     testing_support::StopPageProgram(&app_);
     AutoEditMode = false;
     AutoRunMode = false;
-    CurrentPageId = 0;
+    CurrentPageId = kBootScreenPage;
   }
 
   bool Visible(std::u16string_view name) {
@@ -75,7 +76,7 @@ class RcdAutoStepsTest : public testing_support::TempRootTest {
     for (auto& icon : row.icons) icon = std::make_shared<platform::ui::Image>();
     return row;
   }
-  static std::shared_ptr<AutoStep> Step() { return std::make_shared<AutoStep>(4, 8, 1); }
+  static std::shared_ptr<AutoStep> Step() { return std::make_shared<AutoStep>(4, kRcdPage, 1); }
 
   testing_support::SqlErrorWatch sqlErrors_;
   platform::VirtualClock clock_;
@@ -87,12 +88,12 @@ class RcdAutoStepsTest : public testing_support::TempRootTest {
 
 TEST_F(RcdAutoStepsTest, CreatingAStepMarksThePageForReloadAndReturnsToTheStepList) {
   AutoEditMode = true;
-  PageReloadFlags[8] = 0;
+  PageReloadFlags[kRcdPage] = 0;
   page_->BeginAutoStepCreation();
   EXPECT_EQ(Button(u"AUTOComplete")->Content(), u"ADD STEP");
   EXPECT_TRUE(Visible(u"AUTOComplete"));
   EXPECT_TRUE(Visible(u"MeasurementAUTOLabel"));
-  EXPECT_EQ(PageReloadFlags[8].load(), 1);
+  EXPECT_EQ(PageReloadFlags[kRcdPage].load(), 1);
   EXPECT_TRUE(page_->StepBeingCreated());
   testing_support::Click(Button(u"AUTOComplete"));
   EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
@@ -145,9 +146,9 @@ TEST_F(RcdAutoStepsTest, CompletingAnEditedStepWritesThePageAndOutsideTheModesRe
   EXPECT_EQ(page_->KeptStep(), nullptr);
 
   AutoEditMode = false;
-  CurrentPageId = 8;
+  CurrentPageId = kRcdPage;
   page_->CompleteAutoStep();
-  EXPECT_EQ(CurrentPageId.load(), 8);
+  EXPECT_EQ(CurrentPageId.load(), kRcdPage);
   EXPECT_EQ(steps_.written.size(), 1u);
 }
 
@@ -163,9 +164,9 @@ TEST_F(RcdAutoStepsTest, StepRowSummaryByTypeAndMode) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " mode " << c.mode);
     steps_.stored = {c.type, 1, c.mode, 0, 0.3f, 0};
     AutoResultRow row = NewRow();
-    PageReloadFlags[8] = 0;
+    PageReloadFlags[kRcdPage] = 0;
     page_->BuildAutoResultTexts(*Step(), row);
-    EXPECT_EQ(PageReloadFlags[8].load(), 1) << "drawing a row marks the page for reload";
+    EXPECT_EQ(PageReloadFlags[kRcdPage].load(), 1) << "drawing a row marks the page for reload";
     std::u16string type = Text(u"TypeTabContent");
     if (c.selective) type += u"S";
     std::u16string mode = Text(u"TabContentBox");

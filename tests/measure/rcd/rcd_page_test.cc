@@ -31,6 +31,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "measure/rcd/rcd_function.h"
 
 namespace rcd {
 namespace {
@@ -50,7 +51,7 @@ class RcdPageTest : public testing_support::TempRootTest {
     instrument::SetBoardLink(&BoardLink());
     Ref<UserControl> overlay;
     ASSERT_EQ(CreateControl(u"WarningMessage", &overlay), platform::S_OK) << platform::ui::LastLoadError();
-    SetPage(52, overlay);
+    SetPage(kWarningMessagePage, overlay);
     SetContactVoltage(0);
   }
 
@@ -58,25 +59,25 @@ class RcdPageTest : public testing_support::TempRootTest {
     instrument::ResetRunControl();
     xaml_.Restore();
     sqlErrors_.Verify();
-    SetPageControlState(8, {});
-    SetPageControlState(40, {});
+    SetPageControlState(kRcdPage, {});
+    SetPageControlState(kContactVoltagePage, {});
     page_.reset();
     testing_support::StopPageProgram(&app_);
     ResetProgramState();
     AutoEditMode = false;
     AutoRunMode = false;
-    CurrentPageId = 0;
-    CurrentFunction = 0;
+    CurrentPageId = kBootScreenPage;
+    CurrentFunction = kBootScreenPage;
   }
 
   static void SetContactVoltage(int choice) {
-    SetPageControlState(40, {.setting = [choice](int id) { return id == 53 ? choice : -1; }});
+    SetPageControlState(kContactVoltagePage, {.setting = [choice](int id) { return id == 53 ? choice : -1; }});
   }
 
   void LoadPage() {
-    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RCDUI", 8, &page_));
-    CurrentPageId = 8;
-    CurrentFunction = 8;
+    ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RCDUI", kRcdPage, &page_));
+    CurrentPageId = kRcdPage;
+    CurrentFunction = kRcdPage;
   }
 
   // The page's layout with the first `from` replaced.
@@ -461,7 +462,7 @@ TEST_F(RcdPageTest, StatusCodesStopShowTheirTextAndKeepTheReadout) {
   ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), testing_support::IdTexts(
                                                                          {209, 212, 214, 216, 217, 225, 300, 303})));
   LoadPage();
-  auto overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(52));
+  auto overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
   ASSERT_TRUE(overlay);
   for (const Case& c : cases) {
     // A code that keeps the value finds the view it ended on.
@@ -486,7 +487,7 @@ TEST_F(RcdPageTest, StrayConversionsInLanguageTextsAreShownAsTheyStand) {
   ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(
       temp_.path(), {{232, "UC %d %n %s %s"}, {219, "%s wait %d %d s"}, {220, "%n"}, {210, "%s"}}));
   LoadPage();
-  auto overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(52));
+  auto overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
   SetContactVoltage(1);
   Running();
   page_->OnBoardStatus(Message(">10K207::"));
@@ -499,7 +500,7 @@ TEST_F(RcdPageTest, SelectiveRecoveryCountdownOnTheVirtualClock) {
   ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), {{219, "WAIT %d"}, {220, "READY IN %d"}}));
   LoadPage();
   platform::VirtualClock clock;
-  auto overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(52));
+  auto overlay = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
   page_->SetType(3);
   page_->SetIdn(1);
   page_->SetMode(kAutoMode);

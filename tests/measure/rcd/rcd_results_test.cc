@@ -339,11 +339,11 @@ class RcdRecordStoreTest : public RecordStoreTest {
     SetContactVoltage(0);
   }
   void TearDown() override {
-    SetPageControlState(40, {});
+    SetPageControlState(kContactVoltagePage, {});
     StoreTest::TearDown();
   }
   static void SetContactVoltage(int choice) {
-    SetPageControlState(40, {.setting = [choice](int id) { return id == 53 ? choice : -1; }});
+    SetPageControlState(kContactVoltagePage, {.setting = [choice](int id) { return id == 53 ? choice : -1; }});
   }
 };
 

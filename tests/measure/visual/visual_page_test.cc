@@ -250,19 +250,19 @@ TEST_F(VisualPageTest, ExitByStateAndMode) {
     const char* what;
     std::function<void()> prepare;
     bool handled;
-    int pageAfter;
+    PageId pageAfter;
     bool measurementTab;
     bool resultSavedAfter;
   };
   const Case cases[] = {
-      {"panel open", [&] { Click(u"SelectPartTab"); }, true, 50, true, true},
+      {"panel open", [&] { Click(u"SelectPartTab"); }, true, kVisualInspectionPage, true, true},
       {"outside the AUTO modes, another tab selected", [&] { Find<platform::ui::RadioButton>(u"PassTab")->SetIsChecked(true); },
-       false, 50, true, true},
-      {"outside the AUTO modes, the Measurement tab selected", [] {}, false, 50, true, false},
-      {"auto-test run", [&] { AutoRunMode = true; }, true, 49, true, true},
-      {"auto-test edit of a stored step", [&] { AutoEditMode = true; page_->LoadAutoStep(std::make_shared<AutoStep>(3, 50, 1), true); },
-       true, 49, true, true},
-      {"auto-test edit of a new step", [&] { AutoEditMode = true; page_->BeginAutoStepCreation(); }, true, 45, true, true},
+       false, kVisualInspectionPage, true, true},
+      {"outside the AUTO modes, the Measurement tab selected", [] {}, false, kVisualInspectionPage, true, false},
+      {"auto-test run", [&] { AutoRunMode = true; }, true, kAutoMenuPage, true, true},
+      {"auto-test edit of a stored step", [&] { AutoEditMode = true; page_->LoadAutoStep(std::make_shared<AutoStep>(3, kVisualInspectionPage, 1), true); },
+       true, kAutoMenuPage, true, true},
+      {"auto-test edit of a new step", [&] { AutoEditMode = true; page_->BeginAutoStepCreation(); }, true, kAutoSelectStepPage, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,7 +307,7 @@ TEST_F(VisualPageTest, CreatingAStepAndTheNextNormalShowResetsTheName) {
   ShowPage(kVisualInspectionPage);
   EXPECT_EQ(Text(u"CheckPartTextBox2"), u"VALVE");
   AutoEditMode = false;
-  ShowPage(0);
+  ShowPage(kBootScreenPage);
   ShowPage(kVisualInspectionPage);
   EXPECT_EQ(Text(u"CheckPartTextBox2"), u"T325");
   EXPECT_EQ(PageReloadFlags[kVisualInspectionPage].load(), 0);
@@ -321,7 +321,7 @@ TEST_F(VisualPageTest, LoadedStepShowsItsNameAndEditingStoresTheNewOne) {
 
   // In a run: label text 359, COMPLETE collapsed, the verdict choice -1.
   AutoRunMode = true;
-  page_->LoadAutoStep(std::make_shared<AutoStep>(8, 50, 2), false);
+  page_->LoadAutoStep(std::make_shared<AutoStep>(8, kVisualInspectionPage, 2), false);
   EXPECT_EQ(Text(u"CheckPartTextBox2"), u"GUARD'S RAIL");
   EXPECT_EQ(page_->VerdictChoice(), -1);
   EXPECT_EQ(Text(u"MeasurementAUTOLabel"), u"T359");
@@ -334,7 +334,7 @@ TEST_F(VisualPageTest, LoadedStepShowsItsNameAndEditingStoresTheNewOne) {
   // and shows the AUTO menu after its step list was reloaded.
   AutoRunMode = false;
   AutoEditMode = true;
-  page_->LoadAutoStep(std::make_shared<AutoStep>(8, 50, 2), true);
+  page_->LoadAutoStep(std::make_shared<AutoStep>(8, kVisualInspectionPage, 2), true);
   EXPECT_EQ(Text(u"MeasurementAUTOLabel"), u"T339");
   EXPECT_EQ(Find<platform::ui::Button>(u"AUTOComplete")->Content(), u"T337");
   EXPECT_TRUE(Visible(u"AUTOComplete"));
@@ -357,7 +357,7 @@ TEST_F(VisualPageTest, LoadedStepShowsItsNameAndEditingStoresTheNewOne) {
 // releases the page; the guard stays set until that release.
 TEST_F(VisualPageTest, InARunTheStepAdvanceReleasesTheGuard) {
   AutoRunMode = true;
-  page_->LoadAutoStep(std::make_shared<AutoStep>(8, 50, 2), false);
+  page_->LoadAutoStep(std::make_shared<AutoStep>(8, kVisualInspectionPage, 2), false);
   std::atomic<int> saves{0};
   SetPage(kAutoMenuPage, std::make_shared<StepSaveCounter>(saves));
 
@@ -376,7 +376,7 @@ TEST_F(VisualPageTest, StepResultInARunIsStoredLinkedToTheRun) {
     return true;
   });
   AutoRunMode = true;
-  page_->LoadAutoStep(std::make_shared<AutoStep>(27, 50, 3), false);
+  page_->LoadAutoStep(std::make_shared<AutoStep>(27, kVisualInspectionPage, 3), false);
   std::atomic<int> saves{0};
   SetPage(kAutoMenuPage, std::make_shared<StepSaveCounter>(saves));
   Click(u"PassTab");
@@ -405,7 +405,7 @@ TEST_F(VisualPageTest, StepRowShowsTheCaptionAndTheStepsName) {
   row.hasResult = true;
   row.resultText = u"T283";
   row.state = 0;
-  page_->BuildAutoResultTexts(AutoStep(4, 50, 2), row);
+  page_->BuildAutoResultTexts(AutoStep(4, kVisualInspectionPage, 2), row);
   EXPECT_EQ(row.parameterRuns[0]->Text(), u"T400: HOSE");
   for (std::size_t i = 1; i < row.parameterRuns.size(); ++i) EXPECT_EQ(row.parameterRuns[i]->Text(), u"");
   EXPECT_EQ(row.resultRuns[0]->Text(), u"T283");
@@ -413,7 +413,7 @@ TEST_F(VisualPageTest, StepRowShowsTheCaptionAndTheStepsName) {
   EXPECT_EQ(Text(u"CheckPartTextBox2"), u"T325") << "drawing a row leaves the page's own name";
 
   AutoEditMode = true;
-  page_->BuildAutoResultTexts(AutoStep(4, 50, 2), row);
+  page_->BuildAutoResultTexts(AutoStep(4, kVisualInspectionPage, 2), row);
   EXPECT_EQ(row.resultRuns[0]->Text(), u"") << "no result while a test is built";
 }
 
