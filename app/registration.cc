@@ -68,6 +68,7 @@
 #include "settings/tester_info.h"
 #include "settings/voltage_pages.h"
 #include "platform/core/debug.h"
+#include "xaml/xaml_table.h"
 
 namespace {
 
@@ -150,6 +151,23 @@ constexpr std::array<ControlInfo, 75> kControlCatalogue{{
     {u"Printer", 140, kPrinterPage},
     {u"OKMeassage", 137, kOkMessagePage},
 }};
+
+// The build files each class's layout under the resource id of the XAML
+// table; a catalogue entry that drifted from it would load another class's
+// layout, or none.
+constexpr bool FiledUnderItsId(const ControlInfo& info) {
+  for (const XamlTableRow& row : kXamlTable) {
+    if (row.id == info.xamlId) return row.className == info.name;
+  }
+  return false;
+}
+constexpr bool CatalogueMatchesXamlTable() {
+  for (const ControlInfo& info : kControlCatalogue) {
+    if (!FiledUnderItsId(info)) return false;
+  }
+  return true;
+}
+static_assert(CatalogueMatchesXamlTable(), "a catalogued class's resource id is not the XAML table's");
 
 // The classes built into the program, in the catalogue's order. A class
 // joins with one row at its place.
