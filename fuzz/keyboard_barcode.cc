@@ -101,7 +101,7 @@ std::vector<Ref<KeyPage>> StartPages() {
     Ref<UserControl> c;
     if (platform::Failed(app->CreateUserControl(kPageId, &c))) __builtin_trap();
     auto page = std::dynamic_pointer_cast<KeyPage>(c);
-    SetPage(id, page);
+    SetPage(PageAtSlot(id), page);
     pages.push_back(page);
   }
   return pages;
@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<Ref<KeyPage>> pages = StartPages();
   platform::VirtualClock& clock = fuzz::UseVirtualClock();
   fuzz::Input in(data, size);
-  const int page = in.Byte();
+  // Any byte: ids outside the page table must be as harmless as a page's.
+  const PageId page = PageAtSlot(in.Byte());
   const std::uint8_t flags = in.Byte();
   platform::SetCeddkHardware(flags & 1);
   LanguageIndex = (flags & 2) ? 2 : 0;
