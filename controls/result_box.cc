@@ -113,23 +113,26 @@ void ResultBox::MarkCodeShown(int code) {
 }
 
 void ShowPhaseSequence(ResultBox& box, int code, int expected) {
+  // The value is marked shown last: whoever finds it shown (a SAVE on
+  // another thread) finds the sequence and its verdict with it.
+  if (box.Mode() == kPhaseSequenceMode) {
+    if (code == 1) {
+      box.SetText(u"1.2.3");
+      box.SetOutcomeFlag(1);
+    } else if (code == 0) {
+      box.SetText(u"2.1.3");
+      box.SetOutcomeFlag(0);
+    } else if (code == 2) {
+      box.SetText(u"1.1.X");
+      box.ShowFail();
+    }
+    if (code == expected) {
+      box.ShowPass();
+    } else {
+      box.ShowFail();
+    }
+  }
   box.MarkCodeShown(code);
-  if (box.Mode() != kPhaseSequenceMode) return;
-  if (code == 1) {
-    box.SetText(u"1.2.3");
-    box.SetOutcomeFlag(1);
-  } else if (code == 0) {
-    box.SetText(u"2.1.3");
-    box.SetOutcomeFlag(0);
-  } else if (code == 2) {
-    box.SetText(u"1.1.X");
-    box.ShowFail();
-  }
-  if (code == expected) {
-    box.ShowPass();
-  } else {
-    box.ShowFail();
-  }
 }
 
 std::size_t ResultBox::Lookup(float x) const { return LookupRange(ranges_, x); }

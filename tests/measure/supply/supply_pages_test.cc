@@ -151,7 +151,9 @@ TEST_F(SupplyPagesTest, PhasePageArmsShowsVoltagesAndJudgesTheSequence) {
       SCOPED_TRACE(c.answer);
       instrument::StartMeasurement();
       EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S300::249"}));
-      Board(c.answer, [&] { return page->Box().HasValue(); }, "the verdict never reached the result box");
+      // The run ends once its verdict and voltages are all shown.
+      Board(c.answer, [&] { return page->Box().HasValue() && !instrument::Run().MeasurementRunning.load(); },
+            "the verdict never reached the result box");
       EXPECT_EQ(BoxText(page->Box()), c.text) << "reference " << reference;
       EXPECT_EQ(page->Box().GetOutcome(), c.outcome) << "reference " << reference;
       ResetMeasurementResult(page->Box());
@@ -186,7 +188,8 @@ TEST_F(SupplyPagesTest, PhaseVoltagesOfARunAreShownOnlyWithTheVerdict) {
   for (const char16_t* field : {u"UL12Result", u"UL23Result", u"UL31Result"}) {
     EXPECT_EQ(Text(*page, field), u"") << platform::WideToUtf8(field) << " showed a voltage during the run";
   }
-  Board(">10R305::", [&] { return page->Box().HasValue(); }, "the verdict never reached the result box");
+  Board(">10R305::", [&] { return page->Box().HasValue() && !instrument::Run().MeasurementRunning.load(); },
+        "the verdict never reached the result box");
   EXPECT_EQ(Text(*page, u"UL12Result"), u"398");
   EXPECT_EQ(Text(*page, u"UL23Result"), u"401");
   EXPECT_EQ(Text(*page, u"UL31Result"), u"402");
