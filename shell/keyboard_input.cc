@@ -81,7 +81,6 @@ std::size_t gBarcodeIndex = 0;
 
 bool IsSelectPage(PageId page) { return page >= kSelectCustomerPage && page <= kSelectDepartmentPage; }
 
-
 void CollectBarcodeKey(int code) {
   if (code == kScanLeftShift || code == kScanRightShift) {
     ShiftDown = true;
@@ -279,7 +278,8 @@ void OnBarcodeText(std::u16string_view text) {
                                                          u"barcode dobil podatke --.... "};
   // The name is stored as scanned; its control bytes would end the log line
   // or act on a terminal showing it, so the log writes them out.
-  platform::DebugOut(std::u16string(kDebugPrefix[PageSlot(page) - PageSlot(kSelectCustomerPage)]) + platform::EscapeControls(name) + u"\r");
+  platform::DebugOut(std::u16string(kDebugPrefix[PageSlot(page) - PageSlot(kSelectCustomerPage)]) +
+                     platform::EscapeControls(name) + u"\r");
 
   // The scanned name replaces whatever was typed.
   auto box = p->FindName<platform::ui::TextBox>(u"TNameTextBox");

@@ -1,12 +1,12 @@
 // The choice of the first page at start-up: the last function, the auto-test
 // menu with and without stored tests, and a protective-earth fault that the
 // board reported before the choice.
+#include "measure/continuity/rpe2wire_function.h"
+#include "measure/visual/visual_function.h"
+#include "platform/core/clock.h"
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
-#include "platform/core/clock.h"
 #include "tests/shell/shell_fixture.h"
-#include "measure/visual/visual_function.h"
-#include "measure/continuity/rpe2wire_function.h"
 
 namespace shell_test {
 namespace {
@@ -71,7 +71,9 @@ TEST_F(StartPageTest, FaultReportedBeforeTheChoiceShowsTheBootScreen) {
 // the page's on-show hook stands in for it here.
 TEST_F(StartPageTest, FaultReportedWhileTheFirstPageIsShownStillGivesTheBootScreen) {
   UpdateIntSettingAlways(Setting(33, 50));
-  std::dynamic_pointer_cast<ShellTestPage>(GetPage(kVisualInspectionPage))->onShow = [] { instrument::Run().BoardStatusError = true; };
+  std::dynamic_pointer_cast<ShellTestPage>(GetPage(kVisualInspectionPage))->onShow = [] {
+    instrument::Run().BoardStatusError = true;
+  };
   ShowStartPage();
   EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
   EXPECT_TRUE(GetPage(kBootScreenPage)->IsVisible());

@@ -107,7 +107,9 @@ class RecordingHost : public ControlsHost {
 // controls' host.
 class LeakagePagePolicy : public SetLimitPolicy {
  public:
-  bool FiftyBoundary() override { return Controls().CurrentPageId() == kLeakagePage && Controls().PageMode(kLeakagePage) == 16; }
+  bool FiftyBoundary() override {
+    return Controls().CurrentPageId() == kLeakagePage && Controls().PageMode(kLeakagePage) == 16;
+  }
 };
 
 class LimitsTest : public testing_support::TempRootTest {

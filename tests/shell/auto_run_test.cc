@@ -1,10 +1,11 @@
 // AUTO-run stepping: the AUTO pages' openers with their refusals, and the
 // hand-back after each measurement of a run.
 #include "shell/auto_run.h"
-#include "store/program_state.h"
-#include "tests/shell/nav_fixture.h"
+
 #include "measure/continuity/rpe2wire_function.h"
 #include "measure/visual/visual_function.h"
+#include "store/program_state.h"
+#include "tests/shell/nav_fixture.h"
 
 namespace nav_test {
 namespace {
@@ -13,7 +14,8 @@ class AutoRunTest : public NavTest {
  protected:
   void SetUp() override {
     NavTest::SetUp();
-    for (PageId id : {kRpe2WirePage, kSaveCustomerMenuPage, kAutoCreateNamePage, kAutoSelectStepPage, kProgramListPage, kAutoMenuPage, kVisualInspectionPage}) {
+    for (PageId id : {kRpe2WirePage, kSaveCustomerMenuPage, kAutoCreateNamePage, kAutoSelectStepPage, kProgramListPage,
+                      kAutoMenuPage, kVisualInspectionPage}) {
       AddPage(id);
       RecordRules(id);
     }

@@ -1,9 +1,9 @@
 #include "shell/boot_screen.h"
 
+#include "measure/insulation/riso_function.h"
+#include "measure/supply/leak_function.h"
 #include "shell/measurement_functions.h"
 #include "tests/shell/overlays_fixture.h"
-#include "measure/supply/leak_function.h"
-#include "measure/insulation/riso_function.h"
 
 namespace overlays_test {
 namespace {
@@ -140,7 +140,8 @@ TEST_F(BootScreenTest, ARegisteredFunctionsButtonOrCaptionMissingFromTheLayoutFa
   for (const Case& c : {Case{{.button = u"ButtonRisoGone"}, "ButtonRisoGone"},
                         Case{{.button = u"ButtonRiso", .label = u"BOOTRISOGONE"}, "BOOTRISOGONE"}}) {
     SCOPED_TRACE(c.named);
-    RegisterMeasurementFunction({.pageId = kRisoPage, .pageClass = u"RisoUI", .pageTexts = {}, .menuButtons = {c.button}});
+    RegisterMeasurementFunction(
+        {.pageId = kRisoPage, .pageClass = u"RisoUI", .pageTexts = {}, .menuButtons = {c.button}});
     platform::HResult hr = platform::S_OK;
     EXPECT_EQ(Create<BootScreen>(u"BootScreen", 106, &hr), nullptr);
     EXPECT_EQ(hr, platform::E_FAIL);

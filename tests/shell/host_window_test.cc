@@ -2,22 +2,23 @@
 // entries, as the platform's watcher reports them), the disk slots, the
 // printer link, the loop adapter's port, the click zones and what the
 // procedure reports handled.
+#include "shell/host_window.h"
+
 #include <pty.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "app/app.h"
-#include "shell/host_window.h"
+#include "measure/power/power_function.h"
+#include "measure/rcd/rcd_function.h"
+#include "platform/core/hardware.h"
 #include "shell/page_switch.h"
 #include "shell/shell_state.h"
 #include "shell/usb_disks.h"
 #include "shell/window_timers.h"
 #include "store/database.h"
 #include "tests/shell/nav_fixture.h"
-#include "platform/core/hardware.h"
-#include "measure/power/power_function.h"
-#include "measure/rcd/rcd_function.h"
 
 namespace nav_test {
 namespace {
@@ -199,9 +200,11 @@ TEST_F(HostWindowTest, ClickZonesHaveExactBounds) {
     bool click;
   };
   const Case cases[] = {
-      {kSelectCustomerPage, 404, 36, true},  {kSelectCustomerPage, 403, 36, false}, {kSelectCustomerPage, 474, 204, true}, {kSelectCustomerPage, 475, 100, false},
-      {kSelectCustomerPage, 404, 35, false}, {kSelectCustomerPage, 404, 205, false}, {kRecallMenuPage, 474, 265, true}, {kRecallMenuPage, 474, 266, false},
-      {kRecallMenuPage, 404, 88, true},  {kRecallMenuPage, 404, 87, false},
+      {kSelectCustomerPage, 404, 36, true},  {kSelectCustomerPage, 403, 36, false},
+      {kSelectCustomerPage, 474, 204, true}, {kSelectCustomerPage, 475, 100, false},
+      {kSelectCustomerPage, 404, 35, false}, {kSelectCustomerPage, 404, 205, false},
+      {kRecallMenuPage, 474, 265, true},     {kRecallMenuPage, 474, 266, false},
+      {kRecallMenuPage, 404, 88, true},      {kRecallMenuPage, 404, 87, false},
   };
   for (const Case& c : cases) {
     ShowPage(c.page);

@@ -13,9 +13,9 @@
 #include "app/registration.h"
 #include "autotest/select_step.h"
 #include "instrument/function_rows.h"
+#include "measure/insulation/riso_function.h"
 #include "platform/core/text.h"
 #include "store/auto_test_save.h"
-#include "measure/insulation/riso_function.h"
 
 namespace {
 
@@ -95,13 +95,15 @@ TEST_F(MeasurementFunctionsTest, TheProgramsFunctionsSitInTheLanguageWalk) {
 TEST_F(MeasurementFunctionsTest, EveryFunctionsPageIdIsItsInstrumentRowAndItsCataloguePage) {
   for (const MeasurementFunction& f : MeasurementFunctions()) {
     SCOPED_TRACE(platform::WideToUtf8(f.pageClass));
-    EXPECT_EQ(instrument::FunctionRowFor(PageSlot(f.pageId)).function, PageSlot(f.pageId)) << "no instrument row of its page id";
+    EXPECT_EQ(instrument::FunctionRowFor(PageSlot(f.pageId)).function, PageSlot(f.pageId))
+        << "no instrument row of its page id";
     const ControlInfo* info = FindControlInfo(f.pageClass);
     ASSERT_NE(info, nullptr) << "its page class is not in the catalogue";
     EXPECT_EQ(info->pageId, f.pageId);
   }
   for (const instrument::FunctionRow& row : instrument::FunctionRows()) {
-    EXPECT_NE(FindMeasurementFunction(PageAtSlot(row.function)), nullptr) << "the row of " << row.function << " has no function";
+    EXPECT_NE(FindMeasurementFunction(PageAtSlot(row.function)), nullptr)
+        << "the row of " << row.function << " has no function";
   }
 }
 

@@ -1,22 +1,23 @@
 // The page-switch controller: the remembered function, the save page's
 // refusals and save, RECALL, MENU and the function menu with what they stop
 // and reset on the page left behind.
-#include "shell/key_actions.h"
-#include "shell/message_boxes.h"
 #include "shell/page_switch.h"
-#include "shell/shell_state.h"
-#include "shell/usb_disks.h"
+
 #include "instrument/run_control.h"
-#include "store/levels.h"
-#include "store/program_state.h"
-#include "store/settings.h"
-#include "tests/shell/nav_fixture.h"
 #include "measure/continuity/rpe2wire_function.h"
+#include "measure/earth/ra_function.h"
 #include "measure/insulation/hv_function.h"
 #include "measure/insulation/riso_function.h"
 #include "measure/rcd/rcd_function.h"
 #include "measure/supply/ures_function.h"
-#include "measure/earth/ra_function.h"
+#include "shell/key_actions.h"
+#include "shell/message_boxes.h"
+#include "shell/shell_state.h"
+#include "shell/usb_disks.h"
+#include "store/levels.h"
+#include "store/program_state.h"
+#include "store/settings.h"
+#include "tests/shell/nav_fixture.h"
 
 namespace nav_test {
 namespace {
@@ -25,7 +26,9 @@ class PageSwitchTest : public NavTest {
  protected:
   void SetUp() override {
     NavTest::SetUp();
-    for (PageId id : {kBootScreenPage, kRpe2WirePage, kRisoPage, kHvPage, kUresPage, kRcdPage, kRaPage, kSaveCustomerMenuPage, kSelectCustomerPage, kSelectDepartmentPage, kRecallMenuPage, kRecallSelectCustomerPage, kMainMenuPage, kAutoMenuPage}) {
+    for (PageId id : {kBootScreenPage, kRpe2WirePage, kRisoPage, kHvPage, kUresPage, kRcdPage, kRaPage,
+                      kSaveCustomerMenuPage, kSelectCustomerPage, kSelectDepartmentPage, kRecallMenuPage,
+                      kRecallSelectCustomerPage, kMainMenuPage, kAutoMenuPage}) {
       AddPage(id);
       RecordRules(id);
     }

@@ -1,21 +1,21 @@
 // Window timers on the host window: the measurement-page timer 1032, the
 // date-and-time timer 1035 and the keyboard timer 1045, delivered as
 // WM_TIMER through the host window procedure.
-#include "platform/core/clock.h"
-#include "tests/shell/shell_fixture.h"
 #include "measure/continuity/rpe2wire_function.h"
 #include "measure/continuity/rpe4wire_function.h"
-#include "measure/insulation/riso_function.h"
-#include "measure/supply/clamp_function.h"
-#include "measure/visual/visual_function.h"
 #include "measure/earth/ra_function.h"
 #include "measure/insulation/hv_function.h"
+#include "measure/insulation/riso_function.h"
 #include "measure/loop/zline_function.h"
 #include "measure/power/power_function.h"
 #include "measure/rcd/rcd_function.h"
+#include "measure/supply/clamp_function.h"
 #include "measure/supply/leak_function.h"
 #include "measure/supply/phase_function.h"
 #include "measure/supply/ures_function.h"
+#include "measure/visual/visual_function.h"
+#include "platform/core/clock.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace shell_test {
 namespace {
@@ -36,12 +36,14 @@ class WindowTimerTest : public ShellTest {
 TEST_F(WindowTimerTest, PageTimerRunsOnlyOnThePagesThatStartIt) {
   const std::vector<PageId> starting = {kRpe2WirePage, kRpe4WirePage, kRisoPage, kClampPage,
                                         kUresPage,     kLoopPage,     kRaPage,   kPhasePage};
-  for (PageId id : {kRpe2WirePage, kRpe4WirePage, kRisoPage, kHvPage, kPowerPage, kClampPage, kUresPage, kRcdPage, kLoopPage, kRaPage, kLeakagePage, kPhasePage, kVisualInspectionPage}) {
+  for (PageId id : {kRpe2WirePage, kRpe4WirePage, kRisoPage, kHvPage, kPowerPage, kClampPage, kUresPage, kRcdPage,
+                    kLoopPage, kRaPage, kLeakagePage, kPhasePage, kVisualInspectionPage}) {
     AddPage(id, {.startsPageTimerOnShow = std::find(starting.begin(), starting.end(), id) != starting.end()});
   }
   // Page 13 is no function's: its traits do not make the switch start it.
   AddPage(kSaveCustomerMenuPage, {.startsPageTimerOnShow = true});
-  for (PageId id : {kRpe2WirePage, kRpe4WirePage, kRisoPage, kHvPage, kPowerPage, kClampPage, kUresPage, kRcdPage, kLoopPage, kRaPage, kLeakagePage, kPhasePage, kVisualInspectionPage}) {
+  for (PageId id : {kRpe2WirePage, kRpe4WirePage, kRisoPage, kHvPage, kPowerPage, kClampPage, kUresPage, kRcdPage,
+                    kLoopPage, kRaPage, kLeakagePage, kPhasePage, kVisualInspectionPage}) {
     ShowPage(kSaveCustomerMenuPage);
     ASSERT_FALSE(PageTimerRunning()) << "page 13 leaves it stopped";
     ShowPage(id);

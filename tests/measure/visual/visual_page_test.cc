@@ -256,13 +256,23 @@ TEST_F(VisualPageTest, ExitByStateAndMode) {
   };
   const Case cases[] = {
       {"panel open", [&] { Click(u"SelectPartTab"); }, true, kVisualInspectionPage, true, true},
-      {"outside the AUTO modes, another tab selected", [&] { Find<platform::ui::RadioButton>(u"PassTab")->SetIsChecked(true); },
-       false, kVisualInspectionPage, true, true},
+      {"outside the AUTO modes, another tab selected",
+       [&] { Find<platform::ui::RadioButton>(u"PassTab")->SetIsChecked(true); }, false, kVisualInspectionPage, true,
+       true},
       {"outside the AUTO modes, the Measurement tab selected", [] {}, false, kVisualInspectionPage, true, false},
       {"auto-test run", [&] { AutoRunMode = true; }, true, kAutoMenuPage, true, true},
-      {"auto-test edit of a stored step", [&] { AutoEditMode = true; page_->LoadAutoStep(std::make_shared<AutoStep>(3, kVisualInspectionPage, 1), true); },
+      {"auto-test edit of a stored step",
+       [&] {
+         AutoEditMode = true;
+         page_->LoadAutoStep(std::make_shared<AutoStep>(3, kVisualInspectionPage, 1), true);
+       },
        true, kAutoMenuPage, true, true},
-      {"auto-test edit of a new step", [&] { AutoEditMode = true; page_->BeginAutoStepCreation(); }, true, kAutoSelectStepPage, true, true},
+      {"auto-test edit of a new step",
+       [&] {
+         AutoEditMode = true;
+         page_->BeginAutoStepCreation();
+       },
+       true, kAutoSelectStepPage, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
