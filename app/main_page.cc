@@ -77,11 +77,7 @@ namespace {
 constexpr int kCreationOrderSlots[] = {46, 42, 49, 44, 45, 11, 47, 40, 41, 38, 36, 35, 34, 23, 53, 37, 33, 32,
                                        31, 30, 29, 28, 24, 25, 26, 27, 22, 21, 18, 19, 20, 17, 16, 15, 14, 10,
                                        1,  2,  3,  4,  5,  6,  7,  8,  9,  50, 12, 13, 48, 43, 39, 54, 55, 52};
-constexpr auto kCreationOrder = [] {
-  std::array<PageId, std::size(kCreationOrderSlots)> ids{};
-  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = PageAtSlot(kCreationOrderSlots[i]);
-  return ids;
-}();
+constexpr auto kCreationOrder = PagesAtSlots(kCreationOrderSlots);
 
 constexpr int kSafetySettingId = 48;
 constexpr std::uint32_t kTimerResolutionMs = 10;

@@ -19,6 +19,13 @@ inline constexpr int kPageSlots = 61;
 
 constexpr int PageSlot(PageId id) { return static_cast<int>(id); }
 constexpr PageId PageAtSlot(int slot) { return static_cast<PageId>(slot); }
+// A fixed order of pages written as slot numbers, as ids.
+template <std::size_t N>
+constexpr std::array<PageId, N> PagesAtSlots(const int (&slots)[N]) {
+  std::array<PageId, N> ids{};
+  for (std::size_t i = 0; i < N; ++i) ids[i] = PageAtSlot(slots[i]);
+  return ids;
+}
 // No page: a registration that is embedded or host content only, a function
 // not yet chosen.
 inline constexpr PageId kNoPage{-1};

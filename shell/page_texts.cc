@@ -21,11 +21,7 @@ constexpr int kSelectCustomerHeaderText = 266;
 constexpr int kLanguageOrderSlots[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
                                        6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
                                        13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
-constexpr auto kLanguageOrder = [] {
-  std::array<PageId, std::size(kLanguageOrderSlots)> ids{};
-  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = PageAtSlot(kLanguageOrderSlots[i]);
-  return ids;
-}();
+constexpr auto kLanguageOrder = PagesAtSlots(kLanguageOrderSlots);
 
 // The texts of the pages that belong to no measurement function; those of a
 // function come with its registration.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,6 +96,26 @@ inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= deadline) return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Polls pred every 10 ms for as long as the work it waits on moves: false
+// only once progress() has held one value for stallMs. For long transfers
+// whose total time a loaded machine can stretch far beyond any fixed bound.
+inline bool WaitWhileProgressing(const std::function<bool()>& pred, const std::function<std::uint64_t()>& progress,
+                                 int stallMs) {
+  std::uint64_t seen = progress();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stallMs);
+  while (!pred()) {
+    const std::uint64_t now = progress();
+    if (now != seen) {
+      seen = now;
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stallMs);
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      return pred();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;

@@ -42,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::WaitFor;
+using testing_support::WaitWhileProgressing;
 using Lines = std::vector<std::string>;
 
 const std::string kFlasherArgs = "c:\\duzevaz.hex com1 230400 12000";
@@ -368,8 +369,14 @@ TEST_F(UpdateOfferTest, AnAcceptedDiskUpdateInstallsFlashesBothBoardsAndStartsTh
 
   updater_.pid = FirstChild("UpdaterQ57.exe", 10000);
   ASSERT_GT(updater_.pid, 0) << "the Updater was not running once the main program had ended";
-  ASSERT_TRUE(WaitFor([&] { return ChipHolds(duzevaz_); }, 60000)) << "the chip never held the duzevaz image";
-  ASSERT_TRUE(WaitFor([&] { return ChipHolds(variac_); }, 60000)) << "the chip never held the variac image";
+  // A flash takes as long as the machine lets the line run: wait while
+  // bytes still cross it, not for a fixed total. The stall bound covers the
+  // Updater's quiet start (its 12 s of waits and the installs).
+  const auto lineTraffic = [&] { return isp_.BytesFromHost() + isp_.BytesToHost(); };
+  ASSERT_TRUE(WaitWhileProgressing([&] { return ChipHolds(duzevaz_); }, lineTraffic, 60000))
+      << "the chip never held the duzevaz image (the line stood still for 60 s)";
+  ASSERT_TRUE(WaitWhileProgressing([&] { return ChipHolds(variac_); }, lineTraffic, 60000))
+      << "the chip never held the variac image (the line stood still for 60 s)";
   ASSERT_TRUE(WaitFor([&] { return CountersDrawn().size() >= 4; }, 30000))
       << "the counter after the second flasher never showed";
   const std::string gpioLog = temp_.Read("dev/gpio.log").substr(gpioBeforeFlashing);
