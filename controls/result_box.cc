@@ -113,8 +113,10 @@ void ResultBox::MarkCodeShown(int code) {
 }
 
 void ShowPhaseSequence(ResultBox& box, int code, int expected) {
-  // The value is marked shown last: whoever finds it shown (a SAVE on
-  // another thread) finds the sequence and its verdict with it.
+  // One step under the box's lock: the pass or fail look already marks the
+  // box as holding a value, so whoever reads the box on another thread (a
+  // save) must find the text, the verdict and the code together or none.
+  ResultBox::Guard g(box.mutex_);
   if (box.Mode() == kPhaseSequenceMode) {
     if (code == 1) {
       box.SetText(u"1.2.3");

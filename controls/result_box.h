@@ -153,6 +153,8 @@ class ResultBox : public platform::ui::UserControl {
   platform::ui::Ref<platform::ui::Image> BadFrame() const { return bad_.ref(); }
 
  private:
+  // Shows a sequence in several of the box's steps under the box's lock.
+  friend void ShowPhaseSequence(ResultBox& box, int code, int expected);
   using Guard = std::lock_guard<std::recursive_mutex>;
   std::size_t Lookup(float x) const;
   void Count(float v);

@@ -445,7 +445,10 @@ void Rpe2WireUI::OnMeasurementEnded() {
     return;
   }
   // The end of a lead compensation: the value waits for FinishCompensation.
+  // The reading is the leads', not a measurement: nothing may save it, in
+  // the wait or after a value that is not taken.
   lead.AwaitResult();
+  box_->ClearValueFlag();
   instrument::Run().SkipNextTimeout = true;
   timerBox_->SetText(FormatMinutesSeconds(GetTimerValue()));
   if (mode_ == 0) {
@@ -511,6 +514,7 @@ void Rpe2WireUI::FinishCompensation() {
     lead.SetValue(v);
     SetIntSettingValue(onSetting, 1);
     box_->SetValue(0.0f, true);
+    box_->ClearValueFlag();  // the 0 shows the compensated leads; it is no result
     if (statusIcon_) {
       statusIcon_->HideWaitAndDanger();
       statusIcon_->HideVerdictIcons();

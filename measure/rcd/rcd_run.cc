@@ -607,11 +607,13 @@ void RCDUI::OnAutoStepResult(float tripTime, bool tripped) {
   const int step = autoStep_;
   if (step < 0 || step >= kAutoStepCount) return;
   ValueField& row = autoFields_[step];
+  // The stop saves the step of a running auto test at once: everything the
+  // record reads is in place before it.
   auto fail = [this] {
     box_->ShowFail();
     ShowResultText(GetText(kFailText));
-    instrument::StopMeasurement();
     shownResult_ = 0.0f;
+    instrument::StopMeasurement();
   };
   auto noTripRow = [&] {
     ShowRowText(step, GetText(kNoTripText));
@@ -657,8 +659,8 @@ void RCDUI::OnAutoStepResult(float tripTime, bool tripped) {
   } else {
     instrument::StartBoardPolling();
     noTripRow();
-    fail();
     tripOut_ = t;
+    fail();
   }
   box_->SetHasResult();
 }

@@ -15,6 +15,7 @@
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_limits.h"
 #include "measure/continuity/rpe_pages.h"
+#include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
@@ -339,6 +340,33 @@ TEST_F(RpePagesTest, AcceptedLowRangeCompensationAlsoReachesTheLoopPage) {
   EXPECT_EQ(Stored(66), 1);
   EXPECT_FALSE(two_->Box()->HasValue()) << "a compensation cannot be saved";
   EXPECT_FALSE(Compensation().Requested());
+}
+
+// The end of a compensation run shows the leads' own resistance for a second
+// or two before the page takes it; a quick SAVE SAVE stored that reading as
+// an RPE measurement, and a reading the page did not take stayed savable.
+TEST_F(RpePagesTest, TheLeadsReadingOfACompensationRunIsNeverSavable) {
+  struct Case {
+    float ohm;
+    bool taken;
+  };
+  Store(3, 1);
+  platform::VirtualClock clock;
+  for (const Case c : {Case{0.5f, true}, Case{20.0f, false}}) {
+    two_.reset();
+    LoadTwoWire();
+    Compensation().Reset();
+    Compensation().Request();
+    two_->ShowResultValue(c.ohm);
+    ASSERT_TRUE(two_->Box()->HasValue()) << c.ohm << " ohm: the reading is shown while the run goes on";
+    two_->OnMeasurementEnded();
+    EXPECT_TRUE(Compensation().ResultPending()) << c.ohm << " ohm";
+    EXPECT_FALSE(two_->HasResultToSave()) << c.ohm << " ohm: SAVE found the leads' reading while it waited";
+    clock.Advance(2500);  // past the page's completion, 1 or 2 s after the end
+    ASSERT_FALSE(Compensation().ResultPending()) << c.ohm << " ohm: the page never took the reading";
+    EXPECT_FALSE(two_->HasResultToSave()) << c.ohm << " ohm: SAVE found the reading after the page took it";
+    EXPECT_EQ(Compensation().Value() == c.ohm, c.taken) << c.ohm << " ohm";
+  }
 }
 
 TEST_F(RpePagesTest, CompTabStaysDisabledInTheAutoTestModes) {

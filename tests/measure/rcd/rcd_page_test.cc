@@ -607,6 +607,49 @@ TEST_F(RcdPageTest, AutoSequenceFailsAtOnce) {
   }
 }
 
+// In an auto test the stop that ends a failed AUTO sequence saves the step
+// at once: the record must already hold the failure and, after a test that
+// did not trip, the trip-out marker (it was written after the stop, so the
+// step stored the marker of the run before).
+TEST_F(RcdPageTest, AFailedAutoSequenceInAnAutoTestSavesItsStepWithTheFailureInPlace) {
+  // The AUTO menu as the page's stop reaches it: what a step save would read.
+  class StepSaveReader : public ShellPage {
+   public:
+    explicit StepSaveReader(RCDUI& page) : page_(page) {}
+    void SaveStepResult() override { saved.push_back(page_.CollectValues()); }
+    std::vector<RcdValues> saved;
+
+   private:
+    RCDUI& page_;
+  };
+  struct Case {
+    const char* name;
+    std::vector<const char*> lines;
+    float tripOut;
+  };
+  const Case cases[] = {
+      {"no trip at 1 × IΔn", {">10R205:1000:", ">10R205:1000:", ">10R205:1000:"}, 1000.0f},
+      {"a trip outside its window", {">10R205:1000:", ">10R205:1000:", ">10R203:350:"}, 0.0f},
+  };
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), {{222, "FAIL"}}));
+  LoadPage();
+  page_->SetType(1);
+  page_->SetIdn(1);
+  page_->SetMode(kAutoMode);
+  AutoRunMode = true;
+  auto menu = std::make_shared<StepSaveReader>(*page_);
+  SetPage(kAutoMenuPage, menu);
+  for (const Case& c : cases) {
+    menu->saved.clear();
+    instrument::StartMeasurement();
+    for (const char* line : c.lines) OnRcdResult(*page_, Message(line));
+    ASSERT_EQ(menu->saved.size(), 1u) << c.name << ": the stop saves the step once";
+    const RcdValues& v = menu->saved[0];
+    EXPECT_FLOAT_EQ(v.tripOutValue, c.tripOut) << c.name;
+    EXPECT_EQ(v.resultState, 0) << c.name;
+    EXPECT_EQ(v.resultIdText.rfind(u"FAIL", 0), 0u) << c.name << ": the result text is the failure's";
+  }
+}
 
 TEST_F(RcdPageTest, HeaderFollowsTheMeasurementViewAndTheRampSymbolItsMode) {
   LoadPage();

@@ -132,7 +132,13 @@ TEST_F(SupplyPagesTest, PhasePageArmsShowsVoltagesAndJudgesTheSequence) {
   EXPECT_TRUE(Visible(*page, u"ReadyText"));
   // The fields are fed UL12 = 300, UL31 = 302, UL23 = 301, shown on 302.
   ASSERT_TRUE(board_.Sim().Send(instrument::BuildBoardFrame(">10R300:398:") + instrument::BuildBoardFrame(">10R301:250:")));
-  Board(">10R302:470:", [&] { return !Text(*page, u"UL12Result").empty(); }, "R 302 never showed the voltages");
+  // The three fields are written one after another: wait for all of them.
+  Board(">10R302:470:",
+        [&] {
+          return !Text(*page, u"UL12Result").empty() && !Text(*page, u"UL23Result").empty() &&
+                 !Text(*page, u"UL31Result").empty();
+        },
+        "R 302 never showed the voltages");
   EXPECT_EQ(Text(*page, u"UL12Result"), u"398");
   EXPECT_EQ(Text(*page, u"UL23Result"), u"<360");
   EXPECT_EQ(Text(*page, u"UL31Result"), u">460");
