@@ -1,12 +1,17 @@
-// Time to program a 256 KiB image into a simulated LPC1768 whose boot loader
-// runs at a real wire rate, against the wire time of the bytes the protocol
-// must send from the host at that rate (10 bit times a byte).
+// The flasher's own cost: the time to program a 256 KiB image into a
+// simulated LPC1768 whose boot loader runs at a real wire rate, against a
+// bare host doing the same exchanges on the same line.
 //
 // Each run has two sides: the flasher, and then a bare host that replays the
 // flasher's exchanges on a fresh simulator at the same rate (it writes each
 // batch of bytes and waits, with nothing else to do, for as many bytes as
 // the boot loader sent back to it). The bare host is what the line and the
-// simulator allow; what the flasher takes beyond it is its own.
+// simulator allow; what the flasher takes beyond it is its own. The goal is
+// `own` (the flasher's time less its deliberate line waits, over the bare
+// host's): 1.0 or less, the flasher adding nothing of its own. The ratios to
+// the wire time (10 bit times a byte) are printed for information: their
+// floor on a test machine is set by the pseudo-terminal between the two
+// sides, which both sides pay, not by the flasher.
 //
 // Counters:
 //   wire_s       host bytes on the wire
@@ -18,7 +23,7 @@
 //                that the flasher must make)
 //   ratio_net    (run time - 1.2 s) / wire_s
 //   replay_ratio the bare host's time / wire_s
-//   own          (run time - 1.2 s) / the bare host's time
+//   own          (run time - 1.2 s) / the bare host's time: the goal
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
