@@ -40,6 +40,8 @@ enum class Step {
   kRuined,   // the same with the schema itself unreadable
   kFullDisk, // a save while the disk fills up at a seeded moment, SAVE again
              // with room when it was refused, then a kill
+  kSwitch,   // a switch to another function (its page stored as the last
+             // function beside the page shown), then a kill
 };
 
 inline const char* StepName(Step s) {
@@ -49,6 +51,7 @@ inline const char* StepName(Step s) {
     case Step::kRestore: return "restore";
     case Step::kRuined: return "restore of a ruined file";
     case Step::kFullDisk: return "full-disk save";
+    case Step::kSwitch: return "function switch";
   }
   return "?";
 }
@@ -61,6 +64,8 @@ struct Counts {
   int fullTried = 0, fullAcknowledged = 0, fullStored = 0, fullRefused = 0, fullReported = 0, savedAgain = 0;
   // Damaged starts that found no copy in BackupDB\Last (its copy had failed).
   int noBackup = 0;
+  // Starts after a kill right after a function switch.
+  int switches = 0;
 };
 
 // The program's text for a save the database refused (English table).
@@ -488,6 +493,43 @@ class KillCampaign : public system_test::BoardPageTest {
     KillNow();
   }
 
+  std::string LastFunction() { return ReadOne(Db(), "SELECT SettingValue FROM Settings WHERE SettingID = 33"); }
+
+  // The function menu, RPE 4-wire, and the kill `killAfterMs` after the
+  // page was shown. Returns the last function stored before the switch.
+  std::string SwitchAndKill(int killAfterMs) {
+    const std::string before = LastFunction();
+    EXPECT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("ButtonRpe4Wire").empty(); }, 3000, 5))
+        << "the function menu never came up " << Where();
+    Do("click ButtonRpe4Wire");
+    const auto t0 = Clock::now();
+    EXPECT_EQ(kalvor_.ShownPage(), 2) << "RPE 4-wire was not shown " << Where();
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(killAfterMs));
+    KillNow();
+    return before;
+  }
+
+  // After a kill right after a switch: the program starts on the function it
+  // had stored last or on the one before, its settings row whole (one row,
+  // holding one of the two); then it goes back to RPE 2-wire, where the
+  // other steps measure.
+  void CheckAfterSwitch(const std::string& before) {
+    const auto rows = ReadRows(Db(), "SELECT SettingValue FROM Settings WHERE SettingID = 33");
+    ASSERT_EQ(rows.size(), 1u) << "the last function's settings row is not one row " << Where();
+    const std::string stored = rows[0][0];
+    EXPECT_TRUE(stored == before || stored == "2")
+        << "the last function reads \"" << stored << "\", neither " << before << " nor 2 " << Where();
+    EXPECT_EQ(std::to_string(kalvor_.ShownPage()), stored)
+        << "the start did not show the last function stored " << Where();
+    ++counts_.switches;
+    if (kalvor_.ShownPage() == 1) return;
+    ASSERT_TRUE(kalvor_.PressKeyUntil("FUNCTION", [&] { return !Line("ButtonRpe2Wire").empty(); }, 3000, 5))
+        << "the function menu never came up " << Where();
+    Do("click ButtonRpe2Wire");
+    EXPECT_TRUE(testing_support::WaitFor([&] { return LastFunction() == "1"; }, 10000))
+        << "RPE 2-wire was never stored as the last function " << Where();
+  }
+
   // The checks after a start: the database whole (restored when it was
   // damaged, with no message), every acknowledged save byte-equal, no
   // number twice for one customer, SettingID 81 above every stored number.
@@ -584,7 +626,7 @@ class KillCampaign : public system_test::BoardPageTest {
     std::fflush(stdout);
     for (std::size_t i = 0; i < steps.size() && !HasFailure(); ++i) {
       bool damaged = false, noLast = false;
-      std::string undamaged;
+      std::string undamaged, functionBefore;
       std::size_t corruptedBefore = Corrupted();
       switch (steps[i]) {
         case Step::kSave:
@@ -601,6 +643,11 @@ class KillCampaign : public system_test::BoardPageTest {
           break;
         case Step::kExport:
           ASSERT_NO_FATAL_FAILURE(ExportAndKill(Ms(0, 1500)));
+          break;
+        case Step::kSwitch:
+          // From the page shown to a while after its setting's commit and
+          // flush, which take up to a second while the disk is busy.
+          functionBefore = SwitchAndKill(Ms(0, 600));
           break;
         case Step::kFullDisk:
           Measure();
@@ -634,6 +681,9 @@ class KillCampaign : public system_test::BoardPageTest {
       } else {
         CheckAfterStart(damaged, corruptedBefore);
       }
+      if (steps[i] == Step::kSwitch) {
+        ASSERT_NO_FATAL_FAILURE(CheckAfterSwitch(functionBefore));
+      }
       std::printf("kill %d (%s): %zu saves acknowledged, %d found%s\n", counts_.kills, StepName(steps[i]),
                   acked_.size(), counts_.found, HasFailure() ? ", CHECKS FAILED" : "");
       std::fflush(stdout);
@@ -647,7 +697,11 @@ class KillCampaign : public system_test::BoardPageTest {
     std::mt19937 planner(seed_ ^ 0x5eedu);
     for (int k = 0; k < kills;) {
       const int r = std::uniform_int_distribution<int>(0, 99)(planner);
-      Step s = r < 65 ? Step::kSave : r < 80 ? Step::kFullDisk : r < 90 ? Step::kExport : Step::kRestore;
+      Step s = r < 60   ? Step::kSave
+               : r < 75 ? Step::kFullDisk
+               : r < 85 ? Step::kExport
+               : r < 92 ? Step::kSwitch
+                        : Step::kRestore;
       steps.push_back(s);
       ++k;
     }
@@ -664,6 +718,9 @@ class KillCampaign : public system_test::BoardPageTest {
                   "saved again with room %d\n",
                   counts_.fullTried, counts_.fullAcknowledged, counts_.fullStored, counts_.fullRefused,
                   counts_.fullReported, counts_.savedAgain);
+    if (counts_.switches > 0)
+      std::printf("starts after a kill right after a function switch: %d, each on a stored function\n",
+                  counts_.switches);
     if (counts_.noBackup > 0)
       std::printf("damaged starts without a backup (its copy had failed): %d\n", counts_.noBackup);
     std::fflush(stdout);

@@ -66,6 +66,14 @@ TEST_F(KillCampaignTest, RefusedSaveOnAFullDiskIsReportedAndSavedAgainWithItsNum
   CheckAfterStart(false, corrupted);
 }
 
+// A program killed right after a function switch starts on the function it
+// stored last or the one before, never on a damaged settings row; saves go
+// on beside the switches.
+TEST_F(KillCampaignTest, KilledSwitchStartsOnAStoredFunction) {
+  Begin(5, false);
+  Run({Step::kSwitch, Step::kSave, Step::kSwitch, Step::kSwitch});
+}
+
 // scripts/kill-campaign: KALVOR_CAMPAIGN_KILLS kills (200 by default) by a
 // seeded plan; KALVOR_CAMPAIGN_POWER_CUT=1 for power cuts.
 TEST_F(KillCampaignTest, DISABLED_LongForm) {
@@ -78,6 +86,7 @@ TEST_F(KillCampaignTest, DISABLED_LongForm) {
       steps.push_back(step == "restore"    ? Step::kRestore
                       : step == "export"   ? Step::kExport
                       : step == "fulldisk" ? Step::kFullDisk
+                      : step == "switch"   ? Step::kSwitch
                                            : Step::kSave);
     }
   } else {
