@@ -180,6 +180,27 @@ TEST_F(GpioTest, ToolHoldsAPinForItsTimeAndTheLogShowsThePulse) {
   EXPECT_EQ(RunTool({"get", "256"}), 1);
 }
 
+// The window set a key's pin up again as soon as the keyboard key was let
+// go: a keystroke shorter than the 15 ms key poll was never seen, and two of
+// six quick presses were lost.
+TEST_F(GpioTest, AKeyLetGoAtOnceStaysDownUntilAReadHasSeenIt) {
+  ASSERT_TRUE(InitGPIOLib());
+  auto bankLevel = [&] { return Bank().at(29); };
+  ASSERT_TRUE(PressKeyPin(29));
+  std::thread release([] { ReleaseKeyPin(29); });
+  // No read of the pin yet: the release waits for one.
+  ASSERT_TRUE(WaitFor([&] { return bankLevel() == 0; }, 1000)) << "the press never reached the bank";
+  EXPECT_EQ(GetPinLevel(29), 0) << "the press was gone before the poll could read it";
+  release.join();
+  EXPECT_EQ(bankLevel(), 1) << "the key was not let go once its press was read";
+  // A press right after waits for that release to be read first.
+  std::thread press([] { PressKeyPin(29); });
+  EXPECT_EQ(GetPinLevel(29), 1) << "the release was gone before the poll could read it";
+  press.join();
+  EXPECT_EQ(GetPinLevel(29), 0);
+  ReleaseKeyPin(29);
+}
+
 TEST_F(GpioTest, DriverOpenCanBeMadeToFailAndInvalidHandlesDoNothing) {
   setenv("KALVOR_GPIO_DRIVER", "fail", 1);
   GpioHandle h = GpioOpen();
