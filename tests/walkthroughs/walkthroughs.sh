@@ -133,7 +133,6 @@ until_ 120 "the PC link's readiness" said "the PC link is ready"
 grep -q '^tag: MELKRIS3$' "$work/identity.out" || fail "pc-sim identity read: $(cat "$work/identity.out")"
 
 # ---- Install an update: the package, then two console commands.
-panel key EXIT
 panel unplug
 "$top/scripts/update-package" >/dev/null
 echo plug >&7
