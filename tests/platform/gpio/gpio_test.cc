@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -185,20 +187,33 @@ TEST_F(GpioTest, ToolHoldsAPinForItsTimeAndTheLogShowsThePulse) {
 // six quick presses were lost.
 TEST_F(GpioTest, AKeyLetGoAtOnceStaysDownUntilAReadHasSeenIt) {
   ASSERT_TRUE(InitGPIOLib());
-  auto bankLevel = [&] { return Bank().at(29); };
+  // A key poll that reads the pin over and over and keeps each level it
+  // found, once per change.
+  std::mutex mutex;
+  std::string levels;  // guarded by mutex
+  std::atomic<bool> stop{false};
+  std::thread poll([&] {
+    while (!stop) {
+      const char level = static_cast<char>('0' + GetPinLevel(29));
+      std::lock_guard<std::mutex> lock(mutex);
+      if (levels.empty() || levels.back() != level) levels += level;
+    }
+  });
+  auto seen = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return levels;
+  };
+  ASSERT_TRUE(WaitFor([&] { return !seen().empty(); }, 1000)) << "the poll never read the pin";
+  // Two keystrokes, each let go at once and the second given at once after
+  // the first: the poll must see every level.
   ASSERT_TRUE(PressKeyPin(29));
-  std::thread release([] { ReleaseKeyPin(29); });
-  // No read of the pin yet: the release waits for one.
-  ASSERT_TRUE(WaitFor([&] { return bankLevel() == 0; }, 1000)) << "the press never reached the bank";
-  EXPECT_EQ(GetPinLevel(29), 0) << "the press was gone before the poll could read it";
-  release.join();
-  EXPECT_EQ(bankLevel(), 1) << "the key was not let go once its press was read";
-  // A press right after waits for that release to be read first.
-  std::thread press([] { PressKeyPin(29); });
-  EXPECT_EQ(GetPinLevel(29), 1) << "the release was gone before the poll could read it";
-  press.join();
-  EXPECT_EQ(GetPinLevel(29), 0);
-  ReleaseKeyPin(29);
+  ASSERT_TRUE(ReleaseKeyPin(29));
+  ASSERT_TRUE(PressKeyPin(29));
+  ASSERT_TRUE(ReleaseKeyPin(29));
+  EXPECT_TRUE(WaitFor([&] { return seen().size() >= 5; }, 2000)) << "the poll saw only " << seen();
+  stop = true;
+  poll.join();
+  EXPECT_EQ(seen(), "10101");
 }
 
 TEST_F(GpioTest, DriverOpenCanBeMadeToFailAndInvalidHandlesDoNothing) {
