@@ -110,7 +110,12 @@ void App::StartPanel() {
   if (platform::Failed(GetVisualHost(&host))) return;
   const platform::ui::PanelKeys keys =
       platform::IsCeddkHardware() ? platform::ui::PanelKeys::Ceddk() : platform::ui::PanelKeys::Q57();
-  platform::ui::StartPanel(host, keys, &PanelScreenNow);
+  // The disks' folders are the names the program gives the first disk and
+  // the one plugged in beside it.
+  const bool ceddk = platform::IsCeddkHardware();
+  const platform::ui::PanelDisks disks{PlaceNewDisk(false, false, '\0', ceddk).folderName,
+                                       PlaceNewDisk(true, false, '\0', ceddk).folderName};
+  platform::ui::StartPanel(host, keys, &PanelScreenNow, disks);
   // Where a display exists the screen is shown in a window as well.
   if (platform::ui::ScreenWindowWanted()) platform::ui::StartScreenWindow(host, keys);
 }

@@ -88,6 +88,8 @@ struct TapState {
   std::uint64_t published = 0;
   std::uint64_t seen = 0;
   std::uint64_t release = 0;  // the last tap's release
+  std::uint64_t press = 0;    // the last press and when its level was set
+  std::uint64_t pressedAt = 0;
 };
 std::mutex gTapsMutex;
 std::condition_variable gTapSeen;
@@ -188,7 +190,7 @@ bool SetPinLevel(std::uint32_t pin, int level) { return WriteLevel(pin, level); 
 
 int GetPinLevel(std::uint32_t pin) { return ReadLevel(pin); }
 
-bool TapKeyPin(std::uint32_t pin) {
+bool PressKeyPin(std::uint32_t pin) {
   if (pin >= kPins) return false;
   std::uint64_t release;
   {
@@ -201,16 +203,37 @@ bool TapKeyPin(std::uint32_t pin) {
   if (!WriteLevel(pin, 0)) return false;
   const std::uint64_t pressedAt = MonotonicMs();
   const std::uint64_t press = Publish(pin);
-  Sleep(kKeyTapMs);
-  WaitSeen(pin, press, pressedAt);
-  const bool released = WriteLevel(pin, 1);
+  std::lock_guard<std::mutex> lock(gTapsMutex);
+  gTaps[pin].press = press;
+  gTaps[pin].pressedAt = pressedAt;
+  return true;
+}
+
+bool ReleaseKeyPin(std::uint32_t pin) {
+  if (pin >= kPins) return false;
+  std::uint64_t press, pressedAt;
   {
     std::lock_guard<std::mutex> lock(gTapsMutex);
-    gTaps[pin].release = ++gTaps[pin].published;
+    press = gTaps[pin].press;
+    pressedAt = gTaps[pin].pressedAt;
   }
+  // A press the poll never saw is no press.
+  WaitSeen(pin, press, pressedAt);
+  const bool released = WriteLevel(pin, 1);
+  std::lock_guard<std::mutex> lock(gTapsMutex);
+  gTaps[pin].release = ++gTaps[pin].published;
+  return released;
+}
+
+bool HoldKeyPin(std::uint32_t pin, std::uint32_t holdMs) {
+  if (!PressKeyPin(pin)) return false;
+  Sleep(holdMs);
+  const bool released = ReleaseKeyPin(pin);
   Sleep(kKeyTapMs);
   return released;
 }
+
+bool TapKeyPin(std::uint32_t pin) { return HoldKeyPin(pin, kKeyTapMs); }
 
 GpioHandle GpioOpen() {
   const char* mode = std::getenv("KALVOR_GPIO_DRIVER");

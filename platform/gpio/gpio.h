@@ -50,6 +50,15 @@ int GetPinLevel(std::uint32_t pin);
 inline constexpr std::uint32_t kKeyTapMs = 100;
 inline constexpr std::uint32_t kKeyTapUnseenMs = 5000;
 bool TapKeyPin(std::uint32_t pin);
+// The same press held for holdMs (the panel's `hold`: a key the page acts on
+// only while it is down, as START of a manual HV test).
+bool HoldKeyPin(std::uint32_t pin, std::uint32_t holdMs);
+// A press and its release given apart (the window's keyboard keys, down as
+// long as the keyboard key is). The press waits for the pin's last release
+// to be read and the release for the press to be read, with the waits of a
+// tap, so a keyboard key let go within one poll period is still a press.
+bool PressKeyPin(std::uint32_t pin);
+bool ReleaseKeyPin(std::uint32_t pin);
 
 // CEDDK GPIO driver. Open returns a handle or -1; every call with handle -1
 // (or a closed handle) does nothing, and reads give 0. With the environment

@@ -60,6 +60,26 @@ std::string Quote(const std::u16string& text) {
   return "\"" + WideToUtf8(plain) + "\"";
 }
 
+// What an element shows: its own text, or for a container the first text
+// among its visible children, as the screen shows it (a collapsed child's
+// text is not on the screen).
+std::u16string ShownText(const Element& e) {
+  switch (e.GetKind()) {
+    case Kind::TextBlock:
+    case Kind::TextBox:
+    case Kind::Button:
+    case Kind::RadioButton:
+    case Kind::ListBoxItem: return DisplayText(e);
+    default: break;
+  }
+  for (auto& c : Internal::Children(const_cast<Element&>(e))) {
+    if (!c || c->GetKind() == Kind::UserControl || c->GetVisibility() != Visibility::Visible) continue;
+    std::u16string t = ShownText(*c);
+    if (!t.empty()) return t;
+  }
+  return {};
+}
+
 std::string FormatNumber(double v) {
   char buf[64];
   auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -105,7 +125,7 @@ std::string Line(const Visit& v) {
   if (e.GetKind() == Kind::RadioButton) {
     line += static_cast<const RadioButton&>(e).IsChecked() ? " checked" : " unchecked";
   }
-  line += " " + Quote(DisplayText(e));
+  line += " " + Quote(ShownText(e));
   if (auto* b = dynamic_cast<const ButtonBase*>(&e)) {
     std::u16string caption = b->Text();
     if (!caption.empty()) line += " caption " + Quote(caption);
@@ -139,6 +159,7 @@ struct Completion {
 struct PanelServer : std::enable_shared_from_this<PanelServer> {
   std::weak_ptr<VisualHost> host;
   PanelKeys keys{};
+  PanelDisks disks;
   PanelScreenSource source;
   std::string path;
   int listenFd = -1;
@@ -155,6 +176,8 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
   // database).
   static constexpr std::size_t kMaxClients = 16;
   static constexpr int kAcceptBackoffMs = 100;
+  // Longer than any hold a page waits for; the answer comes after it.
+  static constexpr int kMaxHoldMs = 60000;
 
   void Stop() {
     if (stopping.exchange(true)) return;
@@ -411,6 +434,47 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
     return "ok\n";
   }
 
+  std::string Hold(const Ref<VisualHost>&, const std::string&, const std::vector<std::string>& args, int) {
+    std::uint32_t pin;
+    int ms = 0;
+    if (args.size() != 2 || !KeyPin(args[0], &pin) || !ParseNumber(args[1], &ms) || ms < 1 || ms > kMaxHoldMs) {
+      return "error: hold takes a key name (EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2) and 1 to " +
+             std::to_string(kMaxHoldMs) + " ms\n";
+    }
+    if (!HoldKeyPin(pin, static_cast<std::uint32_t>(ms))) return "error: cannot drive GPIO pin " + std::to_string(pin) + "\n";
+    return "ok\n";
+  }
+
+  // `plug [N]` / `unplug [N]`: disk N (1 or 2) of PanelDisks. The folder is
+  // made before the device entry and kept after it goes, as a disk keeps its
+  // files; both are their owner's alone, as everything the program makes
+  // under the root.
+  std::string Disk(const Ref<VisualHost>&, const std::string& cmd, const std::vector<std::string>& args, int) {
+    int n = 1;
+    if (args.size() > 1 || (args.size() == 1 && (!ParseNumber(args[0], &n) || n < 1 || n > 2))) {
+      return "error: " + cmd + " takes the disk's number, 1 (the default) or 2\n";
+    }
+    const std::string& folder = n == 1 ? disks.first : disks.second;
+    if (folder.empty()) return "error: this program reads no USB disk\n";
+    const std::string entry = DevPath(n == 1 ? "DSK3" : "DSK4");
+    if (cmd == "unplug") {
+      if (::unlink(entry.c_str()) != 0 && errno != ENOENT) {
+        return "error: cannot remove " + entry + ": " + std::strerror(errno) + "\n";
+      }
+      return "ok\n";
+    }
+    const std::string path = DeviceRoot() + "/" + folder;
+    struct stat st;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+      return "error: cannot make " + path + ": " + std::strerror(errno) + "\n";
+    }
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "error: " + path + " is not a folder\n";
+    const int fd = ::open(entry.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return "error: cannot make " + entry + ": " + std::strerror(errno) + "\n";
+    ::close(fd);
+    return "disk " + std::to_string(n) + " is " + path + "\nok\n";
+  }
+
   std::string Snap(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int) {
     if (args.size() != 1) return "error: snap takes one file name\n";
     const std::string& file = args[0];
@@ -536,6 +600,9 @@ const std::vector<PanelServer::Command>& PanelServer::Commands() {
       {"release", "NAME", "the second half of a click", &PanelServer::Touch},
       {"tap", "X Y", "a touch at a point of the 480 x 272 screen", &PanelServer::Tap},
       {"key", "NAME", "a front-panel key: EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2", &PanelServer::Key},
+      {"hold", "NAME MS", "a front-panel key held down for MS milliseconds (START of a manual HV test)", &PanelServer::Hold},
+      {"plug", "[1|2]", "plugs in a USB disk: its folder under the device root and its device entry", &PanelServer::Disk},
+      {"unplug", "[1|2]", "pulls the USB disk out (its folder and files stay)", &PanelServer::Disk},
       {"scan", "CODE...", "keyboard make codes (PS/2 set 2, decimal or 0x hex)", &PanelServer::Scan},
       {"snap", "FILE", "writes the screen as a 480 x 272 PNG file", &PanelServer::Snap},
       {"quit", "", "closes the program's window", &PanelServer::Quit},
@@ -588,13 +655,14 @@ bool SocketAnswers(const sockaddr_un& addr) {
 
 }  // namespace
 
-HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScreenSource source) {
+HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScreenSource source, PanelDisks disks) {
   if (!host) return E_INVALIDARG;
   std::shared_ptr<HostState> st = host->state();
   if (st->stopPanel) return E_FAIL;
   auto server = std::make_shared<PanelServer>();
   server->host = host;
   server->keys = keys;
+  server->disks = std::move(disks);
   server->source = std::move(source);
   server->path = DevPath("panel");
   sockaddr_un addr{};

@@ -28,6 +28,15 @@ struct PanelKeys {
   static PanelKeys Ceddk() { return {24, 26, 28, 119, 116, 170, 117, 52}; }
 };
 
+// The folders under the device root that the program reads as its first
+// and second USB disk (the running hardware configuration's names): `plug`
+// makes the folder and its device entry, dev/DSK3 for the first disk and
+// dev/DSK4 for the second, as a disk plugged in; `unplug` removes the entry.
+// Empty names: no disks.
+struct PanelDisks {
+  std::string first, second;
+};
+
 // What `show` lists and where `click` looks: the shown page's id and the
 // roots to walk (the shown page and the visible overlays, topmost last).
 struct PanelScreen {
@@ -39,7 +48,8 @@ using PanelScreenSource = std::function<PanelScreen()>;
 
 // Listens on dev/panel (a stale socket file is replaced). E_FAIL when the
 // socket cannot be made or a panel runs already for this host.
-HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScreenSource source = {});
+HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScreenSource source = {},
+                   PanelDisks disks = {});
 
 // The `show` listing of a screen, one line per element, each ending in "\n"
 // (without the final "ok"). Any thread.

@@ -1,8 +1,9 @@
 // kalvor-panel: a console on the running program's panel socket. Sends each
 // line read from standard input and prints the answer up to its "ok" or
 // "error: ..." line; ends after `quit` is answered. With arguments, sends them
-// as one command and exits with 0 for "ok", 1 for an error. A file name given
-// to `snap` is taken from the console's folder.
+// as one command and exits with 0 for "ok", 1 for an error. A relative file
+// name given to `snap` is taken from KALVOR_PICTURES or the console's folder.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -41,8 +43,9 @@ int ReadAnswer(int fd, std::string& pending) {
       std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);
       std::cout << line << "\n";
-      if (line == "ok") return 0;
-      if (line.rfind("error:", 0) == 0) return 1;
+      // Each answer shows as it ends, also when the output is a file.
+      if (line == "ok") return std::cout.flush(), 0;
+      if (line.rfind("error:", 0) == 0) return std::cout.flush(), 1;
       nl = pending.find('\n');
     }
     char buf[4096];
@@ -67,6 +70,9 @@ const char kUsage[] =
     "  click|press|release NAME   a touch on an element\n"
     "  tap X Y              a touch at a point of the 480 x 272 screen\n"
     "  key NAME             EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2\n"
+    "  hold NAME MS         a key held down for MS milliseconds\n"
+    "  plug [1|2]           plugs in USB disk 1 (or 2): its folder and device entry\n"
+    "  unplug [1|2]         pulls the USB disk out (its files stay)\n"
     "  scan CODE...         keyboard make codes\n"
     "  snap FILE            the screen as a PNG file\n"
     "  quit                 closes the program\n"
@@ -78,13 +84,17 @@ std::string Lower(std::string s) {
 }
 
 // The words of a line; `snap FILE` with a relative file name gets the
-// console's folder, since the program runs in another.
+// pictures folder (KALVOR_PICTURES, which scripts/run points into the device
+// root, away from the source tree), else the console's folder, since the
+// program runs in another.
 std::string Prepare(const std::string& line, bool* quit) {
   std::istringstream in(line);
   std::string word, file, extra;
   in >> word;
   *quit = Lower(word) == "quit";
   if (Lower(word) != "snap" || !(in >> file) || (in >> extra) || file.front() == '/') return line;
+  const char* pictures = std::getenv("KALVOR_PICTURES");
+  if (pictures && *pictures) return word + " " + std::string(pictures) + "/" + file;
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) return line;
   return word + " " + std::string(cwd) + "/" + file;
@@ -123,10 +133,50 @@ int main(int argc, char** argv) {
     return r < 0 ? 2 : r;
   }
   const bool interactive = ::isatty(0);
-  std::string line;
+  // Standard input is read here, not through a stream, so that the wait for
+  // the next line also sees the program close the panel (it ended, or an
+  // update handed over): the console says so at once rather than at the
+  // next command.
+  std::string input;
+  bool inputEnded = false;
+  bool prompted = false;
   for (;;) {
-    if (interactive) std::cout << "panel> " << std::flush;
-    if (!std::getline(std::cin, line)) break;
+    const auto nl = input.find('\n');
+    if (nl == std::string::npos && !inputEnded) {
+      if (interactive && !prompted) {
+        std::cout << "panel> " << std::flush;
+        prompted = true;
+      }
+      pollfd fds[2] = {{0, POLLIN, 0}, {fd, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (fds[1].revents) {
+        char c;
+        if (::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
+          if (interactive) std::cout << "\n";
+          std::cerr << "kalvor-panel: the program closed the panel\n";
+          return 2;
+        }
+      }
+      if (fds[0].revents) {
+        char buf[4096];
+        const ssize_t n = ::read(0, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          inputEnded = true;
+        } else {
+          input.append(buf, static_cast<std::size_t>(n));
+        }
+      }
+      continue;
+    }
+    if (nl == std::string::npos && input.empty()) break;
+    std::string line = nl == std::string::npos ? input : input.substr(0, nl);
+    input.erase(0, nl == std::string::npos ? input.size() : nl + 1);
+    prompted = false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     bool quit = false;
     const int answer = SendLine(fd, Prepare(line, &quit)) ? ReadAnswer(fd, pending) : -1;

@@ -93,8 +93,15 @@ void ScreenWindow::Handle(const draw::WindowEvent& ev, VisualHost& h) {
     case Type::KeyUp: {
       const std::string panel = PanelKeyOfKeyboard(ev.key);
       if (panel.empty()) break;
-      // Active low: down while the keyboard key is down.
-      SetPinLevel(PinOf(keys, panel), ev.type == Type::KeyDown ? 0 : 1);
+      // Active low: down while the keyboard key is down, and at least until
+      // the key poll has read it, so a quick keystroke is never lost
+      // between two polls.
+      const std::uint32_t pin = PinOf(keys, panel);
+      if (ev.type == Type::KeyDown) {
+        PressKeyPin(pin);
+      } else {
+        ReleaseKeyPin(pin);
+      }
       break;
     }
     case Type::Close: DebugOutA("screen window: closed by its user; the program runs on\n"); break;

@@ -1,5 +1,6 @@
 #include "sim/printer/printer_sim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -208,6 +209,80 @@ std::string Decode(const Bytes& b) {
     }
     ++i;
   }
+  return out;
+}
+
+namespace {
+
+// Code page 437, bytes 80 to FF, as the printer's character generator
+// draws them.
+const char* const kCodePage437High[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
+};
+
+// The name of a bit image by its bytes, header to last column.
+std::string ImageName(const std::uint8_t* image, std::size_t length, std::size_t columns) {
+  const std::pair<Bytes, const char*> known[] = {{DeltaImage(), "[Δ]"}, {HalfImage(), "[½]"}, {RampImage(), "[RAMP]"}};
+  for (const auto& [bytes, name] : known) {
+    if (bytes.size() >= length && std::equal(image, image + length, bytes.begin())) return name;
+  }
+  return "[IMAGE " + std::to_string(columns) + "]";
+}
+
+}  // namespace
+
+std::string TextRendering::Feed(const std::uint8_t* data, std::size_t n) {
+  pending_.insert(pending_.end(), data, data + n);
+  const Bytes& b = pending_;
+  std::string out;
+  std::size_t i = 0;
+  while (i < b.size()) {
+    const std::uint8_t c = b[i];
+    const std::size_t left = b.size() - i;
+    if (c == kEsc || c == kGs) {
+      if (left < 2) break;  // its command byte is still on its way
+      if (c == kEsc && b[i + 1] == '*') {
+        if (left < 5) break;
+        const std::size_t columns = b[i + 3] | (b[i + 4] << 8);
+        const std::size_t length = 5 + columns * 3;
+        if (left < length) break;
+        out += ImageName(&b[i], length, columns);
+        i += length;
+        continue;
+      }
+      if (c == kEsc && b[i + 1] == 'J') {
+        if (left < 3) break;
+        out += "\n";  // the paper fed on: an empty line
+        i += 3;
+        continue;
+      }
+      if (c == kGs && b[i + 1] == '/') {
+        if (left < 3) break;
+        i += 3;  // prints the image already shown
+        continue;
+      }
+    }
+    if (c == kLf) {
+      out += "\n";
+    } else if (c >= 0x80) {
+      out += kCodePage437High[c - 0x80];
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "[x%02X]", c);
+      out += hex;
+    }
+    ++i;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
   return out;
 }
 

@@ -88,6 +88,23 @@ class PrinterSim {
 std::string Decode(const Bytes& bytes);
 std::string Decode(std::string_view bytes);
 
+// The printout as the paper shows it, for people (dev/printer.txt beside
+// the bytes): each line of text as a line, the printer's upper half of code
+// page 437 as the letters it prints ("Ω" for EA, "Ä" for 8E), the bit images
+// as [Δ], [½], [RAMP] (another as [IMAGE n]), a paper feed as an empty line,
+// and any other control byte as [xHH]. Fed with the bytes as the line
+// delivers them: a command cut between two runs is kept until its rest
+// comes. Not thread-safe: one feeder.
+class TextRendering {
+ public:
+  // The text of these bytes, following what was fed before.
+  std::string Feed(const std::uint8_t* data, std::size_t n);
+  std::string Feed(const Bytes& bytes) { return Feed(bytes.data(), bytes.size()); }
+
+ private:
+  Bytes pending_;  // the start of a command whose rest has not come yet
+};
+
 // The bit images the printer knows, each with its ESC '*' header and its
 // GS '/' 0 tail (the ramp followed by its line feed).
 Bytes DeltaImage();

@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: remote-api-call HEX...   (pairs of hexadecimal digits)\n");
     return 1;
   }
-  const auto reply = sim::remote::Call(platform::DevPath(sim::remote::kSocketEntry), *request);
+  std::string why;
+  const auto reply = sim::remote::Call(platform::DevPath(sim::remote::kSocketEntry), *request, &why);
   if (!reply) {
-    std::fprintf(stderr, "remote-api-call: no answer from dev/remote-api\n");
+    std::fprintf(stderr, "remote-api-call: %s\n", why.c_str());
     return 3;
   }
   if (reply->status == sim::remote::Status::Refused) {

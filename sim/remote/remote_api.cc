@@ -68,29 +68,40 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::optional<Reply> Call(const std::string& socketPath, std::string_view request) {
+std::optional<Reply> Call(const std::string& socketPath, std::string_view request, std::string* why) {
+  auto fail = [&](std::string reason) -> std::optional<Reply> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return fail(std::string("cannot make a socket: ") + std::strerror(errno));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (socketPath.size() >= sizeof addr.sun_path) {
     ::close(fd);
-    return std::nullopt;
+    return fail("the socket path is too long: " + socketPath);
   }
   std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail("cannot connect to " + socketPath + ": " + std::strerror(err) +
+                " (the remote-API host does not run on this device root)");
+  }
   std::optional<Reply> reply;
   char head[5];
   // A host serving all the clients it may answers a new one with a refusal
   // and closes it unread, so sending can fail with the refusal waiting to
   // be read: the reply is read whether or not the request went out.
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      (WriteAll(fd, EncodeRequest(request)) || true) && ReadExactly(fd, head, sizeof head)) {
+  (void)WriteAll(fd, EncodeRequest(request));
+  if (ReadExactly(fd, head, sizeof head)) {
     Reply r;
     r.status = static_cast<Status>(head[0]);
     r.bytes.resize(GetLength(head + 1));
     if (r.bytes.size() <= (1u << 20) && ReadExactly(fd, r.bytes.data(), r.bytes.size())) reply = r;
   }
   ::close(fd);
+  if (!reply) return fail("no answer from " + socketPath + ": the host closed the connection");
   return reply;
 }
 

@@ -31,8 +31,9 @@ std::string EncodeReply(const Reply& reply);
 
 // Sends one request on a new connection to the socket at `socketPath` and
 // reads the whole reply; nullopt when the host cannot be reached or the
-// connection ends before a whole reply.
-std::optional<Reply> Call(const std::string& socketPath, std::string_view request);
+// connection ends before a whole reply, with the reason in *why (which of
+// the two, and the system's error).
+std::optional<Reply> Call(const std::string& socketPath, std::string_view request, std::string* why = nullptr);
 
 // "01 06 49" or "010649" (blanks anywhere) to bytes; nullopt for anything
 // that is not pairs of hexadecimal digits.

@@ -380,6 +380,22 @@ TEST_F(RemoteHostProcessTest, WithNoFileHandleLeftTheHostRetriesAtItsPaceAndTake
   ::close(waiting);
 }
 
+// With no host on the device root the PC-side program said "no answer",
+// as if a host had taken the request and kept silent.
+TEST(RemoteApiCall, SaysItCannotConnectWhenNoHostRuns) {
+  testing_support::TempRoot root;
+  const std::string command = "'" + testing_support::BinDir() + "/remote-api-call' 01 05 B3 00 00 2>&1";
+  FILE* call = ::popen(command.c_str(), "r");
+  ASSERT_NE(call, nullptr);
+  std::string said;
+  char buf[256];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, call)) said.append(buf, n);
+  const int status = ::pclose(call);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << said;
+  EXPECT_EQ(said.rfind("remote-api-call: cannot connect to " + root / "dev/remote-api" + ": ", 0), 0u) << said;
+  EXPECT_NE(said.find("the remote-API host does not run on this device root"), std::string::npos) << said;
+}
+
 TEST(RemoteHexText, ParsesAndPrints) {
   EXPECT_EQ(sim::remote::ParseHex("01 06 c9"), Bytes({0x01, 0x06, 0xC9}));
   EXPECT_EQ(sim::remote::ParseHex("0106C9"), Bytes({0x01, 0x06, 0xC9}));

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +180,40 @@ TEST_F(GpioTest, ToolHoldsAPinForItsTimeAndTheLogShowsThePulse) {
   EXPECT_EQ(out, "0\n");
   EXPECT_EQ(RunTool({"set", "19", "2"}), 1);
   EXPECT_EQ(RunTool({"get", "256"}), 1);
+}
+
+// The window set a key's pin up again as soon as the keyboard key was let
+// go: a keystroke shorter than the 15 ms key poll was never seen, and two of
+// six quick presses were lost.
+TEST_F(GpioTest, AKeyLetGoAtOnceStaysDownUntilAReadHasSeenIt) {
+  ASSERT_TRUE(InitGPIOLib());
+  // A key poll that reads the pin over and over and keeps each level it
+  // found, once per change.
+  std::mutex mutex;
+  std::string levels;  // guarded by mutex
+  std::atomic<bool> stop{false};
+  std::thread poll([&] {
+    while (!stop) {
+      const char level = static_cast<char>('0' + GetPinLevel(29));
+      std::lock_guard<std::mutex> lock(mutex);
+      if (levels.empty() || levels.back() != level) levels += level;
+    }
+  });
+  auto seen = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return levels;
+  };
+  ASSERT_TRUE(WaitFor([&] { return !seen().empty(); }, 1000)) << "the poll never read the pin";
+  // Two keystrokes, each let go at once and the second given at once after
+  // the first: the poll must see every level.
+  ASSERT_TRUE(PressKeyPin(29));
+  ASSERT_TRUE(ReleaseKeyPin(29));
+  ASSERT_TRUE(PressKeyPin(29));
+  ASSERT_TRUE(ReleaseKeyPin(29));
+  EXPECT_TRUE(WaitFor([&] { return seen().size() >= 5; }, 2000)) << "the poll saw only " << seen();
+  stop = true;
+  poll.join();
+  EXPECT_EQ(seen(), "10101");
 }
 
 TEST_F(GpioTest, DriverOpenCanBeMadeToFailAndInvalidHandlesDoNothing) {

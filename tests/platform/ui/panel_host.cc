@@ -59,7 +59,7 @@ int main() {
         s.page = "2";
         s.roots.push_back(gPage);
         return s;
-      }))) {
+      }, PanelDisks{"USB HD", "USB HD2"}))) {
     return 5;
   }
   std::uint32_t code = 1;

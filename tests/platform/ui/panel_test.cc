@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "platform/core/root.h"
+#include "platform/fs/devices.h"
+#include "tests/support/device_logs.h"
 #include "tests/platform/ui/ui_test_fixture.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/scoped_state.h"
@@ -302,7 +304,65 @@ TEST_F(PanelProcessTest, ClientsBeyondTheCapAreRefusedAndAFailingAcceptIsRetried
   EXPECT_EQ(WaitExit(), 0);
 }
 
+// The panel held a key for 100 ms only, so a page that runs while START is
+// held (a manual HV test) ended before it had a result; and a USB disk could
+// be plugged in only by knowing which folder and device entry make one.
+TEST_F(PanelProcessTest, HoldKeepsAKeyDownForItsTimeAndPlugMakesTheDisksFolderAndEntry) {
+  Start();
+  if (HasFatalFailure()) return;
+  PanelClient panel;
+  Connect(panel);
+  if (HasFatalFailure()) return;
+
+  EXPECT_EQ(panel.Ask("hold START 400"), "ok\n");
+  std::uint64_t down = 0, up = 0;
+  for (const auto& line : testing_support::ParseGpioLog(temp_.Read("dev/gpio.log"))) {
+    if (line.pin != 29) continue;
+    if (line.what == "0") down = line.ms;
+    if (line.what == "1" && down) up = line.ms;
+  }
+  ASSERT_NE(down, 0u) << "START (pin 29) never went low";
+  ASSERT_NE(up, 0u) << "START never went up again";
+  EXPECT_GE(up - down, 400u) << "START was let go before its time";
+  for (const char* bad : {"hold START", "hold START 0", "hold START 60001", "hold ENTER 100"}) {
+    EXPECT_EQ(panel.Ask(bad).rfind("error: hold takes a key name", 0), 0u) << bad;
+  }
+
+  const std::string root = platform::DeviceRoot();
+  EXPECT_EQ(panel.Ask("plug"), "disk 1 is " + root + "/USB HD\nok\n");
+  EXPECT_EQ(panel.Ask("plug 2"), "disk 2 is " + root + "/USB HD2\nok\n");
+  struct stat st;
+  ASSERT_EQ(::stat((temp_ / "USB HD").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "a disk's folder must be its owner's alone";
+  const auto devices = platform::EnumerateDevices();
+  EXPECT_NE(std::find(devices.begin(), devices.end(), u"DSK3:"), devices.end());
+  EXPECT_NE(std::find(devices.begin(), devices.end(), u"DSK4:"), devices.end());
+  temp_.Write("USB HD/kept.txt", "kept");
+  EXPECT_EQ(panel.Ask("unplug"), "ok\n");
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "dev/DSK3"));
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "dev/DSK4"));
+  EXPECT_EQ(temp_.Read("USB HD/kept.txt"), "kept") << "a disk pulled out keeps its files";
+  EXPECT_EQ(panel.Ask("plug 3"), "error: plug takes the disk's number, 1 (the default) or 2\n");
+
+  EXPECT_EQ(panel.Ask("quit"), "ok\n");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 using PanelScreenTest = UiTest;
+
+// A container's line showed the text of a collapsed child ("TEST ON" of a
+// hidden status), which the screen does not show.
+TEST_F(PanelScreenTest, AContainersTextIsTheFirstTextItShows) {
+  Ref<Page> page = CreatePage();
+  PanelScreen screen;
+  screen.page = "2";
+  screen.roots.push_back(page);
+  EXPECT_NE(DescribeScreen(screen).find("Tabs StackPanel enabled \"A\"\n"), std::string::npos) << DescribeScreen(screen);
+  page->FindName<RadioButton>(u"TabA")->SetVisibility(Visibility::Collapsed);
+  const std::string shown = DescribeScreen(screen);
+  EXPECT_NE(shown.find("Tabs StackPanel enabled \"B\"\n"), std::string::npos) << shown;
+}
 
 TEST_F(PanelScreenTest, ShowListsOnlyWhatIsVisibleWithEscapedTexts) {
   Ref<Page> page = CreatePage();

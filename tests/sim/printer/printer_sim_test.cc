@@ -122,6 +122,27 @@ TEST(PrinterDecode, ImagesFeedsLettersAndOtherBytes) {
   EXPECT_EQ(Decode(stream), "[LF]\n I[Δ][RAMP][LF]\n[FEED32]RΩÜÖÄ[xBC][x00][½][IMAGE 2][LF]\n");
 }
 
+// What was printed reached only dev/printer.bin, which nobody could read
+// without a decoder of their own.
+TEST(PrinterText, ShowsThePrintoutAsThePaperDoesHoweverTheBytesArrive) {
+  Bytes stream;
+  auto add = [&](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };
+  add({'\n', '_', '0', '0', '7', ' ', 'R', 'P', 'E', '\n', 'R', '=', '0', '.', '0', '9', 0xEA, ' '});
+  add(DeltaImage());
+  add({'\n', 'I', 0x8E, 0x99, 0x9A, 0x81, 0xF8, 'C', ' '});
+  add(HalfImage());
+  add(RampImage());
+  add({0x1B, 'J', 0x20, 0x1B, '*', 0x21, 0x02, 0x00, 1, 2, 3, 4, 5, 6, 0x1D, '/', 0x00, 0x0D, '\n'});
+  const std::string expected =
+      "\n_007 RPE\nR=0.09Ω [Δ]\nIÄÖÜü°C [½][RAMP]\n\n[IMAGE 2][x0D]\n";
+  EXPECT_EQ(TextRendering().Feed(stream), expected);
+  // Byte by byte, as a slow line delivers them: the commands cut anywhere.
+  TextRendering rendering;
+  std::string shown;
+  for (std::uint8_t b : stream) shown += rendering.Feed(&b, 1);
+  EXPECT_EQ(shown, expected);
+}
+
 TEST(PrinterImages, HeadersSizesAndTails) {
   struct Case {
     Bytes image;
@@ -171,6 +192,9 @@ TEST_F(PrinterSimTest, ProgramWritesItsOutputAndEndsOnSigterm) {
   ASSERT_TRUE(WaitFor([&] { return ReadFile(out).size() == bytes.size(); }))
       << "the output file never held the bytes written (it holds " << ReadFile(out).size() << ")";
   EXPECT_EQ(ReadFile(out), std::string(bytes.begin(), bytes.end()));
+  // Beside the bytes, the printout as text.
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(root_ + "/captured.txt") == "[x00][x1B]A\n\u00A0"; }))
+      << "captured.txt holds: " << ReadFile(root_ + "/captured.txt");
 
   kill(pid, SIGTERM);
   int status = 0;

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The walk-throughs of docs/WALKTHROUGHS.md, command for command, on a fresh
+# device root: scripts/run with its console on a pipe (what a user types
+# there goes into it), and the second terminal's commands run beside it. A
+# console command given as `kalvor-panel COMMAND` is the same command on a
+# connection of its own. Each wait is for what the walk-through says the
+# user sees, with a deadline; a failure names the step and shows the screen.
+set -euo pipefail
+top=${KALVOR_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
+bin=${KALVOR_BUILD:-$top/build}/bin
+work=$(mktemp -d /tmp/kalvor-walk-XXXXXX)
+export KALVOR_ROOT=$work/device
+run_pid=
+holder_pid=
+finish() {
+  local status=$?
+  if [ -n "$run_pid" ] && kill -0 "$run_pid" 2>/dev/null; then
+    echo quit >&7 2>/dev/null || true
+    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$run_pid" 2>/dev/null || true
+  fi
+  [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  if [ "$status" -ne 0 ]; then
+    echo "---- scripts/run said:"; cat "$work/run.out" 2>/dev/null || true
+    echo "---- dev/debug.log (end):"; tail -n 40 "$KALVOR_ROOT/dev/debug.log" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap finish EXIT
+
+fail() { echo "walkthroughs: $*" >&2; echo "---- the screen:"; "$bin/kalvor-panel" show 2>&1 | head -n 60 || true; exit 1; }
+panel() { "$bin/kalvor-panel" "$@" >/dev/null || fail "'$*' was not answered ok"; }
+shows() { "$bin/kalvor-panel" show 2>/dev/null | grep -qF -- "$1"; }
+# until SECONDS WHAT TEST...: waits for TEST to succeed.
+until_() {
+  local seconds=$1 what=$2 deadline
+  shift 2
+  deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "$what never happened"
+    sleep 0.2
+  done
+}
+said() { grep -qF -- "$1" "$work/run.out"; }
+on_page() { "$bin/kalvor-panel" show 2>/dev/null | grep -qx "page $1"; }
+
+# ---- The run command's own answers.
+"$top/scripts/run" --help >"$work/help.out" || fail "scripts/run --help did not end with 0"
+grep -q '^usage: scripts/run' "$work/help.out" || fail "scripts/run --help printed no usage"
+status=0
+"$top/scripts/run" q75 >"$work/typo.out" 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "a mistyped variant ended with $status, not 2"
+grep -q "unknown argument 'q75'" "$work/typo.out" && grep -q '^usage:' "$work/typo.out" ||
+  fail "a mistyped variant printed no usage: $(cat "$work/typo.out")"
+[ ! -e "$KALVOR_ROOT" ] || fail "a refused command line made the device root"
+
+# ---- Start: scripts/run printer, its console on a pipe held open.
+mkfifo "$work/console"
+sleep 100000 >"$work/console" &
+holder_pid=$!
+"$top/scripts/run" printer <"$work/console" >"$work/run.out" 2>&1 &
+run_pid=$!
+exec 7>"$work/console"
+until_ 300 "the console's start" said "Panel console:"
+[ "$(stat -c %a "$KALVOR_ROOT")" = 700 ] || fail "the device root is not its owner's alone"
+until_ 60 "the first page" on_page 1
+
+# A second run on the same root refuses before it touches anything.
+status=0
+"$top/scripts/run" </dev/null >"$work/second.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "a second scripts/run on the root ended with $status"
+grep -q "another scripts/run uses the device root" "$work/second.out" || fail "the second run said: $(cat "$work/second.out")"
+on_page 1 || fail "the first run is unreachable after a second one was refused"
+
+# ---- A first measurement, saved (what the export and the printout carry).
+panel key START
+until_ 20 "the RPE reading" shows 'rezultat.textBlock TextBlock enabled "0.09"'
+panel key START
+panel key SAVE
+until_ 10 "the save page" on_page 13
+for c in "click CustomerName" "click KeyA" "click KeyC" "click KeyM" "click KeyE" "click AddCustomer"; do panel $c; done
+until_ 10 "the save page again" on_page 13
+panel key SAVE
+until_ 10 "the return to page 1" on_page 1
+
+# ---- An HV test in MANUAL.
+panel key FUNCTION
+panel click ButtonHVFlash
+until_ 10 "the HV page" on_page 4
+panel key START
+until_ 10 "the probe question" shows "correctProbes"
+panel click MessageYes
+until_ 10 "READY" shows 'ReadyText TextBlock enabled "READY"'
+panel hold START 5000
+until_ 15 "the HV verdict" shows "statusicon.OK Image"
+shows 'PFResult TextBlock enabled "510"' || fail "the HV test showed no test voltage"
+
+# ---- Export to a USB disk.
+panel key MENU
+panel click ButtoMemory
+until_ 10 "the memory menu" on_page 25
+beeps() { grep -c BeepEnabled_ "$KALVOR_ROOT/dev/debug.log" || true; }
+before=$(beeps)
+"$bin/kalvor-panel" plug | grep -qF "disk 1 is $KALVOR_ROOT/USB HD" || fail "plug named no disk folder"
+# The program hears the disk arrive with its click.
+until_ 10 "the disk's arrival" eval '[ "$(beeps)" -gt "$before" ]'
+panel click ButtonSendToUsb
+until_ 10 "the transfer question" shows 'MessageText TextBlock enabled "TRANSFER?"'
+panel click MessageYes
+until_ 10 "the export's message" shows "Exporting to USB disk..."
+until_ 60 "the export's end" eval '! shows "Exporting to USB disk..."'
+compgen -G "$KALVOR_ROOT/USB HD/ACME_*.zbs" >/dev/null || fail "no .zbs archive on the disk"
+
+# ---- Print and read the printout.
+panel key EXIT
+panel key EXIT
+panel key RECALL
+until_ 10 "the recall list" on_page 17
+panel key RECALL
+until_ 10 "the viewer" on_page 47
+panel key RECALL
+until_ 10 "the print screen" shows "PrintButton Button enabled"
+panel click PrintButton
+until_ 30 "the printout's end" grep -q '^\*\*\*\*\*\*\*\*' "$KALVOR_ROOT/dev/printer.txt"
+grep -q '^CUSTOMER   :ACME$' "$KALVOR_ROOT/dev/printer.txt" || fail "the printout names no customer: $(cat "$KALVOR_ROOT/dev/printer.txt")"
+grep -q 'RESULT     :0.09 Ω' "$KALVOR_ROOT/dev/printer.txt" || fail "the printout shows no result"
+
+# ---- The PC reads the instrument.
+until_ 120 "the PC link's readiness" said "the PC link is ready"
+"$bin/pc-sim" identity >"$work/identity.out" || fail "pc-sim identity failed: $(cat "$work/identity.out")"
+grep -q '^tag: MELKRIS3$' "$work/identity.out" || fail "pc-sim identity read: $(cat "$work/identity.out")"
+
+# ---- Install an update: the package, then two console commands.
+panel unplug
+"$top/scripts/update-package" >/dev/null
+echo plug >&7
+until_ 20 "the update offer" shows "DO YOU WANT TO UPDATE"
+echo "click MessageYes" >&7
+until_ 30 "the hand-over to the Updater" said "isp-sim plays the boards' boot loaders"
+until_ 240 "the new program" said "the new program is up"
+[ "$(cat "$KALVOR_ROOT/USB HD/UPDATE/UPDATE.A")" = YES ] || fail "the package is not marked installed"
+# One chip plays both boards: it ends up holding the second image.
+[ "$(head -c 4 "$KALVOR_ROOT/dev/board-flash.bin" | od -An -tx1 | tr -d ' \n')" = 0e1b2835 ] ||
+  fail "the chip does not hold the package's variac image"
+cmp -s "$KALVOR_ROOT/FlashDisk/Melkaris/Melkaris1.exe" "$KALVOR_ROOT/USB HD/UPDATE/1/Melkaris1Q57.a" ||
+  fail "the installed main program is not the package's"
+shows "page " || fail "the new program does not answer"
+
+# ---- quit ends the run with 0.
+echo quit >&7
+until_ 60 "the run's end" eval '! kill -0 "$run_pid" 2>/dev/null'
+status=0
+wait "$run_pid" || status=$?
+run_pid=
+[ "$status" -eq 0 ] || fail "scripts/run ended with $status after quit"
+echo "walkthroughs: all passed"
