@@ -90,6 +90,25 @@ std::string Prepare(const std::string& line, bool* quit) {
   return word + " " + std::string(cwd) + "/" + file;
 }
 
+// A connection to the panel socket at `path`; -1 (with a message) when the
+// program cannot be reached.
+int Connect(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    std::cerr << "kalvor-panel: socket path too long\n";
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    std::cerr << "kalvor-panel: cannot connect to " << path << ": " << std::strerror(errno) << "\n";
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,21 +119,11 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  std::string path = platform::DevPath("panel");
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    std::cerr << "kalvor-panel: socket path too long\n";
-    return 2;
-  }
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    std::cerr << "kalvor-panel: cannot connect to " << path << ": " << std::strerror(errno) << "\n";
-    return 2;
-  }
+  const std::string path = platform::DevPath("panel");
   std::string pending;
   if (argc > 1) {
+    const int fd = Connect(path);
+    if (fd < 0) return 2;
     std::string command;
     for (int i = 1; i < argc; ++i) command += (i > 1 ? " " : "") + std::string(argv[i]);
     bool quit = false;
@@ -122,20 +131,25 @@ int main(int argc, char** argv) {
     int r = ReadAnswer(fd, pending);
     return r < 0 ? 2 : r;
   }
+  // One connection per command: the program closes a client that stays
+  // silent for a while, and a person at the console often does.
   const bool interactive = ::isatty(0);
   std::string line;
   for (;;) {
     if (interactive) std::cout << "panel> " << std::flush;
     if (!std::getline(std::cin, line)) break;
     if (line.empty()) continue;
+    const int fd = Connect(path);
+    if (fd < 0) return 2;
     bool quit = false;
+    pending.clear();
     const int answer = SendLine(fd, Prepare(line, &quit)) ? ReadAnswer(fd, pending) : -1;
+    ::close(fd);
     if (answer < 0) {
       std::cerr << "kalvor-panel: the program closed the panel\n";
       return 2;
     }
     if (quit && answer == 0) break;
   }
-  ::close(fd);
   return 0;
 }
