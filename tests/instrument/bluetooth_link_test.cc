@@ -448,8 +448,8 @@ TEST_F(PcRequestTest, ARequestInTwoReadsIsJoinedWithinItsShortKeep) {
     ASSERT_NO_FATAL_FAILURE(Feed("Z"));
     ASSERT_EQ(peer_.ReadExactly(6, 5000), "ECHO\r\n");
   };
-  const std::string identity = Raw({0x01, 0x05, 0x49, 0x00, 0x0A});
-  const std::string count = Raw({0x01, 0x06, 0xC8, 0x05, 0x00, 0x0A});
+  const std::string identity = Request({0x49});
+  const std::string count = Request({0xC8, 0x05});
   struct Case {
     const char* what;
     std::string first, second;
