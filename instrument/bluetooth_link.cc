@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/core/clock.h"
+#include "platform/core/debug.h"
 #include "platform/core/hardware.h"
 #include "platform/core/thread.h"
 
@@ -46,6 +47,16 @@ void DriveReset(int level) {
   }
 }
 
+// The module's connection-state input; -1 when it cannot be read (no CEDDK
+// driver handle).
+int ConnectionLevel() {
+  if (platform::IsCeddkHardware()) {
+    const platform::GpioHandle h = gResetDriver.load();
+    return h == platform::kInvalidGpio ? -1 : platform::GpioRead(h, kCeddkBluetoothLinkPin);
+  }
+  return platform::GetPinLevel(kBluetoothLinkPin);
+}
+
 }  // namespace
 
 bool BluetoothReceiver::OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) {
@@ -68,29 +79,76 @@ bool BluetoothReceiver::OnBlock(SerialLink& link, const std::uint8_t* block, std
     if (const char* next = SettingAfter(step)) link.SendText(next);
     return false;
   }
-  // The PC link: each whole request in the read is answered in turn. Bytes
-  // that start none (noise, a frame cut short or damaged) are dropped at
-  // once: left behind they would stand in front of the next request, which
-  // then went unanswered or answered the one before. Reading on while the
-  // port fills whole blocks leaves nothing of a long burst behind either.
-  // A request over the edge of two blocks is dropped; only a burst of more
-  // than 270 bytes can bring one there.
-  const std::uint8_t* at = block;
-  std::size_t left = n;
-  while (left > 0) {
-    const std::size_t length = PcLinkCommand::WholeRequestLength(at, left);
+  HandleRequests(link, block, n);
+  return true;
+}
+
+bool BluetoothReceiver::ConnectionChanged() {
+  const int level = ConnectionLevel();
+  if (level < 0) return false;
+  const bool changed = connection_ >= 0 && level != connection_;
+  connection_ = level;
+  return changed;
+}
+
+void BluetoothReceiver::DropQueued(SerialLink& link) {
+  piece_.clear();
+  link.Purge(platform::SerialPort::PURGE_RXCLEAR);
+  platform::DebugOutA("PC link: the peer changed, its queued requests dropped\r");
+}
+
+void BluetoothReceiver::HandleRequests(SerialLink& link, const std::uint8_t* block, std::size_t n) {
+  // A peer that went away since the last look sent these bytes; a peer that
+  // just came sends its first request.
+  if (ConnectionChanged() && connection_ == 0) {
+    DropQueued(link);
+    return;
+  }
+  // The piece of an earlier read goes in front, unless it is stale or this
+  // read starts a whole request of its own (the PC gave up on the piece).
+  const std::uint64_t now = platform::MonotonicMs();
+  std::vector<std::uint8_t> bytes;
+  if (!piece_.empty() && now - pieceAtMs_ <= kPcPieceKeepMs && PcLinkCommand::WholeRequestLength(block, n) == 0) {
+    bytes = std::move(piece_);
+  }
+  piece_.clear();
+  bytes.insert(bytes.end(), block, block + n);
+
+  // Each whole request is answered in turn. Bytes that start none (noise, a
+  // damaged frame) are dropped at once: left behind they would stand in
+  // front of the next request, which then went unanswered or answered the
+  // one before. The start of a request that this read cut short, with
+  // nothing whole after it, is kept for the next read.
+  const std::size_t size = bytes.size();
+  std::size_t at = 0;
+  std::size_t answered = 0;
+  std::size_t keepFrom = size;
+  while (at < size) {
+    const std::size_t length = PcLinkCommand::WholeRequestLength(&bytes[at], size - at);
     if (length == 0) {
+      if (keepFrom == size && PcLinkCommand::StartsRequest(&bytes[at], size - at)) keepFrom = at;
       ++at;
-      --left;
       continue;
     }
+    keepFrom = size;
+    if (answered == kPcMaxRequestsPerRead) {
+      platform::DebugOutA("PC link: more requests in one read than are answered, the rest dropped\r");
+      return;
+    }
+    if (ConnectionChanged()) {
+      DropQueued(link);
+      return;
+    }
     PcRequest request;
-    PcLinkCommand::UnpackRequest(at, length, &request);
+    PcLinkCommand::UnpackRequest(&bytes[at], length, &request);
     AnswerRequest(link, request);
+    ++answered;
     at += length;
-    left -= length;
   }
-  return true;
+  if (keepFrom < size) {
+    piece_.assign(bytes.begin() + static_cast<long>(keepFrom), bytes.end());
+    pieceAtMs_ = now;
+  }
 }
 
 void BluetoothReceiver::AnswerRequest(SerialLink& link, const PcRequest& request) {

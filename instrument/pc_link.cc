@@ -75,8 +75,16 @@ std::size_t PcLinkCommand::WholeRequestLength(const std::uint8_t* received, std:
   if (n < 4 || received[0] != 0x01) return 0;
   const std::size_t length = received[1];
   if (length < 4 || length > n) return 0;
-  if (received[length - 1] != 0x0A || received[length - 2] != Checksum(received, length)) return 0;
+  // The checksum byte is not looked at: PC applications send what they
+  // like there, and one that is refused is never answered. The closing 0x0A
+  // still marks where a frame ends, so a frame cut short is not taken.
+  if (received[length - 1] != 0x0A) return 0;
   return length;
+}
+
+bool PcLinkCommand::StartsRequest(const std::uint8_t* received, std::size_t n) {
+  if (n == 0 || received[0] != 0x01) return false;
+  return n == 1 || (received[1] >= 4 && received[1] > n);
 }
 
 std::uint8_t PcLinkCommand::Checksum(const std::uint8_t* frame, std::size_t length) {

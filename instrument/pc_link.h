@@ -7,8 +7,9 @@
 //             long   0x02, L low, L high, payload, checksum, 0x0A (L = n + 5)
 //
 // The checksum completes type + 0x0A + every length byte + every payload
-// byte to a multiple of 256 (0 rather than 256). A type 0x02 frame is
-// recognised and never answered; any other type is no request.
+// byte to a multiple of 256 (0 rather than 256). A request's checksum is
+// not examined (PC applications differ in what they send there). A type 0x02
+// frame is recognised and never answered; any other type is no request.
 //
 // Peer lengths are checked: a request's payload is taken from this read's
 // bytes only, at most L - 4 and at most 127 bytes, into a cleared buffer; no
@@ -84,10 +85,13 @@ class PcLinkCommand {
   // *request, cleared first. False for type 0x02 and any other type.
   static bool UnpackRequest(const std::uint8_t* received, std::size_t n, PcRequest* request);
   // The length L of the whole request frame at the start of the n bytes:
-  // type 0x01, L of at least 4 and at most n, its checksum right and its
-  // last byte 0x0A. 0 when the bytes start no whole frame (noise, a frame
-  // cut short or damaged), which the link drops unanswered.
+  // type 0x01, L of at least 4 and at most n, and its last byte 0x0A; its
+  // checksum byte is not examined. 0 when the bytes start no whole frame
+  // (noise, a frame cut short or damaged), which the link drops unanswered.
   static std::size_t WholeRequestLength(const std::uint8_t* received, std::size_t n);
+  // Whether the n bytes could be the start of a request that more bytes
+  // would complete: 0x01 alone, or 0x01 and an L of at least 4 beyond n.
+  static bool StartsRequest(const std::uint8_t* received, std::size_t n);
   // Answers a request from the results database; writes the command's debug
   // name first. Returns true when the reply needs the long frame.
   static bool Dispatch(const PcRequest& request, PcReply* reply);

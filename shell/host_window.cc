@@ -143,8 +143,8 @@ void OnLoopAdapterArrival() {
 }
 
 NewDiskPlace PlaceNewDisk(bool slot1Held, bool slot2Held, char otherLastChar, bool ceddkHardware) {
-  const char* first = ceddkHardware ? "Hard Disk" : "USB HD";
-  const char* second = ceddkHardware ? "Hard Disk2" : "USB HD2";
+  const char* first = UsbDiskFolderName(false, ceddkHardware);
+  const char* second = UsbDiskFolderName(true, ceddkHardware);
   if (slot1Held && slot2Held) return {0, nullptr};
   if (!slot1Held && !slot2Held) return {1, first};
   // The new disk takes the name the disk already there does not have.

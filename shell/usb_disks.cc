@@ -1,9 +1,11 @@
 #include "shell/usb_disks.h"
 #include "shell/page_ids.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "shell/board_link.h"
 #include "shell/host_window.h"
@@ -191,11 +193,21 @@ std::shared_ptr<UsbDisk> CheckUsbDisk(std::shared_ptr<UsbDisk> record, std::stri
   return record;
 }
 
+const char* UsbDiskFolderName(bool second, bool ceddkHardware) {
+  if (ceddkHardware) return second ? "Hard Disk2" : "Hard Disk";
+  return second ? "USB HD2" : "USB HD";
+}
+
 void ScanDevices() {
   const bool ceddk = platform::IsCeddkHardware();
-  for (const std::u16string& name : platform::EnumerateDevices()) {
+  const std::vector<std::u16string> devices = platform::EnumerateDevices();
+  const bool firstDisk = std::find(devices.begin(), devices.end(), u"DSK3:") != devices.end();
+  for (const std::u16string& name : devices) {
     if (name == u"DSK3:" || name == u"DSK4:") {
-      auto disk = CheckUsbDisk(std::make_shared<UsbDisk>(), "Hard Disk", name);
+      // The export writes to the folder the name gives; a name the hardware
+      // does not mount left every export of a disk found here unwritten.
+      const bool second = name == u"DSK4:" && firstDisk;
+      auto disk = CheckUsbDisk(std::make_shared<UsbDisk>(), UsbDiskFolderName(second, ceddk), name);
       SetUsbDiskSlot(name == u"DSK3:" ? 1 : 2, std::move(disk), true);
     } else if (!ceddk && (name == u"LPT1:" || name == u"LPT2:")) {
       SetPrinterLink(std::make_shared<instrument::SerialLink>());
@@ -271,6 +283,8 @@ void InstallUsbDiskServices() {
     HideWarning();
     PlayButtonSound();
   };
+  // The warning's text brings the error sound with it.
+  shell.copyFailed = [] { ShowHeaderWarning(kExportCopyFailedTextId, true); };
   SetExportShell(std::move(shell));
 }
 

@@ -11,7 +11,9 @@
 //
 // The start-up scan (ScanDevices) fills the slots from the active devices and
 // creates the printer link, not opened; the host window procedure fills and
-// empties them as disks come and go.
+// empties them as disks come and go. Both name a disk by the folder the
+// hardware mounts it under (UsbDiskFolderName), so that the export writes to
+// a disk whether it was there at start or came later.
 //
 // Threads: CheckUsbDisk and ScanDevices run on the UI thread and on the
 // thread of whoever scans (the loop adapter's activity test on its listener
@@ -87,9 +89,14 @@ std::u16string MarkerFolder();
 std::shared_ptr<UsbDisk> CheckUsbDisk(std::shared_ptr<UsbDisk> record, std::string_view folderName,
                                       std::u16string_view deviceName);
 
+// The folder the hardware mounts its first or second USB disk under: "USB HD"
+// and "USB HD2" (Q57), "Hard Disk" and "Hard Disk2" (CEDDK).
+const char* UsbDiskFolderName(bool second, bool ceddkHardware);
+
 // Enumerates the active devices: "DSK3:" into slot 1 and "DSK4:" into slot 2
-// (folder "Hard Disk", markers checked again), a printer port into the
-// printer link. Replaced records go without a sound.
+// (markers checked again), a printer port into the printer link. "DSK3:" is
+// the first disk's folder; "DSK4:" the second's, or the first's when it is
+// the only disk. Replaced records go without a sound.
 void ScanDevices();
 
 // The program's own text shown when an accepted update could not start its
@@ -114,6 +121,10 @@ platform::HResult OnUpdateDeclined(platform::ui::Element* sender, const platform
 // The folder name of the attached disk for the export (slot 1, else slot 2);
 // empty when none.
 std::string AttachedUsbDiskFolder();
+
+// The program's own text shown when the export could not copy an archive to
+// the disk.
+inline constexpr int kExportCopyFailedTextId = 962;
 
 // Installs the export's view of the shell: its messages and the attached
 // disk's folder. Start-up calls it once.

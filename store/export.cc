@@ -102,10 +102,12 @@ void WriteBlobFiles(const std::u16string& work, const FolderNames& names) {
 }
 
 // Step 5: one archive per folder, copied to the disk when one is attached.
-void ZipFolders(const std::u16string& work, const std::string& usbFolder) {
+// False when a copy to the disk failed.
+bool ZipFolders(const std::u16string& work, const std::string& usbFolder) {
+  bool copied = true;
   platform::FindEntry dir;
   auto dirs = platform::FileSearch::First(work + u"\\*", &dir, true);
-  if (!dirs) return;
+  if (!dirs) return copied;
   do {
     std::u16string folder = work + u"\\" + dir.name;
     std::u16string archive = folder + u".zip";
@@ -123,12 +125,12 @@ void ZipFolders(const std::u16string& work, const std::string& usbFolder) {
       }
       zip.Close();
     }
-    if (!usbFolder.empty()) {
-      platform::CopyFile(archive,
-                         u"\\" + platform::AnsiToWide(usbFolder) + u"\\" + dir.name + u".zbs",
-                         true);
+    if (!usbFolder.empty() &&
+        !platform::CopyFile(archive, u"\\" + platform::AnsiToWide(usbFolder) + u"\\" + dir.name + u".zbs", true)) {
+      copied = false;
     }
   } while (dirs->Next(&dir));
+  return copied;
 }
 
 }  // namespace
@@ -188,10 +190,14 @@ int ExportToUsbThread() {
   platform::CreateDirectory(work);
   FolderNames names = CreateFolders(work);
   WriteBlobFiles(work, names);
-  ZipFolders(work, shell.usbDiskFolder ? shell.usbDiskFolder() : std::string());
+  const bool copied = ZipFolders(work, shell.usbDiskFolder ? shell.usbDiskFolder() : std::string());
   DeleteTree(work);
   platform::Sleep(kEndWaitMs);
-  if (shell.finishExport) shell.finishExport();
+  if (!copied && shell.copyFailed) {
+    shell.copyFailed();
+  } else if (shell.finishExport) {
+    shell.finishExport();
+  }
   return 0;
 }
 

@@ -32,12 +32,17 @@ struct ExportShell {
   std::function<std::string()> usbDiskFolder;
   // The end: overlay hidden, MessageShown cleared, button sound.
   std::function<void()> finishExport;
+  // The end when an archive could not be copied to the disk, in place of
+  // finishExport: the warning that says so, with the error sound.
+  std::function<void()> copyFailed;
 };
 // Safe from any thread.
 void SetExportShell(ExportShell shell);
 
-// The export (see above), then a wait of 3000 ms and finishExport. With no
-// stored measurement, only showNothingStored: no folder is made. Returns 0.
+// The export (see above), then a wait of 3000 ms and finishExport, or
+// copyFailed when a copy to the disk failed (the user would otherwise take
+// the disk away believing it holds the measurements). With no stored
+// measurement, only showNothingStored: no folder is made. Returns 0.
 int ExportToUsbThread();
 // Starts ExportToUsbThread on a thread of its own; false when it did not start.
 bool StartExportToUsb();

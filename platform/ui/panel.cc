@@ -149,6 +149,8 @@ PanelScreen WholeTree(const Ref<VisualHost>& host) {
 
 // ---- the server
 
+std::atomic<int> gIdleTimeoutMs{kPanelIdleTimeoutMs};
+
 struct Completion {
   std::mutex mutex;
   std::condition_variable cv;
@@ -260,7 +262,18 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
     std::string buffer;
     bool overflow = false;
     char chunk[512];
+    const auto idleDeadline = [] { return HostMonotonicMs() + static_cast<std::uint64_t>(gIdleTimeoutMs.load()); };
+    std::uint64_t deadline = idleDeadline();
     for (;;) {
+      const std::uint64_t now = HostMonotonicMs();
+      pollfd p{fd, POLLIN, 0};
+      const int ready = now < deadline ? ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, INT_MAX))) : 0;
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        DebugOutA("panel: closed a client that sent no whole command within " +
+                  std::to_string(gIdleTimeoutMs.load()) + " ms\n");
+        break;
+      }
       ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
@@ -279,6 +292,7 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
         overflow = false;
         buffer.clear();
         ok = answer.empty() || SendAll(fd, answer);
+        deadline = idleDeadline();
       }
       if (!ok || stopping) break;
     }
@@ -654,6 +668,8 @@ bool SocketAnswers(const sockaddr_un& addr) {
 }
 
 }  // namespace
+
+void SetPanelIdleTimeoutMs(int ms) { gIdleTimeoutMs = ms; }
 
 HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScreenSource source, PanelDisks disks) {
   if (!host) return E_INVALIDARG;

@@ -46,6 +46,14 @@ struct PanelScreen {
 // Called on the UI thread. Without one, the whole tree of the host is walked.
 using PanelScreenSource = std::function<PanelScreen()>;
 
+// A client that has not sent a whole command line within this time after it
+// connected or after its last answer is closed (a line sent in part does not
+// count): silent clients would otherwise hold every place. The console
+// connects again for its next command.
+inline constexpr int kPanelIdleTimeoutMs = 10000;
+// Sets the time-out (host clock) for the waits that start after. Any thread.
+void SetPanelIdleTimeoutMs(int ms);
+
 // Listens on dev/panel (a stale socket file is replaced). E_FAIL when the
 // socket cannot be made or a panel runs already for this host.
 HResult StartPanel(const Ref<VisualHost>& host, const PanelKeys& keys, PanelScreenSource source = {},

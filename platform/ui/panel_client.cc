@@ -100,6 +100,25 @@ std::string Prepare(const std::string& line, bool* quit) {
   return word + " " + std::string(cwd) + "/" + file;
 }
 
+// A connection to the panel socket at `path`; -1 when the program cannot be
+// reached (with a message unless `quiet`).
+int Connect(const std::string& path, bool quiet = false) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    std::cerr << "kalvor-panel: socket path too long\n";
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (!quiet) std::cerr << "kalvor-panel: cannot connect to " << path << ": " << std::strerror(errno) << "\n";
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,21 +129,11 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  std::string path = platform::DevPath("panel");
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    std::cerr << "kalvor-panel: socket path too long\n";
-    return 2;
-  }
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    std::cerr << "kalvor-panel: cannot connect to " << path << ": " << std::strerror(errno) << "\n";
-    return 2;
-  }
+  const std::string path = platform::DevPath("panel");
   std::string pending;
   if (argc > 1) {
+    const int fd = Connect(path);
+    if (fd < 0) return 2;
     std::string command;
     for (int i = 1; i < argc; ++i) command += (i > 1 ? " " : "") + std::string(argv[i]);
     bool quit = false;
@@ -132,6 +141,8 @@ int main(int argc, char** argv) {
     int r = ReadAnswer(fd, pending);
     return r < 0 ? 2 : r;
   }
+  // One connection per command: the program closes a client that stays
+  // silent for a while, and a person at the console often does.
   const bool interactive = ::isatty(0);
   // Standard input is read here, not through a stream, so that the wait for
   // the next line also sees the program close the panel (it ended, or an
@@ -147,18 +158,23 @@ int main(int argc, char** argv) {
         std::cout << "panel> " << std::flush;
         prompted = true;
       }
-      pollfd fds[2] = {{0, POLLIN, 0}, {fd, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
+      // No connection is held between commands, so the wait looks once a
+      // second whether the panel still answers.
+      pollfd fds[1] = {{0, POLLIN, 0}};
+      const int ready = ::poll(fds, 1, 1000);
+      if (ready < 0) {
         if (errno == EINTR) continue;
         break;
       }
-      if (fds[1].revents) {
-        char c;
-        if (::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
+      if (ready == 0) {
+        const int probe = Connect(path, true);
+        if (probe < 0) {
           if (interactive) std::cout << "\n";
           std::cerr << "kalvor-panel: the program closed the panel\n";
           return 2;
         }
+        ::close(probe);
+        continue;
       }
       if (fds[0].revents) {
         char buf[4096];
@@ -178,14 +194,17 @@ int main(int argc, char** argv) {
     prompted = false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
+    const int fd = Connect(path);
+    if (fd < 0) return 2;
     bool quit = false;
+    pending.clear();
     const int answer = SendLine(fd, Prepare(line, &quit)) ? ReadAnswer(fd, pending) : -1;
+    ::close(fd);
     if (answer < 0) {
       std::cerr << "kalvor-panel: the program closed the panel\n";
       return 2;
     }
     if (quit && answer == 0) break;
   }
-  ::close(fd);
   return 0;
 }

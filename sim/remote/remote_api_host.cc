@@ -7,9 +7,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/core/clock.h"
 #include "platform/core/debug.h"
 #include "platform/core/heap.h"
 #include "platform/core/root.h"
@@ -36,12 +38,18 @@ bool PcCallsAdmitted() {
 
 void Debug(const std::string& line) { platform::DebugOutA("remote-api-host: " + line + "\n"); }
 
-// Reads n bytes, waiting at most timeoutMs for each part of them.
+// The n bytes, all of them within timeoutMs (a deadline, so bytes that
+// trickle in one by one cannot stretch it).
 bool ReadWithin(int fd, char* out, std::size_t n, int timeoutMs) {
+  const std::uint64_t deadline = platform::HostMonotonicMs() + static_cast<std::uint64_t>(timeoutMs);
   std::size_t got = 0;
   while (got < n) {
+    const std::uint64_t now = platform::HostMonotonicMs();
+    if (now >= deadline) return false;
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    const int ready = ::poll(&p, 1, static_cast<int>(deadline - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
     const ssize_t r = ::recv(fd, out + got, n - got, 0);
     if (r <= 0) return false;
     got += static_cast<std::size_t>(r);
@@ -140,8 +148,13 @@ void RemoteApiHost::AcceptLoop() {
 
 void RemoteApiHost::ServeConnection(int fd) {
   for (;;) {
+    // A caller that says nothing would hold one of the served places for
+    // good, and kMaxConnections of them would shut every other caller out.
     char head[4];
-    if (!ReadExactly(fd, head, sizeof head)) return;
+    if (!ReadWithin(fd, head, sizeof head, idleTimeoutMs_.load())) {
+      Debug(platform::Format("closed a connection that sent no whole length within %d ms", idleTimeoutMs_.load()));
+      return;
+    }
     std::uint32_t n = 0;
     for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(head[i])) << (8 * i);
     std::string request(n <= kMaxRequestBytes ? n : 0, '\0');

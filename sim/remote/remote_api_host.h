@@ -15,7 +15,9 @@
 // longer than kMaxRequestBytes or cut short) are written to the debug output.
 // A refused length prefix closes its connection; other connections go on.
 // At most kMaxConnections are served at once: one more is answered with a
-// Refused reply and closed. When accepting fails (no file handle left) the
+// Refused reply and closed. A connection that has not sent the whole length
+// of its next request within the idle time-out (kIdleTimeoutMs, settable) is
+// closed, so silent callers cannot keep the others out. When accepting fails (no file handle left) the
 // host waits kAcceptBackoffMs before it tries again, instead of spinning.
 //
 // Start and Stop from one thread; Serve is safe from any thread.
@@ -39,6 +41,7 @@ class RemoteApiHost {
  public:
   static constexpr std::size_t kMaxConnections = 32;
   static constexpr int kAcceptBackoffMs = 100;
+  static constexpr int kIdleTimeoutMs = 10000;
 
   RemoteApiHost() = default;
   ~RemoteApiHost() { Stop(); }
@@ -49,6 +52,9 @@ class RemoteApiHost {
   bool Start();
   void Stop();
   std::string SocketPath() const { return socketPath_; }
+  // How long a connection may wait before the whole length of its next
+  // request has come (host clock); applies to the waits that start after.
+  void SetIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
 
   // One request through the library, as a connection serves it.
   Reply Serve(std::string_view request);
@@ -72,6 +78,7 @@ class RemoteApiHost {
   std::string socketPath_;
   int listenFd_ = -1;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> idleTimeoutMs_{kIdleTimeoutMs};
   std::thread acceptThread_;
 
   std::mutex connectionsMutex_;  // guards connections_

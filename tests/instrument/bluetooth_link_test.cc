@@ -366,8 +366,8 @@ TEST_F(PcRequestTest, MalformedTrafficNeverLeaksEarlierBytes) {
   noiseRequest[1] = static_cast<char>(0xFF);
   noiseRequest[2] = 0x77;
   const std::string whole = Request({0x49});
-  std::string badChecksum = Request({0xC6, 0x05, 0x00});
-  badChecksum[badChecksum.size() - 2] ^= 1;
+  std::string badEnd = Request({0xC6, 0x05, 0x00});
+  badEnd[badEnd.size() - 1] ^= 1;
   const Case cases[] = {
       {"L of 0", Raw({0x01, 0x00, 0x49, 0xB1, 0x0A}), false},
       {"L of 1", Raw({0x01, 0x01, 0x49, 0xB1, 0x0A}), false},
@@ -382,7 +382,7 @@ TEST_F(PcRequestTest, MalformedTrafficNeverLeaksEarlierBytes) {
       // Noise leaves bytes behind in the request buffer; a request shorter
       // than its L must not take them as arguments.
       {"a request shorter than its L", Raw({0x01, 0x0A, 0xC6, 0x05}), false},
-      {"a request with a wrong checksum", badChecksum, false},
+      {"a request with a wrong closing byte", badEnd, false},
       {"the first half of a request", whole.substr(0, 2), false},
       {"the second half of a request", whole.substr(2), false},
   };
@@ -398,6 +398,94 @@ TEST_F(PcRequestTest, MalformedTrafficNeverLeaksEarlierBytes) {
   const std::string both = Expected(Bytes(300, 5), true) + IdentityAnswer();
   EXPECT_EQ(peer_.ReadExactly(both.size(), 5000), both);
   ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered("two requests in one read"));
+}
+
+// A PC application that sent another checksum than the link computed was
+// never answered, though the request's two trailing bytes are not examined.
+TEST_F(PcRequestTest, RequestsWithAChecksumOfZeroAreAnswered) {
+  Bytes ids;
+  for (const std::string& row : testing_support::Rows("SELECT Customer_ID FROM Customer;")) {
+    ids.push_back(static_cast<std::uint8_t>(std::stoi(row) & 0xFF));
+  }
+  if (ids.size() == 1) ids.push_back(0);
+  struct Case {
+    const char* what;
+    Bytes request;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"identity", {0x01, 0x05, 0x49, 0x00, 0x0A}, IdentityAnswer()},
+      {"customer list", {0x01, 0x05, 0xB3, 0x00, 0x0A}, Expected(ids, false)},
+      {"customer count", {0x01, 0x06, 0xC8, 0x05, 0x00, 0x0A}, Expected({1, 0}, false)},
+      {"an unknown command", {0x01, 0x05, 0x4A, 0x00, 0x0A}, "\x06"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(peer_.Write(Raw(c.request))) << c.what;
+    EXPECT_EQ(peer_.ReadExactly(c.answer.size(), 5000), c.answer) << c.what;
+  }
+  // Nothing else was sent: the next request's answer comes next.
+  ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered("the requests with checksum 0"));
+}
+
+// A request that reached the link in two reads was never answered: each read
+// was taken on its own and a frame cut short dropped.
+TEST_F(PcRequestTest, ARequestInTwoReadsIsJoinedWithinItsShortKeep) {
+  platform::VirtualClock clock;
+  // Reads on while the program's clock runs, so that the 50 ms before a
+  // reply frame pass.
+  const auto readOnClock = [&](std::size_t n) {
+    std::string got;
+    for (int i = 0; i < 5000 && got.size() < n; ++i) {
+      got += peer_.ReadSome(n - got.size(), 1);
+      if (got.size() < n) clock.Advance(1);
+    }
+    return got;
+  };
+  // The echo of a "Z" read after the piece shows the piece has been taken
+  // (reads are handled in turn), so the clock runs only afterwards.
+  const auto feedPiece = [&](const std::string& piece) {
+    ASSERT_NO_FATAL_FAILURE(Feed(piece));
+    ASSERT_NO_FATAL_FAILURE(Feed("Z"));
+    ASSERT_EQ(peer_.ReadExactly(6, 5000), "ECHO\r\n");
+  };
+  const std::string identity = Request({0x49});
+  const std::string count = Request({0xC8, 0x05});
+  struct Case {
+    const char* what;
+    std::string first, second;
+    std::uint64_t apartMs;
+    std::string answer;  // "" none
+  };
+  const Case cases[] = {
+      {"the type byte, then the rest, 5 ms apart", identity.substr(0, 1), identity.substr(1), 5, IdentityAnswer()},
+      {"two bytes, then three, 90 ms apart", identity.substr(0, 2), identity.substr(2), 90, IdentityAnswer()},
+      {"a count request in two, 60 ms apart", count.substr(0, 4), count.substr(4), 60, Expected({1, 0}, false)},
+      {"two bytes, then three, 150 ms apart", identity.substr(0, 2), identity.substr(2), 150, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(feedPiece(c.first)) << c.what;
+    clock.Advance(c.apartMs);
+    ASSERT_NO_FATAL_FAILURE(Feed(c.second)) << c.what;
+    // The answer, if any, comes before that of the next whole request.
+    ASSERT_TRUE(peer_.Write(count)) << c.what;
+    const std::string want = c.answer + Expected({1, 0}, false);
+    EXPECT_EQ(readOnClock(want.size()), want) << c.what;
+  }
+}
+
+// Ten kilobytes of requests from one peer kept the link answering them, one
+// each 50 ms, long after that peer had gone: one read may hold any number of
+// requests, and each was answered.
+TEST_F(PcRequestTest, OneReadAnswersAtMostFourRequests) {
+  std::string many;
+  for (int i = 0; i < 10; ++i) many += Request({0x49});
+  ASSERT_NO_FATAL_FAILURE(Feed(many));
+  ASSERT_TRUE(peer_.Write(Request({0xC8, 0x05})));
+  std::string want;
+  for (int i = 0; i < 4; ++i) want += IdentityAnswer();
+  want += Expected({1, 0}, false);
+  EXPECT_EQ(peer_.ReadExactly(want.size(), 5000), want);
+  EXPECT_NE(ReadFile(root_ + "/dev/debug.log").find("the rest dropped"), std::string::npos);
 }
 
 // --- The PC peer through the module simulator, as the PC reaches the link.
@@ -423,7 +511,7 @@ TEST_F(BluetoothTest, JunkFromThePcIsDroppedAndTheNextRequestAnswered) {
   sim::pc::Bytes noise(1000);
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
   sim::pc::Bytes damaged = sim::pc::RequestFrame({0xC8, 0x05});
-  damaged[damaged.size() - 2] ^= 0x55;
+  damaged[damaged.size() - 1] ^= 0x55;
   sim::pc::Bytes cut = sim::pc::RequestFrame({0xC6, 0x05, 0x00});
   cut.resize(4);
   sim::pc::Bytes noiseThenRequest(noise.begin(), noise.begin() + 30);
@@ -435,7 +523,7 @@ TEST_F(BluetoothTest, JunkFromThePcIsDroppedAndTheNextRequestAnswered) {
   };
   const Case cases[] = {
       {"1000 bytes of noise, more than one read", noise},
-      {"a count request with a damaged checksum", damaged},
+      {"a count request with a damaged closing byte", damaged},
       {"a header request cut short", cut},
       {"noise with a request behind it", noiseThenRequest},
   };
@@ -457,6 +545,45 @@ TEST_F(BluetoothTest, JunkFromThePcIsDroppedAndTheNextRequestAnswered) {
     EXPECT_EQ(second.payload, sim::pc::Bytes({1, 0})) << "after " << c.what;
   }
   pc.Close();
+  CloseResultsDatabase();
+}
+
+// The requests a peer had queued were answered after it had left, to the
+// next peer, which got stale frames in front of its own.
+TEST_F(BluetoothTest, WhatALeavingPeerQueuedIsNotAnsweredToTheNext) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::StartResultsDatabase());
+  ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (70, ?)", {"SN0042"});
+  ExecNarrowSql("INSERT OR REPLACE INTO Settings VALUES (71, ?)", {"B1.M02.V03NS"});
+  ExecNarrowSql("INSERT INTO Customer (Customer_ID, Customer_name) VALUES (5, 'Ana')");
+  ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Customer_ID) VALUES (5, 5)");
+  sim_ = std::make_unique<sim::bluetooth::ModuleSim>();
+  std::string error;
+  ASSERT_TRUE(sim_->Start("COM2", &error)) << error;
+  link_.SetReceiver(std::make_shared<BluetoothReceiver>());
+  ASSERT_EQ(link_.Open("COM2:"), 0u);
+  ASSERT_EQ(link_.SetLine(115200, 8, 0, 0), 0u);
+
+  sim::pc::PcPeer first;
+  ASSERT_TRUE(first.Connect(sim_->SocketPath(), &error)) << error;
+  const sim::pc::Bytes identity = sim::pc::RequestFrame({0x49});
+  sim::pc::Bytes burst;
+  while (burst.size() < 10 * 1024) burst.insert(burst.end(), identity.begin(), identity.end());
+  ASSERT_TRUE(first.Send(burst));
+  ASSERT_TRUE(WaitFor([&] { return DebugLog().find("VistornSerialNumberMessage") != std::string::npos; }))
+      << "the burst was never answered";
+  first.Close();
+  ASSERT_TRUE(WaitFor([&] { return DebugLog().find("queued requests dropped") != std::string::npos; }))
+      << "what the first peer queued was never dropped when it left";
+
+  sim::pc::PcPeer second;
+  ASSERT_TRUE(second.Connect(sim_->SocketPath(), &error)) << error;
+  const sim::pc::Reply count = second.Ask({0xC8, 0x05}, 5000);
+  ASSERT_TRUE(count.ok) << count.error;
+  EXPECT_EQ(count.payload, sim::pc::Bytes({1, 0})) << "the next peer got a stale frame first";
+  const sim::pc::Reply again = second.Ask({0xC8, 0x05}, 5000);
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(again.payload, sim::pc::Bytes({1, 0}));
+  second.Close();
   CloseResultsDatabase();
 }
 

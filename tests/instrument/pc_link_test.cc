@@ -115,6 +115,31 @@ TEST(PcLinkRequests, UnpackRequestTakesOnlyTheBytesOfThisRead) {
   }
 }
 
+// A request whose checksum byte differed from the computed one was taken for
+// no request, though a request's trailing bytes are not examined.
+TEST(PcLinkRequests, WholeRequestLengthLeavesTheChecksumUnexamined) {
+  struct Case {
+    const char* what;
+    Bytes received;
+    std::size_t whole;
+    bool starts;  // could be the start of a request more bytes complete
+  };
+  const Case cases[] = {
+      {"identity, checksum 00", {0x01, 0x05, 0x49, 0x00, 0x0A}, 5, false},
+      {"identity, its checksum", {0x01, 0x05, 0x49, 0xB1, 0x0A}, 5, false},
+      {"a frame and more bytes", {0x01, 0x05, 0xB3, 0x00, 0x0A, 0x01}, 5, false},
+      {"a wrong closing byte", {0x01, 0x05, 0x49, 0x00, 0x0B}, 0, false},
+      {"cut before its closing byte", {0x01, 0x05, 0x49, 0x00}, 0, true},
+      {"only the type byte", {0x01}, 0, true},
+      {"L of 3", {0x01, 0x03, 0x49}, 0, false},
+      {"type 2", {0x02, 0x05, 0x49, 0xB0, 0x0A}, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PcLinkCommand::WholeRequestLength(c.received.data(), c.received.size()), c.whole) << c.what;
+    EXPECT_EQ(PcLinkCommand::StartsRequest(c.received.data(), c.received.size()), c.starts) << c.what;
+  }
+}
+
 std::string Text(const IdentityRecord& r, std::size_t at, std::size_t n) {
   return std::string(reinterpret_cast<const char*>(r.bytes.data() + at), n);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -230,6 +231,31 @@ TEST_F(RemoteHostTest, ConnectionsBeyondTheCapAreRefusedUntilOneEnds) {
   EXPECT_TRUE(testing_support::WaitFor([&] { return Send(kLevel2Request)->status == Status::Served; }))
       << "a connection was refused after one had ended";
   for (int fd : idle) ::close(fd);
+}
+
+// Silent callers held their places for good: 32 connections that never sent
+// a length refused every further caller, and a length sent in part was
+// waited on without end.
+TEST_F(RemoteHostTest, ConnectionsThatSendNoWholeLengthAreClosed) {
+  host_.SetIdleTimeoutMs(200);
+  std::vector<int> silent;
+  for (std::size_t i = 0; i + 1 < sim::remote::RemoteApiHost::kMaxConnections; ++i) silent.push_back(Connect());
+  const int half = Connect();
+  ASSERT_TRUE(sim::remote::WriteAll(half, std::string("\x05\x00", 2)));
+  silent.push_back(half);
+  for (std::size_t i = 0; i < silent.size(); ++i) {
+    // The host's close ends the connection: a read finds no bytes.
+    pollfd p{silent[i], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "connection " << i << " was never closed by the host";
+    char c;
+    EXPECT_EQ(::recv(silent[i], &c, 1, 0), 0) << "connection " << i;
+  }
+  const auto reply = Send(kLevel2Request);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->bytes, Level2Frame());
+  EXPECT_NE(DebugLog().find("remote-api-host: closed a connection that sent no whole length within 200 ms"),
+            std::string::npos);
+  for (int fd : silent) ::close(fd);
 }
 
 // The host program as the device runs it, in its own process. Its debug

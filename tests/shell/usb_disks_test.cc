@@ -7,8 +7,10 @@
 #include <functional>
 
 #include "app/app.h"
+#include "shell/host_window.h"
 #include "shell/usb_disks.h"
 #include "instrument/run_control.h"
+#include "platform/core/hardware.h"
 #include "platform/fs/devices.h"
 #include "store/export.h"
 #include "tests/shell/nav_fixture.h"
@@ -116,9 +118,10 @@ TEST_F(UsbDisksTest, ScanFillsTheSlotsAndReadsMarkersUnderUsbHd) {
   ScanDevices();
   ASSERT_NE(UsbDiskSlot(1), nullptr);
   ASSERT_NE(UsbDiskSlot(2), nullptr);
-  EXPECT_EQ(UsbDiskSlot(1)->GetFolderName(), "Hard Disk");
+  EXPECT_EQ(UsbDiskSlot(1)->GetFolderName(), "USB HD");
+  EXPECT_EQ(UsbDiskSlot(2)->GetFolderName(), "USB HD2");
   EXPECT_EQ(UsbDiskSlot(2)->GetDeviceName(), u"DSK4:");
-  EXPECT_TRUE(ServiceMode) << "a disk the scan labels \"Hard Disk\" still has its markers read under \\USB HD\\";
+  EXPECT_TRUE(ServiceMode) << "the markers are read under \\USB HD\\";
   ASSERT_NE(PrinterLink(), nullptr);
   EXPECT_FALSE(PrinterLink()->IsOpen()) << "the scan creates the printer link without opening it";
 
@@ -208,6 +211,88 @@ TEST_F(UsbDisksTest, TheExportWritesToTheAttachedDisk) {
   EXPECT_FALSE(warning_->IsVisible());
   EXPECT_FALSE(MessageShown);
   EXPECT_EQ(Sounds(), std::vector<std::string>{"click"});
+}
+
+// On the Q57 the scan named every disk "Hard Disk", a folder the hardware
+// never mounts a disk under, while a disk that arrived later was "USB HD":
+// SEND TO USB wrote nothing to a disk present at start or after a re-scan.
+TEST_F(UsbDisksTest, TheScanNamesDisksAsTheirArrivalDoes) {
+  struct Case {
+    bool ceddk;
+    std::vector<std::string> devices;
+    std::string slot1, slot2;  // folder names; "" empty slot
+  };
+  const Case cases[] = {
+      {false, {"DSK3", "DSK4"}, "USB HD", "USB HD2"},
+      {false, {"DSK4"}, "", "USB HD"},
+      {true, {"DSK3", "DSK4"}, "Hard Disk", "Hard Disk2"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.ceddk ? "CEDDK" : "Q57") + " with " + std::to_string(c.devices.size());
+    ResetUsbDisks();
+    std::filesystem::remove(temp_ / "dev/DSK3");
+    std::filesystem::remove(temp_ / "dev/DSK4");
+    for (const std::string& d : c.devices) temp_.Write("dev/" + d, "");
+    platform::SetCeddkHardware(c.ceddk);
+    ScanDevices();
+    platform::SetCeddkHardware(false);
+    for (int slot : {1, 2}) {
+      const std::string& want = slot == 1 ? c.slot1 : c.slot2;
+      const auto disk = UsbDiskSlot(slot);
+      EXPECT_EQ(disk ? disk->GetFolderName() : "", want) << label << ", slot " << slot;
+      // The name the plug-in path gives the same disk: the first of an empty
+      // pair, or the one that comes beside the disk found first.
+      if (disk) {
+        const auto first = UsbDiskSlot(1);
+        const bool beside = slot == 2 && first != nullptr;
+        const NewDiskPlace place = PlaceNewDisk(beside, false, beside ? first->GetLastLabelChar() : '\0', c.ceddk);
+        EXPECT_EQ(std::string(place.folderName), want) << label << ", slot " << slot << " on arrival";
+      }
+    }
+  }
+}
+
+TEST_F(UsbDisksTest, TheExportReachesADiskPresentAtStartAndAfterARescan) {
+  InstallUsbDiskServices();
+  const int id = AddCustomer("ACME", true);
+  Exec("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, SAFETY_HEADER, MEASUREMENT_HEX, "
+       "FOLDER_NAME) VALUES (7, 1, " + std::to_string(id) + ", zeroblob(300), zeroblob(100), 'ACME')");
+  temp_.Write("dev/DSK3", "");
+  ScanDevices();  // as the start-up finds the disk
+  for (const char* when : {"at start", "after a re-scan"}) {
+    std::filesystem::remove(temp_ / "USB HD/ACME.zbs");
+    warning_->SetVisibility(Visibility::Visible);
+    MessageShown = true;
+    Sounds();
+    EXPECT_EQ(ExportToUsbThread(), 0);
+    EXPECT_TRUE(std::filesystem::exists(temp_ / "USB HD/ACME.zbs")) << "the archive did not reach the disk " << when;
+    EXPECT_FALSE(warning_->IsVisible()) << when;
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"click"}) << when;
+    ScanDevices();  // as a page switch does
+  }
+}
+
+// A copy to the disk that failed was not reported: the export ended as if
+// the disk held the measurements.
+TEST_F(UsbDisksTest, AnExportWhoseCopyFailsSaysSo) {
+  InstallUsbDiskServices();
+  const int id = AddCustomer("ACME", true);
+  Exec("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, SAFETY_HEADER, MEASUREMENT_HEX, "
+       "FOLDER_NAME) VALUES (7, 1, " + std::to_string(id) + ", zeroblob(300), zeroblob(100), 'ACME')");
+  // A folder where the archive would go: the disk takes no file of that name.
+  temp_.MakeDir("USB HD/ACME.zbs");
+  SetUsbDiskSlot(1, std::make_shared<UsbDisk>(), true);
+  UsbDiskSlot(1)->SetNames("USB HD", u"DSK3:");
+  warning_->SetVisibility(Visibility::Visible);
+  MessageShown = true;
+  Sounds();
+
+  EXPECT_EQ(ExportToUsbThread(), 0);
+  EXPECT_TRUE(warning_->IsVisible()) << "no message said the copy failed";
+  EXPECT_EQ(Warning(), "T962");
+  const auto sounds = Sounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "error"), 1);
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "click"), 0) << "the export ended as if it had succeeded";
 }
 
 // A disk entry that linked to one of the device's own files was taken for a

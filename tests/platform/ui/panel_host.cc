@@ -3,6 +3,7 @@
 // Enter in the button's caption, serves dev/panel and exits with the
 // dialog loop's close code.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/core/text.h"
@@ -54,6 +55,8 @@ int main() {
   params.allowMultipleThreads = true;
   Ref<VisualHost> host;
   if (platform::Failed(app->CreateHost(params, std::static_pointer_cast<UserControl>(main), &host))) return 4;
+  // The panel test shortens the idle time-out instead of waiting seconds.
+  if (const char* idle = std::getenv("PANEL_HOST_IDLE_MS")) SetPanelIdleTimeoutMs(std::atoi(idle));
   if (platform::Failed(StartPanel(host, PanelKeys::Q57(), [] {
         PanelScreen s;
         s.page = "2";

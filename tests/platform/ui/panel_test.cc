@@ -1,6 +1,7 @@
 // The panel socket against a real host program in its own process, and the
 // screen listing in process.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -252,6 +253,32 @@ TEST_F(PanelProcessTest, ASecondHostLeavesAnAnsweringSocketAlone) {
   if (HasFatalFailure()) return;
   EXPECT_EQ(again.Ask("quit"), "ok\n") << "the first host is no longer reached";
   EXPECT_EQ(WaitExit(), 0);
+}
+
+// Silent clients kept their places for good: 16 of them shut every further
+// client out, and a command sent in part was waited on without end.
+TEST_F(PanelProcessTest, ClientsThatSendNoWholeCommandAreClosed) {
+  testing_support::ScopedEnv idleMs{"PANEL_HOST_IDLE_MS", "200"};
+  Start();
+  if (HasFatalFailure()) return;
+  std::vector<std::unique_ptr<PanelClient>> silent;
+  for (int i = 0; i < 16; ++i) {
+    silent.push_back(std::make_unique<PanelClient>());
+    Connect(*silent.back());
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(::send(silent.back()->fd(), "sho", 3, MSG_NOSIGNAL), 3);
+  for (std::size_t i = 0; i < silent.size(); ++i) {
+    // The host's close ends the connection: a read finds no bytes.
+    pollfd p{silent[i]->fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "client " << i << " was never closed by the host";
+    char c;
+    EXPECT_EQ(::recv(silent[i]->fd(), &c, 1, 0), 0) << "client " << i;
+  }
+  PanelClient next;
+  Connect(next);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(next.Ask("tap 2 2"), "ok\n") << "the next client was not served";
 }
 
 // Idle clients took every file handle: the accept loop then spun a core and
