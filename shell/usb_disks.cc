@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "shell/board_link.h"
@@ -91,7 +92,25 @@ void CheckModeMarkers(bool updateModeButtons) {
 // already installed, so a disk left attached is not offered again.
 bool IsUpdateDone(const std::string& word) { return word == "DONE" || word == "YES" || word == "YESOLD"; }
 
+// An offer the start-up scan found before the page that asks existed: the
+// version it offers, until ShowPendingUpdateOffer shows it.
+struct PendingOffer {
+  std::mutex mutex;  // guards version
+  std::optional<std::string> version;
+};
+
+PendingOffer& Pending() {
+  static PendingOffer* p = new PendingOffer;
+  return *p;
+}
+
 void OfferUpdate(const std::string& version) {
+  if (!GetPage(kYesNoMessagePage)) {
+    PendingOffer& p = Pending();
+    std::lock_guard<std::mutex> g(p.mutex);
+    p.version = version;
+    return;
+  }
   static const int kYesKey = 0, kNoKey = 0;
   YesNoQuestion offer;
   offer.text = u"DO YOU WANT TO UPDATE";
@@ -274,7 +293,23 @@ void InstallUsbDiskServices() {
   SetExportShell(std::move(shell));
 }
 
+void ShowPendingUpdateOffer() {
+  std::optional<std::string> version;
+  {
+    PendingOffer& p = Pending();
+    std::lock_guard<std::mutex> g(p.mutex);
+    version = std::exchange(p.version, std::nullopt);
+  }
+  // The disk may have gone while the pages were made.
+  if (version && (UsbDiskSlot(1) || UsbDiskSlot(2))) OfferUpdate(*version);
+}
+
 void ResetUsbDisks() {
+  {
+    PendingOffer& p = Pending();
+    std::lock_guard<std::mutex> g(p.mutex);
+    p.version.reset();
+  }
   SetUsbDiskSlot(1, nullptr, true);
   SetUsbDiskSlot(2, nullptr, true);
   SetPrinterLink(nullptr);
