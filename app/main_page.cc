@@ -288,6 +288,9 @@ HResult App::OnStartup() {
   }
 
   CreatePages(*writes);
+  // A disk plugged in before the start offers its package (one an update
+  // did not install, again after the restart) now that the question exists.
+  ShowPendingUpdateOffer();
 
   KeysIgnored = false;
   if (platform::IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);

@@ -85,6 +85,13 @@ constexpr int kLoadCannotOpen = 61;
 constexpr int kLoadNoSize = 62;
 constexpr int kLoadNoMemory = 63;
 constexpr int kLoadOutsideWindow = 69;  // leaves the 4 MB window of the image base, or lies below it
+// A file that ends without its end record was cut short (a copy that did not
+// finish): what it holds is part of an image, and programming it would leave
+// the board with a mix of new and old firmware.
+constexpr int kLoadNoEndRecord = 70;
+// A file without a data byte: programming it would erase the board's first
+// sector and put nothing in its place.
+constexpr int kLoadNoData = 71;
 
 // Bytes the boot-loader link keeps between calls (one port, one run).
 struct IspLinkState {

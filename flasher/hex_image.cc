@@ -6,6 +6,10 @@
 //
 // Bytes no record covers read 0xFF (erased flash), so gaps cost nothing to
 // program and the blank-sector test still sees them as blank.
+//
+// A file must hold at least one data byte and end in its end record: a file
+// without one was cut short, and the run must stop before the board is
+// erased, not program part of an image.
 #include <cstdio>
 #include <string>
 
@@ -94,6 +98,7 @@ int ParseHexImage(FlasherJob& job, std::string_view text) {
   HexCursor in(text);
   std::uint32_t base = 0;
   bool dataSeen = false;
+  bool bytesSeen = false;
   std::vector<std::uint8_t> data;
 
   while (!in.AtEnd()) {
@@ -127,11 +132,13 @@ int ParseHexImage(FlasherJob& job, std::string_view text) {
     switch (type) {
       case 0x00: {
         dataSeen = true;
+        bytesSeen = bytesSeen || !data.empty();
         int rc = StoreData(job, base + offset, data);
         if (rc != 0) return rc;
         break;
       }
       case 0x01:
+        if (!bytesSeen) return kLoadNoData;
         WriteDebugCopy(job);
         return 0;
       case 0x02:
@@ -156,8 +163,7 @@ int ParseHexImage(FlasherJob& job, std::string_view text) {
     }
     in.SkipPastLineFeed();
   }
-  WriteDebugCopy(job);
-  return 0;
+  return bytesSeen ? kLoadNoEndRecord : kLoadNoData;
 }
 
 int LoadImageFile(FlasherJob& job, const std::string& devicePath) {

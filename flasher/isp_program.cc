@@ -100,7 +100,9 @@ struct Run {
     std::uint32_t checksum = 0;
     std::vector<std::string> kept;
     const std::uint64_t source = forFlash ? from : from + kRamImageSkip;
-    for (std::uint64_t group = from; group < from + length && group < job.imageLength; group += kUuGroupBytes) {
+    // Every group of the written length goes, past the image's end too: the
+    // chip waits for all of them, and those bytes read as erased flash.
+    for (std::uint64_t group = from; group < from + length; group += kUuGroupBytes) {
       for (std::size_t k = 0; k < 4; ++k) {
         std::uint8_t bytes[kUuLineBytes];
         ImageBytes(source + (group - from) + k * kUuLineBytes, bytes, kUuLineBytes);
@@ -194,7 +196,7 @@ struct Run {
 
   int Handshake();
   void FitImageToPart();
-  int CopyToFlash(std::uint32_t k, std::uint64_t at, std::uint32_t length, std::uint64_t sectorSize);
+  int CopyToFlash(std::uint32_t k, std::uint64_t at, std::uint32_t copy);
   int WriteSector(std::uint32_t k, std::uint64_t start, std::uint64_t sectorSize);
   int ProgramSectors();
   int Execute();
@@ -260,11 +262,10 @@ std::uint32_t CopySize(std::uint32_t length, std::uint64_t sectorSize, std::uint
   return std::min(copy, maxCopySize);
 }
 
-// Copies the RAM buffer to flash at image offset `at` of sector k, and
-// compares it when asked to verify.
-int Run::CopyToFlash(std::uint32_t k, std::uint64_t at, std::uint32_t length, std::uint64_t sectorSize) {
+// Copies `copy` bytes of the RAM buffer to flash at image offset `at` of
+// sector k, and compares them when asked to verify.
+int Run::CopyToFlash(std::uint32_t k, std::uint64_t at, std::uint32_t copy) {
   if (!Command(Range('P', k, k))) return kIspCopyPrepareRefused + ReturnCodeOf(answer);
-  const std::uint32_t copy = CopySize(length, sectorSize, job.part.maxCopySize);
   const std::string c = "C " + Dec(job.imageBase + at) + " " + Dec(ramBuffer) + " " + Dec(copy) + "\r\n";
   if (!Command(c)) return kIspCopyRefused + ReturnCodeOf(answer);
   if (!job.verify) return 0;
@@ -286,14 +287,22 @@ int Run::WriteSector(std::uint32_t k, std::uint64_t start, std::uint64_t sectorS
   const LpcPartRecord& part = job.part;
   for (std::uint64_t P = 0; P < sectorSize;) {
     const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(sectorSize - P, part.maxCopySize));
-    std::uint32_t L = piece;
-    if (part.family != 7 && L % kUuGroupBytes != 0) L += kUuGroupBytes - L % kUuGroupBytes;
+    const auto whole = [&](std::uint32_t n) {
+      return part.family != 7 && n % kUuGroupBytes != 0 ? n + kUuGroupBytes - n % kUuGroupBytes : n;
+    };
+    std::uint32_t L = whole(piece);
+    const std::uint32_t copy = CopySize(L, sectorSize, part.maxCopySize);
+    // A copy moves whole blocks: when the image ends inside one, the RAM
+    // buffer past the written length would still hold an earlier sector's
+    // bytes and put them into flash after the image. The write covers the
+    // whole block, erased-flash bytes after the image.
+    if (forFlash && L < copy) L = whole(copy);
 
     if (!Command("W " + Dec(ramBuffer) + " " + Dec(L) + "\r\n")) return kIspWriteRefused + ReturnCodeOf(answer);
     int rc = part.family == 7 ? SendRaw(start + P, L) : SendUuencoded(start + P, L);
     if (rc) return rc;
     if (forFlash) {
-      if (int copyRc = CopyToFlash(k, start + P, L, sectorSize)) return copyRc;
+      if (int copyRc = CopyToFlash(k, start + P, copy)) return copyRc;
     }
     P += piece;
   }
@@ -311,6 +320,12 @@ int Run::ProgramSectors() {
     k = 1;
     S = sizes[0];
   }
+
+  // An image the part cannot hold is refused before the old firmware is
+  // erased, not when the walk reaches the sector that is not there.
+  std::uint64_t capacity = 0;
+  for (std::uint32_t s = 0; s < part.sectorCount && s < part.sectorTableEntries; ++s) capacity += sizes[s];
+  if (job.imageLength > capacity) return kIspImageTooLarge;
 
   const std::uint32_t lastErase = job.wipe ? (part.sectorCount > 0 ? part.sectorCount - 1 : 0) : 0;
   if (!Command(Range('P', 0, lastErase))) return kIspPrepareRefused + ReturnCodeOf(answer);

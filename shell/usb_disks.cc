@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -93,7 +94,25 @@ void CheckModeMarkers(bool updateModeButtons) {
 // already installed, so a disk left attached is not offered again.
 bool IsUpdateDone(const std::string& word) { return word == "DONE" || word == "YES" || word == "YESOLD"; }
 
+// An offer the start-up scan found before the page that asks existed: the
+// version it offers, until ShowPendingUpdateOffer shows it.
+struct PendingOffer {
+  std::mutex mutex;  // guards version
+  std::optional<std::string> version;
+};
+
+PendingOffer& Pending() {
+  static PendingOffer* p = new PendingOffer;
+  return *p;
+}
+
 void OfferUpdate(const std::string& version) {
+  if (!GetPage(kYesNoMessagePage)) {
+    PendingOffer& p = Pending();
+    std::lock_guard<std::mutex> g(p.mutex);
+    p.version = version;
+    return;
+  }
   static const int kYesKey = 0, kNoKey = 0;
   YesNoQuestion offer;
   offer.text = u"DO YOU WANT TO UPDATE";
@@ -288,7 +307,23 @@ void InstallUsbDiskServices() {
   SetExportShell(std::move(shell));
 }
 
+void ShowPendingUpdateOffer() {
+  std::optional<std::string> version;
+  {
+    PendingOffer& p = Pending();
+    std::lock_guard<std::mutex> g(p.mutex);
+    version = std::exchange(p.version, std::nullopt);
+  }
+  // The disk may have gone while the pages were made.
+  if (version && (UsbDiskSlot(1) || UsbDiskSlot(2))) OfferUpdate(*version);
+}
+
 void ResetUsbDisks() {
+  {
+    PendingOffer& p = Pending();
+    std::lock_guard<std::mutex> g(p.mutex);
+    p.version.reset();
+  }
   SetUsbDiskSlot(1, nullptr, true);
   SetUsbDiskSlot(2, nullptr, true);
   SetPrinterLink(nullptr);

@@ -130,6 +130,11 @@ inline constexpr int kExportCopyFailedTextId = 962;
 // disk's folder. Start-up calls it once.
 void InstallUsbDiskServices();
 
-// Empties the slots and the printer link silently and clears the two modes
-// (tests).
+// The start-up scan runs before the pages exist: an update offer it found
+// waits until they do, and this shows it (while a disk is still attached).
+// Start-up calls it once the pages are made. Nothing when none waits.
+void ShowPendingUpdateOffer();
+
+// Empties the slots and the printer link silently, drops a waiting offer and
+// clears the two modes (tests).
 void ResetUsbDisks();

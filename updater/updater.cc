@@ -1,6 +1,7 @@
 #include "updater/updater.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -21,6 +22,9 @@ using namespace platform::win;
 namespace {
 
 constexpr int kSteps = 5;
+constexpr char16_t kFailedText[] = u"UPDATE FAILED";
+constexpr int kFailedTextX = 105;  // below the counter, on the splash's band
+constexpr int kFailedTextY = 194;
 constexpr std::uint32_t kBoardReset[2] = {47, 176};  // Q57, CEDDK
 constexpr std::uint32_t kBootSelectCeddk = 130;
 
@@ -46,6 +50,7 @@ ExitStep exitStep = [](std::uint32_t code) { platform::ExitProcess(code); };
 void* instance = nullptr;
 HBITMAP splash = nullptr;
 int stepCounter = 0;
+bool updateFailed = false;
 bool firstPaintDone = false;
 bool windowMade = false;
 
@@ -72,17 +77,36 @@ void Repaint() {
 
 bool Exists(const std::u16string& path) { return platform::FileExists(path); }
 
+bool IsProgramName(const std::u16string& name) {
+  const std::u16string ending = name.substr(name.size() >= 4 ? name.size() - 4 : 0);
+  return platform::WideCompareNoCase(ending, u".exe") == 0 || platform::WideCompareNoCase(ending, u".dll") == 0;
+}
+
 // Copies one file over the installed one; false (and a debug line) when the
-// copy did not happen, so that the update is not marked done.
+// copy did not happen, so that the update is not marked done. A program or
+// library goes in beside the installed one first and replaces it only when
+// it is a whole program of this device: a package file cut short would
+// otherwise take the place of a program that runs, and leave the device
+// with none.
 bool CopyInstalled(const std::u16string& from, const std::u16string& to) {
   Trace("copy " + U8(from) + " -> " + U8(to));
-  if (!platform::CopyFile(from, to, true)) {
+  const bool program = IsProgramName(to);
+  const std::u16string target = program ? to + u".new" : to;
+  if (!platform::CopyFile(from, target, true)) {
     platform::DebugOut(u"Updater: " + from + u" could not be copied to " + to + u"\r\n");
     return false;
   }
-  const std::u16string lower = to.substr(to.size() >= 4 ? to.size() - 4 : 0);
-  if (platform::WideCompareNoCase(lower, u".exe") == 0 || platform::WideCompareNoCase(lower, u".dll") == 0) {
-    platform::MakeExecutable(to);
+  if (!program) return true;
+  platform::MakeExecutable(target);
+  if (!platform::IsProgramFile(target)) {
+    platform::DeleteFile(target);
+    platform::DebugOut(u"Updater: " + from + u" is not a whole program for this device; " + to + u" is kept\r\n");
+    return false;
+  }
+  if (!platform::ReplaceFile(target, to)) {
+    platform::DeleteFile(target);
+    platform::DebugOut(u"Updater: " + from + u" could not be copied to " + to + u"\r\n");
+    return false;
   }
   return true;
 }
@@ -159,9 +183,30 @@ void Delete(const std::u16string& path) {
   platform::DeleteFile(path);
 }
 
-void Mark(const std::u16string& path, const char* word) {
+// A marker as it was before the update marked it, to put back when the
+// main program then does not start.
+struct Marked {
+  std::u16string path;
+  std::optional<std::string> before;
+};
+
+// WriteFile replaces the marker by a new file: the disk's entry may be a
+// second name of one of the device's own files, which must keep its bytes.
+void Mark(const std::u16string& path, const char* word, std::vector<Marked>* marked) {
   Trace("mark " + U8(path) + " " + word);
-  platform::WriteFile(path, word);
+  std::optional<std::string> before = platform::IsPlainFile(path) ? platform::ReadFile(path) : std::nullopt;
+  if (platform::WriteFile(path, word)) marked->push_back({path, std::move(before)});
+}
+
+void Unmark(const std::vector<Marked>& marked) {
+  for (const Marked& m : marked) {
+    Trace("unmark " + U8(m.path));
+    if (m.before) {
+      platform::WriteFile(m.path, *m.before);
+    } else {
+      platform::DeleteFile(m.path);
+    }
+  }
 }
 
 }  // namespace
@@ -179,6 +224,7 @@ void ResetUpdaterState() {
   if (splash) DeleteBitmap(splash);
   splash = nullptr;
   stepCounter = 0;
+  updateFailed = false;
   firstPaintDone = false;
   windowMade = false;
 }
@@ -237,6 +283,14 @@ void Paint(HWND w) {
   DrawText(dc, text, &r, DT_CALCRECT);
   DrawText(dc, text, &r, DT_CENTER);
   Trace("paint " + U8(text));
+  // From the step that failed on, the screen says so: the counter still
+  // reaches its end, and the main program still starts.
+  if (updateFailed) {
+    Rect f{kFailedTextX, kFailedTextY, kFailedTextX, kFailedTextY};
+    DrawText(dc, kFailedText, &f, DT_CALCRECT);
+    DrawText(dc, kFailedText, &f, DT_CENTER);
+    Trace("paint " + U8(kFailedText));
+  }
   SelectFont(dc, oldFont);
   DeleteFont(font);
   EndPaint(w, &ps);
@@ -298,33 +352,38 @@ void RunUpdate(const std::u16string& source) {
   const Folders& f = F();
   const bool ceddk = variant == Variant::Ceddk;
   // Any step that failed keeps the package unmarked, so that the main
-  // program offers it again rather than run an old build as the new one.
+  // program offers it again rather than run an old build as the new one,
+  // and the screen says so from that step on.
   bool ok = true;
+  const auto note = [&](bool stepOk) {
+    ok = ok && stepOk;
+    updateFailed = !ok;
+  };
   if (!ceddk) {
     Sleep(1000);
     Sleep(1000);
   }
   if (source == u"PC") {
-    ok &= InstallEntry(f.handshake, {u"Melkaris1", true, u"Melkaris1.exe", true});
-    for (const Entry& e : kLanguages) ok &= InstallEntry(f.handshake, e);
+    note(InstallEntry(f.handshake, {u"Melkaris1", true, u"Melkaris1.exe", true}));
+    for (const Entry& e : kLanguages) note(InstallEntry(f.handshake, e));
   } else {
     platform::CreateDirectory(f.base + u"update");
     if (ceddk) Sleep(1000);
     // The package lies on the disk whose marker was found.
     const std::u16string from = u"\\" + source + u"\\UPDATE\\1\\";
-    for (const Entry& e : kLanguages) ok &= InstallEntry(from, e);
-    for (const Entry& e : kDiskRest) ok &= InstallEntry(from, e);
+    for (const Entry& e : kLanguages) note(InstallEntry(from, e));
+    for (const Entry& e : kDiskRest) note(InstallEntry(from, e));
   }
   stepCounter = 1;
   Sleep(10000);
   Repaint();
   bool answer = false;
-  ok &= FlasherSucceeded(f.programs + u"Dravik.exe", &answer);
+  note(FlasherSucceeded(f.programs + u"Dravik.exe", &answer));
   stepCounter = 2;
   Sleep(2000);
   Repaint();
-  ok &= FlasherSucceeded(f.programs + u"DravikVariac.exe", &answer);
-  if (ceddk) ok &= CopyInstalled(f.programs + u"Melkaris1.exe", f.base + u"Melkaris1.exe");
+  note(FlasherSucceeded(f.programs + u"DravikVariac.exe", &answer));
+  if (ceddk) note(CopyInstalled(f.programs + u"Melkaris1.exe", f.base + u"Melkaris1.exe"));
   stepCounter = 3;
   Sleep(2000);
   Repaint();
@@ -340,17 +399,27 @@ void RunUpdate(const std::u16string& source) {
   Repaint();
   stepCounter = 5;
   Sleep(2000);
+  std::vector<Marked> marked;
   if (ok) {
-    Mark(f.disk1 + u"update\\update.a", f.word);
+    Mark(f.disk1 + u"update\\update.a", f.word, &marked);
     // A package found only on the second disk is marked there as well.
-    if (source == f.source2) Mark(f.disk2 + u"update\\update.a", f.word);
-  } else {
+    if (source == f.source2) Mark(f.disk2 + u"update\\update.a", f.word, &marked);
+  }
+  if (ceddk) PulseBoardResetLine();
+  const std::u16string mainProgram = f.base + u"Melkaris1.exe";
+  Trace("start " + U8(mainProgram));
+  const std::uint32_t started = platform::StartProcess(mainProgram, u"");
+  if (started != platform::ERROR_SUCCESS) {
+    // The device is left without its program: the package is not installed
+    // whatever the steps before did.
+    platform::DebugOut(platform::FormatW(u"Updater: %s could not be started, error %u\r\n", mainProgram.c_str(), started));
+    Unmark(marked);
+    note(false);
+  }
+  if (!ok) {
     Trace("unmarked");
     platform::DebugOut(u"Updater: the update failed; the package is not marked installed\r\n");
   }
-  if (ceddk) PulseBoardResetLine();
-  Trace("start " + U8(f.base) + "Melkaris1.exe");
-  platform::StartProcess(f.base + u"Melkaris1.exe", u"");
   if (ceddk) Sleep(1000);
   Repaint();
   EndProcess(1);

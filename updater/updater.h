@@ -28,9 +28,10 @@ using ExitStep = std::function<void(std::uint32_t code)>;
 void SetExitStep(ExitStep step);
 
 // Each step of a run as one line ("sleep 1000", "copy <from> -> <to>",
-// "skip <from>", "paint 1/5", "flasher <path>", "delete <path>",
-// "empty <folder>", "mark <path> <word>", "unmarked" (a step failed),
-// "reset pulse", "start <path>",
+// "skip <from>", "paint 1/5", "paint UPDATE FAILED" (after the counter, once
+// a step failed), "flasher <path>", "delete <path>", "empty <folder>",
+// "mark <path> <word>", "unmark <path>" (the main program did not start),
+// "unmarked" (a step failed), "reset pulse", "start <path>",
 // "exit <code>"), for a test that checks the order of a run. None by default.
 void SetTrace(std::function<void(const std::string&)> trace);
 
@@ -45,10 +46,14 @@ platform::win::LRESULT UpdaterWndProc(platform::win::HWND w, std::uint32_t msg, 
 platform::win::LRESULT UpdaterAboutProc(platform::win::HWND d, std::uint32_t msg, platform::win::WPARAM wp,
                                         platform::win::LPARAM lp);
 // Runs the whole update and ends the process. A step that failed (a present
-// package file that could not be installed, a flasher that could not start
-// or ended with a code other than 0, the CEDDK copy of the main program)
-// leaves the package marker as it was, so the package is offered again; the
-// update still goes to its end and starts the main program.
+// package file that could not be installed, a program or library of the
+// package that is not a whole program of this device, a flasher that could
+// not start or ended with a code other than 0, the CEDDK copy of the main
+// program, the start of the main program) leaves the package marker as it
+// was, so the package is offered again, and the screen says "UPDATE FAILED"
+// below the counter from then on; the update still goes to its end and
+// starts the main program. An installed program is replaced only by a whole
+// program: a cut one leaves the one installed before in place.
 [[noreturn]] void RunUpdate(const std::u16string& source);
 // Starts one flasher and waits for it: true when it ended with a code other
 // than 0; false when it ended with 0 or could not be started.

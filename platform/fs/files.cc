@@ -302,10 +302,22 @@ bool SameContents(const DevicePath& a, const DevicePath& b) {
 bool WriteFile(const DevicePath& path, std::string_view bytes) {
   auto host = Map(path);
   if (!host) return false;
-  int fd = OpenAsFile(*host, O_WRONLY | O_CREAT | O_TRUNC);
+  struct stat st;
+  const bool exists = ::lstat(host->c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return false;  // a link, a folder, a device
+  // A new file renamed into place, never the old one truncated: a file a disk
+  // carries may be a second name (a hard link) of one of the device's own
+  // files, the results database among them, whose bytes must stay. A file
+  // that was there keeps the access it had.
+  const std::string folder = FolderOf(*host);
+  std::string tmp = folder + "/." + host->substr(folder.size() + 1) + ".write-XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  return ::close(fd) == 0 && ok;
+  bool ok = (!exists || fchmod(fd, st.st_mode & 0777) == 0) && WriteAll(fd, bytes.data(), bytes.size());
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(tmp.c_str(), host->c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
 }
 
 std::optional<MappedFolder> MappedFolder::Map(const DevicePath& folder) {

@@ -72,7 +72,10 @@ std::optional<std::string> ReadFile(const DevicePath& path);
 bool SameContents(const DevicePath& a, const DevicePath& b);
 // Creates or replaces the file with exactly these bytes. Like AppendFile and
 // OpenFile for writing, it never writes through a link in the last component
-// (that fails), and a file it creates is the owner's alone (0600).
+// (that fails), and a file it creates is the owner's alone (0600). The bytes
+// go to a new file renamed over the old one (which keeps its permission
+// bits), so a file that is also reached by another name (a hard link on a
+// disk) is replaced under this name only and never changed.
 bool WriteFile(const DevicePath& path, std::string_view bytes);
 // Appends the bytes in one write, creating the file when missing.
 bool AppendFile(const DevicePath& path, std::string_view bytes);

@@ -1,6 +1,7 @@
 #include "platform/proc/process.h"
 
 #include <dirent.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -134,7 +136,70 @@ Spawned Spawn(const DevicePath& program, std::u16string_view commandLine) {
   return out;
 }
 
+// This build's own ELF kind.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+using ElfHeader = Elf32_Ehdr;
+using ElfProgramHeader = Elf32_Phdr;
+constexpr unsigned char kElfClass = ELFCLASS32;
+#else
+using ElfHeader = Elf64_Ehdr;
+using ElfProgramHeader = Elf64_Phdr;
+constexpr unsigned char kElfClass = ELFCLASS64;
+#endif
+constexpr unsigned char kElfData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+bool ReadAt(int fd, void* out, std::size_t n, std::uint64_t at) {
+  auto* p = static_cast<char*>(out);
+  while (n > 0) {
+    ssize_t got = pread(fd, p, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<std::size_t>(got);
+    at += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+// The machine this process was built for, from its own ELF header.
+std::optional<std::uint16_t> OwnMachine() {
+  static const std::optional<std::uint16_t> machine = []() -> std::optional<std::uint16_t> {
+    int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ElfHeader h{};
+    const bool ok = ReadAt(fd, &h, sizeof h, 0);
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return h.e_machine;
+  }();
+  return machine;
+}
+
 }  // namespace
+
+bool IsProgramFile(const DevicePath& path) {
+  auto host = MapPathUtf8(path.Utf8());
+  const auto machine = OwnMachine();
+  if (!host || !machine) return false;
+  int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  ElfHeader h{};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAt(fd, &h, sizeof h, 0);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  ok = ok && std::memcmp(h.e_ident, ELFMAG, SELFMAG) == 0 && h.e_ident[EI_CLASS] == kElfClass &&
+       h.e_ident[EI_DATA] == kElfData && h.e_machine == *machine && (h.e_type == ET_EXEC || h.e_type == ET_DYN) &&
+       h.e_phnum > 0 && h.e_phentsize == sizeof(ElfProgramHeader) &&
+       std::uint64_t{h.e_phoff} + std::uint64_t{h.e_phnum} * h.e_phentsize <= size &&
+       std::uint64_t{h.e_shoff} + std::uint64_t{h.e_shnum} * h.e_shentsize <= size;
+  for (std::uint16_t i = 0; ok && i < h.e_phnum; ++i) {
+    ElfProgramHeader ph{};
+    ok = ReadAt(fd, &ph, sizeof ph, std::uint64_t{h.e_phoff} + std::uint64_t{i} * h.e_phentsize) &&
+         std::uint64_t{ph.p_offset} + ph.p_filesz <= size;
+  }
+  ::close(fd);
+  return ok;
+}
 
 std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine) {
   std::vector<std::u16string> args;

@@ -47,6 +47,13 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
 std::uint32_t StartProcess(const DevicePath& program, std::u16string_view commandLine,
                            pid_t* pid = nullptr);
 
+// True when the file is a whole program or library of the kind this machine
+// runs: an ELF file of this process's class, byte order and machine, of type
+// executable or shared object, whose program headers, loaded segments and
+// section headers all lie inside the file. A copy that was cut short, or a
+// file of another machine, is false: started, it would fail or crash.
+bool IsProgramFile(const DevicePath& path);
+
 // Starts the program as StartProcess does and waits without limit for it to
 // end. On ERROR_SUCCESS *exitCode holds the full 32-bit exit code.
 std::uint32_t StartProcessAndWait(const DevicePath& program, std::u16string_view commandLine,

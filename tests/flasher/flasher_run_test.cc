@@ -203,7 +203,7 @@ TEST_F(FlasherRun, FailuresEndWithTheirCodeAndLeaveTheLines) {
       {"no synchronisation, boot held", 100, noSync, {"-try2", "-boothold"}, kIspNoSync,
        "select=0 boot=1 reset=0"},
       {"block checksum refused", 5000, refuse3, {}, kIspBlockChecksumRefused, "select=0 boot=0 reset=0"},
-      {"last checksum refused", 500, refuse3, {}, kIspLastChecksumRefused, "select=0 boot=0 reset=0"},
+      {"last checksum refused", 100, refuse3, {}, kIspLastChecksumRefused, "select=0 boot=0 reset=0"},
       {"unlock refused", 100, fail('U', 16), {}, kIspUnlockRefused + 16, "select=0 boot=0 reset=0"},
       {"prepare refused", 100, fail('P', 7), {}, kIspPrepareRefused + 7, "select=0 boot=0 reset=0"},
       {"erase refused", 100, fail('E', 9), {}, kIspEraseRefused + 9, "select=0 boot=0 reset=0"},
@@ -241,6 +241,104 @@ TEST_F(FlasherRun, ImageTooLargeForThePart) {
   WriteImage(kDravikQ57, HexImage(Pattern(5000)));
   StartSim("LPC810");
   EXPECT_EQ(Run(kDravikQ57, Args()), kIspImageTooLarge);
+}
+
+// An image too big for the part was refused only once the walk reached the
+// missing sector, after the old firmware's first sector had been erased.
+TEST_F(FlasherRun, AnImageTooBigForThePartIsRefusedBeforeAnythingIsErased) {
+  StartSim("LPC810");
+  const std::vector<std::uint8_t> old = Pattern(2000, 7);
+  WriteImage(kDravikQ57, HexImage(old));
+  ASSERT_EQ(Run(kDravikQ57, Args()), 0);
+  const std::vector<std::uint8_t> before = sim.Flash();
+  ASSERT_EQ(FlashPrefix(2000), Programmed(old, 7));
+  std::size_t commands = sim.Commands().size();
+
+  // 4 KB of flash: one byte too many, then far too many.
+  for (std::size_t size : {4097u, 5000u}) {
+    SCOPED_TRACE(size);
+    WriteImage(kDravikQ57, HexImage(Pattern(size)));
+    EXPECT_EQ(Run(kDravikQ57, Args()), kIspImageTooLarge);
+    const std::vector<std::string> all = sim.Commands();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(commands), all.end()),
+              (std::vector<std::string>{"U 23130", "K", "J"}))
+        << "only the chip's identification may precede the refusal";
+    commands = all.size();
+    EXPECT_EQ(sim.Flash(), before) << "the old firmware was touched";
+  }
+  // An image that fills the flash exactly still fits.
+  const std::vector<std::uint8_t> full = Pattern(4096, 9);
+  WriteImage(kDravikQ57, HexImage(full));
+  ASSERT_EQ(Run(kDravikQ57, Args()), 0);
+  EXPECT_EQ(sim.Flash(), Programmed(full, 7));
+}
+
+// When an image ended inside a copy block, the block's bytes after the image
+// came from whatever the chip's RAM buffer held (zeros, or the sector written
+// before) and went into flash.
+TEST_F(FlasherRun, FlashAfterTheImageEndReadsErased) {
+  struct Case {
+    const char* part;
+    std::size_t size;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"LPC1768", 3 * 4096 + 1500, "sector 3 ends inside a 4 KB copy; RAM held sector 2"},
+      {"LPC1114", 100, "a 512-byte copy of a short image; RAM held zeros"},
+      {"LPC1114", 4096 + 700, "sector 1 ends inside a 1 KB copy"},
+      {"LPC810", 2 * 1024 + 300, "raw data: the last sector ends inside a 512-byte copy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartSim(c.part);
+    const std::vector<std::uint8_t> image = Pattern(c.size, static_cast<std::uint32_t>(c.size));
+    WriteImage(kDravikQ57, HexImage(image));
+    ASSERT_EQ(Run(kDravikQ57, Args({"-Verify"})), 0);
+    const std::vector<std::uint8_t> expected = Programmed(image, 7);
+    const std::vector<std::uint8_t> flash = sim.Flash();
+    ASSERT_EQ(FlashPrefix(expected.size()), expected);
+    for (std::size_t i = expected.size(); i < flash.size(); ++i) {
+      ASSERT_EQ(flash[i], 0xFF) << "flash byte " << i << " after an image of " << c.size << " bytes";
+    }
+    EXPECT_TRUE(sim.Started());
+    sim.Stop();
+  }
+}
+
+// An empty image file erased the board's first sector and put nothing there;
+// one cut short (no end record) programmed part of an image over the old
+// firmware. Both exited 0.
+TEST_F(FlasherRun, AnImageWithoutDataOrEndRecordIsRefusedBeforeAnythingIsErased) {
+  StartSim("LPC1768");
+  const std::vector<std::uint8_t> old = Pattern(6000, 3);
+  WriteImage(kDravikQ57, HexImage(old));
+  ASSERT_EQ(Run(kDravikQ57, Args()), 0);
+  const std::vector<std::uint8_t> before = sim.Flash();
+  const std::uint64_t sent = sim.BytesFromHost();
+
+  std::string whole = HexImage(Pattern(6000, 4));
+  std::string cut = whole.substr(0, whole.size() / 2);
+  cut.resize(cut.rfind('\n') + 1);  // a copy that stopped after a whole line
+  std::string noEnd = whole.substr(0, whole.size() - testing::HexEnd().size());
+  const std::pair<const char*, std::string> cases[] = {
+      {"an empty file", ""},
+      {"line ends only", "\r\n\r\n"},
+      {"an end record only", testing::HexEnd()},
+      {"address records only", testing::HexRecord(4, 0, {0, 0}) + testing::HexRecord(5, 0, {0, 0, 1, 1}) +
+                                   testing::HexEnd()},
+      {"a data record without bytes", testing::HexRecord(0, 0, {}) + testing::HexEnd()},
+      {"cut after half its lines", cut},
+      {"every data record but no end record", noEnd},
+      {"no end record, last line without its line end", noEnd.substr(0, noEnd.size() - 2)},
+      {"cut inside a line", whole.substr(0, whole.size() / 2 + 7)},
+  };
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    WriteImage(kDravikQ57, text);
+    EXPECT_EQ(Run(kDravikQ57, Args()), 1);
+    EXPECT_EQ(sim.BytesFromHost(), sent) << "the boot loader was spoken to";
+    EXPECT_EQ(sim.Flash(), before) << "the old firmware was touched";
+  }
 }
 
 TEST_F(FlasherRun, RowsWithMoreSectorsThanTheirTableStopAtTheTable) {

@@ -93,13 +93,19 @@ TEST(HexImage, MalformedInputIsRefused) {
       {good + "x" + HexEnd(), kLoadMalformed},
       {":04000000010G0304F2\r\n", kLoadMalformed},  // not a hex digit
       {HexRecord(6, 0, {1}) + HexEnd(), kLoadBadType},
+      // Cut short, or nothing to program.
+      {good, kLoadNoEndRecord},
+      {good.substr(0, good.size() - 2), kLoadNoEndRecord},
+      {"", kLoadNoData},
+      {HexEnd(), kLoadNoData},
+      {HexRecord(0, 0, {}) + HexEnd(), kLoadNoData},
   };
   for (const auto& [text, rc] : cases) EXPECT_EQ(Parse(text).rc, rc) << text;
 }
 
 TEST(HexImage, LenientFormsAreRead) {
-  // Lower-case digits, LF-only line ends, no end record, no final line end.
-  auto l = Parse(":0400000001020304f2\n:02000800aabb91");
+  // Lower-case digits, LF-only line ends, no final line end.
+  auto l = Parse(":0400000001020304f2\n:02000800aabb91\n:00000001ff");
   ASSERT_EQ(l.rc, 0);
   EXPECT_EQ(l.Bytes(), (std::vector<std::uint8_t>{1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xBB}));
 }

@@ -64,6 +64,33 @@ TEST_F(UsbDisksTest, UpdateMarkerOffersUnlessTheUpdateIsDone) {
   }
 }
 
+// The start-up scan runs before the pages exist: the offer of a disk plugged
+// in before the start went to no question and was lost, so a package an
+// update had not installed was not offered again after the restart.
+TEST_F(UsbDisksTest, AnOfferFoundBeforeThePagesExistIsShownOnceTheyDo) {
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.0");
+  const struct {
+    const char* what;
+    bool diskStays;
+  } cases[] = {{"the disk stays", true}, {"the disk went meanwhile", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetPage(kYesNoMessagePage, nullptr);
+    SetUsbDiskSlot(1, Check(), true);
+    SetPage(kYesNoMessagePage, question_);
+    EXPECT_FALSE(question_->IsVisible());
+    if (!c.diskStays) SetUsbDiskSlot(1, nullptr, true);
+    ShowPendingUpdateOffer();
+    EXPECT_EQ(Offered(), c.diskStays);
+    if (c.diskStays) {
+      EXPECT_EQ(Question(), "DO YOU WANT TO UPDATE");
+    }
+    question_->SetVisibility(Visibility::Collapsed);
+    ShowPendingUpdateOffer();
+    EXPECT_FALSE(question_->IsVisible()) << "the offer is shown once";
+  }
+}
+
 TEST_F(UsbDisksTest, AnOfferHoldsBackTheServiceMarkerUntilItIsDeclined) {
   temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.0");
   temp_.Write("USB HD/service.a", "");

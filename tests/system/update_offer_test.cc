@@ -457,9 +457,9 @@ TEST_F(UpdateOfferTest, AnAcceptedDiskUpdateInstallsFlashesBothBoardsAndStartsTh
   EXPECT_GT(text, 0) << "the counter's text is not drawn";
 
   // The disk is still attached and its package installed: nothing is
-  // offered. A start-up scan runs before the question exists, so the disk is
-  // plugged in again, as a user would; its other marker, read only when no
-  // offer is made, shows that the check has run.
+  // offered, neither by the start-up scan nor when the disk is plugged in
+  // again, as a user would; its other marker, read only when no offer is
+  // made, shows that the check has run.
   EXPECT_FALSE(ScreenShows("DO YOU WANT TO UPDATE"));
   const auto removalSounds = [&] { return testing_support::Count(kalvor_.DebugLog(), "BeepDisabled_"); };
   const std::size_t before = removalSounds();
@@ -471,6 +471,20 @@ TEST_F(UpdateOfferTest, AnAcceptedDiskUpdateInstallsFlashesBothBoardsAndStartsTh
                       15000))
       << "the new program never read the disk's markers";
   EXPECT_FALSE(offered) << "the installed package was offered again";
+}
+
+// The start-up scan of the disks runs before the question page exists: a
+// program started with a disk plugged in (as after an update that failed and
+// left its package unmarked) did not offer the package until the disk was
+// unplugged and plugged in again.
+TEST_F(UpdateOfferTest, AProgramStartedWithTheDiskPluggedInOffersItsPackage) {
+  ASSERT_EQ(kalvor_.Quit(), 0) << "the program did not end on quit";
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.1");
+  temp_.Write("dev/DSK3", "");
+  kalvor_.Start(root_ + "/FlashDisk/Melkaris/Melkaris1.exe");
+  ASSERT_TRUE(kalvor_.WaitForPanel()) << "the program did not start again; log:\n" << kalvor_.Log();
+  EXPECT_TRUE(WaitFor([&] { return ScreenShows("DO YOU WANT TO UPDATE"); }, 15000))
+      << "the package of a disk plugged in before the start was not offered";
 }
 
 // Accepting an update whose package had no updater (or a folder in its

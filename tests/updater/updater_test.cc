@@ -42,7 +42,8 @@ struct Outcome {
 };
 
 // Package file, installed name (under the main program's folder), and
-// whether the helper program stands in for it.
+// whether the helper program stands in for it (every program and library:
+// the Updater installs only whole programs).
 struct PackageFile {
   const char* package;
   const char* installed;
@@ -53,8 +54,8 @@ const PackageFile kDiskList[] = {
     {"GERMAN.db", "Lang/GERMAN.db", false},    {"ITALIAN.db", "Lang/ITALIAN.db", false},
     {"SPANISH.db", "Lang/SPANISH.db", false},  {"duzevaz.a", "update/duzevaz.hex", false},
     {"variac.a", "update/variac.hex", false},  {"Melkaris1Q57.a", "Melkaris1.exe", true},
-    {"lunetraQ57.a", "Lunetra.dll", false},    {"divuridurQ57.a", "Dravik.exe", true},
-    {"variacupQ57.a", "DravikVariac.exe", true}, {"LauncherQ57.a", "Launcher.exe", false},
+    {"lunetraQ57.a", "Lunetra.dll", true},     {"divuridurQ57.a", "Dravik.exe", true},
+    {"variacupQ57.a", "DravikVariac.exe", true}, {"LauncherQ57.a", "Launcher.exe", true},
 };
 
 const std::string kArgs = " c:\\duzevaz.hex com1 230400 12000";
@@ -416,6 +417,11 @@ TEST_P(FailedStepTest, LeavesThePackageOfferedAndStillStartsTheMainProgram) {
   EXPECT_NE(debug.find(c.debugLine), std::string::npos) << debug;
   EXPECT_NE(debug.find("Updater: the update failed; the package is not marked installed\n"), std::string::npos)
       << debug;
+  // The screen ended at "5/5" as after a good update: it must say the
+  // update failed.
+  const Lines drawn = Counters();
+  ASSERT_GE(drawn.size(), 2u);
+  EXPECT_EQ(Lines(drawn.end() - 2, drawn.end()), Lines({"5/5", "UPDATE FAILED"}));
   // The device is left running its main program, which offers the package again.
   EXPECT_NE(HelperLogAfterMainStart().find("Melkaris1.exe image=no\n"), std::string::npos);
 }
@@ -434,8 +440,105 @@ INSTANTIATE_TEST_SUITE_P(
                    "Updater: \\USB HD\\UPDATE\\1\\LauncherQ57.a could not be copied to "
                    "\\FlashDisk\\Melkaris\\Launcher.exe\n"},
         FailedStep{"ACeddkDeviceWithoutItsRamDisk", Variant::Ceddk, [](auto& t) { fs::remove_all(t / "RAM Disk"); },
-                   "Updater: \\Hard Disk\\UPDATE\\1\\Melkaris1.a could not be copied to \\RAM Disk\\Melkaris1.exe\n"}),
+                   "Updater: \\Hard Disk\\UPDATE\\1\\Melkaris1.a could not be copied to \\RAM Disk\\Melkaris1.exe\n"},
+        // A main program cut short: the one installed before keeps running.
+        FailedStep{"ACutMainProgram", Variant::Q57,
+                   [](auto& t) {
+                     const std::string whole = t.Read("USB HD/UPDATE/1/Melkaris1Q57.a");
+                     t.Write("FlashDisk/Melkaris/Melkaris1.exe", whole);
+                     fs::permissions(t / "FlashDisk/Melkaris/Melkaris1.exe", fs::perms::owner_all);
+                     t.Write("USB HD/UPDATE/1/Melkaris1Q57.a", whole.substr(0, whole.size() / 2));
+                   },
+                   "Updater: \\USB HD\\UPDATE\\1\\Melkaris1Q57.a is not a whole program for this device; "
+                   "\\FlashDisk\\Melkaris\\Melkaris1.exe is kept\n"}),
     [](const testing::TestParamInfo<FailedStep>& info) { return std::string(info.param.name); });
+
+// A package program cut short (a copy that stopped) was installed over the
+// one that ran: a cut main program left the device with no program running,
+// a cut flasher could stop half-way through a board, and the package was
+// marked installed all the same.
+TEST_F(UpdaterTest, ACutProgramOfThePackageLeavesTheInstalledOneInPlace) {
+  const struct {
+    const char* package;
+    const char* installed;
+  } cases[] = {
+      {"Melkaris1Q57.a", "FlashDisk/Melkaris/Melkaris1.exe"},
+      {"divuridurQ57.a", "FlashDisk/Melkaris/Dravik.exe"},
+      {"lunetraQ57.a", "FlashDisk/Melkaris/Lunetra.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.package);
+    win::Reset();
+    win::SetResources(UpdaterResources());
+    ResetUpdaterState();
+    trace_.clear();
+    fs::remove_all(temp_ / "FlashDisk/Melkaris");
+    fs::remove_all(temp_ / "USB HD");
+    fs::remove(temp_ / "helper.log");
+    fs::remove(temp_ / "dev/debug.log");
+    temp_.MakeDir("FlashDisk/Melkaris/Lang");
+    WritePackage("USB HD/UPDATE/1/");
+    temp_.Write("USB HD/UPDATE/UPDATE.A", "2.0");
+    // What the device ran before: whole programs, as an earlier update left them.
+    for (const char* program : {"FlashDisk/Melkaris/Melkaris1.exe", "FlashDisk/Melkaris/Dravik.exe",
+                                "FlashDisk/Melkaris/DravikVariac.exe", "FlashDisk/Melkaris/Lunetra.dll"}) {
+      temp_.Write(program, helper_ + std::string(program));
+      fs::permissions(temp_ / program, fs::perms::owner_all);
+    }
+    const std::string before = temp_.Read(c.installed);
+    const std::string whole = temp_.Read(std::string("USB HD/UPDATE/1/") + c.package);
+    temp_.Write(std::string("USB HD/UPDATE/1/") + c.package, whole.substr(0, whole.size() * 2 / 3));
+
+    const Outcome run = Run();
+    EXPECT_EQ(run.code, 1u);
+    EXPECT_EQ(temp_.Read(c.installed), before) << "the program installed before was replaced";
+    EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/DravikVariac.exe"), helper_) << "a whole program is installed";
+    for (const auto& entry : fs::directory_iterator(temp_ / "FlashDisk/Melkaris")) {
+      EXPECT_NE(entry.path().extension(), ".new") << "left behind: " << entry.path();
+    }
+    EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "2.0") << "the package was marked installed";
+    const std::string debug = WithoutTimes(temp_.Read("dev/debug.log"));
+    EXPECT_NE(debug.find(std::string(c.package) + " is not a whole program for this device"), std::string::npos)
+        << debug;
+    EXPECT_EQ(testing_support::Count(debug, "Updater: "), 2u) << "the cut program is the only failure: " << debug;
+    EXPECT_NE(std::find(trace_.begin(), trace_.end(), "paint UPDATE FAILED"), trace_.end());
+    EXPECT_NE(HelperLogAfterMainStart().find("Melkaris1.exe"), std::string::npos);
+  }
+}
+
+// With no main program to start (none installed, the package without one),
+// the package was marked installed and the device was left with nothing
+// running and no word of it.
+TEST_F(UpdaterTest, AMainProgramThatDoesNotStartLeavesThePackageUnmarked) {
+  WritePackage("USB HD/UPDATE/1/");
+  fs::remove(temp_ / "USB HD/UPDATE/1/Melkaris1Q57.a");
+  temp_.Write("USB HD/UPDATE/UPDATE.A", "2.0 the new version");
+  const Outcome run = Run();
+  EXPECT_EQ(run.code, 1u);
+  EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "2.0 the new version");
+  EXPECT_EQ(From("mark \\USB HD\\update\\update.a YES"),
+            Lines({"mark \\USB HD\\update\\update.a YES", "start \\FlashDisk\\Melkaris\\Melkaris1.exe",
+                   "unmark \\USB HD\\update\\update.a", "unmarked", "paint 5/5", "paint UPDATE FAILED", "exit 1"}));
+  const std::string debug = WithoutTimes(temp_.Read("dev/debug.log"));
+  EXPECT_NE(debug.find("Updater: \\FlashDisk\\Melkaris\\Melkaris1.exe could not be started, error 2\n"),
+            std::string::npos)
+      << debug;
+  EXPECT_EQ(Counters().back(), "UPDATE FAILED");
+}
+
+// The disk's marker was a hard link to the results database: marking the
+// package wrote "YES" into the database (refusing links in the last
+// component stops symbolic links only).
+TEST_F(UpdaterTest, MarkingAHardLinkedMarkerLeavesTheFileItSharesItsBytesWith) {
+  WritePackage("USB HD/UPDATE/1/");
+  temp_.Write("FlashDisk/Melkaris/melkaris.db", "2.0 the results database");
+  ASSERT_EQ(::link((temp_ / "FlashDisk/Melkaris/melkaris.db").c_str(), (temp_ / "USB HD/UPDATE/UPDATE.A").c_str()), 0);
+  const Outcome run = Run();
+  EXPECT_EQ(run.code, 1u);
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/melkaris.db"), "2.0 the results database");
+  EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "YES");
+  HelperLogAfterMainStart();
+}
 
 // RunFlasherAndWait's answer is true only for a flasher that ran and ended
 // with a code other than 0; a program that cannot start answers false.
@@ -464,8 +567,8 @@ const PackageFile kCeddkList[] = {
     {"GERMAN.db", "Mounted_Volume/Lang/GERMAN.db", false},    {"ITALIAN.db", "Mounted_Volume/Lang/ITALIAN.db", false},
     {"SPANISH.db", "Mounted_Volume/Lang/SPANISH.db", false},  {"duzevaz.a", "Mounted_Volume/update/duzevaz.hex", false},
     {"variac.a", "Mounted_Volume/update/variac.hex", false},  {"Melkaris1.a", "RAM Disk/Melkaris1.exe", true},
-    {"lunetra.a", "Mounted_Volume/Lunetra.dll", false},       {"divuridur.a", "RAM Disk/Dravik.exe", true},
-    {"variacup.a", "RAM Disk/DravikVariac.exe", true},        {"Launcher.a", "Mounted_Volume/Launcher.exe", false},
+    {"lunetra.a", "Mounted_Volume/Lunetra.dll", true},        {"divuridur.a", "RAM Disk/Dravik.exe", true},
+    {"variacup.a", "RAM Disk/DravikVariac.exe", true},        {"Launcher.a", "Mounted_Volume/Launcher.exe", true},
 };
 
 class CeddkUpdaterTest : public UpdaterTest {

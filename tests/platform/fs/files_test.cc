@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -270,6 +271,26 @@ TEST(FileStreams, AWriteNeverFollowsALinkInTheLastComponent) {
     EXPECT_EQ(root.Read("FlashDisk/Melkaris/melkaris.db"), "database");
   }
   EXPECT_EQ(platform::ReadFile(u"\\USB HD\\UPDATE\\update.a").value_or(""), "database") << "reads still follow it";
+}
+
+// A marker on a disk that was a hard link to the results database: writing
+// it truncated the database and wrote the marker's bytes into it (the
+// refusal of links stops symbolic links only).
+TEST(FileStreams, WriteFileReplacesAHardLinkedFileUnderItsOwnNameOnly) {
+  TempRoot root;
+  root.Write("FlashDisk/Melkaris/melkaris.db", "database");
+  root.MakeDir("USB HD/UPDATE");
+  ASSERT_EQ(::link((root / "FlashDisk/Melkaris/melkaris.db").c_str(), (root / "USB HD/UPDATE/UPDATE.A").c_str()), 0);
+  ASSERT_EQ(::chmod((root / "USB HD/UPDATE/UPDATE.A").c_str(), 0640), 0);
+  ASSERT_TRUE(platform::WriteFile(u"\\USB HD\\update\\update.a", "YES"));
+  EXPECT_EQ(root.Read("FlashDisk/Melkaris/melkaris.db"), "database");
+  EXPECT_EQ(root.Read("USB HD/UPDATE/UPDATE.A"), "YES") << "the entry under the name it had";
+  struct stat st;
+  ASSERT_EQ(::stat((root / "USB HD/UPDATE/UPDATE.A").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its access";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "USB HD/UPDATE"), {}), 1)
+      << "no temporary file is left beside it";
 }
 
 TEST(IsPlainFile, NoLinkOnTheWayNorAtTheEnd) {

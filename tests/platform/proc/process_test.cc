@@ -211,3 +211,42 @@ TEST(KillProcessByName, EndsOnlyExactNamesInsideTheRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A package copy cut short was taken for a program: the Updater installed it
+// and the device was left with a main program that could not run.
+TEST(IsProgramFile, OnlyAWholeProgramOfThisMachine) {
+  TempRoot root;
+  Install(root / "whole.exe");
+  EXPECT_TRUE(platform::IsProgramFile(u"whole.exe"));
+  const std::string whole = root.Read("whole.exe");
+  ASSERT_GT(whole.size(), 4096u);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut to a tenth", whole.substr(0, whole.size() / 10)},
+      {"cut to half", whole.substr(0, whole.size() / 2)},
+      {"one byte short", whole.substr(0, whole.size() - 1)},
+      {"the ELF header only", whole.substr(0, 64)},
+      {"empty", ""},
+      {"a script", "#!/bin/sh\nexit 0\n"},
+      {"another machine", [&] {
+         std::string other = whole;
+         other[18] = static_cast<char>(other[18] ^ 0x7F);  // e_machine's low byte
+         return other;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    root.Write("cut.exe", c.bytes);
+    chmod((root / "cut.exe").c_str(), 0755);
+    EXPECT_FALSE(platform::IsProgramFile(u"cut.exe"));
+  }
+  EXPECT_FALSE(platform::IsProgramFile(u"missing.exe"));
+  root.MakeDir("folder.exe");
+  EXPECT_FALSE(platform::IsProgramFile(u"folder.exe"));
+}
+
+}  // namespace
