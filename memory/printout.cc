@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/core/text.h"
 #include "shell/program_flags.h"
 
 namespace printing {
@@ -48,7 +47,46 @@ std::string BitImage(std::string_view columns) {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// The symbol marks are control bytes too: where no image can go they print
+// as '?'.
 char Printable(unsigned char c) { return IsControl(c) ? '?' : static_cast<char>(c); }
+
+// Code page 437, bytes 0x80 to 0xFF: the character each one prints.
+constexpr char16_t kCp437High[128] = {
+    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',  // 80
+    u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',  // 88
+    u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',  // 90
+    u'\u00FF', u'\u00D6', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00A5', u'\u20A7', u'\u0192',  // 98
+    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',  // A0
+    u'\u00BF', u'\u2310', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',  // A8
+    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',  // B0
+    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',  // B8
+    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',  // C0
+    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',  // C8
+    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',  // D0
+    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',  // D8
+    u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',  // E0
+    u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',  // E8
+    u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',  // F0
+    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',  // F8
+};
+
+// The printer byte of one character (not a surrogate).
+char PrinterByte(char16_t c) {
+  if (c < 0x20 || c == 0x7F) return '?';
+  if (c < 0x7F) return static_cast<char>(c);
+  switch (c) {
+    case u'\u0394': return kDeltaMark;
+    case u'\u00BD': return kHalfMark;
+    case u'\u03BC': return '\xE6';  // the Greek mu of the units prints as the micro sign
+    case u'\u2126': return '\xEA';  // the ohm sign as the omega
+    default: break;
+  }
+  for (int i = 0; i < 128; ++i) {
+    if (kCp437High[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
@@ -64,7 +102,16 @@ const PrintRow* PrintedMeasurement::Row(int n) const {
 std::string RunTextToBytes(std::u16string_view run) {
   std::string out;
   out.reserve(run.size());
-  for (char16_t unit : run) out += static_cast<char>(unit & 0xFF);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const char16_t unit = run[i];
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      // A character outside the basic plane is one character the printer lacks.
+      if (unit <= 0xDBFF && i + 1 < run.size() && run[i + 1] >= 0xDC00 && run[i + 1] <= 0xDFFF) ++i;
+      out += '?';
+      continue;
+    }
+    out += PrinterByte(unit);
+  }
   return out;
 }
 
@@ -83,16 +130,7 @@ std::string TitleLine(int number, std::string_view functionName) {
   text.append(functionName);
   text += " _";
   if (text.size() > kPaperColumns) text.resize(kPaperColumns);
-  for (char& c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0xA9) {
-      c = static_cast<char>(0xEA);
-    } else if (b == 0xDC) {
-      c = static_cast<char>(0x9A);
-    } else {
-      c = Printable(b);
-    }
-  }
+  for (char& c : text) c = Printable(static_cast<unsigned char>(c));
   std::string line((kPaperColumns - text.size()) / 2, '_');
   line += text;
   line.resize(kPaperColumns, '_');
@@ -130,16 +168,8 @@ bool Printout::PrintLine(std::string_view text, int blanks) {
     plain.clear();
   };
   for (char c : text) {
-    int kind = -1;
-    switch (static_cast<unsigned char>(c)) {
-      case 0xA9: kind = kOmegaSymbol; break;
-      case 0xDC: kind = kUUmlautSymbol; break;
-      case 0xD6: kind = kOUmlautSymbol; break;
-      case 0xC4: kind = kAUmlautSymbol; break;
-      case 0x94: kind = kDeltaSymbol; break;
-      case 0xBD: kind = kHalfSymbol; break;
-      default: break;
-    }
+    // Every other byte is already the printer's own (code page 437).
+    const int kind = c == kDeltaMark ? kDeltaSymbol : c == kHalfMark ? kHalfSymbol : -1;
     if (kind < 0) {
       plain += Printable(static_cast<unsigned char>(c));
       continue;
@@ -177,7 +207,7 @@ void Printout::DataRow(const PrintRow* row) {
   PrintLine(":", std::max(PadTo(row->label.size()) - fewer, 0));
   PrintWideSymbolPending = false;
   PrintLine(row->value, 0);
-  if (row->value == "I\x94") {
+  if (row->value == std::string{'I', kDeltaMark}) {
     PrintSymbol(kRampSymbol);
   } else {
     PrintSymbol(kLineFeed);
@@ -208,9 +238,26 @@ void Printout::DateTimeRow(const PrintRow* row) {
   const std::size_t labelSlash = row->label.find('/');
   const std::size_t valueSlash = row->value.find('/');
   if (labelSlash == std::string::npos || valueSlash == std::string::npos) {
-    // Nothing to split: one line.
+    // One label: one line, unless the label is longer than the paper leaves
+    // room for ("DATE AND TIME" with "07.03.2024 / 09:05:02" is 37 columns
+    // on 32). Then the date stays beside the label and the time goes below
+    // it; the paper would otherwise wrap the line wherever it ends.
+    const std::size_t valueColumn = 2 + std::max<std::size_t>(row->label.size(), kLabelWidth) + 1;
     LabelAndColon(row->label, 2, 0);
-    PrintLine(row->value, 0);
+    if (valueSlash == std::string::npos || valueColumn + row->value.size() <= kPaperColumns) {
+      PrintLine(row->value, 0);
+      PrintSymbol(kLineFeed);
+      return;
+    }
+    const auto trimmed = [](std::string_view v) {
+      while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+      while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+      return v;
+    };
+    const std::string_view value(row->value);
+    PrintLine(trimmed(value.substr(0, valueSlash)), 0);
+    PrintSymbol(kLineFeed);
+    PrintLine(trimmed(value.substr(valueSlash + 1)), static_cast<int>(valueColumn));
     PrintSymbol(kLineFeed);
     return;
   }
@@ -250,7 +297,7 @@ void Printout::PrintClosingRows(const PrintedMeasurement& m, int lastRow) {
 
 void Printout::PrintSteps(std::u16string_view heading, const std::vector<PrintedMeasurement>& steps) {
   PrintSymbol(kLineFeed);
-  std::string text = platform::WideToAnsi(heading);
+  std::string text = RunTextToBytes(heading);
   for (char& c : text) c = Printable(static_cast<unsigned char>(c));
   Send(text + ":");
   PrintSymbol(kLineFeed);

@@ -15,12 +15,14 @@
 // date. A row number below 1 prints nothing (a measurement of a type the
 // viewer cannot render has its header rows only).
 //
-// Text bytes. A row text is one byte per UTF-16 code unit, its low 8 bits.
-// Six bytes are printer symbols (Ω, Ü, Ö, Ä as single printer bytes, Δ and ½
-// as bit images); the title maps only Ω and Ü. Every other byte below 0x20,
-// and 0x7F, is sent as '?': a stored name holding a control character (or a
-// character whose low byte is one, such as U+011B) would otherwise send ESC,
-// GS or a line feed into the printer's command stream.
+// Text bytes. The printer's character set is code page 437: a row text is
+// one printer byte per character, '?' for a character the printer lacks
+// (a name in Polish or Czech prints its missing letters as '?', never as
+// the unrelated character that shares their low byte). Δ and ½ are printed
+// as bit images and stand in a row text as the marks kDeltaMark and
+// kHalfMark. Control characters, and any other byte below 0x20 or 0x7F that
+// reaches a line, are sent as '?': a stored name holding one would otherwise
+// send ESC, GS or a line feed into the printer's command stream.
 //
 // Two program-wide flags (shell/program_flags.h) carry the bit images'
 // effects across rows: PrintFeedPending (a 32-dot feed ends the next data
@@ -43,6 +45,11 @@ inline constexpr int kRowTextRuns = 6;
 inline constexpr int kAutoTestInstanceType = 49;
 // A closing-row value up to this many bytes stays on one line.
 inline constexpr std::size_t kClosingValueOnOneLine = 19;
+
+// The marks of the two bit-image symbols in a row text (control bytes,
+// which no character converts to).
+inline constexpr char kDeltaMark = '\x01';  // Δ
+inline constexpr char kHalfMark = '\x02';   // ½
 
 // Printer commands (PrintSymbol's kinds).
 enum PrintSymbolKind {
@@ -76,7 +83,9 @@ struct PrintedMeasurement {
   const PrintRow* Row(int n) const;
 };
 
-// One UTF-16 code unit to one byte, its low 8 bits.
+// Each character to its code page 437 byte; Δ and ½ to their marks; a
+// control character or one the printer lacks to '?' (a character outside
+// the basic plane is one '?').
 std::string RunTextToBytes(std::u16string_view run);
 // A row element's text: its first six runs, each converted, in order.
 std::string RowText(const std::vector<std::u16string>& runs);
@@ -100,7 +109,7 @@ class StringOutput : public PrinterOutput {
 
 // The title text, exactly 32 bytes: " 00%i - " (below 10), " 0%i - " (10 to
 // 99) or " %i - ", the function name and " _", cut to 32, centred in
-// underscores; Ω and Ü mapped, control bytes as '?'.
+// underscores; the symbol marks and control bytes as '?'.
 std::string TitleLine(int number, std::string_view functionName);
 
 class Printout {
@@ -110,14 +119,17 @@ class Printout {
   // Sends one printer command; true for the bit images (kinds 1 to 3),
   // which set PrintFeedPending. Unknown kinds send nothing.
   bool PrintSymbol(int kind);
-  // Sends `blanks` blanks, then the text with the six symbol replacements
-  // and control bytes as '?'. The ½ sets PrintWideSymbolPending.
+  // Sends `blanks` blanks, then the text with the two marks as their bit
+  // images and control bytes as '?'. The ½ sets PrintWideSymbolPending.
   bool PrintLine(std::string_view text, int blanks);
 
   void Title(int number, std::string_view functionName);  // the line and two line feeds
   void LevelRow(const PrintRow* row);
   void DataRow(const PrintRow* row);
   void ClosingRow(const PrintRow* row);
+  // A label with a '/' ("Date/Time") splits the row in two at the value's
+  // '/'. A label without one keeps the row on one line when it fits the
+  // paper; else the time goes below the date, under it.
   void DateTimeRow(const PrintRow* row);
 
   // Rows N-5, N-4 and (not for an instance) N-3, then a line feed.
@@ -127,8 +139,8 @@ class Printout {
   // Not for an instance: a line feed and the comment row N-2. Then the
   // operator row N-1 and the date/time row N.
   void PrintClosingRows(const PrintedMeasurement& m, int lastRow);
-  // For an instance: a line feed, the heading (text 354 as "%S:", converted
-  // to 8-bit), a line feed; for the k-th step "%d:", a line feed, its data
+  // For an instance: a line feed, the heading (text 354 as "%S:", in printer
+  // bytes), a line feed; for the k-th step "%d:", a line feed, its data
   // rows 1 ... M-6 and its comment row M-2; two line feeds after the last.
   void PrintSteps(std::u16string_view heading, const std::vector<PrintedMeasurement>& steps);
 

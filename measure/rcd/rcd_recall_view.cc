@@ -150,8 +150,10 @@ void WriteRcdDataRows(RecallScreen& s, RecallRows& container, const RecalledReco
                        {.text = 138, .value = r.Text("MODE_TEXT"), .tab = 3},
                        {.text = 52, .value = r.Text("Polarity_TEXT"), .tab = 4, .row = false, .when = mode != 5},
                        {.name = {u"POLARITY"}, .value = r.Text("Polarity_TEXT"), .when = mode != 5},
-                       {.name = {u"U", u"L/PE"}, .value = r.Text("Result_RE_TEXT"), .when = mode != 5},
-                       {.name = {u"U", u"L/N"}, .value = r.Text("Result_tUC_TEXT"), .when = mode != 5},
+                       // The record holds U L-N in Result_RE_TEXT and U L-PE in
+                       // Result_tUC_TEXT: each value under the caption the page gave it.
+                       {.name = {u"U", u"L/PE"}, .value = r.Text("Result_tUC_TEXT"), .when = mode != 5},
+                       {.name = {u"U", u"L/N"}, .value = r.Text("Result_RE_TEXT"), .when = mode != 5},
                        {.name = {u"t"}, .value = r.Text("Result_tKIDELN_TEXT"), .when = mode == 4},
                    });
   if (mode == 5) {
@@ -197,9 +199,9 @@ void ShowRcdSingleResult(RecallScreen& s, const RecalledRecord& r, bool passed) 
     ShowElement(e.mainResultUnit, true);
   }
   s.ShowVerdictIcon(passed);
-  s.ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("Result_RE_TEXT"), 1);
+  s.ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("Result_tUC_TEXT"), 1);
   s.PlaceLine(1, 136, 111, {10, 0, 59}, {61, 338, 81}, {142, 321, 15});
-  s.ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("Result_tUC_TEXT"), 2);
+  s.ShowResultLine(RunTexts{u"U", u"L/N", u":"}, r.Text("Result_RE_TEXT"), 2);
   s.PlaceLine(2, 136, 111, {173, 0, 47}, {218, 190, 70}, {291, 174, 15});
   if (mode == 4) {
     s.ShowResultLine(RunTexts{u"t:"}, r.Text("Result_tKIDELN_TEXT"), 3);

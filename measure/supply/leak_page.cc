@@ -292,6 +292,9 @@ void LeakCurrent::SetRange(int range) {
   if (Ref<SetLimit> limit = ClampLimitOf(range)) {
     limit->SetVisibility(Visibility::Visible);
     limit->ReselectSavedPreset();
+    // The LIMIT tab is the value button of all four limits: it shows the
+    // limit that judges the run, and the save reads its text from there.
+    if (GetMode() != kSocketMode) limit->Refresh();
     ConfigureClampBox(*box_, range, limit);
   }
   unitBox_->SetText(ClampUnit(range));
@@ -328,6 +331,7 @@ void LeakCurrent::SetMode(int mode) {
     box_->AttachUnitText(unitBox_.ref());
     leakLimit_->SetVisibility(Visibility::Visible);
     leakLimit_->ReselectSavedPreset();
+    leakLimit_->Refresh();
     limitTab_->SetMargin(kLimitTabSocketSlot);
   }
   SetModeButtonCaption(mode, modeTab_.ref());
@@ -420,7 +424,11 @@ bool LeakCurrent::StartRun() {
 void LeakCurrent::AskSocketStart() {
   PlayButtonSound();
   YesNoQuestion q;
-  q.text = std::u16string(GetText(239)) + u" " + GetText(240);
+  // Each text is copied out before the next GetText reuses the buffer: two
+  // calls in one expression are read in an unspecified order.
+  q.text = GetText(239);
+  q.text += u" ";
+  q.text += GetText(240);
   q.yes = Delegate::Bind(this, &LeakCurrent::OnYes);
   q.no = Delegate::Bind(this, &LeakCurrent::OnNo);
   AskYesNo(q);

@@ -133,9 +133,14 @@ void VisualInsp::OnPageEntered() {
 
 // After a step was created here, the next show outside the AUTO modes
 // forgets the step's part name.
-void VisualInsp::ReloadParameters() { checkPart2_->SetText(GetText(kNoPartTextId)); }
+void VisualInsp::ReloadParameters() { SetPartName(u""); }
 
-void VisualInsp::ApplyPageLanguage() { ApplyPageTexts(kPageId, *this); }
+void VisualInsp::ApplyPageLanguage() {
+  ApplyPageTexts(kPageId, *this);
+  // The language pass puts the placeholder in CheckPartTextBox2; a named
+  // part keeps its name.
+  ShowPartName();
+}
 
 void VisualInsp::EnableButtons() { EnableTabs(true); }
 
@@ -215,7 +220,7 @@ void VisualInsp::OnEnter() {
   if (!PartPanelShown()) return;
   const std::u16string name = keyboard_->GetText();
   PlayButtonSound();
-  checkPart2_->SetText(name);
+  SetPartName(name);
   cursor_->Stop();
   keyboard_->ClearTarget();
   selectPartPage_->SetVisibility(Visibility::Collapsed);
@@ -232,7 +237,25 @@ void VisualInsp::OnEnterKeyTyped() {
   }
 }
 
-std::u16string VisualInsp::GetPartName() const { return checkPart2_->Text(); }
+std::u16string VisualInsp::GetPartName() const {
+  std::lock_guard<std::mutex> lock(partNameMutex_);
+  return partName_;
+}
+
+void VisualInsp::SetPartName(std::u16string name) {
+  {
+    std::lock_guard<std::mutex> lock(partNameMutex_);
+    partName_ = std::move(name);
+  }
+  ShowPartName();
+}
+
+// The placeholder (text 325) is only shown: it is never the part's name, so
+// the panel never edits it and a save never stores it.
+void VisualInsp::ShowPartName() {
+  const std::u16string name = GetPartName();
+  checkPart2_->SetText(name.empty() ? std::u16string(GetText(kNoPartTextId)) : name);
+}
 
 // ---- EXIT and SAVE ------------------------------------------------------------------
 
@@ -287,7 +310,7 @@ void VisualInsp::LoadAutoStep(std::shared_ptr<AutoStep> step, bool) {
   creatingStep_ = false;
   VisualInspStepParams params;
   params.partName = GetPartName();
-  if (step && step->ReadParams(params)) checkPart2_->SetText(params.partName);
+  if (step && step->ReadParams(params)) SetPartName(params.partName);
   ResetMeasurementResult(*box_);
   SelectMeasurementTab();
   if (AutoEditMode) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -98,6 +99,8 @@ class VisualInsp : public MeasurementPage {
   // The typed name into CheckPartTextBox2, the panel closed and the shown
   // verdict cleared; nothing while the panel is hidden.
   void OnEnter();
+  // The name typed or loaded from a step; empty while CheckPartTextBox2
+  // shows the placeholder. Safe from any thread.
   std::u16string GetPartName() const;
   platform::ui::Ref<QWERTY> GetQwertyKeyboard() const { return keyboard_.ref(); }
   void EnableButtons();
@@ -131,6 +134,9 @@ class VisualInsp : public MeasurementPage {
   void GiveVerdict(int verdict, const platform::ui::Ref<platform::ui::RadioButton>& tab);
   // The tab row; disabled while the part-name panel covers it.
   void EnableTabs(bool enabled);
+  // The name kept and shown: the placeholder in its place when empty.
+  void SetPartName(std::u16string name);
+  void ShowPartName();
   AutoStepPage AutoSteps();
   platform::HResult OnMeasurementChecked(platform::ui::Element*, const platform::ui::EventArgs&);
   platform::HResult OnPassClick(platform::ui::Element*, const platform::ui::EventArgs&);
@@ -144,6 +150,8 @@ class VisualInsp : public MeasurementPage {
   std::atomic<bool> verdictGiven_{false};
   std::atomic<bool> creatingStep_{false};
   KeptAutoStep autoStep_;
+  mutable std::mutex partNameMutex_;
+  std::u16string partName_;  // guarded by partNameMutex_
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, measurementPage_, selectPartPage_;
   platform::ui::Bound<platform::ui::TextBlock> header_, timerBox_, autoLabel_, checkPart_, checkPart2_, headerText_,

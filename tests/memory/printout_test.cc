@@ -38,6 +38,14 @@ const std::string kFeed = "\x1B\x4A\x20";
 const std::string kEnd = "\n" + std::string(32, '*') + "\n\n\n";
 // Written after a case's bytes: everything before it is the case's.
 const std::string kSentinel = std::string("\x00\x01SENTINEL", 10);
+// Row texts with the marks of the bit-image symbols.
+std::string WithMarks(std::string text) {
+  for (char& c : text) {
+    if (c == '~') c = kDeltaMark;
+    if (c == '^') c = kHalfMark;
+  }
+  return text;
+}
 
 class PrintoutTest : public testing_support::TempRootTest {
  protected:
@@ -123,11 +131,11 @@ TEST_F(PrintoutTest, LineTextReplacesSymbolsAndControlBytes) {
     bool wide;
   };
   const Case cases[] = {
-      {"R \xA9", 0, "R \xEA", false},                // Ω
-      {"\xDC\xD6\xC4", 1, " \x9A\x99\x8E", false},   // Ü Ö Ä
-      {"I\x94n", 0, "I" + kDelta + "n", false},      // Δ
-      {"U\xBD", 2, "  U" + kHalf, true},             // ½
-      {"5 \xBCs", 0, "5 \xBCs", false},              // μ unchanged
+      {"R \xEA", 0, "R \xEA", false},                // Ω: printer bytes pass as they are
+      {"\x9A\x99\x8E", 1, " \x9A\x99\x8E", false},   // Ü Ö Ä
+      {WithMarks("I~n"), 0, "I" + kDelta + "n", false},  // Δ
+      {WithMarks("U^"), 2, "  U" + kHalf, true},         // ½
+      {"5 \xE6s", 0, "5 \xE6s", false},              // μ
       {std::string("A\x1B" "B\n\x00\x1D\x7F" "C", 8), 0, "A?B????C", false},
       {"", 3, "   ", false},
   };
@@ -139,7 +147,7 @@ TEST_F(PrintoutTest, LineTextReplacesSymbolsAndControlBytes) {
   }
 }
 
-TEST_F(PrintoutTest, TitleLineNumbersCentresAndMapsOnlyOmegaAndUUmlaut) {
+TEST_F(PrintoutTest, TitleLineNumbersCentresAndMasksControlBytes) {
   struct Case {
     int number;
     std::string name;
@@ -156,7 +164,8 @@ TEST_F(PrintoutTest, TitleLineNumbersCentresAndMapsOnlyOmegaAndUUmlaut) {
       {5, "A2345678901234567890123", " 005 - A2345678901234567890123 _"},
       // Longer: cut to 32.
       {5, name25, " 005 - " + name25},
-      {9, "R\xA9\xDC\xD6\x94\x01", "________ 009 - R\xEA\x9A\xD6\x94? __________"},
+      // No images in the title: the symbol marks print as '?'.
+      {9, WithMarks("R\xEA\x9A\x99~^"), "________ 009 - R\xEA\x9A\x99?? __________"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(c.line.size(), 32u) << c.line;
@@ -179,19 +188,27 @@ TEST_F(PrintoutTest, RowLayouts) {
   const Case cases[] = {
       {"level row", Level, {"Customer", "ACME"}, "Customer   :ACME\n"},
       {"level row, long label", Level, {"Departments", "D"}, "Departments:D\n"},
-      {"data row", Data, {"R", "0.09 \xA9"}, "  R          :0.09 \xEA\n"},
+      {"data row", Data, {"R", "0.09 \xEA"}, "  R          :0.09 \xEA\n"},
       {"data row, label of 11", Data, {"ABCDEFGHIJK", "1"}, "  ABCDEFGHIJK:1\n"},
       {"data row, label of 12", Data, {"ABCDEFGHIJKL", "1"}, "  ABCDEFGHIJKL:1\n"},
-      {"data row, I and delta", Data, {"Trip", "I\x94"}, "  Trip       :I" + kDelta + kRamp + kFeed},
-      {"data row, delta in the value", Data, {"t", "\x94t"}, "  t          :" + kDelta + "t\n" + kFeed},
-      {"data row, half in the label", Data, {"I\xBD", "1"}, "  I" + kHalf + "        :1\n" + kFeed},
-      {"data row, half in a long label", Data, {"ABCDEFGHIJ\xBD", "1"}, "  ABCDEFGHIJ" + kHalf + ":1\n" + kFeed},
+      {"data row, I and delta", Data, {"Trip", WithMarks("I~")}, "  Trip       :I" + kDelta + kRamp + kFeed},
+      {"data row, delta in the value", Data, {"t", WithMarks("~t")}, "  t          :" + kDelta + "t\n" + kFeed},
+      {"data row, half in the label", Data, {WithMarks("I^"), "1"}, "  I" + kHalf + "        :1\n" + kFeed},
+      {"data row, half in a long label", Data, {WithMarks("ABCDEFGHIJ^"), "1"},
+       "  ABCDEFGHIJ" + kHalf + ":1\n" + kFeed},
       {"closing row of 19", Closing, {"Comment", v19}, "  Comment    :" + v19 + "\n"},
       {"closing row of 20", Closing, {"Comment", v20}, "  Comment    :" + v19.substr(0, 18) + "\n" +
                                                            std::string(14, ' ') + "st\n"},
       {"date/time row", DateTime, {"Date/Time", "14.12.2026 / 16:41:21"},
        "  Date       :14.12.2026 \n  Time       :16:41:21\n"},
       {"date/time row without a slash", DateTime, {"Date", "14.12.2026"}, "  Date       :14.12.2026\n"},
+      {"date/time row, one label, fits", DateTime, {"Date", "1.1.26 / 9:05"}, "  Date       :1.1.26 / 9:05\n"},
+      // One label and the stored date and time would be 35 columns, and 37
+      // with the English table's label.
+      {"date/time row, one label", DateTime, {"DATE", "14.12.2026 / 16:41:21"},
+       "  DATE       :14.12.2026\n" + std::string(14, ' ') + "16:41:21\n"},
+      {"date/time row, one long label", DateTime, {"DATE AND TIME", "14.12.2026 / 16:41:21"},
+       "  DATE AND TIME:14.12.2026\n" + std::string(16, ' ') + "16:41:21\n"},
   };
   for (const Case& c : cases) {
     PrintFeedPending = false;
@@ -216,7 +233,7 @@ TEST_F(PrintoutTest, HalfOnADataRowKeepsTheColonInColumnFourteen) {
     p.DataRow(&row);
   });
   const std::string half = Capture([](Printout& p) {
-    const PrintRow row{"I\xBD", "1"};
+    const PrintRow row{WithMarks("I^"), "1"};
     p.DataRow(&row);
   });
   EXPECT_EQ(plain.find(':'), 13u);
@@ -226,7 +243,7 @@ TEST_F(PrintoutTest, HalfOnADataRowKeepsTheColonInColumnFourteen) {
 TEST_F(PrintoutTest, DeltaOnALevelRowFeedsAfterTheFirstDataRow) {
   PrintedMeasurement m;
   m.number = 3;
-  m.rows = {{"Function", "RCD"},  {"I\x94n", "30 mA"}, {"t", "20 ms"},     {"Customer", "C\x94"},
+  m.rows = {{"Function", "RCD"},  {WithMarks("I~n"), "30 mA"}, {"t", "20 ms"}, {"Customer", WithMarks("C~")},
             {"Location", "L"},    {"Department", "D"}, {"Comment", "c"},   {"Operator", "o"},
             {"Date/Time", "01.02.2026 / 03:04:05"}};
   const std::string got = Capture([&](Printout& p) { p.Measurement(m); });
@@ -252,7 +269,7 @@ PrintedMeasurement RpeResult(int number) {
   PrintedMeasurement m;
   m.type = 1;
   m.number = number;
-  m.rows = {{"Function", "RPE 2-wire"}, {"Result", "0.09 \xA9"},    {"Limit", "0.30 \xA9"},
+  m.rows = {{"Function", "RPE 2-wire"}, {"Result", "0.09 \xEA"},    {"Limit", "0.30 \xEA"},
             {"Im", "150 mA"},           {"Mode", "MANUAL", false}, {"Time", "5 s"},
             {"Customer", "ACME"},       {"Location", "Hall"},      {"Department", "Lab"},
             {"Comment", "Cable 3 m"},   {"Operator", "Ana"},       {"Date/Time", "14.12.2026 / 16:41:21"}};
@@ -337,7 +354,7 @@ TEST_F(PrintoutTest, AutoTestInstancePrintsItsStepsWithoutItsOwnLevelThreeAndCom
   PrintedMeasurement step2;
   step2.type = 2;
   step2.number = 12;
-  step2.rows = {{"Function", "RPE 4-wire"}, {"Result", "0.12 \xA9"}, {"Customer", "ACME"}, {"Location", "Hall"},
+  step2.rows = {{"Function", "RPE 4-wire"}, {"Result", "0.12 \xEA"}, {"Customer", "ACME"}, {"Location", "Hall"},
                 {"Department", "Lab"},      {"Comment", "second"},  {"Operator", "Ana"},
                 {"Date/Time", "14.12.2026 / 16:42:00"}};
   const std::string got = Capture([&](Printout& p) { p.Measurement(instance, u"Steps\x001B", {step1, step2}); });
@@ -372,13 +389,36 @@ TEST_F(PrintoutTest, StepsHeadingIsTheLanguageTextOnThePort) {
   EXPECT_BYTES(Str(printer_.Received()), want);
 }
 
-TEST_F(PrintoutTest, RowTextIsTheLowByteOfTheFirstSixRuns) {
-  EXPECT_EQ(RunTextToBytes(u"R\u03A9\u00DC\u0394\u00BD\u03BC\u011B"), "R\xA9\xDC\x94\xBD\xBC\x1B");
+TEST_F(PrintoutTest, RowTextIsThePrinterBytesOfTheFirstSixRuns) {
+  EXPECT_EQ(RunTextToBytes(u"R\u03A9\u00DC\u0394\u00BD\u03BC\u011B"), WithMarks("R\xEA\x9A~^\xE6?"));
   EXPECT_EQ(RowText({u"a", u"b", u"c", u"d", u"e", u"f", u"g"}), "abcdef");
-  EXPECT_EQ(RowText({u"0.09 ", u"\u03A9"}), "0.09 \xA9");
-  // U+011B's low byte is ESC: printed as '?'.
+  EXPECT_EQ(RowText({u"0.09 ", u"\u03A9"}), "0.09 \xEA");
+  // U+011B's low byte is ESC: it never reaches the printer as one.
   const PrintRow row{"Customer", RowText({u"Ko\u011Bice"})};
   EXPECT_BYTES(Capture([&](Printout& p) { p.LevelRow(&row); }), "Customer   :Ko?ice\n");
+}
+
+// The printer was sent each character's low 8 bits: "\u0141\u00F3d\u017A" printed as
+// "A\u2264dz" and "Zo\u00EB \u00C5ngstr\u00F6m" as "Zo\u03B4 \u253Cngstr\u00F7m".
+TEST_F(PrintoutTest, NamesPrintInThePrintersCharacterSetWithQuestionMarksForWhatItLacks) {
+  const struct {
+    std::u16string name;
+    std::string bytes;  // code page 437
+  } names[] = {
+      {u"\u0141\u00F3d\u017A", "?\xA2" "d?"},                          // Łódź
+      {u"Zo\u00EB \u00C5ngstr\u00F6m", "Zo\x89 \x8Fngstr\x94m"},         // Zoë Ångström
+      {u"M\u00FCller Stra\u00DFe", "M\x81ller Stra\xE1" "e"},            // Müller Straße
+      {u"Fran\u00E7ois Cr\u00E8me", "Fran\x87ois Cr\x8A" "me"},          // François Crème
+      {u"Nu\u00F1ez \u00C9cija", "Nu\xA4" "ez \x90" "cija"},              // Nuñez Écija
+      {u"Dvo\u0159\u00E1k", "Dvo?\xA0k"},                                // Dvořák
+      {u"\u00D6L \u00C4 \u00DC", "\x99L \x8E \x9A"},                        // ÖL Ä Ü
+      {u"\u0410\u043D\u043D\u0430", "????"},                              // Анна
+      {u"Pump \U0001F600", "Pump ?"},                                   // one character beyond the plane
+  };
+  for (const auto& n : names) {
+    const PrintRow row{"Customer", RowText({n.name})};
+    EXPECT_BYTES(Capture([&](Printout& p) { p.LevelRow(&row); }), "Customer   :" + n.bytes + "\n");
+  }
 }
 
 TEST_F(PrintoutTest, HungUpLineDropsTheLinkAndLaterWritesDoNothing) {

@@ -18,6 +18,7 @@
 #include "measure/supply/leak_results.h"
 #include "measure/supply/phase_results.h"
 #include "measure/supply/ures_results.h"
+#include "memory/recall_printing.h"
 #include "shell/program_flags.h"
 #include "store/recalled_records.h"
 #include "tests/memory/recall_viewer_fixture.h"
@@ -420,11 +421,13 @@ const Columns kRcd = {{"RCD_RESULT_STATE", 1},      {"MODE", 0},
                       {"MODE_TEXT", "x1"},           {"Type", 0},
                       {"Type_TEXT", "AC"},           {"IDELN", 1},
                       {"Result_ID_TEXT", "23.0 ms"}, {"Polarity_TEXT", "+"},
-                      {"Result_RE_TEXT", "1.2 V"},   {"Result_tUC_TEXT", "229 V"},
+                      {"Result_RE_TEXT", "229 V"},   {"Result_tUC_TEXT", "231 V"},
                       {"Result_UC_TEXT", "20 ms"},   {"Result_IDEL_TEXT", "21 ms"},
                       {"Result_tKIDELN_TEXT", "18.0 mA"}, {"Result_IDELN_TEXT", "22 ms"},
                       {"Result_T05IDELN_TEXT", "23 ms"},  {"IDELN_TEXT", "24 ms"}};
 
+// The viewer and the printout captioned U L-N (Result_RE_TEXT) as U L-PE
+// and U L-PE (Result_tUC_TEXT) as U L-N.
 TEST_F(RendererTest, RcdSingleTripTimeShowsItsScreenAndRows) {
   ShowStored(8, "RCDResults", kRcd);
   EXPECT_EQ(Headers(), "RCD T 1X");
@@ -434,16 +437,23 @@ TEST_F(RendererTest, RcdSingleTripTimeShowsItsScreenAndRows) {
                                   {{"I", "\u0394N"}, "30 mA"},
                                   {{"RCD MODE"}, "x1"},
                                   {{"POLARITY"}, "+"},
-                                  {{"U", "L/PE"}, "1.2 V"},
+                                  {{"U", "L/PE"}, "231 V"},
                                   {{"U", "L/N"}, "229 V"}}));
   EXPECT_EQ(MainResult(), "23.0 pass");
   EXPECT_EQ(Text(u"MainResultUnit"), "ms");
   EXPECT_TRUE(Shown(u"MainResultUnit"));
   EXPECT_EQ(Icons(), "OK");
-  EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 1.2|V");
+  EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 231|V");
   EXPECT_EQ(Place(1), "10,136,0,111 59x25; 61,136,338,111 81x25; 142,141,321,106 15x25");
   EXPECT_EQ(Line(2), "[U:21][L/N:14][::21] 229|V");
   EXPECT_EQ(Place(2), "173,136,0,111 47x25; 218,136,190,111 70x25; 291,141,174,106 15x25");
+  // The printer prints the rows the viewer wrote.
+  const printing::PrintedMeasurement printed = ReadPrintedMeasurement(*viewer_->MeasurementData(), 8, 1);
+  std::vector<std::pair<std::string, std::string>> voltages;
+  for (const printing::PrintRow& r : printed.rows) {
+    if (r.label.rfind("U", 0) == 0) voltages.emplace_back(r.label, r.value);
+  }
+  EXPECT_EQ(voltages, (std::vector<std::pair<std::string, std::string>>{{"UL/PE", "231 V"}, {"UL/N", "229 V"}}));
   EXPECT_EQ(Line(3), "<hidden>");
   EXPECT_EQ(Tab(u"RecallParam3"), "RCD MODE|x1");
   EXPECT_EQ(Tab(u"RecallParam4"), "POL|+");
@@ -546,7 +556,7 @@ TEST_F(RendererTest, RcdValuesOutsideTheirRangesShowOnlyTheRowsThatDoNotDependOn
                                   {{"FUSE"}, "AC"},
                                   {{"RCD MODE"}, "x1"},
                                   {{"POLARITY"}, "+"},
-                                  {{"U", "L/PE"}, "1.2 V"},
+                                  {{"U", "L/PE"}, "231 V"},
                                   {{"U", "L/N"}, "229 V"}}));
   EXPECT_FALSE(Shown(u"RCDType")) << "a type above 8 leaves the type tab";
   EXPECT_EQ(Tab(u"TabIDELNRecall"), "I\u0394N|") << "no rated current: the tab keeps its content";

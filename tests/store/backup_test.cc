@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "platform/core/clock.h"
 #include "store/settings.h"
 #include "tests/store/store_fixture.h"
@@ -292,6 +294,41 @@ TEST_F(RestoreTest, DamagedDatabaseWithoutBackupStaysInUse) {
   EXPECT_FALSE(DatabaseRestoreFailed);
   EXPECT_FALSE(fs::exists(BackupDir() + "/Corupted"));
   EXPECT_NE(ResultsDatabase(), nullptr);
+}
+
+// A hot journal of the damaged file beside it when the copy from Last is put
+// in its place would be rolled back into the copy at its first read and mix
+// the damaged file's pages into it.
+TEST_F(RestoreTest, AHotJournalBesideTheDamagedFileNeverReachesTheCopy) {
+  // The journal: a copy of this database, emptied and committed, then caught
+  // in a transaction; its page images are the emptied table's, not Last's.
+  const std::string source = root_ + "/journal-source.db";
+  DamageDatabase(true);
+  ASSERT_TRUE(CheckDatabaseIntegrity());
+  fs::copy_file(BackupDir() + "/Last/melkaris.db", source);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(source.c_str(), &db), SQLITE_OK);
+  // Without syncs the journal's header counts its pages from its size, so
+  // the journal is hot as soon as its pages are written.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; DELETE FROM Operator; "
+                         "BEGIN; INSERT INTO Operator (Operator_Name, last_used) VALUES ('HOT', 0); "
+                         "UPDATE Operator SET last_used = 1;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  ASSERT_TRUE(fs::exists(source + "-journal"));
+  // The journal left just before the restore, as a power cut leaves it.
+  fs::copy_file(source + "-journal", DbFile() + "-journal");
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+
+  RestoreDatabaseIfDamaged();
+
+  EXPECT_FALSE(DatabaseRestoreFailed);
+  EXPECT_FALSE(CheckDatabaseIntegrity());
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Operator"), "401") << "the journal was played back into the copy";
+  EXPECT_FALSE(fs::exists(DbFile() + "-journal"));
 }
 
 TEST_F(RestoreTest, DamagedBackupSetsRestoreFailed) {

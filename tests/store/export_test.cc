@@ -221,12 +221,22 @@ TEST_F(ExportTest, CustomerNameNeverLeadsOutOfTheExportFolder) {
   // Names that only differ in what the disk cannot hold stay apart.
   AddMeasurement(1, 1, "A:B");
   AddMeasurement(2, 2, "A*B");
+  // So do names that only differ in case, which the disk does not keep
+  // apart: "ACME" and "acme" saved in the same minute.
+  ExecNarrowSql("INSERT INTO Customer VALUES(4,'acme',0,0,'','','',1,0,1)");
+  AddMeasurement(3, 1, "ACME_0703240905_48217");
+  AddMeasurement(3, 4, "acme_0703240905_48217");
   PlugUsbDisk("USB HD");
 
   ExportToUsbThread();
 
   EXPECT_EQ(Files(), (std::set<std::string>{"USB HD/______x_0703240905_48217.zbs",
-                                            "USB HD/A_B.zbs", "USB HD/A_B_2.zbs"}));
+                                            "USB HD/A_B.zbs", "USB HD/A_B_2.zbs",
+                                            "USB HD/ACME_0703240905_48217.zbs",
+                                            "USB HD/acme_0703240905_48217_2.zbs"}));
+  for (const char* name : {"ACME_0703240905_48217.zbs", "acme_0703240905_48217_2.zbs"}) {
+    EXPECT_EQ(ReadArchive(root_ + "/USB HD/" + name), (Entries{{"3.HED", Header(3)}, {"3.DAT", Hex(3)}})) << name;
+  }
   EXPECT_EQ(ReadArchive(root_ + "/USB HD/______x_0703240905_48217.zbs"),
             (Entries{{"1.HED", Header(1)}, {"1.DAT", Hex(1)}}));
   EXPECT_EQ(ReadArchive(root_ + "/USB HD/A_B_2.zbs"),

@@ -284,7 +284,7 @@ struct LeakEvent {
   const char* text;   // the start of the English text shown
   const char* where;  // the overlay's text element
   bool endsRun;
-  bool alarm;  // the PE alarm: the speaker pin high
+  bool alarm;  // the PE alarm: the speaker pin high and the looped HV warning sound
 };
 
 void PrintTo(const LeakEvent& c, std::ostream* os) { *os << c.name; }
@@ -304,6 +304,8 @@ TEST_P(KalvorLeakEventTest, TheEventShowsItsTextAndEndsTheRunOrNot) {
   if (c.alarm) {
     EXPECT_TRUE(testing_support::WaitFor([&] { return LastLevel(45) == 1; }, 5000))
         << "the speaker pin never went high";
+    // The speaker pin alone would pass an alarm that makes no sound.
+    WaitForSound("HV warning.wav", 0);
   }
   if (c.endsRun) {
     WaitReceived(">01E800::240", 3);

@@ -752,6 +752,69 @@ TEST_F(SupplyPagesTest, LeakSaveRecordsTheReportedVariantInItsBlob) {
   }
 }
 
+// The socket question was built from two texts read in one expression
+// through the one shared text buffer, and showed text 239 twice.
+TEST_F(SupplyPagesTest, LeakSocketQuestionShowsBothOfItsTexts) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  Ref<YesNoMeassageBox> question = std::dynamic_pointer_cast<YesNoMeassageBox>(GetPage(kYesNoMessagePage));
+  ASSERT_TRUE(question);
+  instrument::StartMeasurement();
+  ASSERT_TRUE(question->IsVisible());
+  EXPECT_EQ(Text(*question, u"MessageText"), u"T239 T240");
+  page->EndRun(true);
+}
+
+// After a clamp limit was chosen and the page switched to socket mode, a
+// page entered again showed the clamp limit on the LIMIT tab while the
+// socket limit judged the run, and the save stored the clamp's text beside
+// the socket's value.
+TEST_F(SupplyPagesTest, LeakSocketModeEnteredAgainShowsJudgesAndStoresItsOwnLimit) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  ShowPage(kLeakagePage);
+  const auto radio = [&](std::u16string_view name) { return page->FindName<platform::ui::RadioButton>(name); };
+  const Ref<platform::ui::RadioButton> limitTab = radio(u"Limit");
+  Click(radio(u"Mode"));
+  Click(radio(u"ModeClamp"));
+  Click(radio(u"Range"));
+  Click(radio(u"RangeLow"));
+  // The clamp's second preset, 10 mA, chosen on the LIMIT tab.
+  Click(limitTab);
+  Ref<SetLimit> clampLow = page->FindName<SetLimit>(u"IClampLimitLow");
+  ASSERT_TRUE(clampLow);
+  Click(clampLow->FindName<platform::ui::RadioButton>(u"StandardLimit2"));
+  Click(radio(u"Mode"));
+  ASSERT_TRUE(SetLimit::WaitForPresetStores(20000)) << "the chosen preset was never stored";
+  const std::u16string clampText = limitTab->Content();
+  Click(radio(u"ModeSocker"));
+  Click(radio(u"Measurement"));
+
+  ShowPage(kBootScreenPage);
+  ShowPage(kLeakagePage);
+  ASSERT_EQ(page->GetMode(), LeakCurrent::kSocketMode);
+  EXPECT_EQ(limitTab->Content(), u"3.50 mA") << "the LIMIT tab shows the socket limit, not "
+                                              << platform::WideToUtf8(clampText);
+
+  // 5 mA passes the clamp's 10 mA and fails the socket's 3.5 mA.
+  instrument::StartMeasurement();
+  page->PrepareRun();
+  Board(">10R805:0.005:", [&] { return page->Box().HasValue(); }, "R 805 never reached the result box");
+  instrument::StopMeasurement();
+  EXPECT_EQ(page->Box().GetOutcome(), 0) << "the socket limit judges the run";
+  ShowPage(kSaveCustomerMenuPage);  // SAVE goes through the save page
+  ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
+  ASSERT_TRUE(WaitFor([] {
+    return testing_support::Rows("SELECT 1 FROM LEAKResults WHERE Limit_ID_TEXT IS NOT NULL AND Limit_ID IS NOT NULL")
+               .size() == 1;
+  }, 20000)) << "the save never wrote its limit";
+  EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3), Limit_ID_TEXT FROM LEAKResults"),
+            (std::vector<std::string>{"3.5|3.50 mA"}));
+}
+
 // ---- Auto-test steps of the four pages ------------------------------------------------
 
 // The step store as a test records it, with the result view's three brushes.

@@ -188,8 +188,8 @@ TEST_F(VisualPageTest, PartNamePanelTypesEntersAndClearsTheVerdict) {
   EXPECT_TRUE(Visible(u"QWERTYKeyboard"));
   EXPECT_TRUE(CursorRunning());
   EXPECT_FALSE(Checked(u"SelectPartTab"));
-  EXPECT_EQ(Find<platform::ui::TextBox>(u"TNameTextBox")->Text(), u"T325") << "the current name to edit";
-  EXPECT_EQ(Keyboard()->GetText(), u"T325");
+  EXPECT_EQ(Find<platform::ui::TextBox>(u"TNameTextBox")->Text(), u"") << "the placeholder is no name to edit";
+  EXPECT_EQ(Keyboard()->GetText(), u"");
   EXPECT_EQ(Keyboard()->GetMaxLength(), 31);
 
   while (!Keyboard()->GetText().empty()) Keyboard()->OnBackspace();
@@ -212,6 +212,33 @@ TEST_F(VisualPageTest, PartNamePanelTypesEntersAndClearsTheVerdict) {
   GetShellPage(kVisualInspectionPage)->OnEnterKeyTyped();
   EXPECT_EQ(Text(u"CheckPartTextBox2"), thirty);
   EXPECT_FALSE(Visible(u"SelectPartPage"));
+}
+
+// The placeholder was edited as the name: typing on a fresh page appended
+// to it and "Part nameMOTOR" was stored.
+TEST_F(VisualPageTest, NameTypedOnAFreshPageIsExactlyWhatWasTyped) {
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  EXPECT_EQ(page_->GetPartName(), u"") << "the placeholder is not a name";
+  Click(u"SelectPartTab");
+  for (char16_t ch : std::u16string(u"MOTOR")) Keyboard()->OnKey(ch);
+  Click(u"Enter");
+  EXPECT_EQ(Text(u"CheckPartTextBox2"), u"MOTOR");
+  // A language pass puts the placeholder in the box: a name stays.
+  ApplyLanguage();
+  EXPECT_EQ(Text(u"CheckPartTextBox2"), u"MOTOR");
+  // Opened again, the panel edits the name itself.
+  Click(u"SelectPartTab");
+  EXPECT_EQ(Keyboard()->GetText(), u"MOTOR");
+  Keyboard()->OnKey(u'2');
+  Click(u"Enter");
+  Click(u"FailTab");
+  ASSERT_NO_FATAL_FAILURE(WaitForVerdict(u"T283"));
+  EXPECT_EQ(GetShellPage(kVisualInspectionPage)->SaveResultFor(LoadLastSavedCustomer()), 1);
+  ASSERT_TRUE(WaitFor([] {
+    return testing_support::Rows("SELECT NAME FROM VISUAL_INSPResults WHERE NAME IS NOT NULL").size() == 1;
+  })) << "the save thread never stored the name";
+  EXPECT_EQ(testing_support::Rows("SELECT NAME FROM VISUAL_INSPResults"), std::vector<std::string>{"MOTOR2"});
 }
 
 TEST_F(VisualPageTest, ExternalEnterTakesTheNameOnlyWhileThePanelIsOpen) {
