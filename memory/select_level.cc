@@ -422,3 +422,14 @@ std::shared_ptr<TypedKeyTarget> SelectLevelPage::ActiveKeyboard() {
   if (!AddPanelOpen()) return nullptr;
   return Keyboard();
 }
+
+void SelectDepartment::LoadLastSaved() {
+  std::shared_ptr<Customer> customer = GetCustomer();
+  if (!customer) return;
+  std::unique_ptr<Department> department = LoadLastSavedDepartmentAny();
+  if (!department) return;
+  const std::u16string name = department->GetName();
+  customer->SetLevel3(std::move(department));
+  customer->SetLevel3Text(name.c_str());
+  SetCustomer(customer);
+}

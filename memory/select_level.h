@@ -181,4 +181,11 @@ class SelectLocation : public SelectLevelPage {
 class SelectDepartment : public SelectLevelPage {
  public:
   SelectDepartment() : SelectLevelPage(3) {}
+
+  // The department row marked last saved (else the first, which then takes
+  // the mark) becomes the customer's department, record and row, and the
+  // page shows it as the current name with its row selected. Nothing without
+  // a customer or a department.
+  void LoadLastSaved();
+  void ShowLastSavedDepartment() override { LoadLastSaved(); }
 };

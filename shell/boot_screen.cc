@@ -70,6 +70,8 @@ HResult BootScreen::OnPageToggle(platform::ui::Element*, const platform::ui::Eve
   return platform::S_OK;
 }
 
+void BootScreen::OnFunctionKeyPressed() { OnPageToggle(nullptr, {}); }
+
 void BootScreen::StartClockTimer() {
   platform::ui::Ref<platform::ui::Application> app;
   platform::ui::Ref<platform::ui::VisualHost> host;

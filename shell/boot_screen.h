@@ -18,8 +18,9 @@
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
 #include "shell/page_ids.h"
+#include "shell/shell_page.h"
 
-class BootScreen : public platform::ui::UserControl {
+class BootScreen : public ShellPage {
  public:
   static constexpr std::uintptr_t kClockTimerId = 1035;
   static constexpr std::uint32_t kClockTimerPeriodMs = 10;
@@ -34,6 +35,8 @@ class BootScreen : public platform::ui::UserControl {
 
   // Button sound, then the other panel.
   platform::HResult OnPageToggle(platform::ui::Element* sender, const platform::ui::EventArgs& args);
+  // The FUNCTION key on the menu: the other panel, as the toggle buttons.
+  void OnFunctionKeyPressed() override;
   // Window timer 1035 at 10 ms on the host window (replacing the 300 ms one).
   void StartClockTimer();
 

@@ -148,7 +148,9 @@ void ShowSelectDepartment(const std::shared_ptr<Customer>& customer) {
   if (!page) return;
   if (CountDepartments() == 0) {
     page->OpenAddPanel();
-  } else if (!customer || !customer->GetLevel3()) {
+  } else if (!customer || !customer->GetLevel3() || customer->GetLevel3()->GetId() < 0) {
+    // A level-3 record that names no stored department (the save page's
+    // customer without one carries an empty record) counts as none.
     page->ShowLastSavedDepartment();
   }
 }

@@ -92,6 +92,8 @@ void ShellDispatchHooks::PassIntermediate(int page, instrument::BoardMessage& me
   if (const auto control = GetShellPage(PageAtSlot(page))) control->OnBoardIntermediate(message);
 }
 
+void ShellDispatchHooks::ClearResultSaved() { ::ResultSaved = false; }
+
 bool ShellDispatchHooks::UsbCalibMode() { return ::UsbCalibMode.load(); }
 
 void ShellDispatchHooks::ForwardToLoopAdapter(std::string_view text) {

@@ -52,6 +52,9 @@ class ShellDispatchHooks : public instrument::RunDispatchHooks {
  public:
   void HandResult(int page, instrument::BoardMessage message) override;
   void PassIntermediate(int page, instrument::BoardMessage& message) override;
+  // A result that arrives while a run is on is a new result: the one saved
+  // before it no longer stands in the way of a save.
+  void ClearResultSaved() override;
   // The board's version report goes to the tester information page (37),
   // which completes its firmware text and stores it.
   void SetFirmwareMPart(int value) override;

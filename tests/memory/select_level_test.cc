@@ -67,6 +67,37 @@ TEST_F(SelectLevelTest, CustomersShowNewestFirstWithTheLastSavedSelected) {
   EXPECT_FALSE(customers_->AddPanelOpen());
 }
 
+// A customer without a department opens the department page on the
+// department saved last, not on the newest row; one with a department of its
+// own keeps it.
+TEST_F(SelectLevelTest, DepartmentPageLoadsTheLastSavedDepartmentIntoACustomerWithoutOne) {
+  // The department page never loaded the last saved department: the call the
+  // page switch makes for it had no page behind it.
+  AddCustomer(u"ACME");
+  LoadLastSavedCustomer()->SetLevel2Text(u"HALL");
+  AddDepartment(u"X");
+  AddDepartment(u"Y");
+  ExecNarrowSql("UPDATE Department SET last_save = (Department_name = 'X')");
+  ShowSavePage();
+  ASSERT_TRUE(Click(save_->FindElement(u"DepartmentName")));
+  ASSERT_EQ(CurrentPageId.load(), kSelectDepartmentPage);
+  EXPECT_EQ(Rows(*departments_->List()), (std::vector<std::string>{"Y", "X", "BLANK"}));
+  EXPECT_EQ(departments_->List()->SelectedIndex(), 1);
+  EXPECT_EQ(Text(departments_->FindElement(u"NameTextBox")), "X");
+  EXPECT_EQ(ReadCustomer("ACME").level3, "X");
+
+  ExitKeyPressed();
+  ASSERT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
+  EXPECT_EQ(Utf8(save_->FindName<platform::ui::Button>(u"DepartmentName")->Content()), "X");
+
+  // Y saved last now, but ACME has X of its own.
+  ExecNarrowSql("UPDATE Department SET last_save = (Department_name = 'Y')");
+  ASSERT_TRUE(Click(save_->FindElement(u"DepartmentName")));
+  EXPECT_EQ(Text(departments_->FindElement(u"NameTextBox")), "X");
+  EXPECT_EQ(departments_->List()->SelectedIndex(), 1);
+  EXPECT_EQ(ReadCustomer("ACME").level3, "X");
+}
+
 // Both level lists end with "BLANK"; with no current name the newest row is
 // chosen, and EXIT stores it.
 TEST_F(SelectLevelTest, LevelListsEndWithBlankAndExitStoresTheSelection) {

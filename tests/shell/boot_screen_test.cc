@@ -1,5 +1,7 @@
 #include "shell/boot_screen.h"
 
+#include "shell/key_actions.h"
+
 #include "measure/insulation/riso_function.h"
 #include "measure/supply/leak_function.h"
 #include "shell/measurement_functions.h"
@@ -97,6 +99,20 @@ TEST_F(BootScreenTest, TwoTogglesReturnToThePanelShownBefore) {
   boot_->OnPageToggle(nullptr, {});
   EXPECT_TRUE(PanelShown(u"Page2"));
   EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\n"), 3u);
+}
+
+TEST_F(BootScreenTest, FunctionKeyOnTheMenuSwitchesItsPanels) {
+  // The FUNCTION key on the function menu did nothing: the key asked the
+  // shown page to switch its panels, and the menu never took that call.
+  FunctionKeyPressed();
+  EXPECT_FALSE(PanelShown(u"Page1"));
+  EXPECT_TRUE(PanelShown(u"Page2"));
+  EXPECT_EQ(CurrentPageId.load(), kBootScreenPage);
+  clock_.Advance(200);  // the next press is heard
+  FunctionKeyPressed();
+  EXPECT_TRUE(PanelShown(u"Page1"));
+  EXPECT_FALSE(PanelShown(u"Page2"));
+  EXPECT_EQ(Count(DebugLog(), "BeepEnabled_\n"), 2u) << "each press clicks once";
 }
 
 TEST_F(BootScreenTest, ClockTimerRunsAtTenMillisecondsOnceAHostExists) {

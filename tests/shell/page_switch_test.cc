@@ -298,6 +298,11 @@ TEST_F(PageSwitchTest, SelectPagesArePreparedForTheirCustomer) {
   EXPECT_EQ(log_->calls, (std::vector<std::string>{"16:setCustomer ACME", "16:loadLastSaved"}));
   log_->Clear();
   ShowSelectDepartment(LoadLastSavedCustomer());
+  EXPECT_EQ(log_->calls, (std::vector<std::string>{"16:setCustomer ACME", "16:loadLastSaved"}))
+      << "an empty level-3 text names no department";
+  Exec("UPDATE Customer SET Level_3_Text = 'LAB' WHERE Customer_name = 'ACME'");
+  log_->Clear();
+  ShowSelectDepartment(LoadLastSavedCustomer());
   EXPECT_EQ(log_->calls, std::vector<std::string>{"16:setCustomer ACME"}) << "its level-3 record stays";
   Exec("DELETE FROM Department");
   log_->Clear();
