@@ -19,7 +19,7 @@ using instrument::BoardMessage;
 
 // Touches what a page's handler reads of a message it is given.
 void Consume(const BoardMessage& m) {
-  volatile float v = m.GetFloatValue();
+  volatile float v = m.GetFloatValue().value_or(0.0f);
   volatile std::size_t n = m.Parameter().size();
   volatile int t = instrument::TruncatedValue(m);
   (void)v;

@@ -58,7 +58,7 @@ std::u16string PatchFirmwareText(std::u16string text, int value, std::size_t pos
 }
 
 int TruncatedValue(const BoardMessage& message) {
-  const double value = message.GetFloatValue();
+  const double value = message.GetFloatValue().value_or(0.0f);
   if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) return 0;
   return static_cast<int>(value);
 }

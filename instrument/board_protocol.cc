@@ -106,8 +106,10 @@ bool BoardMessage::Parse(std::string_view text) {
   return true;
 }
 
-float BoardMessage::GetFloatValue() const {
-  return static_cast<float>(platform::TextToDouble(std::u16string_view(parameter_)));
+std::optional<float> BoardMessage::GetFloatValue() const {
+  const std::optional<double> value = platform::LeadingNumber(std::u16string_view(parameter_));
+  if (!value) return std::nullopt;
+  return static_cast<float>(*value);
 }
 
 }  // namespace instrument

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,8 +74,11 @@ class BoardMessage {
 
   // The text between the first and the last ':', one code unit per byte.
   const std::u16string& Parameter() const { return parameter_; }
-  // The parameter read as a decimal number; 0 when it is not a number.
-  float GetFloatValue() const;
+  // The parameter read as a decimal number (its leading number, "12.5 V"
+  // reads 12.5). A parameter with no digit where the number starts (empty,
+  // blanks, "abc", "nan") is no reading: none, never 0, so that no page can
+  // show, judge or save a reading the board did not send.
+  std::optional<float> GetFloatValue() const;
 
  private:
   char letter_ = 0;

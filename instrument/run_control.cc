@@ -486,7 +486,7 @@ void OnBoardACode(BoardMessage message) {
   MeasurementRun& run = Run();
   RunShell& shell = Shell();
   LnMeasValues* ln = shell.LnMeas();
-  const float value = message.GetFloatValue();
+  const float value = message.GetFloatValue().value_or(0.0f);
   const int code = message.GetCode();
   if (code >= 0 && code <= 4 && ln) ++ln->count;
   switch (code) {

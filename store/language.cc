@@ -113,6 +113,23 @@ void CloseLanguageDatabase() {
 
 namespace {
 
+bool TextsIsATable(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  bool table = false;
+  if (sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name = 'TEXTS' COLLATE NOCASE", -1, &st,
+                         nullptr) == SQLITE_OK) {
+    bool onlyTables = true, any = false;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* type = sqlite3_column_text(st, 0);
+      any = true;
+      onlyTables = onlyTables && type && std::string_view(reinterpret_cast<const char*>(type)) == "table";
+    }
+    table = any && onlyTables;
+  }
+  sqlite3_finalize(st);
+  return table;
+}
+
 void OpenLanguageFile(const std::u16string& widePath) {
   static const std::pair<const char16_t*, int> kLanguages[] = {
       {u"ENGLISH.db", 0}, {u"ITALIAN.db", 1}, {u"GERMAN.db", 2},
@@ -134,6 +151,12 @@ void OpenLanguageFile(const std::u16string& widePath) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(host->c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return;
+  }
+  // TEXTS must be a table: a view there (an endless recursive one) would
+  // make every text read run for ever on the UI thread at start-up.
+  if (!TextsIsATable(db)) {
     sqlite3_close_v2(db);
     return;
   }

@@ -50,7 +50,7 @@ class PageHooks : public instrument::BoardDispatchHooks {
   bool MeasurementRunning() override { return true; }
   bool PollingStarted() override { return true; }
   void HandResult(int, instrument::BoardMessage message) override {
-    sum_ += message.GetFloatValue();
+    sum_ += message.GetFloatValue().value_or(0.0f);
     std::lock_guard<std::mutex> lock(mutex_);
     ++handled_;
     cv_.notify_all();

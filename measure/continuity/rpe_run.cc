@@ -102,8 +102,11 @@ void Rpe4WireUI::ShowResultValue(float ohm) {
 }
 
 void OnRpe4WireResult(Rpe4WireUI& page, const instrument::BoardMessage& message) {
-  if (message.GetCode() == 100) page.ShowResultValue(message.GetFloatValue());
-  if (message.GetCode() == 101) page.Current().SetValue(message.GetFloatValue(), false);
+  // A message without a number is no reading: it shows, judges and keeps nothing.
+  const std::optional<float> value = message.GetFloatValue();
+  if (!value) return;
+  if (message.GetCode() == 100) page.ShowResultValue(*value);
+  if (message.GetCode() == 101) page.Current().SetValue(*value, false);
 }
 
 void PassMessageToRpe4WirePage(Rpe4WireUI& page, instrument::BoardMessage& message) {
@@ -301,9 +304,12 @@ void Rpe2WireUI::ShowResultValue(float ohm) {
 }
 
 void OnRpe2WireResult(Rpe2WireUI& page, const instrument::BoardMessage& message) {
-  if (message.GetCode() == 0) page.ShowResultValue(message.GetFloatValue());
+  // A message without a number is no reading: it shows, judges and keeps nothing.
+  const std::optional<float> value = message.GetFloatValue();
+  if (!value) return;
+  if (message.GetCode() == 0) page.ShowResultValue(*value);
   if (message.GetCode() == 1) {
-    const float a = message.GetFloatValue();
+    const float a = *value;
     page.Current().SetValue(page.GetCurrentRange() == 1 ? a : a * 1000.0f, false);
   }
 }

@@ -104,22 +104,25 @@ void RAMeasurement::OnMeasurementStarted() {
 void RAMeasurement::ShowResultValue(float ohm) { box_->SetValue(ohm, false); }
 
 void OnRaResult(RAMeasurement& page, const instrument::BoardMessage& message) {
-  const float v = message.GetFloatValue();
+  // A message without a number is no reading: its fields and the result
+  // stay as they are; the end of the run still ends it.
+  const std::optional<float> v = message.GetFloatValue();
   switch (message.GetCode()) {
     case 500:
-      page.UlpeField().SetValue(v, false);
-      page.UlnField().SetValue(v, false);
+      if (!v) break;
+      page.UlpeField().SetValue(*v, false);
+      page.UlnField().SetValue(*v, false);
       break;
     case 502:
-      page.ShowResultValue(v);
+      if (v) page.ShowResultValue(*v);
       break;
     case 503:
-      page.UcField().SetValue(std::max(v, 0.0f), false);
+      if (v) page.UcField().SetValue(std::max(*v, 0.0f), false);
       instrument::Run().StopRequested = true;
       instrument::StopMeasurement();
       break;
     case 506:
-      page.SetFrequency(v);
+      if (v) page.SetFrequency(*v);
       break;
     default:
       break;
@@ -189,7 +192,7 @@ void RAMeasurement::OnBoardMessage(const instrument::BoardMessage& message) {
   if (a.countdown) {
     if (!instrument::Run().MeasurementRunning) {
       PlayDisabledSound();
-    } else if (const auto countdown = RaCountdown(message.GetFloatValue())) {
+    } else if (const auto countdown = RaCountdown(message.GetFloatValue().value_or(0.0f))) {
       StartCountdown(*countdown);
     }
   }

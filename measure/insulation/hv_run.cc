@@ -183,7 +183,10 @@ void HVFlashUI::ShowSecondCurrent(float milliampere) {
 }
 
 void HVFlashUI::OnReading(const instrument::BoardMessage& message) {
-  const float value = message.GetFloatValue();
+  // A message without a number is no reading: nothing is shown or kept.
+  const std::optional<float> reading = message.GetFloatValue();
+  if (!reading) return;
+  const float value = *reading;
   const bool real = characteristic_ != kHvApparent;
   const bool burn = mode_ == kHvBurn;
   switch (message.GetCode()) {
@@ -224,7 +227,9 @@ void HVFlashUI::OnBoardMessage(const instrument::BoardMessage& message) {
       ShowCodeWarning(207, true);
       instrument::StartStopMeasurementThread();
       break;
-    case 704: voltageField_.SetValue(message.GetFloatValue(), false); break;
+    case 704:
+      if (const std::optional<float> v = message.GetFloatValue()) voltageField_.SetValue(*v, false);
+      break;
     case 705: ShowLimitExceeded(kHvApparent); break;
     case 706: ShowLimitExceeded(kHvReal); break;
     case 780:

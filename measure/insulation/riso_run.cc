@@ -77,10 +77,13 @@ bool RisoUI::StartRun() { return StartRiso(*this); }
 bool RisoUI::StopRun() { return StopRiso(*this); }
 
 void OnRisoResult(RisoUI& page, const instrument::BoardMessage& message) {
+  // A message without a number is no reading: it shows, judges and keeps nothing.
+  const std::optional<float> value = message.GetFloatValue();
+  if (!value) return;
   switch (message.GetCode()) {
-    case 400: page.ShowVoltage(message.GetFloatValue()); break;
-    case 402: page.OnResultValue(message.GetFloatValue()); break;
-    case 403: page.SetVpn(message.GetFloatValue()); break;
+    case 400: page.ShowVoltage(*value); break;
+    case 402: page.OnResultValue(*value); break;
+    case 403: page.SetVpn(*value); break;
     default: break;
   }
 }

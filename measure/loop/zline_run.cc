@@ -1,6 +1,9 @@
 // One loop run as the page sees it: the routines run control calls, the
 // board's results and status codes, the adapter's codes, the verdict, the
 // end of a run and the save of a result.
+#include <cmath>
+#include <limits>
+
 #include "controls/page_utilities.h"
 #include "instrument/loop_adapter_link.h"
 #include "instrument/run_control.h"
@@ -82,14 +85,24 @@ bool ZlineLoopUI::StopRun() { return StopZline(*this); }
 
 void OnZlineResult(ZlineLoopUI& page, const instrument::BoardMessage& message) {
   if (IsAdapterMode(page.GetMode())) return;
-  const float v = message.GetFloatValue();
+  // A message without a number is no reading: its field keeps what it had,
+  // and a loop value without one ends the run with no result.
+  const std::optional<float> reading = message.GetFloatValue();
+  const float v = reading.value_or(0.0f);
   const bool r = message.Letter() == 'R';
   switch (message.GetCode()) {
     case 500:
-      if (r) page.VoltageField().SetValue(v, false);
+      if (r && reading) page.VoltageField().SetValue(v, false);
       break;
     case 501:
       if (!r) break;
+      if (!reading) {
+        LoopResultValue = std::numeric_limits<float>::quiet_NaN();
+        page.AwaitLoopX(false);
+        instrument::Run().StopRequested = true;
+        instrument::StopMeasurement();
+        break;
+      }
       LoopResultValue = v;
       // The time-based limits judge the loop by this run's R and X, which
       // the board sends after the loop value: the run ends with the X.
@@ -102,21 +115,21 @@ void OnZlineResult(ZlineLoopUI& page, const instrument::BoardMessage& message) {
       instrument::StopMeasurement();
       break;
     case 503:
-      if (!message.IsAckLetter()) page.IpscField().SetValue(v, false);
+      if (!message.IsAckLetter() && reading) page.IpscField().SetValue(v, false);
       break;
     case 504:
-      page.SetLoopR(v);
+      if (reading) page.SetLoopR(v);
       break;
     case 505:
-      page.SetLoopX(v);
-      page.OnLoopValue(LoopResultValue.load());
+      if (reading) page.SetLoopX(v);
+      if (!std::isnan(LoopResultValue.load())) page.OnLoopValue(LoopResultValue.load());
       if (page.AwaitLoopX(false)) {
         instrument::Run().StopRequested = true;
         instrument::StopMeasurement();
       }
       break;
     case 506:
-      page.SetFrequency(v);
+      if (reading) page.SetFrequency(v);
       break;
     default:
       break;
@@ -290,7 +303,7 @@ void ZlineLoopUI::OnBoardError(const instrument::BoardMessage& message) {
       ShowWarning(225);
       instrument::StartBoardPolling();
       break;
-    case 506: frequency_ = message.GetFloatValue(); break;
+    case 506: frequency_ = message.GetFloatValue().value_or(frequency_); break;
     case 510: ShowSupplyFault(); break;
     case 511: StopWithoutResult(); break;
     case 590: OnAdapterFault(); break;

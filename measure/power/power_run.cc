@@ -123,7 +123,8 @@ platform::HResult PUIsocUI::OnStartRefused(platform::ui::Element* sender, const 
 void OnPowerResult(PUIsocUI& page, const instrument::BoardMessage& message) {
   const int code = message.GetCode();
   if (code < kApparentPower || code > kPeCurrent) return;
-  page.KeepValue(code, message.GetFloatValue());
+  // A message without a number is no reading: the value set keeps what it had.
+  if (const std::optional<float> value = message.GetFloatValue()) page.KeepValue(code, *value);
   if (code == kPeCurrent) page.ShowValueSet();
 }
 

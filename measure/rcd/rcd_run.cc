@@ -225,7 +225,11 @@ void RCDUI::ShowRampTripTime(float ms) { ramp_.SetValue(ms, false); }
 
 void OnRcdResult(RCDUI& page, const instrument::BoardMessage& message) {
   const int code = message.GetCode();
-  const float value = message.GetFloatValue();
+  // A message without a number is no reading: nothing of it is shown, judged
+  // or kept, while the events it reports (a trip, the end) still happen.
+  const std::optional<float> reading = message.GetFloatValue();
+  const float value = reading.value_or(0.0f);
+  if (!reading && (code == 200 || code == 201 || code == 208 || code == 209)) return;
   if (code == 209) page.SetFrequency(value);
   const bool running = instrument::Run().MeasurementRunning;
   if (page.GetMode() == kAutoMode) {
@@ -234,10 +238,10 @@ void OnRcdResult(RCDUI& page, const instrument::BoardMessage& message) {
       case 201: page.ShowVoltages(value, g_value200); break;
       case 203:
         PlayButtonSound();
-        if (running) page.OnAutoStepResult(value, true);
+        if (running && reading) page.OnAutoStepResult(value, true);
         break;
       case 205:
-        if (running) page.OnAutoStepResult(value, false);
+        if (running && reading) page.OnAutoStepResult(value, false);
         break;
       default: break;
     }
@@ -250,10 +254,10 @@ void OnRcdResult(RCDUI& page, const instrument::BoardMessage& message) {
       g_firstStage = true;
       SupplyOk = false;
       if (page.GetMode() == kRampMode) {
-        page.ShowRampTripTime(value);
+        if (reading) page.ShowRampTripTime(value);
         // A ramp goes on to its trip current, except on a delayed device.
         if (!IsDelayed(page.GetType())) break;
-      } else {
+      } else if (reading) {
         page.ShowTripTimeResult(value);
       }
       StopNow();
@@ -265,14 +269,16 @@ void OnRcdResult(RCDUI& page, const instrument::BoardMessage& message) {
       } else {
         page.SetTripOutMarker(5.0f);
       }
-      page.ShowCurrentOrNoTripResult(value);
+      if (reading) page.ShowCurrentOrNoTripResult(value);
       StopNow();
       break;
     case 205:
       g_firstStage = false;
       if (page.GetMode() == kRampMode) break;
-      page.ShowCurrentOrNoTripResult(value);
-      page.Box().SetHasResult();
+      if (reading) {
+        page.ShowCurrentOrNoTripResult(value);
+        page.Box().SetHasResult();
+      }
       StopNow();
       break;
     case 206: StopNow(); break;

@@ -298,7 +298,9 @@ void IleakClampUI::OnMeasurementEnded() {
 }
 
 void IleakClampUI::OnBoardResult(instrument::BoardMessage message) {
-  if (message.Letter() == 'R' && message.GetCode() == 900) OnResultValue(message.GetFloatValue());
+  if (message.Letter() != 'R' || message.GetCode() != 900) return;
+  // A message without a number is no reading: it shows, judges and keeps nothing.
+  if (const std::optional<float> value = message.GetFloatValue()) OnResultValue(*value);
 }
 
 void IleakClampUI::OnResultValue(float amperes) {

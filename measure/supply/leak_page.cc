@@ -516,13 +516,16 @@ void LeakCurrent::EndRun(bool asNoHandler) {
 
 void LeakCurrent::OnBoardResult(instrument::BoardMessage message) {
   if (message.Letter() != 'R') return;
+  // A message without a number is no reading: it shows, judges and keeps nothing.
+  const std::optional<float> value = message.GetFloatValue();
+  if (!value) return;
   switch (message.GetCode()) {
     case 803:
-      voltage_.SetValue(message.GetFloatValue(), false);
+      voltage_.SetValue(*value, false);
       break;
     case 805:
     case 900:
-      OnResultValue(message.GetFloatValue());
+      OnResultValue(*value);
       break;
     default:
       break;

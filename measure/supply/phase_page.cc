@@ -243,13 +243,13 @@ void Rot3PUI::OnBoardResult(instrument::BoardMessage message) {
   if (message.Letter() != 'R') return;
   switch (message.GetCode()) {
     case 300:
-      value300_ = message.GetFloatValue();
+      value300_ = message.GetFloatValue().value_or(value300_);
       break;
     case 301:
-      value301_ = message.GetFloatValue();
+      value301_ = message.GetFloatValue().value_or(value301_);
       break;
     case 302:
-      value302_ = message.GetFloatValue();
+      value302_ = message.GetFloatValue().value_or(value302_);
       if (!instrument::Run().MeasurementRunning) ShowLatestVoltages();
       break;
     case 303:

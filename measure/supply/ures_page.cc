@@ -411,7 +411,9 @@ void UresTresUI::ShowVerdict(bool pass) {
 void UresTresUI::OnBoardResult(instrument::BoardMessage message) {
   if (message.Letter() != 'R') return;
   UresRunState& s = UresRun();
-  const float v = message.GetFloatValue();
+  // A message without a number is no reading: its fields keep what they had.
+  const std::optional<float> reading = message.GetFloatValue();
+  const float v = reading.value_or(0.0f);
   switch (message.GetCode()) {
     case 600:
       if (s.restartPending) {
@@ -427,10 +429,12 @@ void UresTresUI::OnBoardResult(instrument::BoardMessage message) {
           ++s.pollCount;
         }
       }
+      if (!reading) break;
       if (!box_->HasValue()) inputField_.SetValue(v, false);
       s.inputValue = v;
       break;
     case 601:
+      if (!reading) break;
       if (connection_ == 1 && !box_->HasValue()) triggerField_.SetValue(v, false);
       s.triggerValue = v;
       break;
@@ -441,7 +445,7 @@ void UresTresUI::OnBoardResult(instrument::BoardMessage message) {
       ShowVerdict(false);
       break;
     case 604:
-      ShowResidualVoltage(v);
+      if (reading) ShowResidualVoltage(v);
       break;
     case 605:
     case 606:

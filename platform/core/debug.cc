@@ -19,6 +19,11 @@
 namespace platform {
 namespace {
 
+// The log's bound (stated in the README): a call that finds debug.log at
+// this size or more first renames it to debug.old, replacing the previous
+// one, and starts a new log; the two together stay below twice the bound.
+constexpr off_t kDebugLogLimit = 8 * 1024 * 1024;
+
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -37,6 +42,27 @@ bool EndsAtLineStart(int fd) {
   if (::fstat(fd, &st) != 0 || st.st_size == 0) return true;
   char last = '\n';
   return ::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n';
+}
+
+// Opens the log for appending and takes its file lock. Another process may
+// have rotated the log while this one waited for the lock: the descriptor
+// then names debug.old, and the new log is opened instead. -1 on failure.
+int OpenLockedLog(const std::string& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat held {}, named {};
+    // Only a regular file: a FIFO or a device there would stall every writer.
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (::stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) return fd;
+    ::close(fd);
+  }
+  return -1;
 }
 
 // Orders this process's threads between the look at the file's end and the
@@ -74,11 +100,16 @@ void DebugOutA(std::string_view text) {
   std::lock_guard<std::mutex> lock(gAppendMutex);
   // One write per call on an O_APPEND descriptor: the text lands whole even
   // when several processes of the root write at once.
-  std::string path = DevPath("debug.log");
-  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+  const std::string path = DevPath("debug.log");
+  int fd = OpenLockedLog(path);
+  // A board that floods the line must not fill the flash disk: past the
+  // bound the log becomes debug.old (replacing the one before) and a new
+  // log begins, under the lock so that one process rotates it once.
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kDebugLogLimit) {
+    ::rename(path.c_str(), DevPath("debug.old").c_str());
+    ::close(fd);
+    fd = OpenLockedLog(path);
   }
   const bool atLineStart = fd < 0 || EndsAtLineStart(fd);
   const std::string lines = FormatDebugLines(text, atLineStart, LogTimeMs());

@@ -353,8 +353,10 @@ long TextToIntImpl(std::basic_string_view<Ch> s) {
   return static_cast<long>(v);
 }
 
+// The leading decimal number of `s`; none when the text starts (after
+// blanks and a sign) with no digit.
 template <typename Ch>
-double TextToDoubleImpl(std::basic_string_view<Ch> s) {
+std::optional<double> LeadingNumberImpl(std::basic_string_view<Ch> s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
   // Take the longest decimal number: sign, digits, '.', digits, exponent.
@@ -373,7 +375,7 @@ double TextToDoubleImpl(std::basic_string_view<Ch> s) {
       ++digits;
     }
   }
-  if (digits == 0) return 0.0;
+  if (digits == 0) return std::nullopt;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     std::size_t j = i + 1;
     std::string exp = "e";
@@ -560,8 +562,10 @@ std::size_t FormatBoundedW(char16_t* buf, std::size_t size, const char16_t* fmt,
 
 long TextToInt(std::string_view s) { return TextToIntImpl(s); }
 long TextToInt(std::u16string_view s) { return TextToIntImpl(s); }
-double TextToDouble(std::string_view s) { return TextToDoubleImpl(s); }
-double TextToDouble(std::u16string_view s) { return TextToDoubleImpl(s); }
+double TextToDouble(std::string_view s) { return LeadingNumberImpl(s).value_or(0.0); }
+double TextToDouble(std::u16string_view s) { return LeadingNumberImpl(s).value_or(0.0); }
+std::optional<double> LeadingNumber(std::string_view s) { return LeadingNumberImpl(s); }
+std::optional<double> LeadingNumber(std::u16string_view s) { return LeadingNumberImpl(s); }
 
 std::string WideToUtf16BE(std::u16string_view wide) {
   std::string out;

@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,11 @@ long TextToInt(std::string_view s);
 long TextToInt(std::u16string_view s);
 double TextToDouble(std::string_view s);
 double TextToDouble(std::u16string_view s);
+// The same reading, but a text with no digit where the number should start
+// ("", "abc", "nan", "-.") is no number rather than 0.0: a peer's reading
+// must not turn into a measured zero.
+std::optional<double> LeadingNumber(std::string_view s);
+std::optional<double> LeadingNumber(std::u16string_view s);
 
 // UTF-16 big-endian bytes (blob texts) and back.
 std::string WideToUtf16BE(std::u16string_view wide);

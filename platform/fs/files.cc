@@ -49,12 +49,15 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // a marker could otherwise truncate the results database. Files it creates
 // are the owner's alone, whatever the umask (the device keeps the HV access
 // code and the results).
+// Opened without blocking and then set back to blocking: an open of a FIFO
+// would otherwise wait for a writer, and a FIFO or socket is never a file.
 int OpenAsFile(const std::string& host, int flags) {
   if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC))) flags |= O_NOFOLLOW;
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0600);
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
@@ -413,13 +416,15 @@ std::string ReadWord(std::FILE* file) {
   auto isBlank = [](int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
   };
+  std::size_t scanned = 0;
+  auto next = [&] { return scanned++ < kMaxWordScan ? std::getc(file) : EOF; };
   int c;
   do {
-    c = std::getc(file);
+    c = next();
   } while (c != EOF && isBlank(c));
-  while (c != EOF && !isBlank(c)) {
+  while (c != EOF && !isBlank(c) && word.size() < kMaxWord) {
     word.push_back(static_cast<char>(c));
-    c = std::getc(file);
+    if (word.size() < kMaxWord) c = next();
   }
   return word;
 }

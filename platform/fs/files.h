@@ -124,9 +124,16 @@ struct FileCloser {
   }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-// fopen's modes ("r", "rb", "w+", "a+", ...). A folder never opens.
+// fopen's modes ("r", "rb", "w+", "a+", ...). A folder never opens, nor does
+// a FIFO or a socket: the open never waits for a peer that may never come
+// (a marker on a disk can be swapped for a FIFO after its type was checked).
 FilePtr OpenFile(const DevicePath& path, const char* mode);
-// The next whitespace-separated word; an empty word when none is left.
+// The next whitespace-separated word; an empty word when none is left. A
+// file is outside input: one call reads at most kMaxWordScan bytes (blanks
+// included) and keeps at most kMaxWord characters of the word, so that a
+// huge file never fills the memory or holds the caller.
+inline constexpr std::size_t kMaxWord = 64;
+inline constexpr std::size_t kMaxWordScan = 4096;
 std::string ReadWord(std::FILE* file);
 
 // One entry of a folder search.

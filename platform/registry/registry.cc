@@ -171,13 +171,22 @@ std::string Serialise(const Hive& hive) {
   return out;
 }
 
+// Only a regular file is read, opened without waiting: a FIFO put in its
+// place would hold every program's start-up until something wrote to it.
+// Anything else reads as an empty registry.
 Hive Load(const std::string& file) {
   std::string text;
-  if (std::FILE* f = std::fopen(file.c_str(), "rbe")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    ::close(fd);
   }
   return Parse(text);
 }

@@ -525,13 +525,20 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
   // The host path `snap FILE` writes: FILE's folder must resolve inside the
   // device root or the pictures folder named at start (KALVOR_PICTURES),
   // since whoever can reach the socket must not make the program write
-  // elsewhere. An existing FILE must be a regular file, not a link.
+  // elsewhere. FILE is named as a PNG file, and an existing FILE must be a
+  // regular file that is already a PNG picture (not a link): the rename
+  // would otherwise put a picture in place of the database, the registry or
+  // any other file the programs keep in the root, none of which is a PNG.
   static bool SnapTarget(const std::string& file, std::string* target, std::string* why) {
     const auto slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
       *why = "not a file name";
+      return false;
+    }
+    if (!EndsWithPng(name)) {
+      *why = "not a .png name";
       return false;
     }
     char real[PATH_MAX];
@@ -551,11 +558,39 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
     }
     *target = std::string(real) + (std::string_view(real) == "/" ? "" : "/") + name;
     struct stat st;
-    if (::lstat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      *why = S_ISLNK(st.st_mode) ? "it is a link" : "not a regular file";
-      return false;
+    if (::lstat(target->c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        *why = S_ISLNK(st.st_mode) ? "it is a link" : "not a regular file";
+        return false;
+      }
+      if (!IsPngFile(*target)) {
+        *why = "it is not a picture";
+        return false;
+      }
     }
     return true;
+  }
+
+  static bool EndsWithPng(const std::string& name) {
+    if (name.size() <= 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png";
+  }
+
+  // Whether the regular file at `path` starts with the PNG signature. Opened
+  // without blocking and without following a link, so that a FIFO or a link
+  // put there after the look above is refused rather than waited on.
+  static bool IsPngFile(const std::string& path) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    unsigned char head[8] = {};
+    const bool png = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head, sizeof head, 0) == 8 &&
+                     std::memcmp(head, kSignature, sizeof head) == 0;
+    ::close(fd);
+    return png;
   }
 
   std::string Quit(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int fd) {

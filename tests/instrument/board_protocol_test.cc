@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,22 +89,29 @@ TEST(BoardMessage, NewAndSyntheticRecordsAreEmpty) {
   m.SetCode(701);
   EXPECT_EQ(m.GetCode(), 701);
   EXPECT_FALSE(m.IsValid());
-  EXPECT_EQ(m.GetFloatValue(), 0.0f);
+  EXPECT_FALSE(m.GetFloatValue().has_value());
 }
 
-TEST(BoardMessage, ReadsTheParameterAsANumber) {
+// A parameter without a number was read as 0.0, a measured zero.
+TEST(BoardMessage, ReadsTheParameterAsANumberAndNothingElseAsOne) {
   const struct {
     const char* line;
-    float value;
+    std::optional<float> value;
   } cases[] = {
-      {">10R000:12.34:000", 12.34f}, {">10R000::000", 0.0f},  {">10R000:abc:000", 0.0f},
-      {">10R000:-0.5:000", -0.5f},   {">10R000:230:000", 230.0f},
+      {">10R000:12.34:000", 12.34f}, {">10R000:-0.5:000", -0.5f}, {">10R000:230:000", 230.0f},
+      {">10R000:0:000", 0.0f},       {">10R000: 7.5 V:000", 7.5f}, {">10R000:.5:000", 0.5f},
+      {">10R000::000", std::nullopt},    {">10R000:abc:000", std::nullopt}, {">10R000:nan:000", std::nullopt},
+      {">10R000:   :000", std::nullopt}, {">10R000:-.:000", std::nullopt},  {">10R000:inf:000", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     BoardMessage m;
     ASSERT_TRUE(m.Parse(c.line));
-    EXPECT_FLOAT_EQ(m.GetFloatValue(), c.value);
+    const std::optional<float> got = m.GetFloatValue();
+    ASSERT_EQ(got.has_value(), c.value.has_value());
+    if (got) {
+      EXPECT_FLOAT_EQ(*got, *c.value);
+    }
   }
 }
 

@@ -142,6 +142,27 @@ TEST_F(LanguageTest, MissingFileOrSettingGivesEmptyTexts) {
 }
 
 
+// A language file whose TEXTS is an endless recursive view kept the first
+// text read, and with it the start-up, running for ever.
+TEST_F(LanguageTest, AFileWhoseTextsIsNotATableIsRefused) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/FRENCH.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE VIEW TEXTS AS WITH RECURSIVE n(ID) AS (SELECT 1 UNION ALL SELECT ID + 1 FROM n) "
+                         "SELECT ID + 1000 AS ID, 'x' AS TEXT1, 'x' AS TEXT2, 'x' AS TEXT3, 'x' AS TEXT4, "
+                         "'x' AS TEXT5, 'x' AS TEXT6 FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\FRENCH.db");
+  ASSERT_FALSE(LanguageDatabaseOpen()) << "the view was taken for the texts table";
+  EXPECT_EQ(std::u16string(GetText(1)), u"");
+
+  // A proper file afterwards is read as ever.
+  SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db");
+  EXPECT_EQ(std::u16string(GetText(1)), u"Save");
+}
+
 }  // namespace
 
 namespace {

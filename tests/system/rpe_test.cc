@@ -233,6 +233,51 @@ TEST_F(KalvorRpeTest, TwoWireRunsInBothCurrentRanges) {
   WaitShows("statusicon.OK", "Image");
 }
 
+struct ReadingCase {
+  const char* name;
+  const char* value;  // the resistance field of R000, with the scenario's escapes
+  const char* shown;  // the result box's text, as `show` quotes it
+  const char* icon;   // the verdict icon; "" for none
+};
+
+class KalvorRpeReadingTest : public KalvorRpeTest, public testing::WithParamInterface<ReadingCase> {};
+
+// A resistance field with no number in it was read as 0.00 ohm: shown,
+// passed with the good-result sound and savable.
+TEST_P(KalvorRpeReadingTest, TwoWireShowsJudgesAndSavesOnlyANumber) {
+  const ReadingCase& c = GetParam();
+  const std::string reading = std::string("reply >10R000:") + c.value + ":\n";
+  StartWithDatabase({}, "on >01S000::246\n  delay 50\n  reply >10K007::\n  delay 300\n  " + reading +
+                            "  delay 20\n  reply >10R001:0.150:\non >01R000::245\n  " + reading);
+  StartRun(">01S000::246");
+  WaitShows("RPE2WireIm", "\"150\"");
+  StopRun();
+  // The end of the run asks for its sound after the end frame: the verdict's,
+  // or the key sound when there is nothing to judge.
+  const char* sound = *c.icon ? kGoodSoundAsked : kKeySoundAsked;
+  EXPECT_TRUE(testing_support::WaitFor([&] { return CountDebugAfterSent(">01E000::232", sound) > 0; }, 5000))
+      << sound << " was never asked for after the end";
+  EXPECT_TRUE(Shows("rezultat.textBlock", c.shown)) << Line("rezultat.textBlock");
+  for (const char* icon : {"OK", "OKS", "NOTOK"}) {
+    EXPECT_EQ(Line(std::string("statusicon.") + icon).empty(), std::string(icon) != c.icon) << icon;
+  }
+  if (*c.icon) {
+    EXPECT_EQ(CountDebugAfterSent(">01E000::232", kBadSoundAsked), 0u);
+    return;
+  }
+  EXPECT_EQ(CountDebugAfterSent(">01E000::232", kGoodSoundAsked), 0u) << "no reading passed";
+  EXPECT_EQ(CountDebugAfterSent(">01E000::232", kBadSoundAsked), 0u) << "no reading failed";
+  SaveRefused(1, "No stored measurements.");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, KalvorRpeReadingTest,
+    testing::Values(ReadingCase{"Number", "0.085", "\"0.09\"", "OKS"}, ReadingCase{"Letters", "abc", "\"\"", ""},
+                    ReadingCase{"Empty", "", "\"\"", ""}, ReadingCase{"NotANumber", "nan", "\"\"", ""},
+                    ReadingCase{"Blanks", "\\x20\\x20\\x20", "\"\"", ""}),
+    [](const testing::TestParamInfo<ReadingCase>& i) { return i.param.name; });
+
 TEST_F(KalvorRpeTest, TwoWireSaveStoresItsRowWithTheRangeAndOutcome) {
   StartWithDatabase({});
   StartRun(">01S000::246");

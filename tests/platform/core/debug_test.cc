@@ -94,6 +94,29 @@ TEST_F(DebugLog, EachCallStaysWholeWhenProcessesWriteAtOnce) {
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kLines));
 }
 
+// Under a board that floods the line the log grew without a bound until the
+// flash disk was full.
+TEST_F(DebugLog, AFloodRotatesTheLogAtItsBoundAndKeepsTheLatestLines) {
+  constexpr std::size_t kDebugLogLimit = 8 * 1024 * 1024;  // the README's bound
+  // Board lines as the receive handler logs them, 64 KiB a call.
+  std::string block;
+  while (block.size() < 64 * 1024) block += "PREJETO:>10R000:0.085:170\r\n";
+  const std::size_t calls = 3 * kDebugLogLimit / block.size() + 1;
+  for (std::size_t i = 0; i < calls; ++i) DebugOutA(block);
+  DebugOutA("the last line\n");
+
+  const std::string log = ReadFile(root_ + "/dev/debug.log");
+  const std::string old = ReadFile(root_ + "/dev/debug.old");
+  // A call's lines gain a time each: the bound is passed by at most one call.
+  const std::size_t call = FormatDebugLines(block, true, LogTimeMs()).size();
+  EXPECT_LE(log.size(), kDebugLogLimit + call);
+  EXPECT_GE(old.size(), kDebugLogLimit);
+  EXPECT_LE(old.size(), kDebugLogLimit + call);
+  EXPECT_NE(log.find(" the last line\n"), std::string::npos) << "the newest line is not in debug.log";
+  EXPECT_EQ(testing_support::WithoutTimes(log.substr(0, log.find('\n') + 1)), "PREJETO:>10R000:0.085:170\n")
+      << "the new log does not start with a whole line";
+}
+
 TEST_F(DebugLog, DevPathCreatesTheDevFolderUnderTheRoot) {
   EXPECT_EQ(DeviceRoot(), root_);
   EXPECT_EQ(DevPath("gpio"), root_ + "/dev/gpio");

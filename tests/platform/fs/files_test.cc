@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -428,6 +430,42 @@ TEST(MappedFolder, RefusesOtherComponentsAndNeverFollowsALink) {
   EXPECT_EQ(root.Read("keep/precious"), "x");
   EXPECT_EQ(Listing(root / "Data/F1"), std::set<std::string>{});
   EXPECT_EQ(Listing(root / "Data"), std::set<std::string>{"F1"});
+}
+
+// A marker swapped for a FIFO after its type was checked held the UI thread
+// in the open for as long as no writer came.
+TEST(FileStreams, AFifoNeverOpensAndTheOpenNeverWaits) {
+  TempRoot root;
+  ASSERT_EQ(::mkdir((root / "USB HD").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((root / "USB HD/UPDATE").c_str(), 0700), 0);
+  const std::string fifo = root / "USB HD/UPDATE/UPDATE.A";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [] { return platform::OpenFile(u"\\USB HD\\UPDATE\\UPDATE.A", "r"); });
+  if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let the waiting open go, so that the test can end.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    opened.wait();
+    if (writer >= 0) ::close(writer);
+    FAIL() << "opening a FIFO waited for a writer";
+  }
+  EXPECT_EQ(opened.get(), nullptr);
+  EXPECT_EQ(platform::ReadFile(u"\\USB HD\\UPDATE\\UPDATE.A"), std::nullopt);
+}
+
+// A huge marker with no blank in it was read whole into one word.
+TEST(FileStreams, ReadWordReadsABoundedPartOfAHugeFile) {
+  TempRoot root;
+  root.Write("UPDATE.A", std::string(4 * 1024 * 1024, '7'));
+  auto f = platform::OpenFile("UPDATE.A", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(platform::ReadWord(f.get()), std::string(64, '7'));
+  EXPECT_LE(std::ftell(f.get()), 4096L);
+
+  root.Write("BLANKS.A", std::string(1024 * 1024, ' ') + "2.0");
+  auto blanks = platform::OpenFile("BLANKS.A", "r");
+  ASSERT_NE(blanks, nullptr);
+  EXPECT_EQ(platform::ReadWord(blanks.get()), "") << "a word past the first 4096 bytes";
+  EXPECT_LE(std::ftell(blanks.get()), 4096L);
 }
 
 }  // namespace

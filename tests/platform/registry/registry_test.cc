@@ -1,11 +1,15 @@
 #include "platform/registry/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "tests/support/bin_dir.h"
@@ -79,6 +83,35 @@ TEST(Registry, ValuesByTypeAndAccess) {
   // The file is plain text that a test or a person can read.
   std::string file = root.Read("dev/registry");
   EXPECT_NE(file.find("[Drivers\\Builtin\\USBFN]\n\"HighSpeed\"=dword:00000000\n"), std::string::npos) << file;
+}
+
+// A FIFO in place of dev/registry held every program's start-up in its
+// first registry read until something wrote to the FIFO.
+TEST(Registry, AFifoInPlaceOfTheFileReadsAsAnEmptyRegistryAtOnce) {
+  TempRoot root;
+  const std::string fifo = root / "dev/registry";
+  ASSERT_TRUE(::mkdir((root / "dev").c_str(), 0700) == 0 || errno == EEXIST);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [] {
+    RegistryKey key;
+    return key.Open(u"Drivers\\Builtin\\USBFN", RegistryKey::Access::Read);
+  });
+  if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let the waiting read go, so that the test can end.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    opened.wait();
+    FAIL() << "reading the registry waited on the FIFO";
+  }
+  EXPECT_EQ(opened.get(), platform::ERROR_FILE_NOT_FOUND);
+
+  // A write replaces the FIFO with a registry file.
+  RegistryKey key;
+  ASSERT_EQ(key.Create(u"Drivers\\Builtin\\USBFN"), platform::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetDword(u"HighSpeed", 1), platform::ERROR_SUCCESS);
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST(Registry, DeviceSetUpCommandsAndAValueSurvivingANewProcess) {

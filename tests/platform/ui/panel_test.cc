@@ -235,6 +235,45 @@ TEST_F(PanelProcessTest, TheSocketIsTheOwnersAloneAndSnapWritesOnlyInsideTheRoot
   EXPECT_EQ(WaitExit(), 0);
 }
 
+// `snap` renamed its picture over any regular file it was named, the results
+// database and the registry included.
+TEST_F(PanelProcessTest, SnapReplacesOnlyAPictureNeverTheDevicesOwnFiles) {
+  Start();
+  if (HasFatalFailure()) return;
+  PanelClient panel;
+  Connect(panel);
+  if (HasFatalFailure()) return;
+
+  const std::string db = "SQLite format 3";
+  temp_.Write("FlashDisk/Melkaris/melkaris.db", db);
+  temp_.Write("dev/registry", "[HKEY_LOCAL_MACHINE\\Melkaris]\n");
+  temp_.Write("FlashDisk/notes.png", "not a picture");
+  const struct {
+    std::string file;
+    std::string answer;
+  } refused[] = {
+      {"FlashDisk/Melkaris/melkaris.db", "not a .png name"},
+      {"dev/registry", "not a .png name"},
+      {"FlashDisk/Melkaris/new-file", "not a .png name"},
+      {"FlashDisk/notes.png", "it is not a picture"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(panel.Ask("snap " + (temp_ / c.file)), "error: cannot write " + (temp_ / c.file) + ": " + c.answer + "\n");
+  }
+  EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/melkaris.db"), db);
+  EXPECT_EQ(temp_.Read("dev/registry"), "[HKEY_LOCAL_MACHINE\\Melkaris]\n");
+  EXPECT_EQ(temp_.Read("FlashDisk/notes.png"), "not a picture");
+  EXPECT_FALSE(std::ifstream(temp_ / "FlashDisk/Melkaris/new-file").good());
+
+  // A new picture, then the same picture again over the one written before.
+  EXPECT_EQ(panel.Ask("snap " + (temp_ / "FlashDisk/Screen.PNG")), "ok\n");
+  EXPECT_EQ(panel.Ask("snap " + (temp_ / "FlashDisk/Screen.PNG")), "ok\n");
+  EXPECT_EQ(temp_.Read("FlashDisk/Screen.PNG").substr(1, 3), "PNG");
+
+  EXPECT_EQ(panel.Ask("quit"), "ok\n");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 // A second program on the same root replaced the first one's panel socket,
 // so the first (still running) could no longer be reached.
 TEST_F(PanelProcessTest, ASecondHostLeavesAnAnsweringSocketAlone) {

@@ -260,9 +260,9 @@ TEST_F(BoardSimTest, DefaultScenarioAnswersTheGreetingWithTheStartUpState) {
     EXPECT_TRUE(messages[code].IsACode());
     EXPECT_EQ(messages[code].GetCode(), code);
   }
-  EXPECT_FLOAT_EQ(messages[3].GetFloatValue(), 1.0f);  // board status good
-  EXPECT_FLOAT_EQ(messages[4].GetFloatValue(), 1.0f);  // fuse good
-  EXPECT_FLOAT_EQ(messages[5].GetFloatValue(), 0.0f);  // full variant
+  EXPECT_FLOAT_EQ(messages[3].GetFloatValue().value_or(-1.0f), 1.0f);  // board status good
+  EXPECT_FLOAT_EQ(messages[4].GetFloatValue().value_or(-1.0f), 1.0f);  // fuse good
+  EXPECT_FLOAT_EQ(messages[5].GetFloatValue().value_or(-1.0f), 0.0f);  // full variant
   // The board's own checksums are right, though the system never checks them.
   const std::string bytes = received_->Bytes();
   // 62+49+48+82+65+48+48+58 + 50+51+48+46+48+58 = 761; 761 % 256 = 249.
