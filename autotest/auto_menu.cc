@@ -65,11 +65,14 @@ void BuildStepRowOnPage(PageId type, const std::shared_ptr<AutoStep>& step, cons
 }
 
 // The result view's three verdict brushes: 1 fail, 2 pass, 3 the marginal
-// verdicts.
+// verdicts. The rows are pale (#F0F8FF): the measurement pages' bright green
+// would be 1.3:1 on them, so a pass is written in a darker green.
 Ref<platform::ui::SolidColorBrush> VerdictBrush(int number) {
+  static const Ref<platform::ui::SolidColorBrush> passOnPaleRow =
+      std::make_shared<platform::ui::SolidColorBrush>(0xFF008000u);
   switch (number) {
     case 1: return BrushRed;
-    case 2: return BrushGreen;
+    case 2: return passOnPaleRow;
     case 3: return BrushOrange;
     default: return nullptr;
   }

@@ -29,9 +29,11 @@ void ShowResidualCurrentCaption(int idnIndex, platform::ui::Ref<platform::ui::Ra
 // Any other polarity, or no text, leaves it unchanged.
 void CopyPolarityText(int polarity, std::u16string* text);
 
-// Opaque black and red as the viewer and the pages colour tab captions.
-inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
-inline constexpr std::uint32_t kOpaqueRed = 0xFFFF0000u;
+// Tab captions as the viewer and the pages colour them on the dark-blue
+// tabs: the tabs' own white (black there reads at 1.97:1), and a light red
+// for a warning (pure red there is 2.66:1).
+inline constexpr std::uint32_t kTabText = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kTabWarningText = 0xFFFF9090u;
 
 // The four whole numbers as a margin (left, top, right, bottom).
 void MakeThickness(platform::ui::Thickness& thickness, int left, int top, int right, int bottom);

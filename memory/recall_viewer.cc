@@ -187,7 +187,7 @@ void STDRecallMeasurement::ClearRendered() {
     statusIcon_->HideVerdictIcons();
     SetElementMargin(statusIcon_, 162, 22, 0, 210);
   }
-  SetSolidColorBrush(param4_, kOpaqueBlack);
+  SetSolidColorBrush(param4_, kTabText);
 }
 
 void STDRecallMeasurement::CollapseFunctionElements() {

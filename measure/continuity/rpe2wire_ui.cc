@@ -339,7 +339,7 @@ void Rpe2WireUI::SetCalContent(std::u16string_view text, bool compensated) {
 }
 
 void Rpe2WireUI::ColourCalTab(bool compensated) {
-  SetSolidColorBrush(compTab_, compensated ? kOpaqueBlack : kOpaqueRed);
+  SetSolidColorBrush(compTab_, compensated ? kTabText : kTabWarningText);
 }
 
 void Rpe2WireUI::ShowCompensatedText() {

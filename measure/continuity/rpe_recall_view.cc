@@ -173,7 +173,7 @@ void ShowRpe2WireResult(RecallScreen& s, RecallRows& container, const RecalledRe
                        {.name = {u"CAL"}, .value = r.Text("CompensationValue_TEXT"), .tab = 4},
                        {.name = {u"Im"}, .value = r.Text("CurrentIM_TEXT")},
                    });
-  SetSolidColorBrush(e.param4, r.Int("Compensation") != 0 ? kOpaqueBlack : kOpaqueRed);
+  SetSolidColorBrush(e.param4, r.Int("Compensation") != 0 ? kTabText : kTabWarningText);
   s.ShowFooterRows(container, r.Record(), row);
 }
 

@@ -59,7 +59,7 @@ void ShowHvFlashResult(RecallScreen& s, RecallRows& container, const RecalledRec
   const auto characteristicTab = s.FunctionElement<platform::ui::RadioButton>(kCharacteristicTab);
   const auto characteristic = s.FunctionElement<platform::ui::TextBlock>(kCharacteristicText);
   SetHvModeCaption(itchar, characteristic);
-  SetSolidColorBrush(characteristic, kOpaqueBlack);
+  SetSolidColorBrush(characteristic, kTabText);
   ShowElement(characteristicTab, true);
 
   const int mode = r.Int("MODE");

@@ -122,6 +122,18 @@ void HVFlashUI::OnBoardIntermediate(instrument::BoardMessage& message) { PassMes
 
 // ---- Page side of the run -----------------------------------------------------------
 
+void HVFlashUI::PlaceStatusIconForRun() {
+  statusIcon_->SetMargin({158, 7, 0, 0});
+  statusIcon_->SetWidth(22);
+  statusIcon_->SetHeight(22);
+}
+
+void HVFlashUI::PlaceStatusIconForVerdict() {
+  statusIcon_->SetMargin({412, 34, 0, 0});
+  statusIcon_->SetWidth(56);
+  statusIcon_->SetHeight(56);
+}
+
 void HVFlashUI::OnMeasurementStarted() {
   ConfigureResultForMode();
   if (AutoRunMode) ResetMeasurementDisplay();
@@ -135,7 +147,7 @@ void HVFlashUI::OnMeasurementStarted() {
   KillReadyTimer();
   instrument::Run().Indicator2On = false;
   StartHvWarningSound();
-  statusIcon_->SetMargin({158, 7, 0, 0});
+  PlaceStatusIconForRun();
   const platform::TimerId id = platform::TimeSetEvent(
       kIndicatorDelayMs, 10, [this](platform::TimerId) { OnStartIndicator(); }, platform::TimerKind::OneShot);
   {
@@ -326,7 +338,7 @@ void HVFlashUI::OnMeasurementEnded() {
     } else {
       box_->ShowPass();
     }
-    statusIcon_->SetMargin({158, 22, 0, 0});
+    PlaceStatusIconForVerdict();
     if (box_->GetOutcome() == 1) {
       statusIcon_->ShowOk();
     } else {

@@ -187,6 +187,12 @@ class HVFlashUI : public MeasurementPage {
   void ShowSecondCurrent(float milliampere);
   void ShowResultValue(float milliampere);
   void OnMeasurementEnded();
+  // The status icon's two places: small in the header line during a run
+  // (the please-wait sign, clear of the value), and the verdict at full size
+  // right of the result box, where every other page shows its verdict (the
+  // danger sign there is hidden by then).
+  void PlaceStatusIconForRun();
+  void PlaceStatusIconForVerdict();
   bool SaveResult(const std::shared_ptr<Customer>& customer);
 
   // ---- Auto-test steps (hv_auto_steps.cc) ----

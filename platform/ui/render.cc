@@ -29,7 +29,10 @@ struct Inherited {
 
 // Looks of a pressed, checked and unchecked button.
 constexpr double kPressedDarken = 0.4;
-constexpr double kCheckedLighten = 0.35;
+// A checked button's fill moves away from its text colour (darker under
+// light text, lighter under dark text), so its label reads at least as well
+// as on its unchecked neighbours.
+constexpr double kCheckedShift = 0.35;
 constexpr double kDisabledOpacity = 0.45;
 constexpr std::uint32_t kButtonBackground = 0xFFDDDDDDu;
 constexpr std::uint32_t kUncheckedFrame = 0xFF969696u;
@@ -128,7 +131,8 @@ draw::Stretch StretchOf(const std::string& s) {
 
 class Painter {
  public:
-  Painter(Canvas& canvas, std::vector<DrawnItem>* drawn) : canvas_(canvas), drawn_(drawn) {}
+  Painter(Canvas& canvas, std::vector<DrawnItem>* drawn, DrawTexts texts)
+      : canvas_(canvas), drawn_(drawn), texts_(texts == DrawTexts::Yes) {}
   void Element(ui::Element& e, const Inherited& in);
 
  private:
@@ -149,6 +153,7 @@ class Painter {
 
   Canvas& canvas_;
   std::vector<DrawnItem>* drawn_;
+  bool texts_;
   std::vector<draw::Box> clips_;  // the boxes the ancestors clip to, innermost last
 };
 
@@ -174,7 +179,7 @@ draw::Box Intersect(const draw::Box& a, const draw::Box& b) {
 }
 
 void Painter::Text(ui::Element& e, const draw::Box& b, const std::string& text, const draw::TextStyle& style) {
-  const draw::TextFit fit = canvas_.Text(b, text, style);
+  const draw::TextFit fit = texts_ ? canvas_.Text(b, text, style) : canvas_.FitText(b, text, style);
   if (!drawn_ || text.empty()) return;
   DrawnItem d;
   d.element = &e;
@@ -182,6 +187,7 @@ void Painter::Text(ui::Element& e, const draw::Box& b, const std::string& text, 
   d.box = b;
   d.shown = Shown(b);
   d.fit = fit;
+  d.bold = style.bold;
   d.ellipsis = e.GetKind() == Kind::TextBlock && style.ellipsis;
   drawn_->push_back(std::move(d));
 }
@@ -332,18 +338,25 @@ void Painter::Box(ui::TextBox& t, const Inherited& in) {
   const int start = t.SelectionStart(), length = t.SelectionLength();
   const double lineH = canvas_.MeasureText(" ", style).height;
   const double top = inner.y + (inner.height - lineH) / 2;
-  auto xAt = [&](int index) {
-    return inner.x + (index <= 0 ? 0 : canvas_.MeasureText(WideToUtf8(wide.substr(0, index)), style).width);
+  auto widthTo = [&](int index) {
+    return index <= 0 ? 0.0 : canvas_.MeasureText(WideToUtf8(wide.substr(0, index)), style).width;
   };
+  // A text longer than the box scrolls: the line moves left just far enough
+  // that the caret, and the letter just typed before it, stay in view.
+  const double caretRoom = 2;
+  const double scroll = std::max(0.0, widthTo(start) + caretRoom - inner.width);
+  auto xAt = [&](int index) { return inner.x - scroll + widthTo(index); };
+  canvas_.PushClip(inner);
   if (length > 0) {
     const double x0 = xAt(start), x1 = xAt(start + length);
     canvas_.FillRect({x0, top, x1 - x0, lineH}, Colour::Argb(kSelection));
   }
-  Text(t, inner, text, style);
-  if (FocusedElement().get() == &t) {
-    const double x = std::min(xAt(start), inner.x + inner.width - 1);
+  Text(t, {inner.x - scroll, inner.y, inner.width + scroll, inner.height}, text, style);
+  if (texts_ && FocusedElement().get() == &t) {
+    const double x = xAt(start);
     canvas_.Line(x + 0.5, top, x + 0.5, top + lineH, style.colour, 1.5);
   }
+  canvas_.PopClip();
 }
 
 void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
@@ -353,7 +366,10 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
   const Colour fg = Colour::Argb(fgBrush ? fgBrush->Color() : in.foreground);
   const bool radio = b.GetKind() == Kind::RadioButton;
   const bool checked = radio && static_cast<ui::RadioButton&>(b).IsChecked();
-  if (checked) bg = Mix(bg, {1, 1, 1, 1}, kCheckedLighten);
+  if (checked) {
+    auto light = [](const Colour& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+    bg = Mix(bg, light(fg) > light(bg) ? Colour{0, 0, 0, 1} : Colour{1, 1, 1, 1}, kCheckedShift);
+  }
   if (Internal::Pressed(b)) bg = Mix(bg, {0, 0, 0, 1}, kPressedDarken);
   canvas_.FillRect(box, bg);
   if (bg.a >= 1) Note(DrawnItem::What::Cover, b, box);
@@ -457,12 +473,12 @@ void Painter::Item(ui::ListBoxItem& item, const Inherited& in) {
 
 }  // namespace
 
-void DrawTree(const Ref<Element>& root, draw::Canvas& canvas, std::vector<DrawnItem>* drawn) {
+void DrawTree(const Ref<Element>& root, draw::Canvas& canvas, std::vector<DrawnItem>* drawn, DrawTexts texts) {
   canvas.Clear({0, 0, 0, 1});
   if (!root) return;
   UiGuard g(UiLock());
   LayoutTree(*root, Rect{0, 0, static_cast<double>(canvas.Width()), static_cast<double>(canvas.Height())});
-  Painter(canvas, drawn).Element(*root, Inherited{});
+  Painter(canvas, drawn, texts).Element(*root, Inherited{});
   if (!drawn) return;
   for (DrawnItem& d : *drawn) {
     if (d.what != DrawnItem::What::Touchable || d.shown.width <= 0 || d.shown.height <= 0) continue;

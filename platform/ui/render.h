@@ -25,16 +25,23 @@ struct DrawnItem {
   draw::Box box;                     // the box it was laid out in
   draw::Box shown;                   // the part of the box its ancestors do not clip away
   draw::TextFit fit;                 // a text's
+  bool bold = false;                 // a text's weight
   bool ellipsis = false;             // the page lets the text end in "…" (TextTrimming)
   int imageId = 0;                   // a picture's resource id
   bool pictureFound = false;         // whether the program has a picture for it
   bool reached = false;              // Touchable: a touch at the centre of its shown box lands on it
 };
 
+// Whether DrawTree draws the texts (and a text box's caret) or only what
+// lies under them: the screen without its texts is what a reader sees each
+// text against.
+enum class DrawTexts { Yes, No };
+
 // Lays out the tree of `root` on the canvas and draws it; with `drawn`,
 // notes every text and picture drawn, in drawing order (the screen's
 // geometry as a test reads it).
-void DrawTree(const Ref<Element>& root, draw::Canvas& canvas, std::vector<DrawnItem>* drawn = nullptr);
+void DrawTree(const Ref<Element>& root, draw::Canvas& canvas, std::vector<DrawnItem>* drawn = nullptr,
+              DrawTexts texts = DrawTexts::Yes);
 // The host's whole screen.
 void DrawScreen(VisualHost& host, draw::Canvas& canvas);
 // Writes the host's screen to a PNG file (480 x 272, RGB).

@@ -33,6 +33,8 @@
 #include "platform/ui/resources.h"
 #include "settings/select_operator.h"
 #include "shell/auto_run.h"
+#include "shell/auto_steps.h"
+#include "shell/measurement_functions.h"
 #include "shell/board_link.h"
 #include "shell/brushes.h"
 #include "shell/page_switch.h"
@@ -85,7 +87,22 @@ class ScreenCheckTest : public ShellTest {
     platform::draw::Canvas canvas(480, 272);
     std::vector<DrawnItem> drawn;
     platform::ui::DrawTree(control, canvas, &drawn);
-    return ScreenDefects(drawn);
+    return AllDefects(control, canvas, drawn);
+  }
+
+  // The geometry's defects of the drawn items and the contrast of the texts
+  // of `read` (by default all of them) against the tree of `root` drawn
+  // again without texts.
+  static std::vector<std::string> AllDefects(const Ref<platform::ui::Element>& root, platform::draw::Canvas& canvas,
+                                             const std::vector<DrawnItem>& drawn,
+                                             const std::vector<DrawnItem>* read = nullptr) {
+    std::vector<std::string> defects = ScreenDefects(drawn);
+    platform::draw::Canvas bare(canvas.Width(), canvas.Height());
+    platform::ui::DrawTree(root, bare, nullptr, platform::ui::DrawTexts::No);
+    for (std::string& d : testing_support::ContrastDefects(read ? *read : drawn, canvas, bare)) {
+      defects.push_back(std::move(d));
+    }
+    return defects;
   }
 
   // A page of the test class with this XAML (its LayoutRoot's content).
@@ -116,7 +133,7 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
     std::string defect;  // empty: the page is clean
   } cases[] = {
       {"a clean page",
-       R"(<TextBlock x:Name="T" Text="INSULATION" Margin="10,10,0,0" Width="200" Height="30" FontSize="20")" + kTop +
+       R"(<TextBlock x:Name="T" Text="INSULATION" Margin="10,10,0,0" Width="200" Height="30" FontSize="20" Foreground="#FFFFFFFF")" + kTop +
            R"(/><Button x:Name="B" Content="EARTH RESISTANCE" Margin="10,60,0,0" Width="120" Height="60")" + kTop +
            "/>",
        ""},
@@ -152,6 +169,20 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
            R"(/><Grid x:Name="Keys" Margin="0,0,0,0" Width="200" Height="100" Background="#FF202020")" + kTop +
            "/>",
        "Enter takes touches but is covered"},
+      // Contrast is read from the drawn pixels: black on the dark-blue tab
+      // colour is 1.97:1; a bold 20 px text needs 3:1, a 14 px one 4.5:1.
+      {"black text on dark blue",
+       R"(<Grid Margin="10,10,0,0" Width="200" Height="40" Background="#FF1E3C78")" + kTop +
+           R"(><TextBlock x:Name="T" Text="0.000" FontSize="20" Foreground="#FF000000"/></Grid>)",
+       "T \"0.000\" is too faint: #000000 on #1E3C78 is 1.97:1"},
+      {"a bold 20 px text at 3.3:1",
+       R"(<Grid Margin="10,10,0,0" Width="200" Height="40" Background="#FF5F5F5F")" + kTop +
+           R"(><TextBlock x:Name="T" Text="PASS" FontSize="20" FontWeight="Bold" Foreground="#FF000000"/></Grid>)",
+       ""},
+      {"a 14 px text at 3.3:1",
+       R"(<Grid Margin="10,10,0,0" Width="200" Height="40" Background="#FF5F5F5F")" + kTop +
+           R"(><TextBlock x:Name="T" Text="PASS" FontSize="14" Foreground="#FF000000"/></Grid>)",
+       "T \"PASS\" is too faint"},
       // Rows that do not fit whole stay out of view instead of being drawn
       // over the rows above them.
       {"a list of 40 px rows holding more rows than fit",
@@ -261,7 +292,7 @@ TEST_F(ScreenCheckTest, PagesInTheirRunAndSearchStatesKeepValuesAndButtonsClear)
       {"HV page with its verdict", u"HVFlashUI",
        [](UserControl& p) {
          ShowValue(p, u"1.234");
-         p.FindElement(u"statusicon")->SetMargin({158, 22, 0, 0});
+         dynamic_cast<insulation::HVFlashUI&>(p).PlaceStatusIconForVerdict();
          Show(*p.FindName<UserControl>(u"statusicon"), u"PleaseWait", false);
          ShowIcon(p, u"statusicon", u"OK");
        },
@@ -481,10 +512,17 @@ class PageStatesTest : public ScreenCheckTest {
     platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
     // Under a message box the page takes no touch, and what of it lies
     // under the box is hidden on purpose: only the box and the page around
-    // it are checked.
+    // it are checked. The box dims the page around it on purpose too: only
+    // the box's own texts are read for their contrast.
+    std::vector<DrawnItem> read;
+    bool overlaid = false;
     for (PageId overlayId : {kWarningMessagePage, kYesNoMessagePage, kOkMessagePage}) {
       const Ref<UserControl> overlay = GetPage(overlayId);
       if (!overlay || !overlay->IsShown()) continue;
+      overlaid = true;
+      for (const DrawnItem& d : drawn) {
+        if (testing_support::Within(d.element, overlay.get())) read.push_back(d);
+      }
       std::vector<platform::draw::Box> covers;
       for (const DrawnItem& d : drawn) {
         if (d.what == DrawnItem::What::Cover && testing_support::Within(d.element, overlay.get())) {
@@ -501,7 +539,7 @@ class PageStatesTest : public ScreenCheckTest {
         return false;
       });
     }
-    std::vector<std::string> defects = ScreenDefects(drawn);
+    std::vector<std::string> defects = AllDefects(host_->RootElement(), canvas, drawn, overlaid ? &read : nullptr);
     // A state "A, B" is B reached from A (a record's tab or screen): what is
     // listed for A holds there too.
     auto within = [&](const char* listedState) {
@@ -619,7 +657,14 @@ class PageStatesTest : public ScreenCheckTest {
   void CheckTabs(PageId id, const std::string& state = "", const std::function<void(UserControl&)>& choose = {}) {
     const auto fresh = [&] {
       ShowFresh(id);
-      if (choose) choose(*GetPage(id));
+      if (choose) {
+        choose(*GetPage(id));
+        // What the board says to make the page ready, again in the mode chosen.
+        for (const RunRecipe& r : Recipes()) {
+          if (r.page != id || !r.variant.empty()) continue;
+          for (const std::string& line : r.ready) Board(id, line);
+        }
+      }
     };
     fresh();
     if (choose) Check(id, state);
@@ -665,8 +710,58 @@ class PageStatesTest : public ScreenCheckTest {
         {kLoopPage, "limit kA", {u"LimitType", u"ModekA", u"Measurement"}, kLoopLimitOff},
         {kLoopPage, "limit I2t", {u"LimitType", u"ModeI2t", u"Measurement"}, kLoopLimitOff},
         {kLoopPage, "limit TRIP CURR.", {u"LimitType", u"ModeTripCurr", u"Measurement"}, kLoopLimitOff},
+        // The AUTO sequence's result rows below the READY the board's
+        // greeting brings.
+        {kRcdPage, "mode AUTO", {u"Mode", u"ModeAUTO", u"Measurement"}, {u"Mode", u"ModeTI", u"Measurement"}},
     };
     return choices;
+  }
+
+  // A function page as an auto test shows it: a stored step of its function
+  // run (AUTO RUN), opened for editing while a test is built (AUTO TEST),
+  // and a new step being created.
+  void CheckAutoModes(PageId id) {
+    if (!FindMeasurementFunction(id)) return;
+    auto page = std::dynamic_pointer_cast<ShellPage>(GetPage(id));
+    ASSERT_TRUE(page);
+    const std::string slot = std::to_string(PageSlot(id));
+    if (testing_support::Rows("SELECT COUNT(*) FROM AUTOStep WHERE TYPE = " + slot)[0] == "0") {
+      ExecNarrowSql("INSERT INTO AUTOStep (TYPE, AUTO_TEST_ID, LAST_EDIT, PRIORITY) VALUES (?, 1, 0, -999)",
+                    {PageSlot(id)});
+    }
+    const std::string row =
+        testing_support::Rows("SELECT MIN(ID) || '|' || AUTO_TEST_ID FROM AUTOStep WHERE TYPE = " + slot)[0];
+    const auto step = std::make_shared<AutoStep>(std::stoi(row.substr(0, row.find('|'))), id,
+                                                 std::stoi(row.substr(row.find('|') + 1)));
+    ShowFresh(id);
+    AutoRunMode = true;
+    page->LoadAutoStep(step, false);
+    page->OnAutoStepRunLoaded();
+    Check(id, "AUTO run of a stored step");
+    AutoRunMode = false;
+    ShowFresh(id);
+    AutoEditMode = true;
+    page->LoadAutoStep(step, true);
+    Check(id, "AUTO test, a stored step edited");
+    ShowFresh(id);
+    page->BeginAutoStepCreation();
+    Check(id, "AUTO test, a new step");
+    AutoEditMode = false;
+  }
+
+  // The RPE 2-wire page after its leads were compensated: the CAL tab shows
+  // the leads' resistance. The compensation stays on, so the records saved
+  // after it carry it to the viewer.
+  void CheckCompensation(PageId id) {
+    if (id != kRpe2WirePage) return;
+    ShowFresh(id);
+    auto& rpe = dynamic_cast<continuity::Rpe2WireUI&>(*GetPage(id));
+    Compensation().Request();
+    rpe.ShowResultValue(0.05f);
+    rpe.FinishCompensation();
+    Check(id, "leads compensated");
+    testing_support::Click(rpe.FindName<RadioButton>(u"RPEComp"));
+    Check(id, "leads compensated, tab RPEComp");
   }
 
   // Function pages: during a run, after a pass and after a fail.
@@ -989,6 +1084,8 @@ TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
     Check(id, "as first shown");
     CheckOverlays(id);
     CheckKeyboard(id);
+    CheckAutoModes(id);
+    CheckCompensation(id);
     CheckRuns(id);
     CheckTabs(id);
     CheckChoices(id);

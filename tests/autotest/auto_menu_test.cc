@@ -500,7 +500,7 @@ TEST_F(AutoMenuTest, StepRowShowsItsStoredResultThroughItsPage) {
     Strings images;
   };
   const Case cases[] = {
-      {0, 0xFFFF0000u, {"notOk"}},   {1, 0xFF00FF00u, {"Ok"}},      {2, 0xFFD25A32u, {"MehNotOk"}},
+      {0, 0xFFFF0000u, {"notOk"}},   {1, 0xFF008000u, {"Ok"}},      {2, 0xFFD25A32u, {"MehNotOk"}},
       {3, 0xFFD25A32u, {"MehOk"}},   {4, 0u, {}},
   };
   AutoRunMode = true;
@@ -595,7 +595,7 @@ TEST_F(AutoMenuTest, VerdictBrushesOfTheResultView) {
   const AutoStepHooks hooks = AutoMenuStepHooks();
   ASSERT_TRUE(hooks.resultBrush);
   EXPECT_EQ(hooks.resultBrush(1)->Color(), 0xFFFF0000u);
-  EXPECT_EQ(hooks.resultBrush(2)->Color(), 0xFF00FF00u);
+  EXPECT_EQ(hooks.resultBrush(2)->Color(), 0xFF008000u) << "a pass readable on the pale row";
   EXPECT_EQ(hooks.resultBrush(3)->Color(), 0xFFD25A32u);
   EXPECT_FALSE(hooks.resultBrush(4));
 }

@@ -1,13 +1,16 @@
 // The screen checker: what a user would call a broken screen, read from the
-// geometry of a drawn screen (platform/ui/render.h), never from its pixels:
-// a text cut by its box (or ending in "…" where the page does not ask for
-// it), a text drawn over another text or a picture, a word broken inside, an
-// image id without a picture, and an element that takes touches covered by
-// another.
+// geometry of a drawn screen (platform/ui/render.h): a text cut by its box
+// (or ending in "…" where the page does not ask for it), a text drawn over
+// another text or a picture, a word broken inside, an image id without a
+// picture, and an element that takes touches covered by another; and, read
+// from its pixels, a text too faint against what is drawn behind it.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,108 @@ inline std::vector<std::string> ScreenDefects(const std::vector<DrawnItem>& draw
                       ") are drawn over each other");
       }
     }
+  }
+  return out;
+}
+
+// ---- Contrast, measured on the drawn pixels ----
+
+// The relative luminance of a 0xRRGGBB colour (sRGB, as the accessibility
+// guidelines define it).
+inline double Luminance(std::uint32_t rgb) {
+  auto channel = [](std::uint32_t v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+}
+inline double ContrastRatio(std::uint32_t a, std::uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The least contrast a text needs: large text (bold from 18 px) reads at 3:1,
+// every other at 4.5:1.
+inline double ContrastNeeded(const DrawnItem& d) { return d.bold && d.fit.size >= 18 ? 3.0 : 4.5; }
+
+// A drawn text's colours: the pixel of its glyphs that stands out most from
+// the screen drawn without texts (a glyph's full stroke, free of smoothing),
+// and the colour that lies under most of its glyph pixels there.
+struct TextColours {
+  std::uint32_t text = 0, background = 0;
+  bool seen = false;  // any glyph pixel at all
+};
+inline TextColours MeasureTextColours(const DrawnItem& d, platform::draw::Canvas& full,
+                                      platform::draw::Canvas& bare) {
+  TextColours out;
+  const Box seen = SeenInk(d);
+  const int x0 = std::max(0, static_cast<int>(std::floor(seen.x)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(seen.y)));
+  const int x1 = std::min(full.Width(), static_cast<int>(std::ceil(seen.x + seen.width)));
+  const int y1 = std::min(full.Height(), static_cast<int>(std::ceil(seen.y + seen.height)));
+  const unsigned char* fp = full.Data();
+  const unsigned char* bp = bare.Data();
+  const int fs = full.Stride(), bs = bare.Stride();
+  auto at = [](const unsigned char* p, int stride, int x, int y) {
+    const unsigned char* q = p + y * stride + x * 4;
+    return static_cast<std::uint32_t>(q[0]) | static_cast<std::uint32_t>(q[1]) << 8 |
+           static_cast<std::uint32_t>(q[2]) << 16;
+  };
+  auto distance = [](std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8) sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    return sum;
+  };
+  std::map<std::uint32_t, int> under;
+  int most = -1;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t f = at(fp, fs, x, y), b = at(bp, bs, x, y);
+      if (f == b) continue;
+      ++under[b];
+      const int dist = distance(f, b);
+      if (dist > most) {
+        most = dist;
+        out.text = f;
+      }
+    }
+  }
+  int count = 0;
+  for (const auto& [colour, n] : under) {
+    if (n > count) {
+      count = n;
+      out.background = colour;
+    }
+  }
+  out.seen = count > 0;
+  return out;
+}
+
+inline std::string Hex(std::uint32_t rgb) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+  return buf;
+}
+
+// The texts of a drawn screen too faint to read against what is drawn behind
+// them: `full` is the screen as drawn, `bare` the same screen drawn without
+// its texts (platform::ui::DrawTexts::No). A text of a disabled control is
+// drawn faded on purpose, to show that it takes no touch, and is not judged.
+inline std::vector<std::string> ContrastDefects(const std::vector<DrawnItem>& drawn, platform::draw::Canvas& full,
+                                               platform::draw::Canvas& bare) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const DrawnItem& d = drawn[i];
+    if (d.what != DrawnItem::What::Text || Hidden(drawn, i)) continue;
+    if (d.element && !d.element->IsEffectivelyEnabled()) continue;
+    const TextColours c = MeasureTextColours(d, full, bare);
+    if (!c.seen) continue;
+    const double ratio = ContrastRatio(c.text, c.background);
+    if (ratio >= ContrastNeeded(d)) continue;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.2f:1", ratio);
+    out.push_back(NameOf(d) + " is too faint: " + Hex(c.text) + " on " + Hex(c.background) + " is " + buf +
+                  ", under " + (ContrastNeeded(d) < 4 ? "3:1" : "4.5:1"));
   }
   return out;
 }

@@ -144,7 +144,7 @@ TEST_F(ScreenTest, PagesShowTheirElementsWhereTheXamlPutsThem) {
              << "START never started a run";
        },
        {
-           {"the run's value in the result box", {30, 45, 180, 55}, Expect::Ink, 0x202830},
+           {"the run's value in the result box", {30, 45, 180, 55}, Expect::Ink, 0x101418},
            {"a disabled tab is faded", Tab(1), Expect::NotFill, kPanelBlue},
        }},
   };
@@ -159,7 +159,7 @@ TEST_F(ScreenTest, PagesShowTheirElementsWhereTheXamlPutsThem) {
       ASSERT_TRUE(testing_support::WaitFor(
           [&] {
             canvas = Snap(page.name);
-            return canvas && InkIn(*canvas, {30, 45, 180, 55}, 0x202830) > 20;
+            return canvas && InkIn(*canvas, {30, 45, 180, 55}, 0x101418) > 20;
           },
           15000))
           << "no value was ever drawn in the result box";
@@ -371,7 +371,7 @@ TEST_F(ScreenTest, TheRcdPageWithItsReadoutAndAResult) {
       {"the mode header x2 I\u0394N", {12, 22, 150, 26}, Expect::Ink, kBlack},
       {"READY in white", {300, 112, 100, 26}, Expect::Ink, kBlack},
       {"the readout's U L-N and U L-PE", {80, 134, 60, 52}, Expect::Ink, kBlack},
-      {"no result yet", {30, 55, 180, 45}, Expect::NoInk, 0x202830},
+      {"no result yet", {30, 55, 180, 45}, Expect::NoInk, 0x101418},
       {"the checked tab is lit", Tab(0), Expect::NotFill, kPanelBlue},
       {"an unchecked tab has its blue", Tab(1), Expect::Fill, kPanelBlue},
       {"the TYPE tab's caption", {97, 226, 94, 38}, Expect::Ink, kPanelBlue},
@@ -386,7 +386,7 @@ TEST_F(ScreenTest, TheRcdPageWithItsReadoutAndAResult) {
   auto result = Snap("rcd-result");
   ASSERT_TRUE(result);
   const Expect resultBoxes[] = {
-      {"the trip time in the result box", {30, 55, 180, 45}, Expect::Ink, 0x202830},
+      {"the trip time in the result box", {30, 55, 180, 45}, Expect::Ink, 0x101418},
       {"its unit ms", {236, 76, 50, 30}, Expect::Ink, kBlack},
   };
   for (const Expect& e : resultBoxes) Check(*result, e);

@@ -77,9 +77,10 @@ const std::vector<Icon>& Icons() {
       {228, 56, 56, [](Canvas& c) {
          Triangle(c, 56, 56, kYellow, "\u26A1", kRed);
        }},
-      // The frame behind a result value.
+      // The frame behind a result value: dark enough that a failed value's
+      // pure red reads on it at 4.5:1.
       {294, 223, 75, [](Canvas& c) {
-         c.FillRect({1, 1, 221, 73}, Colour::Argb(0xFF202830), 8);
+         c.FillRect({1, 1, 221, 73}, Colour::Argb(0xFF101418), 8);
          c.StrokeRect({0, 0, 223, 75}, kGrey, 2, 8);
        }},
       // Verdicts: failed and passed, with an S for the stored limit's.

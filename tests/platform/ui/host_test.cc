@@ -10,6 +10,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/thread.h"
+#include "platform/draw/canvas.h"
+#include "platform/ui/render.h"
 #include "tests/platform/ui/ui_test_fixture.h"
 
 namespace uitest {
@@ -235,6 +237,34 @@ TEST_F(HostTest, KeyMessagesTypeIntoTheFocusedTextBox) {
   PostCharacterToFocus(u'Z');
   host_->PumpMessages();
   EXPECT_EQ(box->Text(), u"ABC");
+}
+
+// A text typed past its box's width ran out of the text box and the caret
+// sat over a half-cut letter: the box scrolls so that the end being typed is
+// always in view, and the start comes back when the caret goes home.
+TEST_F(HostTest, ATextBoxScrollsToKeepTheCaretInView) {
+  auto box = page_->FindName<TextBox>(u"Entry");
+  ASSERT_TRUE(box->Focus());
+  for (char16_t c : std::u16string(u"A COMMENT FAR LONGER THAN ITS BOX 0123456789")) PostCharacterToFocus(c);
+  host_->PumpMessages();
+  const auto drawnText = [&] {
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    platform::ui::DrawnItem bounds, text;
+    for (const auto& d : drawn) {
+      if (d.element != box.get()) continue;
+      (d.what == platform::ui::DrawnItem::What::Touchable ? bounds : text) = d;
+    }
+    EXPECT_EQ(text.text, "A COMMENT FAR LONGER THAN ITS BOX 0123456789");
+    return std::pair{bounds.box, text.fit.ink};
+  };
+  const auto [frame, typed] = drawnText();
+  EXPECT_LE(typed.x + typed.width, frame.x + frame.width) << "the last letter typed runs out of the box";
+  EXPECT_LT(typed.x, frame.x) << "the start scrolls out to the left";
+  box->Select(0, 0);
+  const auto [frame2, home] = drawnText();
+  EXPECT_GE(home.x, frame2.x) << "with the caret at the start the text starts in the box";
 }
 
 // An element that a handler run after the static destructors collapses, as
