@@ -40,8 +40,7 @@ class App {
   platform::HResult Run();
   std::uint32_t GetExitCode() const { return exitCode_; }
   void SetExitCode(std::uint32_t code) { exitCode_ = code; }
-  // After the message loop: what the settings writer still holds is stored.
-  platform::HResult OnExit();
+  platform::HResult OnExit() { return platform::S_OK; }
 
   // Steps of Initialize.
   platform::HResult LoadResourceDictionary();
