@@ -24,6 +24,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/program_state.h"
+#include "store/settings.h"
 
 using platform::HResult;
 using platform::ui::Ref;
@@ -139,6 +140,12 @@ HResult App::Run() {
   }
   g_moduleInstance = 0;
   return hr;
+}
+
+HResult App::OnExit() {
+  // A quit right after a page switch still starts on that function next time.
+  FinishSettingWrites();
+  return platform::S_OK;
 }
 
 HResult App::LoadResourceDictionary() {

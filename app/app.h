@@ -40,7 +40,8 @@ class App {
   platform::HResult Run();
   std::uint32_t GetExitCode() const { return exitCode_; }
   void SetExitCode(std::uint32_t code) { exitCode_ = code; }
-  platform::HResult OnExit() { return platform::S_OK; }
+  // After the message loop: what the settings writer still holds is stored.
+  platform::HResult OnExit();
 
   // Steps of Initialize.
   platform::HResult LoadResourceDictionary();

@@ -15,6 +15,7 @@
 #include "platform/core/text.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "store/settings.h"
 
 namespace {
 
@@ -325,6 +326,9 @@ void ForgetStatements(sqlite3* db) {
 }
 
 void CloseResultsDatabase() {
+  // A last function handed to the settings writer lands in the file it was
+  // handed over for.
+  FinishSettingWrites();
   std::lock_guard<std::mutex> lock(g_openMutex);
   sqlite3* db = g_db.exchange(nullptr);
   ForgetStatements(db);
@@ -332,6 +336,7 @@ void CloseResultsDatabase() {
 }
 
 bool OpenResultsDatabase(std::u16string_view devicePath) {
+  FinishSettingWrites();
   std::lock_guard<std::mutex> lock(g_openMutex);
   sqlite3* old = g_db.exchange(nullptr);
   ForgetStatements(old);

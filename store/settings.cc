@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,6 +52,13 @@ void Setting::SetFloatValue(float value) { word_ = std::bit_cast<std::uint32_t>(
 
 namespace {
 
+constexpr int kLastFunctionSettingId = 33;
+
+// A value handed to the settings writer and not committed yet (SaveLastFunction):
+// the readers give it as the row will hold it, so that a reader never sees
+// the value it replaces (the FUNCTION key stops the last function stored).
+std::optional<int> PendingIntValue(int settingId);
+
 // Reads column 1 of the last row of the setting; false when there is none.
 template <typename Take>
 bool ReadSettingRow(int settingId, Take take) {
@@ -72,12 +83,18 @@ const char16_t* WideOf(const Setting& s) { return s.GetText() ? s.GetText() : u"
 }  // namespace
 
 std::unique_ptr<Setting> GetIntSetting(int settingId) {
+  if (const std::optional<int> pending = PendingIntValue(settingId)) {
+    return std::make_unique<Setting>(settingId, *pending);
+  }
   int value = 0;
   ReadSettingRow(settingId, [&](const Statement& st) { value = st.ColumnInt(1); });
   return std::make_unique<Setting>(settingId, value);
 }
 
 std::unique_ptr<Setting> GetFloatSetting(int settingId) {
+  if (const std::optional<int> pending = PendingIntValue(settingId)) {
+    return std::make_unique<Setting>(Setting::SettingFloat(settingId, static_cast<float>(*pending)));
+  }
   float value = 0.0f;
   ReadSettingRow(settingId,
                  [&](const Statement& st) { value = static_cast<float>(st.ColumnDouble(1)); });
@@ -86,7 +103,11 @@ std::unique_ptr<Setting> GetFloatSetting(int settingId) {
 
 std::unique_ptr<Setting> GetStringSetting(int settingId) {
   auto text = std::make_shared<std::u16string>();
-  ReadSettingRow(settingId, [&](const Statement& st) { *text = st.ColumnWide(1); });
+  if (const std::optional<int> pending = PendingIntValue(settingId)) {
+    *text = platform::Utf8ToWide(IntText(*pending));
+  } else {
+    ReadSettingRow(settingId, [&](const Statement& st) { *text = st.ColumnWide(1); });
+  }
   if (text->size() > kSettingTextMax) text->resize(kSettingTextMax);
   auto s = std::make_unique<Setting>(Setting::SettingWideText(settingId, nullptr));
   s->owned_ = text;
@@ -95,13 +116,14 @@ std::unique_ptr<Setting> GetStringSetting(int settingId) {
 }
 
 void ReadSettingText(int settingId, char* buffer, std::size_t size) {
-  ReadSettingRow(settingId, [&](const Statement& st) {
+  auto copy = [&](const std::string& text) {
     if (!buffer || size == 0) return;
-    std::string text = st.ColumnNarrow(1);
     std::size_t n = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
-  });
+  };
+  if (const std::optional<int> pending = PendingIntValue(settingId)) return copy(IntText(*pending));
+  ReadSettingRow(settingId, [&](const Statement& st) { copy(st.ColumnNarrow(1)); });
 }
 
 // --- Writers ----------------------------------------------------------------------------
@@ -136,14 +158,20 @@ void SaveValue(int settingId, const SqlArg& value) {
   FlushFlashDisk();
 }
 
-// UPDATE then flush; `always` writes even a value the row holds already.
-void UpdateValue(int settingId, const SqlArg& value, bool always = false) {
-  if (!always && HoldsValue(settingId, value)) return;
+// The UPDATE of a setting's row; false when the row holds the value already
+// and `always` is not set (nothing is written then).
+bool UpdateRow(int settingId, const SqlArg& value, bool always) {
+  if (!always && HoldsValue(settingId, value)) return false;
   char update[200];
   platform::FormatBounded(update, sizeof update,
                           "UPDATE Settings SET SettingValue = ? WHERE SettingID = %d", settingId);
   ExecChanges(std::string_view(update), {value});
-  FlushFlashDisk();
+  return true;
+}
+
+// UPDATE then flush; `always` writes even a value the row holds already.
+void UpdateValue(int settingId, const SqlArg& value, bool always = false) {
+  if (UpdateRow(settingId, value, always)) FlushFlashDisk();
 }
 
 void SaveWideValue(int settingId, std::u16string_view value) {
@@ -199,9 +227,126 @@ void UpdateIntSettingAlways(const Setting& s) {
   UpdateValue(s.GetId(), IntText(s.GetValue()), /*always=*/true);
 }
 
+// --- The last function ---------------------------------------------------------------------
+
+namespace {
+
+// The settings writer: a thread of its own, started with the first value
+// handed to it, that stores the last function. It never ends: the program
+// ends with its process, a test with its main.
+struct LastFunctionWriter {
+  std::mutex mutex;                 // guards the four fields below
+  std::condition_variable changed;  // a value handed over, or one stored
+  std::optional<int> waiting;       // the value to store next
+  std::optional<int> inHand;        // the value being stored, until committed
+  bool storing = false;             // the writer is storing (and flushing)
+  bool started = false;
+};
+
+LastFunctionWriter& Writer() {
+  static auto* writer = new LastFunctionWriter;  // its thread outlives static destruction
+  return *writer;
+}
+
+// Takes the waiting value, if any. Only a thread that holds the transaction
+// turn takes one: a value the writer took is then never stored after one
+// that another thread's transaction stored later.
+std::optional<int> TakeWaiting(LastFunctionWriter& w, bool byWriter) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  std::optional<int> value = std::exchange(w.waiting, std::nullopt);
+  if (value && byWriter) w.inHand = value;
+  return value;
+}
+
+void WriteLastFunctions() {
+  LastFunctionWriter& w = Writer();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(w.mutex);
+      w.changed.wait(lock, [&] { return w.waiting.has_value(); });
+      w.storing = true;
+    }
+    bool written = false;
+    {
+      // A commit of its own: a statement run while another thread's
+      // transaction is open would join it, and go with its rollback.
+      store::Transaction turn;
+      if (const std::optional<int> value = TakeWaiting(w, /*byWriter=*/true)) {
+        written = UpdateRow(kLastFunctionSettingId, IntText(*value), /*always=*/false);
+        turn.Commit();
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      w.inHand.reset();
+    }
+    if (written) FlushFlashDisk();
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      w.storing = false;
+    }
+    w.changed.notify_all();
+  }
+}
+
+// The last function handed to the writer and not committed yet: what the
+// row is about to hold.
+std::optional<int> HandedOverLastFunction() {
+  LastFunctionWriter& w = Writer();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  return w.waiting ? w.waiting : w.inHand;
+}
+
+std::optional<int> PendingIntValue(int settingId) {
+  if (settingId != kLastFunctionSettingId) return std::nullopt;
+  return HandedOverLastFunction();
+}
+
+// Stores the waiting value on this thread (in its transaction, when one is
+// open). While this thread holds the transaction turn the writer holds no
+// value, so nothing it stores later is older than this.
+void FinishSettingWritesHere(LastFunctionWriter& w) {
+  if (const std::optional<int> value = TakeWaiting(w, /*byWriter=*/false)) {
+    UpdateValue(kLastFunctionSettingId, IntText(*value));
+  }
+  w.changed.notify_all();
+}
+
+}  // namespace
+
 void SaveLastFunction(int pageId) {
-  auto s = std::make_unique<Setting>(33, pageId);
-  UpdateIntSetting(*s);
+  if (AutoTestMode()) return;
+  LastFunctionWriter& w = Writer();
+  if (store::TransactionOpenOnThisThread()) {
+    // A waiting value is older than this one.
+    TakeWaiting(w, /*byWriter=*/false);
+    UpdateValue(kLastFunctionSettingId, IntText(pageId));
+    w.changed.notify_all();
+    return;
+  }
+  bool writerRuns = true;
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.waiting = pageId;
+    if (!w.started) {
+      try {
+        std::thread(WriteLastFunctions).detach();
+        w.started = true;
+      } catch (const std::system_error&) {
+        writerRuns = false;  // no thread to be had: stored here, as before
+      }
+    }
+  }
+  w.changed.notify_all();
+  if (!writerRuns) FinishSettingWritesHere(w);
+}
+
+void FinishSettingWrites() {
+  LastFunctionWriter& w = Writer();
+  // With this thread's transaction open the writer would wait for its turn.
+  if (store::TransactionOpenOnThisThread()) return FinishSettingWritesHere(w);
+  std::unique_lock<std::mutex> lock(w.mutex);
+  w.changed.wait(lock, [&] { return !w.waiting && !w.storing; });
 }
 
 // --- Factory defaults ----------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // to the caller.
 //
 // Threads: settings are read and written on the UI thread; the save thread
-// reads and raises the stored-count setting. All functions are safe from any
+// reads and raises the stored-count setting; the last function is written on
+// a thread of its own (SaveLastFunction). All functions are safe from any
 // thread (they run on the serialized results connection); a Setting record
 // itself belongs to one thread at a time.
 #pragma once
@@ -79,8 +80,23 @@ void UpdateStringSetting(const Setting& setting);
 // The same UPDATE and flush, never skipped (not even for an unchanged value).
 void UpdateIntSettingAlways(const Setting& setting);
 
-// Stores SettingID 33 = pageId through UpdateIntSetting.
+// Stores SettingID 33 = pageId as UpdateIntSetting does (nothing while an
+// auto test is edited or run: the guard is read now, on the caller's thread),
+// on the settings writer's thread: a page switch stores its function without
+// waiting for the disk, whose syncs can take a second while another program
+// writes to it. The writes keep their order and the last value handed over
+// wins: one that is still waiting is replaced by a later one. Each is one
+// commit of its own (it never lands in another thread's transaction) followed
+// by the flash flush. A thread with a transaction open writes at once, in
+// that transaction (the start-up's correction commits with its other writes).
+// Safe from any thread.
 void SaveLastFunction(int pageId);
+// Waits until every last function handed over is stored (or found stored
+// already); on a thread with a transaction open it writes the waiting one in
+// that transaction instead. The program calls it before it ends, and closing
+// or replacing the results connection calls it, so a value handed over lands
+// in the file it was meant for. Safe from any thread.
+void FinishSettingWrites();
 
 // --- Factory defaults. Each measurement function registers the writer of
 // its page's settings (store/function_tables.h); the store's own writers

@@ -165,7 +165,12 @@ class ShellTest : public testing_support::TempRootTest {
     if (auto page = std::dynamic_pointer_cast<ShellTestPage>(GetPage(id))) page->Record(log_, id);
   }
 
-  static int LastFunctionSetting() { return GetIntSetting(33)->GetValue(); }
+  // The stored last function, once the settings writer has stored what it
+  // was handed.
+  static int LastFunctionSetting() {
+    FinishSettingWrites();
+    return GetIntSetting(33)->GetValue();
+  }
 
   bool PageTimerRunning() const {
     for (auto id : platform::ui::RunningTimers(HostWindow())) {

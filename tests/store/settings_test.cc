@@ -1,12 +1,14 @@
 // The settings store: stored texts, the Save/Update writer rules, the auto-test
 // guard, the flushes and the factory reset.
 #include <locale.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/core/hardware.h"
 #include "platform/core/text.h"
+#include "store/database.h"
 #include "store/language.h"
 #include "store/operators.h"
 #include "store/settings.h"
@@ -96,7 +98,8 @@ TEST_F(SettingsTest, UpdateWritersAreSkippedWhileAnAutoTestIsEditedOrRun) {
        "MACHINE", "BAY"},
       {"wide", [] { UpdateStringSetting(Setting::SettingWideText(35, kCaption)); }, 35,
        "LOCATION", "SITE"},
-      {"last function", [] { SaveLastFunction(4); }, 33, "55", "4"},
+      // The last function is stored on the settings writer's thread.
+      {"last function", [] { SaveLastFunction(4); FinishSettingWrites(); }, 33, "55", "4"},
   };
   struct Mode {
     bool edit, run;
@@ -149,7 +152,8 @@ TEST_F(SettingsTest, WritingTheValueARowHoldsLeavesTheFileUntouched) {
       {"update wide", [] { UpdateStringSetting(Setting::SettingWideText(73, u"MELKRIS3")); },
        [] { UpdateStringSetting(Setting::SettingWideText(73, u"MELKRIS4")); }, 73, "MELKRIS4",
        true},
-      {"last function", [] { SaveLastFunction(55); }, [] { SaveLastFunction(3); }, 33, "3", true},
+      {"last function", [] { SaveLastFunction(55); FinishSettingWrites(); },
+       [] { SaveLastFunction(3); FinishSettingWrites(); }, 33, "3", true},
       // The same number in another text is another value: 69 holds "0".
       {"float over an integer text", [] { SaveIntSetting(Setting(69, 0)); },
        [] { SaveFloatSetting(Setting::SettingFloat(69, 0.0f)); }, 69, "0.000000", false},
@@ -174,6 +178,55 @@ TEST_F(SettingsTest, WritingTheValueARowHoldsLeavesTheFileUntouched) {
   UpdateIntSettingAlways(Setting(81, 1));
   EXPECT_EQ(Stored(81), "1");
   EXPECT_EQ(FlushFlashDiskCount() - flushes, 1u);
+}
+
+// Another program holding the database file, as a slow disk holds a commit.
+class FileHolder {
+ public:
+  explicit FileHolder(const std::string& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~FileHolder() { Release(); }
+  void Release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A function switch waited for the disk: storing the last function ran on
+// the switching thread, which stalled while the file was busy (and, past the
+// busy timeout, lost the value).
+TEST_F(SettingsTest, LastFunctionIsHandedOverWithoutWaitingForTheFile) {
+  FileHolder other(DbFile());
+  SaveLastFunction(3);
+  SaveLastFunction(4);
+  // The readers give what the row is about to hold.
+  EXPECT_EQ(GetIntSetting(33)->GetValue(), 4);
+  other.Release();
+  FinishSettingWrites();
+  EXPECT_EQ(Stored(33), "4") << "two quick switches store the last one";
+}
+
+// The start-up stores its corrected start page inside its own transaction,
+// and a value still waiting for the writer is older than that one.
+TEST_F(SettingsTest, LastFunctionInAnOpenTransactionCommitsWithItAndWinsOverAWaitingOne) {
+  {
+    FileHolder other(DbFile());
+    SaveLastFunction(3);
+    other.Release();
+    store::Transaction writes;
+    SaveLastFunction(7);
+    EXPECT_EQ(GetIntSetting(33)->GetValue(), 7);
+    writes.Commit();
+  }
+  FinishSettingWrites();
+  EXPECT_EQ(Stored(33), "7");
 }
 
 TEST_F(SettingsTest, UpdateIntSettingAlwaysAndStoredCountIgnoreTheAutoModes) {
