@@ -302,9 +302,9 @@ std::optional<int> PendingIntValue(int settingId) {
   return HandedOverLastFunction();
 }
 
-// Stores the waiting value on this thread (in its transaction, when one is
-// open). While this thread holds the transaction turn the writer holds no
-// value, so nothing it stores later is older than this.
+// Stores the waiting value on this thread: in its open transaction (while
+// this thread holds the turn the writer holds no value, so nothing it stores
+// later is older than this), or when no writer thread could be started.
 void FinishSettingWritesHere(LastFunctionWriter& w) {
   if (const std::optional<int> value = TakeWaiting(w, /*byWriter=*/false)) {
     UpdateValue(kLastFunctionSettingId, IntText(*value));
