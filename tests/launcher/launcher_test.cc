@@ -16,6 +16,7 @@
 #include "platform/draw/canvas.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/spawn.h"
 
 namespace launcher {
 namespace {
@@ -211,14 +212,10 @@ TEST_F(LauncherTest, WhenItsOwnWindowCannotBeMadeWinMainAnswersZeroAtOnce) {
 TEST_F(LauncherTest, TheProgramAnnouncesItselfAndShowsTheSplash) {
   win::CloseHandle(win::CreateNamedEvent(u"SYSTEM/ShellAPIReady"));
   const std::string exe = testing_support::BinDir() + "/Launcher";
-  const pid_t child = ::fork();
+  testing_support::SpawnOptions options;
+  options.output = root_ + "/launcher.out";
+  const pid_t child = testing_support::Spawn(exe, {exe}, options);
   ASSERT_GE(child, 0) << "fork failed";
-  if (child == 0) {
-    std::freopen((root_ + "/launcher.out").c_str(), "w", stdout);
-    ::dup2(STDOUT_FILENO, STDERR_FILENO);
-    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   struct EndChild {
     pid_t pid;
     ~EndChild() {

@@ -21,6 +21,7 @@
 #include "tests/store/store_fixture.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/store_support.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -185,18 +186,13 @@ TEST_F(ExportTest, TheArchivesAreOnTheMediumWhenTheExportIsDone) {
   // The export in a process of its own with the power-cut shim preloaded: it
   // keeps, beside the USB disk, what each sync made safe.
   const std::string program = testing_support::BinDir() + "/store_export_child";
-  const pid_t child = fork();
+  testing_support::SpawnOptions options;
+  options.env = {"LD_PRELOAD=" + testing_support::BinDir() + "/libkalvor_power_cut.so", "KALVOR_CUT_TREE=" + tree,
+                 "KALVOR_CUT_SHADOW=" + kept,
+                 "ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                     ":verify_asan_link_order=0"};
+  const pid_t child = testing_support::Spawn(program, {program}, options);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("LD_PRELOAD", (testing_support::BinDir() + "/libkalvor_power_cut.so").c_str(), 1);
-    setenv("KALVOR_CUT_TREE", tree.c_str(), 1);
-    setenv("KALVOR_CUT_SHADOW", kept.c_str(), 1);
-    const std::string asan = std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-                             ":verify_asan_link_order=0";
-    setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the export's process failed: " << status;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "tests/support/bin_dir.h"
 #include "tests/support/device_logs.h"
+#include "tests/support/spawn.h"
 #include "tests/support/temp_root.h"
 
 namespace system_test {
@@ -115,33 +117,47 @@ class KalvorProcess {
     exitCode_.reset();  // a restart on the same root
     // A path names an installed copy (inside the device root).
     const std::string exe = program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
-    const std::string log = root_ + "/dev/kalvor.log";
+    testing_support::SpawnOptions options;
+    options.env = env;
+    options.env.push_back("KALVOR_ROOT=" + root_);
+    options.output = root_ + "/dev/kalvor.log";
+    // A group of its own, so that Kill ends whatever the program started too.
+    options.ownGroup = true;
     // The program dies with the test process when that is killed (a time-out,
-    // a crash): the kernel sends the signal when the forking thread ends, so
-    // only a fork on the main thread asks for it.
-    const pid_t parent = ::getpid();
-    const bool mainThread = ::gettid() == parent;
-    pid_ = ::fork();
-    ASSERT_GE(pid_, 0) << "fork failed";
-    if (pid_ == 0) {
-      // A group of its own, so that Kill ends whatever the program started too.
-      ::setpgid(0, 0);
-      if (mainThread && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(127);
-      for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      ::setenv("KALVOR_ROOT", root_.c_str(), 1);
-      FILE* out = std::freopen(log.c_str(), "a", stdout);
-      (void)out;
-      ::dup2(STDOUT_FILENO, STDERR_FILENO);
-      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    // a crash); see SpawnOptions for why only the main thread asks for it.
+    options.dieWithParent = ::gettid() == ::getpid();
+    pid_ = testing_support::Spawn(exe, {exe}, options);
+    ASSERT_GE(pid_, 0) << "the program could not be started: " << std::strerror(errno);
   }
 
   // Waits until the panel answers (start-up done) or the program ended.
+  // A program still running without its panel has its state written to the
+  // test's output: a start that hangs only on a loaded machine is found by
+  // where it stands, not by running it again.
   bool WaitForPanel(int timeoutMs = 60000) {
-    return testing_support::WaitFor(
-        [&] { return Exited() || PanelClient(root_).Command("show").size() > 0; }, timeoutMs) &&
-           !Exited();
+    const bool up = testing_support::WaitFor(
+                        [&] { return Exited() || PanelClient(root_).Command("show").size() > 0; }, timeoutMs) &&
+                    !Exited();
+    if (!up && !Exited()) std::fprintf(stderr, "%s", StuckReport().c_str());
+    return up;
+  }
+
+  // The program's process as the system sees it, its threads' stacks (where
+  // gdb is installed) and the device's debug log.
+  std::string StuckReport() {
+    std::string report = "---- pid " + std::to_string(pid_) + " never opened its panel\n";
+    char exe[PATH_MAX] = {};
+    const ssize_t n = ::readlink(("/proc/" + std::to_string(pid_) + "/exe").c_str(), exe, sizeof exe - 1);
+    report += "running: " + std::string(n > 0 ? exe : "?") + "\n";
+    const std::string command = "gdb -p " + std::to_string(pid_) +
+                                " -batch -nx -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' | head -300";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) report.append(buf, got);
+      ::pclose(pipe);
+    }
+    report += "---- dev/debug.log\n" + DebugLog() + "---- end\n";
+    return report;
   }
 
   std::vector<std::string> Show() { return PanelClient(root_).Command("show"); }

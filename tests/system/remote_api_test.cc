@@ -20,6 +20,7 @@
 #include "store/schema.h"
 #include "store/settings.h"
 #include "tests/support/device_db.h"
+#include "tests/support/spawn.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -114,14 +115,11 @@ class RemoteApiSystemTest : public testing_support::TempRootTest {
   void StartHost() {
     const std::string exe = BinDir() + "/remote-api-host";
     const std::string log = root_ + "/dev/remote-api-host.log";
-    hostPid_ = ::fork();
+    testing_support::SpawnOptions options;
+    options.output = log;
+    options.errorsToOutput = false;
+    hostPid_ = testing_support::Spawn(exe, {exe}, options);
     ASSERT_GE(hostPid_, 0);
-    if (hostPid_ == 0) {
-      std::FILE* out = std::freopen(log.c_str(), "a", stdout);
-      (void)out;
-      ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
     ASSERT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(root_ + "/dev/remote-api"); }))
         << "remote-api-host never listened";
   }

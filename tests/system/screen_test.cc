@@ -400,14 +400,10 @@ class Xvfb {
   Xvfb() {
     int fds[2];
     if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    // Only the pipe's writing end goes to the server.
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    pid_ = testing_support::Spawn("Xvfb", {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
+                                           "-nolisten", "tcp"});
     ::close(fds[1]);
     std::string number;
     char c;

@@ -19,6 +19,7 @@
 #include "platform/win/window.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/spawn.h"
 #include "tests/system/kalvor_process.h"
 
 namespace updater {
@@ -642,14 +643,10 @@ TEST_F(CeddkUpdaterTest, TheProgramInstallsFlashesMarksAndStartsTheMainProgram) 
   temp_.Write("Hard Disk/update/update.a", "2.0");
   const std::string exe = testing_support::BinDir() + "/Updater-ceddk";
   const auto started = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
+  testing_support::SpawnOptions options;
+  options.output = root_ + "/updater.out";
+  const pid_t child = testing_support::Spawn(exe, {exe}, options);
   ASSERT_GE(child, 0) << "fork failed";
-  if (child == 0) {
-    std::freopen((root_ + "/updater.out").c_str(), "w", stdout);
-    ::dup2(STDOUT_FILENO, STDERR_FILENO);
-    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   int status = 0;
   const bool ended = WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 120000);
   if (!ended) {
