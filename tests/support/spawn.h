@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -23,7 +24,8 @@ extern char** environ;
 namespace testing_support {
 
 struct SpawnOptions {
-  // "NAME=value" entries that the child's environment adds or replaces.
+  // "NAME=value" entries that the child's environment adds or replaces; a
+  // bare "NAME" takes the variable away.
   std::vector<std::string> env;
   // The file the child's output is appended to (created when missing);
   // empty: the test's own output.
@@ -61,14 +63,14 @@ inline std::string ProgramPath(const std::string& name) {
 inline pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
                    const SpawnOptions& options = {}) {
   const std::string exe = ProgramPath(program);
-  std::vector<std::string> env = options.env;
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> env;
+  for (const std::string& own : options.env) {
+    if (own.find('=') != std::string::npos) env.push_back(own);
+  }
   for (char** e = environ; *e; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    const std::size_t nameLength = eq ? static_cast<std::size_t>(eq - *e) : std::strlen(*e);
     bool replaced = false;
-    for (const std::string& own : options.env) {
-      replaced = replaced || (own.size() > nameLength && own[nameLength] == '=' && own.compare(0, nameLength, *e, nameLength) == 0);
-    }
+    for (const std::string& own : options.env) replaced = replaced || nameOf(own) == nameOf(*e);
     if (!replaced) env.emplace_back(*e);
   }
   std::vector<char*> envp;
