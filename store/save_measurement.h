@@ -163,9 +163,8 @@ class SaveMeasurement {
   // stored without its row.
   bool SaveBroken() const;
   // "INSERT INTO table (ID,Measurement_ID) VALUES(NULL,id)"; the new row id,
-  // kept as the record's result row id; 0 when nothing was inserted.
+  // 0 when nothing was inserted.
   int InsertResultRow(const char* table);
-  int GetResultRowId() const { return resultRowId_; }
   // Builds the SAFETY_HEADER of the common layout with this function code
   // (also stored as VISTORN_CODE) and stores it; false when nothing changed.
   bool WriteSafetyHeader(int functionCode);
@@ -202,7 +201,6 @@ class SaveMeasurement {
   std::shared_ptr<Customer> heldCustomer_;
   std::u16string resultText_;
   int storedVerdict_ = -1;
-  int resultRowId_ = 0;
   std::unique_ptr<store::Transaction> saving_;  // the open save (Save .. EndSave)
   SaveOutcome outcome_ = SaveOutcome::kNotSaved;
 };
