@@ -38,7 +38,6 @@ class HoldRepeat {
   // An entry identical to one added before is not added again.
   void AddSpeed(const Speed& speed);
   void ClearSpeeds() { speeds_.clear(); }
-  bool HasSpeeds() const { return !speeds_.empty(); }
 
   // A press: 0 when a hold is live already (the press is ignored), else the
   // new hold's generation, with the interval back at 80 ms.

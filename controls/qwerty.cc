@@ -66,7 +66,6 @@ void QWERTY::Assign(Buffer& b, std::u16string_view text) {
 std::u16string QWERTY::Text(const Buffer& b) { return std::u16string(b.data(), Length(b)); }
 
 std::u16string QWERTY::TextBeforeCaret() const { return Text(before_); }
-std::u16string QWERTY::TextAfterCaret() const { return Text(after_); }
 
 HResult QWERTY::OnLoaded() {
   platform::ui::Binder bind(*this);

@@ -115,7 +115,6 @@ class QWERTY : public platform::ui::UserControl, public TypedKeyTarget {
 
   // State for the page and for tests.
   std::u16string TextBeforeCaret() const;
-  std::u16string TextAfterCaret() const;
   bool IsAutoComplete() const { return autoComplete_; }
   int AutoCompletePosition() const { return position_; }
 

@@ -160,7 +160,8 @@ class ResultBox : public platform::ui::UserControl {
   void Count(float v);
   void ApplyBrush(const platform::ui::Ref<platform::ui::SolidColorBrush>& brush);
   void ShowTextAndUnit(const std::u16string& text, std::size_t range);
-  // Steps 1 to 3 of the minimum-limit display: the text, range in *range.
+  // The value counted and kept as shown; its text in its range's format
+  // ("<" or ">" the end of the ranges outside them), its range in *range.
   std::u16string ShowUnrounded(float v, std::size_t* range);
   ResultBoxPolicy& Policy();
 

@@ -57,10 +57,10 @@ std::u16string FormatDecimals(double value, int decimals);
 // - RPE 2-wire (page 1) and RPE 4-wire (page 2), measure/continuity: the
 //   value button is left alone while a computed limit owns it, and the two
 //   range controls of the 2-wire page share one value button.
-// - High voltage (page 4), when it is built: FixedRepeatIntervalMs gives
+// - High voltage (page 4), measure/insulation: FixedRepeatIntervalMs gives
 //   100 ms for its control of MenuID 112048 always and for its other
 //   controls while page 4 is shown.
-// - Leakage (page 11), when it is built: FiftyBoundary is true while page 11
+// - Leakage (page 11), measure/supply: FiftyBoundary is true while page 11
 //   is shown in its mode 16 (LeakCurrent::GetMode), where the value is kept
 //   in mA and read in A.
 class SetLimitPolicy {

@@ -146,7 +146,3 @@ float ValueField::GetMaximum() {
   Guard g(mutex_);
   return ranges_.empty() ? 0.0f : ranges_.back().to;
 }
-int ValueField::ThresholdCount() {
-  Guard g(mutex_);
-  return static_cast<int>(thresholds_.size());
-}

@@ -51,7 +51,6 @@ class ValueField {
   float GetStatAverage();
   float GetMinimum();
   float GetMaximum();
-  int ThresholdCount();
 
  private:
   using Guard = std::lock_guard<std::recursive_mutex>;

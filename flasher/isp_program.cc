@@ -45,10 +45,7 @@ std::string SecondWord(const std::string& stripped) {
   return at < stripped.size() ? stripped.substr(at) : std::string();
 }
 
-// Trace hook of return codes; hands them back unchanged.
-int TraceIspReturnCode(int rc) { return rc; }
-
-int ReturnCodeOf(const char* answer) { return TraceIspReturnCode(GetIspReturnCode(CText(answer, kAnswerSize))); }
+int ReturnCodeOf(const char* answer) { return GetIspReturnCode(CText(answer, kAnswerSize)); }
 
 struct Run {
   FlasherJob& job;

@@ -546,11 +546,6 @@ float LoopAdapterLink::MainsVoltage() const {
   return mainsVoltage_;
 }
 
-int LoopAdapterLink::ExpectedAnswer() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return expected_;
-}
-
 void SetLoopAdapterLink(LoopAdapterLink* link) { g_link = link; }
 LoopAdapterLink* GetLoopAdapterLink() { return g_link; }
 

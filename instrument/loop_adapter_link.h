@@ -170,7 +170,6 @@ class LoopAdapterLink {
   void ClearPending();
   std::vector<std::uint8_t> PendingBytes() const;
   float MainsVoltage() const;
-  int ExpectedAnswer() const;
 
   // Kills the link's timers and closes its port (shutdown and tests).
   void Shutdown();

@@ -82,16 +82,12 @@ class TimerChain {
 
 thread_local TimerChain* TimerChain::t_inside = nullptr;
 
-// StopMeasurementThread threads still running; a reset waits for them.
-std::mutex& StopThreadsMutex() {  // guards g_stopThreads
-  static std::mutex m;
-  return m;
+// The StopMeasurementThread threads; a reset waits until none still runs.
+// Never destroyed: a stop thread may outlive the static destructors.
+platform::CountedThreads& StopThreads() {
+  static auto* const threads = new platform::CountedThreads;
+  return *threads;
 }
-std::condition_variable& StopThreadsDone() {
-  static std::condition_variable cv;
-  return cv;
-}
-int g_stopThreads = 0;
 
 TimerChain& PollChain() {
   static TimerChain chain(kPollPeriodMs, 10, &OnBoardPollTimer);
@@ -313,23 +309,7 @@ void StopMeasurement() {
   run.Indicator2On = false;
 }
 
-void StartStopMeasurementThread() {
-  {
-    std::lock_guard<std::mutex> lock(StopThreadsMutex());
-    ++g_stopThreads;
-  }
-  auto done = [] {
-    std::lock_guard<std::mutex> lock(StopThreadsMutex());
-    --g_stopThreads;
-    platform::NotifyWaiters(StopThreadsDone());
-  };
-  if (!platform::StartThread([done] {
-        StopMeasurement();
-        done();
-      })) {
-    done();
-  }
-}
+void StartStopMeasurementThread() { StopThreads().Start(&StopMeasurement); }
 
 void ShowBoardErrorAndStop() {
   Warning warning;
@@ -593,11 +573,7 @@ void ResetRunControl() {
   TimeoutChain().KillAndWait();
   RefreshChain().KillAndWait();
   NoAnswerChain().KillAndWait();
-  {
-    std::unique_lock<std::mutex> lock(StopThreadsMutex());
-    platform::WaitUntil(lock, StopThreadsDone(), platform::MonotonicMs() + 10000,
-                        [] { return g_stopThreads == 0; });
-  }
+  StopThreads().WaitForNone(10000);
   {
     std::lock_guard<std::mutex> lock(RoutinesMutex());
     Routines().clear();

@@ -112,7 +112,6 @@ class WarningMessage : public platform::ui::UserControl {
   // Elements, for the callers' checks and the tests.
   platform::ui::Ref<platform::ui::TextBlock> MessageText() const { return messageBox_.ref(); }
   platform::ui::Ref<platform::ui::TextBlock> MessageTextWithOk() const { return messageBox1_.ref(); }
-  platform::ui::Ref<platform::ui::TextBlock> FullText() const { return messageBoxFull_.ref(); }
   platform::ui::Ref<platform::ui::TextBlock> Header() const { return headerText_.ref(); }
   platform::ui::Ref<platform::ui::Button> OkButton() const { return warningOk_.ref(); }
   platform::ui::Ref<platform::ui::Button> FullOkButton() const { return warningOkFull_.ref(); }

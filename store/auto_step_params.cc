@@ -1,6 +1,5 @@
 #include <sqlite3.h>
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -119,23 +118,23 @@ void WriteStepSlot(int stepId, StepSlot kind, int slot, std::u16string_view labe
   }
 }
 
-int ReadIntSlot(int stepId, int slot) {
-  return AutoStepIntParam::Read(stepId, platform::Format("I_PARAM%d_VALUE", slot));
+namespace {
+
+std::string ValueColumn(StepSlot kind, int slot) {
+  return platform::Format(kind == StepSlot::F ? "F_PARAM%d_VALUE" : "I_PARAM%d_VALUE", slot);
 }
 
-float ReadFloatSlot(int stepId, int slot) {
-  return AutoStepFloatParam::Read(stepId, platform::Format("F_PARAM%d_VALUE", slot));
+}  // namespace
+
+double ReadStepSlot(int stepId, StepSlot kind, int slot, SlotRead read) {
+  const std::string column = ValueColumn(kind, slot);
+  const bool throughFloat = read == SlotRead::kOwn ? kind == StepSlot::F : read != SlotRead::kThroughInt;
+  if (!throughFloat) return AutoStepIntParam::Read(stepId, column);
+  const float value = AutoStepFloatParam::Read(stepId, column);
+  return read == SlotRead::kFloatCut ? static_cast<int>(value) : value;
 }
 
-int ReadFloatSlotAsInt(int stepId, int slot) { return static_cast<int>(ReadFloatSlot(stepId, slot)); }
-
-int ReadIntSlotViaFloat(int stepId, int slot) {
-  return static_cast<int>(AutoStepFloatParam::Read(stepId, platform::Format("I_PARAM%d_VALUE", slot)));
-}
-
-int ReadFloatSlotViaInt(int stepId, int slot) {
-  return AutoStepIntParam::Read(stepId, platform::Format("F_PARAM%d_VALUE", slot));
-}
+int ReadIntSlot(int stepId, int slot) { return AutoStepIntParam::Read(stepId, ValueColumn(StepSlot::I, slot)); }
 
 void WriteStepSlotLabel(int stepId, int floatSlot, std::u16string_view text) {
   ExecSql(platform::FormatW(u"UPDATE AUTOStep SET F_PARAM%d_NAME = ? WHERE ID = %d", floatSlot, stepId),

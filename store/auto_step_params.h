@@ -18,13 +18,15 @@
 #pragma once
 
 #include <concepts>
-#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 
 inline constexpr int kAbsentStepInt = -999;
 inline constexpr float kAbsentStepFloat = -999.9f;
@@ -129,45 +131,66 @@ void ReadAutoStepParams(int stepId, AutoStepParams& params);
 // --- The row's slots, as the functions' codecs use them ------------------------
 //
 // A row holds ten float slots F1 ... F10 and ten integer slots I1 ... I10,
-// each a label and a value. A codec writes its set as rows of a table: which
-// member goes into which slot under which condition. The rows run in order,
-// so a later row overwrites an earlier one in the same slot. A reader follows
-// the stored mode and limit type and reads only what the row holds for them;
-// slots left from an earlier mode are never read.
+// each a label and a value. A codec declares its set once, as a table of
+// slots: which member lives in which slot, for which mode and limit type.
+// The writer walks the table in order (a later entry overwrites an earlier
+// one in the same slot); the reader walks the same table and assigns a
+// member only from an entry that holds it for the mode and limit type read
+// so far, so that slots left from an earlier mode are never read. An entry's
+// condition may therefore look only at members of earlier entries.
 
 enum class StepSlot { F, I };
+
+// How a slot's value comes back. kOwn reads it as its slot holds it (an
+// integer slot through the integer read, a float slot through the float
+// read). The others are forms some members have always been read in:
+// through the float read (an integer past float precision comes back
+// rounded), through the integer read (a REAL is cut towards zero: 6.5 reads
+// 6), and through the float read, then cut towards zero.
+enum class SlotRead { kOwn, kThroughFloat, kThroughInt, kFloatCut };
 
 template <class P>
 struct StepSlotRow {
   const char16_t* label;
   StepSlot kind;
   int slot;  // 1 to 10
-  bool (*when)(const P&);  // null: always written
-  double (*value)(const P&);
+  std::variant<int P::*, float P::*> member;
+  // The mode and limit type whose rows hold the member here; null: every row.
+  bool (*holds)(const P&) = nullptr;
+  SlotRead read = SlotRead::kOwn;
+  // A further condition on writing only (a selection outside the table is
+  // not written, though the reader reads the slot); null: none.
+  bool (*writtenIf)(const P&) = nullptr;
 };
 
 // The value into the slot (an integer slot takes it cut to an int), then the
 // label beside it.
 void WriteStepSlot(int stepId, StepSlot kind, int slot, std::u16string_view label, double value);
+// A slot's value in the given form; absent values as kAbsentStepInt (integer
+// read) or kAbsentStepFloat (float read).
+double ReadStepSlot(int stepId, StepSlot kind, int slot, SlotRead read);
+// A slot's value read as an integer.
+int ReadIntSlot(int stepId, int slot);
 
 template <class P>
-void WriteStepSlots(int stepId, const P& params, std::initializer_list<StepSlotRow<P>> rows) {
+void WriteStepSlots(int stepId, const P& params, std::span<const StepSlotRow<P>> rows) {
   for (const StepSlotRow<P>& row : rows) {
-    if (row.when && !row.when(params)) continue;
-    WriteStepSlot(stepId, row.kind, row.slot, row.label, row.value(params));
+    if (row.holds && !row.holds(params)) continue;
+    if (row.writtenIf && !row.writtenIf(params)) continue;
+    const double value = std::visit([&](auto m) -> double { return params.*m; }, row.member);
+    WriteStepSlot(stepId, row.kind, row.slot, row.label, value);
   }
 }
 
-// Reads of one slot's value through the integer or the float variant.
-int ReadIntSlot(int stepId, int slot);
-float ReadFloatSlot(int stepId, int slot);
-// A float slot read as an integer, or an integer slot read through the float
-// variant: cut towards zero (-999.9 becomes -999).
-int ReadFloatSlotAsInt(int stepId, int slot);
-int ReadIntSlotViaFloat(int stepId, int slot);
-// A float slot read through the integer variant: a REAL is cut towards zero
-// (6.5 reads 6).
-int ReadFloatSlotViaInt(int stepId, int slot);
+template <class P>
+void ReadStepSlots(int stepId, P& params, std::span<const StepSlotRow<P>> rows) {
+  for (const StepSlotRow<P>& row : rows) {
+    if (row.holds && !row.holds(params)) continue;
+    const double value = ReadStepSlot(stepId, row.kind, row.slot, row.read);
+    std::visit([&](auto m) { params.*m = static_cast<std::remove_reference_t<decltype(params.*m)>>(value); },
+               row.member);
+  }
+}
 
 // The label of a float slot as a text of the step's own (bound), and read
 // back; nothing for a missing row or a NULL label.

@@ -92,7 +92,6 @@ std::unique_ptr<AutoTest> AutoTest::FromRow(std::u16string_view sql) {
   std::u16string name;
   std::u16string testCode;
   std::array<int, kAutoTestSlots> stepIds{};
-  int lastEdit = 0;
   int lastUsed = 0;
   int stdTest = 0;
   {
@@ -107,7 +106,6 @@ std::unique_ptr<AutoTest> AutoTest::FromRow(std::u16string_view sql) {
         stepIds[static_cast<std::size_t>(i)] =
             st.IsNull(kColFirstStep + i) ? -1 : st.ColumnInt(kColFirstStep + i);
       }
-      lastEdit = st.ColumnInt(kColLastEdit);
       lastUsed = st.ColumnInt(kColLastUsed);
       stdTest = st.ColumnInt(kColStdTest);
       testCode = st.ColumnWide(kColTestCode);
@@ -119,7 +117,6 @@ std::unique_ptr<AutoTest> AutoTest::FromRow(std::u16string_view sql) {
   test->id_ = id;
   test->name_ = Cut(std::move(name), kAutoTestNameLength);
   test->testCode_ = Cut(std::move(testCode), kAutoTestNameLength);
-  test->lastEdit_ = lastEdit;
   test->lastUsed_ = lastUsed;
   test->stdTest_ = stdTest != 0;
   test->usedCount_ = 0;

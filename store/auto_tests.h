@@ -98,7 +98,6 @@ class AutoTest {
   const std::u16string& GetName() const { return name_; }
   const std::u16string& GetTestCode() const { return testCode_; }
   bool IsStdTest() const { return stdTest_; }
-  int GetLastEdit() const { return lastEdit_; }
   int GetLastUsed() const { return lastUsed_; }
   int GetUsedCount() const { return usedCount_; }
   void SetUsedCount(int count) { usedCount_ = count; }
@@ -116,7 +115,6 @@ class AutoTest {
   std::u16string testCode_;
   int id_ = -1;
   int lastUsed_ = 0;
-  int lastEdit_ = 0;
   bool stdTest_ = false;
   std::array<AutoTestSlot, kAutoTestSlots> slots_{};
 };

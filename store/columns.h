@@ -127,7 +127,6 @@ class ResultValue {
   virtual const char* IdColumnName() const { return "Result_ID"; }
 
   float GetValue() const { return value_; }
-  int GetRowId() const { return rowId_; }
 
  protected:
   float value_ = 0.0f;

@@ -72,7 +72,7 @@ class FolderNames {
   std::set<std::u16string> used_;
 };
 
-// Step 3: one folder per distinct FOLDER_NAME, up to the first NULL.
+// One folder per distinct FOLDER_NAME, up to the first NULL.
 FolderNames CreateFolders(const std::u16string& work) {
   FolderNames names;
   Statement st(ResultsDatabase(), std::u16string_view(u"SELECT DISTINCT FOLDER_NAME FROM Measurement"));
@@ -83,7 +83,7 @@ FolderNames CreateFolders(const std::u16string& work) {
   return names;
 }
 
-// Step 4: the two blob files of every exported row. Each folder is mapped
+// The two blob files of every exported row. Each folder is mapped
 // once: an export writes thousands of files.
 void WriteBlobFiles(const std::u16string& work, const FolderNames& names) {
   std::map<std::u16string, std::optional<platform::MappedFolder>> folders;
@@ -101,7 +101,7 @@ void WriteBlobFiles(const std::u16string& work, const FolderNames& names) {
   }
 }
 
-// Step 5: one archive per folder, copied to the disk when one is attached.
+// One archive per folder, copied to the disk when one is attached.
 // False when a copy to the disk failed.
 bool ZipFolders(const std::u16string& work, const std::string& usbFolder) {
   bool copied = true;

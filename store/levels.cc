@@ -329,7 +329,6 @@ int Customer::Delete() const {
 void Customer::SetCurrentLocation(std::unique_ptr<Location> location) {
   currentLocation_ = std::move(location);
 }
-void Customer::SetLevel2(std::unique_ptr<Location> location) { level2_ = std::move(location); }
 void Customer::SetLevel3(std::unique_ptr<Department> department) {
   level3_ = std::move(department);
 }

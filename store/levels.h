@@ -84,7 +84,6 @@ class Customer {
   void SetName(std::u16string_view name);
   void ShowName() const;
   const std::array<ElementRef, 5>& GetElements() const { return elements_; }
-  void SetElements(const std::array<ElementRef, 5>& elements) { elements_ = elements; }
 
   // Next (previous) customer by id, the built-in -1 included; it takes over
   // this record's elements and is activated. Null at the end.
@@ -133,7 +132,6 @@ class Customer {
   Location* GetCurrentLocation() const { return currentLocation_.get(); }
   void SetCurrentLocation(std::unique_ptr<Location> location);
   Location* GetLevel2() const { return level2_.get(); }
-  void SetLevel2(std::unique_ptr<Location> location);
   Department* GetLevel3() const { return level3_.get(); }
   void SetLevel3(std::unique_ptr<Department> department);
   // Level texts: the names of the level records; empty without them.
@@ -156,7 +154,6 @@ class Customer {
   // customer has a higher number than the recall record.
   bool HasNextMeasurement() const;
   const std::shared_ptr<SaveMeasurement>& GetRecalledMeasurement() const { return recall_; }
-  void SetRecalledMeasurement(std::shared_ptr<SaveMeasurement> m) { recall_ = std::move(m); }
   int GetRecallInstanceId() const { return recallInstanceId_; }
   int GetRecallFilter() const { return recallFilter_; }
 

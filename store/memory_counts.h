@@ -1,12 +1,9 @@
-// The counts the memory information shows and the clearing pages test, and
-// the printing's walk over an auto-test instance's steps.
+// The counts the memory information shows and the clearing pages test.
 //
 // Each count is -1 when its query fails (callers show such a count as 0).
 //
 // Threads: the one results-database connection, safe from any thread.
 #pragma once
-
-#include <vector>
 
 // Customers, the built-in auto-test customer (Customer_ID -1) left out.
 int CountCustomersWithoutBuiltIn();
@@ -15,7 +12,3 @@ int CountCustomerRows();
 // Measurement rows that are neither auto-test instance rows (type 49) nor
 // the built-in customer's; the steps of saved instances are counted.
 int CountMemoryInfoMeasurements();
-
-// The Measurement_IDs of an instance's steps (its rows other than its own
-// type-49 row), in the order the database gives them.
-std::vector<int> AutoTestInstanceStepIds(int instanceId);

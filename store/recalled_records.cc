@@ -34,11 +34,6 @@ void RegisterRecalledRecord(int type, RecalledRecordLoader loader) {
   Registry()[type] = std::move(loader);
 }
 
-bool HasRecalledRecord(int type) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  return Registry().count(type) != 0;
-}
-
 std::unique_ptr<RecalledRecord> LoadRecalledRecord(const SaveMeasurement& stored) {
   RecalledRecordLoader loader;
   {

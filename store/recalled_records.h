@@ -60,7 +60,6 @@ using RecalledRecordLoader = std::function<std::unique_ptr<RecalledRecord>(const
 
 // Installs (replaces) the loader of a measurement type.
 void RegisterRecalledRecord(int type, RecalledRecordLoader loader);
-bool HasRecalledRecord(int type);
 // The stored record as its function's loaded record; null for a type
 // without a loader.
 std::unique_ptr<RecalledRecord> LoadRecalledRecord(const SaveMeasurement& stored);

@@ -502,9 +502,7 @@ bool SaveMeasurement::InsertMeasurementRow() {
 }
 
 int SaveMeasurement::InsertResultRow(const char* table) {
-  resultRowId_ =
-      InsertRow(Format("INSERT INTO %s (ID,Measurement_ID) VALUES(NULL,%d)", table, measurementId_));
-  return resultRowId_;
+  return InsertRow(Format("INSERT INTO %s (ID,Measurement_ID) VALUES(NULL,%d)", table, measurementId_));
 }
 
 bool SaveMeasurement::LinkToAutoTest(int t, int i, int s) {

@@ -163,9 +163,8 @@ class SaveMeasurement {
   // stored without its row.
   bool SaveBroken() const;
   // "INSERT INTO table (ID,Measurement_ID) VALUES(NULL,id)"; the new row id,
-  // kept as the record's result row id; 0 when nothing was inserted.
+  // 0 when nothing was inserted.
   int InsertResultRow(const char* table);
-  int GetResultRowId() const { return resultRowId_; }
   // Builds the SAFETY_HEADER of the common layout with this function code
   // (also stored as VISTORN_CODE) and stores it; false when nothing changed.
   bool WriteSafetyHeader(int functionCode);
@@ -202,7 +201,6 @@ class SaveMeasurement {
   std::shared_ptr<Customer> heldCustomer_;
   std::u16string resultText_;
   int storedVerdict_ = -1;
-  int resultRowId_ = 0;
   std::unique_ptr<store::Transaction> saving_;  // the open save (Save .. EndSave)
   SaveOutcome outcome_ = SaveOutcome::kNotSaved;
 };
@@ -247,14 +245,15 @@ struct SaveShell {
   // not filed (its changes rolled back): the thread then skips the rest of
   // the action, the save sound included, and only returns to the page.
   std::function<bool()> saveAutoTestInstance;
-  // Step 6 of an auto-test run: StopBoardPolling, AUTOMenu::UpdateInstanceCounts
-  // and LoadSteps, overlay collapsed, button sound, ShowPage(49), and the
-  // end-of-instance message; gets the verdict.
+  // A step of an auto-test run is stored and checked: StopBoardPolling,
+  // AUTOMenu::UpdateInstanceCounts and LoadSteps, overlay collapsed, button
+  // sound, ShowPage(49), and the end-of-instance message; gets the verdict.
   std::function<void(int verdict)> finishAutoTestStep;
-  // Step 7.1 for action 49: the AUTOMenu page's instance refresh.
+  // An auto-test instance is filed (action 49), before the save sound: the
+  // AUTOMenu page's instance refresh.
   std::function<void()> finishAutoTestInstance;
-  // Step 7.2-7.3 after the save sound: overlay collapsed, MessageShown
-  // cleared, ReturnToFunctionPage(true).
+  // After the save sound, and after a save that filed nothing: overlay
+  // collapsed, MessageShown cleared, ReturnToFunctionPage(true).
   std::function<void()> returnToFunctionPage;
   // The database refused the save (text kNotStoredTextId): the warning, the
   // error sound, the result marked not saved; the page stays, so that SAVE

@@ -39,7 +39,6 @@ class Setting {
   // Makes the record refer to `text`; copies nothing and frees nothing.
   void SetText(const char16_t* text) { wide_ = text; }
   const char* GetNarrowText() const { return narrow_; }
-  void SetNarrowText(const char* text) { narrow_ = text; }
 
  private:
   friend std::unique_ptr<Setting> GetStringSetting(int settingId);

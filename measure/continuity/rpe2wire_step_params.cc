@@ -2,69 +2,47 @@
 
 #include "store/auto_step_params.h"
 
-// Each row: which member goes into which slot, under which condition.
-#define MEMBER(m) [](const P& p) -> double { return p.m; }
 #define WHEN(expr) [](const P& p) -> bool { return expr; }
 
-void Rpe2WireStepParams::WriteSlots(int stepId) const {
+std::span<const store::StepSlotRow<Rpe2WireStepParams>> Rpe2WireStepParams::Slots() {
   using P = Rpe2WireStepParams;
   using store::StepSelectionInRange;
   using enum store::StepSlot;
-  store::WriteStepSlots<P>(stepId, *this,
-                           {
-                               {u"Wire Current", I, 10, nullptr, MEMBER(testCurrent)},
-                               {u"MODE", I, 1, nullptr, MEMBER(mode)},
-                               {u"TIMER VALUE", I, 2, WHEN(p.mode == 1), MEMBER(testTime)},
-                               {u"TIMER buttn_", F, 3, WHEN(p.mode == 1), MEMBER(timerPreset)},
-                               {u"LimitMode", I, 9, nullptr, MEMBER(limitType)},
-                               {u"LENGHT", F, 1, WHEN(p.limitType == 1), MEMBER(length)},
-                               {u"LENGHT BUTT", I, 8, WHEN(p.limitType == 1), MEMBER(lengthPreset)},
-                               {u"SECTION", F, 2, WHEN(p.limitType == 1), MEMBER(section)},
-                               {u"SECTION BUTTON", I, 7, WHEN(p.limitType == 1), MEMBER(sectionPreset)},
-                               {u"MATERIAL", I, 5, WHEN(p.limitType == 1), MEMBER(material)},
-                               {u"LIMIT", F, 1, WHEN(p.limitType == 2), MEMBER(limit)},
-                               {u"LIMIT BUTTON", I, 5, WHEN(p.limitType == 2), MEMBER(limitPreset)},
-                               {u"LIMIT", F, 1, WHEN(p.limitType == 0), MEMBER(limit)},
-                               {u"LIMIT BUTTON", I, 5, WHEN(p.limitType == 0), MEMBER(limitPreset)},
-                               {u"FUSE TYPE", F, 3, WHEN(p.limitType == 0), MEMBER(fuseType)},
-                               {u"I NOMINAL", F, 4, WHEN(p.limitType == 0 && StepSelectionInRange(p.fuseType, 0, 6)),
-                                MEMBER(ratedCurrent)},
-                               {u"I NOMINAL BUTTON", I, 6,
-                                WHEN(p.limitType == 0 && StepSelectionInRange(p.fuseType, 0, 6)), MEMBER(ratedPreset)},
-                               {u"SECTION", F, 2, WHEN(p.limitType == 0), MEMBER(section)},
-                               {u"SECTION BUTTON", I, 7, WHEN(p.limitType == 0), MEMBER(sectionPreset)},
-                           });
+  using enum store::SlotRead;
+  // Each entry: which member lives in which slot, for which mode and limit
+  // type; the rated current of a fuse type outside the table is not written.
+  // A timed SET Z step writes its fuse type over the timer preset in F3, and
+  // reads it back there.
+  static constexpr store::StepSlotRow<P> kSlots[] = {
+      {u"Wire Current", I, 10, &P::testCurrent},
+      {u"MODE", I, 1, &P::mode},
+      {u"TIMER VALUE", I, 2, &P::testTime, WHEN(p.mode == 1)},
+      {u"TIMER buttn_", F, 3, &P::timerPreset, WHEN(p.mode == 1)},
+      {u"LimitMode", I, 9, &P::limitType},
+      {u"LENGHT", F, 1, &P::length, WHEN(p.limitType == 1)},
+      {u"LENGHT BUTT", I, 8, &P::lengthPreset, WHEN(p.limitType == 1), kThroughFloat},
+      {u"SECTION", F, 2, &P::section, WHEN(p.limitType == 1)},
+      {u"SECTION BUTTON", I, 7, &P::sectionPreset, WHEN(p.limitType == 1)},
+      {u"MATERIAL", I, 5, &P::material, WHEN(p.limitType == 1)},
+      {u"LIMIT", F, 1, &P::limit, WHEN(p.limitType == 2)},
+      {u"LIMIT BUTTON", I, 5, &P::limitPreset, WHEN(p.limitType == 2)},
+      {u"LIMIT", F, 1, &P::limit, WHEN(p.limitType == 0)},
+      {u"LIMIT BUTTON", I, 5, &P::limitPreset, WHEN(p.limitType == 0)},
+      {u"FUSE TYPE", F, 3, &P::fuseType, WHEN(p.limitType == 0)},
+      {u"I NOMINAL", F, 4, &P::ratedCurrent, WHEN(p.limitType == 0), kOwn,
+       WHEN(StepSelectionInRange(p.fuseType, 0, 6))},
+      {u"I NOMINAL BUTTON", I, 6, &P::ratedPreset, WHEN(p.limitType == 0), kThroughFloat,
+       WHEN(StepSelectionInRange(p.fuseType, 0, 6))},
+      {u"SECTION", F, 2, &P::section, WHEN(p.limitType == 0)},
+      {u"SECTION BUTTON", I, 7, &P::sectionPreset, WHEN(p.limitType == 0)},
+  };
+  return kSlots;
 }
 
-void Rpe2WireStepParams::ReadSlots(int id) {
-  using namespace store;
-  testCurrent = ReadIntSlot(id, 10);
-  mode = ReadIntSlot(id, 1);
-  if (mode == 1) {
-    testTime = ReadIntSlot(id, 2);
-    timerPreset = ReadFloatSlotAsInt(id, 3);
-  }
-  limitType = ReadIntSlot(id, 9);
-  const int lt = limitType;
-  if (lt == 0 || lt == 2) {
-    limit = ReadFloatSlot(id, 1);
-    limitPreset = ReadIntSlot(id, 5);
-  }
-  if (lt == 0) {
-    fuseType = ReadFloatSlotAsInt(id, 3);
-    ratedCurrent = ReadFloatSlot(id, 4);
-    ratedPreset = ReadIntSlotViaFloat(id, 6);
-  }
-  if (lt == 0 || lt == 1) {
-    section = ReadFloatSlot(id, 2);
-    sectionPreset = ReadIntSlot(id, 7);
-  }
-  if (lt == 1) {
-    length = ReadFloatSlot(id, 1);
-    lengthPreset = ReadIntSlotViaFloat(id, 8);
-    material = ReadIntSlot(id, 5);
-  }
+void Rpe2WireStepParams::WriteSlots(int stepId) const {
+  store::WriteStepSlots<Rpe2WireStepParams>(stepId, *this, Slots());
 }
 
-#undef MEMBER
+void Rpe2WireStepParams::ReadSlots(int stepId) { store::ReadStepSlots<Rpe2WireStepParams>(stepId, *this, Slots()); }
+
 #undef WHEN

@@ -2,6 +2,8 @@
 // place in the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
 #include "measure/continuity/rpe2wire_function.h"
@@ -31,4 +33,8 @@ struct Rpe2WireStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<Rpe2WireStepParams>> Slots();
 };

@@ -2,6 +2,8 @@
 // place in the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
 #include "measure/continuity/rpe4wire_function.h"
@@ -28,4 +30,8 @@ struct Rpe4WireStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<Rpe4WireStepParams>> Slots();
 };

@@ -149,8 +149,8 @@ class RpePage : public MeasurementPage {
   void BindLimitHandlers();
   // Length, cross-section and Z-line controls (and their presets).
   void ConfigureWizardControls();
-  // Load steps 2 to 4 of the limit controls: fuse type, nominal currents
-  // committed, material.
+  // The stored fuse type, nominal currents and material applied to the
+  // limit controls, as each load of the settings does.
   void ApplyStoredFuseAndMaterial();
   // The page's own part of choosing SET Z or SET L: timed mode becomes manual.
   virtual void ForceManualForComputedLimit() = 0;
@@ -338,7 +338,9 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
   void ShowStandardLimitControl() override;
 
  private:
-  void ApplyLimitsOfLoad();  // load steps 13 to 17
+  // The stored limit type and limits applied, as each load of the settings
+  // ends.
+  void ApplyLimitsOfLoad();
   // Reads the step and applies its mode, timer and limit to the page.
   void ApplyStepParams(const AutoStep& step);
   platform::HResult OnMeasurementTabChecked(platform::ui::Element*, const platform::ui::EventArgs&);

@@ -2,29 +2,25 @@
 
 #include "store/auto_step_params.h"
 
-// Each row: which member goes into which slot, under which condition.
-#define MEMBER(m) [](const P& p) -> double { return p.m; }
 #define WHEN(expr) [](const P& p) -> bool { return expr; }
 
-void RaStepParams::WriteSlots(int stepId) const {
+std::span<const store::StepSlotRow<RaStepParams>> RaStepParams::Slots() {
   using P = RaStepParams;
   using store::StepSelectionInRange;
   using enum store::StepSlot;
-  store::WriteStepSlots<P>(stepId, *this,
-                           {
-                               {u"LIMITA", F, 1, WHEN(StepSelectionInRange(p.nominalCurrent, 0, 6)), MEMBER(limit)},
-                               {u"LIMITA butt", I, 2, WHEN(StepSelectionInRange(p.nominalCurrent, 0, 6)),
-                                MEMBER(limitPreset)},
-                               {u"I del N", I, 1, nullptr, MEMBER(nominalCurrent)},
-                           });
+  using enum store::SlotRead;
+  // Each entry: which member lives in which slot; the limit of a nominal
+  // current outside the table is not written.
+  static constexpr store::StepSlotRow<P> kSlots[] = {
+      {u"LIMITA", F, 1, &P::limit, nullptr, kOwn, WHEN(StepSelectionInRange(p.nominalCurrent, 0, 6))},
+      {u"LIMITA butt", I, 2, &P::limitPreset, nullptr, kOwn, WHEN(StepSelectionInRange(p.nominalCurrent, 0, 6))},
+      {u"I del N", I, 1, &P::nominalCurrent},
+  };
+  return kSlots;
 }
 
-void RaStepParams::ReadSlots(int id) {
-  using namespace store;
-  limit = ReadFloatSlot(id, 1);
-  nominalCurrent = ReadIntSlot(id, 1);
-  limitPreset = ReadIntSlot(id, 2);
-}
+void RaStepParams::WriteSlots(int stepId) const { store::WriteStepSlots<RaStepParams>(stepId, *this, Slots()); }
 
-#undef MEMBER
+void RaStepParams::ReadSlots(int stepId) { store::ReadStepSlots<RaStepParams>(stepId, *this, Slots()); }
+
 #undef WHEN

@@ -2,7 +2,10 @@
 // their place in the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
+#include "store/auto_step_params.h"
 #include "measure/earth/ra_function.h"
 
 struct RaStepParams {
@@ -14,4 +17,8 @@ struct RaStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<RaStepParams>> Slots();
 };

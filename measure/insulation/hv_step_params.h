@@ -2,6 +2,8 @@
 // in the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
 #include "measure/insulation/hv_function.h"
@@ -20,4 +22,8 @@ struct HvFlashStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<HvFlashStepParams>> Slots();
 };

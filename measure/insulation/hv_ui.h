@@ -164,10 +164,6 @@ class HVFlashUI : public MeasurementPage {
   void ReloadSettings();
   void StopMeasurement();
   bool OnExitKey();
-  void OnTimer1041() {}
-  void OnTimer1042() {}
-  int InterfaceStubA() { return 0; }
-  int InterfaceStubB() { return 0; }
 
   // ---- The run (hv_run.cc) ----
   void OnMeasurementStarted();

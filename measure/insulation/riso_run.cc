@@ -19,7 +19,6 @@
 #include "store/language.h"
 #include "store/levels.h"
 #include "platform/core/text.h"
-#include "store/language.h"
 #include "store/program_state.h"
 
 namespace insulation {

@@ -2,6 +2,8 @@
 // and their place in the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
 #include "measure/insulation/riso_function.h"
@@ -18,4 +20,8 @@ struct RisoStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<RisoStepParams>> Slots();
 };

@@ -133,8 +133,6 @@ class RisoUI : public MeasurementPage {
   void AdvanceTimerProgress();
   void ResetTimerProgress();
   bool OnExitKey();
-  void OnTimer1041() {}
-  void OnTimer1042() {}
 
   // ---- The run (riso_run.cc) ----
   void OnMeasurementStarted();

@@ -56,9 +56,6 @@ inline constexpr int kTripTimeSetting = 64;
 inline constexpr int kLimitTypeSetting = 65;
 inline constexpr int kCompensationSetting = 67;
 
-// The last loop value of the board (code 501), kept for code 505.
-extern std::atomic<float> LoopResultValue;
-
 class ZlineLoopUI : public MeasurementPage {
  public:
   Traits PageTraits() const override {
@@ -174,6 +171,10 @@ class ZlineLoopUI : public MeasurementPage {
   }
   // Sets whether a board run waits for its loop X; returns what it was.
   bool AwaitLoopX(bool awaiting) { return awaitingLoopX_.exchange(awaiting); }
+  // The board's last loop value (code 501; NaN for one without a number),
+  // kept for its R and X (code 505).
+  float LastLoopValue() const { return lastLoopValue_.load(); }
+  void SetLastLoopValue(float value) { lastLoopValue_ = value; }
   float Compensation() const { return compensation_.load(); }
   bool ModeChanged() const { return modeChanged_.load(); }
   bool TakeModeChanged() { return modeChanged_.exchange(false); }
@@ -244,6 +245,8 @@ class ZlineLoopUI : public MeasurementPage {
   // Set by the loop value of a board run that waits for this run's X
   // (board listener thread; cleared by the start on the UI thread).
   std::atomic<bool> awaitingLoopX_{false};
+  // Set and read where the board's messages are handled.
+  std::atomic<float> lastLoopValue_{0.0f};
   KeptAutoStep autoStep_;
 
   ValueField voltage_, ipsc_;

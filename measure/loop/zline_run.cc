@@ -30,8 +30,6 @@ using platform::ui::Ref;
 using platform::ui::ShowElement;
 using platform::ui::Visibility;
 
-std::atomic<float> LoopResultValue{0.0f};
-
 namespace {
 
 constexpr std::uint32_t kModeChangePauseMs = 20;
@@ -97,13 +95,13 @@ void OnZlineResult(ZlineLoopUI& page, const instrument::BoardMessage& message) {
     case 501:
       if (!r) break;
       if (!reading) {
-        LoopResultValue = std::numeric_limits<float>::quiet_NaN();
+        page.SetLastLoopValue(std::numeric_limits<float>::quiet_NaN());
         page.AwaitLoopX(false);
         instrument::Run().StopRequested = true;
         instrument::StopMeasurement();
         break;
       }
-      LoopResultValue = v;
+      page.SetLastLoopValue(v);
       // The time-based limits judge the loop by this run's R and X, which
       // the board sends after the loop value: the run ends with the X.
       if (page.VerdictNeedsLoopRX()) {
@@ -122,7 +120,7 @@ void OnZlineResult(ZlineLoopUI& page, const instrument::BoardMessage& message) {
       break;
     case 505:
       if (reading) page.SetLoopX(v);
-      if (!std::isnan(LoopResultValue.load())) page.OnLoopValue(LoopResultValue.load());
+      if (const float loop = page.LastLoopValue(); !std::isnan(loop)) page.OnLoopValue(loop);
       if (page.AwaitLoopX(false)) {
         instrument::Run().StopRequested = true;
         instrument::StopMeasurement();

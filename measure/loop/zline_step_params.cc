@@ -2,63 +2,40 @@
 
 #include "store/auto_step_params.h"
 
-// Each row: which member goes into which slot, under which condition.
-#define MEMBER(m) [](const P& p) -> double { return p.m; }
 #define WHEN(expr) [](const P& p) -> bool { return expr; }
 
-void LoopStepParams::WriteSlots(int stepId) const {
+std::span<const store::StepSlotRow<LoopStepParams>> LoopStepParams::Slots() {
   using P = LoopStepParams;
   using store::StepSelectionInRange;
   using enum store::StepSlot;
-  store::WriteStepSlots<P>(
-      stepId, *this,
-      {
-          {u"MODE", I, 1, nullptr, MEMBER(mode)},
-          {u"LIMIT", I, 2, nullptr, MEMBER(limitType)},
-          {u"I B", F, 1, WHEN(p.limitType == 1), MEMBER(breakingCapacity)},
-          {u"I B BUTT", I, 5, WHEN(p.limitType == 1), MEMBER(breakingPreset)},
-          {u"PROTECTION TYPE", I, 3, WHEN(StepSelectionInRange(p.limitType, 2, 4)), MEMBER(device)},
-          {u"I NOMINAL", F, 2, WHEN(StepSelectionInRange(p.limitType, 2, 4) && StepSelectionInRange(p.device, 0, 6)),
-           MEMBER(nominalCurrent)},
-          {u"I NOMINAL BUTT", I, 6,
-           WHEN(StepSelectionInRange(p.limitType, 2, 4) && StepSelectionInRange(p.device, 0, 6)),
-           MEMBER(nominalPreset)},
-          {u"Conductor", I, 7, WHEN(p.limitType == 2), MEMBER(material)},
-          {u"Material", I, 8, WHEN(p.limitType == 2), MEMBER(insulation)},
-          {u"section", F, 3, WHEN(p.limitType == 2), MEMBER(section)},
-          {u"sectionButtonInt", I, 9, WHEN(p.limitType == 2), MEMBER(sectionPreset)},
-          {u"NumberOfConductors", F, 4, WHEN(p.limitType == 2), MEMBER(conductorCount)},
-          {u"NumberOfConductorsButtonInt", I, 10, WHEN(p.limitType == 2), MEMBER(conductorPreset)},
-          {u"T set", F, 4, WHEN(p.limitType == 3 || p.limitType == 4), MEMBER(disconnectionTime)},
-      });
+  using enum store::SlotRead;
+  // Each entry: which member lives in which slot, for which limit type; the
+  // rated current of a device outside the table is not written. The rated
+  // current comes back through the integer read, a whole number (6.5 reads
+  // 6.0), and so does the number of conductors.
+  static constexpr store::StepSlotRow<P> kSlots[] = {
+      {u"MODE", I, 1, &P::mode},
+      {u"LIMIT", I, 2, &P::limitType},
+      {u"I B", F, 1, &P::breakingCapacity, WHEN(p.limitType == 1)},
+      {u"I B BUTT", I, 5, &P::breakingPreset, WHEN(p.limitType == 1)},
+      {u"PROTECTION TYPE", I, 3, &P::device, WHEN(StepSelectionInRange(p.limitType, 2, 4))},
+      {u"I NOMINAL", F, 2, &P::nominalCurrent, WHEN(StepSelectionInRange(p.limitType, 2, 4)), kThroughInt,
+       WHEN(StepSelectionInRange(p.device, 0, 6))},
+      {u"I NOMINAL BUTT", I, 6, &P::nominalPreset, WHEN(StepSelectionInRange(p.limitType, 2, 4)), kOwn,
+       WHEN(StepSelectionInRange(p.device, 0, 6))},
+      {u"Conductor", I, 7, &P::material, WHEN(p.limitType == 2)},
+      {u"Material", I, 8, &P::insulation, WHEN(p.limitType == 2)},
+      {u"section", F, 3, &P::section, WHEN(p.limitType == 2)},
+      {u"sectionButtonInt", I, 9, &P::sectionPreset, WHEN(p.limitType == 2)},
+      {u"NumberOfConductors", F, 4, &P::conductorCount, WHEN(p.limitType == 2), kFloatCut},
+      {u"NumberOfConductorsButtonInt", I, 10, &P::conductorPreset, WHEN(p.limitType == 2)},
+      {u"T set", F, 4, &P::disconnectionTime, WHEN(p.limitType == 3 || p.limitType == 4)},
+  };
+  return kSlots;
 }
 
-void LoopStepParams::ReadSlots(int id) {
-  using namespace store;
-  mode = ReadIntSlot(id, 1);
-  limitType = ReadIntSlot(id, 2);
-  const int lt = limitType;
-  if (lt == 1) {
-    breakingCapacity = ReadFloatSlot(id, 1);
-    breakingPreset = ReadIntSlot(id, 5);
-  }
-  if (StepSelectionInRange(lt, 2, 4)) {
-    device = ReadIntSlot(id, 3);
-    // The rated current comes back through the integer variant: a whole
-    // number (6.5 reads 6.0).
-    nominalCurrent = static_cast<float>(ReadFloatSlotViaInt(id, 2));
-    nominalPreset = ReadIntSlot(id, 6);
-  }
-  if (lt == 2) {
-    material = ReadIntSlot(id, 7);
-    insulation = ReadIntSlot(id, 8);
-    section = ReadFloatSlot(id, 3);
-    sectionPreset = ReadIntSlot(id, 9);
-    conductorCount = static_cast<float>(ReadFloatSlotAsInt(id, 4));
-    conductorPreset = ReadIntSlot(id, 10);
-  }
-  if (lt == 3 || lt == 4) disconnectionTime = ReadFloatSlot(id, 4);
-}
+void LoopStepParams::WriteSlots(int stepId) const { store::WriteStepSlots<LoopStepParams>(stepId, *this, Slots()); }
 
-#undef MEMBER
+void LoopStepParams::ReadSlots(int stepId) { store::ReadStepSlots<LoopStepParams>(stepId, *this, Slots()); }
+
 #undef WHEN

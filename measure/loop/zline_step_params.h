@@ -2,7 +2,10 @@
 // place in the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
+#include "store/auto_step_params.h"
 #include "measure/loop/zline_function.h"
 
 // By their stored names. -1 stands for a parameter the step does not hold;
@@ -27,4 +30,8 @@ struct LoopStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<LoopStepParams>> Slots();
 };

@@ -65,10 +65,6 @@ class PUIsocUI : public MeasurementPage {
   platform::HResult OnLoaded();
   platform::HResult FindElements();
 
-  // Slots of the page's interface that nothing calls.
-  int InterfaceStubA() { return 1; }
-  int InterfaceStubB() { return 1; }
-
   // ---- The shell's row ----
   void OnPageEntered() override;
   void ReloadParameters() override;
@@ -115,8 +111,6 @@ class PUIsocUI : public MeasurementPage {
   void StepTimerProgress();
   void RefreshDateTime();
   void OnHostTimer1036();
-  void OnTimer1041() {}
-  void OnTimer1042() {}
   void ShowMeasurementTab();
   // Leaving the MODE tab (also each time the page is entered): the time on
   // the tab, the mode stored.

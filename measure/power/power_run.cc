@@ -178,7 +178,7 @@ void PUIsocUI::OnIntermediateMessage(const instrument::BoardMessage& message) {
   }
   if (a.messageShownBeforeStop) MessageShown = true;
   if (a.stops) instrument::StopMeasurement();
-  if (a.peAlarm) platform::StartThread([] { PeAlarmThread(nullptr); });
+  if (a.peAlarm) StartPeAlarm();
   if (a.messageShownAfterStop) MessageShown = true;
   if (a.startsPeWarning) {
     StartPeWarning();

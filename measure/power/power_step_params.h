@@ -2,7 +2,10 @@
 // the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
+#include "store/auto_step_params.h"
 #include "measure/power/power_function.h"
 
 struct PowerStepParams {
@@ -17,4 +20,8 @@ struct PowerStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<PowerStepParams>> Slots();
 };

@@ -2,6 +2,8 @@
 // the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
 #include "measure/rcd/rcd_function.h"
@@ -18,4 +20,8 @@ struct RcdStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<RcdStepParams>> Slots();
 };

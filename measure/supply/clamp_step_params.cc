@@ -2,29 +2,25 @@
 
 #include "store/auto_step_params.h"
 
-// Each row: which member goes into which slot, under which condition.
-#define MEMBER(m) [](const P& p) -> double { return p.m; }
 #define WHEN(expr) [](const P& p) -> bool { return expr; }
 
-void ClampStepParams::WriteSlots(int stepId) const {
+std::span<const store::StepSlotRow<ClampStepParams>> ClampStepParams::Slots() {
   using P = ClampStepParams;
   using store::StepSelectionInRange;
   using enum store::StepSlot;
-  store::WriteStepSlots<P>(stepId, *this,
-                           {
-                               {u"RANGE", I, 1, nullptr, MEMBER(range)},
-                               {u"LIMITA", F, 1, WHEN(StepSelectionInRange(p.range, 0, 2)), MEMBER(limit)},
-                               {u"SEL LIM BUTT", I, 4, WHEN(StepSelectionInRange(p.range, 0, 2)),
-                                MEMBER(limitPreset)},
-                           });
+  using enum store::SlotRead;
+  // Each entry: which member lives in which slot; a limit of a range outside
+  // the table is not written.
+  static constexpr store::StepSlotRow<P> kSlots[] = {
+      {u"RANGE", I, 1, &P::range},
+      {u"LIMITA", F, 1, &P::limit, nullptr, kOwn, WHEN(StepSelectionInRange(p.range, 0, 2))},
+      {u"SEL LIM BUTT", I, 4, &P::limitPreset, nullptr, kOwn, WHEN(StepSelectionInRange(p.range, 0, 2))},
+  };
+  return kSlots;
 }
 
-void ClampStepParams::ReadSlots(int id) {
-  using namespace store;
-  range = ReadIntSlot(id, 1);
-  limit = ReadFloatSlot(id, 1);
-  limitPreset = ReadIntSlot(id, 4);
-}
+void ClampStepParams::WriteSlots(int stepId) const { store::WriteStepSlots<ClampStepParams>(stepId, *this, Slots()); }
 
-#undef MEMBER
+void ClampStepParams::ReadSlots(int stepId) { store::ReadStepSlots<ClampStepParams>(stepId, *this, Slots()); }
+
 #undef WHEN

@@ -2,6 +2,8 @@
 // place in the step's row.
 #pragma once
 
+#include <span>
+
 #include "shell/page_ids.h"
 #include "store/auto_step_params.h"
 #include "measure/supply/clamp_function.h"
@@ -16,4 +18,8 @@ struct ClampStepParams {
 
   void WriteSlots(int stepId) const;
   void ReadSlots(int stepId);
+
+ private:
+  // Where each member lives in the step's row, for writing and reading alike.
+  static std::span<const store::StepSlotRow<ClampStepParams>> Slots();
 };

@@ -2,34 +2,29 @@
 
 #include "store/auto_step_params.h"
 
-// Each row: which member goes into which slot, under which condition.
-#define MEMBER(m) [](const P& p) -> double { return p.m; }
 #define WHEN(expr) [](const P& p) -> bool { return expr; }
 
-void LeakStepParams::WriteSlots(int stepId) const {
+std::span<const store::StepSlotRow<LeakStepParams>> LeakStepParams::Slots() {
   using P = LeakStepParams;
   using store::StepSelectionInRange;
   using enum store::StepSlot;
-  store::WriteStepSlots<P>(
-      stepId, *this,
-      {
-          {u"MODEs", I, 1, nullptr, MEMBER(mode)},
-          {u"LIMITA", F, 1, WHEN(p.mode == 16), MEMBER(limit)},
-          {u"SEL LIM BUTT", I, 4, WHEN(p.mode == 16), MEMBER(limitPreset)},
-          {u"L POS", I, 2, WHEN(p.mode == 16), MEMBER(selection)},
-          {u"LIMITA", F, 1, WHEN(p.mode != 16 && StepSelectionInRange(p.selection, 0, 2)), MEMBER(limit)},
-          {u"SEL LIM BUTT", I, 4, WHEN(p.mode != 16 && StepSelectionInRange(p.selection, 0, 2)), MEMBER(limitPreset)},
-          {u"RANGE", I, 2, WHEN(p.mode != 16), MEMBER(selection)},
-      });
+  using enum store::SlotRead;
+  // Each entry: which member lives in which slot, for which mode; a clamp
+  // limit of a range outside the table is not written.
+  static constexpr store::StepSlotRow<P> kSlots[] = {
+      {u"MODEs", I, 1, &P::mode},
+      {u"LIMITA", F, 1, &P::limit, WHEN(p.mode == 16)},
+      {u"SEL LIM BUTT", I, 4, &P::limitPreset, WHEN(p.mode == 16)},
+      {u"L POS", I, 2, &P::selection, WHEN(p.mode == 16)},
+      {u"LIMITA", F, 1, &P::limit, WHEN(p.mode != 16), kOwn, WHEN(StepSelectionInRange(p.selection, 0, 2))},
+      {u"SEL LIM BUTT", I, 4, &P::limitPreset, WHEN(p.mode != 16), kOwn, WHEN(StepSelectionInRange(p.selection, 0, 2))},
+      {u"RANGE", I, 2, &P::selection, WHEN(p.mode != 16)},
+  };
+  return kSlots;
 }
 
-void LeakStepParams::ReadSlots(int id) {
-  using namespace store;
-  mode = ReadIntSlot(id, 1);
-  selection = ReadIntSlot(id, 2);
-  limit = ReadFloatSlot(id, 1);
-  limitPreset = ReadIntSlot(id, 4);
-}
+void LeakStepParams::WriteSlots(int stepId) const { store::WriteStepSlots<LeakStepParams>(stepId, *this, Slots()); }
 
-#undef MEMBER
+void LeakStepParams::ReadSlots(int stepId) { store::ReadStepSlots<LeakStepParams>(stepId, *this, Slots()); }
+
 #undef WHEN

@@ -2,15 +2,18 @@
 
 #include "store/auto_step_params.h"
 
-// Each row: which member goes into which slot.
-#define MEMBER(m) [](const P& p) -> double { return p.m; }
-
-void PhaseRotStepParams::WriteSlots(int stepId) const {
+std::span<const store::StepSlotRow<PhaseRotStepParams>> PhaseRotStepParams::Slots() {
   using P = PhaseRotStepParams;
   using enum store::StepSlot;
-  store::WriteStepSlots<P>(stepId, *this, {{u"ROTATION", I, 1, nullptr, MEMBER(rotation)}});
+  // Each entry: which member lives in which slot.
+  static constexpr store::StepSlotRow<P> kSlots[] = {
+      {u"ROTATION", I, 1, &P::rotation},
+  };
+  return kSlots;
 }
 
-void PhaseRotStepParams::ReadSlots(int id) { rotation = store::ReadIntSlot(id, 1); }
+void PhaseRotStepParams::WriteSlots(int stepId) const {
+  store::WriteStepSlots<PhaseRotStepParams>(stepId, *this, Slots());
+}
 
-#undef MEMBER
+void PhaseRotStepParams::ReadSlots(int stepId) { store::ReadStepSlots<PhaseRotStepParams>(stepId, *this, Slots()); }

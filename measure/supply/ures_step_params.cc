@@ -2,25 +2,18 @@
 
 #include "store/auto_step_params.h"
 
-// Each row: which member goes into which slot.
-#define MEMBER(m) [](const P& p) -> double { return p.m; }
-
-void UresStepParams::WriteSlots(int stepId) const {
+std::span<const store::StepSlotRow<UresStepParams>> UresStepParams::Slots() {
   using P = UresStepParams;
   using enum store::StepSlot;
-  store::WriteStepSlots<P>(stepId, *this,
-                           {
-                               {u"MODE", I, 1, nullptr, MEMBER(mode)},
-                               {u"CONNECTION", I, 2, nullptr, MEMBER(connection)},
-                               {u"limit t", I, 3, nullptr, MEMBER(timeLimit)},
-                           });
+  // Each entry: which member lives in which slot.
+  static constexpr store::StepSlotRow<P> kSlots[] = {
+      {u"MODE", I, 1, &P::mode},
+      {u"CONNECTION", I, 2, &P::connection},
+      {u"limit t", I, 3, &P::timeLimit},
+  };
+  return kSlots;
 }
 
-void UresStepParams::ReadSlots(int id) {
-  using namespace store;
-  mode = ReadIntSlot(id, 1);
-  connection = ReadIntSlot(id, 2);
-  timeLimit = ReadIntSlot(id, 3);
-}
+void UresStepParams::WriteSlots(int stepId) const { store::WriteStepSlots<UresStepParams>(stepId, *this, Slots()); }
 
-#undef MEMBER
+void UresStepParams::ReadSlots(int stepId) { store::ReadStepSlots<UresStepParams>(stepId, *this, Slots()); }

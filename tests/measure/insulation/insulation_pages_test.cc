@@ -361,8 +361,6 @@ TEST_F(InsulationPagesTest, HvLoadsWithTheFactorySettings) {
   EXPECT_FALSE(Visible(*hv_, u"EnterPasswordGrid"));
   EXPECT_EQ(TextOf(*hv_, u"OstanekTexta"), "****");
   EXPECT_FALSE(hv_->FindElement(u"OstanekTexta")->IsHitTestVisible());
-  EXPECT_EQ(hv_->InterfaceStubA(), 0);
-  EXPECT_EQ(hv_->InterfaceStubB(), 0);
 }
 
 TEST_F(InsulationPagesTest, HvBurnHidesLimitAndCharacteristic) {

@@ -4,6 +4,7 @@
 // waits and threads run on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "shell/board_link.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
+#include "shell/pe_alarm.h"
 #include "shell/program_flags.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
@@ -238,6 +240,18 @@ TEST_F(PowerPageTest, PeEventsWarnAndEndTheRunWithTheirTexts) {
   Ref<WarningMessage> w = std::dynamic_pointer_cast<WarningMessage>(GetPage(kWarningMessagePage));
   EXPECT_TRUE(w->IsVisible());
   EXPECT_TRUE(MessageShown.load());
+}
+
+// The page started the PE alarm routine itself rather than the alarm the
+// program installs, so a test's own alarm never ran.
+TEST_F(PowerPageTest, PeDisconnectedEndsTheRunAndRaisesTheInstalledAlarm) {
+  std::atomic<int> alarms = 0;
+  SetPeAlarm([&] { ++alarms; });
+  StartConfirmed();
+  Board(">10K801::000");
+  EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+  EXPECT_TRUE(WaitFor([&] { return alarms.load() == 1; })) << "801 never raised the installed PE alarm";
+  SetPeAlarm({});
 }
 
 TEST_F(PowerPageTest, TimedModeStartsTheTimeOutOnAStartEventAndEndsByItself) {
