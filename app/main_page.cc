@@ -20,7 +20,9 @@ HResult MainPage::OnLoaded() {
 
 // ---- Main page start-up ---------------------------------------------------
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -72,12 +74,29 @@ using platform::ui::Visibility;
 
 namespace {
 
-// By slot: a fixed order that mixes the shell's own pages with the
-// functions' pages, which start-up knows only through their registration.
-constexpr int kCreationOrderSlots[] = {46, 42, 49, 44, 45, 11, 47, 40, 41, 38, 36, 35, 34, 23, 53, 37, 33, 32,
-                                       31, 30, 29, 28, 24, 25, 26, 27, 22, 21, 18, 19, 20, 17, 16, 15, 14, 10,
-                                       1,  2,  3,  4,  5,  6,  7,  8,  9,  50, 12, 13, 48, 43, 39, 54, 55, 52};
-constexpr auto kCreationOrder = PagesAtSlots(kCreationOrderSlots);
+// The shell's own pages in the order start-up creates them, by place (see
+// MeasurementFunction::creationPlace): the numbers between are the
+// functions' places, which come with their registration.
+struct CreationPlace {
+  int place;
+  PageId pageId;
+};
+constexpr CreationPlace kShellCreationPlaces[] = {
+    {1, kProgramListPage},           {2, kAutoCreateNamePage},        {3, kAutoMenuPage},
+    {4, kAutoOnFinishPage},          {5, kAutoSelectStepPage},        {7, kViewerPage},
+    {8, kContactVoltagePage},        {9, kNominalVoltagePage},        {10, kLnMeasPage},
+    {11, kSelectLangPage},           {12, kSetDateTimePage},          {13, kSelectOperatorPage},
+    {14, kClearConfirmationPage},    {15, kYesNoMessagePage},         {16, kTesterInfoPage},
+    {17, kClearLevel3Page},          {18, kClearLevel2Page},          {19, kClearLevel1Page},
+    {20, kClearMemoryMainPage},      {21, kMemoryInfoPage},           {22, kChangeLevelnamePage},
+    {23, kMainMenuPage},             {24, kMemoryMenuPage},           {25, kSetupMenuPage},
+    {26, kLevelNamesPage},           {27, kSaveCommentPage},          {28, kRecallSelectNumberPage},
+    {29, kRecallSelectCustomerPage}, {30, kRecallSelectLocationPage}, {31, kRecallSelectDepartmentPage},
+    {32, kRecallMenuPage},           {33, kSelectDepartmentPage},     {34, kSelectLocationPage},
+    {35, kSelectCustomerPage},       {48, kSaveCustomerMenuPage},     {49, kRecallLongListPage},
+    {50, kSoundMenuPage},            {51, kSelectProbeModePage},      {52, kPrinterPage},
+    {53, kOkMessagePage},            {54, kWarningMessagePage},
+};
 
 constexpr int kSafetySettingId = 48;
 constexpr std::uint32_t kTimerResolutionMs = 10;
@@ -190,7 +209,17 @@ std::u16string LevelCaption1() { return LevelCaption(1); }
 std::u16string LevelCaption2() { return LevelCaption(2); }
 std::u16string LevelCaption3() { return LevelCaption(3); }
 
-std::span<const PageId> PageCreationOrder() { return kCreationOrder; }
+std::vector<PageId> PageCreationOrder() {
+  // A function placed at a shell page's number follows it; functions of one
+  // place keep their registration order.
+  std::vector<CreationPlace> places(std::begin(kShellCreationPlaces), std::end(kShellCreationPlaces));
+  for (const MeasurementFunction& f : MeasurementFunctions()) places.push_back({f.creationPlace, f.pageId});
+  std::stable_sort(places.begin(), places.end(),
+                   [](const CreationPlace& a, const CreationPlace& b) { return a.place < b.place; });
+  std::vector<PageId> order;
+  for (const CreationPlace& p : places) order.push_back(p.pageId);
+  return order;
+}
 
 void EnableSpeaker() { SetSpeaker(true); }
 void DisableSpeaker() { SetSpeaker(false); }
@@ -319,7 +348,7 @@ void CreatePages(store::Transaction& writes) {
   // the board's lines store what they carry outside the runtime's lock, and
   // the threads the user starts (holding a key) cannot run before a page is
   // shown.
-  for (PageId id : kCreationOrder) {
+  for (PageId id : PageCreationOrder()) {
     std::u16string_view cls = PageClass(id);
     if (cls.empty() || !IsClassBuilt(cls)) continue;
     Ref<UserControl> page;

@@ -8,6 +8,7 @@
 #include "shell/pe_alarm.h"
 
 #include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,9 @@ std::u16string LevelCaption1();
 std::u16string LevelCaption2();
 std::u16string LevelCaption3();
 
-// The page ids CreatePages creates, in creation order.
-std::span<const PageId> PageCreationOrder();
+// The page ids CreatePages creates, in creation order: the shell's own
+// pages and the registered measurement functions' pages at their places.
+std::vector<PageId> PageCreationOrder();
 // Creates the pages into the page table, names them by id and puts them into
 // HostGrid collapsed, greets the board and shows the first page. `writes`,
 // open on this thread, holds what the start-up wrote before; it commits with

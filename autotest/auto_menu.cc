@@ -10,6 +10,7 @@
 #include "shell/auto_step_store.h"
 #include "shell/brushes.h"
 #include "shell/key_actions.h"
+#include "shell/measurement_functions.h"
 #include "shell/messages.h"
 #include "shell/page_switch.h"
 #include "shell/page_texts.h"
@@ -40,19 +41,11 @@ namespace {
 // 7-8 the limit line, 9-10 the result line.
 constexpr double kRunFontSizes[10] = {22, 16, 22, 16, 22, 16, 36, 26, 36, 26};
 
-// The title text of each step type.
-struct StepTitle {
-  int type;
-  int textId;
-};
-constexpr StepTitle kStepTitles[] = {{1, 1},  {2, 2},  {3, 3},  {4, 4},   {5, 9},   {6, 11},  {7, 8},
-                                     {8, 5},  {9, 6},  {10, 7}, {11, 12}, {12, 10}, {50, 346}};
-
+// The title text of a step: its function's name; none for a type no
+// function registered.
 int StepTitleTextId(int type) {
-  for (const StepTitle& t : kStepTitles) {
-    if (t.type == type) return t.textId;
-  }
-  return 0;
+  const MeasurementFunction* function = FindMeasurementFunction(PageAtSlot(type));
+  return function ? function->nameTextId : 0;
 }
 
 std::u16string Progress(int judged, int steps) { return platform::FormatW(u"%d /%d", judged, steps); }

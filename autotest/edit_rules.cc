@@ -1,6 +1,7 @@
 #include "autotest/edit_rules.h"
 
 #include "platform/core/text.h"
+#include "shell/measurement_functions.h"
 
 StepTypeCounts CountStepTypes(const std::array<AutoTestSlot, kAutoTestSlots>& slots) {
   StepTypeCounts counts{};
@@ -20,21 +21,13 @@ int OnFinishElementNumber(int slot) {
 }
 
 std::array<std::u16string, 3> DescribeStepType(int type) {
-  switch (type) {
-    case 1: return {u"R", u"PE-2WIRE", u""};
-    case 2: return {u"R", u"PE-4WIRE", u" 25A"};
-    case 3: return {u"M\u03A9", u"", u""};
-    case 4: return {u"DIELECTRIC", u"", u""};
-    case 5: return {u"POWER", u"", u""};
-    case 6: return {u"I", u"CLAMP", u""};
-    case 7: return {u"U", u"RES", u""};
-    case 8: return {u"RCD", u"", u""};
-    case 9: return {u"Z", u"", u""};
-    case 10: return {u"R", u"A", u""};
-    case 11: return {u"LEAK", u"", u""};
-    case 12: return {u"PHASE", u"SEQ", u""};
-    default: return {};
+  std::array<std::u16string, 3> texts;
+  const MeasurementFunction* function = FindMeasurementFunction(PageAtSlot(type));
+  if (!function) return texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (function->stepCheckRuns[i]) texts[i] = function->stepCheckRuns[i];
   }
+  return texts;
 }
 
 int FirstFreeSlot(const std::array<AutoTestSlot, kAutoTestSlots>& slots) {

@@ -27,8 +27,9 @@ inline constexpr std::array<int, kAutoTestSlots> kOnFinishPairSlots{0, 1, 2, 3, 
 int OnFinishElementNumber(int slot);
 
 // A step's description on the step check page: up to three runs of sizes
-// 36, 26 and 24; an empty text is a run left without text. Types 1 to 12
-// are described; any other type gives three empty texts.
+// 36, 26 and 24; an empty text is a run left without text. The runs are
+// those its registered function gives (MeasurementFunction::stepCheckRuns);
+// any other type gives three empty texts.
 inline constexpr std::array<double, 3> kStepDescriptionSizes{36, 26, 24};
 std::array<std::u16string, 3> DescribeStepType(int type);
 

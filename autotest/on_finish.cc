@@ -4,6 +4,7 @@
 #include "platform/ui/binder.h"
 #include "shell/auto_run.h"
 #include "shell/auto_steps.h"
+#include "shell/measurement_functions.h"
 #include "shell/sounds.h"
 #include "store/auto_tests.h"
 
@@ -126,8 +127,9 @@ void AUTOOnFinish::OpenStep(int slot) {
     ShowAutoSelectStep(test);
     return;
   }
-  if (s.type < 1 || s.type > 12) return;
   const PageId type = PageAtSlot(s.type);
+  const MeasurementFunction* function = FindMeasurementFunction(type);
+  if (!function || !function->opensFromStepCheck) return;
   auto step = std::make_shared<AutoStep>(s.stepId, type, test->GetId());
   if (Ref<ShellPage> page = GetShellPage(type)) page->LoadAutoStep(step, true);
   ShowPage(type);

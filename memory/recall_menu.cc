@@ -2,6 +2,7 @@
 
 #include "controls/navigation_button.h"
 #include "memory/recall_viewer.h"
+#include "shell/measurement_functions.h"
 #include "shell/messages.h"
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
@@ -25,12 +26,8 @@ namespace {
 // Measurement_Type; 0 for a type without one (an auto-test instance shows its
 // test's name instead).
 int FunctionNameTextId(int type) {
-  static constexpr int kTextIds[][2] = {{1, 1}, {2, 2}, {3, 3},  {4, 4},   {5, 9},   {6, 11}, {7, 8},
-                                        {8, 5}, {9, 6}, {10, 7}, {11, 12}, {12, 10}, {50, 346}};
-  for (const auto& [t, id] : kTextIds) {
-    if (t == type) return id;
-  }
-  return 0;
+  const MeasurementFunction* function = FindMeasurementFunction(PageAtSlot(type));
+  return function ? function->nameTextId : 0;
 }
 
 void SetCaption(const Ref<platform::ui::Button>& button, std::u16string_view text) {

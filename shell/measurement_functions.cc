@@ -37,6 +37,7 @@ void RegisterMeasurementFunction(MeasurementFunction function) {
   if (function.resultTable) store::RegisterResultTable(slot, function.resultTable);
   store::RegisterResultTableSchema(slot, function.tableSchema);
   store::RegisterFactoryDefaults(slot, function.factoryDefaults);
+  store::RegisterSaveWait(slot, function.saveWait);
   for (MeasurementFunction& f : Registered()) {
     if (f.pageId == function.pageId) {
       f = std::move(function);

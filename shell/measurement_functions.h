@@ -12,6 +12,7 @@
 // is created; the look-ups are safe from any thread once it is done.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -40,17 +41,37 @@ struct MeasurementFunction {
   const char* resultTable = nullptr;
   // Its page's captions, in the order they are applied.
   std::vector<PageTextRow> pageTexts;
+  // The language text of its name: the captions of its buttons on the
+  // function menu and the step page, its steps' titles in an auto test's
+  // result view and its rows in the recall lists.
+  int nameTextId = 0;
+  // Its page's place in the order the pages are created at start-up and in
+  // the order the language walk gives them their texts; both orders mix the
+  // shell's own pages with the functions' (app/main_page.cc,
+  // shell/page_texts.cc), and the shell's pages keep the numbers between.
+  int creationPlace = 0;
+  int languagePlace = 0;
   // Its button on the auto-test step page and that button's caption block.
   const char16_t* stepButton = nullptr;
   const char16_t* stepCaption = nullptr;
+  // Its step on the step check page: up to three runs (see
+  // autotest/edit_rules.h); none leaves the step without a description.
+  std::array<const char16_t*, 3> stepCheckRuns = {};
+  // A tap on its step there opens its page with the step; without, the tap
+  // does nothing.
+  bool opensFromStepCheck = true;
 
   // ---- Its result table's creation and its page's factory settings, handed
   // to the store (store/function_tables.h).
   store::ResultTableSchema tableSchema = {};
   store::FactoryDefaults factoryDefaults = {};
+  // What the save thread waits before it stores the function's result.
+  store::SaveWait saveWait = {};
   // --- The function menu (boot screen) ---
   // Its buttons on the function menu, in the order the menu binds them.
   std::vector<FunctionMenuButton> menuButtons = {};
+  // The menu's caption blocks that show its name.
+  std::vector<const char16_t*> menuCaptions = {};
   // Choosing it on the menu leaves an auto test's run and edit modes as
   // they are; every other function's button clears them.
   bool menuKeepsAutoTestModes = false;

@@ -1,5 +1,7 @@
 #include "shell/page_texts.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "shell/measurement_functions.h"
@@ -16,33 +18,33 @@ namespace {
 
 constexpr int kSelectCustomerHeaderText = 266;
 
-// By slot: the order mixes the shell's own pages with the functions' pages,
-// which the shell knows only through their registration.
-constexpr int kLanguageOrderSlots[] = {0,  24, 25, 23, 29, 26, 27, 28, 35, 34, 37, 40, 41, 36, 11,
-                                       6,  12, 5,  7,  10, 9,  8,  4,  3,  2,  1,  14, 15, 16, 22,
-                                       13, 17, 18, 39, 53, 54, 55, 47, 49, 45, 42, 50, 43};
-constexpr auto kLanguageOrder = PagesAtSlots(kLanguageOrderSlots);
+// The shell's own pages in the order the language walk gives them their
+// texts, by place (see MeasurementFunction::languagePlace): the numbers
+// between are the functions' places, which come with their registration.
+struct LanguagePlace {
+  int place;
+  PageId pageId;
+};
+constexpr LanguagePlace kShellLanguagePlaces[] = {
+    {1, kBootScreenPage},       {2, kMainMenuPage},          {3, kMemoryMenuPage},
+    {4, kClearConfirmationPage}, {5, kMemoryInfoPage},        {6, kSetupMenuPage},
+    {7, kLevelNamesPage},       {8, kChangeLevelnamePage},   {9, kSetDateTimePage},
+    {10, kSelectOperatorPage},  {11, kTesterInfoPage},       {12, kContactVoltagePage},
+    {13, kNominalVoltagePage},  {14, kSelectLangPage},       {27, kSelectCustomerPage},
+    {28, kSelectLocationPage},  {29, kSelectDepartmentPage}, {30, kSaveCommentPage},
+    {31, kSaveCustomerMenuPage}, {32, kRecallMenuPage},      {33, kRecallSelectCustomerPage},
+    {34, kSelectProbeModePage}, {35, kYesNoMessagePage},     {36, kPrinterPage},
+    {37, kOkMessagePage},       {38, kViewerPage},           {39, kAutoMenuPage},
+    {40, kAutoSelectStepPage},  {41, kAutoCreateNamePage},   {43, kSoundMenuPage},
+};
 
 // The texts of the pages that belong to no measurement function; those of a
 // function come with its registration.
 const std::vector<PageTexts>& ShellPageTexts() {
   static const std::vector<PageTexts> table = {
+    // The functions' captions join these two with their registration.
     {kBootScreenPage, u"BootScreen", {
-        {u"BOOTRPE2WIRE", 1, TextSetter::L},
-        {u"BOOTRPE4WIRE", 2, TextSetter::L},
-        {u"BOOTRISO", 3, TextSetter::L},
-        {u"BOOTDIELECTRIC", 4, TextSetter::L},
-        {u"BOOTRCD", 5, TextSetter::L},
-        {u"BOOTLOOP", 6, TextSetter::L},
-        {u"BOOTRA", 7, TextSetter::L},
-        {u"BOOTURES", 8, TextSetter::L},
-        {u"BOOTPOWER", 9, TextSetter::L},
-        {u"BOOTPHASE", 10, TextSetter::L},
-        {u"BOOTCLAMP", 11, TextSetter::L},
-        {u"BOOTLEAK", 12, TextSetter::L},
-        {u"BOOTLEAK1", 12, TextSetter::L},
         {u"BOOT_AUTO_STD", 364, TextSetter::L},
-        {u"BOOTVISUAL", 346, TextSetter::L},
     }},
     {kMainMenuPage, u"MainMenuxaml", {
         {u"ButtoMemory", 13, TextSetter::BC},
@@ -207,21 +209,8 @@ const std::vector<PageTexts>& ShellPageTexts() {
         {u"Use", 409, TextSetter::BC},
     }},
     {kAutoSelectStepPage, u"AUTOSelectStep", {
-        {u"BOOTRPE2WIRE", 1, TextSetter::L},
-        {u"BOOTRPE4WIRE", 2, TextSetter::L},
-        {u"BOOTRISO", 3, TextSetter::L},
-        {u"BOOTDIELECTRIC", 4, TextSetter::L},
-        {u"BOOTRCD", 5, TextSetter::L},
-        {u"BOOTLOOP", 6, TextSetter::L},
-        {u"BOOTRA", 7, TextSetter::L},
-        {u"BOOTURES", 8, TextSetter::L},
-        {u"BOOTPOWER", 9, TextSetter::L},
-        {u"BOOTPHASE", 10, TextSetter::L},
-        {u"BOOTCLAMP", 11, TextSetter::L},
-        {u"BOOTLEAK", 12, TextSetter::L},
         {u"BOOTEND", 337, TextSetter::L},
         {u"Header", 336, TextSetter::L},
-        {u"BOOTVISUAL", 346, TextSetter::L},
     }},
     {kAutoCreateNamePage, u"AUTOCreateName", {
         {u"Enter", 37, TextSetter::BC},
@@ -235,31 +224,58 @@ const std::vector<PageTexts>& ShellPageTexts() {
   return table;
 }
 
-}  // namespace
+// The walk and its texts, built again whenever a function registers, which
+// happens at start-up before the first reader.
+struct LanguageWalk {
+  std::vector<PageId> order;
+  std::vector<PageTexts> texts;
+};
 
-std::span<const PageId> LanguageOrder() { return kLanguageOrder; }
-
-const std::vector<PageTexts>& PageTextTable() {
-  // Built again whenever a function registers, which happens at start-up
-  // before the first reader.
+const LanguageWalk& Walk() {
   static std::mutex mutex;
-  static std::vector<PageTexts> table;
+  static LanguageWalk walk;
   static int builtFor = -1;
   std::lock_guard<std::mutex> lock(mutex);
-  if (builtFor == MeasurementFunctionsGeneration()) return table;
-  table.clear();
-  for (PageId id : kLanguageOrder) {
-    if (const MeasurementFunction* f = FindMeasurementFunction(id)) {
-      table.push_back({f->pageId, f->pageClass, f->pageTexts});
+  if (builtFor == MeasurementFunctionsGeneration()) return walk;
+  // The shell's pages and the functions' by place; a function placed at a
+  // shell page's number follows it, and functions of one place keep their
+  // registration order.
+  std::vector<LanguagePlace> places(std::begin(kShellLanguagePlaces), std::end(kShellLanguagePlaces));
+  for (const MeasurementFunction& f : MeasurementFunctions()) places.push_back({f.languagePlace, f.pageId});
+  std::stable_sort(places.begin(), places.end(),
+                   [](const LanguagePlace& a, const LanguagePlace& b) { return a.place < b.place; });
+  walk.order.clear();
+  walk.texts.clear();
+  for (const LanguagePlace& p : places) {
+    walk.order.push_back(p.pageId);
+    if (const MeasurementFunction* f = FindMeasurementFunction(p.pageId)) {
+      walk.texts.push_back({f->pageId, f->pageClass, f->pageTexts});
       continue;
     }
     for (const PageTexts& page : ShellPageTexts()) {
-      if (page.pageId == id) table.push_back(page);
+      if (page.pageId != p.pageId) continue;
+      walk.texts.push_back(page);
+      // The function menu and the step page caption every registered
+      // function with its name.
+      for (const MeasurementFunction& f : MeasurementFunctions()) {
+        if (page.pageId == kBootScreenPage) {
+          for (const char16_t* caption : f.menuCaptions)
+            walk.texts.back().rows.push_back({caption, f.nameTextId, TextSetter::L});
+        } else if (page.pageId == kAutoSelectStepPage && f.stepCaption) {
+          walk.texts.back().rows.push_back({f.stepCaption, f.nameTextId, TextSetter::L});
+        }
+      }
     }
   }
   builtFor = MeasurementFunctionsGeneration();
-  return table;
+  return walk;
 }
+
+}  // namespace
+
+std::span<const PageId> LanguageOrder() { return Walk().order; }
+
+const std::vector<PageTexts>& PageTextTable() { return Walk().texts; }
 
 const PageTexts* FindPageTexts(PageId pageId) {
   for (const PageTexts& page : PageTextTable())

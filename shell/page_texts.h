@@ -40,8 +40,10 @@ struct PageTexts {
   std::vector<PageTextRow> rows;
 };
 
-// The ids of the 43 pages with texts, in the order the program gives them
-// their texts.
+// The ids of the pages with texts, in the order the program gives them
+// their texts: the shell's own pages and the registered measurement
+// functions' pages at their places (43 pages in the program). The span
+// stays valid until the next registration.
 std::span<const PageId> LanguageOrder();
 // Their texts in that order: the shell's own pages' and those of the
 // registered measurement functions (measurement_functions.h); a function

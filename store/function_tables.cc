@@ -12,6 +12,7 @@ struct FunctionRow {
   const char* table = nullptr;
   ResultTableSchema schema;
   FactoryDefaults defaults;
+  SaveWait saveWait;
 };
 
 std::mutex g_mutex;
@@ -42,6 +43,19 @@ void RegisterResultTableSchema(int type, ResultTableSchema schema) {
 void RegisterFactoryDefaults(int type, FactoryDefaults defaults) {
   std::lock_guard<std::mutex> lock(g_mutex);
   RowOf(type).defaults = defaults;
+}
+
+void RegisterSaveWait(int type, SaveWait wait) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  RowOf(type).saveWait = wait;
+}
+
+SaveWait SaveWaitOfType(int type) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const FunctionRow& r : g_rows) {
+    if (r.type == type) return r.saveWait;
+  }
+  return {};
 }
 
 const char* ResultTableOfType(int type) {

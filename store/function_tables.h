@@ -1,9 +1,10 @@
 // What the results database keeps of each measurement function, handed in by
 // the function's own folder: its result table (name, creating statement and
-// the table's place in the schema) and the writer of its page's factory
-// settings. The schema, the clearing of the whole memory, the stored auto
-// tests and the factory defaults walk what is registered and never name a
-// function (shell/measurement_functions.h forwards each function's part).
+// the table's place in the schema), the writer of its page's factory
+// settings and the save thread's wait for its results. The schema, the
+// clearing of the whole memory, the stored auto tests, the factory defaults
+// and the save thread walk what is registered and never name a function
+// (shell/measurement_functions.h forwards each function's part).
 //
 // Places are the order a new database has always been built in, which its
 // file keeps (sqlite_master's rows, the tables' root pages, the settings'
@@ -24,6 +25,7 @@
 // schema step; the look-ups are safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 // Ends the creating statement of every result table: its Measurement_ID
@@ -58,6 +60,14 @@ struct FactoryDefaults {
   int place = 0;  // see above
 };
 
+// How long the save thread waits before it stores a result of the type, on
+// top of the wait every save makes: the board's last lines of some
+// functions arrive that much later.
+struct SaveWait {
+  std::uint32_t autoTestMs = 0;  // while an auto test runs
+  std::uint32_t alwaysMs = 0;    // in every mode
+};
+
 // Names the result table of a measurement type, replacing an earlier name.
 // The name is a constant text that outlives the program's use of it.
 void RegisterResultTable(int type, const char* table);
@@ -65,6 +75,8 @@ void RegisterResultTable(int type, const char* table);
 void RegisterResultTableSchema(int type, ResultTableSchema schema);
 // The type's factory settings writer, replacing an earlier one.
 void RegisterFactoryDefaults(int type, FactoryDefaults defaults);
+// The type's save wait, replacing an earlier one.
+void RegisterSaveWait(int type, SaveWait wait);
 
 // The registered result table of a measurement type; null for the auto-test
 // type 49 and any other type without one, whose rows have no result row to
@@ -75,6 +87,10 @@ struct RegisteredTable {
   const char* table = nullptr;
   ResultTableSchema schema;
 };
+// The registered save wait of a measurement type; none for a type without
+// one.
+SaveWait SaveWaitOfType(int type);
+
 // The registered tables with a creating statement, by place.
 std::vector<RegisteredTable> RegisteredResultTables();
 // The registered writers, by place.

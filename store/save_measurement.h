@@ -34,7 +34,6 @@ class Transaction;
 }
 
 constexpr int kAutoTestInstanceType = 49;
-constexpr int kVisualInspectionType = 50;
 constexpr int kStoredCountSettingId = 81;
 // RecallFilter: 0 or 1 visit stand-alone measurements and auto-test instance
 // rows; 2 the step measurements of one instance.

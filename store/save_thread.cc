@@ -7,6 +7,7 @@
 #include "platform/core/thread.h"
 #include "store/backup.h"
 #include "store/database.h"
+#include "store/function_tables.h"
 #include "store/language.h"
 #include "store/program_state.h"
 #include "store/save_internal.h"
@@ -68,9 +69,13 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
   int verdict = -1;
   bool instanceFiled = true;
   auto outcome = SaveMeasurement::SaveOutcome::kNotSaved;
-  if (action == 3 && AutoRunMode) platform::Sleep(400);
-  if (action == 4 && AutoRunMode) platform::Sleep(600);
-  if (action == kVisualInspectionType) platform::Sleep(100);
+  {
+    // The function's own wait (store/function_tables.h): the auto test's
+    // part first, as it has always been.
+    const store::SaveWait wait = store::SaveWaitOfType(action);
+    if (wait.autoTestMs && AutoRunMode) platform::Sleep(wait.autoTestMs);
+    if (wait.alwaysMs) platform::Sleep(wait.alwaysMs);
+  }
   {
     std::lock_guard<save_internal::ClockGate> lock(save_internal::g_saveGate);
     if (action == kAutoTestInstanceType) {

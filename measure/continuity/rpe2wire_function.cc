@@ -85,13 +85,18 @@ void RegisterRpe2WireFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 1,
+      .creationPlace = 37,
+      .languagePlace = 26,
       .stepButton = u"ButtonRpe2Wire",
       .stepCaption = u"BOOTRPE2WIRE",
+      .stepCheckRuns = {u"R", u"PE-2WIRE"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRpe2WireResults, .place = 6},
       .factoryDefaults = {.write = WriteRpe2WireFactorySettings, .place = 1},
       // The function menu.
       .menuButtons = {{.button = u"ButtonRpe2Wire"}},
+      .menuCaptions = {u"BOOTRPE2WIRE"},
       // A new device starts here.
       .startsANewDevice = true,
   });

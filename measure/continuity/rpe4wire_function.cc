@@ -77,13 +77,18 @@ void RegisterRpe4WireFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 2,
+      .creationPlace = 38,
+      .languagePlace = 25,
       .stepButton = u"ButtonRpe4Wire",
       .stepCaption = u"BOOTRPE4WIRE",
+      .stepCheckRuns = {u"R", u"PE-4WIRE", u" 25A"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRpe4WireResults, .place = 7},
       .factoryDefaults = {.write = WriteRpe4WireFactorySettings, .place = 2},
       // The function menu.
       .menuButtons = {{.button = u"ButtonRpe4Wire"}},
+      .menuCaptions = {u"BOOTRPE4WIRE"},
   });
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();

@@ -44,13 +44,18 @@ void RegisterRaFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 7,
+      .creationPlace = 36,
+      .languagePlace = 20,
       .stepButton = u"ButtonRA",
       .stepCaption = u"BOOTRA",
+      .stepCheckRuns = {u"R", u"A"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRaResults, .place = 16},
       .factoryDefaults = {.write = WriteRaFactorySettings, .place = 11},
       // The function menu.
       .menuButtons = {{.button = u"ButtonRA"}},
+      .menuCaptions = {u"BOOTRA"},
       .showsContactVoltageLimit = true,
   });
   RegisterRaRecordSave();

@@ -71,13 +71,20 @@ void RegisterHvFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 4,
+      .creationPlace = 40,
+      .languagePlace = 23,
       .stepButton = u"ButtonHVFlash",
       .stepCaption = u"BOOTDIELECTRIC",
+      .stepCheckRuns = {u"DIELECTRIC"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateHvFlashResults, .place = 13, .measurementIdOnceReal = true},
       .factoryDefaults = {.write = WriteHvFactorySettings, .place = 7},
+      // The board's last lines come that much later.
+      .saveWait = {.autoTestMs = 600},
       // The function menu.
       .menuButtons = {{.button = u"ButtonHVFlash"}},
+      .menuCaptions = {u"BOOTDIELECTRIC"},
   });
   RegisterHvRecordSave();
   RegisterHvRecalledRecord();

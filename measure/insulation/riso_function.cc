@@ -53,13 +53,20 @@ void RegisterRisoFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 3,
+      .creationPlace = 39,
+      .languagePlace = 24,
       .stepButton = u"ButtonRiso",
       .stepCaption = u"BOOTRISO",
+      .stepCheckRuns = {u"M\u03A9"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRisoResults, .place = 10},
       .factoryDefaults = {.write = WriteRisoFactorySettings, .place = 4},
+      // The board's last lines come that much later.
+      .saveWait = {.autoTestMs = 400},
       // The function menu.
       .menuButtons = {{.button = u"ButtonRiso"}},
+      .menuCaptions = {u"BOOTRISO"},
   });
   RegisterRisoRecordSave();
   RegisterRisoRecalledRecord();

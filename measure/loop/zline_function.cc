@@ -85,13 +85,18 @@ void RegisterZlineFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 6,
+      .creationPlace = 45,
+      .languagePlace = 21,
       .stepButton = u"ButtonZLineLopp",
       .stepCaption = u"BOOTLOOP",
+      .stepCheckRuns = {u"Z"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateZlineResults, .place = 11},
       .factoryDefaults = {.write = WriteLoopFactorySettings, .place = 5},
       // The function menu.
       .menuButtons = {{.button = u"ButtonZLineLopp"}},
+      .menuCaptions = {u"BOOTLOOP"},
   });
   RegisterZlineRecordSave();
   RegisterZlineRecalledRecord();

@@ -66,13 +66,18 @@ void RegisterPowerFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 9,
+      .creationPlace = 41,
+      .languagePlace = 18,
       .stepButton = u"ButtonP_U_Isoc",
       .stepCaption = u"BOOTPOWER",
+      .stepCheckRuns = {u"POWER"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreatePowerResults, .place = 14},
       .factoryDefaults = {.write = WritePowerFactorySettings, .place = 8},
       // The function menu.
       .menuButtons = {{.button = u"ButtonP_U_Isoc"}},
+      .menuCaptions = {u"BOOTPOWER"},
       // The auto test: the page ends its step's run itself.
       .endsOwnRunAfterStepSave = true,
   });

@@ -65,13 +65,18 @@ void RegisterRcdFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 5,
+      .creationPlace = 44,
+      .languagePlace = 22,
       .stepButton = u"ButtonRCD",
       .stepCaption = u"BOOTRCD",
+      .stepCheckRuns = {u"RCD"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRcdResults, .place = 8},
       .factoryDefaults = {.write = WriteRcdFactorySettings, .place = 3},
       // The function menu.
       .menuButtons = {{.button = u"ButtonRCD"}},
+      .menuCaptions = {u"BOOTRCD"},
       .showsContactVoltageLimit = true,
   });
   RegisterRcdRecordSave();

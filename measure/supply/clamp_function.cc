@@ -49,13 +49,18 @@ void RegisterClampFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 11,
+      .creationPlace = 42,
+      .languagePlace = 16,
       .stepButton = u"ButtonILeakClamp",
       .stepCaption = u"BOOTCLAMP",
+      .stepCheckRuns = {u"I", u"CLAMP"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateClampResults, .place = 15},
       .factoryDefaults = {.write = WriteClampFactorySettings, .place = 9},
       // The function menu.
       .menuButtons = {{.button = u"ButtonILeakClamp"}},
+      .menuCaptions = {u"BOOTCLAMP"},
   });
   RegisterClampRecordSave();
   RegisterClampRecalledRecord();

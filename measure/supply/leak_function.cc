@@ -56,8 +56,12 @@ void RegisterLeakFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 12,
+      .creationPlace = 6,
+      .languagePlace = 15,
       .stepButton = u"ButtonILeak",
       .stepCaption = u"BOOTLEAK",
+      .stepCheckRuns = {u"LEAK"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateLeakResults, .place = 23, .clearedWithMemory = false},
       .factoryDefaults = {.write = WriteLeakFactorySettings, .place = 26},
@@ -65,6 +69,7 @@ void RegisterLeakFunction() {
       // and its button there leaves an auto test's modes on.
       .menuButtons = {{.button = u"ButtonILeak", .collapsed = true},
                       {.button = u"ButtonILeak1", .label = u"BOOTLEAK1"}},
+      .menuCaptions = {u"BOOTLEAK", u"BOOTLEAK1"},
       .menuKeepsAutoTestModes = true,
   });
   RegisterLeakRecordSave();

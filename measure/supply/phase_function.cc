@@ -43,13 +43,18 @@ void RegisterPhaseFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 10,
+      .creationPlace = 47,
+      .languagePlace = 17,
       .stepButton = u"Button3PRot",
       .stepCaption = u"BOOTPHASE",
+      .stepCheckRuns = {u"PHASE", u"SEQ"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreatePhaseRotResults, .place = 9},
       .factoryDefaults = {.write = WritePhaseFactorySettings, .place = 10},
       // The function menu.
       .menuButtons = {{.button = u"Button3PRot"}},
+      .menuCaptions = {u"BOOTPHASE"},
       // The auto test: the page ends its step's run itself.
       .endsOwnRunAfterStepSave = true,
   });

@@ -61,13 +61,18 @@ void RegisterUresFunction() {
           {u"MeasurementAUTOLabel", 339, TextSetter::L},
           {u"AUTOComplete", 337, TextSetter::BC},
       },
+      .nameTextId = 8,
+      .creationPlace = 43,
+      .languagePlace = 19,
       .stepButton = u"ButtonUresTres",
       .stepCaption = u"BOOTURES",
+      .stepCheckRuns = {u"U", u"RES"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateUresResults, .place = 12},
       .factoryDefaults = {.write = WriteUresFactorySettings, .place = 6},
       // The function menu.
       .menuButtons = {{.button = u"ButtonUresTres"}},
+      .menuCaptions = {u"BOOTURES"},
   });
   RegisterUresRecordSave();
   RegisterUresRecalledRecord();

@@ -42,12 +42,21 @@ void RegisterVisualFunction() {
           {u"CheckPartTextBox2", 325, TextSetter::L},
           {u"NameTextBox", 368, TextSetter::BC},
       },
+      .nameTextId = 346,
+      .creationPlace = 46,
+      .languagePlace = 42,
       .stepButton = u"ButtonVisual",
       .stepCaption = u"BOOTVISUAL",
+      // The step check page has no description of an inspection step,
+      // and a tap on one opens nothing.
+      .opensFromStepCheck = false,
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateVisualInspResults, .place = 18, .createdOnUpgrade = true},
+      // The save thread waits 100 ms more for an inspection.
+      .saveWait = {.alwaysMs = 100},
       // The function menu.
       .menuButtons = {{.button = u"BootonVisual", .label = u"BOOTVISUAL"}},
+      .menuCaptions = {u"BOOTVISUAL"},
       // The auto test: the inspection has no board run to stop; its step's
       // save waits 100 ms more, and an edited step is loaded before the page
       // shows it.

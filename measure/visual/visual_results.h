@@ -22,12 +22,13 @@
 #include <string>
 #include <string_view>
 
+#include "measure/visual/visual_function.h"
 #include "store/save_measurement.h"
 
 namespace visual {
 
 inline constexpr char kVisualTable[] = "VISUAL_INSPResults";
-inline constexpr int kVisualType = kVisualInspectionType;
+inline constexpr int kVisualType = PageSlot(kVisualInspectionPage);
 inline constexpr int kVisualFunctionCode = 320;
 inline constexpr std::size_t kVisualHexSize = 150;
 // The part name as its column and the blob keep it.
