@@ -22,6 +22,23 @@ class SaveAgainTest : public BoardPageTest {
     ASSERT_NO_FATAL_FAILURE(MeasureAskedRun(">01S803::001"));
     WaitShows("rezultat.textBlock", "\"2.10\"");
   }
+  // The HV test: the probe question, READY, then START held until the board
+  // has been read twice, as a finger holds it; letting go ends the test.
+  void MeasureHv() {
+    const int reads = CountReceived(">01R700::252");
+    const int ends = CountReceived(">01E799::001");
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("correctProbes").empty(); }, 4000))
+        << "START never asked for the probe";
+    Do("click MessageYes");
+    WaitShows("ReadyText", "READY");
+    ASSERT_NO_FATAL_FAILURE(HoldPin(kStartPin, 0, 0));
+    EXPECT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01R700::252") >= reads + 2; }, 15000))
+        << "held START never ran the test";
+    ReleaseHolds();
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E799::001") > ends; }, 15000))
+        << "letting START go never ended the test";
+    WaitShows("statusicon.OK", "Image");
+  }
 
  protected:
   // SAVE on the page opens the save page, and SAVE there stores the result
@@ -92,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   11,
                                   "LEAKResults",
                                   {"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"},
-                                  &SaveAgainTest::MeasureLeakage}),
+                                  &SaveAgainTest::MeasureLeakage},
+                    SaveAgainCase{"Hv", "ButtonHVFlash", false, 4, "HVFlashResults", {}, &SaveAgainTest::MeasureHv}),
     [](const testing::TestParamInfo<SaveAgainCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
