@@ -22,6 +22,14 @@ bool StartsPolling(const FunctionRow& row, const BoardMessage& message) {
          (row.pollingStartCode < 0 || code == row.pollingStartCode);
 }
 
+// A last piece of a block that the board has begun but not finished: it
+// starts a line and does not parse yet. Longer than any line that counts, it
+// is no line the board is still sending.
+bool IsUnfinishedLine(std::string_view piece) {
+  if (piece.empty() || piece.front() != '>' || piece.size() >= BoardMessage::kMaxText) return false;
+  return !BoardMessage().Parse(piece);
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitBoardLines(std::string_view text, std::size_t maxLines) {
@@ -83,8 +91,28 @@ bool BoardReceiver::OnBlock(SerialLink& link, const std::uint8_t* block, std::si
 
 bool BoardReceiver::HandleText(SerialLink& link, std::string_view text) {
   if (hooks_.UsbCalibMode()) {
+    unfinished_.clear();
     hooks_.ForwardToLoopAdapter(text);
     return false;
+  }
+
+  // A read ends wherever the port's bytes end, also inside a line: the rest
+  // of a line begun in the last block comes first in this one. A block that
+  // begins a line of its own leaves the begun one unfinished for good.
+  std::string joined;
+  if (!unfinished_.empty()) {
+    if (!text.empty() && text.front() != '>') {
+      joined = unfinished_;
+      joined.append(text);
+      text = joined;
+    }
+    unfinished_.clear();
+  }
+  const std::size_t lastEnd = text.find_last_of("\r\n");
+  const std::string_view last = lastEnd == std::string_view::npos ? text : text.substr(lastEnd + 1);
+  if (IsUnfinishedLine(last)) {
+    unfinished_.assign(last);
+    text.remove_suffix(last.size());
   }
 
   std::vector<BoardMessage> records = ParseBoardBlock(text);

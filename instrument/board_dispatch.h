@@ -6,8 +6,11 @@
 //
 // Rules of one received block:
 //  - lines end at every CR and every LF; empty pieces are skipped; a last
-//    piece without an end is a line too; at most 10 lines of a block are
-//    parsed, later ones are dropped;
+//    piece without an end is a line too, unless it is a line the board has
+//    begun ('>' first) and not finished (it does not parse): a read may end
+//    anywhere in a line, so those bytes wait and are put before the next
+//    block's, unless that block begins a line of its own; at most 10 lines
+//    of a block are parsed, later ones are dropped;
 //  - a valid message other than N clears the NAK count; a NAK is answered by
 //    resending the link's last text, at most twice in a row, and the third
 //    refusal in a row ends a running measurement with the board-error
@@ -139,6 +142,9 @@ class BoardReceiver : public LinkReceiver {
   const std::shared_ptr<BoardDispatchHooks> owned_;
   BoardDispatchHooks& hooks_;  // *owned_
   std::atomic<int> nakCounter_{0};
+  // The begun line at the end of the last block, waiting for its rest. Used
+  // on the listener thread only.
+  std::string unfinished_;
 };
 
 }  // namespace instrument

@@ -292,6 +292,45 @@ TEST_F(BoardDispatchTest, HandlesTenLinesOfABlockAndDropsTheRest) {
   EXPECT_EQ(results.back(), "Result 9 R509:9");
 }
 
+struct CutCase {
+  const char* name;
+  std::vector<std::string_view> reads;  // each holds a CR, so the listener wakes for it
+  std::vector<std::string> results;
+};
+
+TEST_F(BoardDispatchTest, ALineCutByTheEndOfAReadIsHandledWithItsRest) {
+  // A read that ended inside a line dropped both of its pieces: the earth
+  // resistance cut after R500 never reached the page, and the run ended on
+  // Uc with an empty result and no verdict.
+  const CutCase cases[] = {
+      {"a result cut after the line before it",
+       {">10R500:230.0:000\r\n>10R502:12.", "3:000\r\n>10R503:0.4:000\r\n"},
+       {"Result 10 R500:230.0", "Result 10 R502:12.3", "Result 10 R503:0.4"}},
+      {"a result cut in its checksum",
+       {">10R502:12.3:000\r\n>10R503:0.4:0", "00\r\n"},
+       {"Result 10 R502:12.3", "Result 10 R503:0.4"}},
+      {"a line cut between its CR and LF",
+       {">10R502:12.3:000\r", "\n>10R503:0.4:000\r\n"},
+       {"Result 10 R502:12.3", "Result 10 R503:0.4"}},
+      {"a whole line without its end is handled at once",
+       {">10R502:12.3:000\r\n>10R503:0.4:000"},
+       {"Result 10 R502:12.3", "Result 10 R503:0.4"}},
+      {"a begun line that the next read does not go on with is dropped",
+       {">10R502:12.3:000\r\n>10R50", ">10R503:0.4:000\r\n"},
+       {"Result 10 R502:12.3", "Result 10 R503:0.4"}},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    hooks_->Reset(Idle(10));
+    for (std::string_view read : c.reads) Feed(read);
+    std::vector<std::string> results;
+    for (const std::string& call : hooks_->Calls()) {
+      if (call.rfind("Result", 0) == 0) results.push_back(call);
+    }
+    EXPECT_EQ(results, c.results);
+  }
+}
+
 TEST(BoardDispatch, SplitsLinesAtCrAndLf) {
   EXPECT_EQ(SplitBoardLines("a\r\nb\n\rc"), (std::vector<std::string_view>{"a", "b", "c"}));
   EXPECT_EQ(SplitBoardLines("\r\n\r\n"), std::vector<std::string_view>{});

@@ -22,6 +22,42 @@ class SaveAgainTest : public BoardPageTest {
     ASSERT_NO_FATAL_FAILURE(MeasureAskedRun(">01S803::001"));
     WaitShows("rezultat.textBlock", "\"2.10\"");
   }
+  // The AUTO sequence of six tests at 30 mA: READY from the board's readout
+  // before the first, then START; the box starts each sequence failed and
+  // only its last test turns it to PASS. The board reports ready (K200) again
+  // after the last test; a save taken before that left the page without the
+  // supply state when it came back.
+  void MeasureRcdAuto() {
+    if (CountReceived(">01S201:30:092") == 0) {
+      ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("ReadyText", "\"READY\""); }, 15000))
+          << "READY never showed; screen line: " << Line("ReadyText");
+    }
+    const int lastTests = CountReceived(">01S231:30:095");
+    ASSERT_NO_FATAL_FAILURE(PressStart(">01S201:30:092"));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01S231:30:095") >= lastTests + 2; }, 30000))
+        << "the sequence never reached its last test";
+    WaitShows("rezultat.textBlock", "\"PASS\"", 30000);
+    EXPECT_TRUE(testing_support::WaitFor(
+        [&] { return CountDebugAfterSent(">01S231:30:095", ">10K200::240") > 0; }, 10000))
+        << "the board never reported ready after the last test";
+  }
+  // The HV test: the probe question, READY, then START held until the board
+  // has been read twice, as a finger holds it; letting go ends the test.
+  void MeasureHv() {
+    const int reads = CountReceived(">01R700::252");
+    const int ends = CountReceived(">01E799::001");
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("correctProbes").empty(); }, 4000))
+        << "START never asked for the probe";
+    Do("click MessageYes");
+    WaitShows("ReadyText", "READY");
+    ASSERT_NO_FATAL_FAILURE(HoldPin(kStartPin, 0, 0));
+    EXPECT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01R700::252") >= reads + 2; }, 15000))
+        << "held START never ran the test";
+    ReleaseHolds();
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E799::001") > ends; }, 15000))
+        << "letting START go never ended the test";
+    WaitShows("statusicon.OK", "Image");
+  }
 
  protected:
   // SAVE on the page opens the save page, and SAVE there stores the result
@@ -92,7 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   11,
                                   "LEAKResults",
                                   {"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"},
-                                  &SaveAgainTest::MeasureLeakage}),
+                                  &SaveAgainTest::MeasureLeakage},
+                    // The AUTO mode (5) of the RCD page, type AC.
+                    SaveAgainCase{"RcdAuto",
+                                  "ButtonRCD",
+                                  false,
+                                  8,
+                                  "RCDResults",
+                                  {"UPDATE Settings SET SettingValue = '5' WHERE SettingID = 10",
+                                   "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 9"},
+                                  &SaveAgainTest::MeasureRcdAuto},
+                    SaveAgainCase{"Hv", "ButtonHVFlash", false, 4, "HVFlashResults", {}, &SaveAgainTest::MeasureHv}),
     [](const testing::TestParamInfo<SaveAgainCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
