@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
@@ -103,9 +104,24 @@ bool Loader::ApplyAttributes(const pugi::xml_node& node, const Prefixes& prefixe
   if (auto st = node.attribute("Style")) {
     if (!ApplyStyle(node, info, e, st.value())) return false;
   }
+  // Every page's every element passes here at start-up: the plain
+  // attributes, nearly all of them, are looked up as they stand in the
+  // document, without copies.
+  std::string v;
   for (auto a : node.attributes()) {
+    const std::string_view plain = a.name();
+    if (plain.find(':') == std::string_view::npos && plain != "xmlns" && plain != "Style" && plain != "Name") {
+      auto prop = info.props.find(plain);
+      if (prop != info.props.end()) {
+        v.assign(a.value());
+        std::string why;
+        if (!prop->second(*this, e, v, why)) return Fail(node, a.name(), why);
+        continue;
+      }
+      if (!info.events.count(plain)) return Fail(node, a.name(), "unknown property");
+    }
     std::string n = a.name();
-    std::string v = a.value();
+    v.assign(a.value());
     if (n == "xmlns" || n.rfind("xmlns:", 0) == 0 || n == "Style") continue;
     auto colon = n.find(':');
     if (colon != std::string::npos) {
@@ -399,9 +415,26 @@ Ref<Element> Loader::BuildEmbedded(const pugi::xml_node& node, const Prefixes& p
   return made;
 }
 
+namespace {
+
+bool DeclaresPrefixes(const pugi::xml_node& node) {
+  for (auto a : node.attributes()) {
+    if (std::string_view(a.name()).substr(0, 5) == "xmlns") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Ref<Element> Loader::Build(const pugi::xml_node& node, const Prefixes& inherited) {
-  Prefixes prefixes = inherited;
-  ReadPrefixes(node, prefixes);
+  // Most elements declare no namespace of their own and share their parent's.
+  Prefixes own;
+  const bool declares = DeclaresPrefixes(node);
+  if (declares) {
+    own = inherited;
+    ReadPrefixes(node, own);
+  }
+  const Prefixes& prefixes = declares ? own : inherited;
   std::string ns, tag;
   if (!Resolve(node, prefixes, node.name(), &ns, &tag)) return nullptr;
   Ref<Element> e;
