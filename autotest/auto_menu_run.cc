@@ -47,7 +47,7 @@ using platform::ui::UserControl;
 namespace {
 
 // Text ids of the run.
-constexpr int kRunningHeaderTextId = 353;   // "%s:%s" with the test name
+constexpr int kRunningHeaderTextId = 353;   // "%s: %s" with the test name
 constexpr int kRunListHeaderTextId = 356;   // the run list after a delete
 constexpr int kContinueCaptionTextId = 357;  // EnterAutoTest on the run list
 constexpr int kDeleteCaptionTextId = 40;     // AutoExecuteBack
@@ -218,8 +218,9 @@ void AUTOMenu::StartInstance(const std::shared_ptr<AutoTest>& test, int measurem
   if (instance->GetId() >= 1 && instance->GetAllSteps() != steps) instance->SetAllSteps(steps);
   if (test) instance->MarkLastEdit(test->GetId());
 
-  // The test name is an argument, never a format.
-  e_.header->SetText(std::u16string(GetText2(kRunningHeaderTextId)) + u":" +
+  // The test name is an argument, never a format. A space parts it from
+  // the caption: "Running:MACHINE S" read as one word.
+  e_.header->SetText(std::u16string(GetText2(kRunningHeaderTextId)) + u": " +
                      (test ? test->GetName() : std::u16string()));
   if (const Ref<UserControl> namePage = GetPage(kAutoCreateNamePage)) {
     if (auto k = namePage->FindName<QWERTY>(u"QWERTYKeyboard")) keyboard_ = k;
@@ -288,7 +289,9 @@ void AUTOMenu::RunCurrentStep() {
 
 void AUTOMenu::ShowSavingMessage() {
   PlayButtonSound();
-  ShowStayingWarning(kSavingTextId);
+  // Saving is no warning: the message stands without the warning header;
+  // the counter's warnings after it come under it again.
+  ShowStayingWarning(kSavingTextId, StayingHeader::Notice);
   NewStoredCountSetting();
   const std::unique_ptr<Setting> counter = GetIntSetting(kStoredCountSettingId);
   const int next = counter ? counter->GetValue() : 0;

@@ -89,6 +89,9 @@ void ShowStayingWarning(std::u16string_view text, StayingHeader header) {
       case StayingHeader::Blinking:
         w->SetWarningHeader();
         break;
+      case StayingHeader::Notice:
+        w->ShowNoticeHeader();
+        break;
     }
     w->SetText(text);
   }

@@ -53,6 +53,7 @@ enum class StayingHeader {
   Unchanged,  // the header is left as it is
   Steady,     // the warning header without auto-hide (SetWarningHeaderNoAutoHide)
   Blinking,   // the warning header with its auto-hide started twice (SetWarningHeader)
+  Notice,     // no warning look: work under way (ShowNoticeHeader)
 };
 // OK hidden, the header step, the text, ShowWarningPage. Without a header
 // that hides it, the message stays until its page takes it down.

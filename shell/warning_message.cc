@@ -136,6 +136,7 @@ void WarningMessage::Show(int type, int kind, std::u16string_view text) {
 
 void WarningMessage::SetText(std::u16string_view text) {
   MarkMessageStep(Step::Text);
+  EndNoticeLookBeforeText();
   PlayErrorSound();
   messageBox_->SetText(text);
   if (warningOk_->IsVisible()) {
@@ -154,6 +155,7 @@ void WarningMessage::SetText(std::u16string_view text) {
 
 void WarningMessage::SetPlainText(std::u16string_view text) {
   MarkMessageStep(Step::Text);
+  EndNoticeLookBeforeText();
   ShowElement(warningOk_, false);
   messageBox_->SetText(text);
   const auto feeds = std::count(text.begin(), text.end(), u'\n');
@@ -189,8 +191,26 @@ void WarningMessage::SetHeaderByKind(int kind) {
   }
 }
 
+void WarningMessage::ShowNoticeHeader() {
+  MarkMessageStep(Step::Header);
+  ShowElement(error_, false);
+  ShowElement(warning_, false);
+  headerText_->SetText(u"");
+  noticeLook_ = true;
+  noticeTextPending_ = true;
+}
+
+void WarningMessage::EndNoticeLookBeforeText() {
+  if (noticeTextPending_.exchange(false)) return;
+  if (!noticeLook_.exchange(false)) return;
+  ShowElement(warning_, true);
+  headerText_->SetText(GetText2(kHeaderTextId));
+}
+
 void WarningMessage::ShowWarningHeader() {
   MarkMessageStep(Step::Header);
+  noticeLook_ = false;
+  noticeTextPending_ = false;
   ShowElement(error_, false);
   ShowElement(warning_, true);
   headerText_->SetText(GetText2(kHeaderTextId));

@@ -77,6 +77,11 @@ class WarningMessage : public platform::ui::UserControl {
   void SetWarningHeader();
   // Warning header (text 284) without auto-hide.
   void SetWarningHeaderNoAutoHide();
+  // A notice of work under way ("Saving..."), which is no warning: the box
+  // without the warning triangle, its frame and the header word. The look
+  // holds for the one text that follows; any later text is under the
+  // warning header again.
+  void ShowNoticeHeader();
   void HideOkButton();
   void RefreshOkButton();
   void ShowOkButton();
@@ -124,11 +129,16 @@ class WarningMessage : public platform::ui::UserControl {
   std::uint64_t MarkMessageStep(Step step);
   // Takes the one StartAfterOk of the message: true when it was 7.
   bool TakeStartAfterOk();
+  // A text step: the notice look stays for the notice's own text and goes
+  // for any other.
+  void EndNoticeLookBeforeText();
 
   std::mutex messageMutex_;  // guards the two below and the hide decision
   std::uint64_t message_ = 0;  // the message now prepared or up
   std::atomic<bool> boxWasUp_{false};  // the box was seen up (or was hidden) since the message began
   bool awaitingText_ = false;  // a header began a message over a shown box; its text belongs to it
+  std::atomic<bool> noticeLook_{false};         // the header shows a notice's look
+  std::atomic<bool> noticeTextPending_{false};  // the notice's own text has not come yet
 
   platform::ui::Bound<platform::ui::Grid> layoutRoot_, smallGrid_, noOk_, withOk_, warning_, error_;
   platform::ui::Bound<platform::ui::TextBlock> messageBox_, messageBox1_, headerText_;

@@ -374,7 +374,20 @@ void RpePage::CollectLimitParameters(Rpe4WireValues& v) {
 // ---- Wizard buttons -----------------------------------------------------------------
 
 void RpePage::SetLimitTabLabel(int textId) {
-  if (limitTab_) SetRadioButtonTextById(limitTab_, textId);
+  if (!limitTab_) return;
+  constexpr int kLimitCaptionTextId = 48;
+  constexpr int kSetLimitTextId = 179;
+  SetRadioButtonTextById(limitTab_, textId);
+  if (textId == kLimitCaptionTextId) {
+    // Back from the wizard's first step: the computed limit is still chosen.
+    const int type = GetLimitType();
+    if (type == kSetZ || type == kSetL) SetRadioButtonContentById(limitTab_, kSetLimitTextId);
+    return;
+  }
+  // Named after the part of the computed limit the wizard asks for, the tab
+  // would otherwise still show the last limit value under that part's name
+  // ("TYPE 0.001 Ω"); the part's value is on the step's own page.
+  limitTab_->SetContent(u"");
 }
 
 HResult RpePage::OnStandardClick(Element*, const EventArgs&) {

@@ -86,9 +86,10 @@ void HVFlashUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& 
   ApplyStepParams(step);
   ShowAutoRowResultInVerdictColours(row);
   const auto pair = [](const Ref<RadioButton>& tab) { return tab->Text() + u":" + tab->Content(); };
-  std::u16string text = pair(modeTab_.ref()) + u",U:" + utestTab_->Content();
+  // A space after each comma, as the other functions' step lines have.
+  std::u16string text = pair(modeTab_.ref()) + u", U:" + utestTab_->Content();
   if (mode_ != kHvBurn) {
-    text += u"," + pair(limitTab_.ref()) + u"," + itcharTab_->Text() + u":" + charContent_->Text();
+    text += u", " + pair(limitTab_.ref()) + u", " + itcharTab_->Text() + u":" + charContent_->Text();
   }
   SetAutoRowParameters(row, text);
 }

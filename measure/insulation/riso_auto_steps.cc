@@ -83,7 +83,9 @@ void RisoUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& row
   ApplyStepParams(step);
   ShowAutoRowResultInVerdictColours(row);
   const auto pair = [](const Ref<RadioButton>& tab) { return tab->Text() + u":" + tab->Content(); };
-  SetAutoRowParameters(row, pair(modeTab_.ref()) + u",U:" + voltageTab_->Content() + u"," + pair(limitTab_.ref()));
+  // A space after each comma, as the other functions' step lines have: the
+  // pairs run together into one word otherwise.
+  SetAutoRowParameters(row, pair(modeTab_.ref()) + u", U:" + voltageTab_->Content() + u", " + pair(limitTab_.ref()));
 }
 
 }  // namespace insulation

@@ -57,6 +57,14 @@ int LoopHeaderText(const RecalledRecord& r) {
   return 0;
 }
 
+// The limit the run was judged by, as the page's LIMIT tab named it. A run
+// made with LIMIT OFF is stored under the name "STD", which stored records
+// and the PC keep; shown, it read as a standard limit the run never had.
+std::u16string LimitName(const RecalledRecord& r) {
+  constexpr int kLimitOffTextId = 100;
+  return r.Int("Limit_Type") == 0 ? T(kLimitOffTextId) : r.Text("Limit_Type_TEXT");
+}
+
 // ---- Loop and line impedance (type 9) ----------------------------------------------------------
 
 void ShowLoopLimitRows(RecallScreen& s, RecallRows& container, const RecalledRecord& r, int* row) {
@@ -142,7 +150,7 @@ void ShowLoopResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   row = ShowFields(s, container, row,
                    {
                        {.text = 415, .value = r.Text("Result_ID_TEXT")},
-                       {.text = 48, .value = r.Text("Limit_Type_TEXT"), .tab = 2},
+                       {.text = 48, .value = LimitName(r), .tab = 2},
                        {.text = 138, .value = r.Text("Mode_TEXT"), .tab = 1},
                    });
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);

@@ -18,10 +18,10 @@ namespace power {
 namespace {
 
 // The power function's own elements of the viewer: its header and the
-// -MAX- beside it.
+// -MAX- beside it. The marker keeps the layout's "-MAX-", as on the power
+// page: the language row once written into it (412) is the AUTO label's.
 constexpr char16_t kHeader[] = u"POWERHeader";
 constexpr char16_t kMaxIndicator[] = u"MaxInidicator";
-constexpr int kMaxTextId = 412;
 
 void BindPowerElements(RecallElementBinder& bind) {
   bind.Optional<platform::ui::TextBlock>(kHeader, kRecallHideEachRecord)
@@ -35,7 +35,7 @@ void ShowPowerResult(RecallScreen& s, RecallRows& container, const RecalledRecor
   int row = 2;
   const bool passed = PowerWithinLimit(r.Text("Result_ID_TEXT"), r.Float("Limit_W"));
   s.ShowVerdictRow(container, row++, passed, false);
-  s.ShowTextLines(s.FunctionElement<platform::ui::TextBlock>(kMaxIndicator), kMaxTextId);
+  ShowElement(s.FunctionElement(kMaxIndicator), true);
   row = ShowFields(s, container, row,
                    {
                        {.text = 415, .value = r.Text("Result_ID_TEXT")},

@@ -33,6 +33,9 @@ std::u16string RcdRatedCurrent(int ideln) {
 
 // ---- RCD (type 8) --------------------------------------------------------------------------
 
+// The caption of the RCD page's type tab ("TYPE").
+constexpr int kTypeCaptionTextId = 137;
+
 // The RCD function's own elements of the viewer.
 constexpr char16_t kHeader[] = u"RCDHeader";
 constexpr char16_t kTypeTab[] = u"RCDType";
@@ -56,7 +59,7 @@ void BindRcdElements(RecallElementBinder& bind) {
       .Optional<platform::ui::RadioButton>(kTypeTab, kRecallHideOnClear)
       .Optional<platform::ui::Element>(kTypeContent, kRecallHideOnClear)
       .Optional<platform::ui::TextBlock>(kTypeText)
-      .Optional<platform::ui::TextBlock>(kSelectiveMark)
+      .Optional<platform::ui::Element>(kSelectiveMark)
       .Optional<platform::ui::RadioButton>(kRatedCurrentTab, kRecallHideOnClear)
       .Optional<platform::ui::Element>(kRampImage, kRecallHideOnClear)
       .Optional<platform::ui::Element>(kRampTabs, kRecallHideOnClear)
@@ -144,7 +147,10 @@ void WriteRcdDataRows(RecallScreen& s, RecallRows& container, const RecalledReco
   row = ShowFields(s, container, row,
                    {
                        {.text = 415, .value = r.Text("Result_ID_TEXT")},
-                       {.text = 174, .value = typeText},
+                       // Captioned as the RCD page's type tab is: the fuse
+                       // rows' caption (text 174, "FUSE") named the RCD's type
+                       // as a fuse.
+                       {.text = kTypeCaptionTextId, .value = typeText},
                        // An IDELN without a rated current writes no row: the next takes its place.
                        {.name = {u"I", u"\u0394N"}, .value = rated, .when = !rated.empty()},
                        {.text = 138, .value = r.Text("MODE_TEXT"), .tab = 3},

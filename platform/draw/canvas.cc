@@ -256,6 +256,8 @@ Placed Place(cairo_t* cr, const Box& b, std::string_view original, const TextSty
   PangoRectangle ink, logical;
   pango_layout_get_pixel_extents(p.layout, &ink, &logical);
   p.fit.ink = {p.x + ink.x, p.y + ink.y, double(ink.width), double(ink.height)};
+  p.fit.baseline = p.y + double(pango_layout_get_baseline(p.layout)) / PANGO_SCALE;
+  p.fit.lines = pango_layout_get_line_count(p.layout);
   return p;
 }
 

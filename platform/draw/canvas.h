@@ -77,6 +77,10 @@ struct TextFit {
   bool ellipsized = false;
   bool brokenWord = false;
   Box ink;  // where the drawn glyphs reach, unclipped
+  // Where the first line's letters stand (y), and how many lines there are:
+  // texts set side by side on one line share that baseline.
+  double baseline = 0;
+  int lines = 0;
 };
 
 // The smallest share of its size a word is shrunk to before it is cut.

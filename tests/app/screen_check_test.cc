@@ -183,6 +183,27 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
        R"(<Grid Margin="10,10,0,0" Width="200" Height="40" Background="#FF5F5F5F")" + kTop +
            R"(><TextBlock x:Name="T" Text="PASS" FontSize="14" Foreground="#FF000000"/></Grid>)",
        "T \"PASS\" is too faint"},
+      // A row's label, colon and value are read as one line: a smaller
+      // colon, top-aligned beside them, hangs above their baseline.
+      {"a colon smaller than the label and value beside it",
+       R"(<Grid Margin="10,10,0,0" Width="300" Height="24")" + kTop +
+           R"(><TextBlock x:Name="N" Text="RESULT" Width="100" FontSize="22" HorizontalAlignment="Left"/>)" +
+           R"(<TextBlock x:Name="C" Text=":" Margin="104,0,0,0" Width="8" FontSize="16" HorizontalAlignment="Left"/>)" +
+           R"(<TextBlock x:Name="V" Text="OK" Margin="116,0,0,0" Width="100" FontSize="22" HorizontalAlignment="Left"/></Grid>)",
+       "stand side by side on different baselines"},
+      {"a label, colon and value at one size",
+       R"(<Grid Margin="10,10,0,0" Width="300" Height="24")" + kTop +
+           R"(><TextBlock x:Name="N" Text="RESULT" Width="100" FontSize="22" HorizontalAlignment="Left"/>)" +
+           R"(<TextBlock x:Name="C" Text=":" Margin="104,0,0,0" Width="8" FontSize="22" HorizontalAlignment="Left"/>)" +
+           R"(<TextBlock x:Name="V" Text="OK" Margin="116,0,0,0" Width="100" FontSize="22" HorizontalAlignment="Left"/></Grid>)",
+       ""},
+      // A tab whose value another element lays over it: the tab shows its
+      // caption as its label, the value stands apart from it.
+      {"a tab's value laid over it from outside",
+       R"(<RadioButton x:Name="Tab" Text="TYPE" Margin="10,10,0,0" Width="96" Height="52" FontSize="16")" + kTop +
+           R"(/><Grid Margin="10,10,0,0" Width="96" Height="52")" + kTop +
+           R"(><TextBlock x:Name="Value" Text="AC" FontSize="16" VerticalAlignment="Bottom" TextAlignment="Center"/></Grid>)",
+       "Value \"AC\" is laid over button Tab"},
       // Rows that do not fit whole stay out of view instead of being drawn
       // over the rows above them.
       {"a list of 40 px rows holding more rows than fit",
@@ -713,6 +734,10 @@ class PageStatesTest : public ScreenCheckTest {
         // The AUTO sequence's result rows below the READY the board's
         // greeting brings.
         {kRcdPage, "mode AUTO", {u"Mode", u"ModeAUTO", u"Measurement"}, {u"Mode", u"ModeTI", u"Measurement"}},
+        // The SET Z limit's steps: the fuse types, under the LIMIT tab named
+        // after the step.
+        {kRpe4WirePage, "limit SET Z, fuse type", {u"RPELimit", u"EN60204SETZ", u"ZLineNext"},
+         {u"RPELimit", u"StandardLimitSelect", u"RPEMeasurement"}},
     };
     return choices;
   }

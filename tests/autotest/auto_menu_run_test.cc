@@ -195,7 +195,7 @@ TEST_F(AutoRunTest, EnterCreatesARunForTheBuiltInCustomerAndOpensItsSteps) {
   EXPECT_EQ(SelectInt("SELECT AUTO_TEST_ID_INSTANCE FROM Measurement"), instance);
   EXPECT_EQ(menu_->RunningInstanceId(), instance);
   EXPECT_EQ(menu_->View(), AUTOMenu::kStepView);
-  EXPECT_EQ(Header(), "RUNNING:ALPHA");
+  EXPECT_EQ(Header(), "RUNNING: ALPHA");
   EXPECT_EQ(StepIndexes(), (Strings{"01", "02", "03"}));
   EXPECT_EQ(Description(), "1 / 3 ");
   EXPECT_EQ(menu_->GetCurrentStepId(), StepId(0));
@@ -372,7 +372,7 @@ TEST_F(AutoRunTest, TestWithoutANameRunsUnderItsPlaceholder) {
   ExecNarrowSql("UPDATE AUTOTest SET NAME = NULL");
   Enter();
   EXPECT_EQ(Rows("SELECT NAME_AUTO_TEST FROM AUTOTESTResults"), Strings{"<->"});
-  EXPECT_EQ(Header(), "RUNNING:<->");
+  EXPECT_EQ(Header(), "RUNNING: <->");
 }
 
 TEST_F(AutoRunTest, SlotWhoseStepRowIsMissingOpensNothing) {
@@ -489,6 +489,38 @@ TEST_F(AutoRunTest, StepSaveNearTheCounterEndWarnsBeforeSaving) {
     EXPECT_EQ(Notes(), (Strings{c.save, c.save.substr(0, c.save.find(' ')) + " stepSaved"})) << c.counter;
     EXPECT_TRUE(WarningShows(c.warning)) << c.counter;
   }
+}
+
+// A step's "Saving..." stood under the WARNING header with its triangle, as
+// if saving were a fault. It stands without them; the counter's warnings
+// after it, and the next plain warning, come under the header again.
+TEST_F(AutoRunTest, StepSaveNoticeStandsWithoutTheWarningHeader) {
+  const struct {
+    int counter;
+    std::string shown;
+    bool warningLook;
+  } cases[] = {{949, "SAVING", false}, {950, "ALMOST FULL", true}};
+  platform::VirtualClock clock;
+  clock_ = &clock;
+  StandIn(kPhasePage);
+  CurrentPageId = kPhasePage;
+  const auto look = [this] {
+    const bool triangle = warning_->FindElement(u"Warning")->IsVisible();
+    return (triangle ? "triangle, " : "no triangle, ") + Utf8(warning_->Header()->Text());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.counter);
+    ExecNarrowSql("UPDATE Settings SET SettingValue = ? WHERE SettingID = 81", {std::to_string(c.counter)});
+    t0_ = clock.Now();
+    menu_->SaveStepResult();
+    ASSERT_TRUE(WarningShows(c.shown));
+    EXPECT_EQ(look(), c.warningLook ? "triangle, WARNING" : "no triangle, ");
+  }
+  ExecNarrowSql("UPDATE Settings SET SettingValue = 949 WHERE SettingID = 81");
+  menu_->ShowSavingMessage();
+  ASSERT_EQ(look(), "no triangle, ");
+  ShowStayingText(u"NO MEASUREMENT");
+  EXPECT_EQ(look(), "triangle, WARNING") << "a message after the notice";
 }
 
 TEST_F(AutoRunTest, PagesOutsideTheRunAreNotSaved) {

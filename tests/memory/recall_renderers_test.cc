@@ -239,6 +239,7 @@ const Columns kPower = {{"Result_ID_TEXT", "1.20 kW"}, {"Limit_W", 1200.0},     
 
 TEST_F(RendererTest, PowerShowsItsScreenAndRows) {
   ShowStored(5, "POWERResults", kPower);
+  // The maximum marker showed language text 412, the AUTO label's "AUTO".
   EXPECT_EQ(Headers(), "POWER+-MAX-");
   EXPECT_EQ(Rows(), Rows3("POWER MAX", {{{"VERDICT"}, "OK"},
                                         {{"RESULT"}, "1.20 kW"},
@@ -433,7 +434,7 @@ TEST_F(RendererTest, RcdSingleTripTimeShowsItsScreenAndRows) {
   EXPECT_EQ(Headers(), "RCD T 1X");
   EXPECT_EQ(Rows(), Rows3("RCD", {{{"VERDICT"}, "OK"},
                                   {{"RESULT"}, "23.0 ms"},
-                                  {{"FUSE"}, "AC"},
+                                  {{"RCD TYPE"}, "AC"},
                                   {{"I", "\u0394N"}, "30 mA"},
                                   {{"RCD MODE"}, "x1"},
                                   {{"POLARITY"}, "+"},
@@ -481,7 +482,9 @@ TEST_F(RendererTest, RcdTypesRatedCurrentsAndHeaders) {
     ShowStored(8, "RCDResults", With(kRcd, {{"Type", c.type}, {"IDELN", c.ideln}, {"MODE", c.mode}}));
     const std::vector<DataRow> rows = Rows();
     ASSERT_GE(rows.size(), 5u);
-    EXPECT_EQ(rows[3], (DataRow{{"FUSE"}, c.typeRow}));
+    // The type row was captioned "FUSE" (the fuse rows' text): it carries
+    // the caption of the RCD page's type tab.
+    EXPECT_EQ(rows[3], (DataRow{{"RCD TYPE"}, c.typeRow}));
     EXPECT_EQ(rows[4], (DataRow{{"I", "\u0394N"}, c.rated}));
     EXPECT_EQ(Tab(u"TabIDELNRecall"), "I\u0394N|" + c.rated);
     EXPECT_EQ(Headers(), c.header);
@@ -520,7 +523,7 @@ TEST_F(RendererTest, RcdAutomaticSequenceFillsRow18AndShowsItsPanel) {
     const std::string typeRow = c.type == 5 ? "AC S" : "AC";
     EXPECT_EQ(Rows(), Rows3("RCD", {{{"VERDICT"}, verdict},
                                     {{"RESULT"}, "23.0 ms"},
-                                    {{"FUSE"}, typeRow},
+                                    {{"RCD TYPE"}, typeRow},
                                     {{"I", "\u0394N"}, "30 mA"},
                                     {{"RCD MODE"}, "x1"},
                                     {{"t/\u00BDI", "\u0394N+"}, "20 ms"},
@@ -553,7 +556,7 @@ TEST_F(RendererTest, RcdValuesOutsideTheirRangesShowOnlyTheRowsThatDoNotDependOn
   ShowStored(8, "RCDResults", With(kRcd, {{"Type", 12}, {"IDELN", 9}, {"MODE", 9}}));
   EXPECT_EQ(Rows(), Rows3("RCD", {{{"VERDICT"}, "OK"},
                                   {{"RESULT"}, "23.0 ms"},
-                                  {{"FUSE"}, "AC"},
+                                  {{"RCD TYPE"}, "AC"},
                                   {{"RCD MODE"}, "x1"},
                                   {{"POLARITY"}, "+"},
                                   {{"U", "L/PE"}, "231 V"},
@@ -618,10 +621,15 @@ TEST_F(RendererTest, LoopByLimitTypeAndVoltageMode) {
     hostGrid_->AddChild(fresh);
     SetPage(kViewerPage, fresh);
     viewer_ = std::dynamic_pointer_cast<STDRecallMeasurement>(fresh);
-    ShowStored(9, "ZLINEResults", With(kLoop, {{"Limit_Type", c.limitType}, {"Mode", c.mode}}));
+    // A run made with LIMIT OFF is stored under the limit name "STD", which
+    // its LIMIT row and tab showed as if a standard limit had judged it.
+    const bool off = c.limitType == 0;
+    ShowStored(9, "ZLINEResults",
+               With(kLoop, {{"Limit_Type", c.limitType}, {"Mode", c.mode}, {"Limit_Type_TEXT", off ? "STD" : "Ib"}}));
     std::vector<DataRow> body;
     if (c.limitType != 0) body.push_back({{"VERDICT"}, "OK"});
     body.insert(body.end(), common.begin(), common.end());
+    if (off) body[1] = {{"LIMIT"}, "OFF"};
     body.insert(body.end(), c.limitRows.begin(), c.limitRows.end());
     body.insert(body.end(), c.voltageRow.begin(), c.voltageRow.end());
     std::vector<DataRow> expected = Rows3("LOOP", body);
@@ -635,7 +643,7 @@ TEST_F(RendererTest, LoopByLimitTypeAndVoltageMode) {
     EXPECT_EQ(Text(u"CurrentResult"), c.currentText == "I" ? "" : "442 A");
     EXPECT_EQ(Shown(u"RpeParams") ? Text(u"RpeParams") : "<hidden>", c.params);
     EXPECT_EQ(Tab(u"RecallParam1"), "RCD MODE|L/N");
-    EXPECT_EQ(Tab(u"RecallParam2"), "LIMIT|Ib");
+    EXPECT_EQ(Tab(u"RecallParam2"), off ? "LIMIT|OFF" : "LIMIT|Ib");
     EXPECT_EQ(Tab(u"RecallParam3"), c.tab3);
     EXPECT_EQ(Tab(u"RecallParam4"), c.tab4);
     EXPECT_EQ(Icons(), c.icons);

@@ -78,7 +78,7 @@ const std::vector<TextRow> kRecallTexts = {
     {176, {"SECTION"}},   {177, {"LENGTH"}},   {178, {"MAT4"}},      {179, {"STANDARD"}},
     {247, {"SEARCH"}},    {258, {"SCREEN %d/%d"}}, {262, {"COMMENT"}}, {264, {"RECALL"}},
     {267, {"LIST %s"}},   {275, {"FIND %s"}},  {277, {"T277"}},      {284, {"WARNING"}},
-    {318, {"YES"}},       {319, {"NO"}},       {321, {"NO PRINTER"}}, {412, {"-MAX-"}},
+    {318, {"YES"}},       {319, {"NO"}},       {321, {"NO PRINTER"}}, {412, {"AUTO"}},
     {413, {"VERDICT"}},   {414, {"FUNCTION"}}, {415, {"RESULT"}},    {416, {"MEAS TIME"}},
     // The other functions' headers, names and captions.
     {3, {"RISO"}},        {4, {"HV FLASH"}},   {7, {"RA"}},          {8, {"URES"}},
@@ -91,6 +91,7 @@ const std::vector<TextRow> kRecallTexts = {
     {150, {"RCD T 1X"}},  {151, {"RCD T 5X"}}, {152, {"RCD AUTO"}},  {154, {"RCD UC"}},
     {155, {"RCD T 2X"}},  {156, {"RCD RAMP"}}, {162, {"CHAR"}},      {163, {"APP"}},
     {164, {"REAL"}},      {222, {"FAILED"}},   {223, {"PASSED"}},    {280, {"POLARITY"}},
+    {100, {"OFF"}},       {137, {"RCD TYPE"}},
 };
 
 void RecallTest::SetUp() {

@@ -76,6 +76,62 @@ inline bool Hidden(const std::vector<DrawnItem>& drawn, std::size_t i) {
   return false;
 }
 
+// ---- Texts read together: one row, and a button's own texts ----
+//
+// Text blocks laid out side by side in one row (a row's label, its ":" and
+// its value: boxes of one top and height in one panel) are read as one
+// line: each stands on the same baseline, or the smaller hangs above the
+// others. And what a button shows is the button's own: a text laid over a
+// button from outside it is not lit or framed with it, and sits where the
+// button's own caption or value would stand (a tab showing its caption as
+// its label with a value laid under it by another element).
+inline std::vector<std::string> TextLineDefects(const std::vector<DrawnItem>& drawn,
+                                                const std::vector<bool>& hidden) {
+  std::vector<std::string> out;
+  using What = DrawnItem::What;
+  auto readable = [&](std::size_t i) {
+    const DrawnItem& d = drawn[i];
+    if (d.what != What::Text || hidden[i] || d.fit.lines != 1 || !d.element) return false;
+    if (d.element->GetKind() != platform::ui::Kind::TextBlock) return false;
+    return d.text.find_first_not_of(' ') != std::string::npos;
+  };
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (!readable(i)) continue;
+    const DrawnItem& a = drawn[i];
+    const Box ia = SeenInk(a);
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      if (!readable(j)) continue;
+      const DrawnItem& b = drawn[j];
+      // Siblings in one row only: texts of separate parts of a page are
+      // placed each on its own.
+      if (a.element->Parent() != b.element->Parent()) continue;
+      if (std::abs(a.box.y - b.box.y) > 0.5 || std::abs(a.box.height - b.box.height) > 0.5) continue;
+      const Box ib = SeenInk(b);
+      if (Meet(ia, ib).width > 0) continue;  // not side by side
+      const double gap = ia.x < ib.x ? ib.x - (ia.x + ia.width) : ia.x - (ib.x + ib.width);
+      const double size = std::max(a.fit.size, b.fit.size);
+      if (gap > 2 * size) continue;  // too far apart to be read as one line
+      // Pango places each size's baseline on a whole pixel of its own.
+      if (std::abs(a.fit.baseline - b.fit.baseline) <= 2) continue;
+      out.push_back(NameOf(a) + " and " + NameOf(b) + " stand side by side on different baselines (" +
+                    std::to_string(static_cast<int>(std::lround(a.fit.baseline))) + " and " +
+                    std::to_string(static_cast<int>(std::lround(b.fit.baseline))) + ")");
+    }
+  }
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const DrawnItem& button = drawn[i];
+    if (button.what != What::Touchable || hidden[i] || !button.element) continue;
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      const DrawnItem& t = drawn[j];
+      if (t.what != What::Text || hidden[j] || t.text.empty() || Within(t.element, button.element)) continue;
+      const Box ink = SeenInk(t);
+      if (ink.width <= 0 || !Inside(ink, button.shown, 1)) continue;
+      out.push_back(NameOf(t) + " is laid over button " + NameOf(button) + " from outside it");
+    }
+  }
+  return out;
+}
+
 // The defects of a drawn screen, one line each.
 inline std::vector<std::string> ScreenDefects(const std::vector<DrawnItem>& drawn) {
   std::vector<std::string> out;
@@ -123,6 +179,7 @@ inline std::vector<std::string> ScreenDefects(const std::vector<DrawnItem>& draw
       }
     }
   }
+  for (std::string& d : TextLineDefects(drawn, hidden)) out.push_back(std::move(d));
   return out;
 }
 

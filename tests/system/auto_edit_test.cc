@@ -272,7 +272,7 @@ TEST_F(AutoEditWithTestsTest, DeleteTakesTheTestsUnmeasuredRunAndTheNextNewTestR
   ASSERT_EQ(Command("click GoToScren_2"), "ok");
   ASSERT_NO_FATAL_FAILURE(ClickTo("BootonAUTO_STD", 49));
   ASSERT_EQ(Command("click EnterAutoTest"), "ok");
-  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Running:ALPHA\""));
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Running: ALPHA\""));
   EXPECT_EQ(Query("SELECT group_concat(NAME_AUTO_TEST) FROM AUTOTESTResults"), "ALPHA");
   ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return Screen().find("\"SELECT AUTO TEST\"") != std::string::npos; }))
       << "EXIT never led back to the test list";
@@ -300,7 +300,7 @@ TEST_F(AutoEditWithTestsTest, DeleteTakesTheTestsUnmeasuredRunAndTheNextNewTestR
   ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Auto test: BETA\""));
   EXPECT_EQ(Tests(), "1:BETA:1,2:STD:0");
   ASSERT_EQ(Command("click Use"), "ok");
-  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Running:BETA\""));
+  ASSERT_NO_FATAL_FAILURE(See("Header TextBlock enabled \"Running: BETA\""));
   EXPECT_EQ(Query("SELECT group_concat(NAME_AUTO_TEST || ':' || CURR_STEP_NUM) FROM AUTOTESTResults"), "BETA:0");
 }
 

@@ -113,7 +113,7 @@ TEST_F(KalvorAutoRoadTest, NewTestIsMadeRunNamedCommentedFiledAndOutlivesARestar
       << "Enter never left the step selection";
   WaitShows("Header", "\"Auto test: PUMP\"");
   Do("click Use");
-  WaitShows("Header", "\"Running:PUMP\"");
+  WaitShows("Header", "\"Running: PUMP\"");
 
   // The unnamed run USE opened is ended and deleted; NEW on the run list
   // names the next one on the name page.
@@ -125,7 +125,7 @@ TEST_F(KalvorAutoRoadTest, NewTestIsMadeRunNamedCommentedFiledAndOutlivesARestar
   ASSERT_NO_FATAL_FAILURE(ClickTo("NewAutoTestInstance", 42));
   ASSERT_NO_FATAL_FAILURE(Type("NORTH"));
   ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", kAutoMenuPage));
-  WaitShows("Header", "\"Running:PUMP\"");
+  WaitShows("Header", "\"Running: PUMP\"");
   const std::string instance = Instance();
   ASSERT_EQ(Query("SELECT NAME FROM AUTOTESTResults"), "NORTH");
 
@@ -199,7 +199,7 @@ TEST_F(KalvorAutoRoadTest, NewTestIsMadeRunNamedCommentedFiledAndOutlivesARestar
   ASSERT_NO_FATAL_FAILURE(OpenRunMode());
   WaitShows("ItemMainLeftTEST1", "\"PUMP\"");
   Do("click EnterAutoTest");
-  WaitShows("Header", "\"Running:PUMP\"");
+  WaitShows("Header", "\"Running: PUMP\"");
   WaitShows("ItemIndexSTEP1", "\"01\"");
   EXPECT_TRUE(Shows("ItemResultSTEP1", "\"\"")) << Line("ItemResultSTEP1");
   EXPECT_TRUE(Line("ItemImageSTEP_Ok_1").empty()) << Line("ItemImageSTEP_Ok_1");
@@ -217,7 +217,7 @@ TEST_F(KalvorAutoRoadTest, VisualInspectionRunsAsAStepAndIsStoredLinkedToTheRun)
   ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
   ASSERT_NO_FATAL_FAILURE(OpenRunMode());
   Do("click EnterAutoTest");
-  WaitShows("Header", "\"Running:LOOK\"");
+  WaitShows("Header", "\"Running: LOOK\"");
   const std::string instance = Instance();
 
   // START on page 50 is PASS, then the same step again with FAIL: each

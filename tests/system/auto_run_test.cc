@@ -83,7 +83,7 @@ TEST_F(KalvorAutoRunTest, RunModeListsTheTestsWithStepsAndEnterCreatesARun) {
   EXPECT_TRUE(Shows("Description", "\"1 / 1 \""));
 
   Enter();
-  EXPECT_TRUE(Shows("Header", "\"Running:ALPHA\"")) << Line("Header");
+  EXPECT_TRUE(Shows("Header", "\"Running: ALPHA\"")) << Line("Header");
   EXPECT_EQ(Query("SELECT Measurement_Type || '|' || Customer_ID || '|' || Measurement_Counter || '|' || AUTO_TEST_ID "
                   "|| '|' || AUTO_TEST_ID_INSTANCE FROM Measurement"),
             "49|-1|-1|1|" + Instance());

@@ -90,7 +90,7 @@ TEST_F(KalvorAutoSaveTest, SaveFilesTheRunAndLeavesAnEmptyCopy) {
 
   // ENTER resumes the open run on its step list.
   Do("click EnterAutoTest");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running:LINE\""); }, 15000))
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running: LINE\""); }, 15000))
       << "ENTER never opened the run's step list";
 
   ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == kSavingSavePage; }, 4000))
@@ -120,7 +120,7 @@ TEST_F(KalvorAutoSaveTest, SaveFilesTheRunAndLeavesAnEmptyCopy) {
   ASSERT_NO_FATAL_FAILURE(StartKalvor(kSavingAutoMenuPage));
   ExpectFiled("after a restart");
   Do("click EnterAutoTest");
-  WaitShows("Header", "\"Running:LINE\"");
+  WaitShows("Header", "\"Running: LINE\"");
   SaveRefused("the resumed copy");
 }
 

@@ -40,11 +40,17 @@ void Triangle(Canvas& c, double w, double h, Colour fill, const char* sign, Colo
   Glyph(c, {0, h * 0.3, w, h * 0.65}, sign, h * 0.45, ink);
 }
 
-void Disc(Canvas& c, double size, Colour fill, const char* sign, const char* corner) {
+void Disc(Canvas& c, double size, Colour fill, const char* sign, const char* mark) {
   c.FillEllipse({2, 2, size - 4, size - 4}, fill);
   c.StrokeEllipse({2, 2, size - 4, size - 4}, kWhite, 2);
-  Glyph(c, {0, 0, size, size}, sign, size * 0.55, kWhite);
-  if (*corner) Glyph(c, {size * 0.62, size * 0.62, size * 0.38, size * 0.38}, corner, size * 0.28, kWhite);
+  if (!*mark) {
+    Glyph(c, {0, 0, size, size}, sign, size * 0.55, kWhite);
+    return;
+  }
+  // The sign moves up and the mark stands under it, both inside the ring: a
+  // mark in the corner lay across the ring, half on the page around it.
+  Glyph(c, {0, size * 0.06, size, size * 0.6}, sign, size * 0.42, kWhite);
+  Glyph(c, {size * 0.3, size * 0.6, size * 0.4, size * 0.28}, mark, size * 0.24, kWhite);
 }
 
 void Probe(Canvas& c, int rings, const char* volts) {

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "shell/key_actions.h"
+#include "shell/page_texts.h"
 #include "shell/pages.h"
 #include "app/registration.h"
 #include "shell/shell_state.h"
@@ -182,6 +183,44 @@ TEST_F(RpePagesTest, FourWireSetZPathWritesItsSettingsAndExitWalksBack) {
   Click(*four_, u"RPEMeasurement");
   EXPECT_NE(four_->FindName<platform::ui::TextBlock>(u"RpeParams")->Text().find(u"LIMIT = "), std::u16string::npos);
   EXPECT_FALSE(four_->OnExitKey()) << "EXIT on the measuring view leaves the page";
+}
+
+// Through the SET Z steps the LIMIT tab took each step's name but kept the
+// limit value under it ("TYPE" over "0.001 Ω"): under a step's name it shows
+// no value, the step's page shows what is chosen.
+TEST_F(RpePagesTest, FourWireSetZStepsShowNoLimitValueUnderTheStepsName) {
+  LoadFourWire();
+  const Ref<platform::ui::RadioButton> tab = four_->FindName<platform::ui::RadioButton>(u"RPELimit");
+  ASSERT_TRUE(tab);
+  Click(*four_, u"RPELimit");
+  Click(*four_, u"EN60204SETZ");
+  Click(*four_, u"ZLineNext");
+  ASSERT_TRUE(Visible(*four_, u"TYPEPage"));
+  EXPECT_TRUE(Visible(*four_, u"RPELimit"));
+  EXPECT_EQ(platform::WideToUtf8(tab->Content()), "") << "fuse-type step";
+  Click(*four_, u"Rpe4WireTypegM");
+  ASSERT_TRUE(Visible(*four_, u"NominalPage"));
+  EXPECT_EQ(platform::WideToUtf8(tab->Content()), "") << "nominal-current step";
+  Click(*four_, u"NominalCurrentNext");
+  ASSERT_TRUE(Visible(*four_, u"AreaPage"));
+  EXPECT_EQ(platform::WideToUtf8(tab->Content()), "") << "cross-section step";
+  EXPECT_TRUE(four_->OnExitKey());
+  EXPECT_EQ(platform::WideToUtf8(tab->Content()), "") << "back on the nominal-current step";
+}
+
+// The fuse-type buttons mixed "FUSE gM" with the bare letters of the others.
+TEST_F(RpePagesTest, FuseTypeButtonsNameTheirTypesAlike) {
+  // The fuse types' language texts, as the demo table has them.
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(root_, {{124, "gG"}, {125, "aM"}}));
+  LoadFourWire();
+  ApplyPageTexts(kRpe4WirePage, *four_);
+  for (const char16_t* name : {u"Rpe4WireTypegG", u"Rpe4WireTypegM", u"Rpe4WireTypeaM"}) {
+    const auto button = four_->FindName<platform::ui::RadioButton>(name);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->Content().find(u"FUSE"), std::u16string::npos) << platform::WideToUtf8(name);
+  }
+  const auto gM = four_->FindName<platform::ui::RadioButton>(u"Rpe4WireTypegM");
+  EXPECT_EQ(platform::WideToUtf8(gM->Content()), "gM");
 }
 
 TEST_F(RpePagesTest, FourWireSetLPathAndMaterial) {

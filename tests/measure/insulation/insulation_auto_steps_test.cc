@@ -174,8 +174,10 @@ TEST_F(InsulationAutoStepsTest, RisoRowSummaryAndRepeatedDrawing) {
   const int ranges = riso_->Box().RangeCount();
   for (int i = 0; i < 3; ++i) riso_->BuildAutoResultTexts(*Step(kRisoPage), row);
   EXPECT_EQ(riso_->Box().RangeCount(), ranges) << "drawing again appends no range";
-  EXPECT_EQ(row.parameterRuns[0]->Text(), Pair(Button(*riso_, u"Mode")) + u",U:" +
-                                              Button(*riso_, u"Voltage")->Content() + u"," +
+  // The step line ran its pairs together ("MODE:MANUAL,U:500 V,LIMIT:…"):
+  // each comma is followed by a space.
+  EXPECT_EQ(row.parameterRuns[0]->Text(), Pair(Button(*riso_, u"Mode")) + u", U:" +
+                                              Button(*riso_, u"Voltage")->Content() + u", " +
                                               Pair(Button(*riso_, u"Limit")));
   EXPECT_EQ(row.resultRuns[0]->Text(), u"> 999 M\u03A9");
   EXPECT_TRUE(row.icons[3]->IsVisible()) << "a passed step shows its Ok image";
@@ -204,14 +206,14 @@ TEST_F(InsulationAutoStepsTest, HvStepLoadsItsPresetsAndItsRowHasTwoPairsInBurn)
   PageReloadFlags[kHvPage] = 0;
   hv_->BuildAutoResultTexts(*Step(kHvPage), row);
   EXPECT_EQ(PageReloadFlags[kHvPage].load(), 1);
-  const std::u16string twoPairs = Pair(Button(*hv_, u"Mode")) + u",U:" + Button(*hv_, u"UTest")->Content();
+  const std::u16string twoPairs = Pair(Button(*hv_, u"Mode")) + u", U:" + Button(*hv_, u"UTest")->Content();
   EXPECT_EQ(row.parameterRuns[0]->Text(),
-            twoPairs + u"," + Pair(Button(*hv_, u"Limit")) + u"," + Button(*hv_, u"ITChar")->Text() + u":" +
+            twoPairs + u", " + Pair(Button(*hv_, u"Limit")) + u", " + Button(*hv_, u"ITChar")->Text() + u":" +
                 hv_->FindName<platform::ui::TextBlock>(u"CharTabContent")->Text());
   steps.stored.mode = kHvBurn;
   hv_->BuildAutoResultTexts(*Step(kHvPage), row);
   EXPECT_EQ(row.parameterRuns[0]->Text(),
-            Pair(Button(*hv_, u"Mode")) + u",U:" + Button(*hv_, u"UTest")->Content());
+            Pair(Button(*hv_, u"Mode")) + u", U:" + Button(*hv_, u"UTest")->Content());
 
   AutoRunMode = false;
   AutoEditMode = true;
