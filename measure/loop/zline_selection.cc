@@ -214,6 +214,9 @@ void ZlineLoopUI::NextSelectionStep() {
     case 0: {
       HideBreakingControls();
       SetRadioButtonTextById(typeTab_, 127);
+      // The tab names the device whose nominal current is being chosen: the
+      // one just picked, not the one the tab showed when it was opened.
+      if (const int caption = DeviceCaptionTextId(device_)) SetRadioButtonContentById(typeTab_, caption);
       if (const Ref<SetLimit> c = NominalCurrentControl(device_)) {
         ShowElement(c, true);
         c->ReselectSavedPreset();

@@ -164,17 +164,33 @@ struct Placed {
 
 // The text with each hyphen inside a word made one a line does not break
 // at ("2-WIRE" stays whole; "RPE 2-" over "WIRE" reads as a broken word),
-// and the style's size offsets moved with the longer character.
+// and the space between a number and its unit one too ("100.0 MΩ" is one
+// quantity: "100.0" over "MΩ" reads as two), and the style's size offsets
+// moved with the longer characters.
 std::string KeepHyphenatedWords(std::string_view text, TextStyle& style) {
   std::string out;
   out.reserve(text.size());
   auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  auto grow = [&](std::size_t at, std::size_t by) {
+    for (auto& part : style.sizes) {
+      if (part.offset > at) part.offset += by;
+    }
+  };
+  // A unit is a short word after the number ("A", "kΩ", "mm2"), not the
+  // next word of a sentence.
+  constexpr std::size_t kLongestUnit = 4;  // bytes
+  auto unitAfter = [&](std::size_t at) {
+    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    return end > at && end - at <= kLongestUnit && !digit(text[at]);
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '-' && i > 0 && i + 1 < text.size() && word(text[i - 1]) && word(text[i + 1])) {
       out += "\u2011";
-      for (auto& part : style.sizes) {
-        if (part.offset > i) part.offset += 2;
-      }
+      grow(i, 2);
+    } else if (text[i] == ' ' && i > 0 && digit(text[i - 1]) && unitAfter(i + 1)) {
+      out += "\u00A0";
+      grow(i, 1);
     } else {
       out += text[i];
     }
@@ -185,7 +201,22 @@ std::string KeepHyphenatedWords(std::string_view text, TextStyle& style) {
 Placed Place(cairo_t* cr, const Box& b, std::string_view original, const TextStyle& given) {
   Placed p;
   TextStyle style = given;
-  const std::string kept = style.wrap ? KeepHyphenatedWords(original, style) : std::string(original);
+  // A text that fits its width on one line is drawn as it stands: the
+  // characters that keep words whole are needed only where lines break, and
+  // the line keeps the width the layout measured for it.
+  bool oneLine = false;
+  if (style.wrap) {
+    TextStyle plain = style;
+    plain.wrap = false;
+    plain.ellipsis = false;
+    PangoLayout* l = MakeLayout(cr, original, plain, -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(l, &w, &h);
+    g_object_unref(l);
+    oneLine = w <= b.width + 0.5 && original.find('\n') == std::string_view::npos;
+  }
+  const std::string kept =
+      style.wrap && !oneLine ? KeepHyphenatedWords(original, style) : std::string(original);
   const std::string_view text = kept;
   p.text = kept;
   TextStyle s = style;

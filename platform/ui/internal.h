@@ -105,6 +105,8 @@ void LayoutCurrentHost();
 
 // A button's caption line is drawn at this part of its font size.
 inline constexpr double kCaptionScale = 0.75;
+// The room a button's label keeps on each side between it and the frame.
+inline constexpr double kLabelAir = 2;
 // The height of a button's caption line (0: none). Lock held.
 double CaptionHeight(Element& button);
 // The height of the band at the top of a button's inner box (`width` x

@@ -304,10 +304,36 @@ void Arrange(Element& e, const Rect& slot) {
     }
     case Kind::Button:
     case Kind::RadioButton: {
+      // The content keeps the air from the frame that the button's own
+      // label keeps (render.cc: two pixels a side), so a label that fills
+      // the button does not touch its frame.
       Rect inner = Inset(b, ContentInset(e));
+      inner = {inner.x + kLabelAir, inner.y, std::max(0.0, inner.width - 2 * kLabelAir), inner.height};
       const double top = CaptionBand(e, inner.width, inner.height);
       inner = {inner.x, inner.y + top, inner.width, inner.height - top};
       for (auto& c : ch) Arrange(*c, ContentSlot(e, *c, inner));
+      break;
+    }
+    case Kind::ListBoxItem: {
+      // A row's text block (a name put in as a row) sits in the middle of
+      // the row's height, as the row's own text does, rather than at its
+      // top edge.
+      const Rect inner = Inset(b, ContentInset(e));
+      for (auto& c : ch) {
+        Rect slot = inner;
+        if (c->GetKind() == Kind::TextBlock && Internal::VA(*c) == VerticalAlignment::Stretch &&
+            std::isnan(Internal::H(*c))) {
+          Size s = WithMargin(*c);
+          if (Wraps(*c)) {
+            const Thickness& m = Internal::Margin(*c);
+            const double room = std::max(0.0, inner.width - m.left - m.right);
+            if (s.w - m.left - m.right > room) s.h = WrappedSize(*c, room).h + m.top + m.bottom;
+          }
+          slot.height = std::min(s.h, inner.height);
+          slot.y += (inner.height - slot.height) / 2;
+        }
+        Arrange(*c, slot);
+      }
       break;
     }
     default: {

@@ -49,6 +49,29 @@ Colour Mix(Colour c, Colour with, double amount) {
   return {c.r + (with.r - c.r) * amount, c.g + (with.g - c.g) * amount, c.b + (with.b - c.b) * amount, c.a};
 }
 
+// How light a colour looks (relative luminance of sRGB), and how far apart
+// two colours read (1:1 to 21:1).
+double Luminance(const Colour& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+double Contrast(const Colour& a, const Colour& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+Colour Rgb(std::uint32_t rgb) { return Colour::Argb(0xFF000000u | rgb); }
+
+// The frame of a checked button stands out from the page around it: in the
+// button's text colour where that reads on the page (white on the black
+// pages), else in black or white, whichever reads better there (a white
+// frame on a white view would not be seen at all).
+constexpr double kFrameContrast = 3.0;
+Colour CheckedFrame(const Colour& text, const Colour& page) {
+  if (Contrast(text, page) >= kFrameContrast) return text;
+  const Colour black{0, 0, 0, 1}, white{1, 1, 1, 1};
+  return Contrast(black, page) >= Contrast(white, page) ? black : white;
+}
+
 // A brush look's colour; `found` tells whether the element has it.
 bool LookBrush(Element& e, const char* name, std::uint32_t* argb) {
   auto& brushes = Internal::LookBrushes(e);
@@ -188,6 +211,7 @@ void Painter::Text(ui::Element& e, const draw::Box& b, const std::string& text, 
   d.shown = Shown(b);
   d.fit = fit;
   d.bold = style.bold;
+  d.size = style.size;
   d.ellipsis = e.GetKind() == Kind::TextBlock && style.ellipsis;
   drawn_->push_back(std::move(d));
 }
@@ -371,14 +395,17 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
     bg = Mix(bg, light(fg) > light(bg) ? Colour{0, 0, 0, 1} : Colour{1, 1, 1, 1}, kCheckedShift);
   }
   if (Internal::Pressed(b)) bg = Mix(bg, {0, 0, 0, 1}, kPressedDarken);
+  // The page around the button, read before the button covers it.
+  const Colour page = checked ? Rgb(canvas_.Pixel(static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y))))
+                              : Colour{};
   canvas_.FillRect(box, bg);
   if (bg.a >= 1) Note(DrawnItem::What::Cover, b, box);
   Thickness t = LookThickness(b, "BorderThickness");
   std::uint32_t frame;
   if (checked) {
-    // A checked button wears a frame in its text colour, thick enough to
-    // tell it from its unchecked neighbours at a glance.
-    canvas_.StrokeRect(box, fg, 3);
+    // A checked button wears a frame, thick enough to tell it from its
+    // unchecked neighbours at a glance.
+    canvas_.StrokeRect(box, CheckedFrame(fg, page), 3);
   } else if (t.left > 0 && LookBrush(b, "BorderBrush", &frame)) {
     canvas_.StrokeRect(box, Colour::Argb(frame), t.left);
   } else if (radio) {
@@ -386,7 +413,8 @@ void Painter::Button(ui::ButtonBase& b, const Inherited& in) {
   }
   const bool ownContent = !Internal::Children(b).empty();  // the content element draws itself
   Thickness inset = ContentInset(b);
-  const draw::Box inner{box.x + inset.left + 2, box.y + inset.top, std::max(0.0, box.width - inset.left - inset.right - 4),
+  const draw::Box inner{box.x + inset.left + kLabelAir, box.y + inset.top,
+                        std::max(0.0, box.width - inset.left - inset.right - 2 * kLabelAir),
                         std::max(0.0, box.height - inset.top - inset.bottom)};
   draw::TextStyle style = TextStyleFor(b.FontSize(), Internal::Looks(b).count("FontWeight") ? IsBold(b) : in.bold);
   style.colour = fg;

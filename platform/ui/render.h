@@ -26,6 +26,7 @@ struct DrawnItem {
   draw::Box shown;                   // the part of the box its ancestors do not clip away
   draw::TextFit fit;                 // a text's
   bool bold = false;                 // a text's weight
+  double size = 0;                   // a text's size as its element sets it (pixels), before any fitting
   bool ellipsis = false;             // the page lets the text end in "…" (TextTrimming)
   int imageId = 0;                   // a picture's resource id
   bool pictureFound = false;         // whether the program has a picture for it

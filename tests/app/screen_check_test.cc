@@ -97,6 +97,10 @@ class ScreenCheckTest : public ShellTest {
                                              const std::vector<DrawnItem>& drawn,
                                              const std::vector<DrawnItem>* read = nullptr) {
     std::vector<std::string> defects = ScreenDefects(drawn);
+    for (auto rule : {testing_support::UnevenSetDefects, testing_support::FrameDefects, testing_support::RowDefects,
+                      testing_support::UnitGapDefects}) {
+      for (std::string& d : rule(drawn)) defects.push_back(std::move(d));
+    }
     platform::draw::Canvas bare(canvas.Width(), canvas.Height());
     platform::ui::DrawTree(root, bare, nullptr, platform::ui::DrawTexts::No);
     for (std::string& d : testing_support::ContrastDefects(read ? *read : drawn, canvas, bare)) {
@@ -204,6 +208,30 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
            R"(/><Grid Margin="10,10,0,0" Width="96" Height="52")" + kTop +
            R"(><TextBlock x:Name="Value" Text="AC" FontSize="16" VerticalAlignment="Bottom" TextAlignment="Center"/></Grid>)",
        "Value \"AC\" is laid over button Tab"},
+      // Labels of one set side by side at one size: one that shrank to fit
+      // stands out; one reaching into its frame touches it; a row's text
+      // sits in the middle of its row.
+      {"labels of one menu at two sizes",
+       R"(<Button x:Name="A" Content="INSULATION" Margin="10,10,0,0" Width="80" Height="60" FontSize="20")" + kTop +
+           R"(/><Button x:Name="B" Content="RCD" Margin="100,10,0,0" Width="80" Height="60" FontSize="20")" + kTop + "/>",
+       "A \"INSULATION\" is drawn at"},
+      {"a label reaching into its button's frame",
+       R"(<Button x:Name="B" HorizontalContentAlignment="Left" Margin="10,10,0,0" Width="150" Height="60")" + kTop +
+           R"(><TextBlock x:Name="T" Text="AUTO FAST" FontSize="20" Margin="-3,0,0,0"/></Button>)",
+       "T \"AUTO FAST\" touches the frame of its button"},
+      {"a row's text at the top of its row",
+       R"(<ListBox x:Name="L" Margin="10,10,0,0" Width="300" Height="100" ItemContainerStyle="{StaticResource ListBoxItemStyle1}")" +
+           kTop + R"(><ListBoxItem><TextBlock x:Name="T" Text="OPERATOR 1" FontSize="20" VerticalAlignment="Top"/></ListBoxItem></ListBox>)",
+       "T \"OPERATOR 1\" sits"},
+      {"a value far from its unit",
+       R"(<TextBlock x:Name="V" Text="150" Margin="10,10,0,0" Width="80" Height="26" FontSize="18")" + kTop +
+           R"(/><TextBlock x:Name="U" Text="mA" Margin="92,10,0,0" Width="40" Height="26" FontSize="18")" + kTop + "/>",
+       "V \"150\" stands"},
+      {"a value right-aligned to its unit",
+       R"(<TextBlock x:Name="V" Text="150" TextAlignment="Right" Margin="10,10,0,0" Width="80" Height="26" FontSize="18")" +
+           kTop + R"(/><TextBlock x:Name="U" Text="mA" Margin="96,10,0,0" Width="40" Height="26" FontSize="18")" + kTop +
+           "/>",
+       ""},
       // Rows that do not fit whole stay out of view instead of being drawn
       // over the rows above them.
       {"a list of 40 px rows holding more rows than fit",
@@ -224,6 +252,48 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
     bool found = false;
     for (const auto& d : defects) found = found || d.find(c.defect) != std::string::npos;
     EXPECT_TRUE(found) << "wanted: " << c.defect << "\ngot:" << Joined(defects);
+  }
+}
+
+// A text a page keeps in view is not covered in any part by an opaque
+// element drawn after it (the loop page's title lay under its white
+// parameter views); a text the page draws nowhere is named too.
+TEST_F(ScreenCheckTest, TheCheckerFindsAKeptTextCoveredByALaterPanel) {
+  const std::string kTop = R"( HorizontalAlignment="Left" VerticalAlignment="Top")";
+  Ref<UserControl> page = TestPage(
+      R"(<TextBlock x:Name="Title" Text="LOOP L-N" Margin="10,10,0,0" Width="200" Height="30" FontSize="18")" + kTop +
+      R"(/><Grid x:Name="View" Margin="0,20,0,0" Width="480" Height="100" Background="#FFFFFFFF")" + kTop +
+      R"(/><TextBlock x:Name="Date" Text="01.01.2024" Margin="300,10,0,0" Width="150" Height="20" FontSize="16")" + kTop +
+      "/>");
+  ASSERT_TRUE(page);
+  platform::draw::Canvas canvas(480, 272);
+  std::vector<DrawnItem> drawn;
+  platform::ui::DrawTree(page, canvas, &drawn);
+  EXPECT_NE(testing_support::NotInView(drawn, "Title").find("Title \"LOOP L-N\" is covered by View"), std::string::npos)
+      << testing_support::NotInView(drawn, "Title");
+  EXPECT_EQ(testing_support::NotInView(drawn, "Date"), "");
+  EXPECT_EQ(testing_support::NotInView(drawn, "Time"), "Time is not drawn");
+}
+
+// A checked button's frame, drawn in its white text colour, vanished on the
+// loop page's white parameter views: the frame reads against the page
+// around the button, white on black and dark on white.
+TEST_F(ScreenCheckTest, ACheckedButtonsFrameStandsOutFromThePageAroundIt) {
+  for (const auto& [page, name] : {std::pair{0xFFFFFFu, "white"}, std::pair{0x000000u, "black"}}) {
+    SCOPED_TRACE(name);
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#FF%06X", page);
+    Ref<UserControl> control = TestPage(std::string(R"(<Grid Background=")") + colour +
+                                        R"("><RadioButton x:Name="B" GroupName="G" Content="MCB C" IsChecked="True" )" +
+                                        R"(Margin="40,40,0,0" Width="145" Height="56" HorizontalAlignment="Left" )" +
+                                        R"(VerticalAlignment="Top" Foreground="#FFFFFFFF" Background="#FF1E3C78"/></Grid>)");
+    ASSERT_TRUE(control);
+    platform::draw::Canvas canvas(480, 272);
+    platform::ui::DrawTree(control, canvas);
+    // The frame lies inside the button's edge, next to the page.
+    const std::uint32_t frame = canvas.Pixel(41, 68);
+    EXPECT_GE(testing_support::ContrastRatio(frame, page), 3.0)
+        << testing_support::Hex(frame) << " on " << testing_support::Hex(page);
   }
 }
 
@@ -409,6 +479,10 @@ struct KnownDefect {
 // Known, being mended: one line each; delete a line once its mend is in.
 const std::vector<KnownDefect>& KnownBeingMended() {
   static const std::vector<KnownDefect> known = {
+      {"OnRecallMenu", "list of every function's records", "is drawn at",
+       "record rows shrink each to its own length, so one list shows rows at several sizes"},
+      {"AUTOOnFinish", "", "is drawn at",
+       "step descriptions shrink each to its own length, so the step buttons show them at several sizes"},
   };
   return known;
 }
@@ -420,6 +494,21 @@ const std::vector<KnownDefect>& MeantInState() {
        "the one-page viewer (48) is created with the pages but never shown"},
   };
   return meant;
+}
+
+// Texts a page keeps in view in every state it shows without a message over
+// it, as no opaque element may cover them: the page's class, the element and why.
+struct KeptInView {
+  const char* page;
+  const char* element;
+  const char* why;
+};
+const std::vector<KeptInView>& KeptInViewRows() {
+  static const std::vector<KeptInView> rows = {
+      {"ZlineLoopUI", "ZloopMainText",
+       "the title names the loop mode; over a parameter view it turns black and moves up to be read there"},
+  };
+  return rows;
 }
 
 // Every element of the tree of `root` that satisfies `pick`, in tree order.
@@ -561,6 +650,10 @@ class PageStatesTest : public ScreenCheckTest {
       });
     }
     std::vector<std::string> defects = AllDefects(host_->RootElement(), canvas, drawn, overlaid ? &read : nullptr);
+    for (const KeptInView& k : KeptInViewRows()) {
+      if (overlaid || page != k.page) continue;
+      if (std::string why = testing_support::NotInView(drawn, k.element); !why.empty()) defects.push_back(why);
+    }
     // A state "A, B" is B reached from A (a record's tab or screen): what is
     // listed for A holds there too.
     auto within = [&](const char* listedState) {
@@ -789,6 +882,39 @@ class PageStatesTest : public ScreenCheckTest {
     Check(id, "leads compensated, tab RPEComp");
   }
 
+  // The loop page's parameter views as its wizard walks through them, each
+  // step clicked as a user clicks it: the device and its nominal current,
+  // then the cable's material, insulation, section and conductor count.
+  void CheckSelectionSteps(PageId id) {
+    if (id != kLoopPage) return;
+    const Ref<UserControl> page = GetPage(id);
+    const auto click = [&](const char16_t* name) {
+      auto button = page->FindName<platform::ui::ButtonBase>(name);
+      ASSERT_TRUE(button) << platform::WideToUtf8(name);
+      ASSERT_TRUE(ShownAndEnabled(*button)) << platform::WideToUtf8(name) << " is not there to click";
+      testing_support::Click(button);
+    };
+    ShowFresh(id);
+    for (const char16_t* name : {u"LimitType", u"ModeI2t", u"Measurement", u"TypeTab", u"ProtectionTypeC"}) {
+      ASSERT_NO_FATAL_FAILURE(click(name));
+    }
+    Check(id, "limit I2t, nominal current of a device");
+    // Between its buttons the selector shows the view's white: it drew a
+    // black band of its own across the white view.
+    platform::draw::Canvas canvas(480, 272);
+    platform::ui::DrawTree(host_->RootElement(), canvas);
+    EXPECT_EQ(testing_support::Hex(canvas.Pixel(72, 71)), "#FFFFFF") << "the preset selector's band over the view";
+    ShowFresh(id);
+    for (const char16_t* name : {u"WireTab", u"AiConductor"}) ASSERT_NO_FATAL_FAILURE(click(name));
+    Check(id, "limit I2t, insulation of the cable");
+    for (const char16_t* name : {u"PVCMaterial"}) ASSERT_NO_FATAL_FAILURE(click(name));
+    Check(id, "limit I2t, section of the cable");
+    ASSERT_NO_FATAL_FAILURE(click(u"NominalCurrentNext"));
+    Check(id, "limit I2t, conductors of the cable");
+    ShowFresh(id);
+    for (const char16_t* name : {u"LimitType", u"ModeOFF", u"Measurement"}) ASSERT_NO_FATAL_FAILURE(click(name));
+  }
+
   // Function pages: during a run, after a pass and after a fail.
   void CheckRuns(PageId id) {
     for (const RunRecipe& r : Recipes()) {
@@ -929,6 +1055,15 @@ class PageStatesTest : public ScreenCheckTest {
       rows += (rows.empty() ? "" : " ") + platform::WideToUtf8(grid->Name());
     }
     return rows;
+  }
+
+  // Pages whose list rows their code fills when a user opens them, filled so.
+  void CheckFilledLists(PageId id) {
+    auto op = std::dynamic_pointer_cast<SelectOperaterName>(GetPage(id));
+    if (!op) return;
+    ShowFresh(id);
+    op->FillOperatorList();
+    Check(id, "list of operators");
   }
 
   // Pages that show the on-screen keyboard, opened as the page opens it.
@@ -1109,8 +1244,10 @@ TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
     Check(id, "as first shown");
     CheckOverlays(id);
     CheckKeyboard(id);
+    CheckFilledLists(id);
     CheckAutoModes(id);
     CheckCompensation(id);
+    CheckSelectionSteps(id);
     CheckRuns(id);
     CheckTabs(id);
     CheckChoices(id);

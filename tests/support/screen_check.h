@@ -7,11 +7,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/text.h"
@@ -180,6 +182,191 @@ inline std::vector<std::string> ScreenDefects(const std::vector<DrawnItem>& draw
     }
   }
   for (std::string& d : TextLineDefects(drawn, hidden)) out.push_back(std::move(d));
+  return out;
+}
+
+// ---- Texts a page keeps in view ----------------------------------------------
+
+// Why the text of the element named `name` is not in view, or nothing when it
+// is: it must be drawn, and no opaque element drawn after it may lie over any
+// part of it. (A text hidden whole is otherwise taken as hidden on purpose, as
+// a view under the panel that replaces it; a text a page keeps in view, as its
+// title, is never meant to be covered.)
+inline std::string NotInView(const std::vector<DrawnItem>& drawn, const std::string& name) {
+  bool found = false;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const DrawnItem& d = drawn[i];
+    if (d.what != DrawnItem::What::Text || !d.element || platform::WideToUtf8(d.element->Name()) != name) continue;
+    found = true;
+    const Box ink = SeenInk(d);
+    if (ink.width <= 0 || ink.height <= 0) return NameOf(d) + " is clipped away";
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      const DrawnItem& o = drawn[j];
+      if (o.what == DrawnItem::What::Cover && o.element != d.element && Overlap(ink, o.shown)) {
+        return NameOf(d) + " is covered by " + NameOf(o) + " drawn after it";
+      }
+    }
+  }
+  return found ? std::string() : name + " is not drawn";
+}
+
+// ---- One set, one size; labels clear of their frame --------------------------
+
+// The button or list row a text belongs to (the text's own element or its
+// nearest such ancestor), or null for a free text.
+inline const platform::ui::Element* LabelledUnit(const DrawnItem& d) {
+  using platform::ui::Kind;
+  for (const platform::ui::Element* e = d.element; e; e = e->Parent().get()) {
+    const Kind k = e->GetKind();
+    if (k == Kind::Button || k == Kind::RadioButton || k == Kind::ListBoxItem) return e;
+  }
+  return nullptr;
+}
+
+// Labels of one set (the buttons of a menu, the rows of a list, the preset
+// buttons of a selector: units side by side in one panel, set at one size and
+// weight) drawn at different sizes: a label that had to shrink to fit stands
+// out beside its neighbours. The set needs a size at which all of them fit.
+// A label a page asks to end in "…" is cut, never shrunk, and is not judged.
+inline std::vector<std::string> UnevenSetDefects(const std::vector<DrawnItem>& drawn) {
+  struct Set {
+    const platform::ui::Element* panel;
+    long size;
+    bool bold;
+    bool operator<(const Set& o) const {
+      return std::tie(panel, size, bold) < std::tie(o.panel, o.size, o.bold);
+    }
+  };
+  std::map<Set, std::vector<std::size_t>> sets;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const DrawnItem& d = drawn[i];
+    if (d.what != DrawnItem::What::Text || d.size <= 0 || Hidden(drawn, i)) continue;
+    const platform::ui::Element* unit = LabelledUnit(d);
+    if (!unit || !unit->Parent()) continue;
+    sets[{unit->Parent().get(), std::lround(d.size * 10), d.bold}].push_back(i);
+  }
+  std::vector<std::string> out;
+  for (const auto& [set, members] : sets) {
+    double largest = 0;
+    for (std::size_t i : members) largest = std::max(largest, drawn[i].fit.size);
+    for (std::size_t i : members) {
+      const DrawnItem& d = drawn[i];
+      if (d.fit.size >= largest - 0.5) continue;
+      out.push_back(NameOf(d) + " is drawn at " + std::to_string(std::lround(d.fit.size)) + " px beside its set at " +
+                    std::to_string(std::lround(largest)) + " px");
+    }
+  }
+  return out;
+}
+
+// The room a button's label keeps from the button's edge: the frame (up to
+// 1.5 px of a checked button's inside it) and a pixel of air.
+inline constexpr double kLabelClearance = 3;
+
+// Labels that reach into their button's frame: the button of a drawn label is
+// the opaque fill noted for it.
+inline std::vector<std::string> FrameDefects(const std::vector<DrawnItem>& drawn) {
+  using platform::ui::Kind;
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const DrawnItem& d = drawn[i];
+    if (d.what != DrawnItem::What::Text || Hidden(drawn, i)) continue;
+    const platform::ui::Element* unit = LabelledUnit(d);
+    if (!unit || unit->GetKind() == Kind::ListBoxItem) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      const DrawnItem& b = drawn[j];
+      if (b.what != DrawnItem::What::Cover || b.element != unit) continue;
+      const Box room{b.box.x + kLabelClearance, b.box.y + kLabelClearance,
+                     std::max(0.0, b.box.width - 2 * kLabelClearance), std::max(0.0, b.box.height - 2 * kLabelClearance)};
+      const Box ink = Meet(d.fit.ink, d.box);
+      if (ink.width > 0 && ink.height > 0 && !Inside(ink, room)) {
+        out.push_back(NameOf(d) + " touches the frame of its button (drawn " + Describe(ink) + " in " +
+                      Describe(b.box) + ")");
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+// How far a row's text may sit from the middle of its row.
+inline constexpr double kRowCentreSlack = 3;
+
+// Texts of list rows that sit off the middle of their row's height (at its
+// top edge, with the rest of the row empty below): the row of a drawn text is
+// the place noted for it as taking touches.
+inline std::vector<std::string> RowDefects(const std::vector<DrawnItem>& drawn) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const DrawnItem& d = drawn[i];
+    if (d.what != DrawnItem::What::Text || Hidden(drawn, i)) continue;
+    const platform::ui::Element* unit = LabelledUnit(d);
+    if (!unit || unit->GetKind() != platform::ui::Kind::ListBoxItem) continue;
+    for (const DrawnItem& row : drawn) {
+      if (row.what != DrawnItem::What::Touchable || row.element != unit) continue;
+      const double off = (d.fit.ink.y + d.fit.ink.height / 2) - (row.box.y + row.box.height / 2);
+      if (std::abs(off) > kRowCentreSlack) {
+        out.push_back(NameOf(d) + " sits " + std::to_string(std::lround(std::abs(off))) + " px " +
+                      (off < 0 ? "above" : "below") + " the middle of its row (" + Describe(row.box) + ")");
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+// ---- A value beside its unit --------------------------------------------------
+
+// The widest air between a value and its unit beside it: about two spaces
+// of the value's size, as "0.09  Ω" beside a result frame reads.
+inline constexpr double kUnitGap = 20;
+// The longest text taken for a unit ("A", "mA", "kΩ", "mm2"), in bytes.
+inline constexpr std::size_t kLongestUnit = 3;
+// How far to the right of a value a text is still beside it.
+inline constexpr double kBeside = 80;
+
+// Whether a drawn text reads as a unit: short, one word, starting with a
+// letter, and no caption (which ends in ":").
+inline bool IsUnit(const std::string& text) {
+  if (text.empty() || text.size() > kLongestUnit || text.find(' ') != std::string::npos) return false;
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  return !std::isdigit(c) && std::ispunct(c) == 0 && text.back() != ':';
+}
+
+// Values drawn far from the unit beside them on their line ("150" in one
+// box, "mA" 50 px on in the next): a free text ending in a number, and the
+// next text to its right on its line, when that is a unit. (Labels of
+// buttons stand in their own frames and are not judged.)
+inline std::vector<std::string> UnitGapDefects(const std::vector<DrawnItem>& drawn) {
+  std::vector<std::string> out;
+  auto free = [&](std::size_t i) {
+    const DrawnItem& d = drawn[i];
+    return d.what == DrawnItem::What::Text && !d.text.empty() && !LabelledUnit(d) && !Hidden(drawn, i);
+  };
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (!free(i) || !std::isdigit(static_cast<unsigned char>(drawn[i].text.back()))) continue;
+    const Box vi = SeenInk(drawn[i]);
+    std::size_t next = drawn.size();
+    double nearest = 0;
+    for (std::size_t j = 0; j < drawn.size(); ++j) {
+      if (j == i || !free(j)) continue;
+      const Box ui = SeenInk(drawn[j]);
+      const double gap = ui.x - (vi.x + vi.width);
+      const double rows = std::min(vi.y + vi.height, ui.y + ui.height) - std::max(vi.y, ui.y);
+      if (gap < 0 || gap > kBeside || rows < 0.5 * std::min(vi.height, ui.height)) continue;
+      if (next == drawn.size() || gap < nearest) {
+        next = j;
+        nearest = gap;
+      }
+    }
+    // A unit is drawn no larger than its value.
+    if (next == drawn.size() || !IsUnit(drawn[next].text) || drawn[next].fit.size > drawn[i].fit.size + 0.5 ||
+        nearest <= kUnitGap) {
+      continue;
+    }
+    out.push_back(NameOf(drawn[i]) + " stands " + std::to_string(std::lround(nearest)) + " px from its unit " +
+                  NameOf(drawn[next]));
+  }
   return out;
 }
 

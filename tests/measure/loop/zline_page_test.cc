@@ -529,6 +529,18 @@ TEST_F(ZlinePageTest, TheKaProtectionTabShowsTheBreakingCapacityAlone) {
   EXPECT_FALSE(page_->FindElement(u"ProtectionTypeB")->IsShown()) << "a device button lies under the selector";
 }
 
+// The nominal-current selector of a newly picked device showed the device
+// the tab held before under its caption ("B" over the selector of "C").
+TEST_F(ZlinePageTest, TheNominalCurrentTabNamesTheDeviceJustPicked) {
+  ShowReady();
+  Click(Radio(u"ModeI2t"));
+  Click(Radio(u"TypeTab"));
+  ASSERT_EQ(Radio(u"TypeTab")->Content(), u"B");
+  Click(Radio(u"ProtectionTypeC"));
+  ASSERT_TRUE(Visible(u"MCBCNominalCurrentLimit"));
+  EXPECT_EQ(Radio(u"TypeTab")->Content(), u"C");
+}
+
 TEST_F(ZlinePageTest, ConfiguringTwiceKeepsOneListPerSelector) {
   auto steps = [](const Ref<SetLimit>& c) {
     c->SetValue(6.0f);

@@ -217,6 +217,34 @@ TEST(Canvas, AShrinkingLineIsDrawnSmallerToFitItsBox) {
   }
 }
 
+// A wrapped preset label broke "100.0 MΩ" between the number and its unit,
+// two lines of which the second read as a label of its own. A number keeps
+// its unit on its line (drawn smaller where the pair is too wide), while a
+// sentence's words after a number still wrap.
+TEST(Canvas, AWrappedNumberKeepsItsUnitOnItsLine) {
+  const struct {
+    const char* what;
+    std::string text;
+    int lines;
+  } cases[] = {
+      {"a value and its unit", "100.0 M\u03A9", 1},
+      {"a value and a unit of letters", "100 mm2", 1},
+      {"words after a number", "3 PHASES ROTATION", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextStyle s = White(18);
+    s.wrap = true;
+    s.ellipsis = true;
+    Canvas probe(1, 1);
+    const double line = probe.MeasureText("0", s).height;
+    Canvas canvas(120, 60);
+    const TextFit fit = canvas.Text({0, 0, 60, 60}, c.text, s);
+    EXPECT_NEAR(fit.height, c.lines * line, line / 2) << "drawn at " << fit.size << " px";
+    EXPECT_FALSE(fit.ellipsized);
+  }
+}
+
 TEST(Canvas, PngRoundTripAndPictures) {
   testing_support::TempRoot root;
   Canvas c(30, 20);
