@@ -1,7 +1,9 @@
 #include "autotest/on_finish.h"
+#include "autotest/auto_navigation.h"
 
 #include "platform/core/text.h"
 #include "platform/ui/binder.h"
+#include "shell/pages.h"
 #include "shell/auto_run.h"
 #include "shell/auto_steps.h"
 #include "shell/sounds.h"
@@ -129,7 +131,7 @@ void AUTOOnFinish::OpenStep(int slot) {
   if (s.type < 1 || s.type > 12) return;
   const PageId type = PageAtSlot(s.type);
   auto step = std::make_shared<AutoStep>(s.stepId, type, test->GetId());
-  if (Ref<ShellPage> page = GetShellPage(type)) page->LoadAutoStep(step, true);
+  if (Ref<MeasurementPage> page = PageAs<MeasurementPage>(type)) page->LoadAutoStep(step, true);
   ShowPage(type);
 }
 
