@@ -36,6 +36,9 @@ HResult MainPage::OnLoaded() {
 #include "shell/hard_keys.h"
 #include "shell/measurement_functions.h"
 #include "shell/page_switch.h"
+#include "shell/page_switch_services.h"
+#include "autotest/auto_menu.h"
+#include "memory/memory_navigation.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "app/registration.h"
@@ -253,7 +256,9 @@ namespace {
 // the run and indicator access of the LED blink.
 void InstallShellServices() {
   InstallInstrumentStoreReads();
+  InstallPageSwitchServices();
   InstallPageSwitchActions();
+  InstallMemoryNavigation();
   InstallUsbDiskServices();
   SetShellAccess({
       [] { return instrument::Run().MeasurementRunning.load(); },
@@ -431,7 +436,7 @@ void ShowStartPage() {
     if (v == kAutoMenuPage) {
       AutoRunMode = true;
       AutoEditMode = false;
-      if (auto page = GetShellPage(kAutoMenuPage)) page->PrepareStartupShow();
+      if (auto menu = PageAs<AUTOMenu>(kAutoMenuPage)) menu->PrepareShow();
       ShowPage(kAutoMenuPage);
       platform::Sleep(kAutoMenuSettleMs);
     } else {

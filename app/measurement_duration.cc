@@ -18,7 +18,7 @@ int GetMeasurementDuration() {
   in.start = instrument::RunStartTime();
   in.stop = instrument::RunStopTime();
   in.timedOut = instrument::Run().RunTimedOut.load();
-  if (const platform::ui::Ref<ShellPage> page = GetShellPage(CurrentPageId.load())) {
+  if (const platform::ui::Ref<MeasurementPage> page = PageAs<MeasurementPage>(CurrentPageId.load())) {
     in.durationKnown = page->RunDurationKnown();
     if (in.timedOut) in.measuringSeconds = page->MeasuringSeconds();
   }

@@ -54,7 +54,7 @@ std::u16string Progress(int judged, int steps) { return platform::FormatW(u"%d /
 // BuildAutoResultTexts), which applies the step and writes the row. A type
 // whose page is not built leaves the row its title and empty lines.
 void BuildStepRowOnPage(PageId type, const std::shared_ptr<AutoStep>& step, const AutoResultRow& row) {
-  if (const Ref<ShellPage> page = GetShellPage(type)) page->BuildAutoResultTexts(*step, row);
+  if (const Ref<MeasurementPage> page = PageAs<MeasurementPage>(type)) page->BuildAutoResultTexts(*step, row);
 }
 
 // The result view's three verdict brushes: 1 fail, 2 pass, 3 the marginal

@@ -33,6 +33,7 @@
 #include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
+#include "shell/auto_run.h"
 #include "shell/auto_steps.h"
 #include "shell/page_ids.h"
 #include "shell/pages.h"
@@ -96,7 +97,7 @@ platform::HResult BindAutoMenuElements(const platform::ui::UserControl& scope, A
 // 2 green, 3 orange). AUTOMenu::OnLoaded installs them.
 AutoStepHooks AutoMenuStepHooks();
 
-class AUTOMenu : public ShellPage {
+class AUTOMenu : public ShellPage, public AutoMenuSteps {
  public:
   static constexpr PageId kPageId = kAutoMenuPage;
   // The views.
@@ -362,20 +363,14 @@ class AUTOMenu : public ShellPage {
   bool HasResultToSave() override { return CanSaveInstance(); }
   void OnStartKeyPressed() override { RunCurrentStep(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveInstance(customer); }
-  void PrepareStartupShow() override { PrepareShow(); }
   void OnEnterKeyTyped() override { OnEnterKey(); }
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
   void ApplyPageLanguage() override;
-  bool PrepareCheckedShow() override { return PrepareShow(); }
   void SelectPreviousRow() override { SelectPrevious(); }
   void SelectNextRow() override { SelectNext(); }
-  void OpenLastEditedTest() override {
-    LoadLastEditedTest();
-    ShowTestHeader();
-  }
-  void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId) override {
-    StartInstance(test, measurementId);
-  }
+
+  // AutoMenuSteps: the shell's AUTO-run recipes.
+  bool PrepareCheckedShow() override { return PrepareShow(); }
   // The save page names the run it files: the test this page holds.
   bool HeldAutoTest(std::u16string& name, int& id) override { return HeldTest(name, id); }
   bool SaveAutoTestInstance() override { return SetMeasurementAutotestSaved(); }

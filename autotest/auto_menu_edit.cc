@@ -6,6 +6,7 @@
 //
 // Page switches run outside the page lock: a switch's leaving hook takes it.
 #include "autotest/auto_menu.h"
+#include "autotest/auto_navigation.h"
 
 #include "autotest/create_name.h"
 #include "autotest/edit_questions.h"
@@ -261,7 +262,7 @@ void AUTOMenu::OnViewEditStep() {
   auto step = std::make_shared<AutoStep>(s.stepId, type, test->GetId());
   if (IsPageSlot(type)) PageReloadFlags[type] = 1;
   auto load = [&] {
-    if (Ref<ShellPage> page = GetShellPage(type)) page->LoadAutoStep(step, editable);
+    if (Ref<MeasurementPage> page = PageAs<MeasurementPage>(type)) page->LoadAutoStep(step, editable);
   };
   const MeasurementFunction* function = FindMeasurementFunction(type);
   if (!function) return;

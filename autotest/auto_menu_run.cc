@@ -13,6 +13,7 @@
 // page lock: the switch's leaving hook takes that lock on the switching
 // thread, and the page-switch lock is always taken first.
 #include "autotest/auto_menu.h"
+#include "autotest/auto_navigation.h"
 
 #include "controls/qwerty.h"
 #include "instrument/board_protocol.h"
@@ -281,7 +282,7 @@ void AUTOMenu::RunCurrentStep() {
     ShowPage(type);
   };
   if (!WhilePageShown(kAutoMenuPage, open)) open();
-  const Ref<ShellPage> page = GetShellPage(type);
+  const Ref<MeasurementPage> page = PageAs<MeasurementPage>(type);
   if (!page) return;
   page->LoadAutoStep(step, false);
   page->OnAutoStepRunLoaded();
@@ -327,7 +328,7 @@ void AUTOMenu::SaveStepResult() {
     if (const std::uint32_t delay = page->PageTraits().autoStepStopDelayMs) platform::Sleep(delay);
     page->StopPageMeasurement();
   }
-  page->OnAutoStepSaved();
+  if (const Ref<MeasurementPage> function = std::dynamic_pointer_cast<MeasurementPage>(page)) function->OnAutoStepSaved();
 }
 
 // ---- Counting and the step results -------------------------------------------------------

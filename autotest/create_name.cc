@@ -1,4 +1,5 @@
 #include "autotest/create_name.h"
+#include "autotest/auto_navigation.h"
 
 #include "autotest/auto_menu.h"
 #include "controls/keyboard.h"

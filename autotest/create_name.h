@@ -61,7 +61,7 @@ class AUTOCreateName : public ShellPage {
   // edited test (the page is then not to be shown).
   bool SetMode(int mode);
   void SetAutoTest(std::shared_ptr<AutoTest> test);
-  void SetMeasurementId(int measurementId) override;
+  void SetMeasurementId(int measurementId);
   // Modes 8 and 9, written by the caller before: the name of the set test
   // in the keyboard. Without a test: the disabled sound only.
   void PrepareRename();
@@ -95,8 +95,6 @@ class AUTOCreateName : public ShellPage {
   // ShellPage.
   bool OnExitKeyPressed() override;
   void OnLeftByKey() override { OnLeave(); }
-  bool SetNameMode(int mode) override { return SetMode(mode); }
-  void OpenForAutoTest(const std::shared_ptr<AutoTest>& test) override { SetAutoTest(test); }
   void OnEnterKeyTyped() override;
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
 

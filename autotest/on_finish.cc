@@ -1,7 +1,9 @@
 #include "autotest/on_finish.h"
+#include "autotest/auto_navigation.h"
 
 #include "platform/core/text.h"
 #include "platform/ui/binder.h"
+#include "shell/pages.h"
 #include "shell/auto_run.h"
 #include "shell/auto_steps.h"
 #include "shell/measurement_functions.h"
@@ -131,7 +133,7 @@ void AUTOOnFinish::OpenStep(int slot) {
   const MeasurementFunction* function = FindMeasurementFunction(type);
   if (!function || !function->opensFromStepCheck) return;
   auto step = std::make_shared<AutoStep>(s.stepId, type, test->GetId());
-  if (Ref<ShellPage> page = GetShellPage(type)) page->LoadAutoStep(step, true);
+  if (Ref<MeasurementPage> page = PageAs<MeasurementPage>(type)) page->LoadAutoStep(step, true);
   ShowPage(type);
 }
 

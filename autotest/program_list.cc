@@ -1,4 +1,5 @@
 #include "autotest/program_list.h"
+#include "autotest/auto_navigation.h"
 
 #include "autotest/edit_questions.h"
 #include "controls/navigation_button.h"

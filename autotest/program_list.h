@@ -64,10 +64,6 @@ class ProgramList : public ShellPage {
 
   // ShellPage.
   bool OnExitKeyPressed() override;
-  void ShowForEdit() override {
-    ShowCurrentTest();
-    SetEditMode();
-  }
 
  private:
   using Lock = std::lock_guard<std::recursive_mutex>;

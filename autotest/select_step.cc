@@ -1,8 +1,10 @@
 #include "autotest/select_step.h"
+#include "autotest/auto_navigation.h"
 
 #include "autotest/create_name.h"
 #include "platform/core/text.h"
 #include "platform/ui/binder.h"
+#include "shell/pages.h"
 #include "shell/auto_run.h"
 #include "shell/measurement_functions.h"
 #include "shell/messages.h"
@@ -117,7 +119,7 @@ void AUTOSelectStep::ChooseFunction(PageId type) {
     if (!CanAddStep()) return;
   }
   PlayButtonSound();
-  if (Ref<ShellPage> page = GetShellPage(type)) page->BeginAutoStepCreation();
+  if (Ref<MeasurementPage> page = PageAs<MeasurementPage>(type)) page->BeginAutoStepCreation();
   ShowPage(type);
   Lock lock(mutex_);
   chosenType_ = type;
@@ -130,7 +132,7 @@ void AUTOSelectStep::AddChosenStep() {
     return;
   }
   std::optional<AutoStepParams> params;
-  if (Ref<ShellPage> page = GetShellPage(chosenType_)) params = page->CurrentStepParams();
+  if (Ref<MeasurementPage> page = PageAs<MeasurementPage>(chosenType_)) params = page->CurrentStepParams();
   test_->AddStep(PageSlot(chosenType_), params);
   ShowStepsText();
   ShowStepCounts();

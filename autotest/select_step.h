@@ -21,11 +21,12 @@
 #include "autotest/edit_rules.h"
 #include "platform/core/result.h"
 #include "platform/ui/ui.h"
+#include "shell/auto_run.h"
 #include "shell/shell_page.h"
 
 class AutoTest;
 
-class AUTOSelectStep : public ShellPage {
+class AUTOSelectStep : public ShellPage, public AutoStepList {
  public:
   static constexpr PageId kPageId = kAutoSelectStepPage;
   static constexpr int kMaxSteps = 8;
@@ -64,7 +65,7 @@ class AUTOSelectStep : public ShellPage {
   void ChooseFunction(PageId type);
   // The step of the chosen function, with the parameters its page shows,
   // added to the test; the counts shown again.
-  void AddChosenStep() override;
+  void AddChosenStep() override;  // AutoStepList
   // Every count rebuilt from zero and written to the badges.
   void ShowStepCounts();
   // False (with the warning) when the test holds 8 steps.
@@ -87,7 +88,6 @@ class AUTOSelectStep : public ShellPage {
   // ShellPage.
   bool OnExitKeyPressed() override;
   void OnEnterKeyTyped() override { OnEnterKey(); }
-  void OpenForAutoTest(const std::shared_ptr<AutoTest>& test) override { ShowForTest(test); }
 
  private:
   using Lock = std::lock_guard<std::recursive_mutex>;

@@ -53,7 +53,6 @@ class SetDateTime : public ShellPage {
     OnBack();
     return true;
   }
-  void PrepareSwitchShow() override { ShowCurrentDateTime(); }
   void OnExternalKeyTyped(int scanCode, std::optional<char16_t> typed) override { OnExternalKey(scanCode, typed); }
 
   // Init-after-load: BindElements, then the handlers of every element found,

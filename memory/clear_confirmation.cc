@@ -1,4 +1,5 @@
 #include "memory/clear_confirmation.h"
+#include "memory/memory_navigation.h"
 
 #include <string>
 

@@ -71,7 +71,6 @@ class ClearConformationDialog : public ShellPage {
   static std::u16string InstanceQuestion(std::u16string_view text, std::u16string_view customer, int counter);
 
   bool OnExitKeyPressed() override;
-  void SetClearMode(int confirmCode, const std::shared_ptr<Customer>& record) override { SetMode(confirmCode, record); }
 
  private:
   std::shared_ptr<Customer> Record() const;

@@ -1,4 +1,5 @@
 #include "memory/clear_levels.h"
+#include "memory/memory_navigation.h"
 
 #include "controls/navigation_button.h"
 #include "controls/qwerty.h"

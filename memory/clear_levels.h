@@ -87,9 +87,9 @@ class ClearLevelPage : public ShellPage, public CustomerSearchEnter, protected L
   bool SearchOpen() const { return searchOpen_.load(); }
   std::shared_ptr<Customer> GetCustomer() const;
 
-  // For the shell: SetCustomer then InitView from the switches, EXIT, and
-  // a keyboard timer that does nothing.
-  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
+  // SetCustomer then InitView, from the switches (memory_navigation.h); for
+  // the shell: EXIT, and a keyboard timer that does nothing.
+  void OpenForCustomer(const std::shared_ptr<Customer>& customer);
   bool OnExitKeyPressed() override;
   void OnKeyboardTimer() override {}
 

@@ -1,4 +1,5 @@
 #include "memory/clear_memory_main.h"
+#include "memory/memory_navigation.h"
 
 #include "controls/navigation_button.h"
 #include "shell/page_ids.h"

@@ -1,4 +1,5 @@
 #include "memory/level_names.h"
+#include "memory/memory_navigation.h"
 
 #include <string>
 

@@ -79,7 +79,6 @@ class ChangeLevelname : public ShellPage {
 
   bool OnExitKeyPressed() override;
   void OnEnterKeyTyped() override { OnEnterKey(); }
-  void SetLevelToRename(std::u16string_view caption, int level) override { SetLevel(caption, level); }
 
  private:
   platform::HResult OnSpaceClick(platform::ui::Element*, const platform::ui::EventArgs&);

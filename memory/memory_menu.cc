@@ -1,4 +1,5 @@
 #include "memory/memory_menu.h"
+#include "memory/memory_navigation.h"
 
 #include <string>
 

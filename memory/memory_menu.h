@@ -61,7 +61,6 @@ class MemoryInfo : public ShellPage {
   // The menu (25).
   bool OnExitKeyPressed() override;
   // After the switch has shown the page: the counts.
-  void CompleteSwitchShow() override { ShowCounts(); }
 
  private:
   platform::ui::Ref<platform::ui::TextBlock> header_;

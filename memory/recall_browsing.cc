@@ -1,4 +1,5 @@
 #include "memory/recall_browsing.h"
+#include "memory/memory_navigation.h"
 
 #include "controls/keyboard.h"
 #include "controls/navigation_button.h"

@@ -1,4 +1,5 @@
 #include "memory/recall_menu.h"
+#include "memory/memory_navigation.h"
 
 #include "controls/navigation_button.h"
 #include "memory/recall_viewer.h"

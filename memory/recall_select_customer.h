@@ -20,6 +20,7 @@
 #include <string>
 
 #include "controls/list_page.h"
+#include "memory/memory_navigation.h"
 #include "memory/level_search_elements.h"
 #include "shell/pages.h"
 #include "platform/core/result.h"
@@ -71,7 +72,7 @@ class RecallSelectCustomer : public ListPage, protected LevelSearchElements {
   // For the shell: SetCustomer then InitView from ShowRecallSelectCustomer,
   // EXIT, the keyboard only while the search is open, Enter as EDIT then,
   // and an empty keyboard-timer step.
-  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
+  void OpenForCustomer(const std::shared_ptr<Customer>& customer);
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
   void OnEnterKeyTyped() override;
   void OnKeyboardTimer() override {}

@@ -1,7 +1,9 @@
 #include "memory/save_customer_menu.h"
+#include "memory/memory_navigation.h"
 
 #include "platform/ui/binder.h"
 
+#include "shell/auto_run.h"
 #include "shell/page_switch.h"
 #include "shell/sounds.h"
 #include "platform/core/text.h"
@@ -22,8 +24,8 @@ constexpr char16_t kBlank[] = u"BLANK";
 // The auto test page 49 holds: the run the save page files is named after
 // it.
 bool AutoMenuHeldTest(std::u16string& name, int& id) {
-  const platform::ui::Ref<ShellPage> page = GetShellPage(kAutoMenuPage);
-  return page && page->HeldAutoTest(name, id);
+  const platform::ui::Ref<AutoMenuSteps> menu = PageAs<AutoMenuSteps>(kAutoMenuPage);
+  return menu && menu->HeldAutoTest(name, id);
 }
 
 void SetContent(const platform::ui::Ref<Button>& button, std::u16string_view text) {

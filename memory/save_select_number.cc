@@ -1,4 +1,5 @@
 #include "memory/save_select_number.h"
+#include "memory/memory_navigation.h"
 
 #include "platform/ui/binder.h"
 

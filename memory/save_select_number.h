@@ -48,9 +48,10 @@ class SaveSelectNumber : public ShellPage {
   std::shared_ptr<Customer> GetCustomer() const;
   platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_.ref(); }
 
-  // For the shell: SetCustomer, Enter and typed keys while editing, EXIT.
+  // For the shell: Enter and typed keys while editing, EXIT; SetCustomer
+  // for the switch to the page (memory_navigation.h).
   bool OnExitKeyPressed() override;
-  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override { SetCustomer(customer); }
+  void OpenForCustomer(const std::shared_ptr<Customer>& customer) { SetCustomer(customer); }
   void OnEnterKeyTyped() override;
   // Typed keys reach the keyboard only while the comment is being edited.
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;

@@ -1,4 +1,5 @@
 #include "memory/search_results.h"
+#include "memory/memory_navigation.h"
 #include "shell/page_ids.h"
 
 #include "platform/ui/binder.h"

@@ -104,11 +104,11 @@ class SelectLevelPage : public ListPage, public LevelNameEnter {
   platform::ui::Ref<platform::ui::ListBox> List() const override { return list_.ref(); }
   int RememberedIndex() const { return rememberedIndex_.load(); }
 
-  // For the shell: SetCustomer and InitView, the add panel, Enter, the
-  // barcode's add, the keyboard and EXIT.
+  // For the switches (memory_navigation.h): SetCustomer and InitView, the
+  // add panel; for the shell: Enter, the barcode's add, the keyboard and EXIT.
   bool OnExitKeyPressed() override;
-  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
-  void OpenAddPanel() override { OnAddNewClick(); }
+  void OpenForCustomer(const std::shared_ptr<Customer>& customer);
+  void OpenAddPanel() { OnAddNewClick(); }
   void OnEnterKeyTyped() override;
   int AddScannedName() override { return OnAddClick(); }
   // Typed keys reach the keyboard only while the add panel is open.
@@ -187,5 +187,4 @@ class SelectDepartment : public SelectLevelPage {
   // page shows it as the current name with its row selected. Nothing without
   // a customer or a department.
   void LoadLastSaved();
-  void ShowLastSavedDepartment() override { LoadLastSaved(); }
 };

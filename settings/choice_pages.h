@@ -45,7 +45,6 @@ class SelectLang : public ShellPage {
   int Value() const { return record_.Value(); }
 
   bool OnExitKeyPressed() override;
-  void PrepareSwitchShow() override { ShowSelection(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
 
@@ -80,7 +79,6 @@ class SelectProbeMode : public ShellPage {
   // The record's value: 1 SAFETY enabled, 0 disabled.
   int GetSafetyMode() const { return record_.Value(); }
 
-  void PrepareSwitchShow() override { ShowSelection(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
 
@@ -119,7 +117,6 @@ class SoundMenu : public ShellPage {
   int Value() const { return record_.Value(); }
 
   bool OnExitKeyPressed() override;
-  void PrepareSwitchShow() override { ShowState(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
 

@@ -1,4 +1,7 @@
 #include "settings/menus.h"
+#include "memory/memory_navigation.h"
+#include "settings/choice_pages.h"
+#include "settings/settings_navigation.h"
 
 #include "shell/auto_run.h"
 #include "shell/messages.h"
@@ -187,7 +190,7 @@ HResult SetupMenu::OnContactVoltageClick(platform::ui::Element*, const platform:
 HResult SetupMenu::OnSafetyClick(platform::ui::Element*, const platform::ui::EventArgs&) {
   PlayButtonSound();
   // The SAFETY page marks the choice it holds before it is shown.
-  if (Ref<ShellPage> page = GetShellPage(kSelectProbeModePage)) page->PrepareSwitchShow();
+  if (Ref<SelectProbeMode> page = PageAs<SelectProbeMode>(kSelectProbeModePage)) page->ShowSelection();
   ShowSelectProbeMode();
   return platform::S_OK;
 }

@@ -89,7 +89,6 @@ class SelectOperaterName : public ListPage {
   platform::ui::Ref<QWERTY> Keyboard() const { return keyboard_; }
 
   bool OnExitKeyPressed() override;
-  void CompleteSwitchShow() override { FillOperatorList(); }
   void OnEnterKeyTyped() override;
 
  protected:

@@ -42,7 +42,6 @@ class ContactVoltage : public ShellPage {
   int Value() const { return record_.Value(); }
 
   bool OnExitKeyPressed() override;
-  void PrepareSwitchShow() override { ShowSelection(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
 
@@ -79,7 +78,6 @@ class NominalVoltage : public ShellPage {
   int Value() const { return record_.Value(); }
 
   bool OnExitKeyPressed() override;
-  void PrepareSwitchShow() override { ShowSelection(); }
   int SettingValue(int settingId) override;
   bool StoreSettingValue(int settingId, int value) override;
 

@@ -2,10 +2,14 @@
 // measurement pages while an auto test is built (AutoEditMode) or run
 // (AutoRunMode, both in store/program_state.h), and the hand-back after each
 // measurement of a run, which stores the step's result and releases the page
-// for the next step.
+// for the next step. These are what the measurement pages and the shell's
+// own keys call; the other switches to the auto-test pages are the
+// auto-test folder's (autotest/auto_navigation.h).
 //
-// The AUTO pages' own operations (PrepareShow, SetMode, StartInstance ...)
-// are their virtual members (shell_page.h), called on the page in the table.
+// The AUTO menu and the step list answer these recipes through the
+// interfaces below, which they implement; a slot holding another page has
+// no part of its own in them, and a member left alone answers as a menu that
+// holds nothing.
 //
 // Threads: the switches run on the UI thread or the key-poll thread;
 // ContinueAutoTest and AdvanceAutoTest run on the thread that ended the
@@ -15,9 +19,50 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <string>
 
-class AutoTest;
+// What the shell's recipes ask of the AUTO menu (page 49), and the save page
+// of the run it holds.
+class AutoMenuSteps {
+ public:
+  virtual ~AutoMenuSteps() = default;
+  // Prepares the menu and says whether it may be shown (AUTOMenu::
+  // PrepareShow).
+  virtual bool PrepareCheckedShow() { return true; }
+  // The end of a step's measurement: the shown page's result is saved.
+  virtual void SaveStepResult() {}
+  // The save thread's action 49: false when the run was not filed and the
+  // rest of the action is skipped; then the rest after the database check.
+  virtual bool SaveAutoTestInstance() { return false; }
+  virtual void FinishInstanceSave() {}
+  // A step stored with its verdict: true once per start, when every step of
+  // the running instance is judged.
+  virtual bool OnStepStored(int /*verdict*/) { return false; }
+  // The running instance's step list loaded again (AUTOMenu::LoadSteps).
+  virtual void ReloadSteps() {}
+  // The auto test the menu holds (name and id), for the instance name the
+  // save page shows during a run; false when it holds none.
+  virtual bool HeldAutoTest(std::u16string& /*name*/, int& /*id*/) { return false; }
+
+ protected:
+  AutoMenuSteps() = default;
+  AutoMenuSteps(const AutoMenuSteps&) = default;
+  AutoMenuSteps& operator=(const AutoMenuSteps&) = default;
+};
+
+// What the return from a measurement page asks of the step list (page 45).
+class AutoStepList {
+ public:
+  virtual ~AutoStepList() = default;
+  // The step of the chosen function, with the parameters its page shows,
+  // added to the test being built.
+  virtual void AddChosenStep() {}
+
+ protected:
+  AutoStepList() = default;
+  AutoStepList(const AutoStepList&) = default;
+  AutoStepList& operator=(const AutoStepList&) = default;
+};
 
 // The AUTO continue delay in ms: set by ContinueAutoTest, used by
 // AdvanceAutoTest.
@@ -25,31 +70,12 @@ extern std::atomic<std::uint32_t> AutoStepDelay;
 
 // The delay every measurement page passes at the end of a run.
 inline constexpr std::uint32_t kAutoContinueDelayMs = 10;
-// AUTOCreateName's modes.
-inline constexpr int kNameModeNewTest = 7;
-inline constexpr int kNameModeInstance = 10;
-inline constexpr int kNameModeComment = 11;
-inline constexpr int kNameModeEdit = 12;
 
 // AUTOMenu::PrepareShow, then the AUTO menu (49); when it refuses, both AUTO
 // modes are cleared and the page stays.
 void OpenAutoMenu();
-// AUTOMenu::StartInstance (sets AutoRunMode, clears ResultSaved), then 49.
-void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId);
-// The name page (42) in its comment, instance and new-test modes.
-void ShowAutoCreateNameForComment(int measurementId);
-void ShowAutoCreateNameForInstance(const std::shared_ptr<AutoTest>& test);
-void ShowAutoCreateNameForNewTest();
-// Mode 12; the page is shown only when the mode is accepted.
-void ShowAutoCreateNameForEdit();
-// AUTOSelectStep::ShowForTest, then 45.
-void ShowAutoSelectStep(const std::shared_ptr<AutoTest>& test);
 // The step just prepared on a measurement page is appended; then 45.
 void ReturnToAutoSelectStep();
-// The last edited test with its header on the AUTO menu (49).
-void ShowAutoMenuLastEdited();
-// The program list (46) in edit mode, or "NO AUTO TESTS" when none is stored.
-void ShowProgramListEdit();
 
 // The end of every measurement run in AutoRunMode: keeps the delay, waits
 // 2 ms and advances.

@@ -7,7 +7,7 @@
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
-#include "shell/shell_state.h"
+#include "shell/program_flags.h"
 #include "shell/warning_message.h"
 #include "instrument/bluetooth_link.h"
 #include "instrument/run_control.h"

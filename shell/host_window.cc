@@ -9,7 +9,7 @@
 #include "shell/page_switch.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
-#include "shell/shell_state.h"
+#include "shell/program_flags.h"
 #include "shell/sounds.h"
 #include "shell/usb_disks.h"
 #include "shell/window_timers.h"
@@ -35,14 +35,6 @@ constexpr int kRecallBottom = 265;
 // Offsets in the device broadcast header.
 constexpr std::size_t kDeviceTypeOffset = 4;
 constexpr std::size_t kDeviceNameOffset = 12;
-
-std::mutex gAdapterMutex;
-LoopAdapterActions gAdapter;  // guarded by gAdapterMutex
-
-LoopAdapterActions Adapter() {
-  std::lock_guard<std::mutex> g(gAdapterMutex);
-  return gAdapter;
-}
 
 bool Has(std::u16string_view name, std::u16string_view key) { return name.find(key) != std::u16string_view::npos; }
 
@@ -97,7 +89,7 @@ void OnArrival(std::uint32_t deviceType, std::u16string_view name) {
 void OnRemoval(std::uint32_t deviceType, std::u16string_view name) {
   if (deviceType != platform::ui::DBT_DEVTYP_PORT) return;
   if (Has(name, AdapterPort())) {
-    LoopAdapterActions adapter = Adapter();
+    LoopAdapterActions adapter = LoopAdapter();
     if (adapter.setPresent) adapter.setPresent(false);
     if (adapter.onPortRemoved) adapter.onPortRemoved();
     PlayButtonSound();
@@ -121,26 +113,6 @@ std::u16string DeviceName(const unsigned char* header) {
 }
 
 }  // namespace
-
-void SetLoopAdapterActions(LoopAdapterActions actions) {
-  std::lock_guard<std::mutex> g(gAdapterMutex);
-  gAdapter = std::move(actions);
-}
-
-void OpenLoopAdapterPort() {
-  LoopAdapterActions adapter = Adapter();
-  if (adapter.openPassThrough) adapter.openPassThrough();
-}
-
-void OnLoopAdapterArrival() {
-  LoopAdapterActions adapter = Adapter();
-  if (UsbCalibMode) {
-    if (adapter.openPassThrough) adapter.openPassThrough();
-    return;
-  }
-  if (adapter.setPresent) adapter.setPresent(true);
-  if (adapter.beginMeasurement) adapter.beginMeasurement();
-}
 
 NewDiskPlace PlaceNewDisk(bool slot1Held, bool slot2Held, char otherLastChar, bool ceddkHardware) {
   const char* first = UsbDiskFolderName(false, ceddkHardware);

@@ -25,33 +25,10 @@
 #include <string_view>
 
 #include "platform/ui/ui.h"
+#include "shell/loop_adapter_port.h"
 
 // Message 1022: the button sound, whatever wParam holds.
 inline constexpr std::uint32_t kButtonSoundMessage = 0x03FE;
-
-// The loop adapter link's part in arrival and removal of its port. The link
-// installs it; an unset entry does nothing.
-struct LoopAdapterActions {
-  // The adapter-present flag.
-  std::function<void(bool present)> setPresent;
-  // The port opened for the calibration pass-through (OpenLoopAdapterPort).
-  std::function<void()> openPassThrough;
-  // LoopAdapterLink::BeginMeasurement.
-  std::function<void()> beginMeasurement;
-  // LoopAdapterLink::OnPortRemoved.
-  std::function<void()> onPortRemoved;
-};
-// Safe from any thread; an empty set does nothing.
-void SetLoopAdapterActions(LoopAdapterActions actions);
-
-// The installed openPassThrough (the tester information page's FirmWare
-// press); nothing until the loop adapter link installs it.
-void OpenLoopAdapterPort();
-
-// The loop adapter's port arrived: opened for the pass-through when
-// UsbCalibMode is set, else the adapter is present and its measurement
-// begins. (The good-result sound is the caller's.)
-void OnLoopAdapterArrival();
 
 // Device change: arrival (true) or removal of a device of that type and name.
 void OnDeviceChange(bool arrival, std::uint32_t deviceType, std::u16string_view name);

@@ -12,7 +12,7 @@
 #include "shell/page_switch.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
-#include "shell/shell_state.h"
+#include "shell/program_flags.h"
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
 #include "shell/window_timers.h"

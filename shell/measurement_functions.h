@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "shell/page_ids.h"
-#include "shell/page_texts.h"
+#include "shell/page_text_rows.h"
 #include "store/function_tables.h"
 
 // A button of the function menu (the boot screen) that opens a function's

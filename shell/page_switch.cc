@@ -5,13 +5,11 @@
 #include <memory>
 
 #include "shell/auto_run.h"
-#include "shell/key_actions.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
-#include "shell/shell_state.h"
+#include "shell/program_flags.h"
 #include "shell/sounds.h"
-#include "shell/usb_disks.h"
 #include "shell/warning_message.h"
 #include "instrument/board_protocol.h"
 #include "instrument/run_control.h"
@@ -32,7 +30,6 @@ namespace {
 
 
 constexpr int kLastFunctionSettingId = 33;
-constexpr int kClearAllCode = 1009;
 // The HV page's preset test voltages in the service mode.
 
 // The page in slot id, or null: a slot without a page has no part of its
@@ -45,21 +42,6 @@ ShellPage::Traits TraitsAt(PageId id) {
 }
 
 bool IsMeasurementPage(PageId id) { return TraitsAt(id).boardMeasurement; }
-
-void ShowCustomerPage(PageId id, const std::shared_ptr<Customer>& customer) {
-  ShowPage(id);
-  if (Ref<ShellPage> page = PageAt(id)) page->OpenForCustomer(customer);
-}
-
-void PrepareAndShow(PageId id) {
-  if (Ref<ShellPage> page = PageAt(id)) page->PrepareSwitchShow();
-  ShowPage(id);
-}
-
-void ShowThenComplete(PageId id) {
-  ShowPage(id);
-  if (Ref<ShellPage> page = PageAt(id)) page->CompleteSwitchShow();
-}
 
 void StopFunction(PageId function) {
   // The auto-test pages are stopped through the AUTO menu's OnHide.
@@ -108,91 +90,7 @@ std::u16string Caption1Text(int textId) { return FormatTextArgument(Text(textId)
 
 // ---- Simple switches ---------------------------------------------------------
 
-void ShowTesterInfo() { ShowPage(kTesterInfoPage); }
 void ShowSetupMenu() { ShowPage(kSetupMenuPage); }
-void ShowSelectProbeMode() { ShowPage(kSelectProbeModePage); }
-void ShowSoundMenu() { PrepareAndShow(kSoundMenuPage); }
-void ShowSelectOperator() { ShowThenComplete(kSelectOperatorPage); }
-
-void ShowSetDateTime() { PrepareAndShow(kSetDateTimePage); }
-
-void ShowSelectLang() { PrepareAndShow(kSelectLangPage); }
-void ShowNominalVoltage() { PrepareAndShow(kNominalVoltagePage); }
-void ShowContactVoltage() { PrepareAndShow(kContactVoltagePage); }
-
-void ShowChangeLevelname(int level, std::u16string_view caption) {
-  if (Ref<ShellPage> page = PageAt(kChangeLevelnamePage)) page->SetLevelToRename(caption, level);
-  ShowPage(kChangeLevelnamePage);
-}
-
-void ShowMemoryMenu() { ShowPage(kMemoryMenuPage); }
-void ShowMemoryInfo() { ShowThenComplete(kMemoryInfoPage); }
-
-void ShowSelectCustomer(const std::shared_ptr<Customer>& customer) {
-  ShowCustomerPage(kSelectCustomerPage, customer);
-  if (!customer) {
-    if (Ref<ShellPage> page = PageAt(kSelectCustomerPage)) page->OpenAddPanel();
-  }
-}
-
-void ShowSelectLocation(const std::shared_ptr<Customer>& customer) {
-  ShowCustomerPage(kSelectLocationPage, customer);
-  if (CountLocations() == 0) {
-    if (Ref<ShellPage> page = PageAt(kSelectLocationPage)) page->OpenAddPanel();
-  }
-}
-
-void ShowSelectDepartment(const std::shared_ptr<Customer>& customer) {
-  ShowCustomerPage(kSelectDepartmentPage, customer);
-  Ref<ShellPage> page = PageAt(kSelectDepartmentPage);
-  if (!page) return;
-  if (CountDepartments() == 0) {
-    page->OpenAddPanel();
-  } else if (!customer || !customer->GetLevel3() || customer->GetLevel3()->GetId() < 0) {
-    // A level-3 record that names no stored department (the save page's
-    // customer without one carries an empty record) counts as none.
-    page->ShowLastSavedDepartment();
-  }
-}
-
-void ShowSaveComment(const std::shared_ptr<Customer>& customer) { ShowCustomerPage(kSaveCommentPage, customer); }
-
-void ShowRecallSelectCustomer(const std::shared_ptr<Customer>& customer) {
-  ShowCustomerPage(kRecallSelectCustomerPage, customer);
-}
-
-void RefreshSaveCustomerMenu() {
-  if (Ref<ShellPage> page = PageAt(kSaveCustomerMenuPage)) page->RefreshPage();
-}
-
-void RefreshRecallMenu() {
-  SharedPortUse = 2;
-  if (Ref<ShellPage> page = PageAt(kRecallMenuPage)) page->RefreshPage();
-}
-
-void ShowClearLevel1(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel1Page, record); }
-void ShowClearLevel2(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel2Page, record); }
-void ShowClearLevel3(const std::shared_ptr<Customer>& record) { ShowCustomerPage(kClearLevel3Page, record); }
-
-void ShowClearConfirmation(int confirmCode, const std::shared_ptr<Customer>& record) {
-  if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
-  ShowPage(kClearConfirmationPage);
-  if (Ref<ShellPage> page = PageAt(kClearConfirmationPage)) page->SetClearMode(confirmCode, record);
-}
-
-void RequestClearAllMemory() { ShowClearConfirmation(kClearAllCode, nullptr); }
-void AskClearAllMemory() { ShowClearConfirmation(kClearAllCode, nullptr); }
-
-void ShowClearRequest(int confirmCode, const std::shared_ptr<Customer>& record, int clearMode) {
-  Ref<YesNoMeassageBox> box = YesNoBox();
-  if (!box) return;
-  box->SetClearRequest(confirmCode, record, clearMode);
-  box->SetVisibility(Visibility::Visible);
-}
-
-void RecallMenuNavigationSound() {
-  if (CurrentPageId.load() == kRecallLongListPage) PlayButtonSound();
-}
 
 // ---- Controller --------------------------------------------------------------
 
@@ -330,14 +228,6 @@ void SelectShownPageMeasurementTab() {
 }
 
 void InstallPageSwitchActions() {
-  ClearMemoryActions clears;
-  clears.showClearLevel1 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel1(r); };
-  clears.showClearLevel2 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel2(r); };
-  clears.showClearLevel3 = [](const std::shared_ptr<Customer>& r) { ShowClearLevel3(r); };
-  clears.askClearAllMemory = [] { AskClearAllMemory(); };
-  clears.showClearConfirmation = [](int code, const std::shared_ptr<Customer>& r) { ShowClearConfirmation(code, r); };
-  SetClearMemoryActions(std::move(clears));
-
   // The save thread's messages, sounds and return, and, through the AUTO
   // menu's row, the filing of a run (action 49) and the end of a stored step.
   SaveShell save;
@@ -349,11 +239,11 @@ void InstallPageSwitchActions() {
   save.playButtonSound = [] { PlayButtonSound(); };
   save.timeMeasured = [] { return instrument::Run().TimeoutElapsed.load(); };
   save.saveAutoTestInstance = [] {
-    Ref<ShellPage> menu = PageAt(kAutoMenuPage);
+    Ref<AutoMenuSteps> menu = PageAs<AutoMenuSteps>(kAutoMenuPage);
     return menu && menu->SaveAutoTestInstance();
   };
   save.finishAutoTestInstance = [] {
-    if (Ref<ShellPage> menu = PageAt(kAutoMenuPage)) menu->FinishInstanceSave();
+    if (Ref<AutoMenuSteps> menu = PageAs<AutoMenuSteps>(kAutoMenuPage)) menu->FinishInstanceSave();
   };
   save.finishAutoTestStep = [](int verdict) { FinishAutoTestStep(verdict); };
   save.returnToFunctionPage = [] {

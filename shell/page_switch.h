@@ -23,12 +23,10 @@
 #include <string>
 #include <string_view>
 
-#include "shell/key_actions.h"
+#include "shell/program_flags.h"
 #include "shell/page_ids.h"
 #include "shell/messages.h"
 #include "platform/ui/ui.h"
-
-class Customer;
 
 // The function page the save, recall and menu pages return to: 1 to 12, 50,
 // 49 (the AUTO menu), or 0 (the BootScreen). Starts at 0.
@@ -36,42 +34,11 @@ extern std::atomic<PageId> RememberedFunction;
 
 // ---- Simple switches ---------------------------------------------------------
 
-void ShowTesterInfo();        // 37
-void ShowSetupMenu();         // 26
-void ShowSelectProbeMode();   // 39
-void ShowSoundMenu();         // 43, after its state is shown
-void ShowSelectOperator();    // 34, its list filled afterwards
-void ShowSetDateTime();       // 35, with the clock's date and time
-void ShowSelectLang();        // 36
-void ShowNominalVoltage();    // 41
-void ShowContactVoltage();    // 40
-// 28 for level 1-3 with its current caption.
-void ShowChangeLevelname(int level, std::u16string_view caption);
-void ShowMemoryMenu();  // 25
-void ShowMemoryInfo();  // 29, its counts shown afterwards
-
-// The save page's select pages, each shown first and then prepared for the
-// customer (null: page 14 opens its add panel).
-void ShowSelectCustomer(const std::shared_ptr<Customer>& customer);
-void ShowSelectLocation(const std::shared_ptr<Customer>& customer);
-void ShowSelectDepartment(const std::shared_ptr<Customer>& customer);
-void ShowSaveComment(const std::shared_ptr<Customer>& customer);
-void ShowRecallSelectCustomer(const std::shared_ptr<Customer>& customer);
-// No switch: the save page (13) and the recall menu (17) refresh.
-void RefreshSaveCustomerMenu();
-void RefreshRecallMenu();  // also SharedPortUse = 2
-// 31, 32, 33 for the record.
-void ShowClearLevel1(const std::shared_ptr<Customer>& record);
-void ShowClearLevel2(const std::shared_ptr<Customer>& record);
-void ShowClearLevel3(const std::shared_ptr<Customer>& record);
-// 23 with the code (31, 32, 33 or 1009); the YesNoMeassageBox collapsed first.
-void ShowClearConfirmation(int confirmCode, const std::shared_ptr<Customer>& record);
-void RequestClearAllMemory();
-void AskClearAllMemory();
-// The YesNoMeassageBox (53) with the clear request, made visible.
-void ShowClearRequest(int confirmCode, const std::shared_ptr<Customer>& record, int clearMode);
-// The button sound on the recall menu's long list (48) only.
-void RecallMenuNavigationSound();
+// The setup menu (26), where the pages below it return. The switches to the
+// memory, settings and auto-test pages are their folders' own
+// (memory/memory_navigation.h, settings/settings_navigation.h,
+// autotest/auto_navigation.h).
+void ShowSetupMenu();
 
 // The message wrappers (ShowWarning, ShowWarningNarrow, ShowWarningPage,
 // HideWarning) are in messages.h.
@@ -111,7 +78,6 @@ void ShowBootScreen();
 // The shown page's SelectMeasurementTab (1 to 6, 9 and 10).
 void SelectShownPageMeasurementTab();
 
-// Installs the controller into the confirmation dialogs' clear-memory
-// switches and the save thread's shell. Start-up calls it once; safe to call
+// Installs the controller into the save thread's shell. Start-up calls it once; safe to call
 // again.
 void InstallPageSwitchActions();

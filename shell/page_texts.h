@@ -22,17 +22,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/element.h"
 #include "shell/page_ids.h"
-
-// How a row's text reaches its element: L text-block lines (texts 1 to 6 of
-// the id into the block's runs), BT/BC a button's text/content, RT/RC a radio
-// button's text/content.
-enum class TextSetter { L, BT, BC, RT, RC };
-
-struct PageTextRow {
-  const char16_t* element;
-  int textId;
-  TextSetter setter;
-};
+#include "shell/page_text_rows.h"
 
 struct PageTexts {
   PageId pageId;

@@ -5,9 +5,7 @@
 
 #include "shell/measurement_functions.h"
 #include "shell/shell_page.h"
-#include "shell/shell_state.h"
-#include "shell/usb_disks.h"
-#include "shell/window_timers.h"
+#include "shell/program_flags.h"
 #include "instrument/run_control.h"
 #include "platform/core/hardware.h"
 #include "platform/gpio/gpio.h"
@@ -34,6 +32,7 @@ struct PageTableState {
   Ref<UserControl> current;
   Ref<platform::ui::Grid> host;
   PanelOutputs outputs;
+  PageSwitchServices services;
 };
 
 PageTableState& State() {
@@ -140,6 +139,12 @@ void SetPanelOutputs(PanelOutputs outputs) {
   s.outputs = std::move(outputs);
 }
 
+void SetPageSwitchServices(PageSwitchServices services) {
+  PageTableState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.services = std::move(services);
+}
+
 namespace {
 
 PanelOutputs CurrentOutputs() {
@@ -187,6 +192,7 @@ namespace {
 // One page switch: what ShowPage knows of the page it leaves and the one it
 // shows, gathered once before any hook runs.
 struct PageSwitch {
+  PageSwitchServices services;
   PageId id;
   PageId old;
   Ref<UserControl> page;
@@ -203,6 +209,11 @@ struct PageSwitch {
 
 PageSwitch DescribeSwitch(PageId id) {
   PageSwitch sw;
+  {
+    PageTableState& s = State();
+    std::lock_guard<std::mutex> g(s.mutex);
+    sw.services = s.services;
+  }
   sw.id = id;
   sw.old = CurrentPageId.load();
   sw.page = GetPage(id);
@@ -242,7 +253,7 @@ void EnterFunctionPage(const PageSwitch& sw) {
   if (sw.traits.clearsSkipTimeoutOnEntry) instrument::Run().SkipNextTimeout = false;
   // A page sharing its port with the printer looks for what is plugged in
   // now.
-  if (sw.sharesPort) ScanDevices();
+  if (sw.sharesPort && sw.services.scanDevices) sw.services.scanDevices();
   if (!AutoRunMode && !AutoEditMode && PageReloadFlags[sw.id].load() == 1) {
     PageReloadFlags[sw.id] = 0;
     if (sw.shown) sw.shown->ReloadParameters();
@@ -264,7 +275,7 @@ void MakeShown(const PageSwitch& sw) {
   if (before && before != sw.page) before->SetVisibility(Visibility::Collapsed);
 
   instrument::Run().RunEnded = false;
-  StopMeasurementPageTimer();
+  if (sw.services.stopPageTimer) sw.services.stopPageTimer();
   if (IsFunctionPage(sw.old) && sw.oldTraits.sharesPrinterPort) SharedPortUse = 0;
 
   if (Ref<platform::ui::Grid> host = PageHost()) host->UpdateLayout();
@@ -281,13 +292,13 @@ void RunOnShow(const PageSwitch& sw) {
     if (sw.sharesPort) SharedPortUse = 1;
     if (sw.shown) sw.shown->OnPageShown();
     if (sw.traits.clearsRunningOnShow) run.MeasurementRunning = false;
-    if (sw.traits.startsPageTimerOnShow) StartMeasurementPageTimer();
+    if (sw.traits.startsPageTimerOnShow && sw.services.startPageTimer) sw.services.startPageTimer();
     if (sw.traits.endsRunOnShow) run.RunEnded = true;
   } else {
     if (sw.id == kAutoMenuPage && AutoRunMode) SaveLastFunction(PageSlot(kAutoMenuPage));
     if (sw.shown) sw.shown->OnPageShown();
   }
-  InvalidateHostWindow();
+  if (sw.services.redrawHost) sw.services.redrawHost();
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ platform::ui::Ref<platform::ui::UserControl> GetPage(PageId id);
 // virtual members the shell calls; empty for an empty slot or a control that
 // is no page (the BootScreen, the overlays).
 platform::ui::Ref<ShellPage> GetShellPage(PageId id);
+// The control in slot id as the page class Page; empty for an empty slot or
+// a control of another class (a test's stand-in). For the page folders,
+// which command their own pages by their own types.
+template <class Page>
+platform::ui::Ref<Page> PageAs(PageId id) {
+  return std::dynamic_pointer_cast<Page>(GetPage(id));
+}
 bool IsPageSlotFilled(PageId id);
 // Calls action on every page in slot order, each page once, without holding
 // the table: what the program tells all pages alike (a page it does not
@@ -101,9 +108,24 @@ void SetOutput69(bool level);
 void SetOutput55(bool level);
 void SetSpeaker(bool on);
 
+// What a switch asks of the shell's services above the page table: the scan
+// for what is plugged in when a page that shares its port with the printer
+// is entered (usb_disks.h), the measurement-page timer stopped on every
+// switch and started for a page whose traits ask for it (window_timers.h),
+// and the host window redrawn after the on-show actions. Start-up and
+// ResetProgramState install the shell's own (InstallPageSwitchServices,
+// page_switch_services.h); without an installed call the switch leaves that part out.
+struct PageSwitchServices {
+  std::function<void()> scanDevices;
+  std::function<void()> startPageTimer;
+  std::function<void()> stopPageTimer;
+  std::function<void()> redrawHost;
+};
+void SetPageSwitchServices(PageSwitchServices services);
+
 // Every page gets its texts in the current language, in the program's fixed
 // page order.
 void ApplyLanguage();
 
-// Empties the table and the ids (tests).
+// Empties the table and the ids (tests); the installed services stay.
 void ResetPageTable();

@@ -56,6 +56,17 @@ extern std::atomic<bool> StartPageShown;
 // RECALL and EXIT on the loop page; read on the CEDDK hardware.
 extern std::atomic<int> SharedPortUse;
 
+// ---- Disks ---------------------------------------------------------------------------
+
+// The service mode is on (a disk with "service.a"); cleared when a disk is
+// removed. Written by the USB disks' checks; read by the keys, the host
+// window and the pages that offer more in it.
+extern std::atomic<bool> ServiceMode;
+// The calibration pass-through is on (a disk with "usbcalib.a"); never
+// cleared while the program runs. Written by the USB disks' checks; read by
+// the board's and the loop adapter's dispatch.
+extern std::atomic<bool> UsbCalibMode;
+
 // ---- Printing ----------------------------------------------------------------------
 
 // A bit image (Δ, ½ or the ramp) has been printed: the data row being
@@ -77,11 +88,4 @@ extern std::atomic<int> RecallScreenCount;
 // Cleared by every renderer; set and read by the viewer's screen stepping.
 extern std::atomic<bool> RecallPrintPageShown;
 
-// Puts the program's state back as it is before start-up: the flags above,
-// the lead compensation,
-// the page switches' remembered function and their installed actions, the
-// shown page id, the sound gates, the typed-key and barcode state, the USB
-// disks and the shell's seams, then the store's flags
-// (ResetStoreProgramState) and the run state (instrument::ResetRunState).
-// For a test's set-up and tear-down; the program itself never needs it.
-void ResetProgramState();
+// ResetProgramState puts these back (program_reset.h).

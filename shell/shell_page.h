@@ -1,6 +1,9 @@
 // The page interface: what a page does for the shell (entered, left, shown,
 // its texts, keys, typed keys, the save and the AUTO steps) and, for a
 // measurement page, for run control (start, stop, the board's messages).
+// A command only one page takes comes from that page's own folder, which
+// calls the page by its class (memory/memory_navigation.h ...), or through
+// an interface the page implements (auto_run.h).
 //
 // Every page the program shows derives from ShellPage or MeasurementPage and
 // overrides what it does. The page table keeps each page (pages.h,
@@ -24,7 +27,7 @@
 #include "instrument/board_protocol.h"
 #include "instrument/run_control.h"
 #include "platform/ui/ui.h"
-#include "shell/pages.h"
+#include "shell/page_ids.h"
 #include "store/auto_step_params.h"
 #include "store/list_and_blink.h"
 #include "shell/typed_keys.h"
@@ -50,7 +53,6 @@ class ShellPage : public platform::ui::UserControl {
   virtual void OnTimerProgressStep() {}  // one step of the measuring-time progress
   virtual void OnKeyboardTimer() {}      // window timer 1045 while the page is shown
   virtual void ApplyPageLanguage() {}    // the page's texts in the current language
-  virtual void PrepareStartupShow() {}   // prepares the page before start-up shows it
   virtual void OnBoardResult(instrument::BoardMessage) {}
   virtual void OnBoardIntermediate(instrument::BoardMessage&) {}
   // The Setting record the page keeps in memory (the settings pages' live
@@ -193,12 +195,6 @@ class ShellPage : public platform::ui::UserControl {
   // The list of stored names the page shows now (a touch on it clicks once
   // the list is long); none when the page has none or shows its name entry.
   virtual std::optional<NameList> ShownNameList() { return std::nullopt; }
-  // The measuring time set on the page, in seconds, for a page whose time,
-  // not the clock, is the length of a run that timed out; none without.
-  virtual std::optional<int> MeasuringSeconds() { return std::nullopt; }
-  // False while the last run's length is not yet known (the HV page until
-  // its result came): it counts 0 s.
-  virtual bool RunDurationKnown() { return true; }
 
   virtual Traits PageTraits() const { return {}; }
   // START on a page that owns it: 1 when a run started.
@@ -216,8 +212,6 @@ class ShellPage : public platform::ui::UserControl {
   virtual void OnLeavingForSave(bool /*fromThisPage*/) {}
   // START stops the page's running measurement.
   virtual void OnStartKeyStop() {}
-  // An auto test's step on the page was saved (and its measurement stopped).
-  virtual void OnAutoStepSaved() {}
   // MENU leaves the page's function behind, after ResetResultDisplay.
   virtual void OnLeavingForMenu() {}
   // RECALL leaves the page's function behind (the page shown, or the
@@ -235,17 +229,7 @@ class ShellPage : public platform::ui::UserControl {
   // Before the switch shows the page (SoundMenu::ShowState, the save page's
   // level names, the recall menu's single-measurement list ...).
   virtual void PrepareSwitchShow() {}
-  virtual void CompleteSwitchShow() {}  // after the switch showed the page
   virtual void RefreshPage() {}
-  // SetCustomer and the initial view; the customer may be null.
-  virtual void OpenForCustomer(const std::shared_ptr<Customer>&) {}
-  virtual void OpenAddPanel() {}
-  // SelectDepartment's last saved department.
-  virtual void ShowLastSavedDepartment() {}
-  // ChangeLevelname::SetLevel.
-  virtual void SetLevelToRename(std::u16string_view /*caption*/, int /*level*/) {}
-  // ClearConformationDialog::SetMode.
-  virtual void SetClearMode(int /*confirmCode*/, const std::shared_ptr<Customer>& /*record*/) {}
   // 1 when the save thread was started.
   virtual int SaveResultFor(const std::shared_ptr<Customer>&) { return 0; }
   // MENU: the result box and value fields cleared, with the page's extra
@@ -264,59 +248,11 @@ class ShellPage : public platform::ui::UserControl {
   // RCD page withdraws. The page keeps what it was told.
   virtual void OnBoardVariant(bool /*reduced*/, bool /*rcdTypeBUnavailable*/) {}
 
-  // ---- AUTO pages (auto_run.h) ----
-  // Prepares the page and says whether it may be shown (AUTOMenu::
-  // PrepareShow); a page without a check of its own is prepared as start-up
-  // prepares it, and may be shown.
-  virtual bool PrepareCheckedShow() {
-    PrepareStartupShow();
-    return true;
-  }
-  // AUTOCreateName::SetMode: false when the mode is refused (and by a page
-  // without modes).
-  virtual bool SetNameMode(int /*mode*/) { return false; }
-  virtual void SetMeasurementId(int /*measurementId*/) {}
-  // AUTOCreateName::SetAutoTest, AUTOSelectStep::ShowForTest.
-  virtual void OpenForAutoTest(const std::shared_ptr<AutoTest>& /*test*/) {}
-  // AUTOMenu::StartInstance.
-  virtual void StartAutoInstance(const std::shared_ptr<AutoTest>& /*test*/, int /*measurementId*/) {}
-  // AUTOSelectStep::AddChosenStep.
-  virtual void AddChosenStep() {}
-  // AUTOMenu::LoadLastEditedTest then ShowTestHeader.
-  virtual void OpenLastEditedTest() {}
-  // ProgramList::ShowCurrentTest then SetEditMode.
-  virtual void ShowForEdit() {}
-  // AUTOMenu::SaveStepResult.
-  virtual void SaveStepResult() {}
-  // The save thread's action 49: false when the run was not filed and the
-  // rest of the action is skipped; then the rest after the database check.
-  virtual bool SaveAutoTestInstance() { return false; }
-  virtual void FinishInstanceSave() {}
-  // The auto test the page holds (name and id), for the instance name the
-  // save page shows during a run; false when it holds none.
-  virtual bool HeldAutoTest(std::u16string& /*name*/, int& /*id*/) { return false; }
-  // A step stored with its verdict: true once per start, when every step of
-  // the running instance is judged.
-  virtual bool OnStepStored(int /*verdict*/) { return false; }
-  // AUTOMenu::LoadSteps.
-  virtual void ReloadSteps() {}
-  // A function page's step operations, through which the AUTO pages reach
-  // the page of a step's type without knowing its class: the stored step
-  // applied to the page, for a run or for editing (the page keeps the step
-  // it is handed); the step's row of the result view; the page opened to
-  // create a new step; the parameters the page shows now, as a step stores
-  // them (empty for a page that stores none).
-  virtual void LoadAutoStep(std::shared_ptr<AutoStep> /*step*/, bool /*editable*/) {}
-  virtual void BuildAutoResultTexts(const AutoStep& /*step*/, const AutoResultRow& /*row*/) {}
-  virtual void BeginAutoStepCreation() {}
-  virtual std::optional<AutoStepParams> CurrentStepParams() { return std::nullopt; }
-  // A running auto test loaded its step into the page (after LoadAutoStep):
-  // the page puts away what belongs to a stand-alone run only.
-  virtual void OnAutoStepRunLoaded() {}
-  // The page's controls locked for a run are enabled again after a step.
+  // ---- Auto-test steps ----
+  // The page's controls locked for a run are enabled again after a step
+  // (auto_run.h). A function page's other step operations are its
+  // MeasurementPage members.
   virtual void EnableAfterAutoStep() {}
-  // The page's CompleteAutoStep: Enter while an auto test is built.
-  virtual void CompleteAutoStep() {}
 
   // ---- External keyboard (keyboard_input.h) ----
   // The on-screen keyboard that takes typed keys now, or empty; by default
@@ -354,6 +290,33 @@ class MeasurementPage : public ShellPage {
   // Enter on a measurement page completes the auto-test step being built
   // (CompleteAutoStep) and does nothing otherwise.
   void OnEnterKeyTyped() override;
+
+  // ---- Auto-test steps ----
+  // The step operations through which the AUTO pages reach the page of a
+  // step's type without knowing its class: the stored step applied to the
+  // page, for a run or for editing (the page keeps the step it is handed);
+  // the step's row of the result view; the page opened to create a new
+  // step; the parameters the page shows now, as a step stores them (empty
+  // for a page that stores none).
+  virtual void LoadAutoStep(std::shared_ptr<AutoStep> /*step*/, bool /*editable*/) {}
+  virtual void BuildAutoResultTexts(const AutoStep& /*step*/, const AutoResultRow& /*row*/) {}
+  virtual void BeginAutoStepCreation() {}
+  virtual std::optional<AutoStepParams> CurrentStepParams() { return std::nullopt; }
+  // A running auto test loaded its step into the page (after LoadAutoStep):
+  // the page puts away what belongs to a stand-alone run only.
+  virtual void OnAutoStepRunLoaded() {}
+  // An auto test's step on the page was saved (and its measurement stopped).
+  virtual void OnAutoStepSaved() {}
+  // Enter while an auto test is built completes the step being built.
+  virtual void CompleteAutoStep() {}
+
+  // ---- The run's length (app/measurement_duration.h) ----
+  // The measuring time set on the page, in seconds, for a page whose time,
+  // not the clock, is the length of a run that timed out; none without.
+  virtual std::optional<int> MeasuringSeconds() { return std::nullopt; }
+  // False while the last run's length is not yet known (the HV page until
+  // its result came): it counts 0 s.
+  virtual bool RunDurationKnown() { return true; }
 
   // ---- Run control (RunRoutines) ----
   // True when started; false refuses the start.

@@ -8,7 +8,6 @@
 #include "shell/sounds.h"
 #include "shell/messages.h"
 #include "shell/warning_message.h"
-#include "shell/usb_disks.h"
 #include "shell/window_timers.h"
 #include "instrument/loop_adapter_link.h"
 #include "store/language.h"

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "shell/board_link.h"
-#include "shell/host_window.h"
+#include "shell/loop_adapter_port.h"
 #include "shell/message_boxes.h"
 #include "shell/messages.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
-#include "shell/page_switch.h"
-#include "shell/shell_state.h"
+#include "shell/program_flags.h"
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
 #include "store/standard_limits.h"
@@ -34,8 +33,6 @@ using platform::ui::Ref;
 using platform::ui::UserControl;
 using platform::ui::Visibility;
 
-std::atomic<bool> ServiceMode{false};
-std::atomic<bool> UsbCalibMode{false};
 
 namespace {
 

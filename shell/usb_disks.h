@@ -27,14 +27,12 @@
 #include <string_view>
 
 #include "instrument/serial_link.h"
+#include "shell/program_flags.h"
 #include "platform/ui/ui.h"
 
-// The service mode is on (a disk with "service.a"); cleared when a disk is
-// removed.
-extern std::atomic<bool> ServiceMode;
-// The calibration pass-through is on (a disk with "usbcalib.a"); never
-// cleared while the program runs.
-extern std::atomic<bool> UsbCalibMode;
+// The service mode and the calibration pass-through (ServiceMode,
+// UsbCalibMode) that a disk's marker files switch on are program-wide flags
+// (program_flags.h).
 
 class UsbDisk {
  public:

@@ -7,6 +7,7 @@
 #include "measure/earth/ra_page.h"
 #include "measure/earth/ra_results.h"
 #include "measure/earth/ra_step_params.h"
+#include "shell/pages.h"
 #include "shell/auto_run.h"
 #include "shell/auto_step_page.h"
 #include "shell/date_time.h"

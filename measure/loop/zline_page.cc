@@ -7,6 +7,7 @@
 #include "instrument/run_control.h"
 #include "measure/loop/zline_page.h"
 #include "measure/loop/zline_results.h"
+#include "shell/pages.h"
 #include "shell/auto_run.h"
 #include "shell/date_time.h"
 #include "shell/page_switch.h"

@@ -9,6 +9,7 @@
 #include "measure/loop/zline_page.h"
 #include "measure/loop/zline_step_params.h"
 #include "platform/core/text.h"
+#include "shell/pages.h"
 #include "shell/auto_run.h"
 #include "shell/page_switch.h"
 #include "shell/program_flags.h"

@@ -10,6 +10,7 @@
 #include "instrument/run_control.h"
 #include "measure/power/power_results.h"
 #include "measure/power/power_step_params.h"
+#include "shell/pages.h"
 #include "shell/auto_run.h"
 #include "shell/auto_step_page.h"
 #include "shell/date_time.h"

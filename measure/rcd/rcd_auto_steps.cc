@@ -8,6 +8,7 @@
 // (KeptAutoStep).
 #include "measure/rcd/rcd_page.h"
 #include "measure/rcd/rcd_rules.h"
+#include "shell/pages.h"
 #include "shell/status_icon.h"
 #include "shell/text_elements.h"
 #include "store/language.h"

@@ -4,6 +4,7 @@
 // the event character); the removal ends the adapter mode.
 #include <gtest/gtest.h>
 
+#include "shell/program_reset.h"
 #include "app/loop_adapter.h"
 #include "platform/core/clock.h"
 #include "shell/host_window.h"

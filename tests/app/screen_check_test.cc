@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "autotest/auto_menu.h"
+#include "autotest/auto_navigation.h"
 #include "autotest/on_finish.h"
 #include "instrument/serial_link.h"
 #include "measure/continuity/rpe_pages.h"
@@ -840,7 +841,7 @@ class PageStatesTest : public ScreenCheckTest {
   // and a new step being created.
   void CheckAutoModes(PageId id) {
     if (!FindMeasurementFunction(id)) return;
-    auto page = std::dynamic_pointer_cast<ShellPage>(GetPage(id));
+    auto page = std::dynamic_pointer_cast<MeasurementPage>(GetPage(id));
     ASSERT_TRUE(page);
     const std::string slot = std::to_string(PageSlot(id));
     if (testing_support::Rows("SELECT COUNT(*) FROM AUTOStep WHERE TYPE = " + slot)[0] == "0") {

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "autotest/auto_navigation.h"
+#include "autotest/create_name.h"
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe_pages.h"
 #include "measure/power/power_page.h"
@@ -72,12 +74,6 @@ class RunRecorder : public Base {
   ShellPage::Traits PageTraits() const override { return traits; }
   void OnAutoStepSaved() override { note("stepSaved"); }
   void OnBoardIntermediate(instrument::BoardMessage& m) override { note("code " + std::to_string(m.GetCode())); }
-  bool SetNameMode(int mode) override {
-    note("mode " + std::to_string(mode));
-    return true;
-  }
-  void SetMeasurementId(int measurementId) override { note("measurement " + std::to_string(measurementId)); }
-  void OpenForAutoTest(const std::shared_ptr<AutoTest>& t) override { note("test " + std::to_string(t ? t->GetId() : 0)); }
 
   void OnPageLeft() override {}
   void OnPageEntered() override {}
@@ -93,6 +89,16 @@ class RunRecorder : public Base {
   void OnSelectMeasurementTab() override {}
   void ResetResultDisplay() override {}
   void EnableAfterAutoStep() override {}
+};
+
+// A function page that measures nothing, under the recorders that stand in
+// for a function's page.
+class BareFunctionPage : public MeasurementPage {
+ public:
+  bool StartRun() override { return false; }
+  bool StopRun() override { return false; }
+  void OnRunMessage(instrument::BoardMessage&) override {}
+  void OnRunEnded() override {}
 };
 
 class AutoRunTest : public AutoMenuTest {
@@ -151,7 +157,7 @@ class AutoRunTest : public AutoMenuTest {
   }
   // A recording page of its own in the slot.
   void StandIn(PageId id, bool hasValue = true) {
-    PlaceRecorder(id, std::make_shared<RunRecorder<ShellPage>>(), hasValue);
+    PlaceRecorder(id, std::make_shared<RunRecorder<BareFunctionPage>>(), hasValue);
   }
   void Note(const std::string& what) {
     std::lock_guard<std::mutex> lock(notesMutex_);
@@ -423,7 +429,7 @@ TEST_F(AutoRunTest, StepSaveWaitsThenSavesForTheBuiltInCustomerThenStops) {
     SCOPED_TRACE(testing::Message() << "page " << c.page << (c.hasValue ? " with" : " without") << " a value");
     StandIn(c.page, c.hasValue);
     if (c.page == kRisoPage) {
-      std::dynamic_pointer_cast<RunRecorder<ShellPage>>(GetShellPage(kRisoPage))->traits.autoStepStopDelayMs = 500;
+      std::dynamic_pointer_cast<RunRecorder<BareFunctionPage>>(GetShellPage(kRisoPage))->traits.autoStepStopDelayMs = 500;
     }
     CurrentPageId = c.page;
     HideWarning();
@@ -647,7 +653,8 @@ TEST_F(AutoRunTest, RepeatAsksAndEmptiesTheRun) {
 }
 
 TEST_F(AutoRunTest, CommentOpensTheNamePageForTheStepsMeasurement) {
-  StandIn(kAutoCreateNamePage);
+  const auto name = std::dynamic_pointer_cast<AUTOCreateName>(AddPage(kAutoCreateNamePage, u"AUTOCreateName"));
+  ASSERT_TRUE(name);
   AddTest(1, "ALPHA", 2);
   Enter();
   const int instance = menu_->RunningInstanceId();
@@ -659,7 +666,8 @@ TEST_F(AutoRunTest, CommentOpensTheNamePageForTheStepsMeasurement) {
   HideWarning();
   const int measured = StoreStep(instance, StepId(0), 1);
   ASSERT_TRUE(Click(menu_->Elements().stepExeAddComment));
-  EXPECT_EQ(Notes(), (Strings{"measurement " + std::to_string(measured), "mode 11", "shown 42"}));
+  EXPECT_EQ(name->MeasurementId(), measured);
+  EXPECT_EQ(name->Mode(), kNameModeComment);
   EXPECT_EQ(CurrentPageId.load(), kAutoCreateNamePage);
 }
 
@@ -729,7 +737,8 @@ TEST_F(AutoRunTest, DeleteOnTheRunListDeletesTheSelectedRunAfterTheQuestion) {
 }
 
 TEST_F(AutoRunTest, NewIsRefusedWithEightOpenRuns) {
-  StandIn(kAutoCreateNamePage);
+  const auto name = std::dynamic_pointer_cast<AUTOCreateName>(AddPage(kAutoCreateNamePage, u"AUTOCreateName"));
+  ASSERT_TRUE(name);
   AddTest(1, "ALPHA", 2);
   for (int i = 1; i <= 7; ++i) StoreRun(u"00" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
   ASSERT_TRUE(menu_->PrepareShow());
@@ -737,7 +746,10 @@ TEST_F(AutoRunTest, NewIsRefusedWithEightOpenRuns) {
   menu_->LoadInstanceList();
   Notes();
   ASSERT_TRUE(Click(menu_->Elements().newAutoTestInstance));
-  EXPECT_EQ(Notes(), (Strings{"test 1", "mode 10", "shown 42"}));
+  ASSERT_TRUE(name->Test());
+  EXPECT_EQ(name->Test()->GetId(), 1);
+  EXPECT_EQ(name->Mode(), kNameModeInstance);
+  EXPECT_EQ(CurrentPageId.load(), kAutoCreateNamePage);
 
   ShowPage(AUTOMenu::kPageId);
   StoreRun(u"008");
@@ -746,7 +758,6 @@ TEST_F(AutoRunTest, NewIsRefusedWithEightOpenRuns) {
   ASSERT_TRUE(Click(menu_->Elements().newAutoTestInstance));
   EXPECT_TRUE(WarningShows("MAX 8 RUNS"));
   EXPECT_EQ(Sounds(), (Strings{"click", "disabled"}));
-  EXPECT_EQ(Notes(), Strings{});
   EXPECT_EQ(CurrentPageId.load(), AUTOMenu::kPageId);
 }
 

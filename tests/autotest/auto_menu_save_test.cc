@@ -145,10 +145,10 @@ class AutoSaveTest : public AutoMenuTest {
   int Save(const std::shared_ptr<Customer>& customer, bool finish = true) {
     auto log = std::make_shared<ThreadLog>();
     SaveShell shell;
-    shell.saveAutoTestInstance = [] { return GetShellPage(AUTOMenu::kPageId)->SaveAutoTestInstance(); };
+    shell.saveAutoTestInstance = [] { return PageAs<AUTOMenu>(AUTOMenu::kPageId)->SaveAutoTestInstance(); };
     shell.finishAutoTestInstance = [log, finish] {
       ++log->finishes;
-      if (finish) GetShellPage(AUTOMenu::kPageId)->FinishInstanceSave();
+      if (finish) PageAs<AUTOMenu>(AUTOMenu::kPageId)->FinishInstanceSave();
     };
     shell.playSaveSound = [log] { ++log->saveSounds; };
     shell.playDisabledSound = [] {};

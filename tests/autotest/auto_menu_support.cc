@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "shell/program_reset.h"
 #include "app/registration.h"
 #include "controls/set_limit.h"
 #include "platform/ui/render.h"

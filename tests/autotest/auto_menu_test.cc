@@ -394,7 +394,8 @@ TEST_F(AutoMenuTest, ShowLastEditedOpensTheMarkedTestsSteps) {
   AddTest(1, "ALPHA", 1);
   AddTest(2, "BETA", 2, 1);
   AutoEditMode = true;
-  GetShellPage(AUTOMenu::kPageId)->OpenLastEditedTest();
+  menu_->LoadLastEditedTest();
+  menu_->ShowTestHeader();
   EXPECT_EQ(menu_->ShownTestId(), 2);
   EXPECT_EQ(menu_->View(), AUTOMenu::kStepView);
   EXPECT_EQ(Header(), "STEPS: BETA");
@@ -551,7 +552,7 @@ TEST_F(AutoMenuTest, TwoStepsOfOneTypeShowTheirOwnSummariesAndLeaveThePageWithTh
   const auto& rows = menu_->Elements().steps;
   EXPECT_EQ(Utf8(rows[0].sub->Text()), "I\u0394N:30 mA");
   EXPECT_EQ(Utf8(rows[1].sub->Text()), "I\u0394N:650 mA");
-  const std::optional<AutoStepParams> held = std::dynamic_pointer_cast<ShellPage>(ra)->CurrentStepParams();
+  const std::optional<AutoStepParams> held = std::dynamic_pointer_cast<MeasurementPage>(ra)->CurrentStepParams();
   ASSERT_TRUE(held);
   EXPECT_EQ(held->Get<RaStepParams>().nominalCurrent, 6) << "the page is left with the lower row's step";
 }

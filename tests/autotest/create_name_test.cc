@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/core/text.h"
+#include "autotest/auto_navigation.h"
 #include "platform/ui/resources.h"
 #include "shell/auto_run.h"
 #include "shell/keyboard_input.h"

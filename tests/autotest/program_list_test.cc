@@ -37,7 +37,8 @@ TEST_F(ProgramListTest, ArrowsStepThroughTheTestsAndStopAtTheEnds) {
   AddTest(2, "TWO", 0);
   AddTest(5, "FIVE", 0, /*lastEdit=*/1);
   AddTest(9, "NINECHARS", 0);
-  GetShellPage(ProgramList::kPageId)->ShowForEdit();
+  list_->ShowCurrentTest();
+  list_->SetEditMode();
   EXPECT_EQ(Shown(), "AUTO 005|FIVE");
   EXPECT_EQ(Utf8(list_->EnterButton()->Content()), "EDIT");
   Left();
@@ -171,7 +172,8 @@ TEST_F(ProgramListTest, ExitOpensTheAutoMenu) {
 TEST_F(ProgramListTest, PictureOfTheListForEditing) {
   AddTest(2, "TWO", 0);
   AddTest(5, "WORKSHOP 5", 3, /*lastEdit=*/1);
-  GetShellPage(ProgramList::kPageId)->ShowForEdit();
+  list_->ShowCurrentTest();
+  list_->SetEditMode();
   Snap("program-list-edit");
   Left();
   Snap("program-list-edit-first");

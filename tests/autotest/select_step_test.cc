@@ -79,7 +79,7 @@ TEST_F(SelectStepTest, FunctionButtonCreatesAStepOnItsPageAndCompleteAddsIt) {
   EXPECT_TRUE(complete->IsVisible());
 
   // Enter on the page while a test is built completes the step.
-  GetShellPage(kRpe4WirePage)->CompleteAutoStep();
+  PageAs<MeasurementPage>(kRpe4WirePage)->CompleteAutoStep();
   EXPECT_EQ(CurrentPageId.load(), AUTOSelectStep::kPageId);
   EXPECT_EQ(StepsText(), "STEPS: 1/8");
   EXPECT_EQ(Badges()[1], "1");

@@ -7,6 +7,7 @@
 // and loading the last-recalled one are statements SQLite refuses, and the
 // tests announce each.
 #include "controls/qwerty.h"
+#include "memory/memory_navigation.h"
 #include "memory/clear_confirmation.h"
 #include "memory/clear_levels.h"
 #include "memory/clear_memory_main.h"

@@ -3,6 +3,7 @@
 // measurement or an auto-test instance written straight into the
 // database) and the auto tests without stored steps; EXIT back to the menu.
 #include "memory/clear_confirmation.h"
+#include "memory/memory_navigation.h"
 #include "memory/clear_memory_main.h"
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"

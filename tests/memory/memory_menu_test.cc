@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "memory/memory_menu.h"
+#include "memory/memory_navigation.h"
 #include "shell/key_actions.h"
 #include "shell/messages.h"
 #include "shell/page_ids.h"

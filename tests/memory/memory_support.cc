@@ -1,9 +1,12 @@
 
+#include "shell/program_reset.h"
 #include "app/app.h"
 #include "shell/host_window.h"
 #include "shell/key_actions.h"
 #include "shell/keyboard_input.h"
+#include "shell/auto_run.h"
 #include "shell/page_switch.h"
+#include "memory/memory_navigation.h"
 #include "shell/program_flags.h"
 #include "app/registration.h"
 #include "shell/shell_state.h"
@@ -41,7 +44,7 @@ constexpr char kFunctionXamlText[] = R"(<UserControl x:Class="Melkaris.MemoryFun
 
 // A function page with a result to save, or (as the AUTO menu) a page
 // holding an auto test.
-class MemoryFunctionPage : public ShellPage {
+class MemoryFunctionPage : public ShellPage, public AutoMenuSteps {
  public:
   platform::HResult OnLoaded() { return platform::S_OK; }
 
@@ -136,6 +139,7 @@ void MemoryTest::SetUp() {
   question_ = MakePage<YesNoMeassageBox>(kYesNoMessagePage, u"YesNoMeassageBox", hostGrid_);
   ASSERT_TRUE(save_ && customers_ && locations_ && departments_ && comment_ && warning_ && question_);
   InstallPageSwitchActions();
+  InstallMemoryNavigation();
   debugSeen_ = 0;
 }
 

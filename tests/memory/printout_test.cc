@@ -5,6 +5,7 @@
 // date/time rows, whole measurements, an auto-test instance with its steps,
 // rows beyond the screen, too few rows, and the link's faults (no port, a
 // hung-up line, no link).
+#include "shell/program_reset.h"
 #include "memory/printout.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "settings/settings_navigation.h"
 #include "controls/page_helpers.h"
 #include "shell/page_switch.h"
 #include "shell/key_actions.h"

@@ -8,6 +8,7 @@
 
 #include "app/registration.h"
 #include "settings/unshown_pages.h"
+#include "shell/auto_run.h"
 #include "shell/key_actions.h"
 #include "shell/page_switch.h"
 #include "shell/shell_state.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The auto-test menu as the main menu asks it: its check answers as the test
 // says.
-class RefusingAutoMenu : public ShellPage {
+class RefusingAutoMenu : public ShellPage, public AutoMenuSteps {
  public:
   bool PrepareCheckedShow() override { return check(); }
   std::function<bool()> check;

@@ -1,6 +1,7 @@
 // The operator page on its real XAML with a real results database.
 #include <gtest/gtest.h>
 
+#include "settings/settings_navigation.h"
 #include "controls/qwerty.h"
 #include "shell/key_actions.h"
 #include "shell/page_switch.h"

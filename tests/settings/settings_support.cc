@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "shell/program_reset.h"
 #include "app/registration.h"
 #include "controls/page_helpers.h"
 #include "shell/host_window.h"

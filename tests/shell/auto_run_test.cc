@@ -1,5 +1,5 @@
-// AUTO-run stepping: the AUTO pages' openers with their refusals, and the
-// hand-back after each measurement of a run.
+// AUTO-run stepping: the AUTO menu's opener with its refusal, the return to
+// the step list, and the hand-back after each measurement of a run.
 #include "shell/auto_run.h"
 
 #include "measure/continuity/rpe2wire_function.h"
@@ -41,53 +41,12 @@ TEST_F(AutoRunTest, AutoMenuThatRefusesLeavesThePageAndClearsTheModes) {
   EXPECT_TRUE(AutoEditMode);
 }
 
-TEST_F(AutoRunTest, NamePageForEditOpensOnlyWhenItsModeIsAccepted) {
-  RecordRules(kAutoCreateNamePage, [](NavPage& p) { p.setModeAnswer = false; });
-  ShowAutoCreateNameForEdit();
-  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
-
-  RecordRules(kAutoCreateNamePage);
-  ShowAutoCreateNameForEdit();
-  EXPECT_EQ(CurrentPageId.load(), kAutoCreateNamePage);
-  EXPECT_TRUE(log_->Has("42:setMode 12"));
-}
-
-TEST_F(AutoRunTest, NamePageModes) {
-  ShowAutoCreateNameForComment(77);
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"42:setMeasurementId 77", "42:setMode 11"}));
-  log_->Clear();
-  ShowAutoCreateNameForInstance(nullptr);
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"42:setAutoTest", "42:setMode 10"}));
-  log_->Clear();
-  ShowAutoCreateNameForNewTest();
-  EXPECT_EQ(log_->calls, std::vector<std::string>{"42:setMode 7"});
-  EXPECT_EQ(CurrentPageId.load(), kAutoCreateNamePage);
-}
-
-TEST_F(AutoRunTest, ProgramListWithoutTestsShowsAMessageAndStays) {
-  ShowProgramListEdit();
-  EXPECT_EQ(CurrentPageId.load(), kSaveCustomerMenuPage);
-  EXPECT_EQ(Utf8(warning_->MessageText()->Text()), "NO AUTO TESTS");
-  EXPECT_TRUE(warning_->IsVisible());
-  EXPECT_TRUE(MessageShown);
-
-  Exec("INSERT INTO AUTOTest (NAME) VALUES ('DAILY')");
-  ShowProgramListEdit();
-  EXPECT_EQ(CurrentPageId.load(), kProgramListPage);
-  EXPECT_TRUE(log_->Has("46:showForEdit"));
-}
-
-TEST_F(AutoRunTest, StepBuildingMovesBetweenTheStepListAndTheMenu) {
-  ShowAutoSelectStep(nullptr);
-  EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
+TEST_F(AutoRunTest, ReturnToTheStepListAppendsTheChosenStep) {
   ShowPage(kRpe2WirePage);
+  log_->Clear();
   ReturnToAutoSelectStep();
   EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
-  ShowAutoMenuLastEdited();
-  EXPECT_EQ(CurrentPageId.load(), kAutoMenuPage);
-  StartAutoInstance(nullptr, 12);
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"45:setAutoTest", "45:addChosenStep", "49:showLastEdited",
-                                                   "49:startInstance 12"}));
+  EXPECT_EQ(log_->calls, std::vector<std::string>{"45:addChosenStep"});
 }
 
 TEST_F(AutoRunTest, EachStepIsSavedAndItsPageReleased) {

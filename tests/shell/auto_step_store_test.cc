@@ -1,5 +1,6 @@
 // The step seam connected to the step store: a page's write lands in its
 // step's row, its read comes back from that row.
+#include "shell/program_reset.h"
 #include "shell/auto_step_store.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The auto-test step seam: unset it reads as "no stored step"; installed it
 // hands a step's parameters through both ways, to the step it was asked for.
+#include "shell/program_reset.h"
 #include "shell/auto_steps.h"
 
 #include <gtest/gtest.h>

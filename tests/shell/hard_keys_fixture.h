@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/program_reset.h"
 #include "shell/hard_keys.h"
 #include "shell/key_actions.h"
 #include "shell/message_boxes.h"

@@ -4,6 +4,7 @@
 // auto-test step page. A function's page id agrees with the instrument's
 // row and the class catalogue, which carry the same number.
 #include "shell/measurement_functions.h"
+#include "shell/page_texts.h"
 
 #include <gtest/gtest.h>
 

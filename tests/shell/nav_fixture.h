@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/auto_run.h"
 #include "shell/message_boxes.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
@@ -43,7 +44,7 @@ struct CallLog {
 // records (Record), it answers as a page that overrides nothing; once it
 // records, each navigation member writes its call to the log and answers as
 // the answers below say.
-class NavPage : public ShellPage {
+class NavPage : public ShellPage, public AutoMenuSteps, public AutoStepList {
  public:
   platform::HResult OnLoaded();
   // Starts recording as page id, with the answers back at their defaults.
@@ -54,7 +55,6 @@ class NavPage : public ShellPage {
   Traits traits;
   std::optional<NameList> shownNameList;  // ShownNameList's answer
   bool prepareCheckedAnswer = true;
-  bool setModeAnswer = true;
   int saveAnswer = 0;
   std::function<void(int code)> boardCode;  // OnBoardIntermediate's code
   // The switch moments and every typed key are logged too (they reach every
@@ -72,13 +72,7 @@ class NavPage : public ShellPage {
   std::optional<NameList> ShownNameList() override { return shownNameList; }
   void OnBoardIntermediate(instrument::BoardMessage& message) override;
   void PrepareSwitchShow() override { Note("prepareShow"); }
-  void CompleteSwitchShow() override { Note("afterShow"); }
   void RefreshPage() override { Note("refresh"); }
-  void OpenForCustomer(const std::shared_ptr<Customer>& customer) override;
-  void OpenAddPanel() override { Note("openAddPanel"); }
-  void ShowLastSavedDepartment() override { Note("loadLastSaved"); }
-  void SetLevelToRename(std::u16string_view caption, int level) override;
-  void SetClearMode(int confirmCode, const std::shared_ptr<Customer>& record) override;
   bool PrepareCheckedShow() override;
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
   void OnLeavingForSave(bool fromThisPage) override {
@@ -94,17 +88,10 @@ class NavPage : public ShellPage {
   void ResetResultDisplay() override { Note("resetDisplay"); }
   void StopPageMeasurement() override { Note("stopMeasurement"); }
   void OnSelectMeasurementTab() override { Note("selectMeasurementTab"); }
-  bool SetNameMode(int mode) override;
-  void SetMeasurementId(int measurementId) override;
-  void OpenForAutoTest(const std::shared_ptr<AutoTest>& test) override;
-  void StartAutoInstance(const std::shared_ptr<AutoTest>& test, int measurementId) override;
   void AddChosenStep() override { Note("addChosenStep"); }
-  void OpenLastEditedTest() override { Note("showLastEdited"); }
-  void ShowForEdit() override { Note("showForEdit"); }
   void SaveStepResult() override { Note("saveStepResult"); }
   void EnableAfterAutoStep() override { Note("enableAfterStep"); }
   void OnEnterKeyTyped() override { Note("enterKey"); }
-  void CompleteAutoStep() override { Note("completeAutoStep"); }
   void SelectPreviousRow() override { Note("selectPrevious"); }
   void SelectNextRow() override { Note("selectNext"); }
   int AddScannedName() override;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "shell/program_reset.h"
 #include "app/app.h"
 #include "shell/host_window.h"
 #include "shell/key_actions.h"
@@ -165,7 +166,6 @@ void NavPage::Record(std::shared_ptr<CallLog> log, PageId id) {
   log_ = std::move(log);
   id_ = id;
   prepareCheckedAnswer = true;
-  setModeAnswer = true;
   saveAnswer = 0;
   boardCode = nullptr;
   notesMoments = false;
@@ -183,18 +183,8 @@ void NavPage::OnBoardIntermediate(instrument::BoardMessage& message) {
   if (log_ && boardCode) boardCode(message.GetCode());
 }
 
-void NavPage::OpenForCustomer(const std::shared_ptr<Customer>& c) {
-  Note("setCustomer " + (c ? Utf8(c->GetName()) : std::string("none")));
-}
-
-void NavPage::SetLevelToRename(std::u16string_view caption, int level) {
-  Note("setLevel " + Utf8(caption) + " " + std::to_string(level));
-}
-
-void NavPage::SetClearMode(int code, const std::shared_ptr<Customer>&) { Note("setClearMode " + std::to_string(code)); }
-
 bool NavPage::PrepareCheckedShow() {
-  if (!Note("prepareChecked")) return ShellPage::PrepareCheckedShow();
+  if (!Note("prepareChecked")) return true;
   return prepareCheckedAnswer;
 }
 
@@ -202,17 +192,6 @@ int NavPage::SaveResultFor(const std::shared_ptr<Customer>& c) {
   if (!Note("saveResult " + (c ? Utf8(c->GetName()) : std::string("none")))) return ShellPage::SaveResultFor(c);
   return saveAnswer;
 }
-
-bool NavPage::SetNameMode(int mode) {
-  if (!Note("setMode " + std::to_string(mode))) return ShellPage::SetNameMode(mode);
-  return setModeAnswer;
-}
-
-void NavPage::SetMeasurementId(int m) { Note("setMeasurementId " + std::to_string(m)); }
-
-void NavPage::OpenForAutoTest(const std::shared_ptr<AutoTest>&) { Note("setAutoTest"); }
-
-void NavPage::StartAutoInstance(const std::shared_ptr<AutoTest>&, int m) { Note("startInstance " + std::to_string(m)); }
 
 void NavPage::OnTypedKeySeen(int scanCode, std::optional<char16_t> typed) {
   NoteMoment("typed " + std::to_string(scanCode) + (typed ? " " + std::string(1, static_cast<char>(*typed)) : ""));

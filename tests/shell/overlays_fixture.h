@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/program_reset.h"
 #include "shell/pages.h"
 #include "shell/program_flags.h"
 #include "app/registration.h"

@@ -282,48 +282,6 @@ TEST_F(PageSwitchTest, FunctionMenuInAnAutoRunStopsTheShownPage) {
   EXPECT_FALSE(AutoEditMode);
 }
 
-TEST_F(PageSwitchTest, SelectPagesArePreparedForTheirCustomer) {
-  ShowSelectCustomer(nullptr);
-  EXPECT_EQ(CurrentPageId.load(), kSelectCustomerPage);
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"14:setCustomer none", "14:openAddPanel"}));
-
-  // A department page with departments but no level-3 record for the
-  // customer loads the last saved one; without departments the add panel
-  // opens.
-  AddCustomer("ACME", true);
-  std::shared_ptr<Customer> acme = Customer::CustomerByName(u"ACME");  // loaded without level records
-  Exec("INSERT INTO Department (Department_name, last_save, last_recall, last_counter) VALUES ('LAB', 0, 0, 0)");
-  log_->Clear();
-  ShowSelectDepartment(acme);
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"16:setCustomer ACME", "16:loadLastSaved"}));
-  log_->Clear();
-  ShowSelectDepartment(LoadLastSavedCustomer());
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"16:setCustomer ACME", "16:loadLastSaved"}))
-      << "an empty level-3 text names no department";
-  Exec("UPDATE Customer SET Level_3_Text = 'LAB' WHERE Customer_name = 'ACME'");
-  log_->Clear();
-  ShowSelectDepartment(LoadLastSavedCustomer());
-  EXPECT_EQ(log_->calls, std::vector<std::string>{"16:setCustomer ACME"}) << "its level-3 record stays";
-  Exec("DELETE FROM Department");
-  log_->Clear();
-  ShowSelectDepartment(acme);
-  EXPECT_EQ(log_->calls, (std::vector<std::string>{"16:setCustomer ACME", "16:openAddPanel"}));
-}
-
-TEST_F(PageSwitchTest, ClearConfirmationCollapsesTheQuestionFirst) {
-  AddPage(kClearConfirmationPage);
-  RecordRules(kClearConfirmationPage);
-  question_->SetVisibility(Visibility::Visible);
-  RequestClearAllMemory();
-  EXPECT_FALSE(question_->IsVisible());
-  EXPECT_EQ(CurrentPageId.load(), kClearConfirmationPage);
-  EXPECT_TRUE(log_->Has("23:setClearMode 1009"));
-
-  ShowClearRequest(31, nullptr, 0);
-  EXPECT_TRUE(question_->IsVisible());
-  EXPECT_EQ(question_->ConfirmCode(), 31);
-}
-
 TEST_F(PageSwitchTest, InstalledActionsCarryTheKeys) {
   InstallPageSwitchActions();
   UpdateIntSettingAlways(Setting(33, 8));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/program_reset.h"
 #include "app/app.h"
 #include "shell/host_window.h"
 #include "app/main_page.h"

@@ -164,15 +164,7 @@ TEST(ShellPage, AMemberLeftAloneAnswersAsThePageHadNone) {
   EXPECT_EQ(page.SettingValue(48), -1);
   EXPECT_FALSE(page.StoreSettingValue(48, 1));
   EXPECT_EQ(page.SaveResultFor(nullptr), 0) << "no save thread started";
-  EXPECT_FALSE(page.SetNameMode(1)) << "a page without modes refuses the mode";
-  EXPECT_FALSE(page.SaveAutoTestInstance());
-  EXPECT_FALSE(page.OnStepStored(1));
-  std::u16string name;
-  int id = 0;
-  EXPECT_FALSE(page.HeldAutoTest(name, id));
-  EXPECT_FALSE(page.CurrentStepParams().has_value());
   EXPECT_EQ(page.AddScannedName(), 1) << "a scanned name is not added";
-  EXPECT_TRUE(page.PrepareCheckedShow()) << "a page without a check may be shown";
   EXPECT_EQ(page.ActiveKeyboard(), nullptr) << "a page without a QWERTYKeyboard takes no typed keys";
 }
 

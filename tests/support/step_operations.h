@@ -16,11 +16,11 @@ inline constexpr bool kOverrides = !std::is_same_v<decltype(PageMember), decltyp
 
 template <class Page>
 constexpr bool BringsStepOperations() {
-  return kOverrides<&Page::CompleteAutoStep, &ShellPage::CompleteAutoStep> &&
-         kOverrides<&Page::BeginAutoStepCreation, &ShellPage::BeginAutoStepCreation> &&
-         kOverrides<&Page::LoadAutoStep, &ShellPage::LoadAutoStep> &&
-         kOverrides<&Page::BuildAutoResultTexts, &ShellPage::BuildAutoResultTexts> &&
-         kOverrides<&Page::CurrentStepParams, &ShellPage::CurrentStepParams>;
+  return kOverrides<&Page::CompleteAutoStep, &MeasurementPage::CompleteAutoStep> &&
+         kOverrides<&Page::BeginAutoStepCreation, &MeasurementPage::BeginAutoStepCreation> &&
+         kOverrides<&Page::LoadAutoStep, &MeasurementPage::LoadAutoStep> &&
+         kOverrides<&Page::BuildAutoResultTexts, &MeasurementPage::BuildAutoResultTexts> &&
+         kOverrides<&Page::CurrentStepParams, &MeasurementPage::CurrentStepParams>;
 }
 
 }  // namespace testing_support

@@ -526,7 +526,7 @@ TEST_F(RpeAutoStepsTest, EnterCompletesALongTimedStepThroughThePageRow) {
   EXPECT_EQ(CurrentPageId.load(), kAutoSelectStepPage);
   EXPECT_FALSE(MessageShown.load());
   ASSERT_EQ(GetShellPage(kRpe4WirePage), four_);
-  const std::optional<AutoStepParams> params = GetShellPage(kRpe4WirePage)->CurrentStepParams();
+  const std::optional<AutoStepParams> params = PageAs<MeasurementPage>(kRpe4WirePage)->CurrentStepParams();
   ASSERT_TRUE(params && params->Find<Rpe4WireStepParams>() != nullptr);
   EXPECT_EQ(params->Get<Rpe4WireStepParams>().testTime, 301);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/program_reset.h"
 #include "app/registration.h"
 #include "controls/set_limit.h"
 #include "instrument/run_control.h"

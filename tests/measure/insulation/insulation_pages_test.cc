@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "shell/program_reset.h"
 #include "app/app.h"
 #include "app/registration.h"
 #include "controls/page_helpers.h"
@@ -324,7 +325,7 @@ TEST_F(InsulationPagesTest, RisoSaveAndSavedStepHandItCode403) {
 
   riso_->OnBoardError(blocked);
   const std::uint64_t before = clock.Now();
-  page.OnAutoStepSaved();
+  static_cast<MeasurementPage&>(page).OnAutoStepSaved();  // as the AUTO menu holds it
   EXPECT_FALSE(Visible(*riso_, u"RampingText"));
   EXPECT_FALSE(page.RefusesStartNow());
   EXPECT_EQ(clock.Now() - before, 100u);

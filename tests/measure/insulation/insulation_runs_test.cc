@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/program_reset.h"
 #include "app/app.h"
 #include "instrument/board_protocol.h"
 #include "instrument/run_control.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/program_reset.h"
 #include "app/registration.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "shell/program_reset.h"
 #include "app/registration.h"
 #include "controls/page_helpers.h"
 #include "instrument/run_control.h"
@@ -15,6 +16,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "shell/auto_run.h"
 #include "shell/board_link.h"
 #include "shell/key_actions.h"
 #include "shell/messages.h"
@@ -613,7 +615,7 @@ TEST_F(RcdPageTest, AutoSequenceFailsAtOnce) {
 // step stored the marker of the run before).
 TEST_F(RcdPageTest, AFailedAutoSequenceInAnAutoTestSavesItsStepWithTheFailureInPlace) {
   // The AUTO menu as the page's stop reaches it: what a step save would read.
-  class StepSaveReader : public ShellPage {
+  class StepSaveReader : public ShellPage, public AutoMenuSteps {
    public:
     explicit StepSaveReader(RCDUI& page) : page_(page) {}
     void SaveStepResult() override { saved.push_back(page_.CollectValues()); }

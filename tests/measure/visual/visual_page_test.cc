@@ -38,7 +38,7 @@ namespace {
 
 // The AUTO menu as a step's page sees it: it counts the step saves it is
 // asked for.
-class StepSaveCounter : public ShellPage {
+class StepSaveCounter : public ShellPage, public AutoMenuSteps {
  public:
   explicit StepSaveCounter(std::atomic<int>& saves) : saves_(saves) {}
   void SaveStepResult() override { ++saves_; }
