@@ -54,7 +54,7 @@ class KalvorAutoRunTest : public AutoMenuTest {
   }
   void Enter() {
     Do("click EnterAutoTest");
-    ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", ":ALPHA\""); },
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running: ALPHA\""); },
                                          5000))
         << "ENTER never opened the run's steps; the header shows " << Line("Header");
   }
@@ -292,7 +292,7 @@ TEST_F(KalvorAutoRunTest, RpeVariantsOfBothFunctionsRunAsStepsOfOneTest) {
   ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
   OpenRunMode();
   Do("click EnterAutoTest");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", ":MIX\""); }, 5000)) << Line("Header");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running: MIX\""); }, 5000)) << Line("Header");
 
   struct Step {
     int page;
@@ -331,7 +331,7 @@ TEST_F(KalvorAutoRunTest, InsulationStepIsStoredLinkedAndItsPageHandedBack) {
   ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
   OpenRunMode();
   Do("click EnterAutoTest");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", ":ISO\""); }, 5000)) << Line("Header");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running: ISO\""); }, 5000)) << Line("Header");
 
   ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == 3; }, 4000))
       << "START on the AUTO menu never showed the insulation page";

@@ -27,7 +27,7 @@ class KalvorAutoStepReloadTest : public BoardPageTest {
     Do("click BootonAUTO_STD");
     ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 5000)) << "no AUTO menu";
     Do("click EnterAutoTest");
-    ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", ":RELOAD\""); }, 5000)) << Line("Header");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running: RELOAD\""); }, 5000)) << Line("Header");
     ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == page; }, 4000))
         << "START never showed the step's page";
   }
