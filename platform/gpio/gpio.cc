@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,54 +46,6 @@ int OpenBank() {
   return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
 }
 
-// The bank this process holds open: the key poll reads ten pins every 15 ms,
-// and opening the bank anew for each (its folder made sure of on the way)
-// cost more than the reads. It is opened again when the device root changes,
-// when the file it holds is no longer the bank (removed or replaced), and in
-// a forked child, which leaves the parent's descriptor alone.
-class HeldBank {
- public:
-  // Calls use(fd) with the bank open, fd -1 (errno set) when it cannot be
-  // had; returns what use returned.
-  template <class Use>
-  auto With(Use use) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::string root = DeviceRoot();
-    if (fd_ >= 0 && (pid_ != ::getpid() || root != root_ || Unlinked())) Forget();
-    if (fd_ < 0) {
-      fd_ = OpenBank();
-      if (fd_ < 0) {
-        const int err = errno;
-        auto result = use(-1);
-        errno = err;
-        return result;
-      }
-      pid_ = ::getpid();
-      root_ = root;
-    }
-    return use(fd_);
-  }
-
- private:
-  bool Unlinked() const {
-    struct stat st;
-    return ::fstat(fd_, &st) != 0 || st.st_nlink == 0;
-  }
-  void Forget() {
-    // A child's copy is the parent's description too; closing it would only
-    // hand the child's next open a slot the child did not free.
-    if (pid_ == ::getpid()) ::close(fd_);
-    fd_ = -1;
-  }
-
-  std::mutex mutex_;
-  int fd_ = -1;      // guarded by mutex_
-  pid_t pid_ = 0;    // guarded by mutex_; the process that opened fd_
-  std::string root_;  // guarded by mutex_; the device root fd_ was opened in
-};
-
-HeldBank gBank;
-
 // One append per line keeps lines whole between processes.
 void Log(const std::string& line) {
   std::string path = DevPath("gpio.log");
@@ -119,11 +70,11 @@ std::string LineHead(std::uint32_t pin) {
 
 bool WriteLevel(std::uint32_t pin, int level) {
   if (pin >= kPins) return false;
-  const char value = level ? 1 : 0;
-  // -1: no bank, nothing written or logged; 0: the write failed.
-  const int written = gBank.With([&](int fd) { return fd < 0 ? -1 : ::pwrite(fd, &value, 1, pin) == 1 ? 1 : 0; });
-  if (written < 0) return false;
-  const bool ok = written == 1;
+  int fd = OpenBank();
+  if (fd < 0) return false;
+  char value = level ? 1 : 0;
+  bool ok = ::pwrite(fd, &value, 1, pin) == 1;
+  ::close(fd);
   Log(LineHead(pin) + (value ? "1\n" : "0\n"));
   return ok;
 }
@@ -179,12 +130,15 @@ int ReadLevel(std::uint32_t pin) {
   // released, the HV safety input open (a running HV test stops). Low would
   // be keys pressed and the safety loop closed, by nobody.
   const std::uint64_t generation = Published(pin);
+  int fd = OpenBank();
   char value = 1;  // a bank cut short reads as idle high
-  const bool read = gBank.With([&](int fd) { return fd >= 0 && ::pread(fd, &value, 1, pin) >= 0; });
+  const int err = errno;
+  const bool read = fd >= 0 && ::pread(fd, &value, 1, pin) >= 0;
+  if (fd >= 0) ::close(fd);
   if (!read) {
-    const int err = errno;
     if (!gBankUnreadable.exchange(true)) {
-      DebugOutA(std::string("GPIO: the pin bank cannot be read (") + std::strerror(err) + "); inputs read high\n");
+      DebugOutA(std::string("GPIO: the pin bank cannot be read (") + std::strerror(fd < 0 ? err : errno) +
+                "); inputs read high\n");
     }
     return 1;
   }
@@ -220,7 +174,10 @@ void NameGpioPin(std::uint32_t pin, std::string_view name) {
 }
 
 bool InitGPIOLib() {
-  return gBank.With([](int fd) { return fd >= 0; });
+  int fd = OpenBank();
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 bool SetPinAltFn(std::uint32_t pin, int alt, int dir) {

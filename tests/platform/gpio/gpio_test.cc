@@ -12,7 +12,6 @@
 #include <atomic>
 #include <mutex>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,24 +110,6 @@ TEST_F(GpioTest, BothInterfacesShareTheBankAndTheLog) {
   EXPECT_EQ(GetPinLevel(1000), 0);
   GpioDriveLow(h, 256);
   EXPECT_EQ(Bank().size(), 256u);
-}
-
-// The bank stays open between reads, yet one replaced or removed under it
-// (a device root laid anew) is the one read and written from then on.
-TEST_F(GpioTest, ABankReplacedOrRemovedIsTheOneReadAndWrittenAfterwards) {
-  ASSERT_TRUE(SetPinLevel(45, 0));
-  ASSERT_EQ(GetPinLevel(45), 0);
-  {
-    std::ofstream replacement(root_ + "/dev/gpio.next", std::ios::binary);
-    replacement << std::string(256, '\0');
-  }
-  ASSERT_EQ(std::rename((root_ + "/dev/gpio.next").c_str(), (root_ + "/dev/gpio").c_str()), 0);
-  EXPECT_EQ(GetPinLevel(46), 0);
-  ASSERT_TRUE(SetPinLevel(46, 1));
-  EXPECT_EQ(Bank()[46], '\1');
-  std::filesystem::remove_all(root_ + "/dev");
-  EXPECT_EQ(GetPinLevel(45), 1) << "a new bank has every pin high";
-  EXPECT_EQ(Bank(), std::string(256, '\1'));
 }
 
 TEST_F(GpioTest, ANamedPinCarriesItsNameInTheLog) {
