@@ -33,6 +33,39 @@ once >01S23*
   delay 300
   reply >10K201::
 )";
+constexpr const char* kEarthRunThenOff = R"(
+once >01S502:*
+  delay 50
+  reply >10K509:6.0:
+  delay 100
+  reply >10R500:230.0:
+  delay 20
+  reply >10R502:12.3:
+  delay 20
+  reply >10R506:50.0:
+  delay 500
+  reply >10R503:0.4:
+  delay 300
+  reply >10K501::
+)";
+constexpr const char* kLoopRunThenOff = R"(
+once >01S500::251
+  delay 300
+  reply >10R501:0.52:
+  reply >10R503:442:
+  reply >10R504:0.50:
+  reply >10R505:0.14:
+  reply >10R506:50.0:
+  delay 300
+  reply >10K501::
+)";
+constexpr const char* kPhaseRunThenOff = R"(
+once >01S300::249
+  delay 300
+  reply >10R305::
+  delay 300
+  reply >10K301::
+)";
 
 struct LateReportCase {
   const char* name;
@@ -87,7 +120,7 @@ class LateReportPageTest : public BoardPageTest, public testing::WithParamInterf
 };
 
 TEST_P(LateReportPageTest, ThePageMeasuresAgainAfterTheSave) {
-  // The RCD page lost the board's report of the supply back that came
+  // The supply pages lost the board's report of the supply back that came
   // while the save page was shown, and back on the page START was refused
   // for good.
   const LateReportCase& c = GetParam();
@@ -117,7 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {"UPDATE Settings SET SettingValue = '5' WHERE SettingID = 10",
                         "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 9"},
                        kRcdLastTestThenOff, "\"READY\"", ">01S201:30:092", ">01S231:30:095", "\"PASS\"",
-                       ">10K201::", ">10K200::240"}),
+                       ">10K201::", ">10K200::240"},
+        LateReportCase{"EarthResistance", 10, "RAResults", {}, kEarthRunThenOff, "\"READY\"", ">01S502:30:096",
+                       ">01S502:30:096", "\"12.3\"", ">10K501::", ">10K500::243"},
+        // The board's L-N loop.
+        LateReportCase{"Loop", 9, "ZLINEResults", {}, kLoopRunThenOff, "\"READY\"", ">01S500::251", ">01S500::251",
+                       "\"0.52\"", ">10K501::", ">10K500::243"},
+        LateReportCase{"PhaseRotation", 12, "PHASEROTResults", {}, kPhaseRunThenOff, "TextBlock", ">01S300::249",
+                       ">01S300::249", "\"1.2.3\"", ">10K301::", ">10K300::241"}),
     [](const testing::TestParamInfo<LateReportCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
