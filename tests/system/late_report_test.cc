@@ -33,6 +33,14 @@ once >01S23*
   delay 300
   reply >10K201::
 )";
+// A single test at 1 × IΔn: the device trips and stays off.
+constexpr const char* kRcdTripThenOff = R"(
+once >01S21*
+  delay 200
+  reply >10R203:24.5:
+  delay 300
+  reply >10K201::
+)";
 constexpr const char* kEarthRunThenOff = R"(
 once >01S502:*
   delay 50
@@ -151,6 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 9"},
                        kRcdLastTestThenOff, "\"READY\"", ">01S201:30:092", ">01S231:30:095", "\"PASS\"",
                        ">10K201::", ">10K200::240"},
+        // The factory setting: a single test at 1 × IΔn, type AC general.
+        LateReportCase{"RcdSingle", 8, "RCDResults", {}, kRcdTripThenOff, "\"READY\"", ">01S210:30:092",
+                       ">01S210:30:092", "\"25\"", ">10K201::", ">10K200::240"},
         LateReportCase{"EarthResistance", 10, "RAResults", {}, kEarthRunThenOff, "\"READY\"", ">01S502:30:096",
                        ">01S502:30:096", "\"12.3\"", ">10K501::", ">10K500::243"},
         // The board's L-N loop.
