@@ -217,6 +217,23 @@ void RAMeasurement::ResetMeasurementDisplay() {
   SetElementText(ucLimit_, GetText(ContactVoltageSetting() == 0 ? 294 : 295));
 }
 
+// The board reports the supply (ready, not ready, fault) to the page shown;
+// while the save or recall pages were shown, its reports went there and were
+// lost, and START kept the supply state from before. The idle mode is begun
+// again, as on a show, so that the board reports the supply as it is now.
+// The result stays with the voltages measured for it: polling, which would
+// replace them, goes on only where the page shows no result.
+void RAMeasurement::OnPageReturned() {
+  if (AutoEditMode || instrument::Run().MeasurementRunning) return;
+  SupplyOk = false;
+  SupplyFault = false;
+  ShowElement(readyText_, false);
+  SendRaFrame(frames::kIdleEnd);
+  platform::Sleep(100);
+  SendRaFrame(frames::kIdleStart);
+  if (!box_->HasValue()) instrument::StartBoardPolling();
+}
+
 void RAMeasurement::ReloadSettings() {
   ReadSettings();
   ResetMeasurementResult(*box_);

@@ -64,6 +64,8 @@ class RAMeasurement : public MeasurementPage {
   void OnPageEntered() override;
   void ReloadParameters() override;
   void OnPageShown() override { ResetMeasurementDisplay(); }
+  // Back from the save or recall pages with the shown result kept.
+  void OnPageReturned() override;
   void OnDateTimeTimer() override { UpdateDateTime(); }
   void OnTimerProgressStep() override {}
   void ApplyPageLanguage() override;

@@ -514,6 +514,25 @@ void ZlineLoopUI::OnPageEnteredAfterReload() {
   }
 }
 
+// The board reports the supply (ready, not ready, fault) to the page shown;
+// while the save or recall pages were shown, its reports went there and were
+// lost, and START kept the supply state from before. The board's sub-mode is
+// begun again, as on a show, so that it reports the supply as it is now. The
+// result stays with the voltage measured for it: polling, which would
+// replace it, goes on only where the page shows no result.
+void ZlineLoopUI::OnPageReturned() {
+  OnPageEnteredAfterReload();
+  if (AutoEditMode || AutoRunMode || instrument::Run().MeasurementRunning || !IsBoardMode(mode_)) return;
+  ShowElement(readyText_, false);
+  SupplyOk = false;
+  SendZlineFrame(frames::kSubModeEnd);
+  platform::Sleep(100);
+  SendZlineFrame(SubModeFrame(mode_));
+  if (box_->HasValue()) return;
+  platform::Sleep(50);
+  instrument::StartBoardPolling();
+}
+
 void ZlineLoopUI::OnPageShown() {
   if (!AutoEditMode && !AutoRunMode) StartSubMode(true);
 }

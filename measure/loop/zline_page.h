@@ -79,8 +79,9 @@ class ZlineLoopUI : public MeasurementPage {
   void OnPageEntered() override;
   void ReloadParameters() override;
   void OnPageEnteredAfterReload() override;
-  // A return to the page that keeps its result shows it as an entry does.
-  void OnPageReturned() override { OnPageEnteredAfterReload(); }
+  // A return to the page that keeps its result puts the adapter in or out
+  // of its mode as an entry does, and asks the board for the supply again.
+  void OnPageReturned() override;
   int MeasuringMode() override { return GetMode(); }
   void PrepareDisplayAfterRefusal() override { PrepareDisplay(); }
   void OnPageShown() override;

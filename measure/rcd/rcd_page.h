@@ -80,6 +80,7 @@ class RCDUI : public MeasurementPage {
   void OnPageEntered() override;
   void ReloadParameters() override;
   void OnPageShown() override { OnShow(); }
+  void OnPageReturned() override { OnReturn(); }
   void OnTimerProgressStep() override {}
   void ApplyPageLanguage() override;
   void OnBoardResult(instrument::BoardMessage message) override;
@@ -145,6 +146,8 @@ class RCDUI : public MeasurementPage {
 
   // ---- Page operations ----
   void OnShow();
+  // Back from the save or recall pages with the shown result kept.
+  void OnReturn();
   void EnableTabs();
   void DisableTabs();
   void ShowMeasurementView();
@@ -153,6 +156,9 @@ class RCDUI : public MeasurementPage {
   void RefreshDateTime();
   void StopMeasurement();
   void RestartMeasurement();
+  // The board's readout begun afresh, polling left as it is: the board
+  // reports the supply again.
+  void RestartReadout();
   void ShowResultText(std::u16string_view text);
 
   // ---- Run (rcd_run.cc) ----

@@ -209,9 +209,30 @@ void RCDUI::StopMeasurement() {
 
 void RCDUI::RestartMeasurement() {
   instrument::StartBoardPolling();
+  RestartReadout();
+}
+
+void RCDUI::RestartReadout() {
   SendRcdFrame(kExitFrame);
   platform::Sleep(100);
   SendRcdFrame(kReadoutFrame);
+}
+
+// The board reports the supply (ready, not ready, fault) to the page shown
+// when it changes; while the save or recall pages were shown, its reports
+// went there and were lost, and the page's READY and START were left with the
+// state from before (a device switched on again after the last trip of a
+// sequence stayed "not ready" for good). The readout is asked for again, so
+// the board reports the supply as it is now. The result stays with the
+// voltages measured for it: board polling, which would replace them, goes
+// on only where the page shows no result, as after its show.
+void RCDUI::OnReturn() {
+  if (AutoEditMode || instrument::Run().MeasurementRunning) return;
+  if (box_->HasValue()) {
+    RestartReadout();
+  } else {
+    RestartMeasurement();
+  }
 }
 
 // ---- Results (letter R) ----------------------------------------------------------------

@@ -189,6 +189,18 @@ void Rot3PUI::OnShow() {
   instrument::StartBoardPolling();
 }
 
+// The board reports the phases present or missing (300, 301) to the page
+// shown; while the save or recall pages were shown, its reports went there
+// and were lost, and START kept the supply state from before. The board is
+// armed again so that it reports the phases as they are now. The result
+// stays with the voltages measured for it: polling, which would replace
+// them, goes on only where the page shows no result, as after its show.
+void Rot3PUI::OnPageReturned() {
+  if (AutoEditMode || instrument::Run().MeasurementRunning) return;
+  Send(kArmFrame);
+  if (!box_->HasValue()) instrument::StartBoardPolling();
+}
+
 bool Rot3PUI::StartRun() {
   instrument::StopBoardPolling();
   StartMeasurement();

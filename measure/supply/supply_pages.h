@@ -83,6 +83,8 @@ class Rot3PUI : public MeasurementPage {
   void OnPageEntered() override;
   void ReloadParameters() override;
   void OnPageShown() override { OnShow(); }
+  // Back from the save or recall pages with the shown result kept.
+  void OnPageReturned() override;
   void OnTimerProgressStep() override {}
   void ApplyPageLanguage() override;
   void OnBoardResult(instrument::BoardMessage message) override;
