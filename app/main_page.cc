@@ -112,6 +112,7 @@ constexpr std::uint32_t kAutoMenuSettleMs = 500;
 constexpr std::uint32_t kQ57Volume = 0x0000EEEE;
 constexpr std::uint32_t kCeddkVolume = 0x0000FFFF;
 constexpr int kCeddkVolumePercent = 97;
+constexpr std::uint32_t kKeysSetUpCheckMs = 1000;
 
 // The class of a page id, from the catalogue; empty for ids without a page.
 std::u16string_view PageClass(PageId pageId) {
@@ -267,7 +268,50 @@ void InstallShellServices() {
   });
 }
 
+// The keys' and outputs' set-up ends in the board's reset pulse, 200 ms
+// (220 ms on the CEDDK hardware) spent waiting. The pins keep their order:
+// the set-up runs on a thread of its own, step by step as before, while
+// this thread brings the database, the language and the pages up, which
+// touch no pin and send the board nothing; the greeting waits for it.
+// Keys are ignored all the while, so the key poll it starts reads nothing
+// before the pages exist.
+platform::Event& KeysSetUpDone() {
+  static platform::Event done(true, true);  // set while no set-up runs
+  return done;
+}
+
+void SetUpKeysAndOutputs() {
+  if (platform::IsCeddkHardware()) {
+    CreateHardKeysCeddk();
+    ClearPin127();
+    SetupOutputsCeddk();
+  } else {
+    CreateHardKeys();
+    ClearPin127();
+    InitIndicatorOutputs();
+  }
+}
+
+void SetUpKeysBesideStartUp() {
+  WaitForKeysSetUp();
+  KeysSetUpDone().Reset();
+  if (!platform::StartThread([] {
+        SetUpKeysAndOutputs();
+        KeysSetUpDone().Set();
+      })) {
+    SetUpKeysAndOutputs();
+    KeysSetUpDone().Set();
+  }
+}
+
 }  // namespace
+
+void WaitForKeysSetUp() {
+  // A wait with a deadline, again and again: under a test's virtual clock
+  // only such a wait lets the set-up's own waits run.
+  while (!KeysSetUpDone().Wait(kKeysSetUpCheckMs)) {
+  }
+}
 
 HResult App::OnStartup() {
   Ref<platform::ui::VisualHost> host;
@@ -283,15 +327,7 @@ HResult App::OnStartup() {
   SetPeAlarm([] { PeAlarmThread(nullptr); });
   ScanDevices();
   KeysIgnored = true;
-  if (platform::IsCeddkHardware()) {
-    CreateHardKeysCeddk();
-    ClearPin127();
-    SetupOutputsCeddk();
-  } else {
-    CreateHardKeys();
-    ClearPin127();
-    InitIndicatorOutputs();
-  }
+  SetUpKeysBesideStartUp();
 
   // What the start-up writes from here on, a new database's tables and
   // factory settings included, commits as one inside the board greeting's
@@ -326,6 +362,7 @@ HResult App::OnStartup() {
   // did not install, again after the restart) now that the question exists.
   ShowPendingUpdateOffer();
 
+  WaitForKeysSetUp();
   KeysIgnored = false;
   if (platform::IsCeddkHardware()) SetVolumePercent(kCeddkVolumePercent);
   return hr;
@@ -377,6 +414,9 @@ void CreatePages(store::Transaction& writes) {
   platform::SetWaveVolume(platform::IsCeddkHardware() ? kCeddkVolume : kQ57Volume);
   SoundsAllowed = false;
 
+  // The board hears its greeting only after its reset pulse, and every
+  // output is set up before a page is shown.
+  WaitForKeysSetUp();
   BoardLink().SendText("\r\n");
   platform::Sleep(kGreetingGapMs);
   instrument::SendBoardSelectA();

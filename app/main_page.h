@@ -80,6 +80,9 @@ void OnSoundsAllowedTimer();
 void KillProcessByName(std::u16string_view name);
 // Drives the board/target select output (GPIO 127 on the Q57 hardware) low.
 void ClearPin127();
+// Returns once the keys' and outputs' set-up that App::OnStartup starts
+// beside the rest of the start-up has ended (at once when none runs).
+void WaitForKeysSetUp();
 // Statement callback that prints each column as "%s = %s\n" ("NULL" for a
 // null value) to standard output; returns 0.
 int PrintExecRow(void* context, int columns, char** values, char** names);
