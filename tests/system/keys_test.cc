@@ -109,6 +109,20 @@ TEST_F(KalvorKeysTest, StartUpSetsUpTheKeyPinsAndPulsesTheBoardReset) {
   const std::vector<GpioWrite> indicator = WritesOf(133);
   ASSERT_FALSE(indicator.empty());
   EXPECT_EQ(indicator.front().what, "0");
+
+  // The board hears its greeting only after the pulse and the outputs'
+  // set-up, which run beside the making of the pages.
+  std::istringstream debugLines(temp_.Read("dev/debug.log"));
+  std::uint64_t greeted = 0;
+  for (std::string line; std::getline(debugLines, line);) {
+    if (line.find(">01SA00::007") != std::string::npos) {
+      greeted = std::stoull(line);
+      break;
+    }
+  }
+  ASSERT_NE(greeted, 0u) << "the board's selection frame was never sent";
+  EXPECT_LE(reset[1].ms, greeted) << "the board was greeted before its reset pulse ended";
+  EXPECT_LE(indicator.front().ms, greeted) << "the board was greeted before the outputs were set up";
 }
 
 TEST_F(KalvorKeysTest, StatusLedBlinksEvery500Ms) {
