@@ -218,8 +218,10 @@ class ShellPage : public platform::ui::UserControl {
   // function remembered while another page is shown); told also when
   // nothing is stored and the recall menu does not open.
   virtual void OnLeavingForRecall() {}
-  // Every key of the external keyboard while the page is shown, before the
-  // shell's own handling of it.
+  // Every key of the external keyboard while the page is shown, by make code
+  // and the character it types (if any), before the shell's own handling of
+  // it; the date and time page reads every key itself and the shell adds
+  // nothing there.
   virtual void OnTypedKeySeen(int /*scanCode*/, std::optional<char16_t> /*typed*/) {}
   // The page's test voltage is 1000 V or more: with SAFETY on, the safety
   // input must stay closed while its run is on (hard_keys.h).
@@ -237,16 +239,6 @@ class ShellPage : public platform::ui::UserControl {
   virtual void ResetResultDisplay() {}
   // The function menu stops the page's function.
   virtual void StopPageMeasurement() {}
-  // The RCD page recomputes its mode buttons (the service mode changes which
-  // modes are offered).
-  virtual void UpdateModeButtons() {}
-
-  // ---- The board's variant ----
-  // The board reported its variant at start-up (every page exists by then):
-  // reduced, it measures phase to phase, and a page with a polarity choice
-  // withdraws it; rcdTypeBUnavailable, it cannot test RCD type B, which the
-  // RCD page withdraws. The page keeps what it was told.
-  virtual void OnBoardVariant(bool /*reduced*/, bool /*rcdTypeBUnavailable*/) {}
 
   // ---- Auto-test steps ----
   // The page's controls locked for a run are enabled again after a step
@@ -260,12 +252,6 @@ class ShellPage : public platform::ui::UserControl {
   virtual std::shared_ptr<TypedKeyTarget> ActiveKeyboard();
   // Enter on the page, its own condition included.
   virtual void OnEnterKeyTyped() {}
-  // Up and Down (AUTOMenu::SelectPrevious / SelectNext).
-  virtual void SelectPreviousRow() {}
-  virtual void SelectNextRow() {}
-  // Every key of the external keyboard, by make code and the character it
-  // types (if any), for a page that reads the keys itself.
-  virtual void OnExternalKeyTyped(int /*scanCode*/, std::optional<char16_t> /*typed*/) {}
   // A scanned name typed into the add panel is added; 0 when it was.
   virtual int AddScannedName() { return 1; }
 };

@@ -34,6 +34,7 @@
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_step_page.h"
+#include "shell/mode_offer.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/power/power_rules.h"
@@ -51,7 +52,7 @@ inline constexpr int kModeSetting = 25, kPowerLimitSetting = 26, kPeLimitSetting
 // limit's (MenuID 5).
 inline constexpr int kPowerLimitMenuId = 5, kPeLimitMenuId = 10045, kTimerMenuId = 5;
 
-class PUIsocUI : public MeasurementPage {
+class PUIsocUI : public MeasurementPage, public ModeOffer {
  public:
   Traits PageTraits() const override {
     return {.clearsSkipTimeoutOnEntry = true,

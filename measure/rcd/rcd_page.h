@@ -37,6 +37,7 @@
 #include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
+#include "shell/mode_offer.h"
 #include "shell/page_ids.h"
 #include "shell/auto_step_page.h"
 #include "shell/auto_steps.h"
@@ -61,7 +62,7 @@ struct RcdPageRef {
 inline constexpr int kTypeSetting = 9, kModeSetting = 10, kIdnSetting = 11, kPolaritySetting = 38,
                      kSpareSetting = 49;
 
-class RCDUI : public MeasurementPage {
+class RCDUI : public MeasurementPage, public ModeOffer {
  public:
   Traits PageTraits() const override {
     return {.clearsSkipTimeoutOnEntry = true,

@@ -27,6 +27,7 @@
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_step_page.h"
+#include "shell/mode_offer.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/supply/clamp_function.h"
@@ -373,7 +374,7 @@ class UresTresUI : public MeasurementPage {
 // for 1 (any other value counts as 1).
 std::string_view GetLeakStartMessage(int polarity);
 
-class LeakCurrent : public MeasurementPage {
+class LeakCurrent : public MeasurementPage, public ModeOffer {
  public:
   Traits PageTraits() const override {
     return {.clearsRunningOnShow = true,
