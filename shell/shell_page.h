@@ -55,9 +55,12 @@ class ShellPage : public platform::ui::UserControl {
   virtual void ApplyPageLanguage() {}    // the page's texts in the current language
   virtual void OnBoardResult(instrument::BoardMessage) {}
   virtual void OnBoardIntermediate(instrument::BoardMessage&) {}
-  // The Setting record the page keeps in memory (the settings pages' live
-  // values: page 39: 48, 40: 53, 41: 54, 36: 82, 43: 83): its value (-1 for
-  // none), and its change, stored (false for none).
+  // A Setting record the page keeps in memory (the settings pages' live
+  // values: page 39: 48, 40: 53, 41: 54, 36: 82, 43: 83; a measurement
+  // page's parameters): its value (-1 for none), and its change, stored
+  // (false for none; only the settings pages store). The one way the shell,
+  // the controls (ControlsHost::PageSetting) and the other pages read it;
+  // asked from any thread.
   virtual int SettingValue(int /*settingId*/) { return -1; }
   virtual bool StoreSettingValue(int /*settingId*/, int /*value*/) { return false; }
   // One number of the board's version report (part 0: M, 1: V).
@@ -77,7 +80,8 @@ class ShellPage : public platform::ui::UserControl {
   virtual void AcceptCompensationResult() {}
   virtual void OnSelectMeasurementTab() {}
   // The page's measuring mode (HV page: 9 = BURN; RCD page: 5 = AUTO); 0 for
-  // a page without modes.
+  // a page without modes. Run control's read request and the controls
+  // (ControlsHost::PageMode) ask it; any thread.
   virtual int MeasuringMode() { return 0; }
   // START handled by the page itself (visual inspection; the AUTO menu in
   // run mode runs its current step).

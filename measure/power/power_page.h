@@ -74,6 +74,9 @@ class PUIsocUI : public MeasurementPage, public ModeOffer {
   // The reduced variant measures phase to phase: RCDPOL withdrawn, showing
   // "P-P", and kept so while the page enables its tabs.
   void OnBoardVariant(bool reduced, bool rcdTypeBUnavailable) override;
+  int MeasuringMode() override { return GetMode(); }
+  // Its mode and polarity; -1 for another record.
+  int SettingValue(int settingId) override;
   void ShowPhaseToPhaseVariant();
   void OnTimerProgressStep() override { StepTimerProgress(); }
   void ApplyPageLanguage() override;
@@ -149,7 +152,6 @@ class PUIsocUI : public MeasurementPage, public ModeOffer {
   void SetUpTimerButton();
   void SetUpValueDisplays();
   void ApplyLoadedSettings();
-  void InstallControlRow();
   void ReadSettings();
   void ClearFields();
   // The page's part in the AUTO step recipes; it stops nothing of its own.
@@ -202,8 +204,6 @@ class PUIsocUI : public MeasurementPage, public ModeOffer {
   platform::ui::Bound<DateTime> dateTime_;
   platform::ui::Bound<StatusIcon> statusIcon_;
   platform::ui::Bound<platform::ui::Button> autoComplete_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // Run control's routines and handlers of the function (power_run.cc).

@@ -88,6 +88,7 @@ class RCDUI : public MeasurementPage, public ModeOffer {
   void OnDateTimeTimer() override { RefreshDateTime(); }
   bool OnExitKeyPressed() override { return OnExitKey(); }
   int MeasuringMode() override { return GetMode(); }
+  int SettingValue(int settingId) override { return IntSetting(settingId); }
   bool StartEndsSequence() override;
   // The automatic sequence's message of code 201 is up: START answers it by
   // stopping. Set by that code; cleared when the board reports ready again,
@@ -294,8 +295,6 @@ class RCDUI : public MeasurementPage, public ModeOffer {
       rampResult_, auto5tPos_, auto5tNeg_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> autoValues_;
   platform::ui::Ref<StatusIcon> statusIcon_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // The run routines and the board's results of the function (rcd_run.cc).

@@ -397,7 +397,10 @@ class LeakCurrent : public MeasurementPage, public ModeOffer {
   void OnBoardResult(instrument::BoardMessage message) override;
   void OnBoardIntermediate(instrument::BoardMessage& message) override { OnBoardMessage(message.GetCode()); }
   bool OnExitKeyPressed() override { return OnExitKey(); }
+  // The page's mode for the controls (result box, limit read-out) and run
+  // control's read request.
   int MeasuringMode() override { return GetMode(); }
+  int SettingValue(int settingId) override { return settings_.Value(settingId); }
   bool HasResultToSave() override { return box_->HasValue(); }
   void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
@@ -480,8 +483,6 @@ class LeakCurrent : public MeasurementPage, public ModeOffer {
   platform::ui::Bound<platform::ui::Button> autoComplete_;
   platform::ui::Bound<DateTime> dateTime_;
   platform::ui::Bound<platform::ui::ProgressBar> progress_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // Each registers its record's save operation with the save thread (actions
