@@ -366,10 +366,10 @@ class AUTOMenu : public ShellPage, public AutoMenuSteps {
   void OnEnterKeyTyped() override { OnEnterKey(); }
   std::shared_ptr<TypedKeyTarget> ActiveKeyboard() override;
   void ApplyPageLanguage() override;
+
+  // AutoMenuSteps: the shell's AUTO-run recipes and the arrow keys.
   void SelectPreviousRow() override { SelectPrevious(); }
   void SelectNextRow() override { SelectNext(); }
-
-  // AutoMenuSteps: the shell's AUTO-run recipes.
   bool PrepareCheckedShow() override { return PrepareShow(); }
   // The save page names the run it files: the test this page holds.
   bool HeldAutoTest(std::u16string& name, int& id) override { return HeldTest(name, id); }

@@ -1,14 +1,13 @@
 #include "controls/page_helpers.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "shell/hard_keys.h"
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/sounds.h"
 #include "shell/messages.h"
 #include "shell/warning_message.h"
@@ -19,88 +18,23 @@
 using platform::ui::RadioButton;
 using platform::ui::Ref;
 
-// One installed row. Each call into it holds `calls` shared; removing the
-// row takes it whole, so the removal waits for the calls already begun.
-struct PageControlRowEntry {
-  PageControlState state;
-  std::shared_mutex calls;
-  bool removed = false;  // guarded by calls
-};
-
 namespace {
 ControlsHost gDefaultHost;
 std::atomic<ControlsHost*> gHost{nullptr};
-std::mutex gStatesMutex;
-std::map<PageId, std::shared_ptr<PageControlRowEntry>> gStates;  // guarded by gStatesMutex
-
-std::shared_ptr<PageControlRowEntry> FindRow(PageId pageId) {
-  std::lock_guard<std::mutex> g(gStatesMutex);
-  auto it = gStates.find(pageId);
-  return it == gStates.end() ? nullptr : it->second;
-}
-
-// Calls one member of a page's row; fallback without a row or that member.
-template <class R, class Member, class... Args>
-R CallRow(PageId pageId, Member member, R fallback, Args&&... args) {
-  const std::shared_ptr<PageControlRowEntry> row = FindRow(pageId);
-  if (!row) return fallback;
-  std::shared_lock<std::shared_mutex> calls(row->calls);
-  const auto& function = row->state.*member;
-  if (row->removed || !function) return fallback;
-  return function(std::forward<Args>(args)...);
-}
-
-bool Empty(const PageControlState& state) { return !state.mode && !state.setting && !state.timerControl; }
-
 }  // namespace
-
-void SetPageControlState(PageId pageId, PageControlState state) {
-  std::lock_guard<std::mutex> g(gStatesMutex);
-  if (Empty(state)) {
-    gStates.erase(pageId);
-  } else {
-    auto entry = std::make_shared<PageControlRowEntry>();
-    entry->state = std::move(state);
-    gStates[pageId] = std::move(entry);
-  }
-}
-
-PageControlRow::~PageControlRow() { Remove(); }
-
-void PageControlRow::Install(PageId pageId, PageControlState state) {
-  Remove();
-  if (Empty(state)) return;
-  auto entry = std::make_shared<PageControlRowEntry>();
-  entry->state = std::move(state);
-  std::lock_guard<std::mutex> g(gStatesMutex);
-  gStates[pageId] = entry;
-  pageId_ = pageId;
-  entry_ = std::move(entry);
-}
-
-void PageControlRow::Remove() {
-  std::shared_ptr<PageControlRowEntry> entry;
-  {
-    std::lock_guard<std::mutex> g(gStatesMutex);
-    entry = std::move(entry_);
-    if (!entry) return;
-    auto it = gStates.find(pageId_);
-    if (it != gStates.end() && it->second == entry) gStates.erase(it);
-  }
-  std::unique_lock<std::shared_mutex> calls(entry->calls);
-  entry->removed = true;
-}
 
 PageId ControlsHost::CurrentPageId() { return ::CurrentPageId.load(); }
 
-int ControlsHost::PageMode(PageId pageId) { return CallRow(pageId, &PageControlState::mode, -1); }
-
-int ControlsHost::PageSetting(PageId pageId, int settingId) {
-  return CallRow(pageId, &PageControlState::setting, -1, settingId);
+int ControlsHost::PageMode(PageId pageId) {
+  const Ref<ShellPage> page = GetShellPage(pageId);
+  return page ? page->MeasuringMode() : -1;
 }
 
+int ControlsHost::PageSetting(PageId pageId, int settingId) { return PageSettingValue(pageId, settingId); }
+
 Ref<SetTimerButton> ControlsHost::PageTimerControl(PageId pageId, std::u16string_view name) {
-  return CallRow(pageId, &PageControlState::timerControl, Ref<SetTimerButton>(), name);
+  const Ref<ShellPage> page = GetShellPage(pageId);
+  return page ? page->FindName<SetTimerButton>(name) : nullptr;
 }
 void ControlsHost::PlayButtonSound() { ::PlayButtonSound(); }
 void ControlsHost::PlayDisabledSound() { ::PlayDisabledSound(); }

@@ -17,61 +17,25 @@
 
 class SetTimerButton;
 
-// What a measurement page tells the controls about itself. A page installs
-// its row when it loads (SetPageControlState); each member may be empty.
-struct PageControlState {
-  // The page's mode (its GetMode).
-  std::function<int()> mode{};
-  // The integer value of a Setting record the page keeps in memory (page 1:
-  // SettingIDs 3 and 59; page 2: SettingID 56); -1 when it has none.
-  std::function<int(int settingId)> setting{};
-  // One of the page's SetTimerButton controls by its element name (the HV
-  // page's "TimerButtonButton" and "Ramp50Button").
-  std::function<platform::ui::Ref<SetTimerButton>(std::u16string_view name)> timerControl{};
-};
-// Installs (replaces) a page's row; an empty row removes it. Any thread.
-void SetPageControlState(PageId pageId, PageControlState state);
-
-struct PageControlRowEntry;
-
-// A page's row held by the page itself, as its last member: the row calls
-// into the page, so it goes when the page does. Destroying the holder removes
-// the row (unless another has replaced it since) and waits for the calls into
-// it that other threads have begun; no call reaches the page after that.
-class PageControlRow {
- public:
-  PageControlRow() = default;
-  PageControlRow(const PageControlRow&) = delete;
-  PageControlRow& operator=(const PageControlRow&) = delete;
-  ~PageControlRow();
-  // Installs (replaces) the row of pageId; a holder installs one row at a
-  // time, so a second install first removes its first. Any thread.
-  void Install(PageId pageId, PageControlState state);
-  // Removes the row now, as the destructor does.
-  void Remove();
-
- private:
-  PageId pageId_ = kNoPage;
-  std::shared_ptr<PageControlRowEntry> entry_;
-};
-
 // What the page controls read of the shell and of the measurement pages. The
 // defaults use the shell itself (CurrentPageId, the gated button sounds, the
-// message overlay in page slot 52, the front-panel indicators) and the rows
-// the pages installed (-1 or empty for a page without one); tests install
-// their own host.
+// message overlay in page slot 52, the front-panel indicators) and ask the
+// page in the page table through its page interface (its MeasuringMode and
+// SettingValue), the one way every reader learns a page's state; tests
+// install their own host.
 class ControlsHost {
  public:
   virtual ~ControlsHost() = default;
   // The page id of the shown page (CurrentPageId).
   virtual PageId CurrentPageId();
-  // The mode of page pageId (its row's mode); -1 without it.
+  // The mode of page pageId (its MeasuringMode); -1 without the page.
   virtual int PageMode(PageId pageId);
-  // The integer value of a Setting record that a page keeps in memory; -1
-  // when there is none.
+  // The integer value of a Setting record that a page keeps in memory (its
+  // SettingValue); -1 when there is none.
   virtual int PageSetting(PageId pageId, int settingId);
-  // One of page pageId's timer controls by its element name; empty without
-  // the page or the control.
+  // One of page pageId's timer controls by its element name (the HV page's
+  // "TimerButtonButton" and "Ramp50Button"); empty without the page or the
+  // control.
   virtual platform::ui::Ref<SetTimerButton> PageTimerControl(PageId pageId, std::u16string_view name);
   // The button sounds, gated as the shell gates them.
   virtual void PlayButtonSound();

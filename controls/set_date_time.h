@@ -53,7 +53,7 @@ class SetDateTime : public ShellPage {
     OnBack();
     return true;
   }
-  void OnExternalKeyTyped(int scanCode, std::optional<char16_t> typed) override { OnExternalKey(scanCode, typed); }
+  void OnTypedKeySeen(int scanCode, std::optional<char16_t> typed) override { OnExternalKey(scanCode, typed); }
 
   // Init-after-load: BindElements, then the handlers of every element found,
   // and hit testing off on both boxes and both captions.

@@ -59,7 +59,6 @@ HResult SelectLang::OnLoaded() {
         }));
   }
   record_.Load();
-  InstallPageRecord(row_, kSelectLangPage, record_);
   return hr;
 }
 
@@ -117,7 +116,6 @@ HResult SelectProbeMode::OnLoaded() {
   if (enabled_) enabled_->Click().Add(Delegate::Bind(this, &SelectProbeMode::OnEnabledClick));
   if (disabled_) disabled_->Click().Add(Delegate::Bind(this, &SelectProbeMode::OnDisabledClick));
   record_.Load();
-  InstallPageRecord(row_, kSelectProbeModePage, record_);
   ShowSelection();
   return hr;
 }
@@ -174,7 +172,6 @@ HResult SoundMenu::OnLoaded() {
   if (off_) off_->Click().Add(Delegate::Bind(this, &SoundMenu::OnSoundOffClick));
   if (on_) on_->Click().Add(Delegate::Bind(this, &SoundMenu::OnSoundOnClick));
   record_.Load();
-  InstallPageRecord(row_, kSoundMenuPage, record_);
   return hr;
 }
 

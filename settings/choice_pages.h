@@ -53,8 +53,6 @@ class SelectLang : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;
   std::array<platform::ui::Ref<platform::ui::RadioButton>, settings::kLanguageButtons> buttons_;
-  // Last, so it goes first: its row reads record_.
-  PageControlRow row_;
 };
 
 class SelectProbeMode : public ShellPage {
@@ -88,8 +86,6 @@ class SelectProbeMode : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::RadioButton> enabled_;
   platform::ui::Ref<platform::ui::RadioButton> disabled_;
-  // Last, so it goes first: its row reads record_.
-  PageControlRow row_;
 };
 
 class SoundMenu : public ShellPage {
@@ -126,6 +122,4 @@ class SoundMenu : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::RadioButton> on_;
   platform::ui::Ref<platform::ui::RadioButton> off_;
-  // Last, so it goes first: its row reads record_.
-  PageControlRow row_;
 };

@@ -1,6 +1,6 @@
 // The Setting record a settings page keeps for the whole run: read once when
 // the page is created, it is the value in use; every reader goes through the
-// page (its SettingValue, its PageControlState row), never the Settings
+// page (its SettingValue), never the Settings
 // table, so a factory reset changes the stored row but not what this run
 // uses.
 //

@@ -51,7 +51,6 @@ HResult ContactVoltage::OnLoaded() {
   if (button25V_) button25V_->Click().Add(Delegate::Bind(this, &ContactVoltage::On25VClick));
   if (button50V_) button50V_->Click().Add(Delegate::Bind(this, &ContactVoltage::On50VClick));
   record_.Load();
-  InstallPageRecord(row_, kContactVoltagePage, record_);
   return hr;
 }
 
@@ -114,7 +113,6 @@ HResult NominalVoltage::OnLoaded() {
     }));
   }
   record_.Load();
-  InstallPageRecord(row_, kNominalVoltagePage, record_);
   return hr;
 }
 

@@ -53,8 +53,6 @@ class ContactVoltage : public ShellPage {
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;
   platform::ui::Ref<platform::ui::RadioButton> button25V_;
   platform::ui::Ref<platform::ui::RadioButton> button50V_;
-  // Last, so it goes first: its row reads record_.
-  PageControlRow row_;
 };
 
 class NominalVoltage : public ShellPage {
@@ -86,6 +84,4 @@ class NominalVoltage : public ShellPage {
   platform::ui::Ref<platform::ui::TextBlock> header_;
   platform::ui::Ref<platform::ui::Grid> layoutRoot_;
   std::array<platform::ui::Ref<platform::ui::RadioButton>, kButtons> buttons_;
-  // Last, so it goes first: its row reads record_.
-  PageControlRow row_;
 };

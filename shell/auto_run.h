@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <string>
 
-// What the shell's recipes ask of the AUTO menu (page 49), and the save page
-// of the run it holds.
+// What the shell's recipes ask of the AUTO menu (page 49), the save page of
+// the run it holds, and the keyboard of its selected row.
 class AutoMenuSteps {
  public:
   virtual ~AutoMenuSteps() = default;
@@ -43,6 +43,10 @@ class AutoMenuSteps {
   // The auto test the menu holds (name and id), for the instance name the
   // save page shows during a run; false when it holds none.
   virtual bool HeldAutoTest(std::u16string& /*name*/, int& /*id*/) { return false; }
+  // The external keyboard's Up and Down while the menu is shown
+  // (AUTOMenu::SelectPrevious / SelectNext).
+  virtual void SelectPreviousRow() {}
+  virtual void SelectNextRow() {}
 
  protected:
   AutoMenuSteps() = default;

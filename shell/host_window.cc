@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "shell/keyboard_input.h"
+#include "shell/mode_offer.h"
 #include "shell/page_switch.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
@@ -61,7 +62,7 @@ void OnDiskRemoval(std::u16string_view name) {
   SetUsbDiskSlot(slot, nullptr);
   if (ServiceMode) ShowBootScreen();
   ServiceMode = false;
-  ForEachShellPage([](ShellPage& page) { page.UpdateModeButtons(); });
+  UpdatePageModeButtons();
 }
 
 void OnArrival(std::uint32_t deviceType, std::u16string_view name) {

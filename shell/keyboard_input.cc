@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "shell/auto_run.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "shell/sounds.h"
@@ -215,16 +216,11 @@ void DispatchKey(int c, bool shift, bool moveFocus) {
   Ref<ShellPage> p = GetShellPage(page);
 
   if (p) p->OnTypedKeySeen(c, ch);
-  if (page == kSetDateTimePage) {
-    if (p) p->OnExternalKeyTyped(c, ch);
-    return;
-  }
-  if (c == kScanUp) {
-    if (page == kAutoMenuPage && p) p->SelectPreviousRow();
-    return;
-  }
-  if (c == kScanDown) {
-    if (page == kAutoMenuPage && p) p->SelectNextRow();
+  if (page == kSetDateTimePage) return;
+  if (c == kScanUp || c == kScanDown) {
+    const Ref<AutoMenuSteps> menu = page == kAutoMenuPage ? PageAs<AutoMenuSteps>(page) : nullptr;
+    if (menu && c == kScanUp) menu->SelectPreviousRow();
+    if (menu && c == kScanDown) menu->SelectNextRow();
     return;
   }
 

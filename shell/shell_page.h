@@ -55,9 +55,12 @@ class ShellPage : public platform::ui::UserControl {
   virtual void ApplyPageLanguage() {}    // the page's texts in the current language
   virtual void OnBoardResult(instrument::BoardMessage) {}
   virtual void OnBoardIntermediate(instrument::BoardMessage&) {}
-  // The Setting record the page keeps in memory (the settings pages' live
-  // values: page 39: 48, 40: 53, 41: 54, 36: 82, 43: 83): its value (-1 for
-  // none), and its change, stored (false for none).
+  // A Setting record the page keeps in memory (the settings pages' live
+  // values: page 39: 48, 40: 53, 41: 54, 36: 82, 43: 83; a measurement
+  // page's parameters): its value (-1 for none), and its change, stored
+  // (false for none; only the settings pages store). The one way the shell,
+  // the controls (ControlsHost::PageSetting) and the other pages read it;
+  // asked from any thread.
   virtual int SettingValue(int /*settingId*/) { return -1; }
   virtual bool StoreSettingValue(int /*settingId*/, int /*value*/) { return false; }
   // One number of the board's version report (part 0: M, 1: V).
@@ -77,7 +80,8 @@ class ShellPage : public platform::ui::UserControl {
   virtual void AcceptCompensationResult() {}
   virtual void OnSelectMeasurementTab() {}
   // The page's measuring mode (HV page: 9 = BURN; RCD page: 5 = AUTO); 0 for
-  // a page without modes.
+  // a page without modes. Run control's read request and the controls
+  // (ControlsHost::PageMode) ask it; any thread.
   virtual int MeasuringMode() { return 0; }
   // START handled by the page itself (visual inspection; the AUTO menu in
   // run mode runs its current step).
@@ -218,8 +222,10 @@ class ShellPage : public platform::ui::UserControl {
   // function remembered while another page is shown); told also when
   // nothing is stored and the recall menu does not open.
   virtual void OnLeavingForRecall() {}
-  // Every key of the external keyboard while the page is shown, before the
-  // shell's own handling of it.
+  // Every key of the external keyboard while the page is shown, by make code
+  // and the character it types (if any), before the shell's own handling of
+  // it; the date and time page reads every key itself and the shell adds
+  // nothing there.
   virtual void OnTypedKeySeen(int /*scanCode*/, std::optional<char16_t> /*typed*/) {}
   // The page's test voltage is 1000 V or more: with SAFETY on, the safety
   // input must stay closed while its run is on (hard_keys.h).
@@ -237,16 +243,6 @@ class ShellPage : public platform::ui::UserControl {
   virtual void ResetResultDisplay() {}
   // The function menu stops the page's function.
   virtual void StopPageMeasurement() {}
-  // The RCD page recomputes its mode buttons (the service mode changes which
-  // modes are offered).
-  virtual void UpdateModeButtons() {}
-
-  // ---- The board's variant ----
-  // The board reported its variant at start-up (every page exists by then):
-  // reduced, it measures phase to phase, and a page with a polarity choice
-  // withdraws it; rcdTypeBUnavailable, it cannot test RCD type B, which the
-  // RCD page withdraws. The page keeps what it was told.
-  virtual void OnBoardVariant(bool /*reduced*/, bool /*rcdTypeBUnavailable*/) {}
 
   // ---- Auto-test steps ----
   // The page's controls locked for a run are enabled again after a step
@@ -260,12 +256,6 @@ class ShellPage : public platform::ui::UserControl {
   virtual std::shared_ptr<TypedKeyTarget> ActiveKeyboard();
   // Enter on the page, its own condition included.
   virtual void OnEnterKeyTyped() {}
-  // Up and Down (AUTOMenu::SelectPrevious / SelectNext).
-  virtual void SelectPreviousRow() {}
-  virtual void SelectNextRow() {}
-  // Every key of the external keyboard, by make code and the character it
-  // types (if any), for a page that reads the keys itself.
-  virtual void OnExternalKeyTyped(int /*scanCode*/, std::optional<char16_t> /*typed*/) {}
   // A scanned name typed into the add panel is added; 0 when it was.
   virtual int AddScannedName() { return 1; }
 };

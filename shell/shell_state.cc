@@ -1,6 +1,7 @@
 #include "shell/shell_state.h"
 
 #include "shell/hard_keys.h"
+#include "shell/mode_offer.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "shell/page_ids.h"
@@ -80,7 +81,7 @@ int ShellRunShell::LeakMode() { return CurrentFunctionMode(); }
 int ShellRunShell::ZlineMode() { return CurrentFunctionMode(); }
 
 void ShellRunShell::SetBoardVariant(bool reduced, bool rcdTypeBUnavailable) {
-  ForEachShellPage([&](ShellPage& page) { page.OnBoardVariant(reduced, rcdTypeBUnavailable); });
+  TellBoardVariant(reduced, rcdTypeBUnavailable);
 }
 
 void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) {

@@ -12,6 +12,7 @@
 #include "shell/loop_adapter_port.h"
 #include "shell/message_boxes.h"
 #include "shell/messages.h"
+#include "shell/mode_offer.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "shell/program_flags.h"
@@ -59,10 +60,6 @@ void ShowModeMessage(std::u16string_view text) {
   w->SetVisibility(Visibility::Visible);
   w->ShowWarningHeaderAutoHide();
   w->RefreshOkButton();
-}
-
-void UpdatePageModeButtons() {
-  ForEachShellPage([](ShellPage& page) { page.UpdateModeButtons(); });
 }
 
 // A marker is a plain file of the disk: a link there could name any of the

@@ -127,13 +127,6 @@ void Rpe2WireUI::ReadStoredSettings() {
   ReadIntSetting(kComp200mASetting);
   ReadIntSetting(layout_.limitTypeSetting);
   mode_ = IntSetting(kModeSetting);
-  // The controls read the page's range and limit type through its row.
-  PageControlState state;
-  state.setting = [this](int id) {
-    if (id == kRangeSetting) return range_.load();
-    return IntSetting(id);
-  };
-  controlRow_.Install(kPageId, std::move(state));
 }
 
 void Rpe2WireUI::ConfigureRangeControls() {

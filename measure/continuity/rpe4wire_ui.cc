@@ -143,12 +143,6 @@ HResult Rpe4WireUI::OnLoaded() {
   ShowElement(limitTab_, true);
   ApplyLimitsOfLoad();
 
-  PageControlState state;
-  state.setting = [this](int id) { return IntSetting(id); };
-  state.timerControl = [this](std::u16string_view name) {
-    return name == u"TimerButtonButton" ? timerButton_ : Ref<SetTimerButton>();
-  };
-  controlRow_.Install(kPageId, std::move(state));
   RegisterRpeRecordSaves();
   RegisterRpeRecalledRecords();
   RegisterMeasurementRun(kPageId, *this);

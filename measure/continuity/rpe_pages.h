@@ -89,6 +89,7 @@ class RpePage : public MeasurementPage {
 
   // The value of a Setting record the page holds in memory; -1 without one.
   int IntSetting(int id);
+  int SettingValue(int settingId) override { return IntSetting(settingId); }
   float FloatSetting(int id);
 
   // ---- Shared run state ----
@@ -363,8 +364,6 @@ class Rpe4WireUI : public RpeMeasurementPage<Rpe4WireUI> {
   platform::ui::Bound<platform::ui::RadioButton> lenghtTab_, areaTab_, conductorTab_;
   platform::ui::Ref<platform::ui::RadioButton> current25A_, typeTab_, zLineTab4_, nominalTab_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, 10> headers_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // ---------------------------------------------------------------------------
@@ -412,6 +411,8 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   int GetTimerButton();
   void SetCurrentRange(int range);
   int GetCurrentRange() { return range_.load(); }
+  // The range as chosen now; the other records as held.
+  int SettingValue(int settingId) override { return settingId == kRangeSetting ? range_.load() : IntSetting(settingId); }
   void SetCompensationMode();
   void RefreshLimit();
   bool CheckLimitBeforeStart();
@@ -532,8 +533,6 @@ class Rpe2WireUI : public RpeMeasurementPage<Rpe2WireUI> {
   platform::ui::Bound<platform::ui::Grid> compPage_;
   platform::ui::Ref<platform::ui::TextBlock> leadsCompensatedText_;
   friend void FinishCompensationTimer(Rpe2WireUI* page);
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // The run routines and board handlers of the two functions (rpe_run.cc).

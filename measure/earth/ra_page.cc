@@ -161,14 +161,12 @@ HResult RAMeasurement::OnLoaded() {
   ShowElement(progressCopy_, false);
   ShowElement(timerBoxCopy_, false);
 
-  PageControlState state;
-  state.setting = [this](int id) {
-    if (id == kNominalCurrentSetting) return nominalCurrent_.load();
-    return -1;
-  };
-  controlRow_.Install(kPageId, std::move(state));
   RegisterMeasurementRun(kPageId, *this);
   return result;
+}
+
+int RAMeasurement::SettingValue(int settingId) {
+  return settingId == kNominalCurrentSetting ? nominalCurrent_.load() : -1;
 }
 
 void RAMeasurement::ReadSettings() {

@@ -109,6 +109,8 @@ class RAMeasurement : public MeasurementPage {
 
   // ---- The run's values (ra_run.cc and tests) ----
   int NominalCurrentIndex() const { return nominalCurrent_.load(); }
+  // The nominal current's record (its index); -1 for another record.
+  int SettingValue(int settingId) override;
   float Setting42() const { return setting42_.load(); }
   float Frequency() const { return frequency_.load(); }
   void SetFrequency(float hz) { frequency_ = hz; }
@@ -166,8 +168,6 @@ class RAMeasurement : public MeasurementPage {
       readyText_, timerBoxCopy_, header_, header1_, autoLabel_;
   platform::ui::Ref<platform::ui::ProgressBar> progressCopy_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // Run control's routines and handlers of the function (ra_run.cc).

@@ -136,7 +136,6 @@ HResult HVFlashUI::OnLoaded() {
   ApplyReadSettings();
   ShowLoadedSettings();
   ClearPasswordEntry();
-  InstallControlRow();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }
@@ -302,18 +301,6 @@ void HVFlashUI::ClearPasswordEntry() {
     entry_.Clear();
   }
   passwordShown_->SetText(PasswordShown());
-}
-
-void HVFlashUI::InstallControlRow() {
-  PageControlState state;
-  state.mode = [this] { return GetMode(); };
-  state.setting = [this](int id) { return IntSetting(id); };
-  state.timerControl = [this](std::u16string_view name) {
-    if (name == u"TimerButtonButton") return timer75_.ref();
-    if (name == u"Ramp50Button") return timer50_.ref();
-    return Ref<SetTimerButton>();
-  };
-  controlRow_.Install(kPageId, std::move(state));
 }
 
 Ref<SetTimerButton> HvTimerPolicy::EditorToClose() {

@@ -73,6 +73,7 @@ class HVFlashUI : public MeasurementPage {
   void OnBoardIntermediate(instrument::BoardMessage& message) override;
   bool OnExitKeyPressed() override { return OnExitKey(); }
   int MeasuringMode() override { return GetMode(); }
+  int SettingValue(int settingId) override { return IntSetting(settingId); }
   bool HasResultToSave() override;
   void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override;
@@ -235,7 +236,6 @@ class HVFlashUI : public MeasurementPage {
   void SetUpValueDisplays();
   void ShowLoadedSettings();
   void ClearPasswordEntry();
-  void InstallControlRow();
   void ReadSettings();
   void ApplyStepParams(const AutoStep& step);
   AutoStepPage AutoSteps(std::function<void()> stop);
@@ -295,8 +295,6 @@ class HVFlashUI : public MeasurementPage {
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], iappT_, irealT_, utestText_, headerPass_, autoLabel_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
   KeptAutoStep keptStep_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // The run routines and board handlers of the function (hv_run.cc).

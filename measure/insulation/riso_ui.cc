@@ -89,7 +89,6 @@ HResult RisoUI::OnLoaded() {
   SetUpTimerButton();
   SetUpValueDisplays();
   ApplyLoadedSettings();
-  InstallControlRow();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }
@@ -187,16 +186,6 @@ void RisoUI::ApplyLoadedSettings() {
   limit_->Refresh();
   timerEditor_->SelectSavedPreset();
   timerButton_->ApplyEditorValue();
-}
-
-void RisoUI::InstallControlRow() {
-  PageControlState state;
-  state.mode = [this] { return GetMode(); };
-  state.setting = [this](int id) { return IntSetting(id); };
-  state.timerControl = [this](std::u16string_view name) {
-    return name == u"TimerButtonButton" ? timerButton_.ref() : Ref<SetTimerButton>();
-  };
-  controlRow_.Install(kPageId, std::move(state));
 }
 
 // ---- Settings -------------------------------------------------------------------

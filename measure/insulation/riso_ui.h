@@ -60,6 +60,8 @@ class RisoUI : public MeasurementPage {
   void OnPageShown() override { RestartMeasurement(); }
   void OnTimerProgressStep() override { AdvanceTimerProgress(); }
   void OnDateTimeTimer() override;
+  int MeasuringMode() override { return GetMode(); }
+  int SettingValue(int settingId) override { return IntSetting(settingId); }
   void ApplyPageLanguage() override;
   void OnBoardResult(instrument::BoardMessage message) override;
   void OnBoardIntermediate(instrument::BoardMessage& message) override;
@@ -174,7 +176,6 @@ class RisoUI : public MeasurementPage {
   void SetUpTimerButton();
   void SetUpValueDisplays();
   void ApplyLoadedSettings();
-  void InstallControlRow();
   void ReadSettings();
   void ApplyStepParams(const AutoStep& step);
   AutoStepPage AutoSteps(std::function<void()> stop);
@@ -230,8 +231,6 @@ class RisoUI : public MeasurementPage {
   platform::ui::Ref<platform::ui::TextBlock> headers_[4], voltageCaption_, autoLabel_, uisoNim_;
   platform::ui::Ref<platform::ui::Button> autoComplete_;
   KeptAutoStep keptStep_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // The run routines and board handlers of the function (riso_run.cc).

@@ -114,7 +114,6 @@ HResult PUIsocUI::OnLoaded() {
   SetUpTimerButton();
   SetUpValueDisplays();
   ApplyLoadedSettings();
-  InstallControlRow();
   RegisterMeasurementRun(kPageId, *this);
   return result;
 }
@@ -211,15 +210,10 @@ void PUIsocUI::ApplyLoadedSettings() {
   SetTextBlockLinesById(autoLabel_, 412);
 }
 
-void PUIsocUI::InstallControlRow() {
-  PageControlState state;
-  state.mode = [this] { return mode_.load(); };
-  state.setting = [this](int id) {
-    if (id == kModeSetting) return mode_.load();
-    if (id == kPolaritySetting) return polarity_.load();
-    return -1;
-  };
-  controlRow_.Install(kPageId, std::move(state));
+int PUIsocUI::SettingValue(int settingId) {
+  if (settingId == kModeSetting) return mode_.load();
+  if (settingId == kPolaritySetting) return polarity_.load();
+  return -1;
 }
 
 void PUIsocUI::ReadSettings() {

@@ -34,6 +34,7 @@
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_step_page.h"
+#include "shell/mode_offer.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/power/power_rules.h"
@@ -51,7 +52,7 @@ inline constexpr int kModeSetting = 25, kPowerLimitSetting = 26, kPeLimitSetting
 // limit's (MenuID 5).
 inline constexpr int kPowerLimitMenuId = 5, kPeLimitMenuId = 10045, kTimerMenuId = 5;
 
-class PUIsocUI : public MeasurementPage {
+class PUIsocUI : public MeasurementPage, public ModeOffer {
  public:
   Traits PageTraits() const override {
     return {.clearsSkipTimeoutOnEntry = true,
@@ -73,6 +74,9 @@ class PUIsocUI : public MeasurementPage {
   // The reduced variant measures phase to phase: RCDPOL withdrawn, showing
   // "P-P", and kept so while the page enables its tabs.
   void OnBoardVariant(bool reduced, bool rcdTypeBUnavailable) override;
+  int MeasuringMode() override { return GetMode(); }
+  // Its mode and polarity; -1 for another record.
+  int SettingValue(int settingId) override;
   void ShowPhaseToPhaseVariant();
   void OnTimerProgressStep() override { StepTimerProgress(); }
   void ApplyPageLanguage() override;
@@ -148,7 +152,6 @@ class PUIsocUI : public MeasurementPage {
   void SetUpTimerButton();
   void SetUpValueDisplays();
   void ApplyLoadedSettings();
-  void InstallControlRow();
   void ReadSettings();
   void ClearFields();
   // The page's part in the AUTO step recipes; it stops nothing of its own.
@@ -201,8 +204,6 @@ class PUIsocUI : public MeasurementPage {
   platform::ui::Bound<DateTime> dateTime_;
   platform::ui::Bound<StatusIcon> statusIcon_;
   platform::ui::Bound<platform::ui::Button> autoComplete_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // Run control's routines and handlers of the function (power_run.cc).

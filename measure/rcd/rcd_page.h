@@ -37,6 +37,7 @@
 #include "platform/timers/timers.h"
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
+#include "shell/mode_offer.h"
 #include "shell/page_ids.h"
 #include "shell/auto_step_page.h"
 #include "shell/auto_steps.h"
@@ -61,7 +62,7 @@ struct RcdPageRef {
 inline constexpr int kTypeSetting = 9, kModeSetting = 10, kIdnSetting = 11, kPolaritySetting = 38,
                      kSpareSetting = 49;
 
-class RCDUI : public MeasurementPage {
+class RCDUI : public MeasurementPage, public ModeOffer {
  public:
   Traits PageTraits() const override {
     return {.clearsSkipTimeoutOnEntry = true,
@@ -88,6 +89,7 @@ class RCDUI : public MeasurementPage {
   void OnDateTimeTimer() override { RefreshDateTime(); }
   bool OnExitKeyPressed() override { return OnExitKey(); }
   int MeasuringMode() override { return GetMode(); }
+  int SettingValue(int settingId) override { return IntSetting(settingId); }
   bool StartEndsSequence() override;
   // The automatic sequence's message of code 201 is up: START answers it by
   // stopping. Set by that code; cleared when the board reports ready again,
@@ -299,8 +301,6 @@ class RCDUI : public MeasurementPage {
       rampResult_, auto5tPos_, auto5tNeg_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, 6> autoValues_;
   platform::ui::Ref<StatusIcon> statusIcon_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // The run routines and the board's results of the function (rcd_run.cc).

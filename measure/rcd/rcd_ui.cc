@@ -156,12 +156,6 @@ HResult RCDUI::OnLoaded() {
   idn_ = 0;
   mode_ = 0;
   ConfigureValueFields();
-  // The controls and the other pages read the page's parameters through its
-  // row.
-  PageControlState state;
-  state.mode = [this] { return mode_.load(); };
-  state.setting = [this](int id) { return IntSetting(id); };
-  controlRow_.Install(kPageId, std::move(state));
   ReloadSettings();
   UpdateModeCaption();
   ShowElement(measurementPage_, true);

@@ -162,12 +162,6 @@ HResult LeakCurrent::OnLoaded() {
                        {autoComplete_, &LeakCurrent::OnCompleteClick},
                    });
   ReadSettings();
-  // The page's mode for the controls (result box, limit read-out) and run
-  // control's read request.
-  PageControlState state;
-  state.mode = [this] { return GetMode(); };
-  state.setting = [this](int id) { return settings_.Value(id); };
-  controlRow_.Install(kPageId, std::move(state));
 
   for (const Ref<SetLimit>& c : {leakLimit_.ref(), limitLow_.ref(), limitMiddle_.ref(), limitHigh_.ref()}) {
     c->SetPolicy(LeakLimits());

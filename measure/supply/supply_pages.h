@@ -27,6 +27,7 @@
 #include "platform/ui/binder.h"
 #include "platform/ui/ui.h"
 #include "shell/auto_step_page.h"
+#include "shell/mode_offer.h"
 #include "shell/page_ids.h"
 #include "shell/shell_page.h"
 #include "measure/supply/clamp_function.h"
@@ -375,7 +376,7 @@ class UresTresUI : public MeasurementPage {
 // for 1 (any other value counts as 1).
 std::string_view GetLeakStartMessage(int polarity);
 
-class LeakCurrent : public MeasurementPage {
+class LeakCurrent : public MeasurementPage, public ModeOffer {
  public:
   Traits PageTraits() const override {
     return {.clearsRunningOnShow = true,
@@ -398,7 +399,10 @@ class LeakCurrent : public MeasurementPage {
   void OnBoardResult(instrument::BoardMessage message) override;
   void OnBoardIntermediate(instrument::BoardMessage& message) override { OnBoardMessage(message.GetCode()); }
   bool OnExitKeyPressed() override { return OnExitKey(); }
+  // The page's mode for the controls (result box, limit read-out) and run
+  // control's read request.
   int MeasuringMode() override { return GetMode(); }
+  int SettingValue(int settingId) override { return settings_.Value(settingId); }
   bool HasResultToSave() override { return box_->HasValue(); }
   void OnSelectMeasurementTab() override { SelectMeasurementTab(); }
   int SaveResultFor(const std::shared_ptr<Customer>& customer) override { return SaveResult(customer) ? 1 : 0; }
@@ -481,8 +485,6 @@ class LeakCurrent : public MeasurementPage {
   platform::ui::Bound<platform::ui::Button> autoComplete_;
   platform::ui::Bound<DateTime> dateTime_;
   platform::ui::Bound<platform::ui::ProgressBar> progress_;
-  // Last, so it goes first: its row reads the members above.
-  PageControlRow controlRow_;
 };
 
 // Each registers its record's save operation with the save thread (actions

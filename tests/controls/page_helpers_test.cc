@@ -2,12 +2,14 @@
 // shell: the gated button sounds under the HV warning loop, the message
 // overlay of page 52, the shown page.
 #include <atomic>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
 
 #include "shell/pages.h"
+#include "shell/shell_page.h"
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
 #include "tests/controls/limits_fixture.h"
@@ -106,8 +108,56 @@ TEST_F(PageHelpersTest, TheDefaultHostShowsTheKeypadsWarningOnTheMessageOverlay)
   ResetPageTable();
 }
 
-TEST_F(PageHelpersTest, TheDefaultHostReadsWhatThePagesInstalled) {
-  SetControlsHost(nullptr);
+// A page in the table as the controls meet it: its mode and records are
+// what it answers through its page interface, and its timer controls are
+// the elements of its XAML. Its going is written to `gone`.
+class AnsweringPage : public ShellPage {
+ public:
+  static constexpr std::uint16_t kXamlId = 4101;
+  ~AnsweringPage() override {
+    if (gone) *gone = true;
+  }
+  platform::HResult OnLoaded() { return platform::S_OK; }
+  int MeasuringMode() override { return mode.load(); }
+  int SettingValue(int settingId) override { return setting ? setting(settingId) : -1; }
+
+  std::atomic<int> mode{0};
+  std::function<int(int)> setting;
+  std::shared_ptr<std::atomic<bool>> gone;
+};
+
+class DefaultHostTest : public PageHelpersTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(PageHelpersTest::SetUp());
+    platform::ui::AddResource(platform::ui::ResourceType::Xaml, AnsweringPage::kXamlId, R"(<UserControl
+    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
+    xmlns:local="clr-namespace:Melkaris">
+  <Grid x:Name="LayoutRoot">
+    <local:SetTimerButton x:Name="Ramp50Button"/>
+  </Grid>
+</UserControl>)", "AnsweringPage.xaml");
+    Register<AnsweringPage>(u"AnsweringPage", AnsweringPage::kXamlId);
+    SetControlsHost(nullptr);
+  }
+  void TearDown() override {
+    ResetPageTable();
+    PageHelpersTest::TearDown();
+  }
+
+  // A new page in slot id answering the records through setting.
+  Ref<AnsweringPage> PlacePage(PageId id, std::function<int(int)> setting = nullptr) {
+    Ref<AnsweringPage> page = Create<AnsweringPage>(AnsweringPage::kXamlId);
+    EXPECT_TRUE(page) << "the page did not load: " << platform::ui::LastLoadError();
+    if (!page) return page;
+    page->setting = std::move(setting);
+    SetPage(id, page);
+    return page;
+  }
+};
+
+TEST_F(DefaultHostTest, AsksThePagesInTheTable) {
   auto limit = Create<SetLimit>(SetLimit::kXamlId);
   limit->SetPolicy(std::make_shared<LeakagePagePolicy>());
   limit->SetValue(50.0f);
@@ -115,76 +165,65 @@ TEST_F(PageHelpersTest, TheDefaultHostReadsWhatThePagesInstalled) {
   EXPECT_EQ(Controls().PageMode(kLeakagePage), -1) << "no leakage page yet";
   EXPECT_FLOAT_EQ(limit->GetValue(), 50.0f);
 
-  int mode = 16;
-  SetPageControlState(kLeakagePage, PageControlState{[&] { return mode; }, nullptr, nullptr});
+  Ref<AnsweringPage> leakage = PlacePage(kLeakagePage);
+  ASSERT_TRUE(leakage);
+  leakage->mode = 16;
   EXPECT_FLOAT_EQ(limit->GetValue(), 0.05f) << "the leakage page's mode 16 reads in thousandths";
-  mode = 15;
+  leakage->mode = 15;
   EXPECT_FLOAT_EQ(limit->GetValue(), 50.0f);
 
-  auto timer = Create<SetTimerButton>(SetTimerButton::kXamlId);
-  SetPageControlState(kHvPage, PageControlState{[] { return 10; }, nullptr, [&](std::u16string_view name) {
-                                            return name == u"Ramp50Button" ? timer : nullptr;
-                                          }});
-  SetPageControlState(kRpe2WirePage, PageControlState{nullptr, [](int id) { return id == 59 ? 2 : -1; }, nullptr});
+  Ref<AnsweringPage> hv = PlacePage(kHvPage);
+  ASSERT_TRUE(hv);
+  hv->mode = 10;
+  PlacePage(kRpe2WirePage, [](int id) { return id == 59 ? 2 : -1; });
   EXPECT_EQ(Controls().PageMode(kHvPage), 10);
-  EXPECT_EQ(Controls().PageTimerControl(kHvPage, u"Ramp50Button"), timer);
+  const Ref<SetTimerButton> timer = Controls().PageTimerControl(kHvPage, u"Ramp50Button");
+  EXPECT_TRUE(timer);
+  EXPECT_EQ(timer, hv->FindName<SetTimerButton>(u"Ramp50Button"));
   EXPECT_EQ(Controls().PageTimerControl(kHvPage, u"TimerButtonButton"), nullptr);
   EXPECT_EQ(Controls().PageSetting(kRpe2WirePage, 59), 2);
   EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1);
 
-  for (PageId page : {kRpe2WirePage, kHvPage, kLeakagePage}) SetPageControlState(page, {});
+  for (PageId page : {kRpe2WirePage, kHvPage, kLeakagePage}) SetPage(page, nullptr);
   EXPECT_EQ(Controls().PageMode(kHvPage), -1);
-  ResetPageTable();
+  EXPECT_EQ(Controls().PageSetting(kRpe2WirePage, 59), -1);
 }
 
-// A page holds its row; the row must not call into a page that is gone, nor
-// may a page that goes take a newer page's row with it.
-TEST_F(PageHelpersTest, AHeldRowGoesWithItsHolderAndLeavesANewerRow) {
-  SetControlsHost(nullptr);
-  auto answering = [](int value) {
-    return PageControlState{nullptr, [value](int) { return value; }, nullptr};
-  };
-  {
-    PageControlRow page;
-    page.Install(kRpe4WirePage, answering(1));
-    EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 1);
-  }
-  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1) << "the row outlived its page";
-
-  auto older = std::make_unique<PageControlRow>();
-  older->Install(kRpe4WirePage, answering(1));
-  PageControlRow newer;
-  newer.Install(kRpe4WirePage, answering(2));
-  older.reset();
-  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 2) << "the older page took the newer page's row";
-  newer.Install(kRpe4WirePage, answering(3));
-  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 3) << "a second install replaces the first";
-  newer.Remove();
-  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1);
+// The page a slot holds now answers; one replaced or taken away is asked no
+// more.
+TEST_F(DefaultHostTest, ThePageInTheSlotNowIsTheOneAsked) {
+  auto answering = [](int value) { return [value](int) { return value; }; };
+  PlacePage(kRpe4WirePage, answering(1));
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 1);
+  PlacePage(kRpe4WirePage, answering(2));
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 2) << "the replaced page still answered";
+  SetPage(kRpe4WirePage, nullptr);
+  EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1) << "a page taken away still answered";
 }
 
-TEST_F(PageHelpersTest, AGoingRowWaitsForTheCallAlreadyInIt) {
-  SetControlsHost(nullptr);
+// A page taken from the table while a control is calling into it lives
+// until that call has returned.
+TEST_F(DefaultHostTest, APageTakenAwayLivesThroughTheCallAlreadyInIt) {
   std::promise<void> entered, release;
-  std::atomic<bool> pageGone{false};
+  auto gone = std::make_shared<std::atomic<bool>>(false);
   bool goneDuringCall = true;
-  auto page = std::make_unique<PageControlRow>();
-  page->Install(kRpe4WirePage, PageControlState{nullptr, [&](int) {
-                                       entered.set_value();
-                                       release.get_future().wait();
-                                       goneDuringCall = pageGone.load();
-                                       return 7;
-                                     }, nullptr});
+  {
+    Ref<AnsweringPage> page = PlacePage(kRpe4WirePage, [&](int) {
+      entered.set_value();
+      release.get_future().wait();
+      goneDuringCall = gone->load();
+      return 7;
+    });
+    ASSERT_TRUE(page);
+    page->gone = gone;
+  }
   std::thread control([&] { EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), 7); });
   entered.get_future().wait();
-  std::thread going([&] {
-    page.reset();
-    pageGone = true;
-  });
+  SetPage(kRpe4WirePage, nullptr);
   release.set_value();
   control.join();
-  going.join();
-  EXPECT_FALSE(goneDuringCall) << "the row went while a control was still calling into it";
+  EXPECT_FALSE(goneDuringCall) << "the page went while a control was still calling into it";
+  EXPECT_TRUE(gone->load()) << "the page outlived the call and the table";
   EXPECT_EQ(Controls().PageSetting(kRpe4WirePage, 56), -1);
 }
 

@@ -17,6 +17,7 @@
 
 #include "shell/auto_run.h"
 #include "shell/message_boxes.h"
+#include "shell/mode_offer.h"
 #include "shell/pages.h"
 #include "shell/shell_page.h"
 #include "shell/warning_message.h"
@@ -44,7 +45,7 @@ struct CallLog {
 // records (Record), it answers as a page that overrides nothing; once it
 // records, each navigation member writes its call to the log and answers as
 // the answers below say.
-class NavPage : public ShellPage, public AutoMenuSteps, public AutoStepList {
+class NavPage : public ShellPage, public AutoMenuSteps, public AutoStepList, public ModeOffer {
  public:
   platform::HResult OnLoaded();
   // Starts recording as page id, with the answers back at their defaults.

@@ -66,8 +66,6 @@ class RpeAutoStepsTest : public testing_support::TempRootTest {
     board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(kRpe2WirePage, {});
-    SetPageControlState(kRpe4WirePage, {});
     four_.reset();
     two_.reset();
     testing_support::StopPageProgram(&app_);

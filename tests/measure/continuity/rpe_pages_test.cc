@@ -52,8 +52,6 @@ class RpePagesTest : public testing_support::TempRootTest {
   void TearDown() override {
     instrument::ResetRunControl();
     sqlErrors_.Verify();
-    SetPageControlState(kRpe2WirePage, {});
-    SetPageControlState(kRpe4WirePage, {});
     four_.reset();
     two_.reset();
     testing_support::StopPageProgram(&app_);

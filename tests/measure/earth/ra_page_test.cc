@@ -30,6 +30,7 @@
 #include "store/settings.h"
 #include "tests/support/measure_page_support.h"
 #include "tests/support/recording_steps.h"
+#include "tests/support/setting_page.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -54,9 +55,7 @@ class RaPageTest : public testing_support::TempRootTest {
         temp_, {{208, "READY"}, {302, "WAIT"}, {294, "UL 25 V"}, {295, "UL 50 V"}, {232, "Contact voltage %s"},
                 {212, "Contact voltage too high."}, {300, "Board fault."}, {224, "Check the connection."}}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
-    PageControlState contactVoltage;
-    contactVoltage.setting = [this](int id) { return id == 53 ? ul_.load() : -1; };
-    SetPageControlState(kContactVoltagePage, contactVoltage);
+    testing_support::PlaceSettingPage(kContactVoltagePage, 53, [this] { return ul_.load(); });
 
     ASSERT_NO_FATAL_FAILURE(board_.Start());
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RAMeasurement", kRaPage, &page_));
@@ -67,8 +66,7 @@ class RaPageTest : public testing_support::TempRootTest {
     board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(kContactVoltagePage, {});
-    SetPageControlState(kRaPage, {});
+    SetPage(kContactVoltagePage, nullptr);
     page_.reset();
     testing_support::StopPageProgram(&app_);
     AutoEditMode = false;

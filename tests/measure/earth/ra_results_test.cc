@@ -13,6 +13,7 @@
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/record_store_test.h"
+#include "tests/support/setting_page.h"
 #include "platform/core/hardware.h"
 
 namespace earth {
@@ -118,13 +119,11 @@ class RaRecordStoreTest : public RecordStoreTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(RecordStoreTest::SetUp());
-    PageControlState contactVoltage;
-    contactVoltage.setting = [this](int id) { return id == 53 ? ul_ : -1; };
-    SetPageControlState(kContactVoltagePage, contactVoltage);
+    testing_support::PlaceSettingPage(kContactVoltagePage, 53, [this] { return ul_; });
     RegisterRaRecordSave();
   }
   void TearDown() override {
-    SetPageControlState(kContactVoltagePage, {});
+    SetPage(kContactVoltagePage, nullptr);
     StoreTest::TearDown();
   }
   int ul_ = 1;

@@ -50,8 +50,6 @@ class InsulationAutoStepsTest : public testing_support::TempRootTest {
     instrument::ResetRunControl();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(kRisoPage, {});
-    SetPageControlState(kHvPage, {});
     riso_.reset();
     hv_.reset();
     testing_support::StopPageProgram(&app_);

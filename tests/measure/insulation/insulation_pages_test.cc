@@ -61,8 +61,6 @@ class InsulationPagesTest : public testing_support::TempRootTest {
     xaml_.Restore();
     instrument::ResetRunControl();
     sqlErrors_.Verify();
-    SetPageControlState(kRisoPage, {});
-    SetPageControlState(kHvPage, {});
     riso_.reset();
     hv_.reset();
     testing_support::StopPageProgram(&app_);

@@ -34,6 +34,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "tests/support/setting_page.h"
 #include "measure/loop/zline_function.h"
 
 namespace loop {
@@ -65,9 +66,7 @@ class ZlinePageTest : public testing_support::TempRootTest {
          {228, "Code 3"},    {231, "Adapter 6"},  {300, "Board fault."}, {301, "Adapter stop."}},
         &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
-    PageControlState nominal;
-    nominal.setting = [](int id) { return id == 54 ? 0 : -1; };
-    SetPageControlState(kNominalVoltagePage, nominal);
+    testing_support::PlaceSettingPage(kNominalVoltagePage, 54, [] { return 0; });
 
     ASSERT_NO_FATAL_FAILURE(board_.Start());
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"ZlineLoopUI", kLoopPage, &page_));
@@ -79,7 +78,7 @@ class ZlinePageTest : public testing_support::TempRootTest {
     board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(kNominalVoltagePage, {});
+    SetPage(kNominalVoltagePage, nullptr);
     page_.reset();
     testing_support::StopPageProgram(&app_);
     ResetProgramState();

@@ -15,6 +15,7 @@
 #include "store/levels.h"
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/setting_page.h"
 #include "platform/core/hardware.h"
 
 namespace loop {
@@ -231,7 +232,7 @@ class ZlineRecordStoreTest : public StoreTest {
     ASSERT_TRUE(customer_);
   }
   void TearDown() override {
-    SetPageControlState(kContactVoltagePage, {});
+    SetPage(kContactVoltagePage, nullptr);
     StoreTest::TearDown();
   }
   std::string Blob(const char* column) {
@@ -271,9 +272,7 @@ class ZlineRecordStoreTest : public StoreTest {
 };
 
 TEST_F(ZlineRecordStoreTest, SavesEveryColumnBothBlobsAndLoadsThemBack) {
-  PageControlState contact;
-  contact.setting = [](int id) { return id == 53 ? 1 : -1; };
-  SetPageControlState(kContactVoltagePage, contact);
+  testing_support::PlaceSettingPage(kContactVoltagePage, 53, [] { return 1; });
   const std::uint64_t flushes = FlushFlashDiskCount();
   ZLINEResults record(Full(), customer_);
   record.Save();

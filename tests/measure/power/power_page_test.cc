@@ -66,7 +66,6 @@ class PowerPageTest : public testing_support::TempRootTest {
     board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(kPowerPage, {});
     page_.reset();
     testing_support::StopPageProgram(&app_);
     AutoEditMode = false;

@@ -25,6 +25,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "tests/support/setting_page.h"
 #include "measure/rcd/rcd_function.h"
 
 namespace rcd {
@@ -41,7 +42,7 @@ class RcdAutoStepsTest : public testing_support::TempRootTest {
         temp_, {{382, "ADD STEP"}, {337, "COMPLETE"}, {339, "EDIT STEP"}, {359, "AUTO RUN"}, {77, "RAMP"}}, &app_));
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMessageOverlays());
     ASSERT_NO_FATAL_FAILURE(board_.Start());
-    SetPageControlState(kContactVoltagePage, {.setting = [](int id) { return id == 53 ? 0 : -1; }});
+    testing_support::PlaceSettingPage(kContactVoltagePage, 53, [] { return 0; });
     ASSERT_NO_FATAL_FAILURE(testing_support::LoadMeasurementPage(u"RCDUI", kRcdPage, &page_));
     SetAutoStepHooks(steps_.Hooks());
     board_.Sent();
@@ -52,8 +53,7 @@ class RcdAutoStepsTest : public testing_support::TempRootTest {
     board_.Stop();
     sqlErrors_.Verify();
     SetAutoStepHooks({});
-    SetPageControlState(kRcdPage, {});
-    SetPageControlState(kContactVoltagePage, {});
+    SetPage(kContactVoltagePage, nullptr);
     page_.reset();
     testing_support::StopPageProgram(&app_);
     AutoEditMode = false;

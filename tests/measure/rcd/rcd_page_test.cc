@@ -33,6 +33,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "tests/support/setting_page.h"
 #include "measure/rcd/rcd_function.h"
 
 namespace rcd {
@@ -61,8 +62,7 @@ class RcdPageTest : public testing_support::TempRootTest {
     instrument::ResetRunControl();
     xaml_.Restore();
     sqlErrors_.Verify();
-    SetPageControlState(kRcdPage, {});
-    SetPageControlState(kContactVoltagePage, {});
+    SetPage(kContactVoltagePage, nullptr);
     page_.reset();
     testing_support::StopPageProgram(&app_);
     ResetProgramState();
@@ -73,7 +73,7 @@ class RcdPageTest : public testing_support::TempRootTest {
   }
 
   static void SetContactVoltage(int choice) {
-    SetPageControlState(kContactVoltagePage, {.setting = [choice](int id) { return id == 53 ? choice : -1; }});
+    testing_support::PlaceSettingPage(kContactVoltagePage, 53, [choice] { return choice; });
   }
 
   void LoadPage() {

@@ -13,6 +13,7 @@
 #include "store/operators.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/record_store_test.h"
+#include "tests/support/setting_page.h"
 
 namespace rcd {
 namespace {
@@ -339,11 +340,11 @@ class RcdRecordStoreTest : public RecordStoreTest {
     SetContactVoltage(0);
   }
   void TearDown() override {
-    SetPageControlState(kContactVoltagePage, {});
+    SetPage(kContactVoltagePage, nullptr);
     StoreTest::TearDown();
   }
   static void SetContactVoltage(int choice) {
-    SetPageControlState(kContactVoltagePage, {.setting = [choice](int id) { return id == 53 ? choice : -1; }});
+    testing_support::PlaceSettingPage(kContactVoltagePage, 53, [choice] { return choice; });
   }
 };
 

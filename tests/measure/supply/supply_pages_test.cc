@@ -41,6 +41,7 @@
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
+#include "tests/support/setting_page.h"
 #include "measure/supply/clamp_function.h"
 #include "measure/supply/leak_function.h"
 #include "measure/supply/phase_function.h"
@@ -70,8 +71,7 @@ class SupplyPagesTest : public testing_support::TempRootTest {
     instrument::ResetRunControl();
     board_.Stop();
     sqlErrors_.Verify();
-    SetPageControlState(kLeakagePage, {});
-    SetPageControlState(kNominalVoltagePage, {});
+    SetPage(kNominalVoltagePage, nullptr);
     testing_support::StopPageProgram(&app_);
     AutoEditMode = false;
     AutoRunMode = false;
@@ -410,9 +410,7 @@ class UresPageTest : public SupplyPagesTest {
  protected:
   void SetUp() override {
     SupplyPagesTest::SetUp();
-    PageControlState nominal;
-    nominal.setting = [this](int id) { return id == 54 ? nominalIndex_ : -1; };
-    SetPageControlState(kNominalVoltagePage, nominal);
+    testing_support::PlaceSettingPage(kNominalVoltagePage, 54, [this] { return nominalIndex_; });
   }
   int nominalIndex_ = 1;
 };
@@ -1095,9 +1093,7 @@ class UresStepsTest : public SupplyStepsTest {
  protected:
   void SetUp() override {
     SupplyStepsTest::SetUp();
-    PageControlState nominal;
-    nominal.setting = [](int id) { return id == 54 ? 1 : -1; };
-    SetPageControlState(kNominalVoltagePage, nominal);
+    testing_support::PlaceSettingPage(kNominalVoltagePage, 54, [] { return 1; });
   }
 };
 
