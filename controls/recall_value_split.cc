@@ -22,7 +22,9 @@ ValueParts MainResultParts(std::u16string_view text) { return SplitValueText(tex
 
 ValueParts ResultLineParts(std::u16string_view text) {
   if (text.empty()) return {};
-  return SplitValueText(text, UnitBlank::Dropped);
+  // The unit keeps its blank here too: its box starts right after the
+  // number's, and without the blank "1000" and "V" read as one word.
+  return SplitValueText(text, UnitBlank::Kept);
 }
 
 std::optional<ValueParts> PlainResultLineParts(std::u16string_view text) {

@@ -3,9 +3,9 @@
 //
 // A value text is split at its first blank that is not its first character:
 // the part before it is the number (a ">" or "<" in front stays with it),
-// the rest is the unit. A text without such a blank is all number. The main
-// result and the plain result lines keep the blank in front of the unit, the
-// result lines with a run label drop it. The unit is held to 19 characters,
+// the rest is the unit. A text without such a blank is all number. Every
+// value operation keeps the blank in front of the unit, so that the unit
+// stands apart from the number it follows. The unit is held to 19 characters,
 // the width of the viewer's unit buffer, so a long stored text is cut rather
 // than overrun.
 //
@@ -33,8 +33,8 @@ ValueParts SplitValueText(std::u16string_view text, UnitBlank blank);
 // What each of the viewer's value operations shows of a value text.
 // The main result: unit with its blank.
 ValueParts MainResultParts(std::u16string_view text);
-// A result line with a run label: unit without its blank; an empty text
-// shows an empty number and unit.
+// A result line with a run label: unit with its blank; an empty text shows
+// an empty number and unit.
 ValueParts ResultLineParts(std::u16string_view text);
 // A plain result line: unit with its blank; an empty text leaves the line
 // as it is (nullopt).

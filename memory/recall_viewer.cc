@@ -617,10 +617,13 @@ void STDRecallMeasurement::PlaceLine(int line, int top, int bottom, LineSpan lab
   // label's face and top, the unit's smaller face sits lower in its box by
   // the difference of the two faces' ascents (21 px over 16 px).
   constexpr int kUnitDrop = 5;
+  // The unit's box takes the blank the unit keeps in front of it, so that
+  // a unit sized for its letters alone is not cut.
+  constexpr float kUnitBlank = 6;
   SetElementMargin(LineLabel(line), label.left, top, label.right, bottom);
   SetElementSize(LineLabel(line), label.width, kLineHeight);
   SetElementMargin(LineValue(line), value.left, top, value.right, bottom);
   SetElementSize(LineValue(line), value.width, kLineHeight);
   SetElementMargin(LineUnit(line), unit.left, top + kUnitDrop, unit.right, bottom - kUnitDrop);
-  SetElementSize(LineUnit(line), unit.width, kLineHeight);
+  SetElementSize(LineUnit(line), unit.width + kUnitBlank, kLineHeight);
 }

@@ -104,8 +104,10 @@ std::u16string RpePage::StepSummary() {
     if (computed) text += u", " + params;
     return text;
   }
+  // A space after each comma in every form: the pairs run together into
+  // one word otherwise.
   if (computed) {
-    return TabText(currentTab_.ref()) + u"," + TabText(modeTab_.ref()) + u"," + TabText(limitTab_) + u"," + params;
+    return TabText(currentTab_.ref()) + u", " + TabText(modeTab_.ref()) + u", " + TabText(limitTab_) + u", " + params;
   }
   return TabText(currentTab_.ref()) + u", " + TabText(modeTab_.ref()) + u", " + TabText(limitTab_);
 }

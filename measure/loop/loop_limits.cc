@@ -266,9 +266,11 @@ std::u16string LimitSummary(int limitType, std::u16string_view header, std::u16s
                             std::u16string_view insulation, std::u16string_view section,
                             std::u16string_view conductors) {
   std::u16string text;
+  // Every form reads as the other limit types' does, a space around the
+  // "=" and after each comma: the cable's parts run together otherwise.
   if (limitType == kLimitI2t) {
-    text.append(header).append(u"=").append(device).append(u",").append(nominal).append(u",");
-    text.append(material).append(u",").append(insulation).append(u",").append(section).append(u",");
+    text.append(header).append(u" = ").append(device).append(u", ").append(nominal).append(u", ");
+    text.append(material).append(u", ").append(insulation).append(u", ").append(section).append(u", ");
     text.append(conductors);
   } else {
     text.append(header).append(u" = ").append(device).append(u", ").append(nominal);

@@ -431,7 +431,8 @@ void ZlineLoopUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow
       break;
     case kLimitTripCurrent:
     case kLimitUt:
-      text = modePart + u"," + limitPart + u"," + paramsText + u"," + Header(tsetTab_) + u":" + Caption(tsetTab_);
+      // A space after each comma, as in the other limit types' lines.
+      text = modePart + u", " + limitPart + u", " + paramsText + u", " + Header(tsetTab_) + u":" + Caption(tsetTab_);
       break;
     case kLimitOff:
       break;

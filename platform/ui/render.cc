@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "platform/core/text.h"
 #include "platform/ui/host_state.h"
@@ -164,6 +165,9 @@ class Painter {
   void Border(ui::Element& e);
   void Shape(ui::Rectangle& r);
   void Text(ui::TextBlock& t, const Inherited& in);
+  // The share of their size the shrinking lines of the set of `t` are drawn
+  // at (1: all fit), found once a drawing.
+  double SetScale(ui::TextBlock& t, const draw::TextStyle& style, const Inherited& in);
   void Box(ui::TextBox& t, const Inherited& in);
   void Button(ui::ButtonBase& b, const Inherited& in);
   void Picture(ui::Image& i);
@@ -178,6 +182,8 @@ class Painter {
   std::vector<DrawnItem>* drawn_;
   bool texts_;
   std::vector<draw::Box> clips_;  // the boxes the ancestors clip to, innermost last
+  // SetScale's finds, by panel, size and weight.
+  std::map<std::tuple<const ui::Element*, long, bool>, double> setScales_;
 };
 
 // An element a user touches to do something, when shown and enabled.
@@ -308,9 +314,8 @@ void Painter::Shape(ui::Rectangle& r) {
   }
 }
 
-void Painter::Text(ui::TextBlock& t, const Inherited& in) {
-  const std::u16string text = t.Text();
-  if (text.empty()) return;
+// The style a text block's line is drawn in, before any shrinking.
+draw::TextStyle BlockStyle(ui::TextBlock& t, const Inherited& in) {
   draw::TextStyle style = TextStyleFor(t.FontSize(), Internal::Looks(t).count("FontWeight") ? IsBold(t) : in.bold);
   auto fg = t.Foreground();
   // The first run's own colour and size stand for the block's when it gives
@@ -341,7 +346,65 @@ void Painter::Text(ui::TextBlock& t, const Inherited& in) {
   // holds data of any length: it is drawn smaller as a whole, its pieces
   // keeping their proportions, rather than cut at its box.
   style.shrink = !style.wrap && !style.ellipsis && style.sizes.size() > 1;
+  return style;
+}
+
+// The button or list row whose label the text block is, or null.
+ui::Element* LabelledUnit(ui::Element& t) {
+  ui::Element* unit = t.Parent().get();
+  if (!unit) return nullptr;
+  const Kind k = unit->GetKind();
+  return k == Kind::Button || k == Kind::RadioButton || k == Kind::ListBoxItem ? unit : nullptr;
+}
+
+void Painter::Text(ui::TextBlock& t, const Inherited& in) {
+  const std::u16string text = t.Text();
+  if (text.empty()) return;
+  draw::TextStyle style = BlockStyle(t, in);
+  const double setSize = style.size;
+  if (style.shrink) {
+    // The labels of one set (the rows of a list, the buttons of a menu)
+    // shrink together: each is drawn at the size the widest of them needs,
+    // not each at its own.
+    if (const double k = SetScale(t, style, in); k < 1) {
+      style.size *= k;
+      for (auto& part : style.sizes) part.size *= k;
+      // The box was laid out for the full size: the smaller line keeps to
+      // its middle, as a row or button centres its label.
+      style.valign = draw::VAlign::Center;
+      if (ui::Element* unit = LabelledUnit(t); unit && unit->GetKind() != Kind::ListBoxItem &&
+                                                LookText(*unit, "HorizontalContentAlignment", "Center") == "Center") {
+        style.align = draw::Align::Center;
+      }
+    }
+  }
   Text(t, ToBox(Internal::Bounds(t)), WideToUtf8(text), style);
+  if (drawn_ && !drawn_->empty() && drawn_->back().element == &t) drawn_->back().size = setSize;
+}
+
+double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const Inherited& in) {
+  ui::Element* unit = LabelledUnit(t);
+  const Ref<ui::Element> panel = unit ? unit->Parent() : nullptr;
+  if (!panel) return 1;
+  const auto key = std::make_tuple(panel.get(), std::lround(style.size * 10), style.bold);
+  if (auto found = setScales_.find(key); found != setScales_.end()) return found->second;
+  // Every shown unit of the panel counts, in view or scrolled out of it, so
+  // that a list keeps its size as it scrolls.
+  double k = 1;
+  for (std::size_t i = 0; i < panel->VisualChildCount(); ++i) {
+    const Ref<ui::Element> other = panel->VisualChild(i);
+    if (!other || other->GetKind() != unit->GetKind() || Internal::Vis(*other) != Visibility::Visible) continue;
+    for (std::size_t j = 0; j < other->VisualChildCount(); ++j) {
+      auto block = std::dynamic_pointer_cast<ui::TextBlock>(other->VisualChild(j));
+      if (!block || Internal::Vis(*block) != Visibility::Visible || block->Text().empty()) continue;
+      const draw::TextStyle s = BlockStyle(*block, in);
+      if (!s.shrink || std::lround(s.size * 10) != std::get<1>(key) || s.bold != style.bold) continue;
+      const draw::TextFit fit = canvas_.FitText(ToBox(Internal::Bounds(*block)), WideToUtf8(block->Text()), s);
+      if (s.size > 0) k = std::min(k, fit.size / s.size);
+    }
+  }
+  setScales_[key] = k;
+  return k;
 }
 
 void Painter::Box(ui::TextBox& t, const Inherited& in) {

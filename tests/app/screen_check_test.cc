@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "measure/loop/zline_page.h"
 #include "measure/power/power_page.h"
 #include "measure/supply/supply_pages.h"
+#include "memory/memory_navigation.h"
 #include "memory/recall_menu.h"
 #include "memory/recall_select_customer.h"
 #include "memory/recall_viewer.h"
@@ -216,6 +218,14 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
        R"(<Button x:Name="A" Content="INSULATION" Margin="10,10,0,0" Width="80" Height="60" FontSize="20")" + kTop +
            R"(/><Button x:Name="B" Content="RCD" Margin="100,10,0,0" Width="80" Height="60" FontSize="20")" + kTop + "/>",
        "A \"INSULATION\" is drawn at"},
+      // Labels of data that shrink to fit their buttons (runs of their own
+      // sizes) shrink together, to the size the widest of them needs.
+      {"labels of one menu that shrink to fit",
+       R"(<RadioButton x:Name="A" Style="{StaticResource LimitPressButton}" Margin="10,10,0,0" Width="113" Height="94")" + kTop +
+           R"(><TextBlock x:Name="TA" Foreground="#FFFFFFFF"><Run Text="R" FontSize="36"/><Run Text="PE-4WIRE 25 A" FontSize="26"/></TextBlock></RadioButton>)" +
+           R"(<RadioButton x:Name="B" Style="{StaticResource LimitPressButton}" Margin="130,10,0,0" Width="113" Height="94")" + kTop +
+           R"(><TextBlock x:Name="TB" Foreground="#FFFFFFFF"><Run Text="Z" FontSize="36"/><Run Text="" FontSize="26"/></TextBlock></RadioButton>)",
+       ""},
       {"a label reaching into its button's frame",
        R"(<Button x:Name="B" HorizontalContentAlignment="Left" Margin="10,10,0,0" Width="150" Height="60")" + kTop +
            R"(><TextBlock x:Name="T" Text="AUTO FAST" FontSize="20" Margin="-3,0,0,0"/></Button>)",
@@ -232,6 +242,19 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
        R"(<TextBlock x:Name="V" Text="150" TextAlignment="Right" Margin="10,10,0,0" Width="80" Height="26" FontSize="18")" +
            kTop + R"(/><TextBlock x:Name="U" Text="mA" Margin="96,10,0,0" Width="40" Height="26" FontSize="18")" + kTop +
            "/>",
+       ""},
+      {"a value touching its unit",
+       R"(<TextBlock x:Name="V" Text="1000" TextAlignment="Right" Margin="10,10,0,0" Width="80" Height="26" FontSize="18")" +
+           kTop + R"(/><TextBlock x:Name="U" Text="V" Margin="91,10,0,0" Width="40" Height="26" FontSize="18")" + kTop +
+           "/>",
+       "V \"1000\" stands 1 px from its unit U \"V\", too close"},
+      {"a number and its unit in one text without a space",
+       R"(<TextBlock x:Name="T" Text="UTEST 510V" Margin="10,10,0,0" Width="200" Height="26" FontSize="18")" + kTop +
+           "/>",
+       "T \"UTEST 510V\" joins a number and its unit \"V\""},
+      {"a number, a space and its unit in one text",
+       R"(<TextBlock x:Name="T" Text="UTEST 510 V, 12.5 mA" Margin="10,10,0,0" Width="300" Height="26" FontSize="18")" +
+           kTop + "/>",
        ""},
       // Rows that do not fit whole stay out of view instead of being drawn
       // over the rows above them.
@@ -467,36 +490,6 @@ TEST_F(ScreenCheckTest, EveryCataloguedClassAsFirstShownDrawsWhole) {
 using platform::ui::Element;
 using platform::ui::RadioButton;
 
-// What a known defect of a page's drawing looks like while its mend is on
-// its way: the page's class, the state ("" for every state), a part of the
-// defect line, and the defect in a few words.
-struct KnownDefect {
-  const char* page;
-  const char* state;
-  const char* part;
-  const char* what;
-};
-
-// Known, being mended: one line each; delete a line once its mend is in.
-const std::vector<KnownDefect>& KnownBeingMended() {
-  static const std::vector<KnownDefect> known = {
-      {"OnRecallMenu", "list of every function's records", "is drawn at",
-       "record rows shrink each to its own length, so one list shows rows at several sizes"},
-      {"AUTOOnFinish", "", "is drawn at",
-       "step descriptions shrink each to its own length, so the step buttons show them at several sizes"},
-  };
-  return known;
-}
-
-// Shown on purpose by a page as written, in a state: why it is meant.
-const std::vector<KnownDefect>& MeantInState() {
-  static const std::vector<KnownDefect> meant = {
-      {"RecallMenu", "", "Param4Name \"PARAM\" and ResultName1",
-       "the one-page viewer (48) is created with the pages but never shown"},
-  };
-  return meant;
-}
-
 // Texts a page keeps in view in every state it shows without a message over
 // it, as no opaque element may cover them: the page's class, the element and why.
 struct KeptInView {
@@ -615,8 +608,7 @@ class PageStatesTest : public ScreenCheckTest {
     }
   }
 
-  // The defects of the host's screen as now shown, less what the page shows
-  // on purpose and what is known and being mended.
+  // The defects of the host's screen as now shown.
   std::vector<std::string> ScreenNow(const std::string& page, const std::string& state) {
     platform::draw::Canvas canvas(480, 272);
     std::vector<DrawnItem> drawn;
@@ -655,21 +647,6 @@ class PageStatesTest : public ScreenCheckTest {
       if (overlaid || page != k.page) continue;
       if (std::string why = testing_support::NotInView(drawn, k.element); !why.empty()) defects.push_back(why);
     }
-    // A state "A, B" is B reached from A (a record's tab or screen): what is
-    // listed for A holds there too.
-    auto within = [&](const char* listedState) {
-      const std::string s = listedState;
-      return s.empty() || state == s || state.rfind(s + ", ", 0) == 0;
-    };
-    auto listed = [&](const std::vector<KnownDefect>& rows, const std::string& d) {
-      for (const KnownDefect& k : rows) {
-        if (page == k.page && within(k.state) && d.find(k.part) != std::string::npos) return true;
-      }
-      return false;
-    };
-    std::erase_if(defects, [&](const std::string& d) {
-      return listed(MeantInState(), d) || listed(KnownBeingMended(), d);
-    });
     return defects;
   }
 
@@ -1060,11 +1037,18 @@ class PageStatesTest : public ScreenCheckTest {
 
   // Pages whose list rows their code fills when a user opens them, filled so.
   void CheckFilledLists(PageId id) {
-    auto op = std::dynamic_pointer_cast<SelectOperaterName>(GetPage(id));
-    if (!op) return;
-    ShowFresh(id);
-    op->FillOperatorList();
-    Check(id, "list of operators");
+    if (auto op = std::dynamic_pointer_cast<SelectOperaterName>(GetPage(id))) {
+      ShowFresh(id);
+      op->FillOperatorList();
+      Check(id, "list of operators");
+    } else if (std::dynamic_pointer_cast<RecallSelectCustomer>(GetPage(id))) {
+      // The stored customers to search among, as the recall list's customer
+      // button opens the page on them.
+      ShowFresh(id);
+      ShowRecallSelectCustomer(std::shared_ptr<Customer>(LoadLastSavedCustomer()));
+      ASSERT_EQ(CurrentPageId.load(), id);
+      Check(id, "list of customers");
+    }
   }
 
   // Pages that show the on-screen keyboard, opened as the page opens it.
@@ -1235,17 +1219,24 @@ class PageStatesTest : public ScreenCheckTest {
 // pages during a run and after a pass and a fail, and the tabs that a choice
 // on the page brings out.
 TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
+  // The recall pages by location, department and number and the one-page
+  // viewer are created with the others, but no operation shows them: no user
+  // sees them in any state (the catalogue check above still draws them).
+  const std::set<PageId> shownByNothing = {kRecallSelectLocationPage, kRecallSelectDepartmentPage,
+                                           kRecallSelectNumberPage, kRecallLongListPage};
   std::vector<PageId> ids;
   for (const auto& [id, name] : names_) {
-    if (id != kWarningMessagePage && id != kYesNoMessagePage && id != kOkMessagePage) ids.push_back(id);
+    if (id != kWarningMessagePage && id != kYesNoMessagePage && id != kOkMessagePage && !shownByNothing.contains(id)) {
+      ids.push_back(id);
+    }
   }
   for (PageId id : ids) {
     SCOPED_TRACE(names_[id]);
     ShowFresh(id);
     Check(id, "as first shown");
     CheckOverlays(id);
-    CheckKeyboard(id);
     CheckFilledLists(id);
+    CheckKeyboard(id);
     CheckAutoModes(id);
     CheckCompensation(id);
     CheckSelectionSteps(id);

@@ -41,18 +41,18 @@ TEST_P(ValueSplitTest, EachOperationShowsItsNumberAndUnit) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ValueSplitTest,
     testing::Values(
-        SplitCase{"NumberAndUnit", u"0.09 \u03A9", u"0.09", u" \u03A9", u"\u03A9", u" \u03A9"},
-        SplitCase{"MarkerStaysWithTheNumber", u">20.0 M\u03A9", u">20.0", u" M\u03A9", u"M\u03A9", u" M\u03A9"},
-        SplitCase{"OnlyTheFirstBlankSplits", u"1.20 k W", u"1.20", u" k W", u"k W", u" k W"},
+        SplitCase{"NumberAndUnit", u"0.09 \u03A9", u"0.09", u" \u03A9", u" \u03A9", u" \u03A9"},
+        SplitCase{"MarkerStaysWithTheNumber", u">20.0 M\u03A9", u">20.0", u" M\u03A9", u" M\u03A9", u" M\u03A9"},
+        SplitCase{"OnlyTheFirstBlankSplits", u"1.20 k W", u"1.20", u" k W", u" k W", u" k W"},
         SplitCase{"NoBlank", u"150", u"150", u"", u"", u""},
         SplitCase{"LeadingBlankAloneIsNoSplit", u" 230", u" 230", u"", u"", u""},
-        SplitCase{"LeadingBlankThenASplit", u" 230 V", u" 230", u" V", u"V", u" V"},
-        SplitCase{"TrailingBlank", u"5 ", u"5", u" ", u"", u" "},
+        SplitCase{"LeadingBlankThenASplit", u" 230 V", u" 230", u" V", u" V", u" V"},
+        SplitCase{"TrailingBlank", u"5 ", u"5", u" ", u" ", u" "},
         SplitCase{"Empty", u"", u"", u"", u"", u"-"},
         // The unit buffer holds 19 characters: a longer unit is cut, the blank
         // counting where it is kept.
         SplitCase{"LongUnitIsCut", u"1 ABCDEFGHIJKLMNOPQRSTUVWXYZ", u"1", u" ABCDEFGHIJKLMNOPQR",
-                  u"ABCDEFGHIJKLMNOPQRS", u" ABCDEFGHIJKLMNOPQR"}),
+                  u" ABCDEFGHIJKLMNOPQR", u" ABCDEFGHIJKLMNOPQR"}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

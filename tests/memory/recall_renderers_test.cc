@@ -107,7 +107,7 @@ TEST_F(RendererTest, InsulationShowsItsScreenAndRowsWithTheStarOnlyOnTheIcon) {
   EXPECT_EQ(MainResult(), "520 pass");
   EXPECT_EQ(Text(u"MainResultUnit"), " M\u03A9");
   EXPECT_EQ(Line(1), "[U::] 480| V");
-  EXPECT_EQ(Place(1), "10,137,0,109 21x24; 23,137,387,109 66.5x25; 95,142,353,104 32x25");
+  EXPECT_EQ(Place(1), "10,137,0,109 21x24; 23,137,387,109 66.5x25; 95,142,353,104 38x25");
   EXPECT_EQ(Line(2), "<hidden>");
   EXPECT_EQ(Tab(u"RecallParam1"), "MODE|MANUAL");
   EXPECT_EQ(Tab(u"VoltageRISO"), "Um NOM|500 V");
@@ -167,8 +167,8 @@ TEST_F(RendererTest, HvFlashShowsItsScreenAndRows) {
   EXPECT_EQ(MainResult(), "1.20 pass");
   EXPECT_TRUE(Shown(u"MainResultUnit"));
   EXPECT_EQ(Text(u"MainResultUnit"), " mA");
-  EXPECT_EQ(Line(1), "[U:21][TEST:14][::21] 998|V");
-  EXPECT_EQ(Place(1), "10,136,0,111 56x26; 58,136,352,111 70x25; 130,141,335,106 15x25");
+  EXPECT_EQ(Line(1), "[U:21][TEST:14][::21] 998| V");
+  EXPECT_EQ(Place(1), "10,136,0,111 56x26; 58,136,352,111 70x25; 130,141,335,106 21x25");
   EXPECT_EQ(Tab(u"RecallParam1"), "MODE|MANUAL");
   EXPECT_EQ(Tab(u"HVFLashUTest"), "U TEST|1000 V");
   EXPECT_EQ(Tab(u"RecallParam3"), "LIMIT|5.00 mA");
@@ -258,14 +258,14 @@ TEST_F(RendererTest, PowerShowsItsScreenAndRows) {
   EXPECT_EQ(Tab(u"RecallParam1"), "TIMER|CONT");
   EXPECT_EQ(Tab(u"RecallParam2"), "LIMIT|1200 W");
   EXPECT_EQ(Tab(u"RecallParam3"), "POLARITY|L-N");
-  const std::string lines[] = {"[U:21][L/N:14][::21] 230|V", "[I:21][L:14][::21] 5.2|A", "[P::] 1.20| kW",
-                               "[PF::] 0.98| ", "[I:21][PE:14][::21] 0.10|mA"};
+  const std::string lines[] = {"[U:21][L/N:14][::21] 230| V", "[I:21][L:14][::21] 5.2| A", "[P::] 1.20| kW",
+                               "[PF::] 0.98| ", "[I:21][PE:14][::21] 0.10| mA"};
   const std::string places[] = {
-      "6,136,0,111 52x25; 54,136,359,111 67x25; 126,141,341,106 13x25",
-      "198,136,0,111 20x25; 216,136,194,111 67x25; 288,141,160,106 32x25",
-      "352,136,109,111 19x25; 372,136,40,111 70x25; 442,141,-2,106 40x25",
-      "6,168,443,79 31x25; 52,168,357,79 71x25; 126,173,325,74 28x25",
-      "188,168,0,80 29x25; 217,168,196,80 67x25; 288,173,160,75 32x25",
+      "6,136,0,111 52x25; 54,136,359,111 67x25; 126,141,341,106 19x25",
+      "198,136,0,111 20x25; 216,136,194,111 67x25; 288,141,160,106 38x25",
+      "352,136,109,111 19x25; 372,136,40,111 70x25; 442,141,-2,106 46x25",
+      "6,168,443,79 31x25; 52,168,357,79 71x25; 126,173,325,74 34x25",
+      "188,168,0,80 29x25; 217,168,196,80 67x25; 288,173,160,75 38x25",
   };
   for (int line = 1; line <= 5; ++line) {
     EXPECT_EQ(Line(line), lines[line - 1]) << "line " << line;
@@ -349,10 +349,10 @@ TEST_F(RendererTest, EarthResistanceShowsItsScreenAndRows) {
   EXPECT_EQ(Tab(u"RaNominalCurrentTab"), "I NOM|30 mA");
   EXPECT_EQ(MainResult(), "45.0 pass");
   EXPECT_EQ(Icons(), "OK");
-  EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 230|V");
-  EXPECT_EQ(Place(1), "6,136,0,111 76x25; 54,136,359,111 67x25; 126,141,341,106 13x25");
-  EXPECT_EQ(Line(2), "[U:21][C::14] 1.4|V");
-  EXPECT_EQ(Place(2), "166,136,0,111 65x25; 230,136,196,111 50x25; 285,141,158,106 32x25");
+  EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 230| V");
+  EXPECT_EQ(Place(1), "6,136,0,111 76x25; 54,136,359,111 67x25; 126,141,341,106 19x25");
+  EXPECT_EQ(Line(2), "[U:21][C::14] 1.4| V");
+  EXPECT_EQ(Place(2), "166,136,0,111 65x25; 230,136,196,111 50x25; 285,141,158,106 38x25");
 }
 
 // ---- Residual voltage ------------------------------------------------------------------------
@@ -387,7 +387,7 @@ TEST_F(RendererTest, ResidualVoltageByConnection) {
         {{"U", "IN"}, "230 V"},
         {{"U", "TRIG"}, "225 V"}},
        "LIMIT T|5 s",
-       "[U:21][TRIG:14][::21] 225|V"},
+       "[U:21][TRIG:14][::21] 225| V"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -401,11 +401,11 @@ TEST_F(RendererTest, ResidualVoltageByConnection) {
     EXPECT_EQ(Tab(u"RecallParam1"), "CONNECTION|" + c.rows[2].value);
     EXPECT_EQ(Tab(u"RecallParam2"), "MODE|LINEAR");
     EXPECT_EQ(Tab(u"RecallParam3"), c.tab3);
-    EXPECT_EQ(Line(1), "[U:21][IN::14] 230|V");
-    EXPECT_EQ(Place(1), "10,136,0,110 39x25; 49,136,361,110 70x25; 121,141,344,105 15x25");
+    EXPECT_EQ(Line(1), "[U:21][IN::14] 230| V");
+    EXPECT_EQ(Place(1), "10,136,0,110 39x25; 49,136,361,110 70x25; 121,141,344,105 21x25");
     EXPECT_EQ(Line(2), c.line2);
     if (c.line2 != "<hidden>") {
-      EXPECT_EQ(Place(2), "188,136,0,111 68x25; 255,136,175,111 50x25; 307,141,158,106 32x25");
+      EXPECT_EQ(Place(2), "188,136,0,111 68x25; 255,136,175,111 50x25; 307,141,158,106 38x25");
     }
   }
   ShowStored(7, "URESResults", With(kUres, {{"ResState", 0}}));
@@ -444,10 +444,10 @@ TEST_F(RendererTest, RcdSingleTripTimeShowsItsScreenAndRows) {
   EXPECT_EQ(Text(u"MainResultUnit"), "ms");
   EXPECT_TRUE(Shown(u"MainResultUnit"));
   EXPECT_EQ(Icons(), "OK");
-  EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 231|V");
-  EXPECT_EQ(Place(1), "10,136,0,111 59x25; 61,136,338,111 81x25; 142,141,321,106 15x25");
-  EXPECT_EQ(Line(2), "[U:21][L/N:14][::21] 229|V");
-  EXPECT_EQ(Place(2), "173,136,0,111 47x25; 218,136,190,111 70x25; 291,141,174,106 15x25");
+  EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 231| V");
+  EXPECT_EQ(Place(1), "10,136,0,111 59x25; 61,136,338,111 81x25; 142,141,321,106 21x25");
+  EXPECT_EQ(Line(2), "[U:21][L/N:14][::21] 229| V");
+  EXPECT_EQ(Place(2), "173,136,0,111 47x25; 218,136,190,111 70x25; 291,141,174,106 21x25");
   // The printer prints the rows the viewer wrote.
   const printing::PrintedMeasurement printed = ReadPrintedMeasurement(*viewer_->MeasurementData(), 8, 1);
   std::vector<std::pair<std::string, std::string>> voltages;
@@ -503,8 +503,8 @@ TEST_F(RendererTest, RcdRampShowsMilliampsAndTheRampImage) {
   EXPECT_EQ(rows[9], (DataRow{{"t"}, "18.0 mA"}));
   EXPECT_EQ(rows.size(), 16u);
   EXPECT_EQ(Text(u"MainResultUnit"), "mA");
-  EXPECT_EQ(Line(3), "[t::21] 18.0|mA");
-  EXPECT_EQ(Place(3), "320,136,91,111 69x25; 387,136,31,111 62x25; 449,141,3,106 28x25");
+  EXPECT_EQ(Line(3), "[t::21] 18.0| mA");
+  EXPECT_EQ(Place(3), "320,136,91,111 69x25; 387,136,31,111 62x25; 449,141,3,106 34x25");
   EXPECT_TRUE(viewer_->RampImageFlag());
   EXPECT_TRUE(Shown(u"RCDTabGrou1p"));
   EXPECT_TRUE(Shown(u"RampImageTab1"));
@@ -693,8 +693,8 @@ TEST_F(RendererTest, LeakageByMode) {
                                     {{"POLARITY"}, "L-N"},
                                     {{"U", "L/N"}, "230 V"}}));
   EXPECT_EQ(Tab(u"RecallParam3"), "POLARITY|L-N");
-  EXPECT_EQ(Line(1), "[U:21][L/N:14][::21] 230|V");
-  EXPECT_EQ(Place(1), "10,136,0,111 53x25; 70,136,343,111 67x25; 139,141,328,106 13x25");
+  EXPECT_EQ(Line(1), "[U:21][L/N:14][::21] 230| V");
+  EXPECT_EQ(Place(1), "10,136,0,111 53x25; 70,136,343,111 67x25; 139,141,328,106 19x25");
 }
 
 TEST_F(RendererTest, LeakageComparesAfterScalingBothPrefixes) {
@@ -729,12 +729,12 @@ TEST_F(RendererTest, PhaseSequenceHasNoVerdictRowOrIcon) {
                                        {{"U", "L3/1"}, "399 V"}}));
   EXPECT_EQ(Icons(), "");
   EXPECT_EQ(MainResult(), "1.2.3 pass");
-  const std::string lines[] = {"[U:21][L1/2:14][::21] 400|V", "[U:21][L2/3:14][::21] 401|V",
-                               "[U:21][L3/1:14][::21] 399|V"};
+  const std::string lines[] = {"[U:21][L1/2:14][::21] 400| V", "[U:21][L2/3:14][::21] 401| V",
+                               "[U:21][L3/1:14][::21] 399| V"};
   const std::string places[] = {
-      "10,136,0,111 53x25; 70,136,343,111 67x25; 139,141,328,106 13x25",
-      "168,136,0,111 59x25; 229,136,184,111 67x25; 298,141,167,106 15x25",
-      "326,136,98,111 56x25; 386,136,27,111 67x25; 455,141,10,106 15x25",
+      "10,136,0,111 53x25; 70,136,343,111 67x25; 139,141,328,106 19x25",
+      "168,136,0,111 59x25; 229,136,184,111 67x25; 298,141,167,106 21x25",
+      "326,136,98,111 56x25; 386,136,27,111 67x25; 455,141,10,106 21x25",
   };
   for (int line = 1; line <= 3; ++line) {
     EXPECT_EQ(Line(line), lines[line - 1]);

@@ -36,7 +36,8 @@ TEST_F(RecallViewerTest, Rpe2WireShowsItsResultsScreenAndDataRows) {
   EXPECT_EQ(label->Width(), 30);
   auto unit = viewer_->FindElement(u"RecallResult1Unit");
   EXPECT_EQ(unit->Margin(), (platform::ui::Thickness{122, 141, 308, 107}));
-  EXPECT_EQ(unit->Width(), 50);
+  // The width the renderer gives, and the blank the unit keeps in front.
+  EXPECT_EQ(unit->Width(), 50 + 6);
   EXPECT_EQ(Tab(u"RecallParam1"), "<hidden>");
   EXPECT_EQ(Tab(u"RecallParam2"), "LIMIT|0.30 \u03A9");
   EXPECT_EQ(Tab(u"RecallParam3"), "MODE|MANUAL");
@@ -171,8 +172,8 @@ TEST_F(RecallViewerTest, Rpe4WireShowsItsOwnTabsAndRows) {
   EXPECT_EQ(Tab(u"RecallParam3"), "<hidden>");
   EXPECT_EQ(Tab(u"RecallParam4"), "<hidden>");
   EXPECT_EQ(Tab(u"RPECurrent2Wire"), "<hidden>");
-  EXPECT_EQ(viewer_->FindElement(u"RecallResult1Unit")->Width(), 31.5);
-  EXPECT_EQ(Rows(), Join({{{"FUNCTION"}, "RPE-4WIRE 25A"},
+  EXPECT_EQ(viewer_->FindElement(u"RecallResult1Unit")->Width(), 31.5 + 6);
+  EXPECT_EQ(Rows(), Join({{{"FUNCTION"}, "RPE-4WIRE 25 A"},
                           {{"VERDICT"}, "OK"},
                           {{"RESULT"}, "0.09 \u03A9"},
                           {{"LIMIT"}, "0.30 \u03A9"},

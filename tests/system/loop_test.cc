@@ -248,7 +248,7 @@ TEST_F(KalvorLoopTest, TheSelectionWizardThroughThePanelStoresEachChoice) {
   WaitShows("NumberOfConductors", "");
   Do("click NominalCurrentNext");
   WaitShows("WireTab", "\"ALUMINIUM\"");
-  WaitShows("ZlineParams", "\"DEVICE=gG,");
+  WaitShows("ZlineParams", "\"DEVICE = gG, ");
   // The disconnection time belongs to the trip-current limit.
   Do("click LimitType");
   Do("click ModeTripCurr");

@@ -484,7 +484,7 @@ TEST_F(RpeAutoStepsTest, StepRowsSummariseTheTabsWithTheirSeparators) {
     } else {
       EXPECT_FALSE(params4.empty());
       EXPECT_EQ(row4.parameterRuns[0]->Text(), mode4 + u", " + limit4 + u", " + params4);
-      EXPECT_EQ(row2.parameterRuns[0]->Text(), current2 + u"," + mode2 + u"," + limit2 + u"," + params2);
+      EXPECT_EQ(row2.parameterRuns[0]->Text(), current2 + u", " + mode2 + u", " + limit2 + u", " + params2);
     }
     for (std::size_t i = 1; i < row4.parameterRuns.size(); ++i) EXPECT_EQ(row4.parameterRuns[i]->Text(), u"");
   }

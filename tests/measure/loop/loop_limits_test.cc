@@ -220,7 +220,7 @@ TEST(LoopVerdictRules, ShownCurrentByLimitType) {
 
 TEST(LoopTexts, SummaryModeTablesAndFrames) {
   EXPECT_EQ(LimitSummary(kLimitI2t, u"PROT.", u"B", u"16 A", u"Cu", u"PVC", u"1.5 mm2", u"1"),
-            u"PROT.=B,16 A,Cu,PVC,1.5 mm2,1");
+            u"PROT. = B, 16 A, Cu, PVC, 1.5 mm2, 1");
   EXPECT_EQ(LimitSummary(kLimitKa, u"PROT.", u"gG", u"16 A", u"x", u"x", u"x", u"x"), u"PROT. = gG, 16 A");
   EXPECT_EQ(LimitSummary(kLimitOff, u"100%s", u"%d", u"", u"", u"", u"", u""), u"100%s = %d, ")
       << "texts are arguments, never formats";

@@ -497,7 +497,7 @@ TEST_F(ZlinePageTest, WizardWritesTheSelectionOutsideTheAutoModes) {
   EXPECT_TRUE(Radio(u"Measurement")->IsChecked());
   EXPECT_EQ(Radio(u"WireTab")->Content(), u"Al");
   const std::u16string summary = Text(u"ZlineParams");
-  EXPECT_EQ(summary.rfind(u"TYPE=gG,", 0), 0u) << std::string(summary.begin(), summary.end());
+  EXPECT_EQ(summary.rfind(u"TYPE = gG, ", 0), 0u) << std::string(summary.begin(), summary.end());
 
   Click(Radio(u"ModeTripCurr"));
   EXPECT_TRUE(Visible(u"TsetTab"));
@@ -666,9 +666,9 @@ TEST_F(ZlinePageTest, AutoRowParameterLineByLimitType) {
   const Case cases[] = {
       {kLimitOff, u"MODE:L/PE, LIMIT:OFF"},
       {kLimitKa, u"MODE:L/PE, LIMIT:kA, kA:10 kA"},
-      {kLimitI2t, u"MODE:L/PE, LIMIT:I2t, TYPE=C,20 A,Al,EPR/XLPE,2.5 mm2,2"},
-      {kLimitTripCurrent, u"MODE:L/PE,LIMIT:TRIP CURR.,TYPE = C, 20 A,t:0.4 s"},
-      {kLimitUt, u"MODE:L/PE,LIMIT:Ut,TYPE = C, 20 A,t:0.4 s"},
+      {kLimitI2t, u"MODE:L/PE, LIMIT:I2t, TYPE = C, 20 A, Al, EPR/XLPE, 2.5 mm2, 2"},
+      {kLimitTripCurrent, u"MODE:L/PE, LIMIT:TRIP CURR., TYPE = C, 20 A, t:0.4 s"},
+      {kLimitUt, u"MODE:L/PE, LIMIT:Ut, TYPE = C, 20 A, t:0.4 s"},
   };
   AutoRunMode = true;
   for (const Case& c : cases) {
