@@ -82,7 +82,7 @@ void RegisterRpe4WireFunction() {
       .languagePlace = 25,
       .stepButton = u"ButtonRpe4Wire",
       .stepCaption = u"BOOTRPE4WIRE",
-      .stepCheckRuns = {u"R", u"PE-4WIRE", u" 25 A"},
+      .stepCheckRuns = {u"R", u"PE-4WIRE", u" 25A"},
       // ---- Its stored part (store/function_tables.h).
       .tableSchema = {.create = kCreateRpe4WireResults, .place = 7},
       .factoryDefaults = {.write = WriteRpe4WireFactorySettings, .place = 2},

@@ -212,7 +212,7 @@ void RegisterRpeRecallRenderers() {
   RegisterRecallRenderer({.type = 2,
                           .render = &ShowRpe4WireResult,
                           .name = u"R",
-                          .nameSmall = u"PE-4WIRE 25 A",
+                          .nameSmall = u"PE-4WIRE 25A",
                           .bind = &BindRpe4WireElements,
                           .header = kFourWireHeader,
                           .headerText = 2});

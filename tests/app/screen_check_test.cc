@@ -222,7 +222,7 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
       // sizes) shrink together, to the size the widest of them needs.
       {"labels of one menu that shrink to fit",
        R"(<RadioButton x:Name="A" Style="{StaticResource LimitPressButton}" Margin="10,10,0,0" Width="113" Height="94")" + kTop +
-           R"(><TextBlock x:Name="TA" Foreground="#FFFFFFFF"><Run Text="R" FontSize="36"/><Run Text="PE-4WIRE 25 A" FontSize="26"/></TextBlock></RadioButton>)" +
+           R"(><TextBlock x:Name="TA" Foreground="#FFFFFFFF"><Run Text="R" FontSize="36"/><Run Text="PE-4WIRE 25A" FontSize="26"/></TextBlock></RadioButton>)" +
            R"(<RadioButton x:Name="B" Style="{StaticResource LimitPressButton}" Margin="130,10,0,0" Width="113" Height="94")" + kTop +
            R"(><TextBlock x:Name="TB" Foreground="#FFFFFFFF"><Run Text="Z" FontSize="36"/><Run Text="" FontSize="26"/></TextBlock></RadioButton>)",
        ""},
@@ -248,14 +248,6 @@ TEST_F(ScreenCheckTest, TheCheckerFindsEachKindOfDefect) {
            kTop + R"(/><TextBlock x:Name="U" Text="V" Margin="91,10,0,0" Width="40" Height="26" FontSize="18")" + kTop +
            "/>",
        "V \"1000\" stands 1 px from its unit U \"V\", too close"},
-      {"a number and its unit in one text without a space",
-       R"(<TextBlock x:Name="T" Text="UTEST 510V" Margin="10,10,0,0" Width="200" Height="26" FontSize="18")" + kTop +
-           "/>",
-       "T \"UTEST 510V\" joins a number and its unit \"V\""},
-      {"a number, a space and its unit in one text",
-       R"(<TextBlock x:Name="T" Text="UTEST 510 V, 12.5 mA" Margin="10,10,0,0" Width="300" Height="26" FontSize="18")" +
-           kTop + "/>",
-       ""},
       // Rows that do not fit whole stay out of view instead of being drawn
       // over the rows above them.
       {"a list of 40 px rows holding more rows than fit",

@@ -74,13 +74,13 @@ TEST_F(OnFinishTest, SlotsAreShownOnTheirPairsWithNumbersAndDescriptions) {
   EXPECT_EQ(Utf8(named(u"Step8Button")->Text()), "7");
   EXPECT_EQ(Utf8(named(u"Step7Button")->Text()), "8");
   EXPECT_EQ(Utf8(named(u"Step6Button")->Text()), "6");
-  EXPECT_EQ(Runs(text(u"Step1Text")), (Strings{"R@36", "PE-4WIRE@26", " 25 A@24", ""}));
+  EXPECT_EQ(Runs(text(u"Step1Text")), (Strings{"R@36", "PE-4WIRE@26", " 25A@24", ""}));
   EXPECT_EQ(Runs(text(u"Step2Text")), (Strings{"Z@36", "", "", ""}));
   EXPECT_EQ(Runs(text(u"Step8Text")), (Strings{"PHASE@36", "SEQ@26", "", ""}));
   EXPECT_EQ(Runs(text(u"Step7Text")), (Strings{"R@36", "A@26", "", ""}));
   // Drawn again, each block still holds its four runs.
   finish_->RefreshSteps();
-  EXPECT_EQ(Runs(text(u"Step1Text")), (Strings{"R@36", "PE-4WIRE@26", " 25 A@24", ""}));
+  EXPECT_EQ(Runs(text(u"Step1Text")), (Strings{"R@36", "PE-4WIRE@26", " 25A@24", ""}));
 }
 
 TEST(EditRules, StepDescriptionsByType) {

@@ -173,7 +173,7 @@ TEST_F(RecallViewerTest, Rpe4WireShowsItsOwnTabsAndRows) {
   EXPECT_EQ(Tab(u"RecallParam4"), "<hidden>");
   EXPECT_EQ(Tab(u"RPECurrent2Wire"), "<hidden>");
   EXPECT_EQ(viewer_->FindElement(u"RecallResult1Unit")->Width(), 31.5 + 6);
-  EXPECT_EQ(Rows(), Join({{{"FUNCTION"}, "RPE-4WIRE 25 A"},
+  EXPECT_EQ(Rows(), Join({{{"FUNCTION"}, "RPE-4WIRE 25A"},
                           {{"VERDICT"}, "OK"},
                           {{"RESULT"}, "0.09 \u03A9"},
                           {{"LIMIT"}, "0.30 \u03A9"},

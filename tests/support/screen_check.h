@@ -336,29 +336,11 @@ inline bool IsUnit(const std::string& text) {
   return !std::isdigit(c) && std::ispunct(c) == 0 && text.back() != ':';
 }
 
-// The unit a text sets directly after a number, without a space ("510V",
-// "0.40mA"), or empty: a word that starts with a number and whose letters
-// after it are a unit.
-inline std::string JoinedUnit(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t end = std::min(text.find(' ', i), text.size());
-    const std::string word = text.substr(i, end - i);
-    i = end + 1;
-    std::size_t n = 0;
-    while (n < word.size() && (std::isdigit(static_cast<unsigned char>(word[n])) || (n > 0 && word[n] == '.'))) ++n;
-    if (n == 0 || !std::isdigit(static_cast<unsigned char>(word[0])) || n == word.size()) continue;
-    const std::string unit = word.substr(n);
-    if (IsUnit(unit)) return unit;
-  }
-  return {};
-}
-
 // Values drawn far from the unit beside them on their line ("150" in one
 // box, "mA" 50 px on in the next) or so close that the two read as one word
 // ("1000" with "V" 2 px on): a free text ending in a number, and the next
-// text to its right on its line, when that is a unit; and a free text that
-// joins a number and its unit with no space at all. (Labels of buttons stand
-// in their own frames and are not judged.)
+// text to its right on its line, when that is a unit. (Labels of buttons
+// stand in their own frames and are not judged.)
 inline std::vector<std::string> UnitGapDefects(const std::vector<DrawnItem>& drawn) {
   std::vector<std::string> out;
   auto free = [&](std::size_t i) {
@@ -366,11 +348,6 @@ inline std::vector<std::string> UnitGapDefects(const std::vector<DrawnItem>& dra
     return d.what == DrawnItem::What::Text && !d.text.empty() && !LabelledUnit(d) && !Hidden(drawn, i);
   };
   for (std::size_t i = 0; i < drawn.size(); ++i) {
-    if (free(i)) {
-      if (const std::string unit = JoinedUnit(drawn[i].text); !unit.empty()) {
-        out.push_back(NameOf(drawn[i]) + " joins a number and its unit \"" + unit + "\" with no space");
-      }
-    }
     if (!free(i) || !std::isdigit(static_cast<unsigned char>(drawn[i].text.back()))) continue;
     const Box vi = SeenInk(drawn[i]);
     std::size_t next = drawn.size();

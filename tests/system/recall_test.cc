@@ -126,7 +126,7 @@ TEST_F(RecallPanelTest, RecallListsTheSavedRunAndTheViewerShowsIt) {
   ASSERT_EQ(Command("key RECALL"), "ok");
   ASSERT_TRUE(testing_support::WaitFor([&] { return !LineEndingIn("MeasurementData.DataName3").empty(); }, 5000))
       << "RECALL never showed the data rows; show:\n" << Joined(kalvor_.Show());
-  EXPECT_NE(LineEndingIn("MeasurementData.DataValue1").find("RPE-4WIRE 25 A"), std::string::npos)
+  EXPECT_NE(LineEndingIn("MeasurementData.DataValue1").find("RPE-4WIRE 25A"), std::string::npos)
       << LineEndingIn("MeasurementData.DataValue1");
 
   ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == 17; }));
