@@ -311,6 +311,8 @@ void StopMeasurement() {
 
 void StartStopMeasurementThread() { StopThreads().Start(&StopMeasurement); }
 
+bool WaitForStopMeasurementThreads(std::uint32_t timeoutMs) { return StopThreads().WaitForNone(timeoutMs); }
+
 void ShowBoardErrorAndStop() {
   Warning warning;
   warning.textId = kBoardErrorTextId;

@@ -209,6 +209,11 @@ void StartMeasurement();
 void StopMeasurement();
 // Starts StopMeasurement on a thread of its own (the caller does not block).
 void StartStopMeasurementThread();
+// Waits up to timeoutMs of the platform clock until no thread that
+// StartStopMeasurementThread started still runs; false when one does. What
+// such a thread posts to the UI thread is then queued. Any thread but the UI
+// thread while a stop there waits for it.
+bool WaitForStopMeasurementThreads(std::uint32_t timeoutMs);
 // The board keeps refusing frames: warning 245 with header and OK button,
 // then StopMeasurement.
 void ShowBoardErrorAndStop();

@@ -757,6 +757,9 @@ class PageStatesTest : public ScreenCheckTest {
       fresh();
       if (!ShownAndEnabled(*tab)) continue;
       testing_support::Click(tab);
+      // A tab that ends a run (the visual inspection's PASS and FAIL) ends it
+      // on a thread of its own: the page is judged once it shows the end.
+      ASSERT_TRUE(instrument::WaitForStopMeasurementThreads(10000)) << names_[id] << ": a run's end never came";
       const std::string name = platform::WideToUtf8(tab->Name());
       Check(id, (choose ? state + ", " : "") + "tab " + (name.empty() ? platform::WideToUtf8(tab->Content()) : name));
     }
