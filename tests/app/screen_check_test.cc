@@ -601,7 +601,7 @@ class PageStatesTest : public ScreenCheckTest {
   }
 
   // The defects of the host's screen as now shown.
-  std::vector<std::string> ScreenNow(const std::string& page, const std::string& state) {
+  std::vector<std::string> ScreenNow(const std::string& page) {
     platform::draw::Canvas canvas(480, 272);
     std::vector<DrawnItem> drawn;
     platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
@@ -645,7 +645,7 @@ class PageStatesTest : public ScreenCheckTest {
   void Check(PageId id, const std::string& state) {
     host_->PumpMessages();
     const std::string page = names_[id];
-    const std::vector<std::string> defects = ScreenNow(page, state);
+    const std::vector<std::string> defects = ScreenNow(page);
     EXPECT_TRUE(defects.empty()) << page << " (page " << id << "), " << state << ":" << Joined(defects);
     // With KALVOR_SNAP_DIR set, the screens that fail (with KALVOR_SNAP_ALL
     // set, every screen) are drawn there to be looked at.
