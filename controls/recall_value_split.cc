@@ -1,5 +1,6 @@
 #include "controls/recall_value_split.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -76,8 +77,79 @@ double LeadingNumber(std::u16string_view text) {
 
 }  // namespace
 
-bool PowerWithinLimit(std::u16string_view resultText, float limitW) {
-  const float factor = resultText.find(u'k') != std::u16string_view::npos ? 1000.0f : 1.0f;
-  const float value = static_cast<float>(LeadingNumber(resultText)) * factor;
-  return value <= limitW;
+namespace {
+
+// A stored value text as the page wrote it.
+struct ReadText {
+  char16_t marker = 0;  // '>' or '<', or 0
+  bool negative = false;
+  double number = 0;  // as shown, before the prefix
+  double factor = 1;  // the unit prefix
+  int decimals = 0;
+};
+
+ReadText ReadStoredText(std::u16string_view text) {
+  ReadText r;
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'>' || text[i] == u'<')) {
+    if (text[i] != u' ') r.marker = text[i];
+    ++i;
+  }
+  const std::u16string_view rest = text.substr(i);
+  r.number = LeadingNumber(rest);
+  std::size_t j = 0;
+  while (j < rest.size() && (rest[j] == u' ' || rest[j] == u'\t')) ++j;
+  r.negative = j < rest.size() && rest[j] == u'-';
+  if (j < rest.size() && (rest[j] == u'+' || rest[j] == u'-')) ++j;
+  while (j < rest.size() && IsDigit(rest[j])) ++j;
+  if (j < rest.size() && rest[j] == u'.') {
+    ++j;
+    while (j < rest.size() && IsDigit(rest[j])) {
+      ++j;
+      ++r.decimals;
+    }
+  }
+  while (j < rest.size() && rest[j] == u' ') ++j;
+  // A prefix stands in front of a unit: "m" alone is metres.
+  if (j + 1 < rest.size() && rest[j + 1] != u' ') {
+    if (rest[j] == u'k') r.factor = 1e3;
+    if (rest[j] == u'M') r.factor = 1e6;
+    if (rest[j] == u'm') r.factor = 1e-3;
+  }
+  return r;
+}
+
+double HalfStepOfDecimals(int decimals) {
+  double step = 0.5;
+  for (int d = 0; d < decimals && d < 5; ++d) step /= 10;
+  return decimals > 5 ? 1.0 : step;
+}
+
+}  // namespace
+
+RecallVerdict StoredOrRereadVerdict(int storedOutcome, RecallVerdict reread) {
+  switch (storedOutcome) {
+    case 1: return {true, false};
+    case 3: return {true, true};
+    case 0:
+    case 2: return {false, false};
+    default: return reread;
+  }
+}
+
+bool RecalledValuePasses(std::u16string_view valueText, double limit, bool minimumLimit, HalfStep halfStep) {
+  const ReadText v = ReadStoredText(valueText);
+  if (!minimumLimit && v.marker == u'>') return false;
+  if (minimumLimit && (v.marker == u'<' || v.negative)) return false;
+  const double value = v.number * v.factor;
+  // The half step is one of the value's own shown units.
+  const bool near =
+      halfStep == HalfStep::Counts && std::fabs(value - limit) / v.factor < HalfStepOfDecimals(v.decimals);
+  const bool inside = minimumLimit ? value >= limit : value <= limit;
+  return near || inside;
+}
+
+bool RecalledValuePasses(std::u16string_view valueText, std::u16string_view limitText, bool minimumLimit) {
+  const ReadText l = ReadStoredText(limitText);
+  return RecalledValuePasses(valueText, l.number * l.factor, minimumLimit);
 }

@@ -43,9 +43,39 @@ std::optional<ValueParts> PlainResultLineParts(std::u16string_view text);
 // A time in seconds as "%02d:%02d" minutes and seconds.
 std::u16string MinutesSecondsText(int seconds);
 
-// The power result's verdict: the number at the start of the result text
-// (leading blanks skipped, read up to the first character that cannot
-// continue it), times 1000 when the text holds a lower-case 'k' anywhere,
-// does not exceed the limit in watts. No other prefix counts. Single
-// precision, as the stored verdicts were made, so "1.20 kW" meets 1200.
-bool PowerWithinLimit(std::u16string_view resultText, float limitW);
+// The verdict the viewer shows for a stored measurement, and the data row
+// and printout say with it.
+// The column under which the viewer hands a renderer the outcome stored
+// with the measurement (-1 when the row holds none).
+inline constexpr char kRecallStoredOutcome[] = "MEAS_PASSED";
+
+struct RecallVerdict {
+  bool passed = false;
+  bool starred = false;  // passed under the function's starred condition
+  friend bool operator==(const RecallVerdict&, const RecallVerdict&) = default;
+};
+
+// The outcome the page stored with the measurement (its MEAS_PASSED: 1
+// passed, 3 passed under the starred condition, 0 and 2 failed) is the
+// verdict: the viewer never judges a stored measurement again, so the page,
+// the viewer, the printout and the PC agree. Only a row that holds no
+// outcome (-1, stored before the column existed) is judged again from its
+// texts: `reread`.
+RecallVerdict StoredOrRereadVerdict(int storedOutcome, RecallVerdict reread);
+
+// Judging a stored value text against its limit again, for a row without a
+// stored outcome. Both texts are read as the page wrote them: a ">" or "<"
+// in front of the number marks a value beyond the measuring range, and a
+// unit prefix (k, M or m in front of a unit of at least one more letter)
+// scales the number. A ">" value fails a maximum limit and a "<" value a
+// minimum limit whatever their numbers; the other marker is judged by its
+// number. A negative reading never passes a minimum limit. Otherwise the
+// value passes when inside the limit or less than half a unit of its own
+// last shown decimal away from it.
+bool RecalledValuePasses(std::u16string_view valueText, std::u16string_view limitText, bool minimumLimit);
+// The same against a limit held as a number in the base unit (the power
+// record keeps its limit in watts); the power verdict takes no half step:
+// its value passes only up to the limit itself.
+enum class HalfStep { Counts, Ignored };
+bool RecalledValuePasses(std::u16string_view valueText, double limit, bool minimumLimit,
+                         HalfStep halfStep = HalfStep::Counts);

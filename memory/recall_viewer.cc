@@ -215,6 +215,9 @@ void STDRecallMeasurement::ShowMeasurement(RecallDataContainer& container, const
     ShowFunctionHeader(nullptr, nullptr);
     return;
   }
+  // The outcome the page stored is the verdict the renderer shows.
+  const std::unique_ptr<SaveMeasurement> stored = LoadMeasurementById(record.GetId());
+  loaded->AddInt(kRecallStoredOutcome, stored ? stored->GetStoredMeasPassed() : -1);
   if (!row->headerAfter) ShowFunctionHeader(row, loaded.get());
   row->render(*this, container, *loaded);
   if (row->headerAfter) ShowFunctionHeader(row, loaded.get());

@@ -18,8 +18,10 @@
 // tabs, panels), which the viewer binds as it loads and hides when the rows
 // ask, knowing none of them by name.
 //
-// Verdicts are decided here, at display time, from the stored texts; they
-// may differ from the Measurement row's MEAS_PASSED.
+// The verdict shown (icon, main result, and the verdict row the printout
+// prints) is the Measurement row's MEAS_PASSED: the outcome the page showed
+// and stored, beside which the PC link's record was written. Only a row
+// stored without one (-1) is judged again by its renderer from its texts.
 //
 // The viewer shares the customer and the record it shows with the recall
 // menu, so a refill of the menu (which replaces its customer) never

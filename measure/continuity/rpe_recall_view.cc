@@ -14,7 +14,6 @@
 #include "shell/program_flags.h"
 #include "shell/status_icon.h"
 #include "store/language.h"
-#include "store/limit_checks.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -43,12 +42,10 @@ void BindRpe4WireElements(RecallElementBinder& bind) {
 
 // ---- Renderers: earth continuity -------------------------------------------------------------
 
-// The RPE verdict: the stored result against the limit value as a maximum,
-// and the starred pass of a low test current.
-struct RpeVerdict {
-  bool passed = false;
-  bool starred = false;
-};
+// The RPE verdict: the stored outcome, or for a row without one the stored
+// result against the limit value as a maximum, and the starred pass of a
+// low test current.
+using RpeVerdict = RecallVerdict;
 
 // The 4-wire result row adds the ohm sign to the stored result; the page
 // stores its result box's text, which already ends with its unit, so the
@@ -57,10 +54,9 @@ std::u16string WithOhmSign(const std::u16string& result) {
   return result.find(u' ') == std::u16string::npos ? result + u" \u03A9" : result;
 }
 
-RpeVerdict DecideRpeVerdict(const RecalledRecord& r, bool twoWire) {
+RpeVerdict RereadRpeVerdict(const RecalledRecord& r, bool twoWire) {
   RpeVerdict v;
-  const std::u16string limit = platform::FormatW(u"%f", static_cast<double>(r.Float("Limit_ID")));
-  v.passed = store::CheckValueAgainstLimit(r.Text("Result_TEXT"), limit, false);
+  v.passed = RecalledValuePasses(r.Text("Result_TEXT"), static_cast<double>(r.Float("Limit_ID")), false);
   if (!v.passed) return v;
   const double currentIm = static_cast<double>(r.Float("CurrentIM"));
   const int limitType = r.Int("Limit_Type");
@@ -130,7 +126,7 @@ void ShowRpeParams(RecallScreen& s, const RecalledRecord& r) {
 
 // The record's verdict: the status icon and the verdict row `row`.
 RpeVerdict ShowRpeVerdict(RecallScreen& s, RecallRows& container, const RecalledRecord& r, bool twoWire, int row) {
-  const RpeVerdict verdict = DecideRpeVerdict(r, twoWire);
+  const RpeVerdict verdict = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), RereadRpeVerdict(r, twoWire));
   if (const auto& icon = s.RecallElements().statusIcon) {
     if (verdict.passed && verdict.starred) {
       icon->ShowOks();

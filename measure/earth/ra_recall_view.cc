@@ -6,9 +6,9 @@
 #include <string>
 
 #include "controls/recall_screen.h"
+#include "controls/recall_value_split.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
-#include "store/limit_checks.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -34,7 +34,8 @@ void ShowRaResult(RecallScreen& s, RecallRows& container, const RecalledRecord& 
   RecallPrintPageShown = false;
   int row = 2;
   ShowElement(s.FunctionElement(kImage), true);
-  const bool passed = store::CheckValueAgainstLimit(r.Text("Result_ID_TEXT"), r.Text("Limit_ID_TEXT"), false);
+  const bool reread = RecalledValuePasses(r.Text("Result_ID_TEXT"), r.Text("Limit_ID_TEXT"), false);
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {reread}).passed;
   s.ShowVerdictRow(container, row++, passed, false);
   row = ShowFields(s, container, row,
                    {

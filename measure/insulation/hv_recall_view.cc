@@ -44,7 +44,7 @@ void ShowHvFlashResult(RecallScreen& s, RecallRows& container, const RecalledRec
   const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
-  const bool passed = r.Int("ResultOutCome") == 1;
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {r.Int("ResultOutCome") == 1}).passed;
   s.ShowVerdictRow(container, row++, passed, false);
   s.ShowVerdictIcon(passed);
 

@@ -10,7 +10,6 @@
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
 #include "shell/status_icon.h"
-#include "store/limit_checks.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -48,7 +47,14 @@ void ShowRisoResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   int row = 2;
   const std::u16string result = r.Text("Result_ID_TEXT");
   const std::u16string limit = r.Text("Limit_ID_TEXT");
-  const bool passed = store::CheckValueAgainstLimit(result, limit, true);
+  // A row without a stored outcome is judged again, the limit a minimum;
+  // a pass below the nominal test voltage is starred there, on the icon
+  // only, never in the verdict row.
+  const bool reread = RecalledValuePasses(result, limit, true);
+  const RecallVerdict verdict = StoredOrRereadVerdict(
+      r.Int(kRecallStoredOutcome),
+      {reread, reread && static_cast<double>(r.Float("UISON")) < RisoNominalVoltage(r.Int("Voltage"))});
+  const bool passed = verdict.passed;
   s.ShowVerdictRow(container, row++, passed, false);
 
   s.ShowMainResult(result, passed);
@@ -69,12 +75,10 @@ void ShowRisoResult(RecallScreen& s, RecallRows& container, const RecalledRecord
                    });
   s.ShowFooterRows(container, r.Record(), row);
 
-  // The icon is decided again: a pass below the nominal test voltage is
-  // starred there, never in the verdict row.
   if (!e.statusIcon) return;
-  if (!store::CheckValueAgainstLimit(result, limit, true)) {
+  if (!verdict.passed) {
     e.statusIcon->ShowNotOk();
-  } else if (static_cast<double>(r.Float("UISON")) < RisoNominalVoltage(r.Int("Voltage"))) {
+  } else if (verdict.starred) {
     e.statusIcon->ShowOks();
   } else {
     e.statusIcon->ShowOk();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/recall_screen.h"
+#include "controls/recall_value_split.h"
 #include "controls/result_box.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
@@ -141,7 +142,7 @@ void ShowLoopResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   RecallPrintPageShown = false;
   int row = 2;
   const int limitType = r.Int("Limit_Type");
-  const bool passed = r.Int("Result_State") != 0;
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {r.Int("Result_State") != 0}).passed;
   ShowElement(s.FunctionElement(kImpedanceResult), true);
   if (limitType != 0) {
     s.ShowVerdictIcon(passed);

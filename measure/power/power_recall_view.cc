@@ -33,7 +33,9 @@ void BindPowerElements(RecallElementBinder& bind) {
 void ShowPowerResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
   RecallPrintPageShown = false;
   int row = 2;
-  const bool passed = PowerWithinLimit(r.Text("Result_ID_TEXT"), r.Float("Limit_W"));
+  const bool reread = RecalledValuePasses(r.Text("Result_ID_TEXT"), static_cast<double>(r.Float("Limit_W")), false,
+                                          HalfStep::Ignored);
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {reread}).passed;
   s.ShowVerdictRow(container, row++, passed, false);
   ShowElement(s.FunctionElement(kMaxIndicator), true);
   row = ShowFields(s, container, row,

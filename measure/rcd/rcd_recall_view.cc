@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/recall_screen.h"
+#include "controls/recall_value_split.h"
 #include "measure/rcd/rcd_rules.h"
 #include "controls/result_box.h"
 #include "platform/ui/ui.h"
@@ -114,7 +115,7 @@ void ShowRcdSingleResult(RecallScreen& s, const RecalledRecord& r, bool passed);
 
 void ShowRcdResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
   RecallPrintPageShown = false;
-  const bool passed = r.Int("RCD_RESULT_STATE") != 0;
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {r.Int("RCD_RESULT_STATE") != 0}).passed;
   const int mode = r.Int("MODE");
   const std::u16string rated = RcdRatedCurrent(r.Int("IDELN"));
   WriteRcdDataRows(s, container, r, rated);
@@ -136,7 +137,7 @@ void ShowRcdResult(RecallScreen& s, RecallRows& container, const RecalledRecord&
 void WriteRcdDataRows(RecallScreen& s, RecallRows& container, const RecalledRecord& r,
                       const std::u16string& rated) {
   int row = 2;
-  const bool passed = r.Int("RCD_RESULT_STATE") != 0;
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {r.Int("RCD_RESULT_STATE") != 0}).passed;
   const int mode = r.Int("MODE");
   const int type = r.Int("Type");
   std::u16string typeText = r.Text("Type_TEXT");

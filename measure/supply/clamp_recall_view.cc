@@ -6,9 +6,9 @@
 #include <string>
 
 #include "controls/recall_screen.h"
+#include "controls/recall_value_split.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
-#include "store/limit_checks.h"
 #include "store/recalled_records.h"
 #include "store/save_measurement.h"
 
@@ -29,7 +29,8 @@ void BindClampElements(RecallElementBinder& bind) {
 void ShowClampResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
   RecallPrintPageShown = false;
   int row = 2;
-  const bool passed = store::CheckValueAgainstLimit(r.Text("Result_ID_TEXT"), r.Text("Limit_ID_TEXT"), false);
+  const bool reread = RecalledValuePasses(r.Text("Result_ID_TEXT"), r.Text("Limit_ID_TEXT"), false);
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {reread}).passed;
   s.ShowVerdictRow(container, row++, passed, false);
   row = ShowFields(s, container, row,
                    {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/recall_screen.h"
+#include "controls/recall_value_split.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
 #include "shell/status_icon.h"
@@ -30,7 +31,7 @@ void ShowPhaseRotResult(RecallScreen& s, RecallRows& container, const RecalledRe
   const RecallScreen::Elements& e = s.RecallElements();
   RecallPrintPageShown = false;
   int row = 2;
-  const bool passed = r.Float("Result_ID") == 1.0f;
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {r.Float("Result_ID") == 1.0f}).passed;
   if (e.statusIcon) e.statusIcon->HideVerdictIcons();
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   s.ShowResultLine(RunTexts{u"U", u"L1/2", u":"}, r.Text("Result_UL12_TEXT"), 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/recall_screen.h"
+#include "controls/recall_value_split.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
 #include "shell/status_icon.h"
@@ -31,7 +32,7 @@ void ShowUresResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   RecallPrintPageShown = false;
   int row = 2;
   s.SetElementMargin(e.statusIcon, 153, 22, 0, 210);
-  const bool passed = r.Int("ResState") != 0;
+  const bool passed = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {r.Int("ResState") != 0}).passed;
   const bool internal = r.Int("Connection") == 1;
   s.ShowVerdictRow(container, row++, passed, false);
   row = ShowFields(s, container, row,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/recall_screen.h"
+#include "controls/recall_value_split.h"
 #include "platform/ui/ui.h"
 #include "shell/program_flags.h"
 #include "store/language.h"
@@ -38,15 +39,17 @@ void BindVisualElements(RecallElementBinder& bind) {
 void ShowVisualInspResult(RecallScreen& s, RecallRows& container, const RecalledRecord& r) {
   RecallPrintPageShown = false;
   int row = 2;
-  // A stored verdict other than pass or fail leaves the icon and the main
-  // result as they are.
-  const int result1 = r.Int("RESULT_1");
+  // The stored outcome decides; a row without one is read from its own
+  // verdict column, and a value there other than pass or fail leaves the
+  // icon and the main result as they are.
+  const int stored = r.Int(kRecallStoredOutcome);
+  const int result1 = stored >= 0 ? (StoredOrRereadVerdict(stored, {}).passed ? 1 : 0) : r.Int("RESULT_1");
   if (result1 == 1 || result1 == 0) {
     const bool passed = result1 == 1;
     s.ShowVerdictIcon(passed);
     s.ShowMainResult(T(passed ? kPassTextId : kFailTextId), passed);
   }
-  const bool outcome = r.Record().GetMeasPassed() != 0;
+  const bool outcome = StoredOrRereadVerdict(stored, {r.Record().GetMeasPassed() != 0}).passed;
   s.ShowVerdictRow(container, row++, outcome, false);
   row = ShowFields(s, container, row, {{.text = 415, .value = T(outcome ? kPassWordTextId : kFailWordTextId)}});
   s.ShowResultLine(RunTexts{u""}, u"", 1);

@@ -75,16 +75,21 @@ TEST_F(InstanceVisualRendererTest, VisualInspectionPassAndFail) {
   }
 }
 
-// RESULT_1 outside 0 and 1 keeps the icon hidden and the main result as the
-// measurement shown before left it; the verdict row follows the loaded
-// outcome, which is RESULT_1 (not the stored MEAS_PASSED).
+// A row stored without an outcome is read from RESULT_1: a value outside 0
+// and 1 keeps the icon hidden and the main result as the measurement shown
+// before left it, and the verdict row follows the loaded outcome, which is
+// RESULT_1. Where the page stored its outcome, that outcome is shown.
 TEST_F(InstanceVisualRendererTest, VisualInspectionWithAnotherStoredVerdict) {
   ShowVisual(0, 0);
   ASSERT_EQ(MainResult(), "FAIL fail");
-  ShowVisual(7, 0);
+  ShowVisual(7, -1);
   EXPECT_EQ(Icons(), "");
   EXPECT_EQ(MainResult(), "FAIL fail");
   EXPECT_EQ(Rows(), WithFooter({{{"FUNCTION"}, "VISUAL"}, {{"VERDICT"}, "OK"}, {{"RESULT"}, "PASSED"}}));
+  ShowVisual(7, 0);
+  EXPECT_EQ(Icons(), "NOTOK");
+  EXPECT_EQ(MainResult(), "FAIL fail");
+  EXPECT_EQ(Rows(), WithFooter({{{"FUNCTION"}, "VISUAL"}, {{"VERDICT"}, "NOT OK"}, {{"RESULT"}, "FAILED"}}));
 }
 
 TEST_F(InstanceVisualRendererTest, RunVerdictFromItsCountsWithTheStepsTab) {

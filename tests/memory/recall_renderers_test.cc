@@ -274,7 +274,7 @@ TEST_F(RendererTest, PowerShowsItsScreenAndRows) {
   EXPECT_EQ(Line(6), "<hidden>");
 }
 
-TEST_F(RendererTest, PowerReadsItsOwnNumberAndOnlyTheKiloPrefix) {
+TEST_F(RendererTest, PowerWithoutAStoredOutcomeReadsItsNumberAndPrefix) {
   const struct {
     const char* result;
     double limit;
@@ -1150,6 +1150,103 @@ TEST_F(RendererTest, ConvertingThenLoadingEqualsAFreshLoad) {
     const auto r = loadStored(id);
     EXPECT_EQ(r->Text("Range_TEXT"), fresh->Values().rangeText);
     EXPECT_EQ(r->Int("Range"), fresh->Values().range);
+  }
+}
+
+// ---- One verdict: the stored outcome ---------------------------------------------------------
+
+// The viewer judged stored texts again and flipped the page's verdict at the
+// range's edges: ">5.06 kVA" against 6 VA, stored as failed, was shown
+// green with the tick. The stored outcome is the verdict of the icon, the
+// main result and the verdict row the printout prints, for every function;
+// only a row without one (-1) is read again, markers and prefixes honoured.
+TEST_F(RendererTest, TheStoredOutcomeIsTheVerdictShownAndPrinted) {
+  const struct {
+    const char* what;
+    int type;
+    const char* table;
+    Columns columns;
+    int stored;
+    std::string icon, verdict;
+  } cases[] = {
+      {"power over range stored failed", 5, "POWERResults",
+       With(kPower, {{"Result_ID_TEXT", ">5.06 kVA"}, {"Limit_W", 6.0}, {"Limit_W_TEXT", "6 VA"}}), 0, "NOTOK",
+       "NOT OK"},
+      {"power over range without an outcome", 5, "POWERResults",
+       With(kPower, {{"Result_ID_TEXT", ">5.06 kVA"}, {"Limit_W", 6.0}, {"Limit_W_TEXT", "6 VA"}}), -1, "NOTOK",
+       "NOT OK"},
+      {"power in kVA within watts without an outcome", 5, "POWERResults",
+       With(kPower, {{"Result_ID_TEXT", "5.06 kVA"}, {"Limit_W", 6000.0}}), -1, "OK", "OK"},
+      {"insulation under range stored failed", 3, "RISOResults",
+       With(kRiso, {{"Result_ID_TEXT", "<0 M\u03A9"}, {"UISON", 500.0}}), 0, "NOTOK", "NOT OK"},
+      {"insulation under range as an earlier page stored it", 3, "RISOResults",
+       With(kRiso, {{"Result_ID_TEXT", "<0 M\u03A9"}, {"UISON", 500.0}}), 1, "OK", "OK"},
+      {"insulation under range without an outcome", 3, "RISOResults",
+       With(kRiso, {{"Result_ID_TEXT", "<0 M\u03A9"}, {"Limit_ID_TEXT", "0 M\u03A9"}}), -1, "NOTOK", "NOT OK"},
+      {"insulation negative without an outcome", 3, "RISOResults",
+       With(kRiso, {{"Result_ID_TEXT", "-0.0 M\u03A9"}, {"Limit_ID_TEXT", "0.0 M\u03A9"}}), -1, "NOTOK", "NOT OK"},
+      {"insulation in kilohms below megohms without an outcome", 3, "RISOResults",
+       With(kRiso, {{"Result_ID_TEXT", "500 k\u03A9"}, {"Limit_ID_TEXT", "1.00 M\u03A9"}}), -1, "NOTOK", "NOT OK"},
+      {"insulation below the test voltage stored starred", 3, "RISOResults", kRiso, 3, "OKS", "OK"},
+      {"insulation below the test voltage stored plain", 3, "RISOResults", kRiso, 1, "OK", "OK"},
+      {"dielectric current over the limit stored failed", 4, "HVFlashResults",
+       With(kHv, {{"Result_ID_TEXT", ">110 mA"}, {"Limit_ID_TEXT", "1.00 mA"}}), 0, "NOTOK", "NOT OK"},
+      {"clamp over range stored failed", 6, "CLAMPResults",
+       {{"Result_ID_TEXT", ">1000 mA"}, {"Limit_ID_TEXT", "900 mA"}}, 0, "NOTOK", "NOT OK"},
+      {"clamp at its limit stored passed", 6, "CLAMPResults",
+       {{"Result_ID_TEXT", "10.0 A"}, {"Limit_ID_TEXT", "10.0 A"}}, 1, "OK", "OK"},
+      {"residual voltage stored failed", 7, "URESResults", kUres, 0, "NOTOK", "NOT OK"},
+      {"rcd stored failed", 8, "RCDResults", kRcd, 0, "NOTOK", "NOT OK"},
+      {"loop stored failed", 9, "ZLINEResults", kLoop, 0, "NOTOK", "NOT OK"},
+      {"earth resistance of no value stored failed", 10, "RAResults",
+       {{"Result_ID_TEXT", "0.00 \u03A9"}, {"Limit_ID_TEXT", "50.0 \u03A9"}}, 0, "NOTOK", "NOT OK"},
+      {"earth resistance over range stored failed", 10, "RAResults",
+       {{"Result_ID_TEXT", ">2000 \u03A9"}, {"Limit_ID_TEXT", "50.0 \u03A9"}}, 0, "NOTOK", "NOT OK"},
+      {"leakage just over stored failed", 11, "LEAKResults",
+       With(kLeak, {{"Result_ID_TEXT", "1.01 mA"}, {"Limit_ID_TEXT", "1.00 mA"}}), 0, "NOTOK", "NOT OK"},
+      {"leakage in milliamps within amps stored passed", 11, "LEAKResults",
+       With(kLeak, {{"Result_ID_TEXT", "900 mA"}, {"Limit_ID_TEXT", "1.00 A"}}), 1, "OK", "OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int id = StoreResult(c.type, c.table, c.columns);
+    ExecNarrowSql("UPDATE Measurement SET MEAS_PASSED = ? WHERE Measurement_ID = ?", {c.stored, id});
+    Open();
+    EXPECT_EQ(Icons(), c.icon);
+    const std::string main = MainResult();
+    EXPECT_EQ(main.substr(main.rfind(' ') + 1), c.verdict == "NOT OK" ? "fail" : "pass");
+    const printing::PrintedMeasurement printed = ReadPrintedMeasurement(*viewer_->MeasurementData(), c.type, 1);
+    ASSERT_NE(printed.Row(2), nullptr);
+    EXPECT_EQ(printed.Row(2)->label, "VERDICT");
+    EXPECT_EQ(printed.Row(2)->value, c.verdict);
+  }
+}
+
+// An RPE reading stored as the page judged it: a pass under a low test
+// current is starred only when the page stored it so.
+TEST_F(RecallViewerTest, RpeShowsTheStoredOutcomeAndItsStar) {
+  const struct {
+    const char* what;
+    int type;
+    RpeRow row;
+    int stored;
+    std::string icon, verdict;
+  } cases[] = {
+      {"2-wire within the limit stored failed", 1, {.result = "0.13", .limit = 1.00}, 0, "NOTOK", "NOT OK"},
+      {"2-wire low current stored starred", 1, {.current = 0, .currentIm = 150}, 3, "OKS", "OK*"},
+      {"2-wire low current stored plain", 1, {.current = 0, .currentIm = 150}, 1, "OK", "OK"},
+      {"4-wire over range stored failed", 2, {.result = ">19.99 \u03A9"}, 0, "NOTOK", "NOT OK"},
+      {"4-wire over range without an outcome", 2, {.result = ">19.99 \u03A9"}, -1, "NOTOK", "NOT OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int id = StoreRpe(c.type, c.row);
+    ExecNarrowSql("UPDATE Measurement SET MEAS_PASSED = ? WHERE Measurement_ID = ?", {c.stored, id});
+    Open();
+    EXPECT_EQ(Icons(), c.icon);
+    const std::vector<DataRow> rows = Rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (DataRow{{"VERDICT"}, c.verdict}));
   }
 }
 
