@@ -1,9 +1,12 @@
 #include "memory/recall_containers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "shell/program_flags.h"
 #include "platform/core/text.h"
+#include "platform/draw/canvas.h"
 #include "store/language.h"
 
 using platform::HResult;
@@ -18,6 +21,40 @@ namespace {
 constexpr int kRequiredRows = 6;
 
 std::u16string Number(int n) { return platform::FormatW(u"%d", n); }
+
+// The height of a data row, in which a value's line stands.
+constexpr double kRowHeight = 24;
+
+// A value of one run wider than its box (a customer's, location's or
+// operator's name, a comment: stored texts of up to 30 letters) is drawn
+// smaller, at the size at which the whole of it fits, rather than cut to
+// "…": nowhere else on the device can the whole stored text be read. It
+// keeps to the baseline of its label. Below half its size it is not shrunk
+// further and still ends in "…".
+void FitValueToItsBox(const Ref<TextBlock>& block, double size) {
+  platform::ui::Thickness margin = block->Margin();
+  margin.top = 0;
+  block->SetMargin(margin);
+  if (block->InlineCount() != 1 || !block->InlineAt(0)) return;
+  const double width = block->Width();
+  if (!(width > 0)) return;  // no width of its own (kAuto)
+  const std::string text = platform::WideToUtf8(block->InlineAt(0)->Text());
+  platform::draw::Canvas canvas(1, 1);
+  platform::draw::TextStyle style;
+  style.size = size;
+  if (canvas.MeasureText(text, style).width <= width) return;
+  const double smallest = std::ceil(size / 2);
+  const platform::draw::Box box{0, 0, width, kRowHeight};
+  const double baseline = canvas.FitText(box, text, style).baseline;
+  double fitted = size;
+  do {
+    fitted -= 1;
+    style.size = fitted;
+  } while (fitted > smallest && canvas.MeasureText(text, style).width > width);
+  block->InlineAt(0)->SetFontSize(fitted);
+  margin.top = std::max(0.0, std::round(baseline - canvas.FitText(box, text, style).baseline));
+  block->SetMargin(margin);
+}
 
 }  // namespace
 
@@ -104,7 +141,9 @@ void RecallDataContainer::SetDataValue(const RunTexts& runs, int row) {
   if (row < 1) return;
   if (row > kRows) return Keep(row, runs, false);
   NoteRow(row);
-  WriteRuns(values_[static_cast<std::size_t>(row - 1)], runs, row);
+  const Ref<TextBlock>& value = values_[static_cast<std::size_t>(row - 1)];
+  WriteRuns(value, runs, row);
+  if (value) FitValueToItsBox(value, kLargeRun);
 }
 
 void RecallDataContainer::SetDataNameFromText(int row, int textId) {

@@ -53,7 +53,9 @@ void ShowRaResult(RecallScreen& s, RecallRows& container, const RecalledRecord& 
   s.ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("ULPE_TEXT"), 1);
   s.PlaceLine(1, 136, 111, {6, 0, 76}, {54, 359, 67}, {126, 341, 13});
   s.ShowResultLine(RunTexts{u"U", u"C:"}, r.Text("ULN_TEXT"), 2);
-  s.PlaceLine(2, 136, 111, {166, 0, 65}, {230, 196, 50}, {285, 158, 32});
+  // Uc's value box holds an over-range ">100.0" whole: the label "Uc:" needs
+  // 40 px, the value takes the rest up to its unit.
+  s.PlaceLine(2, 136, 111, {166, 0, 40}, {206, 196, 74}, {285, 158, 32});
 }
 
 }  // namespace

@@ -1250,6 +1250,74 @@ TEST_F(PageStatesTest, EveryPageInEachStateAUserReachesDrawsWhole) {
   CheckAutoTests();
 }
 
+// The viewer cut what it showed of a stored record: the over-range marker
+// of the earth-resistance Uc (">100.0 V" drawn as "100.0 V") and a
+// 30-character comment and customer and a 25-character operator (cut to
+// "…"), so
+// that nowhere on the device could the whole stored text be read. Every
+// text the viewer draws is drawn whole, on each of its screens.
+TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
+  const std::string customer = "CUSTOMER NAME OF THIRTY CHARS.";
+  const std::string comment = "A COMMENT OF THIRTY CHARACTERS";
+  // An operator's name is stored with at most 25 letters.
+  const std::string op = "OPERATOR WITH A LONG NAME";
+  ASSERT_EQ(customer.size(), 30u);
+  ASSERT_EQ(comment.size(), 30u);
+  ASSERT_EQ(op.size(), kMeasOperatorMax);
+  Customer c;
+  ASSERT_EQ(c.Add(platform::Utf8ToWide(customer)), kNameDone);
+  const int customerId =
+      std::stoi(testing_support::Rows("SELECT Customer_ID FROM Customer WHERE Customer_name = '" + customer + "'")[0]);
+  ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = ?)", {customerId});
+  ExecNarrowSql(
+      "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, Customer_ID, "
+      "last_save, last_recall, Comment, Marker_2_Text, Marker_3_Text, MEAS_PASSED) "
+      "VALUES (1, 10, ?, '2024.03.07 09:05:02 ', ?, 0, 1, ?, 'LOCATION OF THIRTY CHARACTERS.', "
+      "'DEPARTMENT OF THIRTY CHARS...', 0)",
+      {op, customerId, comment});
+  const int id = std::stoi(testing_support::Rows("SELECT MAX(Measurement_ID) FROM Measurement")[0]);
+  ExecNarrowSql(
+      "INSERT INTO RAResults (Measurement_ID, Result_ID_TEXT, Limit_ID_TEXT, NominalCurrent_TEXT, ULPE_TEXT, "
+      "ULN_TEXT) VALUES (?, ?, ?, '30 mA', '>100.0 V', '>100.0 V')",
+      {id, std::u16string_view(u">2000 \u03A9"), std::u16string_view(u"50.0 \u03A9")});
+
+  ShowFresh(kMainMenuPage);
+  ShowRecallPage();
+  auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
+  ASSERT_TRUE(menu);
+  menu->OpenViewer();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
+  ASSERT_TRUE(viewer);
+
+  // What the viewer's screens draw, text by text, whole or not.
+  std::set<std::string> whole;
+  for (int screen = 1; screen <= 3; ++screen) {
+    if (screen > 1) viewer->OnRecallKey();
+    const std::string state = "an earth resistance over range with long names, screen " + std::to_string(screen);
+    Check(kViewerPage, state);
+    host_->PumpMessages();
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    for (const DrawnItem& d : drawn) {
+      if (d.what != DrawnItem::What::Text || !testing_support::Within(d.element, viewer.get())) continue;
+      if (d.text.empty() || d.shown.width <= 0 || d.shown.height <= 0) continue;
+      const bool drawnWhole =
+          !d.fit.ellipsized && testing_support::Inside(d.fit.ink, testing_support::Meet(d.box, d.shown), 1);
+      EXPECT_TRUE(drawnWhole) << state << ": " << testing_support::NameOf(d) << " is not drawn whole (drawn "
+                              << testing_support::Describe(d.fit.ink) << " in "
+                              << testing_support::Describe(testing_support::Meet(d.box, d.shown)) << ")";
+      if (drawnWhole) whole.insert(d.text);
+    }
+  }
+  for (const std::string& text : {customer, comment, op, std::string(">100.0")}) {
+    EXPECT_TRUE(std::any_of(whole.begin(), whole.end(),
+                            [&](const std::string& t) { return t.find(text) != std::string::npos; }))
+        << "\"" << text << "\" is drawn whole on none of the viewer's screens";
+  }
+}
+
 // The printer page lay over the yes/no question: a touch on the question's
 // YES landed on the page, and one where the page's PRINT lies under the
 // question reached PRINT.
