@@ -39,7 +39,8 @@ void FitValueToItsBox(const Ref<TextBlock>& block, double size) {
   const double width = block->Width();
   if (!(width > 0)) return;  // no width of its own (kAuto)
   const std::string text = platform::WideToUtf8(block->InlineAt(0)->Text());
-  platform::draw::Canvas canvas(1, 1);
+  // Text layout keeps its fonts per thread: one measuring canvas each.
+  thread_local platform::draw::Canvas canvas(1, 1);
   platform::draw::TextStyle style;
   style.size = size;
   if (canvas.MeasureText(text, style).width <= width) return;
