@@ -55,4 +55,35 @@ INSTANTIATE_TEST_SUITE_P(
                   u" ABCDEFGHIJKLMNOPQR", u" ABCDEFGHIJKLMNOPQR"}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.label); });
 
+// A stored value judged again against its limit text, for a row stored
+// without an outcome: markers, prefixes of both texts, a negative reading.
+TEST(RecalledValueTest, MarkersPrefixesAndSignsAreReadAsThePageWroteThem) {
+  const struct {
+    std::u16string value, limit;
+    bool minimum, passes;
+  } cases[] = {
+      {u">5.06 kVA", u"6 VA", false, false},          {u"5.06 kVA", u"6.00 kVA", false, true},
+      {u"500 k\u03A9", u"1.00 M\u03A9", true, false}, {u"1.20 M\u03A9", u"1000 k\u03A9", true, true},
+      {u"<0 M\u03A9", u"0 M\u03A9", true, false},     {u"-0.0 M\u03A9", u"0.0 M\u03A9", true, false},
+      {u">20.0 M\u03A9", u"1.00 M\u03A9", true, true}, {u"<0.01 \u03A9", u"0.30 \u03A9", false, true},
+      {u"900 mA", u"1.00 A", false, true},             {u"3.6 mA", u"3.5 mA", false, false},
+      {u"0.3 \u03A9", u"0.26 \u03A9", false, true},    {u"25 m", u"20 m", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecalledValuePasses(c.value, c.limit, c.minimum), c.passes)
+        << Utf8(c.value) << " against " << Utf8(c.limit) << (c.minimum ? " as a minimum" : " as a maximum");
+  }
+  EXPECT_FALSE(RecalledValuePasses(u"1.20 kW", 1199.0, false, HalfStep::Ignored));
+  EXPECT_TRUE(RecalledValuePasses(u"1.20 kW", 1199.0, false, HalfStep::Counts));
+}
+
+TEST(RecalledValueTest, AStoredOutcomeDecidesAndOnlyItsAbsenceRereads) {
+  const RecallVerdict reread{true, true};
+  EXPECT_EQ(StoredOrRereadVerdict(0, reread), (RecallVerdict{false, false}));
+  EXPECT_EQ(StoredOrRereadVerdict(1, reread), (RecallVerdict{true, false}));
+  EXPECT_EQ(StoredOrRereadVerdict(2, reread), (RecallVerdict{false, false}));
+  EXPECT_EQ(StoredOrRereadVerdict(3, RecallVerdict{false, false}), (RecallVerdict{true, true}));
+  EXPECT_EQ(StoredOrRereadVerdict(-1, reread), reread);
+}
+
 }  // namespace
