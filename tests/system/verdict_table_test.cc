@@ -8,6 +8,7 @@
 // simulator on COM1 and the printer simulator on LPT1; one program start per
 // function, running all its rows.
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,10 @@ class VerdictTableTest : public AutoMenuTest {
   std::string Newest(const std::string& what) {
     return Query("SELECT " + what + " FROM Measurement ORDER BY Measurement_ID DESC LIMIT 1");
   }
-  // The kind bits of the record's byte at `offset`, in hex.
-  std::string PcKind(int offset) {
-    const std::string hex = Newest("hex(substr(MEASUREMENT_HEX, " + std::to_string(offset + 1) + ", 1))");
+  // The kind bits of the newest record's byte at `offset`, in hex.
+  std::string PcKind(int offset) { return KindBits(Newest(HexByte(offset))); }
+  static std::string HexByte(int offset) { return "hex(substr(MEASUREMENT_HEX, " + std::to_string(offset + 1) + ", 1))"; }
+  static std::string KindBits(const std::string& hex) {
     if (hex.size() != 2) return "<no byte: " + hex + ">";
     char out[3];
     std::snprintf(out, sizeof out, "%02X", static_cast<unsigned>(std::strtoul(hex.c_str(), nullptr, 16) & 0xE0));
@@ -113,7 +115,8 @@ class VerdictTableTest : public AutoMenuTest {
   // The run of a row has ended on page `page` with its result shown: the
   // page's verdict; SAVE stores it; the viewer on it (RECALL twice) and its
   // printout; then back to the page.
-  void Judge(int page, const std::string& pageIcon, const Verdict& v, int pcOffset) {
+  void Judge(int page, const std::string& pageIcon, const Verdict& v, int pcOffset,
+             const std::function<void()>& onViewer = {}) {
     ExpectIcon(pageIcon, v.icon, "the page");
     const int before = std::atoi(Query("SELECT COUNT(*) FROM Measurement").c_str());
     ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }, 4000))
@@ -133,6 +136,7 @@ class VerdictTableTest : public AutoMenuTest {
     ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return kalvor_.ShownPage() == 47; }))
         << "RECALL on the recall menu never opened the viewer";
     ExpectIcon("statusicon", v.icon, "the viewer");
+    if (onViewer) onViewer();
     ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return !Line("PrintButton").empty(); }, 4000, 6))
         << "the viewer never offered its print screen";
     const std::size_t ends = EndsOfPrintout(Str(printer_.Received())).size();
@@ -149,6 +153,47 @@ class VerdictTableTest : public AutoMenuTest {
         << "EXIT never left the viewer";
     ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == page; }))
         << "EXIT never went back to page " << page;
+  }
+
+
+  // Test `name`, whose one step `step` is measured on `page` (started with
+  // `start`, stopped with START until `end`), run from the AUTO menu: the
+  // step's stored verdict, its record for the PC and its row's image in the
+  // step list.
+  void RunAutoStep(const std::string& name, int page, const std::string& start, const std::string& end,
+                   const std::string& shown, int step, const Verdict& v, int pcOffset) {
+    ASSERT_NO_FATAL_FAILURE(OpenRunMode());
+    Do("click EnterAutoTest");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running: " + name + "\""); }, 5000))
+        << Line("Header");
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == page; }, 4000))
+        << "START on the AUTO menu never showed the step's page";
+    PressStart(start);
+    WaitShows("rezultat.textBlock", shown);
+    const int ends = CountReceived(end);
+    EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(end) > ends; }, 8000))
+        << "START never stopped the step's run";
+    ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 20000))
+        << "the AUTO menu never came back after the step";
+    const std::string ofStep = " FROM Measurement WHERE AUTO_STEP_ID = " + std::to_string(step);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Query("SELECT length(MEASUREMENT_HEX)" + ofStep) != "<no row>" &&
+                                                      Query("SELECT length(MEASUREMENT_HEX)" + ofStep) != ""; },
+                                         20000))
+        << "the step and its record for the PC were never stored";
+    EXPECT_EQ(Query("SELECT MEAS_PASSED" + ofStep), v.stored) << "the step's stored verdict";
+    EXPECT_EQ(KindBits(Query("SELECT " + HexByte(pcOffset) + ofStep)), v.pcKind)
+        << "the verdict bits of the step's record for the PC";
+    // The step list's image of a stored verdict: 1 Ok, 3 MehOk, 0 notOk.
+    const std::string image = std::string(v.stored) == "3" ? "ItemImageSTEP_MehOk_1"
+                              : std::string(v.stored) == "1" ? "ItemImageSTEP_Ok_1"
+                                                              : "ItemImageSTEP_notOk_1";
+    WaitShows(image, "Image");
+    for (const char* other :
+         {"ItemImageSTEP_Ok_1", "ItemImageSTEP_notOk_1", "ItemImageSTEP_MehOk_1", "ItemImageSTEP_MehNotOk_1"}) {
+      if (other != image) {
+        EXPECT_EQ(Line(other), "") << "the step's row shows " << other;
+      }
+    }
   }
 
   sim::printer::PrinterSim printer_;
@@ -195,31 +240,46 @@ TEST_F(VerdictTableTest, Rpe2Wire) {
 
   // The same reading as the step of an auto test.
   SCOPED_TRACE("AutoStepStarred");
-  OpenRunMode();
-  Do("click EnterAutoTest");
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running: STAR\""); }, 5000)) << Line("Header");
-  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == 1; }, 4000))
-      << "START on the AUTO menu never showed the step's page";
-  PressStart(">01S000::246");
-  WaitShows("rezultat.textBlock", "\"0.12\"");
-  const int ends = CountReceived(">01E000::232");
-  EXPECT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E000::232") > ends; }, 4000))
-      << "START never stopped the step's run";
-  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 20000))
-      << "the AUTO menu never came back after the step";
-  ASSERT_TRUE(testing_support::WaitFor(
-      [&] { return Query("SELECT COUNT(*) FROM Measurement WHERE Measurement_Type = 1 AND AUTO_STEP_ID = 31") == "1"; },
-      10000))
-      << "the step was never stored";
-  ASSERT_TRUE(testing_support::WaitFor([&] { return Newest("length(MEASUREMENT_HEX)") != ""; }, 20000))
-      << "the step's record for the PC was never stored";
-  EXPECT_EQ(Query("SELECT MEAS_PASSED FROM Measurement WHERE AUTO_STEP_ID = 31"), kStarred.stored)
-      << "the step's stored verdict";
-  EXPECT_EQ(PcKind(49), kStarred.pcKind) << "the verdict bits of the step's record for the PC";
-  WaitShows("ItemImageSTEP_MehOk_1", "Image");
-  for (const char* other : {"ItemImageSTEP_Ok_1", "ItemImageSTEP_notOk_1", "ItemImageSTEP_MehNotOk_1"}) {
-    EXPECT_EQ(Line(other), "") << "the step's row shows " << other;
+  ASSERT_NO_FATAL_FAILURE(RunAutoStep("STAR", 1, ">01S000::246", ">01E000::232", "\"0.12\"", 31, kStarred, 49));
+}
+
+// ---- RPE 4-wire (page 2), 25 A, standard limit 0.300 ohm ------------------------------
+// Value fields: the resistance (ohm) and the test current (A). The starred
+// pass: a test current below 10 A.
+
+TEST_F(VerdictTableTest, Rpe4Wire) {
+  const std::vector<Row> rows = {
+      {"WellInside", {"0.123", "24.8"}, "\"0.123\"", kPass},
+      {"JustUnder", {"0.290", "24.8"}, "\"0.290\"", kPass},
+      {"AtTheLimit", {"0.300", "24.8"}, "\"0.300\"", kPass},
+      {"JustOver", {"0.310", "24.8"}, "\"0.310\"", kFail},
+      {"OverRange", {"2500", "24.8"}, "\">", kFail},
+      {"Negative", {"-0.050", "24.8"}, "\"<", kPass},
+      {"LowCurrentStarred", {"0.123", "9.5"}, "\"0.123\"", kStarred},
+  };
+  std::vector<Row> withStep = rows;
+  withStep.push_back({"AutoStepStarred", {"0.123", "9.5"}, "\"0.123\"", kStarred});
+  ASSERT_NO_FATAL_FAILURE(StartFunction(
+      2,
+      RowRules(withStep, ">01S110::248",
+               "  delay 50\n  reply >10K107::\n  delay 300\n  reply >10R100:$0:\n  delay 20\n  reply >10R101:$1:\n",
+               ">01R100::246", "  reply >10R100:$0:\n"),
+      {StepRow(33, 2, 3, {{"I_PARAM1", "0"}, {"I_PARAM4", "2"}, {"F_PARAM1", "0.300000"}, {"I_PARAM5", "0"}}),
+       AutoTestRow(3, "STAR4", {33})}));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int starts = CountReceived(">01S110::248");
+    ASSERT_TRUE(kalvor_.StartRpeRun([&](int ms) {
+      return testing_support::WaitFor([&] { return CountReceived(">01S110::248") > starts; }, ms);
+    })) << "START never started the run";
+    WaitShows("rezultat.textBlock", row.shown);
+    ASSERT_TRUE(kalvor_.PressKeyUntil(
+        "START", [&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; }, 8000))
+        << "START never ended the run";
+    ASSERT_NO_FATAL_FAILURE(Judge(2, "statusicon", row.verdict, 45));
   }
+  SCOPED_TRACE("AutoStepStarred");
+  ASSERT_NO_FATAL_FAILURE(RunAutoStep("STAR4", 2, ">01S110::248", ">01E100::233", "\"0.123\"", 33, kStarred, 45));
 }
 
 // ---- HV flash (page 4), MANUAL, APP, trip limit 1 mA ---------------------------------
@@ -276,10 +336,14 @@ TEST_F(VerdictTableTest, Insulation) {
       {"Negative", {"520", "-1.5"}, "\"<", kFail},
       {"VoltageNotReachedStarred", {"480", "85.3"}, "\"85.3\"", kStarredInsulation},
   };
+  std::vector<Row> withStep = rows;
+  withStep.push_back({"AutoStepVoltageNotReached", {"480", "85.3"}, "\"85.3\"", kStarredInsulation});
   ASSERT_NO_FATAL_FAILURE(StartFunction(
-      3, RowRules(rows, ">01S420::252", "  delay 50\n  reply >10R400:$0:\n", ">01R400::249",
+      3, RowRules(withStep, ">01S420::252", "  delay 50\n  reply >10R400:$0:\n", ">01R400::249",
                   "  reply >10R400:$0:\n  reply >10R402:$1:\n  reply >10R403:1020:\n"),
-      {"UPDATE StandardLimits SET LimitValue = 1.0 WHERE MenuID = 3"}));
+      {"UPDATE StandardLimits SET LimitValue = 1.0 WHERE MenuID = 3",
+       StepRow(41, 3, 4, {{"I_PARAM1", "0"}, {"I_PARAM4", "2"}, {"F_PARAM1", "1.000000"}, {"I_PARAM5", "0"}}),
+       AutoTestRow(4, "ISO", {41})}));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const int starts = CountReceived(">01S420::252");
@@ -291,6 +355,9 @@ TEST_F(VerdictTableTest, Insulation) {
         << "START never ended the run";
     ASSERT_NO_FATAL_FAILURE(Judge(3, "resulticon", row.verdict, 41));
   }
+  SCOPED_TRACE("AutoStepVoltageNotReached");
+  ASSERT_NO_FATAL_FAILURE(
+      RunAutoStep("ISO", 3, ">01S420::252", ">01E400::236", "\"85.3\"", 41, kStarredInsulation, 41));
 }
 
 // ---- Power (page 5), limit 6 VA ------------------------------------------------------
@@ -336,7 +403,10 @@ TEST_F(VerdictTableTest, Power) {
 TEST_F(VerdictTableTest, EarthResistance) {
   const std::vector<Row> rows = {
       {"WellInside", {"12.3", "0.4"}, "\"12.3\"", kPass},
-      {"OverRange", {"2500", "150.0"}, "\">", kFail},
+      {"JustUnder", {"1600", "48.0"}, "\"1600\"", kPass},
+      {"AtTheLimit", {"1667", "50.0"}, "\"1667\"", kPass},
+      {"JustOver", {"1700", "51.0"}, "\"1700\"", kFail},
+      {"RaAndUcOverRange", {"2500", "150.0"}, "\">", kFail},
   };
   ASSERT_NO_FATAL_FAILURE(StartFunction(
       10, RowRules(rows, ">01S502:30:096",
@@ -351,7 +421,10 @@ TEST_F(VerdictTableTest, EarthResistance) {
     ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E500::237") > ends; }, 15000))
         << "Uc never ended the run";
     WaitShows("rezultat.textBlock", row.shown);
-    ASSERT_NO_FATAL_FAILURE(Judge(10, "statusicon", row.verdict, 43));
+    ASSERT_NO_FATAL_FAILURE(Judge(10, "statusicon", row.verdict, 43, [&] {
+      // Uc over range keeps its mark on the viewer's first screen.
+      if (std::string(row.values[1]) == "150.0") WaitShows("RecallResult2Value", "\">100.0\"");
+    }));
   }
 }
 
