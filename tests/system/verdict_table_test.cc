@@ -397,6 +397,60 @@ TEST_F(VerdictTableTest, Power) {
   }
 }
 
+// ---- RCD (page 8), single test at 1 x 30 mA, type AC, general: 300 ms -----------------
+// Value field: the trip time (ms). The trip-time range ends at 1000 ms.
+
+TEST_F(VerdictTableTest, Rcd) {
+  const std::vector<Row> rows = {
+      {"WellInside", {"25.0"}, "\"25\"", kPass},
+      {"JustUnder", {"299.0"}, "\"299\"", kPass},
+      {"AtTheLimit", {"300.0"}, "\"300\"", kPass},
+      {"JustOver", {"301.0"}, "\"301\"", kFail},
+      {"OverRange", {"99999"}, "\">1000\"", kFail},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartFunction(
+      8, RowRules(rows, ">01S210:30:092",
+                  "  delay 50\n  reply >10R203:$0:\n  delay 300\n  reply >10K201::\n  delay 300\n  reply >10K200::\n",
+                  "", "")));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("ReadyText", "\"READY\""); }, 15000))
+        << "READY never showed; screen line: " << Line("ReadyText");
+    ASSERT_NO_FATAL_FAILURE(PressStart(">01S210:30:092"));
+    WaitShows("rezultat.textBlock", row.shown);
+    ASSERT_NO_FATAL_FAILURE(Judge(8, "statusicon", row.verdict, 27));
+    if (std::string(row.values[0]) == "99999") {
+      EXPECT_EQ(Query("SELECT Result_ID_TEXT FROM RCDResults ORDER BY Measurement_ID DESC LIMIT 1"), ">1000 ms");
+    }
+  }
+}
+
+// ---- Clamp current (page 6), range 0 (1000 mA), limit 3.5 mA -------------------------
+// Value field: the current (A).
+
+TEST_F(VerdictTableTest, ClampCurrent) {
+  const std::vector<Row> rows = {
+      {"WellInside", {"0.0025"}, "\"2.5\"", kPass},
+      {"JustUnder", {"0.0034"}, "\"3.4\"", kPass},
+      {"AtTheLimit", {"0.0035"}, "\"3.5\"", kPass},
+      {"JustOver", {"0.0036"}, "\"3.6\"", kFail},
+      {"OverRange", {"1.5"}, "\">", kFail},
+      {"Negative", {"-0.0010"}, "\"<", kPass},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartFunction(
+      6, RowRules(rows, ">01S900::255", "  delay 100\n  reply >10R900:$0:\n", ">01R900::254", "  reply >10R900:$0:\n")));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PressStart(">01S900::255"));
+    WaitShows("rezultat.textBlock", row.shown);
+    WaitReceived(">01R900::254");
+    const int ends = CountReceived(">01E999::003");
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E999::003") > ends; }, 4000))
+        << "STOP never ended the clamp run";
+    ASSERT_NO_FATAL_FAILURE(Judge(6, "statusicon", row.verdict, 34));
+  }
+}
+
 // ---- Earth resistance (page 10), 30 mA, UL 50 V ---------------------------------------
 // Value fields: RA (ohm) and Uc (V), which ends the run.
 
