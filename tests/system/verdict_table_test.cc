@@ -451,6 +451,39 @@ TEST_F(VerdictTableTest, ClampCurrent) {
   }
 }
 
+// ---- Leakage current in socket mode (page 11), limit 3.50 mA --------------------------
+// Value field: the current (A) of every set.
+
+TEST_F(VerdictTableTest, LeakageSocket) {
+  const std::vector<Row> rows = {
+      {"WellInside", {"0.0021"}, "\"2.10\"", kPass},
+      {"JustUnder", {"0.0034"}, "\"3.40\"", kPass},
+      {"JustOver", {"0.0036"}, "\"3.60\"", kFail},
+      {"OverRange", {"25.0"}, "\">", kFail},
+      {"Negative", {"-0.0010"}, "\"<", kPass},
+  };
+  const std::string set = "  reply >10R803:229:\n  reply >10R805:$0:\n";
+  ASSERT_NO_FATAL_FAILURE(StartFunction(11, RowRules(rows, ">01S803::001", "  delay 50\n" + set, ">01R800::253", set),
+                                        {"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"}));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int starts = CountReceived(">01S803::001");
+    const int reads = CountReceived(">01R800::253");
+    const int ends = CountReceived(">01E800::240");
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); }, 4000))
+        << "START never asked the socket question";
+    Do("click MessageYes");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01S803::001") > starts; }, 5000))
+        << "YES never started the run";
+    WaitShows("rezultat.textBlock", row.shown);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01R800::253") > reads; }, 5000))
+        << "the run's readings never started the read requests";
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E800::240") >= ends + 3; }, 5000))
+        << "STOP never ended the run";
+    ASSERT_NO_FATAL_FAILURE(Judge(11, "statusicon", row.verdict, 36));
+  }
+}
+
 // ---- Earth resistance (page 10), 30 mA, UL 50 V ---------------------------------------
 // Value fields: RA (ohm) and Uc (V), which ends the run.
 
