@@ -38,6 +38,8 @@ constexpr Verdict kStarred{"OKS", "3", "OK*", "20"};
 // box's pass as its stored outcome and its plain verdict row; the status
 // images and the record carry the star.
 constexpr Verdict kStarredInsulation{"OKS", "1", "OK", "20"};
+// A run that ends without a value: no verdict, and nothing to store.
+constexpr Verdict kNoVerdict{"", "", "", ""};
 
 // A reading of one row and what it must give.
 struct Row {
@@ -119,6 +121,13 @@ class VerdictTableTest : public AutoMenuTest {
              const std::function<void()>& onViewer = {}) {
     ExpectIcon(pageIcon, v.icon, "the page");
     const int before = std::atoi(Query("SELECT COUNT(*) FROM Measurement").c_str());
+    if (!*v.icon) {
+      EXPECT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return !Line("MessageBox").empty(); }, 4000))
+          << "SAVE never answered";
+      EXPECT_NE(kalvor_.ShownPage(), 13) << "SAVE offered a run without a value for saving";
+      EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement"), std::to_string(before)) << "a run without a value was stored";
+      return;
+    }
     ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == 13; }, 4000))
         << "SAVE never opened the save page; the message box shows: " << Line("MessageBox");
     ASSERT_TRUE(kalvor_.PressKeyUntil(
@@ -212,6 +221,7 @@ TEST_F(VerdictTableTest, Rpe2Wire) {
       {"Negative", {"-0.050", "0.210"}, "\"<", kPass},
       {"LowCurrentStarred", {"0.120", "0.150"}, "\"0.12\"", kStarred},
       {"LowCurrentFailIsPlainFail", {"0.500", "0.150"}, "\"0.50\"", kFail},
+      {"NoValue", {"", "0.210"}, "\"\"", kNoVerdict},
   };
   // The last start is the auto step's: 200 mA nominal, 150 mA measured.
   std::vector<Row> withStep = rows;
