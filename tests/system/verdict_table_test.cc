@@ -297,38 +297,51 @@ TEST_F(VerdictTableTest, Rpe4Wire) {
 // that follows it ("" for none). The verdict judges the current against the
 // trip limit as a maximum, from the unrounded value, whatever codes came.
 
-TEST_F(VerdictTableTest, HvFlash) {
-  const std::vector<Row> rows = {
+// The rows run in two groups, each on a program start of its own: every HV
+// row holds START through its test, which makes them the slowest.
+class HvVerdictTableTest : public VerdictTableTest {
+ protected:
+  void RunRows(const std::vector<Row>& rows) {
+    ASSERT_NO_FATAL_FAILURE(StartFunction(
+        4, RowRules(rows, ">01S70*", "  delay 50\n  reply >10R702:510:\n", ">01R700::252",
+                    "  reply >10R700:$0:\n  reply >10R701:0.5:\n  reply >10R702:510:\n$1")));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const int reads = CountReceived(">01R700::252");
+      const int ends = CountReceived(">01E799::001");
+      ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("correctProbes").empty(); }, 4000))
+          << "START never asked for the probe";
+      Do("click MessageYes");
+      WaitShows("ReadyText", "READY");
+      ASSERT_NO_FATAL_FAILURE(HoldPin(kStartPin, 0, 0));
+      EXPECT_TRUE(testing_support::WaitFor(
+          [&] { return CountReceived(">01R700::252") >= reads + 2 || CountReceived(">01E799::001") > ends; }, 15000))
+          << "held START never ran the test";
+      ReleaseHolds();
+      ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E799::001") > ends; }, 15000))
+          << "the test never ended";
+      WaitShows("rezultat.textBlock", row.shown);
+      ASSERT_NO_FATAL_FAILURE(Judge(4, "statusicon", row.verdict, 35));
+    }
+  }
+};
+
+TEST_F(HvVerdictTableTest, HvFlashWithinTheLimit) {
+  ASSERT_NO_FATAL_FAILURE(RunRows({
       {"WellInside", {"0.30", ""}, "\"0\"", kPass},
       {"JustUnder", {"0.90", ""}, "\"1\"", kPass},
       {"AtTheLimit", {"1.00", ""}, "\"1\"", kPass},
+      {"Negative", {"-0.50", ""}, "\"<0\"", kPass},
+  }));
+}
+
+TEST_F(HvVerdictTableTest, HvFlashBeyondTheLimit) {
+  ASSERT_NO_FATAL_FAILURE(RunRows({
       {"JustOverShownAsTheLimit", {"1.40", ""}, "\"1\"", kFail},
       {"WellOverWithoutATrip", {"12.5", ""}, "\"13\"", kFail},
       {"OverRangeWithoutATrip", {"120.0", ""}, "\">110\"", kFail},
-      {"Negative", {"-0.50", ""}, "\"<0\"", kPass},
       {"TripCode", {"5.30", "  delay 50\n  reply >10K700::\n"}, "\"", kFail},
-  };
-  ASSERT_NO_FATAL_FAILURE(StartFunction(
-      4, RowRules(rows, ">01S70*", "  delay 50\n  reply >10R702:510:\n", ">01R700::252",
-                  "  reply >10R700:$0:\n  reply >10R701:0.5:\n  reply >10R702:510:\n$1")));
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const int reads = CountReceived(">01R700::252");
-    const int ends = CountReceived(">01E799::001");
-    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("correctProbes").empty(); }, 4000))
-        << "START never asked for the probe";
-    Do("click MessageYes");
-    WaitShows("ReadyText", "READY");
-    ASSERT_NO_FATAL_FAILURE(HoldPin(kStartPin, 0, 0));
-    EXPECT_TRUE(testing_support::WaitFor(
-        [&] { return CountReceived(">01R700::252") >= reads + 2 || CountReceived(">01E799::001") > ends; }, 15000))
-        << "held START never ran the test";
-    ReleaseHolds();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E799::001") > ends; }, 15000))
-        << "the test never ended";
-    WaitShows("rezultat.textBlock", row.shown);
-    ASSERT_NO_FATAL_FAILURE(Judge(4, "statusicon", row.verdict, 35));
-  }
+  }));
 }
 
 // ---- Insulation resistance (page 3), MANUAL 500 V, limit 1.00 MOhm --------------------
