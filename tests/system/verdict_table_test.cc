@@ -1,6 +1,6 @@
 // One verdict per measurement, at the edges of every range: for each reading
 // the page's status image, the stored MEAS_PASSED, the viewer's status image,
-// the printout's VERDICT row and the verdict bits of the record the PC link
+// the printout's verdict row (labelled RESULT) and the verdict bits of the record the PC link
 // sends (the MEASUREMENT_HEX blob, which the link sends unchanged) agree, and
 // are what the instrument must say. A PASS beside a value beyond its own
 // limit, or a viewer that turns a stored verdict round, was found at these
@@ -25,7 +25,7 @@ namespace {
 struct Verdict {
   const char* icon;     // the page's and the viewer's status image
   const char* stored;   // MEAS_PASSED
-  const char* printed;  // the printout's VERDICT row
+  const char* printed;  // the printout's verdict row, the first labelled RESULT
   const char* pcKind;
 };
 
