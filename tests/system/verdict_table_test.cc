@@ -507,6 +507,34 @@ TEST_F(VerdictTableTest, LeakageSocket) {
   }
 }
 
+// ---- Residual voltage (page 7) --------------------------------------------------------
+// The board judges: its measurement ends with R602 (pass) or R603 (fail).
+// Value fields: the residual voltage (V) and the verdict's code. The board
+// here only reports ready to every arming; each row's measurement is sent
+// once the page has armed it.
+
+TEST_F(VerdictTableTest, ResidualVoltage) {
+  const std::vector<Row> rows = {
+      {"BoardPass", {"31", "602"}, "\"31\"", kPass},
+      {"BoardFail", {"75", "603"}, "\"75\"", kFail},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartFunction(7, "on >01S60*\n  delay 50\n  reply >10K600::\n"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountDebugAfterSent(">01S600::252", ">10K600::") > 0; }, 15000))
+        << "the page was never armed";
+    // The measuring status first, read on its own as the board sends it.
+    const std::size_t measuring = CountDebug(">10K603::000\n");
+    ASSERT_TRUE(board_->Send(">10K603::000\r\n"));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountDebug(">10K603::000\n") > measuring; }, 5000))
+        << "the program never read the measuring status";
+    ASSERT_TRUE(board_->Send(">10R600:231:000\r\n>10R601:215:000\r\n>10R604:" + std::string(row.values[0]) +
+                             ":000\r\n>10R605::000\r\n>10R" + row.values[1] + "::000\r\n"));
+    WaitShows("rezultat.textBlock", row.shown);
+    ASSERT_NO_FATAL_FAILURE(Judge(7, "statusicon", row.verdict, 21));
+  }
+}
+
 // ---- Earth resistance (page 10), 30 mA, UL 50 V ---------------------------------------
 // Value fields: RA (ohm) and Uc (V), which ends the run.
 
