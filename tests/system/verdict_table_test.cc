@@ -7,6 +7,7 @@
 // edges. Driven through the panel of the real Kalvor program with the board
 // simulator on COM1 and the printer simulator on LPT1; one program start per
 // function, running all its rows.
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
