@@ -16,27 +16,12 @@
 #include "store/settings.h"
 #include "tests/support/device_db.h"
 #include "tests/system/kalvor_process.h"
+#include "tests/system/printout_reading.h"
 
 namespace system_test {
 namespace {
 
 using sim::printer::PrinterSim;
-
-// What the printer gets at the end of every printout: a line feed, 32 '*'
-// and three line feeds.
-const std::string kEndOfPrintout = "\n" + std::string(32, '*') + "\n\n\n";
-
-std::string Str(const sim::printer::Bytes& b) { return std::string(b.begin(), b.end()); }
-
-// Where each end of printout stops in the bytes, in order.
-std::vector<std::size_t> EndsOfPrintout(const std::string& bytes) {
-  std::vector<std::size_t> ends;
-  for (std::size_t at = bytes.find(kEndOfPrintout); at != std::string::npos;
-       at = bytes.find(kEndOfPrintout, at + 1)) {
-    ends.push_back(at + kEndOfPrintout.size());
-  }
-  return ends;
-}
 
 class PrintPanelTest : public testing_support::TempRootTest {
  protected:
