@@ -127,6 +127,66 @@ until_ 30 "the printout's end" grep -q '^\*\*\*\*\*\*\*\*' "$KALVOR_ROOT/dev/pri
 grep -q '^CUSTOMER   :ACME$' "$KALVOR_ROOT/dev/printer.txt" || fail "the printout names no customer: $(cat "$KALVOR_ROOT/dev/printer.txt")"
 grep -q 'RESULT     :0.09 Ω' "$KALVOR_ROOT/dev/printer.txt" || fail "the printout shows no result"
 
+# ---- An auto test: made, run, filed, recalled and printed.
+panel key EXIT
+panel key EXIT
+panel key MENU
+until_ 10 "the menu" on_page 24
+panel click ButtonAUTOTest
+until_ 10 "the auto tests" shows 'Header TextBlock enabled "AUTO TESTS"'
+panel click AutoCreateNew
+until_ 10 "the name page" on_page 42
+for c in P U M P; do panel click QWERTYKeyboard.Key$c; done
+panel click Enter
+until_ 10 "the step selection" shows 'StepsText TextBlock enabled "Steps: 0/8"'
+panel click ButtonRpe2Wire
+until_ 10 "the RPE 2-wire step page" shows 'AUTOComplete Button enabled "DONE"'
+panel click AUTOComplete
+until_ 10 "the first step" shows 'StepsText TextBlock enabled "Steps: 1/8"'
+panel click ButtonRpe4Wire
+until_ 10 "the RPE 4-wire step page" shows 'AUTOComplete Button enabled "DONE"'
+panel click AUTOComplete
+until_ 10 "the second step" shows 'StepsText TextBlock enabled "Steps: 2/8"'
+panel click EndButton
+until_ 10 "the test's steps" shows 'Header TextBlock enabled "Auto test: PUMP"'
+panel click Use
+until_ 10 "the run" shows 'Header TextBlock enabled "Running: PUMP"'
+panel key START
+until_ 10 "the first step's page" on_page 1
+shows 'MeasurementAUTOLabel TextBlock enabled "AUTO RUN"' || fail "the step's page does not say AUTO RUN"
+panel key START
+until_ 20 "the first step's reading" shows 'rezultat.textBlock TextBlock enabled "0.09"'
+panel key START
+until_ 20 "the first step's result on the run" shows 'ItemResultSTEP1 TextBlock enabled "0.09 Ω"'
+panel key START
+until_ 10 "the second step's page" on_page 2
+panel key START
+until_ 20 "the second step's reading" shows 'rezultat.textBlock TextBlock enabled "0.123"'
+panel key START
+until_ 20 "the second step's result on the run" shows 'ItemResultSTEP2 TextBlock enabled "0.123 Ω"'
+panel key SAVE
+until_ 10 "the run's save page" on_page 13
+shows 'CustomerName Button enabled "ACME"' || fail "the run's save page does not offer ACME"
+shows 'LocationName Button enabled "PUMP001" caption "AUTO TEST"' || fail "the run's save page does not name it PUMP001"
+panel key SAVE
+until_ 10 "the emptied run" shows 'Description TextBlock enabled "1 / 2 "'
+panel key EXIT
+panel key EXIT
+panel key RECALL
+until_ 10 "the recall list of the run's customer" shows 'LevelNamesList#0 ListBoxItem enabled "002 - PUMP001"'
+shows 'CustomerName Button enabled "ACME"' || fail "RECALL did not open on the run's customer"
+panel key RECALL
+until_ 10 "the run in the viewer" shows 'AutoTestHeader TextBlock enabled "AUTO TEST"'
+shows 'rezultat.textBlock TextBlock enabled "PASS"' || fail "the viewer shows no PASS for the run"
+panel key RECALL
+until_ 10 "the run's print screen" shows "PrintButton Button enabled"
+panel click PrintButton
+until_ 30 "the run's printout" eval '[ "$(grep -c "^\*\*\*\*\*\*\*\*" "$KALVOR_ROOT/dev/printer.txt")" -ge 2 ]'
+grep -q '^_______ 002 - AUTO TEST ________$' "$KALVOR_ROOT/dev/printer.txt" &&
+  grep -q '^  AUTO TEST  :PUMP$' "$KALVOR_ROOT/dev/printer.txt" &&
+  grep -q '^  RESULT     :OK\*$' "$KALVOR_ROOT/dev/printer.txt" ||
+  fail "the printout does not hold the run: $(cat "$KALVOR_ROOT/dev/printer.txt")"
+
 # ---- The PC reads the instrument.
 until_ 120 "the PC link's readiness" said "the PC link is ready"
 "$bin/pc-sim" identity >"$work/identity.out" || fail "pc-sim identity failed: $(cat "$work/identity.out")"
