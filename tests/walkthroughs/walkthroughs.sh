@@ -55,6 +55,10 @@ status=0
 grep -q "unknown argument 'q75'" "$work/typo.out" && grep -q '^usage:' "$work/typo.out" ||
   fail "a mistyped variant printed no usage: $(cat "$work/typo.out")"
 [ ! -e "$KALVOR_ROOT" ] || fail "a refused command line made the device root"
+status=0
+"$top/scripts/run" --scenario "$work/no-such.scenario" >"$work/scenario.out" 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -q "no scenario file" "$work/scenario.out" ||
+  fail "a missing scenario ended with $status: $(cat "$work/scenario.out")"
 
 # ---- Start: scripts/run printer, its console on a pipe held open.
 mkfifo "$work/console"
@@ -207,6 +211,15 @@ until_ 240 "the new program" said "the new program is up"
 cmp -s "$KALVOR_ROOT/FlashDisk/Melkaris/Melkaris1.exe" "$KALVOR_ROOT/USB HD/UPDATE/1/Melkaris1Q57.a" ||
   fail "the installed main program is not the package's"
 shows "page " || fail "the new program does not answer"
+
+# ---- A package for a root of the CEDDK hardware lands on its disk, "Hard
+# Disk", without the word ceddk: a package on "USB HD" is never seen there.
+ceddk_root=$work/ceddk-device
+"$top/scripts/device" "$ceddk_root" ceddk >/dev/null
+KALVOR_ROOT=$ceddk_root "$top/scripts/update-package" >"$work/ceddk-package.out" ||
+  fail "update-package on a CEDDK root failed: $(cat "$work/ceddk-package.out")"
+[ -f "$ceddk_root/Hard Disk/UPDATE/updater.a" ] && [ ! -e "$ceddk_root/USB HD" ] ||
+  fail "update-package did not take the CEDDK root's disk: $(cat "$work/ceddk-package.out")"
 
 # ---- quit ends the run with 0.
 echo quit >&7
