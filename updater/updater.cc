@@ -359,6 +359,10 @@ void RunUpdate(const std::u16string& source) {
     ok = ok && stepOk;
     updateFailed = !ok;
   };
+  // The debug log is the device's one log: a good update says what it did
+  // there as well as a failed one, so that its steps read in one place.
+  platform::DebugOut(u"Updater: installing the update from " +
+                     (source == u"PC" ? f.handshake : u"\\" + source + u"\\UPDATE\\1\\") + u"\r\n");
   if (!ceddk) {
     Sleep(1000);
     Sleep(1000);
@@ -419,6 +423,9 @@ void RunUpdate(const std::u16string& source) {
   if (!ok) {
     Trace("unmarked");
     platform::DebugOut(u"Updater: the update failed; the package is not marked installed\r\n");
+  } else {
+    platform::DebugOut(u"Updater: the update is installed, both boards are flashed and the package is marked installed; " +
+                       mainProgram + u" started\r\n");
   }
   if (ceddk) Sleep(1000);
   Repaint();

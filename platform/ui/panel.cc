@@ -363,7 +363,7 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
       if (!h) return "error: the window is gone\n";
       return (this->*c.answer)(h, cmd, args, fd);
     }
-    return "error: unknown command '" + word + "'\n";
+    return "error: unknown command '" + word + "' (help lists the commands)\n";
   }
 
   static std::string Lower(std::string s) {

@@ -168,6 +168,12 @@ TEST_F(UpdaterTest, AUsbPackageIsInstalledFlashedMarkedAndTheMainProgramStarted)
   EXPECT_TRUE(fs::is_empty(temp_ / "FlashDisk/Melkaris/update"));
   EXPECT_EQ(temp_.Read("USB HD/UPDATE/UPDATE.A"), "YES");
   EXPECT_EQ(Counters(), Lines({"0/5", "1/5", "2/5", "3/5", "4/5", "5/5"}));
+  // A good update said nothing in the device's log, so nobody reading it
+  // could tell that an update had run, from where, or how it ended.
+  EXPECT_EQ(WithoutTimes(temp_.Read("dev/debug.log")),
+            "Updater: installing the update from \\USB HD\\UPDATE\\1\\\n"
+            "Updater: the update is installed, both boards are flashed and the package is marked installed; "
+            "\\FlashDisk\\Melkaris\\Melkaris1.exe started\n");
 }
 
 TEST_F(UpdaterTest, APcUpdateWaitsForTheHandShakeAndUsesThePcListEvenWithAUsbMarker) {
@@ -501,7 +507,8 @@ TEST_F(UpdaterTest, ACutProgramOfThePackageLeavesTheInstalledOneInPlace) {
     const std::string debug = WithoutTimes(temp_.Read("dev/debug.log"));
     EXPECT_NE(debug.find(std::string(c.package) + " is not a whole program for this device"), std::string::npos)
         << debug;
-    EXPECT_EQ(testing_support::Count(debug, "Updater: "), 2u) << "the cut program is the only failure: " << debug;
+    EXPECT_EQ(testing_support::Count(debug, "Updater: "), 3u)
+        << "the update's start and the cut program are its only lines: " << debug;
     EXPECT_NE(std::find(trace_.begin(), trace_.end(), "paint UPDATE FAILED"), trace_.end());
     EXPECT_NE(HelperLogAfterMainStart().find("Melkaris1.exe"), std::string::npos);
   }

@@ -55,6 +55,10 @@ status=0
 grep -q "unknown argument 'q75'" "$work/typo.out" && grep -q '^usage:' "$work/typo.out" ||
   fail "a mistyped variant printed no usage: $(cat "$work/typo.out")"
 [ ! -e "$KALVOR_ROOT" ] || fail "a refused command line made the device root"
+status=0
+"$top/scripts/run" --scenario "$work/no-such.scenario" >"$work/scenario.out" 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -q "no scenario file" "$work/scenario.out" ||
+  fail "a missing scenario ended with $status: $(cat "$work/scenario.out")"
 
 # ---- Start: scripts/run printer, its console on a pipe held open.
 mkfifo "$work/console"
@@ -127,6 +131,66 @@ until_ 30 "the printout's end" grep -q '^\*\*\*\*\*\*\*\*' "$KALVOR_ROOT/dev/pri
 grep -q '^CUSTOMER   :ACME$' "$KALVOR_ROOT/dev/printer.txt" || fail "the printout names no customer: $(cat "$KALVOR_ROOT/dev/printer.txt")"
 grep -q 'RESULT     :0.09 Ω' "$KALVOR_ROOT/dev/printer.txt" || fail "the printout shows no result"
 
+# ---- An auto test: made, run, filed, recalled and printed.
+panel key EXIT
+panel key EXIT
+panel key MENU
+until_ 10 "the menu" on_page 24
+panel click ButtonAUTOTest
+until_ 10 "the auto tests" shows 'Header TextBlock enabled "AUTO TESTS"'
+panel click AutoCreateNew
+until_ 10 "the name page" on_page 42
+for c in P U M P; do panel click QWERTYKeyboard.Key$c; done
+panel click Enter
+until_ 10 "the step selection" shows 'StepsText TextBlock enabled "Steps: 0/8"'
+panel click ButtonRpe2Wire
+until_ 10 "the RPE 2-wire step page" shows 'AUTOComplete Button enabled "DONE"'
+panel click AUTOComplete
+until_ 10 "the first step" shows 'StepsText TextBlock enabled "Steps: 1/8"'
+panel click ButtonRpe4Wire
+until_ 10 "the RPE 4-wire step page" shows 'AUTOComplete Button enabled "DONE"'
+panel click AUTOComplete
+until_ 10 "the second step" shows 'StepsText TextBlock enabled "Steps: 2/8"'
+panel click EndButton
+until_ 10 "the test's steps" shows 'Header TextBlock enabled "Auto test: PUMP"'
+panel click Use
+until_ 10 "the run" shows 'Header TextBlock enabled "Running: PUMP"'
+panel key START
+until_ 10 "the first step's page" on_page 1
+shows 'MeasurementAUTOLabel TextBlock enabled "AUTO RUN"' || fail "the step's page does not say AUTO RUN"
+panel key START
+until_ 20 "the first step's reading" shows 'rezultat.textBlock TextBlock enabled "0.09"'
+panel key START
+until_ 20 "the first step's result on the run" shows 'ItemResultSTEP1 TextBlock enabled "0.09 Ω"'
+panel key START
+until_ 10 "the second step's page" on_page 2
+panel key START
+until_ 20 "the second step's reading" shows 'rezultat.textBlock TextBlock enabled "0.123"'
+panel key START
+until_ 20 "the second step's result on the run" shows 'ItemResultSTEP2 TextBlock enabled "0.123 Ω"'
+panel key SAVE
+until_ 10 "the run's save page" on_page 13
+shows 'CustomerName Button enabled "ACME"' || fail "the run's save page does not offer ACME"
+shows 'LocationName Button enabled "PUMP001" caption "AUTO TEST"' || fail "the run's save page does not name it PUMP001"
+panel key SAVE
+until_ 10 "the emptied run" shows 'Description TextBlock enabled "1 / 2 "'
+panel key EXIT
+panel key EXIT
+panel key RECALL
+until_ 10 "the recall list of the run's customer" shows 'LevelNamesList#0 ListBoxItem enabled "002 - PUMP001"'
+shows 'CustomerName Button enabled "ACME"' || fail "RECALL did not open on the run's customer"
+panel key RECALL
+until_ 10 "the run in the viewer" shows 'AutoTestHeader TextBlock enabled "AUTO TEST"'
+shows 'rezultat.textBlock TextBlock enabled "PASS"' || fail "the viewer shows no PASS for the run"
+panel key RECALL
+until_ 10 "the run's print screen" shows "PrintButton Button enabled"
+panel click PrintButton
+until_ 30 "the run's printout" eval '[ "$(grep -c "^\*\*\*\*\*\*\*\*" "$KALVOR_ROOT/dev/printer.txt")" -ge 2 ]'
+grep -q '^_______ 002 - AUTO TEST ________$' "$KALVOR_ROOT/dev/printer.txt" &&
+  grep -q '^  AUTO TEST  :PUMP$' "$KALVOR_ROOT/dev/printer.txt" &&
+  grep -q '^  RESULT     :OK\*$' "$KALVOR_ROOT/dev/printer.txt" ||
+  fail "the printout does not hold the run: $(cat "$KALVOR_ROOT/dev/printer.txt")"
+
 # ---- The PC reads the instrument.
 until_ 120 "the PC link's readiness" said "the PC link is ready"
 "$bin/pc-sim" identity >"$work/identity.out" || fail "pc-sim identity failed: $(cat "$work/identity.out")"
@@ -147,6 +211,15 @@ until_ 240 "the new program" said "the new program is up"
 cmp -s "$KALVOR_ROOT/FlashDisk/Melkaris/Melkaris1.exe" "$KALVOR_ROOT/USB HD/UPDATE/1/Melkaris1Q57.a" ||
   fail "the installed main program is not the package's"
 shows "page " || fail "the new program does not answer"
+
+# ---- A package for a root of the CEDDK hardware lands on its disk, "Hard
+# Disk", without the word ceddk: a package on "USB HD" is never seen there.
+ceddk_root=$work/ceddk-device
+"$top/scripts/device" "$ceddk_root" ceddk >/dev/null
+KALVOR_ROOT=$ceddk_root "$top/scripts/update-package" >"$work/ceddk-package.out" ||
+  fail "update-package on a CEDDK root failed: $(cat "$work/ceddk-package.out")"
+[ -f "$ceddk_root/Hard Disk/UPDATE/updater.a" ] && [ ! -e "$ceddk_root/USB HD" ] ||
+  fail "update-package did not take the CEDDK root's disk: $(cat "$work/ceddk-package.out")"
 
 # ---- quit ends the run with 0.
 echo quit >&7

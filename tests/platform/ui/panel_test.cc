@@ -172,7 +172,7 @@ TEST_F(PanelProcessTest, DrivesAHostProgramThroughTheSocket) {
   EXPECT_EQ(panel.Ask("click Nothing"), "error: no visible element Nothing\n");
   EXPECT_EQ(panel.Ask("scan 300"), "error: bad make code '300'\n");
   EXPECT_EQ(panel.Ask("tap 480 10"), "error: tap takes X and Y on the 480 x 272 screen\n");
-  EXPECT_EQ(panel.Ask("dance"), "error: unknown command 'dance'\n");
+  EXPECT_EQ(panel.Ask("dance"), "error: unknown command 'dance' (help lists the commands)\n");
 
   // A front-panel key holds its pin low for 100 ms.
   EXPECT_EQ(panel.Ask("key EXIT"), "ok\n");
