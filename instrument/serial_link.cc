@@ -5,21 +5,9 @@
 #include <cstring>
 
 #include "platform/core/debug.h"
+#include "platform/core/text.h"
 
 namespace instrument {
-namespace {
-
-// The debug output takes wide text; each byte becomes one code unit.
-std::u16string Widen(std::string_view prefix, const std::uint8_t* bytes, std::size_t n) {
-  std::u16string text;
-  text.reserve(prefix.size() + n);
-  for (char c : prefix) text += static_cast<char16_t>(static_cast<unsigned char>(c));
-  for (std::size_t i = 0; i < n; ++i) text += static_cast<char16_t>(bytes[i]);
-  return text;
-}
-
-}  // namespace
-
 ReceiveKind ReceiveKindFor(std::string_view portName, bool ceddkHardware) {
   if (portName == "COM2:") return ReceiveKind::Bluetooth;
   if (portName == (ceddkHardware ? "COM0:" : "COM6:")) return ReceiveKind::LoopAdapter;
@@ -66,7 +54,8 @@ std::uint32_t SerialLink::SendText(std::string_view text) {
     std::lock_guard<std::mutex> lock(mutex_);
     lastSentText_ = std::string(kept);
   }
-  platform::DebugOut(Widen({}, reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()));
+  // Sent texts may carry stored text a user or a PC wrote.
+  platform::DebugOutA(platform::EscapeBytes(kept));
   return WriteBytes(text.data(), text.size());
 }
 
@@ -104,7 +93,8 @@ void SerialLink::OnEvent(std::uint32_t /*event*/, std::uint32_t /*errors*/) {
     block.fill(0);
     std::size_t n = 0;
     Read(block.data(), block.size(), &n);
-    platform::DebugOut(Widen("PREJETO:", block.data(), n));
+    // Whatever a peer sends, the log stays text a terminal can show.
+    platform::DebugOutA("PREJETO:" + platform::EscapeBytes({reinterpret_cast<const char*>(block.data()), n}));
     if (n > 0 && receiver && !receiver->OnBlock(*this, block.data(), n)) return;
     if (n != block.size()) return;
   }

@@ -134,18 +134,15 @@ void TcpConsole::OnReceive() {
   const int n = net::Receive(socket_, buffer, 1023);
   if (n <= 0) return;  // the client has gone, or nothing came
   const std::string answer = Answer(std::string_view(buffer, std::strlen(buffer)));
-  if (!answer.empty()) Send(answer);
+  if (!answer.empty() && !Send(answer)) {
+    Say("Client closed: it took no answer");
+    Close();
+  }
 }
 
 bool TcpConsole::Send(std::string_view text) {
   if (auto zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const int sent = net::Send(socket_, text.data() + done, text.size() - done);
-    if (sent <= 0) return false;
-    done += static_cast<std::size_t>(sent);
-  }
-  return true;
+  return net::SendAllWithin(socket_, text.data(), text.size(), sendLimitMs_);
 }
 
 void TcpConsole::Close() {

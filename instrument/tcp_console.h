@@ -19,6 +19,10 @@
 // console is given; the host window procedure has no row for them, so
 // OnAccept and OnReceive are called directly by whoever drives the console.
 //
+// A client that does not take an answer within the send limit (the panel's
+// idle time) is closed: the thread that drives the console must never wait
+// on a client that sends and does not read.
+//
 // Threads: one thread at a time drives a console.
 #pragma once
 
@@ -27,6 +31,7 @@
 #include <string_view>
 
 #include "platform/net/socket.h"
+#include "platform/ui/panel.h"
 
 namespace instrument {
 
@@ -34,6 +39,9 @@ class TcpConsole {
  public:
   static constexpr std::uint16_t kDefaultPort = 99;
   static constexpr std::uint32_t kNotifyMessage = 1025;  // WM_USER + 1
+  // How long a send waits for the client to take its bytes: the panel's
+  // limit for its clients.
+  static constexpr int kSendLimitMs = platform::ui::kPanelIdleTimeoutMs;
 
   TcpConsole() = default;
   ~TcpConsole();
@@ -43,14 +51,18 @@ class TcpConsole {
   void SetPort(std::uint16_t port) { port_ = port; }
   // The host window that receives the notifications; 0: none.
   void SetWindow(std::uintptr_t window) { window_ = window; }
+  // Tests shorten the send limit.
+  void SetSendLimitMs(int ms) { sendLimitMs_ = ms; }
 
   // 1 when listening, 0 after a failure (its message on standard output).
   int Start();
   // Takes the waiting client, greets it "MELKARIS, 0.01\r\n".
   void OnAccept(platform::net::Socket listening);
-  // Reads one command (at most 1023 bytes) and answers it.
+  // Reads one command (at most 1023 bytes) and answers it; a client whose
+  // answer could not be sent is closed.
   void OnReceive();
-  // True only when every byte of the text (up to a zero byte) was sent.
+  // True only when every byte of the text (up to a zero byte) was sent
+  // within the send limit.
   bool Send(std::string_view text);
   void Close();
 
@@ -68,6 +80,7 @@ class TcpConsole {
   std::uintptr_t window_ = 0;
   std::string clientAddress_;
   std::uint16_t port_ = kDefaultPort;
+  int sendLimitMs_ = kSendLimitMs;
 };
 
 }  // namespace instrument

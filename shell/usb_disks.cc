@@ -236,40 +236,86 @@ void ScanDevices() {
   }
 }
 
-bool InstallAndStartUpdater() {
+namespace {
+
+// The updater as the disk carries it and as it is installed and started.
+struct UpdaterFiles {
+  std::u16string source, target, program;
+};
+
+UpdaterFiles Updater() {
   const bool ceddk = platform::IsCeddkHardware();
-  const std::u16string source = MarkerFolder() + (ceddk ? u"UPDATE\\updater.a" : u"UPDATE\\updaterQ57.a");
-  const std::u16string target = ceddk ? u"\\Mounted_Volume\\Updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe";
-  const std::u16string program = ceddk ? u"\\Mounted_Volume\\updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe";
+  return {MarkerFolder() + (ceddk ? u"UPDATE\\updater.a" : u"UPDATE\\updaterQ57.a"),
+          ceddk ? u"\\Mounted_Volume\\Updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe",
+          ceddk ? u"\\Mounted_Volume\\updater.exe" : u"\\FlashDisk\\Melkaris\\UpdaterQ57.exe"};
+}
+
+// Copies the disk's updater into place, when it is a whole program of this
+// device. The program ends once the updater starts: an updater cut short
+// or built for another machine would die at once and leave the device with
+// nothing running, so it is refused here, while the program still holds its
+// board and can say so.
+bool InstallUpdater(const UpdaterFiles& files) {
   // A link or a folder in the package could bring in a file from elsewhere.
-  const bool copied = IsRegularFileInRoot(source) && platform::CopyFile(source, target, true);
-  if (!copied) {
+  if (!IsRegularFileInRoot(files.source) || !platform::IsProgramFile(files.source)) {
     // An updater left from an earlier update would install that update's
     // files, not this disk's.
-    platform::DebugOutA("no updater in the update package; nothing started\n");
+    platform::DebugOutA("no whole updater program in the update package; nothing started\n");
+    return false;
+  }
+  if (!platform::CopyFile(files.source, files.target, true)) {
+    platform::DebugOutA("the update package's updater could not be copied; nothing started\n");
     return false;
   }
   // A disk need not carry permission bits; the copy keeps the source's, and
   // an updater that cannot run would leave the device without its program.
-  platform::MakeExecutable(target);
+  platform::MakeExecutable(files.target);
+  // The disk may change between the check and the copy.
+  if (!platform::IsProgramFile(files.target)) {
+    platform::DeleteFile(files.target);
+    platform::DebugOutA("the copied updater is not a whole program; nothing started\n");
+    return false;
+  }
+  return true;
+}
+
+bool StartInstalledUpdater(const UpdaterFiles& files) {
   platform::Sleep(kBeforeUpdaterStartMs);
-  return platform::StartProcess(program, u"") == platform::ERROR_SUCCESS;
+  return platform::StartProcess(files.program, u"") == platform::ERROR_SUCCESS;
+}
+
+void ShowUpdateFailed() {
+  if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
+  ShowShellMessage(kUpdateFailedTextId);
+}
+
+}  // namespace
+
+bool InstallAndStartUpdater() {
+  const UpdaterFiles files = Updater();
+  return InstallUpdater(files) && StartInstalledUpdater(files);
 }
 
 platform::HResult StartUpdater(platform::ui::Element* sender, const platform::ui::EventArgs& args) {
   (void)sender;
   (void)args;
+  const UpdaterFiles files = Updater();
+  if (!InstallUpdater(files)) {
+    // Refused before the board link is touched: the program goes on as it
+    // was and tells the user.
+    ShowUpdateFailed();
+    return platform::S_OK;
+  }
   // The updater's board flasher needs COM1.
   BoardLink().Close();
-  if (InstallAndStartUpdater()) {
+  if (StartInstalledUpdater(files)) {
     platform::Sleep(kBeforeExitMs);
     platform::ExitProcess(kUpdateExitCode);
   }
   // Nothing took over: the program goes on with its board and tells the
   // user, rather than leave the device without a running program.
   OpenBoardLink();
-  if (Ref<UserControl> box = GetPage(kYesNoMessagePage)) box->SetVisibility(Visibility::Collapsed);
-  ShowShellMessage(kUpdateFailedTextId);
+  ShowUpdateFailed();
   return platform::S_OK;
 }
 

@@ -101,16 +101,19 @@ void ScanDevices();
 // updater.
 inline constexpr int kUpdateFailedTextId = 951;
 
-// YES on the update offer: the board link's port closed, the updater copied
-// from the disk's UPDATE folder and started; the program ends with code 1
-// two seconds later. Only a regular file inside that folder is copied. When
+// YES on the update offer: the updater copied from the disk's UPDATE folder,
+// the board link's port closed and the updater started; the program ends
+// with code 1 two seconds later. Only a regular file inside that folder that
+// is a whole program of this device (platform::IsProgramFile) is copied; an
+// updater that is not one is refused before the board link is closed. When
 // no updater could be copied and started the program keeps running: the
-// board link is opened again, the question hidden and the "update failed"
+// board link is open (again), the question hidden and the "update failed"
 // message shown.
 platform::HResult StartUpdater(platform::ui::Element* sender, const platform::ui::EventArgs& args);
 // The copy and start of StartUpdater, without the end of the program:
 // whether the updater was copied and started. The copy is made executable;
-// without a copy nothing is started.
+// without a copy, or when the disk's file is not a whole program of this
+// device, nothing is started.
 bool InstallAndStartUpdater();
 // NO on the update offer: the question hidden, then the service and
 // calibration markers (without the RCD page's update).

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/core/debug.h"
 #include "platform/core/text.h"
 #include "platform/fs/path.h"
 #include "store/database.h"
@@ -21,6 +22,20 @@ namespace {
 // language switch never closes the connection under a reader.
 std::mutex g_langMutex;
 sqlite3* g_lang = nullptr;  // guarded by g_langMutex
+
+// Language files come in unchecked packages: every statement on one is
+// bounded by a count of virtual-machine steps, so that no crafted table,
+// index or expression can keep a read (and with it the UI thread) running.
+// A text read by its id on the largest real table takes a few thousand
+// steps; a count rather than a time keeps a slow machine from losing texts.
+constexpr int kStepsPerTick = 1000;
+constexpr long kTicksPerStatement = 250;  // a quarter of a million steps
+long g_ticksLeft = 0;  // guarded by g_langMutex (the handler runs inside a locked read)
+
+int SpendTick(void*) { return --g_ticksLeft < 0 ? 1 : 0; }
+
+// Each statement on a language connection starts with a full bound.
+void BoundNextStatement() { g_ticksLeft = kTicksPerStatement; }
 
 // The rows read while a batch holds the file's read lock: the file cannot
 // change under it, and a language's captions repeat from page to page (the
@@ -68,13 +83,30 @@ void ReadRow(int textId, const std::array<Output, 6>& outs) {
     } else {
       char sql[200];
       platform::FormatBounded(sql, sizeof sql, "SELECT * FROM TEXTS WHERE ID = %d", textId);
-      Statement st(g_lang, std::string_view(sql));
-      while (st.NextRowWithText()) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-          if (!st.IsNull(static_cast<int>(i) + 1)) row[i] = st.ColumnWide(static_cast<int>(i) + 1);
+      BoundNextStatement();
+      bool interrupted = false;
+      {
+        Statement st(g_lang, std::string_view(sql));
+        while (st.NextRowWithText()) {
+          for (std::size_t i = 0; i < row.size(); ++i) {
+            if (!st.IsNull(static_cast<int>(i) + 1)) row[i] = st.ColumnWide(static_cast<int>(i) + 1);
+          }
         }
+        interrupted = g_ticksLeft < 0;
       }
-      if (keep) g_batchRows[textId] = row;
+      if (interrupted) {
+        // A file that needs more than the bound for one text would stall
+        // every text after it too: it is dropped, as a file that cannot be
+        // opened is.
+        platform::DebugOutA("language file: a text read ran past its bound; the file is closed\n");
+        row = CachedRow{};
+        ForgetBatchRows();
+        ForgetStatements(g_lang);
+        sqlite3_close_v2(g_lang);
+        g_lang = nullptr;
+      } else if (keep) {
+        g_batchRows[textId] = row;
+      }
     }
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (row[i]) CopyInto(outs[i], *row[i]);
@@ -113,9 +145,34 @@ void CloseLanguageDatabase() {
 
 namespace {
 
+// Whether TEXTS has only plain stored columns. A generated column is
+// computed for every row a read looks at, and a read by id looks at every
+// row of a table without an index on it: a costly expression there made
+// each text take seconds. Hidden columns belong to virtual tables, which a
+// language file has no business holding.
+bool TextsHasOnlyStoredColumns(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  bool plain = false;
+  BoundNextStatement();
+  if (sqlite3_prepare_v2(db, "PRAGMA table_xinfo(TEXTS)", -1, &st, nullptr) == SQLITE_OK) {
+    int rc = SQLITE_ROW;
+    bool any = false, allPlain = true;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      any = true;
+      // Column 6 of table_xinfo: 0 for an ordinary column, 1 hidden in a
+      // virtual table, 2 and 3 generated (virtual, stored).
+      allPlain = allPlain && sqlite3_column_int(st, 6) == 0;
+    }
+    plain = rc == SQLITE_DONE && any && allPlain;
+  }
+  sqlite3_finalize(st);
+  return plain;
+}
+
 bool TextsIsATable(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
   bool table = false;
+  BoundNextStatement();
   if (sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name = 'TEXTS' COLLATE NOCASE", -1, &st,
                          nullptr) == SQLITE_OK) {
     bool onlyTables = true, any = false;
@@ -154,12 +211,15 @@ void OpenLanguageFile(const std::u16string& widePath) {
     sqlite3_close_v2(db);
     return;
   }
+  sqlite3_progress_handler(db, kStepsPerTick, &SpendTick, nullptr);
   // TEXTS must be a table: a view there (an endless recursive one) would
   // make every text read run for ever on the UI thread at start-up.
-  if (!TextsIsATable(db)) {
+  if (!TextsIsATable(db) || !TextsHasOnlyStoredColumns(db)) {
+    platform::DebugOutA("language file: TEXTS is not a plain table; the file is not used\n");
     sqlite3_close_v2(db);
     return;
   }
+  BoundNextStatement();
   sqlite3_exec(db, "PRAGMA encoding = \"UTF-16\"; ", nullptr, nullptr, nullptr);
   KeepStatements(db);
   g_lang = db;
@@ -183,6 +243,7 @@ bool LanguageDatabaseOpen() {
 LanguageReadBatch::LanguageReadBatch() {
   std::lock_guard<std::mutex> lock(g_langMutex);
   if (!g_lang || !sqlite3_get_autocommit(g_lang)) return;
+  BoundNextStatement();
   if (sqlite3_exec(g_lang, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
     connection_ = g_lang;
     g_batchConnection = g_lang;
@@ -194,6 +255,7 @@ LanguageReadBatch::~LanguageReadBatch() {
   // A switch closed the connection it began on; a new one at the same
   // address has no batch open.
   if (connection_ && connection_ == g_lang && !sqlite3_get_autocommit(g_lang)) {
+    BoundNextStatement();
     sqlite3_exec(g_lang, "COMMIT", nullptr, nullptr, nullptr);
   }
   if (connection_ && connection_ == g_batchConnection) ForgetBatchRows();

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/core/clock.h"
 #include "platform/core/root.h"
@@ -22,6 +24,7 @@ namespace {
 // The log's bound (stated in the README): a call that finds debug.log at
 // this size or more first renames it to debug.old, replacing the previous
 // one, and starts a new log; the two together stay below twice the bound.
+// When the rename fails the log takes nothing more but one notice.
 constexpr off_t kDebugLogLimit = 8 * 1024 * 1024;
 
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -65,6 +68,23 @@ int OpenLockedLog(const std::string& path) {
   return -1;
 }
 
+// Said once when the log is full and cannot be rotated (debug.old cannot be
+// replaced: a folder of that name, a read-only dev/): nothing is appended
+// after it, so that the log stays within its bound plus this line, and its
+// being the log's last line tells every process of the root that it was said.
+constexpr std::string_view kFullNotice =
+    "debug log: full, and debug.old cannot be replaced; nothing more is logged until it can";
+
+// Whether the log's last line is the full notice (after its time).
+bool EndsWithFullNotice(int fd) {
+  struct stat st {};
+  const off_t tail = static_cast<off_t>(kFullNotice.size() + 1);
+  if (::fstat(fd, &st) != 0 || st.st_size < tail) return false;
+  std::string last(static_cast<std::size_t>(tail), '\0');
+  if (::pread(fd, last.data(), last.size(), st.st_size - tail) != tail) return false;
+  return last == std::string(kFullNotice) + "\n";
+}
+
 // Orders this process's threads between the look at the file's end and the
 // append; the file lock does the same between processes (a write under way
 // in another process may already show its new size).
@@ -106,14 +126,27 @@ void DebugOutA(std::string_view text) {
   // bound the log becomes debug.old (replacing the one before) and a new
   // log begins, under the lock so that one process rotates it once.
   struct stat st {};
+  bool full = false;
   if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kDebugLogLimit) {
-    ::rename(path.c_str(), DevPath("debug.old").c_str());
-    ::close(fd);
-    fd = OpenLockedLog(path);
+    if (::rename(path.c_str(), DevPath("debug.old").c_str()) == 0) {
+      ::close(fd);
+      fd = OpenLockedLog(path);
+    } else {
+      // Reopening the same file would let it grow without a bound: the text
+      // is dropped, and the log says why once.
+      full = true;
+    }
   }
   const bool atLineStart = fd < 0 || EndsAtLineStart(fd);
   const std::string lines = FormatDebugLines(text, atLineStart, LogTimeMs());
-  if (fd >= 0) {
+  if (full) {
+    if (!EndsWithFullNotice(fd)) {
+      const std::string notice = FormatDebugLines(std::string(atLineStart ? "" : "\n") + std::string(kFullNotice) + "\n",
+                                                  atLineStart, LogTimeMs());
+      WriteAll(fd, notice.data(), notice.size());
+    }
+    ::close(fd);
+  } else if (fd >= 0) {
     WriteAll(fd, lines.data(), lines.size());
     ::close(fd);  // and with it the lock
   }

@@ -10,6 +10,10 @@
 // any process of the root) carries it on without a new time. Each call is
 // one whole append even between processes.
 //
+// The log is bounded: past 8 MiB it becomes dev/debug.old and a new log
+// begins. When debug.old cannot be replaced, the full log takes no more text
+// but one line that says so, until the rotation succeeds.
+//
 // Safe from any thread; failures are ignored.
 #pragma once
 

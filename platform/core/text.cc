@@ -589,17 +589,43 @@ std::u16string Utf16BEToWide(std::string_view bytes) {
 
 bool IsControlCharacter(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+namespace {
+
+// Writes one character as \x and two hex digits: the one escape form of the
+// panel's listing and the debug output.
+template <typename Text>
+void AppendHexEscape(Text& out, unsigned c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += static_cast<typename Text::value_type>('\\');
+  out += static_cast<typename Text::value_type>('x');
+  out += static_cast<typename Text::value_type>(kHex[(c >> 4) & 0xF]);
+  out += static_cast<typename Text::value_type>(kHex[c & 0xF]);
+}
+
+}  // namespace
+
 std::u16string EscapeControls(std::u16string_view text) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
   std::u16string out;
   out.reserve(text.size());
   for (char16_t c : text) {
     if (IsControlCharacter(c)) {
-      out += u"\\x";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
+      AppendHexEscape(out, c);
     } else {
       out += c;
+    }
+  }
+  return out;
+}
+
+std::string EscapeBytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n') {
+      out += ch;
+    } else {
+      AppendHexEscape(out, c);
     }
   }
   return out;

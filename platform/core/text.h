@@ -27,6 +27,12 @@ std::u16string AnsiToWide(std::string_view ansi);
 // outside text for a log line or a terminal, where a control byte would end
 // the line or act on the screen.
 std::u16string EscapeControls(std::u16string_view text);
+// Bytes from a peer as text for the debug output: every byte outside
+// printable ASCII (0x20 to 0x7E) written as EscapeControls writes a control
+// character ("\x1b", "\x00", "\xff"), except the carriage return and line
+// feed, which the log turns into its own line ends. A terminal reading the
+// log then never meets an escape sequence, and grep never a binary file.
+std::string EscapeBytes(std::string_view bytes);
 // Whether the character is one EscapeControls writes out.
 bool IsControlCharacter(char16_t c);
 std::string WideToAnsi(std::u16string_view wide);

@@ -7,13 +7,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/core/clock.h"
 
 namespace platform::net {
 namespace {
@@ -119,6 +123,38 @@ int Send(Socket s, const void* data, std::size_t n) {
   const ssize_t sent = ::send(s, data, n, MSG_NOSIGNAL);
   if (sent < 0) return Fail();
   return static_cast<int>(sent);
+}
+
+bool SendAllWithin(Socket s, const void* data, std::size_t n, int timeoutMs) {
+  const auto* bytes = static_cast<const char*>(data);
+  const std::uint64_t deadline = HostMonotonicMs() + static_cast<std::uint64_t>(std::max(timeoutMs, 0));
+  std::size_t at = 0;
+  while (at < n) {
+    // Never blocks: the wait is the poll's, bounded by what is left.
+    const ssize_t sent = ::send(s, bytes + at, n - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      at += static_cast<std::size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      Fail();
+      return false;
+    }
+    const std::uint64_t now = HostMonotonicMs();
+    if (now >= deadline) {
+      errno = ETIMEDOUT;
+      Fail();
+      return false;
+    }
+    pollfd p{s, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, INT_MAX)));
+    if (ready < 0 && errno != EINTR) {
+      Fail();
+      return false;
+    }
+  }
+  return true;
 }
 
 void Close(Socket s) {

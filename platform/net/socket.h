@@ -41,6 +41,13 @@ Socket Accept(Socket s, std::string* peer = nullptr);
 int Receive(Socket s, void* buffer, std::size_t n, bool wait = true);
 // Bytes sent or -1; never SIGPIPE.
 int Send(Socket s, const void* data, std::size_t n);
+// Sends all n bytes to a stream socket of any kind (TCP or local), waiting
+// at most timeoutMs in all (a deadline on the monotonic clock) for the peer
+// to take them; 0 sends only what fits at once. False when the peer has gone
+// or did not take every byte in time: a peer that sends and never reads must
+// not hold the sender (LastSocketError then ETIMEDOUT). What was sent by
+// then stays sent. Never SIGPIPE.
+bool SendAllWithin(Socket s, const void* data, std::size_t n, int timeoutMs);
 void Close(Socket s);
 int LastSocketError();
 // The port a bound socket has (tests bind port 0).

@@ -27,6 +27,7 @@
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
 #include "platform/gpio/gpio.h"
+#include "platform/net/socket.h"
 #include "platform/ui/host_state.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/render.h"
@@ -231,7 +232,8 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
       {
         std::lock_guard<std::mutex> g(clientsMutex);
         if (clients.size() >= kMaxClients) {
-          SendAll(fd, "error: too many panel clients\n");
+          // Never waited for: the acceptor serves every client.
+          SendAll(fd, "error: too many panel clients\n", 0);
           ::close(fd);
           continue;
         }
@@ -246,15 +248,15 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
     }
   }
 
-  static bool SendAll(int fd, const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-      ssize_t n = ::send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      at += static_cast<std::size_t>(n);
+  // An answer the client does not take within the idle time closes it, as
+  // silence does: a client that sends commands and never reads its answers
+  // would otherwise hold its place (and its thread) for good.
+  static bool SendAll(int fd, const std::string& text, int timeoutMs = gIdleTimeoutMs.load()) {
+    if (platform::net::SendAllWithin(fd, text.data(), text.size(), timeoutMs)) return true;
+    if (platform::net::LastSocketError() == ETIMEDOUT) {
+      DebugOutA("panel: closed a client that took no answer within " + std::to_string(timeoutMs) + " ms\n");
     }
-    return true;
+    return false;
   }
 
   void Serve(int fd) {

@@ -48,8 +48,9 @@ using PanelScreenSource = std::function<PanelScreen()>;
 
 // A client that has not sent a whole command line within this time after it
 // connected or after its last answer is closed (a line sent in part does not
-// count): silent clients would otherwise hold every place. The console
-// connects again for its next command.
+// count), and so is one that does not take an answer within this time:
+// silent clients, and clients that send and never read, would otherwise
+// hold every place. The console connects again for its next command.
 inline constexpr int kPanelIdleTimeoutMs = 10000;
 // Sets the time-out (host clock) for the waits that start after. Any thread.
 void SetPanelIdleTimeoutMs(int ms);

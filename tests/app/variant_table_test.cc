@@ -20,6 +20,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -53,6 +54,12 @@ struct VariantRow {
 };
 
 std::string Narrow(const std::u16string& s) { return platform::WideToUtf8(s); }
+
+// A real program of this machine to stand in for the updater a disk carries:
+// it appends the name it runs under to $KALVOR_ROOT/helper.log and ends.
+std::string StandInUpdater() {
+  return testing_support::ReadWholeFile(testing_support::BinDir() + "/updater_test_helper");
+}
 
 TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
   const VariantRow rows[] = {
@@ -92,36 +99,33 @@ TEST_F(VariantTableTest, EachRowTakesItsBuildsValue) {
        "USB HD2", "Hard Disk2"},
       {"updater copied from the disk",
        [](VariantTableTest& t) {
-         t.WriteFile("USB HD/UPDATE/updaterQ57.a", "q57 updater");
-         t.WriteFile("Hard Disk/UPDATE/updater.a", "ceddk updater");
+         t.WriteFile("USB HD/UPDATE/updaterQ57.a", StandInUpdater());
+         t.WriteFile("Hard Disk/UPDATE/updater.a", StandInUpdater());
          platform::VirtualClock clock;
          InstallAndStartUpdater();
+         // The copy runs too: its line is awaited and cleared, so that it
+         // cannot land in a later case's log.
+         testing_support::WaitFor([&] { return !t.Read("helper.log").empty(); });
+         std::remove((t.Root() + "/helper.log").c_str());
          return t.WhichExists("FlashDisk/Melkaris/UpdaterQ57.exe", "Mounted_Volume/Updater.exe");
        },
        "FlashDisk/Melkaris/UpdaterQ57.exe", "Mounted_Volume/Updater.exe"},
       {"updater started",
        [](VariantTableTest& t) {
-         // The package's updater records the file it was started from.
-         const std::string script = "#!/bin/sh\necho \"$0\" > \"$KALVOR_ROOT/updater-started\"\n";
-         t.WriteFile("USB HD/UPDATE/updaterQ57.a", script);
-         t.WriteFile("Hard Disk/UPDATE/updater.a", script);
-         for (const char* f : {"USB HD/UPDATE/updaterQ57.a", "Hard Disk/UPDATE/updater.a"}) {
-           ::chmod((t.Root() + "/" + f).c_str(), 0755);
-         }
-         std::remove((t.Root() + "/updater-started").c_str());
+         // The stand-in records the name it was started under.
+         t.WriteFile("USB HD/UPDATE/updaterQ57.a", StandInUpdater());
+         t.WriteFile("Hard Disk/UPDATE/updater.a", StandInUpdater());
+         std::remove((t.Root() + "/helper.log").c_str());
          platform::VirtualClock clock;
          InstallAndStartUpdater();
          std::string started;
          testing_support::WaitFor([&] {
-           started = t.Read("updater-started");
+           started = t.Read("helper.log");
            return !started.empty();
          });
-         const std::string prefix = t.Root() + "/";
-         if (started.rfind(prefix, 0) == 0) started.erase(0, prefix.size());
-         if (!started.empty() && started.back() == '\n') started.pop_back();
          return started;
        },
-       "FlashDisk/Melkaris/UpdaterQ57.exe", "Mounted_Volume/Updater.exe"},
+       "UpdaterQ57.exe image=no\n", "Updater.exe image=no\n"},
       {"printer ports",
        [](VariantTableTest&) {
          std::string ports;

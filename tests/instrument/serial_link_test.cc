@@ -314,6 +314,28 @@ TEST_F(SerialLinkTest, TrafficIsEchoedToTheDebugOutput) {
   EXPECT_NE(DebugLog().find(">01SA00::007\n"), std::string::npos);
 }
 
+// A peer's bytes went into the debug log as they came: an escape sequence
+// recoloured a terminal reading the log, and a NUL byte made it binary.
+TEST_F(SerialLinkTest, ReceivedBytesOutsidePrintableAsciiAreEscapedInTheDebugOutput) {
+  sim::PtyPeer peer;
+  SerialLink link;
+  OpenLine(peer, link, "COM1");
+  ASSERT_TRUE(peer.Write(std::string("\x1b[2J\x00ok\xff\r", 10)));
+  // The line may come in several reads, each with its own mark.
+  const auto received = [&] {
+    std::string log = DebugLog();
+    for (std::size_t at; (at = log.find("PREJETO:")) != std::string::npos;) log.erase(at, 8);
+    return log;
+  };
+  ASSERT_TRUE(WaitFor([&] { return received().find("\\x1b[2J\\x00ok\\xff\n") != std::string::npos; }))
+      << "the received bytes never reached the debug output escaped:\n"
+      << DebugLog();
+  for (char c : DebugLog()) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_TRUE((u >= 0x20 && u <= 0x7e) || u == '\n') << "byte " << static_cast<int>(u) << " in the log";
+  }
+}
+
 TEST(ReceiveKind, ChosenByPortName) {
   const struct {
     const char* port;

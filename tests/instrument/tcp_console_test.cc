@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/net/socket.h"
 #include "store/database.h"
@@ -197,6 +199,46 @@ TEST_F(TcpConsoleTest, GreetingThatCannotBeSentClosesTheConnection) {
   EXPECT_NE(out.find("send failed with error: "), std::string::npos) << out;
   EXPECT_EQ(console_.Socket(), net::kInvalidSocket);
   sigaction(SIGPIPE, &old, nullptr);
+}
+
+}  // namespace
+}  // namespace instrument
+
+namespace instrument {
+namespace {
+
+// The console waited without limit to send to a client that read nothing,
+// and the thread driving it (the UI thread) stood still with it.
+TEST_F(TcpConsoleTest, AClientThatTakesNoAnswerIsClosed) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  console_.SetSendLimitMs(200);
+  std::atomic<bool> done{false};
+  bool sent = true;
+  std::thread driver([&] {
+    // Far more than the loopback's buffers hold.
+    const std::string chunk(65536, 'x');
+    for (int i = 0; i < 4096 && sent; ++i) sent = console_.Send(chunk);
+    done = true;
+  });
+  const bool ended = testing_support::WaitFor([&] { return done.load(); }, 30000);
+  if (!ended) {
+    // A reset frees the driver stuck in its send.
+    linger hard{1, 0};
+    setsockopt(client_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    net::Close(client_);
+    client_ = net::kInvalidSocket;
+  }
+  driver.join();
+  ASSERT_TRUE(ended) << "a send to a client that reads nothing never gave up";
+  EXPECT_FALSE(sent) << "bytes the client never took counted as sent";
+
+  // The next command's answer cannot go either: the client is closed.
+  ASSERT_EQ(net::Send(client_, "kdo je bog\r\n", 12), 12);
+  ::testing::internal::CaptureStdout();
+  console_.OnReceive();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console_.Socket(), net::kInvalidSocket) << "a client that takes no answer was kept";
+  EXPECT_EQ(out, "Client closed: it took no answer\n");
 }
 
 }  // namespace

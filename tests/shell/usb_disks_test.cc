@@ -14,6 +14,8 @@
 #include "platform/fs/devices.h"
 #include "store/export.h"
 #include "tests/shell/nav_fixture.h"
+#include "tests/support/bin_dir.h"
+#include "tests/support/temp_root.h"
 #include "measure/rcd/rcd_function.h"
 
 namespace nav_test {
@@ -32,6 +34,11 @@ class UsbDisksTest : public NavTest {
   bool Offered() const { return question_->IsVisible() && question_->ConfirmCode() == 5; }
   std::string Question() const { return Utf8(question_->MessageText()->Text()); }
   std::string Warning() const { return Utf8(warning_->MessageText()->Text()); }
+  // A real program of this machine to stand in for the updater: it appends
+  // the name it runs under to $KALVOR_ROOT/helper.log and ends.
+  static std::string StandInUpdater() {
+    return testing_support::ReadWholeFile(testing_support::BinDir() + "/updater_test_helper");
+  }
 };
 
 TEST_F(UsbDisksTest, UpdateMarkerOffersUnlessTheUpdateIsDone) {
@@ -169,13 +176,12 @@ TEST_F(UsbDisksTest, RemovingARecordPlaysTheDisabledSound) {
 TEST_F(UsbDisksTest, OnlyARegularFileInTheUpdateFolderIsCopied) {
   temp_.MakeDir("FlashDisk/Melkaris");
   const std::string target = temp_ / "FlashDisk/Melkaris/UpdaterQ57.exe";
-  const std::string started = temp_ / "started";
-  // The "updater" leaves a mark when it runs.
-  temp_.Write("USB HD/UPDATE/updaterQ57.a", "#!/bin/sh\ntouch '" + started + "'\n");
+  // The "updater" notes in helper.log that it ran.
+  temp_.Write("USB HD/UPDATE/updaterQ57.a", StandInUpdater());
   ::chmod((temp_ / "USB HD/UPDATE/updaterQ57.a").c_str(), 0755);
   EXPECT_TRUE(InstallAndStartUpdater());
   EXPECT_EQ(temp_.Read("FlashDisk/Melkaris/UpdaterQ57.exe"), temp_.Read("USB HD/UPDATE/updaterQ57.a"));
-  EXPECT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(started); }))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return temp_.Read("helper.log") == "UpdaterQ57.exe image=no\n"; }))
       << "the copied updater never ran";
 
   // A link in the package is refused, wherever it points.
@@ -193,24 +199,51 @@ TEST_F(UsbDisksTest, OnlyARegularFileInTheUpdateFolderIsCopied) {
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+// An updater cut short on the disk was copied and started: it died at once,
+// and the program, which ends once its updater starts, left the device with
+// nothing running. Only a whole program of this device is copied.
+TEST_F(UsbDisksTest, AnUpdaterThatIsNotAWholeProgramIsRefused) {
+  temp_.MakeDir("FlashDisk/Melkaris");
+  const std::string whole = StandInUpdater();
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a cut copy", whole.substr(0, whole.size() / 2)},
+      {"a script", "#!/bin/sh\necho ran >> \"$KALVOR_ROOT/helper.log\"\n"},
+  };
+  for (const auto& c : cases) {
+    temp_.Write("USB HD/UPDATE/updaterQ57.a", c.bytes);
+    ::chmod((temp_ / "USB HD/UPDATE/updaterQ57.a").c_str(), 0755);
+    EXPECT_FALSE(InstallAndStartUpdater()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "FlashDisk/Melkaris/UpdaterQ57.exe")) << c.what;
+  }
+  // Nothing was started: a whole updater started afterwards is the only one
+  // to leave a line.
+  temp_.Write("USB HD/UPDATE/updaterQ57.a", whole);
+  EXPECT_TRUE(InstallAndStartUpdater());
+  EXPECT_TRUE(testing_support::WaitFor([&] { return !temp_.Read("helper.log").empty(); }))
+      << "the whole updater never ran";
+  EXPECT_EQ(temp_.Read("helper.log"), "UpdaterQ57.exe image=no\n");
+}
+
 // An updater copied from a disk without permission bits kept them and could
 // not be started, so accepting the offer ended the program and updated nothing.
 TEST_F(UsbDisksTest, AnUpdaterWithoutPermissionBitsStillRuns) {
   temp_.MakeDir("FlashDisk/Melkaris");
-  const std::string started = temp_ / "started";
-  temp_.Write("USB HD/UPDATE/updaterQ57.a", "#!/bin/sh\ntouch '" + started + "'\n");
+  temp_.Write("USB HD/UPDATE/updaterQ57.a", StandInUpdater());
   ::chmod((temp_ / "USB HD/UPDATE/updaterQ57.a").c_str(), 0644);
   EXPECT_TRUE(InstallAndStartUpdater());
-  EXPECT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(started); }))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return !temp_.Read("helper.log").empty(); }))
       << "the copied updater never ran";
 }
 
 TEST_F(UsbDisksTest, AcceptingTheOfferEndsTheProgramWithCode1) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.0");
-  // An updater that takes over (and here does nothing).
+  // An updater that takes over (and here only notes that it ran).
   temp_.MakeDir("FlashDisk/Melkaris");
-  temp_.Write("USB HD/UPDATE/updaterQ57.a", "#!/bin/sh\nexit 0\n");
+  temp_.Write("USB HD/UPDATE/updaterQ57.a", StandInUpdater());
   Check()->Silence();
   ASSERT_TRUE(Offered());
   EXPECT_EXIT(

@@ -163,6 +163,56 @@ TEST_F(LanguageTest, AFileWhoseTextsIsNotATableIsRefused) {
   EXPECT_EQ(std::u16string(GetText(1)), u"Save");
 }
 
+// A language file whose TEXTS has a generated ID column was accepted, and
+// every text read computed that column for every row: the start-up stalled.
+TEST_F(LanguageTest, AFileWhoseTextsHasGeneratedColumnsIsRefused) {
+  const char* const kTables[] = {
+      "CREATE TABLE TEXTS (N INTEGER, ID INTEGER GENERATED ALWAYS AS (N + 0) VIRTUAL, TEXT1 TEXT, TEXT2 TEXT, "
+      "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT); INSERT INTO TEXTS (N, TEXT1) VALUES (1, 'x')",
+      "CREATE TABLE TEXTS (N INTEGER, ID INTEGER GENERATED ALWAYS AS (N + 0) STORED, TEXT1 TEXT, TEXT2 TEXT, "
+      "TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT); INSERT INTO TEXTS (N, TEXT1) VALUES (1, 'x')",
+  };
+  for (const char* table : kTables) {
+    std::filesystem::remove(root_ + "/FlashDisk/Melkaris/Lang/FRENCH.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/FRENCH.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, table, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\FRENCH.db");
+    EXPECT_FALSE(LanguageDatabaseOpen()) << "a TEXTS with a generated column was taken: " << table;
+    EXPECT_EQ(std::u16string(GetText(1)), u"") << table;
+  }
+  SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db");
+  EXPECT_EQ(std::u16string(GetText(1)), u"Save");
+}
+
+// A read of a language file had no bound: a table built to make one text
+// read cost millions of steps (here a large table without an index on ID,
+// read for an id it lacks) held the reading thread for as long as it ran.
+// The read is cut short, and the file dropped as one that cannot be opened.
+TEST_F(LanguageTest, AReadPastItsBoundDropsTheFile) {
+  WriteLanguage("SPANISH.db", {{"1", "'Guardar'", "NULL", "NULL", "NULL", "NULL", "NULL"}});
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((root_ + "/FlashDisk/Melkaris/Lang/SPANISH.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+                         "INSERT INTO TEXTS (ID, TEXT1) SELECT i, 'x' FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\SPANISH.db");
+  ASSERT_TRUE(LanguageDatabaseOpen());
+  sqlErrors_.Expect("interrupted");
+  // The row of id 1 comes first: the scan finds it at once but must still
+  // look at every other row.
+  EXPECT_EQ(std::u16string(GetText(1)), u"") << "the read ran to its end";
+  EXPECT_FALSE(LanguageDatabaseOpen()) << "a file whose reads run past the bound is kept";
+  EXPECT_EQ(std::u16string(GetText(1)), u"");
+
+  SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db");
+  EXPECT_EQ(std::u16string(GetText(1)), u"Save");
+}
+
 }  // namespace
 
 namespace {

@@ -488,8 +488,8 @@ TEST_F(UpdateOfferTest, AProgramStartedWithTheDiskPluggedInOffersItsPackage) {
 }
 
 // Accepting an update whose package had no updater (or a folder in its
-// place) ended the program with nothing started: the device was left without
-// its program until it was switched off and on.
+// place, or an updater cut short) ended the program with nothing running:
+// the device was left without its program until it was switched off and on.
 TEST_F(UpdateOfferTest, AnAcceptedUpdateWithoutAnUpdaterKeepsTheProgramRunning) {
   struct Case {
     const char* what;
@@ -498,6 +498,12 @@ TEST_F(UpdateOfferTest, AnAcceptedUpdateWithoutAnUpdaterKeepsTheProgramRunning) 
   const Case cases[] = {
       {"no updater on the disk", [] {}},
       {"a folder in the updater's place", [&] { temp_.MakeDir("USB HD/UPDATE/updaterQ57.a"); }},
+      // Copied and started, it died at once, after the program had ended.
+      {"an updater cut to 300 000 bytes",
+       [&] {
+         fs::remove_all(temp_ / "USB HD/UPDATE/updaterQ57.a");
+         temp_.Write("USB HD/UPDATE/updaterQ57.a", ReadAll(BinDir() + "/Updater").substr(0, 300000));
+       }},
   };
   temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.1");
   const auto removalSounds = [&] { return testing_support::Count(kalvor_.DebugLog(), "BeepDisabled_"); };

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -115,6 +116,34 @@ TEST_F(DebugLog, AFloodRotatesTheLogAtItsBoundAndKeepsTheLatestLines) {
   EXPECT_NE(log.find(" the last line\n"), std::string::npos) << "the newest line is not in debug.log";
   EXPECT_EQ(testing_support::WithoutTimes(log.substr(0, log.find('\n') + 1)), "PREJETO:>10R000:0.085:170\n")
       << "the new log does not start with a whole line";
+}
+
+// With a folder named debug.old the rotation failed without a word, and the
+// log grew past its bound for as long as the program ran.
+TEST_F(DebugLog, AFailedRotationStopsTheLogAtItsBoundAndSaysSoOnce) {
+  constexpr std::size_t kDebugLogLimit = 8 * 1024 * 1024;  // the README's bound
+  ASSERT_TRUE(std::filesystem::create_directories(root_ + "/dev/debug.old/kept"));
+  std::string block;
+  while (block.size() < 64 * 1024) block += "PREJETO:>10R000:0.085:170\r\n";
+  const std::size_t calls = 2 * kDebugLogLimit / block.size();
+  for (std::size_t i = 0; i < calls; ++i) DebugOutA(block);
+  DebugOutA("a line past the bound\n");
+
+  const std::string notice = "debug log: full, and debug.old cannot be replaced; nothing more is logged until it can\n";
+  std::string log = ReadFile(root_ + "/dev/debug.log");
+  const std::size_t call = FormatDebugLines(block, true, LogTimeMs()).size();
+  EXPECT_LE(log.size(), kDebugLogLimit + call + notice.size() + 32) << "the log grew past its bound";
+  EXPECT_EQ(testing_support::Count(log, notice), 1u) << "the failed rotation was not said exactly once";
+  EXPECT_EQ(log.find("a line past the bound"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/dev/debug.old")) << "the folder in the way was touched";
+
+  // Once the folder is gone the log rotates and takes lines again.
+  std::filesystem::remove_all(root_ + "/dev/debug.old");
+  DebugOutA("the log goes on\n");
+  log = ReadFile(root_ + "/dev/debug.log");
+  EXPECT_NE(log.find(" the log goes on\n"), std::string::npos);
+  EXPECT_LT(log.size(), kDebugLogLimit);
+  EXPECT_EQ(testing_support::Count(ReadFile(root_ + "/dev/debug.old"), notice), 1u);
 }
 
 TEST_F(DebugLog, DevPathCreatesTheDevFolderUnderTheRoot) {

@@ -207,3 +207,21 @@ TEST(WideText, LengthCopyAndCompare) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+
+TEST(EscapeBytes, WritesEveryByteOutsidePrintableAsciiInHex) {
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {">10RA03:1:000\r\n", ">10RA03:1:000\r\n"},
+      {std::string("\x1b[31mred\x00", 9), "\\x1b[31mred\\x00"},
+      {"\x7f\x80\xff\t", "\\x7f\\x80\\xff\\x09"},
+      {" ~", " ~"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::EscapeBytes(c.bytes), c.text) << c.text;
+}
+
+}  // namespace

@@ -128,3 +128,43 @@ TEST(Sockets, NotificationsOfAcceptReadAndClose) {
 
 }  // namespace
 }  // namespace platform::net
+
+namespace platform::net {
+namespace {
+
+// A bounded send gives up on a peer that takes nothing, and waits for one
+// that is reading.
+TEST(SendAllWithin, GivesUpOnAPeerThatTakesNothingAndWaitsForOneThatReads) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const std::string chunk(65536, 'x');
+  bool sent = true;
+  std::size_t chunks = 0;
+  // Far more than a local socket's buffers hold.
+  for (; chunks < 1024 && sent; ++chunks) sent = SendAllWithin(pair[0], chunk.data(), chunk.size(), 50);
+  EXPECT_FALSE(sent) << "bytes the peer never took counted as sent";
+
+  // A reader empties the buffers: a large send within a long limit gets
+  // through whole.
+  std::atomic<std::size_t> got{0};
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(pair[1], buffer, sizeof buffer, 0)) > 0;) got += static_cast<std::size_t>(n);
+  });
+  const std::string big(4 * 1024 * 1024, 'y');
+  EXPECT_TRUE(SendAllWithin(pair[0], big.data(), big.size(), 60000));
+  ::shutdown(pair[0], SHUT_WR);
+  reader.join();
+  EXPECT_GE(got.load(), big.size());
+  ::close(pair[0]);
+  ::close(pair[1]);
+
+  // A peer that has gone fails at once, without a signal.
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  ::close(pair[1]);
+  EXPECT_FALSE(SendAllWithin(pair[0], "x", 1, 60000));
+  ::close(pair[0]);
+}
+
+}  // namespace
+}  // namespace platform::net

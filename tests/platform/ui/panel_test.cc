@@ -320,6 +320,44 @@ TEST_F(PanelProcessTest, ClientsThatSendNoWholeCommandAreClosed) {
   EXPECT_EQ(next.Ask("tap 2 2"), "ok\n") << "the next client was not served";
 }
 
+// Clients that sent commands and never read the answers held every panel
+// place for good: the host waited without limit to send each answer.
+TEST_F(PanelProcessTest, ClientsThatTakeNoAnswerAreClosed) {
+  testing_support::ScopedEnv idleMs{"PANEL_HOST_IDLE_MS", "200"};
+  Start();
+  if (HasFatalFailure()) return;
+  std::vector<std::unique_ptr<PanelClient>> deaf;
+  const std::string commands(4096, '\n');
+  for (int i = 0; i < 16; ++i) {
+    deaf.push_back(std::make_unique<PanelClient>());
+    Connect(*deaf.back());
+    if (HasFatalFailure()) return;
+    // Empty commands, each answered with an error line, until the host
+    // stops taking them: its answers then fill both socket buffers.
+    const int fd = deaf.back()->fd();
+    std::size_t sent = 0;
+    for (;;) {
+      const ssize_t n = ::send(fd, commands.data(), commands.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+      pollfd out{fd, POLLOUT, 0};
+      // The host reads on while it can send; once it waits on a full
+      // buffer, nothing more is taken.
+      if (::poll(&out, 1, 1000) == 0) break;
+    }
+    ASSERT_GT(sent, 0u) << "client " << i;
+  }
+  for (std::size_t i = 0; i < deaf.size(); ++i) {
+    // The host's close shows as a hang-up, unread answers or not.
+    pollfd p{deaf[i]->fd(), POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "client " << i << " was never closed by the host";
+  }
+  PanelClient next;
+  Connect(next);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(next.Ask("tap 2 2"), "ok\n") << "the next client was not served";
+}
+
 // Idle clients took every file handle: the accept loop then spun a core and
 // nothing else in the program could open a file.
 TEST_F(PanelProcessTest, ClientsBeyondTheCapAreRefusedAndAFailingAcceptIsRetried) {
