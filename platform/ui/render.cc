@@ -250,7 +250,15 @@ void Painter::Element(ui::Element& e, const Inherited& parent) {
     canvas_.PushClip(ToBox(r));
     clips_.push_back(clips_.empty() ? ToBox(r) : Intersect(ToBox(r), clips_.back()));
   }
-  for (auto& c : DrawOrder(e)) Element(*c, in);
+  for (auto& c : DrawOrder(e)) {
+    // A row scrolled out of its list's view draws nothing there: its text
+    // is not laid out at all, so a long list draws as fast as a short one.
+    if (c->GetKind() == Kind::ListBoxItem && !clips_.empty()) {
+      const draw::Box seen = Intersect(ToBox(Internal::Bounds(*c)), clips_.back());
+      if (seen.width <= 0 || seen.height <= 0) continue;
+    }
+    Element(*c, in);
+  }
   if (clip) {
     canvas_.PopClip();
     clips_.pop_back();
@@ -382,6 +390,21 @@ void Painter::Text(ui::TextBlock& t, const Inherited& in) {
   if (drawn_ && !drawn_->empty() && drawn_->back().element == &t) drawn_->back().size = setSize;
 }
 
+// A set's shrink share, kept between drawings (guarded by the runtime lock,
+// which DrawTree holds): measuring every row of a long list on each drawing
+// cost more than drawing the rows in view. The share is found again only
+// when what it was measured from changed: the members' texts, sizes and
+// boxes, read into `from`.
+struct KeptSetScale {
+  std::string from;
+  double scale = 1;
+};
+std::map<std::tuple<const ui::Element*, long, bool>, KeptSetScale>& KeptSetScales() {
+  static auto* kept = new std::map<std::tuple<const ui::Element*, long, bool>, KeptSetScale>();
+  return *kept;
+}
+constexpr std::size_t kKeptSetScales = 256;
+
 double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const Inherited& in) {
   ui::Element* unit = LabelledUnit(t);
   const Ref<ui::Element> panel = unit ? unit->Parent() : nullptr;
@@ -390,19 +413,48 @@ double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const I
   if (auto found = setScales_.find(key); found != setScales_.end()) return found->second;
   // Every shown unit of the panel counts, in view or scrolled out of it, so
   // that a list keeps its size as it scrolls.
-  double k = 1;
+  struct Member {
+    ui::TextBlock* block;
+    draw::TextStyle style;
+    std::string text;
+  };
+  std::vector<Member> members;
+  std::string from;
   for (std::size_t i = 0; i < panel->VisualChildCount(); ++i) {
     const Ref<ui::Element> other = panel->VisualChild(i);
     if (!other || other->GetKind() != unit->GetKind() || Internal::Vis(*other) != Visibility::Visible) continue;
     for (std::size_t j = 0; j < other->VisualChildCount(); ++j) {
       auto block = std::dynamic_pointer_cast<ui::TextBlock>(other->VisualChild(j));
       if (!block || Internal::Vis(*block) != Visibility::Visible || block->Text().empty()) continue;
-      const draw::TextStyle s = BlockStyle(*block, in);
+      draw::TextStyle s = BlockStyle(*block, in);
       if (!s.shrink || std::lround(s.size * 10) != std::get<1>(key) || s.bold != style.bold) continue;
-      const draw::TextFit fit = canvas_.FitText(ToBox(Internal::Bounds(*block)), WideToUtf8(block->Text()), s);
-      if (s.size > 0) k = std::min(k, fit.size / s.size);
+      std::string text = WideToUtf8(block->Text());
+      const Rect& b = Internal::Bounds(*block);
+      // What the fit depends on, as bytes: the text, the box, the sizes.
+      auto add = [&from](const auto& v) { from.append(reinterpret_cast<const char*>(&v), sizeof v); };
+      add(text.size());
+      from += text;
+      for (double v : {b.width, b.height, s.size}) add(v);
+      add(s.sizes.size());
+      for (const auto& part : s.sizes) {
+        add(part.offset);
+        add(part.size);
+      }
+      members.push_back({block.get(), std::move(s), std::move(text)});
     }
   }
+  auto& kept = KeptSetScales();
+  if (auto found = kept.find(key); found != kept.end() && found->second.from == from) {
+    setScales_[key] = found->second.scale;
+    return found->second.scale;
+  }
+  double k = 1;
+  for (const Member& m : members) {
+    const draw::TextFit fit = canvas_.FitText(ToBox(Internal::Bounds(*m.block)), m.text, m.style);
+    if (m.style.size > 0) k = std::min(k, fit.size / m.style.size);
+  }
+  if (kept.size() >= kKeptSetScales) kept.clear();
+  kept[key] = {std::move(from), k};
   setScales_[key] = k;
   return k;
 }
