@@ -1106,7 +1106,9 @@ class PageStatesTest : public ScreenCheckTest {
   const std::vector<RunRecipe>& Recipes() {
     if (recipes_.empty()) {
       recipes_ = {
-          {kRaPage, {">10K500::000"},
+          // The supply voltages come with READY: "U L-PE" stands beside its
+          // unit as "Uc" and "UL/N" do.
+          {kRaPage, {">10K500::000", ">10R500:231.0:000"},
            Lines({">10R502:12.34:000", ">10R506:49.9:000", ">10R503:0.4:000"}),
            Lines({">10R502:2500:000", ">10R503:0.4:000"})},
           {kLoopPage, {">10K500::000", ">10R500:229.6:000"},
