@@ -232,14 +232,15 @@ void TouchMovesRecallSelection(benchmark::State& state) {
     screen.Host().PostTap(x[which], y[which]);
     screen.Host().PumpMessages();
     screen.Draw();
-    // The decision waits its 20 ms on a timer thread; only the wait is left out.
+    // The decision waits its 20 ms on a timer thread and is then handed to
+    // the UI thread; only the wait is left out.
     state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ListPage::kRowPressDelayMs + 10));
+    state.ResumeTiming();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (screen.Menu().RowPressPending() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      screen.Host().PumpMessages();
     }
-    state.ResumeTiming();
-    screen.Host().PumpMessages();
     screen.Draw();
     if (list->SelectedIndex() == before) return state.SkipWithError("the touch did not move the selection");
   }

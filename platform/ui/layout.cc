@@ -500,23 +500,24 @@ std::vector<Ref<Element>> DrawOrder(Element& e) {
 }
 
 void LayoutTree(Element& root, const Rect& screen) {
-  // The tree laid out last, and the count of screen changes it was laid out
-  // at (guarded by the runtime lock): a touch and the drawing after it lay
-  // the same unchanged tree out again, which with a long list costs more
-  // than the drawing. Every change that can move an element counts one; a
-  // layout of another tree (a part of this one) makes the next one whole.
+  // The tree laid out last, and the count of layout changes it was laid out
+  // at (guarded by the runtime lock): a touch and the drawings after it lay
+  // the same tree out again, which with a long list costs more than the
+  // drawing. Every change that can move an element counts one; a layout of
+  // another tree (a part of this one) makes the next one whole.
   static const Element* lastRoot = nullptr;
   static Rect lastScreen;
   static std::uint64_t lastChanges = 0;
-  const std::uint64_t changes = ScreenChanges();
-  if (lastRoot == &root && changes == lastChanges && lastScreen.x == screen.x && lastScreen.y == screen.y &&
+  if (lastRoot == &root && LayoutChanges() == lastChanges && lastScreen.x == screen.x && lastScreen.y == screen.y &&
       lastScreen.width == screen.width && lastScreen.height == screen.height) {
     return;
   }
   Arrange(root, screen);
+  // The boxes may have moved: what was read from them is read again.
+  NoteLayoutChange();
   lastRoot = &root;
   lastScreen = screen;
-  lastChanges = changes;
+  lastChanges = LayoutChanges();
 }
 
 void PrepareTexts(const Ref<Element>& root) {

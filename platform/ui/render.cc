@@ -411,6 +411,7 @@ void Painter::Text(ui::TextBlock& t, const Inherited& in) {
 // boxes, read into `from`.
 struct KeptSetScale {
   std::string from;
+  std::uint64_t layoutChanges = 0;  // the layout count `from` was read at
   double scale = 1;
 };
 std::map<std::tuple<const ui::Element*, long, bool>, KeptSetScale>& KeptSetScales() {
@@ -444,6 +445,14 @@ double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const I
   if (!panel) return 1;
   const auto key = std::make_tuple(panel.get(), std::lround(style.size * 10), style.bold);
   if (auto found = setScales_.find(key); found != setScales_.end()) return found->second;
+  // Texts, sizes and boxes change only with the layout count: while it
+  // stands, the kept share holds without reading the members again.
+  auto& kept = KeptSetScales();
+  const std::uint64_t layoutChanges = LayoutChanges();
+  if (auto found = kept.find(key); found != kept.end() && found->second.layoutChanges == layoutChanges) {
+    setScales_[key] = found->second.scale;
+    return found->second.scale;
+  }
   // Every shown unit of the panel counts, in view or scrolled out of it, so
   // that a list keeps its size as it scrolls.
   struct Member {
@@ -476,8 +485,8 @@ double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const I
       members.push_back({block.get(), std::move(s), std::move(text)});
     }
   }
-  auto& kept = KeptSetScales();
   if (auto found = kept.find(key); found != kept.end() && found->second.from == from) {
+    found->second.layoutChanges = layoutChanges;
     setScales_[key] = found->second.scale;
     return found->second.scale;
   }
@@ -487,7 +496,7 @@ double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const I
     if (m.style.size > 0) k = std::min(k, fit.size / m.style.size);
   }
   if (kept.size() >= kKeptSetScales) kept.clear();
-  kept[key] = {std::move(from), k};
+  kept[key] = {std::move(from), layoutChanges, k};
   setScales_[key] = k;
   return k;
 }
