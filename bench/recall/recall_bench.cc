@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "memory/recall_menu.h"
 #include "memory/recall_viewer.h"
 #include "platform/core/text.h"
+#include "platform/draw/canvas.h"
 #include "platform/ui/ui.h"
 #include "shell/pages.h"
 #include "store/database.h"
@@ -37,6 +40,7 @@ const char* const kTables[] = {"RPE2WIREResults", "RPE4WIREResults", "RISOResult
 
 class RecallMemory {
  public:
+  RecallMemory(int singles = kSingles, int instances = kInstances) : singles_(singles), instances_(instances) {}
   bool Start() {
     char root[] = "/tmp/kalvor-recall-bench-XXXXXX";
     if (!mkdtemp(root)) return false;
@@ -77,6 +81,8 @@ class RecallMemory {
   }
 
   OnRecallMenu& Menu() { return *menu_; }
+  std::shared_ptr<OnRecallMenu> MenuRef() { return menu_; }
+  Application& App() { return *app_; }
   STDRecallMeasurement& Viewer() { return *viewer_; }
   int MeasurementOfType(int type) const { return firstOfType_[static_cast<std::size_t>(type)]; }
   int Customer() const { return customer_; }
@@ -87,9 +93,9 @@ class RecallMemory {
     ExecNarrowSql("INSERT INTO Customer (Customer_name, last_recall, last_save) VALUES ('ACME', 1, 0)");
     customer_ = SelectInt("SELECT MAX(Customer_ID) FROM Customer");
     int counter = 0;
-    for (int i = 0; i < kSingles + kInstances; ++i) {
+    for (int i = 0; i < singles_ + instances_; ++i) {
       ++counter;
-      const bool instance = i >= kSingles;
+      const bool instance = i >= singles_;
       const int type = instance ? 49 : 1 + i % 12;
       ExecNarrowSql(platform::Format("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, "
                                      "DateTime, Customer_ID, last_save, last_recall, Comment, Marker_2_Text, "
@@ -112,6 +118,7 @@ class RecallMemory {
     ExecNarrowSql("COMMIT");
   }
 
+  int singles_, instances_;
   std::string root_;
   Ref<Application> app_;
   std::shared_ptr<OnRecallMenu> menu_;
@@ -151,6 +158,95 @@ void OpenOneMeasurementOfEachType(benchmark::State& state) {
   state.SetLabel(platform::Format("type %d", type));
 }
 BENCHMARK(OpenOneMeasurementOfEachType)->DenseRange(1, 12)->Unit(benchmark::kMillisecond);
+
+// The recall menu shown in a host, its list filled with `records` records.
+class RecallScreen {
+ public:
+  explicit RecallScreen(int records) : memory_(records, 0), canvas_(kScreenWidth, kScreenHeight) {}
+  bool Start() {
+    if (!memory_.Start()) return false;
+    if (platform::Failed(memory_.App().CreateHost(HostParameters{}, memory_.MenuRef(), &host_))) return false;
+    memory_.Menu().SetMode(0);
+    memory_.Menu().SetCurrentInstance(-1);
+    memory_.Menu().FillMeasurementList();
+    host_->PumpMessages();
+    Draw();
+    return memory_.Menu().List() && memory_.Menu().List()->ItemCount() > 1;
+  }
+  ~RecallScreen() { host_.reset(); }
+
+  void Draw() {
+    DrawScreen(*host_, canvas_);
+    benchmark::DoNotOptimize(canvas_.Pixel(240, 100));
+  }
+  // Where the first and the second row in view are touched.
+  bool RowCentre(bool second, int* x, int* y) {
+    auto list = memory_.Menu().List();
+    for (std::size_t i = 0, seen = 0; list && i < list->ItemCount(); ++i) {
+      int cx = 0, cy = 0;
+      if (!host_->CentreOf(list->ItemAt(i), &cx, &cy)) continue;
+      const Rect in = list->Bounds();
+      if (cy < in.y || cy > in.y + in.height) continue;
+      if (seen++ == (second ? 1u : 0u)) {
+        *x = cx;
+        *y = cy;
+        return true;
+      }
+    }
+    return false;
+  }
+  VisualHost& Host() { return *host_; }
+  OnRecallMenu& Menu() { return memory_.Menu(); }
+
+ private:
+  RecallMemory memory_;
+  Ref<VisualHost> host_;
+  platform::draw::Canvas canvas_;
+};
+
+void RedrawRecallMenu(benchmark::State& state) {
+  RecallScreen screen(static_cast<int>(state.range(0)));
+  if (!screen.Start()) return state.SkipWithError("the recall menu did not show its records");
+  auto list = screen.Menu().List();
+  for (auto _ : state) {
+    // A change the screen must show: the selection moves between two rows.
+    list->SetSelectedIndex(list->SelectedIndex() == 0 ? 1 : 0);
+    screen.Draw();
+  }
+  state.counters["rows"] = static_cast<double>(list->ItemCount());
+}
+BENCHMARK(RedrawRecallMenu)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
+
+void TouchMovesRecallSelection(benchmark::State& state) {
+  RecallScreen screen(static_cast<int>(state.range(0)));
+  if (!screen.Start()) return state.SkipWithError("the recall menu did not show its records");
+  int x[2], y[2];
+  if (!screen.RowCentre(false, &x[0], &y[0]) || !screen.RowCentre(true, &x[1], &y[1])) {
+    return state.SkipWithError("two rows are not in view");
+  }
+  auto list = screen.Menu().List();
+  int which = 0;
+  for (auto _ : state) {
+    which = 1 - which;
+    const int before = list->SelectedIndex();
+    screen.Host().PostTap(x[which], y[which]);
+    screen.Host().PumpMessages();
+    screen.Draw();
+    // The decision waits its 20 ms on a timer thread and is then handed to
+    // the UI thread; only the wait is left out.
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ListPage::kRowPressDelayMs + 10));
+    state.ResumeTiming();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (screen.Menu().RowPressPending() && std::chrono::steady_clock::now() < deadline) {
+      screen.Host().PumpMessages();
+    }
+    screen.Draw();
+    if (list->SelectedIndex() == before) return state.SkipWithError("the touch did not move the selection");
+  }
+  state.counters["rows"] = static_cast<double>(list->ItemCount());
+}
+BENCHMARK(TouchMovesRecallSelection)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,10 +20,13 @@ std::recursive_mutex& UiLock() {
 
 namespace {
 std::atomic<std::uint64_t> gChanges{0};
+std::atomic<std::uint64_t> gLayoutChanges{0};
 }  // namespace
 
 std::uint64_t ScreenChanges() { return gChanges.load(std::memory_order_acquire); }
 void NoteScreenChange() { gChanges.fetch_add(1, std::memory_order_acq_rel); }
+std::uint64_t LayoutChanges() { return gLayoutChanges.load(std::memory_order_acquire); }
+void NoteLayoutChange() { gLayoutChanges.fetch_add(1, std::memory_order_acq_rel); }
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -707,7 +710,8 @@ void ListBox::ClearItems() {
 GETTER(int, ListBox, SelectedIndex, selected_)
 void ListBox::SetSelectedIndex(int index) {
   {
-    ChangeGuard g;
+    // The selection lights a row and moves none.
+    PaintGuard g;
     if (index < 0 || index >= static_cast<int>(children_.size())) index = -1;
     if (index == selected_) return;
     selected_ = index;
@@ -728,7 +732,7 @@ GETTER(int, ListBox, FirstVisibleIndex, firstVisible_)
 void Internal::SelectByTouch(ListBox& list, const Ref<ListBoxItem>& item) {
   int index = -1;
   {
-    ChangeGuard g;
+    UiGuard g(UiLock());
     auto& ch = list.children_;
     auto it = std::find(ch.begin(), ch.end(), std::static_pointer_cast<Element>(item));
     if (it != ch.end()) index = static_cast<int>(it - ch.begin());

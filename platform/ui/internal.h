@@ -20,9 +20,22 @@ using UiGuard = std::lock_guard<std::recursive_mutex>;
 // again when the count moved since its last picture. Any thread.
 std::uint64_t ScreenChanges();
 void NoteScreenChange();
+// Every change that can move or resize an element counts one as well; the
+// layout of an unchanged tree is kept while the count stays. Any thread.
+std::uint64_t LayoutChanges();
+void NoteLayoutChange();
 // The runtime lock for an operation that changes what is shown.
 struct ChangeGuard {
-  ChangeGuard() : guard(UiLock()) { NoteScreenChange(); }
+  ChangeGuard() : guard(UiLock()) {
+    NoteScreenChange();
+    NoteLayoutChange();
+  }
+  UiGuard guard;
+};
+// The same for a change of looks alone (a row's selection), which moves
+// nothing: the layout is kept.
+struct PaintGuard {
+  PaintGuard() : guard(UiLock()) { NoteScreenChange(); }
   UiGuard guard;
 };
 

@@ -439,7 +439,14 @@ Thickness LookThickness(Element& e, const char* name) {
   auto& looks = Internal::Looks(e);
   auto it = looks.find(name);
   Thickness t;
-  if (it != looks.end()) xaml::ParseThickness(it->second, &t);
+  if (it == looks.end()) return t;
+  // The few thickness texts a program's XAML holds are parsed once each
+  // (guarded by the runtime lock): every row of a list asks for its padding
+  // on each layout.
+  static auto* parsed = new std::map<std::string, Thickness, std::less<>>();
+  if (auto found = parsed->find(it->second); found != parsed->end()) return found->second;
+  xaml::ParseThickness(it->second, &t);
+  if (parsed->size() < 1024) parsed->emplace(it->second, t);
   return t;
 }
 
@@ -492,7 +499,26 @@ std::vector<Ref<Element>> DrawOrder(Element& e) {
   return order;
 }
 
-void LayoutTree(Element& root, const Rect& screen) { Arrange(root, screen); }
+void LayoutTree(Element& root, const Rect& screen) {
+  // The tree laid out last, and the count of layout changes it was laid out
+  // at (guarded by the runtime lock): a touch and the drawings after it lay
+  // the same tree out again, which with a long list costs more than the
+  // drawing. Every change that can move an element counts one; a layout of
+  // another tree (a part of this one) makes the next one whole.
+  static const Element* lastRoot = nullptr;
+  static Rect lastScreen;
+  static std::uint64_t lastChanges = 0;
+  if (lastRoot == &root && LayoutChanges() == lastChanges && lastScreen.x == screen.x && lastScreen.y == screen.y &&
+      lastScreen.width == screen.width && lastScreen.height == screen.height) {
+    return;
+  }
+  Arrange(root, screen);
+  // The boxes may have moved: what was read from them is read again.
+  NoteLayoutChange();
+  lastRoot = &root;
+  lastScreen = screen;
+  lastChanges = LayoutChanges();
+}
 
 void PrepareTexts(const Ref<Element>& root) {
   if (!root) return;

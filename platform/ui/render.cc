@@ -168,6 +168,9 @@ class Painter {
   // The share of their size the shrinking lines of the set of `t` are drawn
   // at (1: all fit), found once a drawing.
   double SetScale(ui::TextBlock& t, const draw::TextStyle& style, const Inherited& in);
+  // A line that would be cut by its box or by its ancestors' clip ends in
+  // "…" on a whole letter instead: `box` narrows to what is seen of it.
+  void EndCutLineOnAWholeLetter(draw::Box& box, const std::string& line, draw::TextStyle& style);
   void Box(ui::TextBox& t, const Inherited& in);
   void Button(ui::ButtonBase& b, const Inherited& in);
   void Picture(ui::Image& i);
@@ -218,7 +221,9 @@ void Painter::Text(ui::Element& e, const draw::Box& b, const std::string& text, 
   d.fit = fit;
   d.bold = style.bold;
   d.size = style.size;
-  d.ellipsis = e.GetKind() == Kind::TextBlock && style.ellipsis;
+  // A text block asks for its "…"; an entry box's line ends in one where it
+  // runs past the box.
+  d.ellipsis = (e.GetKind() == Kind::TextBlock || e.GetKind() == Kind::TextBox) && style.ellipsis;
   drawn_->push_back(std::move(d));
 }
 
@@ -250,7 +255,15 @@ void Painter::Element(ui::Element& e, const Inherited& parent) {
     canvas_.PushClip(ToBox(r));
     clips_.push_back(clips_.empty() ? ToBox(r) : Intersect(ToBox(r), clips_.back()));
   }
-  for (auto& c : DrawOrder(e)) Element(*c, in);
+  for (auto& c : DrawOrder(e)) {
+    // A row scrolled out of its list's view draws nothing there: its text
+    // is not laid out at all, so a long list draws as fast as a short one.
+    if (c->GetKind() == Kind::ListBoxItem && !clips_.empty()) {
+      const draw::Box seen = Intersect(ToBox(Internal::Bounds(*c)), clips_.back());
+      if (seen.width <= 0 || seen.height <= 0) continue;
+    }
+    Element(*c, in);
+  }
   if (clip) {
     canvas_.PopClip();
     clips_.pop_back();
@@ -378,8 +391,52 @@ void Painter::Text(ui::TextBlock& t, const Inherited& in) {
       }
     }
   }
-  Text(t, ToBox(Internal::Bounds(t)), WideToUtf8(text), style);
-  if (drawn_ && !drawn_->empty() && drawn_->back().element == &t) drawn_->back().size = setSize;
+  draw::Box box = ToBox(Internal::Bounds(t));
+  const std::string line = WideToUtf8(text);
+  // Whether the page asks for "…" (TextTrimming): a label cut where the page
+  // does not ask for it is still a fault of its layout to the screen check.
+  const bool asked = style.ellipsis;
+  if (!style.wrap && !style.ellipsis) EndCutLineOnAWholeLetter(box, line, style);
+  Text(t, box, line, style);
+  if (drawn_ && !drawn_->empty() && drawn_->back().element == &t) {
+    drawn_->back().size = setSize;
+    drawn_->back().ellipsis = asked;
+  }
+}
+
+// A set's shrink share, kept between drawings (guarded by the runtime lock,
+// which DrawTree holds): measuring every row of a long list on each drawing
+// cost more than drawing the rows in view. The share is found again only
+// when what it was measured from changed: the members' texts, sizes and
+// boxes, read into `from`.
+struct KeptSetScale {
+  std::string from;
+  std::uint64_t layoutChanges = 0;  // the layout count `from` was read at
+  double scale = 1;
+};
+std::map<std::tuple<const ui::Element*, long, bool>, KeptSetScale>& KeptSetScales() {
+  static auto* kept = new std::map<std::tuple<const ui::Element*, long, bool>, KeptSetScale>();
+  return *kept;
+}
+constexpr std::size_t kKeptSetScales = 256;
+
+void Painter::EndCutLineOnAWholeLetter(draw::Box& box, const std::string& line, draw::TextStyle& style) {
+  // The room the line is seen in: its box, less what the ancestors clip
+  // away at its sides (a name longer than its list row).
+  const draw::Box seen = Shown(box);
+  if (seen.width <= 0 || seen.height <= 0) return;
+  const double left = std::max(box.x, seen.x), right = std::min(box.x + box.width, seen.x + seen.width);
+  const draw::TextFit fit = canvas_.FitText(box, line, style);
+  if (fit.ink.x >= left - 0.5 && fit.ink.x + fit.ink.width <= right + 0.5) return;
+  // A line drawn smaller keeps the size it shrank to.
+  if (style.shrink && style.size > 0) {
+    const double k = fit.size / style.size;
+    style.size = fit.size;
+    for (auto& part : style.sizes) part.size *= k;
+    style.shrink = false;
+  }
+  style.ellipsis = true;
+  box = {left, box.y, std::max(0.0, right - left), box.height};
 }
 
 double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const Inherited& in) {
@@ -388,21 +445,58 @@ double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const I
   if (!panel) return 1;
   const auto key = std::make_tuple(panel.get(), std::lround(style.size * 10), style.bold);
   if (auto found = setScales_.find(key); found != setScales_.end()) return found->second;
+  // Texts, sizes and boxes change only with the layout count: while it
+  // stands, the kept share holds without reading the members again.
+  auto& kept = KeptSetScales();
+  const std::uint64_t layoutChanges = LayoutChanges();
+  if (auto found = kept.find(key); found != kept.end() && found->second.layoutChanges == layoutChanges) {
+    setScales_[key] = found->second.scale;
+    return found->second.scale;
+  }
   // Every shown unit of the panel counts, in view or scrolled out of it, so
   // that a list keeps its size as it scrolls.
-  double k = 1;
+  struct Member {
+    ui::TextBlock* block;
+    draw::TextStyle style;
+    std::string text;
+  };
+  std::vector<Member> members;
+  std::string from;
   for (std::size_t i = 0; i < panel->VisualChildCount(); ++i) {
     const Ref<ui::Element> other = panel->VisualChild(i);
     if (!other || other->GetKind() != unit->GetKind() || Internal::Vis(*other) != Visibility::Visible) continue;
     for (std::size_t j = 0; j < other->VisualChildCount(); ++j) {
       auto block = std::dynamic_pointer_cast<ui::TextBlock>(other->VisualChild(j));
       if (!block || Internal::Vis(*block) != Visibility::Visible || block->Text().empty()) continue;
-      const draw::TextStyle s = BlockStyle(*block, in);
+      draw::TextStyle s = BlockStyle(*block, in);
       if (!s.shrink || std::lround(s.size * 10) != std::get<1>(key) || s.bold != style.bold) continue;
-      const draw::TextFit fit = canvas_.FitText(ToBox(Internal::Bounds(*block)), WideToUtf8(block->Text()), s);
-      if (s.size > 0) k = std::min(k, fit.size / s.size);
+      std::string text = WideToUtf8(block->Text());
+      const Rect& b = Internal::Bounds(*block);
+      // What the fit depends on, as bytes: the text, the box, the sizes.
+      auto add = [&from](const auto& v) { from.append(reinterpret_cast<const char*>(&v), sizeof v); };
+      add(text.size());
+      from += text;
+      for (double v : {b.width, b.height, s.size}) add(v);
+      add(s.sizes.size());
+      for (const auto& part : s.sizes) {
+        add(part.offset);
+        add(part.size);
+      }
+      members.push_back({block.get(), std::move(s), std::move(text)});
     }
   }
+  if (auto found = kept.find(key); found != kept.end() && found->second.from == from) {
+    found->second.layoutChanges = layoutChanges;
+    setScales_[key] = found->second.scale;
+    return found->second.scale;
+  }
+  double k = 1;
+  for (const Member& m : members) {
+    const draw::TextFit fit = canvas_.FitText(ToBox(Internal::Bounds(*m.block)), m.text, m.style);
+    if (m.style.size > 0) k = std::min(k, fit.size / m.style.size);
+  }
+  if (kept.size() >= kKeptSetScales) kept.clear();
+  kept[key] = {std::move(from), layoutChanges, k};
   setScales_[key] = k;
   return k;
 }
@@ -425,20 +519,27 @@ void Painter::Box(ui::TextBox& t, const Inherited& in) {
   const int start = t.SelectionStart(), length = t.SelectionLength();
   const double lineH = canvas_.MeasureText(" ", style).height;
   const double top = inner.y + (inner.height - lineH) / 2;
-  auto widthTo = [&](int index) {
-    return index <= 0 ? 0.0 : canvas_.MeasureText(WideToUtf8(wide.substr(0, index)), style).width;
-  };
-  // A text longer than the box scrolls: the line moves left just far enough
-  // that the caret, and the letter just typed before it, stay in view.
+  // A text longer than the box scrolls by whole letters: it shows from the
+  // first letter that leaves the caret, and the letter just typed before
+  // it, in view. What runs past the right edge ends in "…".
   const double caretRoom = 2;
-  const double scroll = std::max(0.0, widthTo(start) + caretRoom - inner.width);
-  auto xAt = [&](int index) { return inner.x - scroll + widthTo(index); };
+  auto widthOf = [&](int from, int to) {
+    return to <= from ? 0.0 : canvas_.MeasureText(WideToUtf8(wide.substr(from, to - from)), style).width;
+  };
+  int first = 0;
+  const int caret = std::clamp(start, 0, static_cast<int>(wide.size()));
+  while (first < caret && widthOf(first, caret) + caretRoom > inner.width) ++first;
+  auto xAt = [&](int index) { return inner.x + widthOf(first, index); };
   canvas_.PushClip(inner);
   if (length > 0) {
     const double x0 = xAt(start), x1 = xAt(start + length);
     canvas_.FillRect({x0, top, x1 - x0, lineH}, Colour::Argb(kSelection));
   }
-  Text(t, {inner.x - scroll, inner.y, inner.width + scroll, inner.height}, text, style);
+  style.ellipsis = true;
+  // The box's inside clips the line: a reader sees only that part of it.
+  clips_.push_back(clips_.empty() ? inner : Intersect(inner, clips_.back()));
+  Text(t, inner, first == 0 ? text : WideToUtf8(wide.substr(static_cast<std::size_t>(first))), style);
+  clips_.pop_back();
   if (texts_ && FocusedElement().get() == &t) {
     const double x = xAt(start);
     canvas_.Line(x + 0.5, top, x + 0.5, top + lineH, style.colour, 1.5);

@@ -27,7 +27,7 @@ struct DrawnItem {
   draw::TextFit fit;                 // a text's
   bool bold = false;                 // a text's weight
   double size = 0;                   // a text's size as its element sets it (pixels), before any fitting
-  bool ellipsis = false;             // the page lets the text end in "…" (TextTrimming)
+  bool ellipsis = false;             // the page lets the text end in "…" (TextTrimming; an entry box always)
   int imageId = 0;                   // a picture's resource id
   bool pictureFound = false;         // whether the program has a picture for it
   bool reached = false;              // Touchable: a touch at the centre of its shown box lands on it

@@ -1106,7 +1106,9 @@ class PageStatesTest : public ScreenCheckTest {
   const std::vector<RunRecipe>& Recipes() {
     if (recipes_.empty()) {
       recipes_ = {
-          {kRaPage, {">10K500::000"},
+          // The supply voltages come with READY: "U L-PE" stands beside its
+          // unit as "Uc" and "UL/N" do.
+          {kRaPage, {">10K500::000", ">10R500:231.0:000"},
            Lines({">10R502:12.34:000", ">10R506:49.9:000", ">10R503:0.4:000"}),
            Lines({">10R502:2500:000", ">10R503:0.4:000"})},
           {kLoopPage, {">10K500::000", ">10R500:229.6:000"},
@@ -1316,6 +1318,61 @@ TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
                             [&](const std::string& t) { return t.find(text) != std::string::npos; }))
         << "\"" << text << "\" is drawn whole on none of the viewer's screens";
   }
+}
+
+// Long names were cut in the middle of a letter with no mark: the auto-test
+// list and the run header, the recall customer list's 30-character names
+// (a barcode or the PC link stores them) and an entry box at the keyboard's
+// maximum, whose first letter was half drawn. A cut name ends in "…" on a
+// whole letter, and an entry box scrolls by whole letters.
+TEST_F(PageStatesTest, LongNamesAreCutOnAWholeLetterWithAnEllipsis) {
+  // Thirty wide letters: as long as a stored name gets, wider than any row.
+  const std::string kLong = "WMWMWMWMWMWMWMWMWMWMWMWMWMWMWM";
+  ExecNarrowSql("INSERT INTO Customer (Customer_name, last_recall, last_save) VALUES (?, 0, 1)", {kLong});
+  ExecNarrowSql("UPDATE Customer SET last_save = (Customer_name = ?)", {kLong});
+  ExecNarrowSql("UPDATE AUTOTest SET NAME = ?", {kLong});
+  const auto check = [&](PageId id, const std::string& state) {
+    host_->PumpMessages();
+    std::vector<std::string> cut;
+    for (const std::string& d : ScreenNow(names_[id])) {
+      if (d.find(" is cut: ") != std::string::npos) cut.push_back(d);
+    }
+    EXPECT_TRUE(cut.empty()) << names_[id] << ", " << state << ":" << Joined(cut);
+    if (const char* dir = std::getenv("KALVOR_SNAP_DIR"); dir && std::getenv("KALVOR_SNAP_ALL")) {
+      std::string file = names_[id] + " long names " + state, why;
+      std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+      EXPECT_EQ(platform::ui::SnapScreen(*host_, std::string(dir) + "/" + file + ".png", &why), platform::S_OK) << why;
+    }
+  };
+
+  ShowFresh(kMainMenuPage);
+  AutoRunMode = true;
+  OpenAutoMenu();
+  ASSERT_EQ(CurrentPageId.load(), kAutoMenuPage) << "the AUTO menu did not open";
+  check(kAutoMenuPage, "list of auto tests");
+  auto menu = std::dynamic_pointer_cast<AUTOMenu>(GetPage(kAutoMenuPage));
+  ASSERT_TRUE(menu);
+  menu->OnEnterAutoTest();
+  check(kAutoMenuPage, "running an auto test");
+  AutoRunMode = false;
+
+  ShowFresh(kRecallSelectCustomerPage);
+  ShowRecallSelectCustomer(std::shared_ptr<Customer>(LoadLastSavedCustomer()));
+  ASSERT_EQ(CurrentPageId.load(), kRecallSelectCustomerPage);
+  check(kRecallSelectCustomerPage, "list of customers");
+
+  // The search's keyboard box with a name typed to the longest it takes (30
+  // letters, as the customer names), the caret at its end.
+  auto recall = std::dynamic_pointer_cast<RecallSelectCustomer>(GetPage(kRecallSelectCustomerPage));
+  ASSERT_TRUE(recall);
+  recall->OnSearchClick(nullptr, {});
+  auto box = recall->FindName<platform::ui::TextBox>(u"TNameTextBox");
+  ASSERT_TRUE(box);
+  const std::u16string typed = platform::Utf8ToWide(kLong);
+  box->SetText(typed);
+  box->Select(static_cast<int>(typed.size()), 0);
+  box->Focus();
+  check(kRecallSelectCustomerPage, "a name typed to the keyboard's longest");
 }
 
 // The printer page lay over the yes/no question: a touch on the question's
