@@ -255,6 +255,74 @@ TEST_F(InsulationPagesTest, RisoVerdictOnTheResultIcon) {
   EXPECT_EQ(TextOf(*riso_, u"RISOVoltage"), "512");
 }
 
+// A reading below the ranges (a negative one, shown "<0") passed every
+// minimum limit: it was drawn with the OK icon and stored as passed, on the
+// page and as an auto-test step.
+TEST_F(InsulationPagesTest, RisoReadingBelowTheRangesNeverPassesItsMinimum) {
+  class StepSaveReader : public ShellPage, public AutoMenuSteps {
+   public:
+    explicit StepSaveReader(RisoUI& page) : page_(page) {}
+    void SaveStepResult() override {
+      ++saves;
+      outcome = page_.Box().GetOutcome();
+    }
+    int saves = 0, outcome = -1;
+
+   private:
+    RisoUI& page_;
+  };
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  LoadRiso();
+  auto limit = riso_->FindName<SetLimit>(u"RisoLimit");
+  limit->SetValue(1.0f);
+  limit->Refresh();
+  auto menu = std::make_shared<StepSaveReader>(*riso_);
+  SetPage(kAutoMenuPage, menu);
+  auto icon = riso_->FindName<UserControl>(u"resulticon");
+  ASSERT_TRUE(icon);
+  const struct {
+    float megohm;
+    const char* shown;  // the result box's text and unit, as the save stores it
+    bool pass;
+  } cases[] = {{-0.5f, "<0", false}, {-20.0f, "<0", false}, {0.0f, "0.00", false}, {1.0f, "1.00", true},
+               {1.5f, "1.50", true}};
+  int saved = 0;
+  for (const bool autoRun : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << (autoRun ? "auto-test step, " : "stand-alone, ") << c.megohm << " MOhm");
+      AutoRunMode = autoRun;
+      menu->saves = 0;
+      riso_->OnMeasurementStarted();
+      riso_->ShowVoltage(512.0f);
+      riso_->OnResultValue(c.megohm);
+      riso_->OnMeasurementEnded();
+      EXPECT_EQ(riso_->Box().GetOutcome(), c.pass ? 1 : 0);
+      if (autoRun) {
+        ASSERT_EQ(menu->saves, 1) << "the end of the step did not save it once";
+        EXPECT_EQ(menu->outcome, c.pass ? 1 : 0);
+        continue;
+      }
+      EXPECT_EQ(Visible(*icon, u"OK"), c.pass);
+      EXPECT_EQ(Visible(*icon, u"NOTOK"), !c.pass);
+      ASSERT_TRUE(riso_->SaveResult(LoadLastSavedCustomer()));
+      ++saved;
+      ASSERT_TRUE(testing_support::WaitFor([&] {
+        return testing_support::Rows("SELECT count(*) FROM Measurement WHERE MEASUREMENT_HEX IS NOT NULL") ==
+               std::vector<std::string>{std::to_string(saved)};
+      })) << "the save thread never finished the record";
+      // The texts' numbers (the unit follows a blank).
+      EXPECT_EQ(testing_support::Rows("SELECT substr(r.Result_ID_TEXT, 1, instr(r.Result_ID_TEXT, ' ') - 1) || '|' || "
+                                      "substr(r.Limit_ID_TEXT, 1, instr(r.Limit_ID_TEXT, ' ') - 1) || '|' || "
+                                      "m.MEAS_PASSED FROM RISOResults r, Measurement m ORDER BY r.ID DESC, "
+                                      "m.Measurement_ID DESC LIMIT 1"),
+                std::vector<std::string>{std::string(c.shown) + "|1.00|" + (c.pass ? "1" : "0")});
+    }
+  }
+  AutoRunMode = false;
+}
+
 // The insulation page refused to load without its phase line or its result
 // icon, which it can do without: it now loads and runs, the verdict in the
 // result box.
