@@ -26,6 +26,7 @@
 #include "shell/hard_keys.h"
 #include "shell/key_actions.h"
 #include "shell/pages.h"
+#include "shell/panel_pins.h"
 #include "shell/program_flags.h"
 #include "shell/shell_page.h"
 #include "shell/shell_state.h"
@@ -37,6 +38,7 @@
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/support/measure_page_support.h"
+#include "tests/support/setting_page.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -984,6 +986,33 @@ TEST_F(InsulationPagesTest, HvStartOffersTheProbeChoiceAndItsReleaseIsSwallowed)
   EXPECT_TRUE(hv_->SwallowsStartRelease());
   EXPECT_FALSE(hv_->ProbeConfirmed());
   EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+}
+
+// With SAFETY on and the safety contact open, START in READY refused a test
+// at the 1000 V preset too; it refuses the tests above 1000 V only.
+TEST_F(InsulationPagesTest, HvStartRefusesAnOpenSafetyContactAboveThousandVoltsOnly) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), testing_support::IdTexts({316})));
+  platform::VirtualClock clock;
+  LoadHv();
+  CurrentPageId = kHvPage;
+  SetCurrentPage(kHvPage);
+  HvUnlocked = true;
+  testing_support::PlaceSettingPage(kSelectProbeModePage, 48, [] { return 1; });
+  platform::SetPinLevel(q57_pin::kSafetyInput, 1);  // open
+  for (auto [volts, refused] : {std::pair{999.0f, false}, {1000.0f, false}, {1001.0f, true}}) {
+    SCOPED_TRACE(testing::Message() << volts << " V");
+    SetEditor(u"HVUtest", volts);
+    HideShownWarning();
+    hv_->OnProbeConfirmed();
+    StartKeyPressed();
+    EXPECT_EQ(WarningShown(), refused ? "T316" : "<hidden>");
+    EXPECT_EQ(instrument::Run().MeasurementRunning.load(), !refused);
+    // The test that started ends here: the board never answers it.
+    instrument::KillNoAnswerTimer();
+    instrument::ResetRunControl();
+  }
+  platform::SetPinLevel(q57_pin::kSafetyInput, 0);
+  SetPage(kSelectProbeModePage, nullptr);
 }
 
 // START from the second START input gives the HV warning sound and holds
