@@ -811,10 +811,12 @@ TEST_F(InsulationPagesTest, HvCurrentAboveTheTripLimitFailsWhateverTheCode) {
         return testing_support::Rows("SELECT count(*) FROM Measurement WHERE MEASUREMENT_HEX IS NOT NULL") ==
                std::vector<std::string>{std::to_string(saved)};
       })) << "the save thread never finished the record";
-      EXPECT_EQ(testing_support::Rows("SELECT r.Result_ID_TEXT || '|' || r.Limit_ID_TEXT || '|' || r.ResultOutCome || "
-                                      "'|' || m.MEAS_PASSED FROM HVFlashResults r, Measurement m ORDER BY r.ID DESC, "
-                                      "m.Measurement_ID DESC LIMIT 1"),
-                std::vector<std::string>{std::string(c.shown) + "|1 mA|" + (c.pass ? "1|1" : "0|0")});
+      // The stored value stays the board code's (1 after 710, the limit
+      // after a trip).
+      EXPECT_EQ(testing_support::Rows("SELECT r.Result_ID_TEXT || '|' || r.Result_ID || '|' || r.Limit_ID_TEXT || '|' || "
+                                      "r.ResultOutCome || '|' || m.MEAS_PASSED FROM HVFlashResults r, Measurement m "
+                                      "ORDER BY r.ID DESC, m.Measurement_ID DESC LIMIT 1"),
+                std::vector<std::string>{std::string(c.shown) + "|1.0|1 mA|" + (c.pass ? "1|1" : "0|0")});
     }
   }
   AutoRunMode = false;
