@@ -240,8 +240,12 @@ void ResultBox::SetValueMinLimit(float v) {
   if (limit_) {
     const float limit = limit_->GetValue();
     bool pass;
-    if (s > ranges_.back().to || s < ranges_.front().from) {
-      pass = s <= 0.001 || s > limit;
+    if (s < ranges_.front().from) {
+      // Below the ranges (a negative reading or one under the first range)
+      // tells nothing about how high the value is: it never meets a minimum.
+      pass = false;
+    } else if (s > ranges_.back().to) {
+      pass = s > limit;
     } else {
       const double t = platform::TextToDouble(text);
       pass = std::fabs(t - limit) <= 0.001 || t > limit;

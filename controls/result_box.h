@@ -95,7 +95,8 @@ class ResultBox : public platform::ui::UserControl {
   // Shows a measured value and judges it against the linked limit as a
   // maximum; noStatistics leaves the statistics alone.
   void SetValue(float value, bool noStatistics);
-  // Shows a value and judges it against the linked limit as a minimum.
+  // Shows a value and judges it against the linked limit as a minimum; a
+  // value below the first range (shown "<" and the bound) never passes.
   void SetValueMinLimit(float value);
   // Shows a value without rounding and without a verdict.
   void SetValueNoVerdict(float value);

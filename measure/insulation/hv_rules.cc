@@ -57,7 +57,9 @@ int HvProbeFor(float volts) {
   return 0;
 }
 
-bool IsAtLeast1000V(float volts) { return volts >= 1000.0f; }
+bool IsAbove1000V(float volts) { return volts > 1000.0f; }
+
+bool HvCurrentWithinLimit(float milliampere, float tripLimit) { return milliampere <= tripLimit; }
 
 int HvVistornCode(int mode, int characteristic) {
   const bool real = characteristic == kHvReal;

@@ -1,7 +1,7 @@
 // The plain rules of the HV flash (dielectric) test: its modes with their
 // captions and board frames, the probe for a test voltage, the 1000 V
-// safety threshold, the rising time and duration a save records, and the
-// function codes of a stored result.
+// safety threshold, the verdict on the current, the rising time and
+// duration a save records, and the function codes of a stored result.
 //
 // Pure functions; safe from any thread.
 #pragma once
@@ -50,8 +50,14 @@ std::string HvLimitFrame(float milliampere);
 // 3 for 2510-5100 V (bounds included), 0 otherwise.
 int HvProbeFor(float volts);
 
-// The safety threshold: 1000 V or more.
-bool IsAtLeast1000V(float volts);
+// The safety threshold: the safety input guards a test above 1000 V; a
+// test at the 1000 V preset runs without it.
+bool IsAbove1000V(float volts);
+
+// The measured current against the trip limit, judged as a maximum on the
+// reading as the board sent it: the shown value is rounded to whole mA, and
+// 1.4 mA against 1 mA is still above the limit.
+bool HvCurrentWithinLimit(float milliampere, float tripLimit);
 
 // Function code of a stored result (also VISTORN_CODE).
 int HvVistornCode(int mode, int characteristic);

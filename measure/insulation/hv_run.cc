@@ -142,6 +142,7 @@ void HVFlashUI::OnMeasurementStarted() {
   HasResultOverride = false;
   FirstVoltageTaken = false;
   Tripped = false;
+  ShownCurrent = 0.0f;
   V0 = 0.0f;
   Vlast = 0.0f;
   KillReadyTimer();
@@ -183,6 +184,7 @@ void HVFlashUI::OnStartIndicator() {
 void HVFlashUI::ShowResultValue(float milliampere) {
   ResultReceived = true;
   HasResultOverride = false;
+  ShownCurrent = milliampere;
   if (mode_ == kHvBurn) box_->ShowNeutral();
   box_->SetValue(milliampere, false);
 }
@@ -333,7 +335,10 @@ void HVFlashUI::OnMeasurementEnded() {
   if (MessageShown || !instrument::Run().MeasurementRunning) {
     ResetMeasurementResult(*box_);
   } else if (mode_ != kHvBurn && box_->HasValue()) {
-    if (Failed) {
+    // The board's pass code does not outweigh a current it reported above
+    // the trip limit.
+    const bool overLimit = ResultReceived && !HvCurrentWithinLimit(ShownCurrent, TripLimit());
+    if (Failed || overLimit) {
       box_->ShowFail();
     } else {
       box_->ShowPass();

@@ -668,7 +668,7 @@ bool HVFlashUI::OnExitKey() {
 
 // ---- Probe warning and READY --------------------------------------------------------
 
-bool HVFlashUI::IsTestVoltageAtLeast1000V() { return IsAtLeast1000V(TestVoltage()); }
+bool HVFlashUI::IsTestVoltageAtLeast1000V() { return IsAbove1000V(TestVoltage()); }
 
 void HVFlashUI::ShowProbeChoice() {
   for (const auto& p : probes_) ShowElement(p, false);

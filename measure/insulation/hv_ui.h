@@ -132,6 +132,8 @@ class HVFlashUI : public MeasurementPage {
   std::string FormatTestVoltageMessage(std::string_view templateText);
 
   // ---- Probe warning, READY and the password ----
+  // True for a test voltage above 1000 V, the tests the safety input guards
+  // (the shell's hook has kept its older name).
   bool IsTestVoltageAtLeast1000V() override;
   void ShowProbeChoice();
   void OnProbeConfirmed();
@@ -210,6 +212,9 @@ class HVFlashUI : public MeasurementPage {
   // What the run keeps (read by the save and by tests).
   std::atomic<bool> ResultReceived{false}, Failed{false}, Tripped{false}, FirstVoltageTaken{false};
   std::atomic<float> V0{0.0f}, Vlast{0.0f};
+  // The current last shown in the result box as the board sent it (the box
+  // keeps it rounded); the end judges it against the trip limit.
+  std::atomic<float> ShownCurrent{0.0f};
   // The board's trip (700) and pass (710) reports make the stored result
   // value 0 or 1 until the next current is shown; the shown text stays.
   std::atomic<bool> HasResultOverride{false};

@@ -265,9 +265,24 @@ std::optional<Window> TripWindow(int type, int mode, float delayMs) {
   }
 }
 
+bool IsTripTimeInRange(float roundedMs) { return roundedMs >= kTripTimeFloorMs && roundedMs <= kTripTimeCeilingMs; }
+
+std::u16string TripTimeText(float roundedMs) {
+  if (roundedMs < kTripTimeFloorMs) return platform::FormatW(u"<%.0f", static_cast<double>(kTripTimeFloorMs));
+  if (roundedMs > kTripTimeCeilingMs) return platform::FormatW(u">%.0f", static_cast<double>(kTripTimeCeilingMs));
+  // + 0.0 turns a time rounded to -0 into 0.
+  return platform::FormatW(u"%.0f", static_cast<double>(roundedMs) + 0.0);
+}
+
+float BoundedTripTime(float roundedMs) {
+  if (roundedMs < kTripTimeFloorMs) return kTripTimeFloorMs;
+  if (roundedMs > kTripTimeCeilingMs) return kTripTimeCeilingMs;
+  return roundedMs;
+}
+
 bool TripTimePasses(int type, int mode, float delayMs, float roundedMs) {
   const std::optional<Window> w = TripWindow(type, mode, delayMs);
-  return w && w->Contains(roundedMs);
+  return IsTripTimeInRange(roundedMs) && w && w->Contains(roundedMs);
 }
 
 bool IsRampCurrentInLimits(float currentMa, int idn, int type) {

@@ -108,7 +108,21 @@ struct Window {
   bool Contains(float t) const { return t >= lower && t <= upper; }
 };
 std::optional<Window> TripWindow(int type, int mode, float delayMs);
-// The verdict of a trip time already rounded.
+// The page's trip times, like its time fields, range from 0 to 1000 ms.
+// The board reports a time it could not take as a number outside them
+// (99999 for a trip it did not time, a negative one for a fault); such a
+// time is shown at the bound it crossed, "<0" or ">1000", is stored as that
+// bound and is no pass, whatever the window.
+inline constexpr float kTripTimeFloorMs = 0.0f;
+inline constexpr float kTripTimeCeilingMs = 1000.0f;
+bool IsTripTimeInRange(float roundedMs);
+// The shown text of a rounded trip time: "%.0f" inside the range, else the
+// bound with its mark.
+std::u16string TripTimeText(float roundedMs);
+// The value stored with it: the time, or the bound it crossed.
+float BoundedTripTime(float roundedMs);
+// The verdict of a trip time already rounded: inside the range and the
+// window.
 bool TripTimePasses(int type, int mode, float delayMs, float roundedMs);
 // The ramp's trip current in mA within IΔn × f ÷ e … IΔn.
 bool IsRampCurrentInLimits(float currentMa, int idn, int type);

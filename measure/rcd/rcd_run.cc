@@ -319,9 +319,9 @@ void RCDUI::ShowTripTimeResult(float value) {
   } else {
     box_->ShowFail();
   }
-  ShowResultText(platform::FormatW(u"%.0f", static_cast<double>(t)));
+  ShowResultText(TripTimeText(t));
   box_->SetHasResult();
-  shownResult_ = t;
+  shownResult_ = BoundedTripTime(t);
 }
 
 void RCDUI::ShowCurrentOrNoTripResult(float value) {
@@ -646,9 +646,11 @@ void RCDUI::OnAutoStepResult(float tripTime, bool tripped) {
     ShowRowText(step, GetText(kNoTripText));
     rowValues_[step] = -1.0f;
   };
+  // The row's field shows a time outside its range at the bound it
+  // crossed; the stored value is that bound too.
   auto tripRow = [&] {
     row.SetValue(t, false);
-    rowValues_[step] = t;
+    rowValues_[step] = BoundedTripTime(t);
   };
   const std::optional<Window> window = AutoStepWindow(type_, step);
   if (step <= 1) {
@@ -666,7 +668,7 @@ void RCDUI::OnAutoStepResult(float tripTime, bool tripped) {
   } else if (tripped && step < 5) {
     tripRow();
     autoStep_ = step + 1;
-    if (window && window->Contains(t)) {
+    if (IsTripTimeInRange(t) && window && window->Contains(t)) {
       shownResult_ = 1.0f;
       PlayButtonSound();
     } else {
@@ -676,7 +678,7 @@ void RCDUI::OnAutoStepResult(float tripTime, bool tripped) {
     tripRow();
     ShowResultText(GetText(kPassText));
     box_->ShowPass();
-    if (window && window->Contains(t)) {
+    if (IsTripTimeInRange(t) && window && window->Contains(t)) {
       shownResult_ = 1.0f;
       PlayButtonSound();
       instrument::StopMeasurement();

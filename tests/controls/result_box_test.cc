@@ -276,7 +276,7 @@ TEST_F(ResultBoxTest, TheResultTextCarriesTheUnitAndIsCutToNineteenCharacters) {
   EXPECT_TRUE(box_->TextElement()->IsVisible());
 }
 
-TEST_F(ResultBoxTest, AMinimumLimitPassesValuesAboveItOrWithinAThousandth) {
+TEST_F(ResultBoxTest, AMinimumLimitPassesValuesAboveItOrWithinAThousandthAndNothingBelowTheRanges) {
   limit_->SetValue(1.0f);
   const struct {
     float value;
@@ -286,7 +286,10 @@ TEST_F(ResultBoxTest, AMinimumLimitPassesValuesAboveItOrWithinAThousandth) {
       {0.999f, "1.00", 1},  // printed as the limit, within 0.001
       {0.95f, "0.95", 0},   {1.5f, "1.50", 1},
       {150.0f, ">100.0", 1},  // above the ranges passes: the mark fails nothing
-      {-0.5f, "<0.0", 1},  // below: the bound in the format of the range found (the last)
+      // Below: the bound in the format of the range found (the last). A
+      // reading below the ranges passed the minimum; it never meets one.
+      {-0.5f, "<0.0", 0},
+      {-20.0f, "<0.0", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

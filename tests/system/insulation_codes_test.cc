@@ -40,15 +40,16 @@ class KalvorInsulationCodesTest : public BoardPageTest {
     ASSERT_NO_FATAL_FAILURE(StartOnPage(4, rules, statements));
   }
   // The test voltage chosen on the U TEST tab: the second preset (1000 V),
-  // less `downSteps` volts with the step key.
-  void ChooseTestVoltage1000(int downSteps = 0) {
+  // moved by `steps` volts with the step keys (up for a positive number).
+  void ChooseTestVoltageFrom1000(int steps = 0) {
     ASSERT_EQ(Panel("click UTest").back(), "ok");
     ASSERT_TRUE(testing_support::WaitFor([&] { return !Line("StandardLimit2").empty(); }, 5000))
         << "the U TEST tab never opened";
     ASSERT_EQ(Panel("click StandardLimit2").back(), "ok");
-    for (int i = 0; i < downSteps; ++i) ASSERT_EQ(Panel("click LimitDecrement").back(), "ok");
+    for (int i = 0; i < steps; ++i) ASSERT_EQ(Panel("click LimitIncrement").back(), "ok");
+    for (int i = 0; i > steps; --i) ASSERT_EQ(Panel("click LimitDecrement").back(), "ok");
     ASSERT_EQ(Panel("click Measurement").back(), "ok");
-    const std::string volts = std::to_string(1000 - downSteps);
+    const std::string volts = std::to_string(1000 + steps);
     ASSERT_TRUE(testing_support::WaitFor(
         [&] { return Query("SELECT SettingValue FROM Settings WHERE SettingID = 23") == volts; }, 5000))
         << "leaving the tab never stored " << volts << " V";
@@ -403,13 +404,13 @@ TEST_F(KalvorInsulationCodesTest, HvWithoutSafetyStartGoesStraightToTheProbe) {
 
 // ---- HV flash: the safety contact -------------------------------------------------------
 
-// SAFETY on, 1000 V, the contact open at START in READY: text 316 hidden
+// SAFETY on, 1001 V, the contact open at START in READY: text 316 hidden
 // again after 2 s, the error sound, outputs idle, nothing sent.
 TEST_F(KalvorInsulationCodesTest, HvSafetyContactOpenRefusesTheStart) {
   ASSERT_NO_FATAL_FAILURE(StartHvPage("", {SafetyOn()}));
-  ASSERT_NO_FATAL_FAILURE(ChooseTestVoltage1000());
+  ASSERT_NO_FATAL_FAILURE(ChooseTestVoltageFrom1000(1));
   ASSERT_NO_FATAL_FAILURE(Unlock());
-  EXPECT_FALSE(Line("probe2").empty()) << "1000 V takes the second probe";
+  EXPECT_FALSE(Line("probe2").empty()) << "1001 V takes the second probe";
   ASSERT_EQ(Panel("click MessageYes").back(), "ok");
   WaitShows("ReadyText", "READY", 5000);
   ASSERT_NO_FATAL_FAILURE(SetPin(kSafetyContactPin, 1));
@@ -429,20 +430,20 @@ TEST_F(KalvorInsulationCodesTest, HvSafetyContactOpenRefusesTheStart) {
 struct ContactCase {
   const char* name;
   bool safety;
-  int voltsBelow1000;
+  int voltsFrom1000;
   bool stops;
 };
 
 class KalvorHvContactTest : public KalvorInsulationCodesTest, public testing::WithParamInterface<ContactCase> {};
 
-// The safety contact opened while the test runs stops it within one poll at
-// 1000 V and more with SAFETY on, and not at a lower voltage or SAFETY off.
+// The safety contact opened while the test runs stops it within one poll
+// above 1000 V with SAFETY on, and not at 1000 V or below or SAFETY off.
 TEST_P(KalvorHvContactTest, OpeningTheContactDuringTheTest) {
   const ContactCase& c = GetParam();
   std::vector<std::string> statements;
   if (c.safety) statements.push_back(SafetyOn());
   ASSERT_NO_FATAL_FAILURE(StartHvPage("", statements));
-  ASSERT_NO_FATAL_FAILURE(ChooseTestVoltage1000(c.voltsBelow1000));
+  ASSERT_NO_FATAL_FAILURE(ChooseTestVoltageFrom1000(c.voltsFrom1000));
   if (c.safety) {
     ASSERT_NO_FATAL_FAILURE(Unlock());
     ASSERT_EQ(Panel("click MessageYes").back(), "ok");
@@ -462,14 +463,15 @@ TEST_P(KalvorHvContactTest, OpeningTheContactDuringTheTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KalvorHvContactTest,
-                         testing::Values(ContactCase{"SafetyOnAt1000V", true, 0, true},
-                                         ContactCase{"SafetyOnAt999V", true, 1, false},
-                                         ContactCase{"SafetyOffAt1000V", false, 0, false}),
+                         testing::Values(ContactCase{"SafetyOnAt1001V", true, 1, true},
+                                         ContactCase{"SafetyOnAt1000V", true, 0, false},
+                                         ContactCase{"SafetyOnAt999V", true, -1, false},
+                                         ContactCase{"SafetyOffAt1001V", false, 1, false}),
                          [](const testing::TestParamInfo<ContactCase>& i) { return i.param.name; });
 
 // The CEDDK hardware reads its safety input on pin 152 in its own key poll:
-// opened during a test at 1000 V with SAFETY on it stops the test; below
-// 1000 V it does not.
+// opened during a test above 1000 V with SAFETY on it stops the test; at
+// 1000 V or below it does not.
 class KalvorHvCeddkSafetyTest : public KalvorInsulationCodesTest, public testing::WithParamInterface<ContactCase> {
  protected:
   KalvorHvCeddkSafetyTest() {
@@ -482,7 +484,7 @@ class KalvorHvCeddkSafetyTest : public KalvorInsulationCodesTest, public testing
 TEST_P(KalvorHvCeddkSafetyTest, OpeningTheSafetyInputDuringTheTest) {
   const ContactCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartHvPage("", {SafetyOn()}));
-  ASSERT_NO_FATAL_FAILURE(ChooseTestVoltage1000(c.voltsBelow1000));
+  ASSERT_NO_FATAL_FAILURE(ChooseTestVoltageFrom1000(c.voltsFrom1000));
   ASSERT_NO_FATAL_FAILURE(Unlock());
   ASSERT_EQ(Panel("click MessageYes").back(), "ok");
   WaitShows("ReadyText", "READY", 5000);
@@ -499,8 +501,9 @@ TEST_P(KalvorHvCeddkSafetyTest, OpeningTheSafetyInputDuringTheTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KalvorHvCeddkSafetyTest,
-                         testing::Values(ContactCase{"At1000V", true, 0, true},
-                                         ContactCase{"At999V", true, 1, false}),
+                         testing::Values(ContactCase{"At1001V", true, 1, true},
+                                         ContactCase{"At1000V", true, 0, false},
+                                         ContactCase{"At999V", true, -1, false}),
                          [](const testing::TestParamInfo<ContactCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -54,11 +54,25 @@ TEST(HvProbe, BandBoundariesAndGaps) {
   for (auto [volts, probe] : cases) EXPECT_EQ(HvProbeFor(volts), probe) << volts << " V";
 }
 
-TEST(HvSafetyThreshold, ThousandVoltsCount) {
-  EXPECT_FALSE(IsAtLeast1000V(990.0f));
-  EXPECT_FALSE(IsAtLeast1000V(999.9f));
-  EXPECT_TRUE(IsAtLeast1000V(1000.0f));
-  EXPECT_TRUE(IsAtLeast1000V(5100.0f));
+// The safety input guarded a test at the 1000 V preset too; it guards the
+// tests above 1000 V only.
+TEST(HvSafetyThreshold, AboveThousandVoltsOnly) {
+  const std::pair<float, bool> cases[] = {{990.0f, false}, {999.0f, false}, {1000.0f, false},
+                                          {1001.0f, true}, {5100.0f, true}};
+  for (auto [volts, guarded] : cases) EXPECT_EQ(IsAbove1000V(volts), guarded) << volts << " V";
+}
+
+// The current is judged as a maximum on the reading itself, not on the
+// whole milliamperes the page shows: 1.4 mA is above a 1 mA limit.
+TEST(HvCurrentVerdict, AMaximumOnTheUnroundedReading) {
+  const struct {
+    float current, limit;
+    bool within;
+  } cases[] = {{0.0f, 1.0f, true},   {1.0f, 1.0f, true},    {1.01f, 1.0f, false}, {1.4f, 1.0f, false},
+               {12.5f, 1.0f, false}, {115.0f, 110.0f, false}, {9.99f, 10.0f, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(HvCurrentWithinLimit(c.current, c.limit), c.within) << c.current << " mA against " << c.limit << " mA";
+  }
 }
 
 TEST(HvFunctionCode, ByModeAndCharacteristic) {

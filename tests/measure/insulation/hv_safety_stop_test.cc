@@ -1,7 +1,8 @@
 // The HV safety stop of the CEDDK key poll on the real HV page: a running HV
-// test with SAFETY on and a test voltage of 1000 V or more stops (its stop
-// frame reaches the board) when the safety input 152 reads open; each
-// condition false in turn leaves it running.
+// test with SAFETY on and a test voltage above 1000 V stops (its stop frame
+// reaches the board) when the safety input 152 reads open; each condition
+// false in turn leaves it running. The stop also took a test at the 1000 V
+// preset, which the safety input does not guard.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -155,9 +156,10 @@ TEST_P(HvSafetyStopTest, StopsOnlyWhenEveryConditionHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, HvSafetyStopTest,
-    testing::Values(SafetyCase{"AllHold", true, 1, 1000.0f, 1, true},
-                    SafetyCase{"InputClosed", true, 1, 1000.0f, 0, false},
-                    SafetyCase{"Below1000V", true, 1, 990.0f, 1, false},
+    testing::Values(SafetyCase{"AllHold", true, 1, 1001.0f, 1, true},
+                    SafetyCase{"InputClosed", true, 1, 1001.0f, 0, false},
+                    SafetyCase{"At1000V", true, 1, 1000.0f, 1, false},
+                    SafetyCase{"At999V", true, 1, 999.0f, 1, false},
                     SafetyCase{"SafetyOff", true, 0, 2500.0f, 1, false},
                     SafetyCase{"AnotherPageShown", false, 1, 2500.0f, 1, false}),
     [](const testing::TestParamInfo<SafetyCase>& info) { return std::string(info.param.what); });

@@ -22,10 +22,13 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/control_class.h"
 #include "platform/ui/ui.h"
+#include "shell/auto_run.h"
 #include "shell/hard_keys.h"
 #include "shell/key_actions.h"
 #include "shell/pages.h"
+#include "shell/panel_pins.h"
 #include "shell/program_flags.h"
+#include "shell/shell_page.h"
 #include "shell/shell_state.h"
 #include "shell/sounds.h"
 #include "shell/warning_message.h"
@@ -35,6 +38,7 @@
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/support/measure_page_support.h"
+#include "tests/support/setting_page.h"
 #include "tests/support/store_support.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/ui_support.h"
@@ -253,6 +257,74 @@ TEST_F(InsulationPagesTest, RisoVerdictOnTheResultIcon) {
   EXPECT_EQ(TextOf(*riso_, u"RISOVoltage"), "512");
 }
 
+// A reading below the ranges (a negative one, shown "<0") passed every
+// minimum limit: it was drawn with the OK icon and stored as passed, on the
+// page and as an auto-test step.
+TEST_F(InsulationPagesTest, RisoReadingBelowTheRangesNeverPassesItsMinimum) {
+  class StepSaveReader : public ShellPage, public AutoMenuSteps {
+   public:
+    explicit StepSaveReader(RisoUI& page) : page_(page) {}
+    void SaveStepResult() override {
+      ++saves;
+      outcome = page_.Box().GetOutcome();
+    }
+    int saves = 0, outcome = -1;
+
+   private:
+    RisoUI& page_;
+  };
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  LoadRiso();
+  auto limit = riso_->FindName<SetLimit>(u"RisoLimit");
+  limit->SetValue(1.0f);
+  limit->Refresh();
+  auto menu = std::make_shared<StepSaveReader>(*riso_);
+  SetPage(kAutoMenuPage, menu);
+  auto icon = riso_->FindName<UserControl>(u"resulticon");
+  ASSERT_TRUE(icon);
+  const struct {
+    float megohm;
+    const char* shown;  // the result box's text and unit, as the save stores it
+    bool pass;
+  } cases[] = {{-0.5f, "<0", false}, {-20.0f, "<0", false}, {0.0f, "0.00", false}, {1.0f, "1.00", true},
+               {1.5f, "1.50", true}};
+  int saved = 0;
+  for (const bool autoRun : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << (autoRun ? "auto-test step, " : "stand-alone, ") << c.megohm << " MOhm");
+      AutoRunMode = autoRun;
+      menu->saves = 0;
+      riso_->OnMeasurementStarted();
+      riso_->ShowVoltage(512.0f);
+      riso_->OnResultValue(c.megohm);
+      riso_->OnMeasurementEnded();
+      EXPECT_EQ(riso_->Box().GetOutcome(), c.pass ? 1 : 0);
+      if (autoRun) {
+        ASSERT_EQ(menu->saves, 1) << "the end of the step did not save it once";
+        EXPECT_EQ(menu->outcome, c.pass ? 1 : 0);
+        continue;
+      }
+      EXPECT_EQ(Visible(*icon, u"OK"), c.pass);
+      EXPECT_EQ(Visible(*icon, u"NOTOK"), !c.pass);
+      ASSERT_TRUE(riso_->SaveResult(LoadLastSavedCustomer()));
+      ++saved;
+      ASSERT_TRUE(testing_support::WaitFor([&] {
+        return testing_support::Rows("SELECT count(*) FROM Measurement WHERE MEASUREMENT_HEX IS NOT NULL") ==
+               std::vector<std::string>{std::to_string(saved)};
+      })) << "the save thread never finished the record";
+      // The texts' numbers (the unit follows a blank).
+      EXPECT_EQ(testing_support::Rows("SELECT substr(r.Result_ID_TEXT, 1, instr(r.Result_ID_TEXT, ' ') - 1) || '|' || "
+                                      "substr(r.Limit_ID_TEXT, 1, instr(r.Limit_ID_TEXT, ' ') - 1) || '|' || "
+                                      "m.MEAS_PASSED FROM RISOResults r, Measurement m ORDER BY r.ID DESC, "
+                                      "m.Measurement_ID DESC LIMIT 1"),
+                std::vector<std::string>{std::string(c.shown) + "|1.00|" + (c.pass ? "1" : "0")});
+    }
+  }
+  AutoRunMode = false;
+}
+
 // The insulation page refused to load without its phase line or its result
 // icon, which it can do without: it now loads and runs, the verdict in the
 // result box.
@@ -400,10 +472,11 @@ TEST_F(InsulationPagesTest, HvProbeForOneBand) {
       EXPECT_EQ(Visible(*hv_, p), std::u16string(p) == probe) << volts << " V";
     }
   }
-  utest->SetValue(1000.0f);
-  EXPECT_TRUE(hv_->IsTestVoltageAtLeast1000V());
-  utest->SetValue(990.0f);
-  EXPECT_FALSE(hv_->IsTestVoltageAtLeast1000V());
+  // The safety input guards the tests above 1000 V, not the 1000 V preset.
+  for (auto [volts, guarded] : {std::pair{999.0f, false}, {1000.0f, false}, {1001.0f, true}}) {
+    utest->SetValue(volts);
+    EXPECT_EQ(hv_->IsTestVoltageAtLeast1000V(), guarded) << volts << " V";
+  }
 }
 
 TEST_F(InsulationPagesTest, HvReadingsByCharacteristic) {
@@ -500,7 +573,8 @@ TEST_F(InsulationPagesTest, HvBoardCodesByModeAndCharacteristic) {
       {kHvManual, kHvApparent, 4.0f, 780, "4", kUnchanged, false, -1},
       {kHvManual, kHvReal, 2.0f, 706, ">10", kFailLook, false, -1},
       {kHvManual, kHvApparent, 12.0f, 706, "12", kUnchanged, false, -1},
-      {kHvManual, kHvApparent, 12.0f, 710, "12", kUnchanged, true, 1},
+      // The pass code does not outweigh a current above the limit.
+      {kHvManual, kHvApparent, 12.0f, 710, "12", kUnchanged, true, 0},
   };
   instrument::MeasurementRun& run = instrument::Run();
   for (const auto& c : cases) {
@@ -639,6 +713,113 @@ TEST_F(InsulationPagesTest, HvSaveStoresWhatThePageShows) {
                   "FROM HVFlashResults ORDER BY ID DESC LIMIT 1"),
               std::vector<std::string>{c.row});
   }
+}
+
+// The HV test took its verdict from the board's codes alone: a current above
+// the trip limit followed by the pass code 710 was drawn green with the OK
+// icon and stored as passed, at 12.5 mA, at 1.4 mA (shown rounded as "1")
+// and over range (">110") against 1 mA, on the page and as an auto-test step.
+TEST_F(InsulationPagesTest, HvCurrentAboveTheTripLimitFailsWhateverTheCode) {
+  // The AUTO menu as the end of a step in a run reaches it: what the step's
+  // save reads from the page at that moment.
+  class StepSaveReader : public ShellPage, public AutoMenuSteps {
+   public:
+    explicit StepSaveReader(HVFlashUI& page) : page_(page) {}
+    void SaveStepResult() override {
+      ++saves;
+      outcome = page_.Box().GetOutcome();
+      resultText = platform::WideToUtf8(page_.Box().GetResultText());
+    }
+    int saves = 0, outcome = -1;
+    std::string resultText;
+
+   private:
+    HVFlashUI& page_;
+  };
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  LoadHv();
+  CurrentPageId = HVFlashUI::kPageId;
+  SetEditor(u"HVLimit", 1.0f);
+  auto menu = std::make_shared<StepSaveReader>(*hv_);
+  SetPage(kAutoMenuPage, menu);
+  auto icon = hv_->FindName<UserControl>(u"statusicon");
+  ASSERT_TRUE(icon);
+  const std::string kPassLook = "good mark, FF00FF00, outcome 1", kFailLook = "fail mark, FFFF0000, outcome 0";
+  const struct {
+    int characteristic;
+    float current;  // mA, the characteristic's reading; the limit is 1 mA
+    int code;
+    const char* shown;  // the result box's text and unit, as the save stores it
+    bool pass;
+  } cases[] = {
+      {kHvApparent, 12.5f, 710, "13 mA", false}, {kHvApparent, 1.4f, 710, "1 mA", false},
+      {kHvApparent, 115.0f, 710, ">110 mA", false}, {kHvReal, 12.5f, 710, "13 mA", false},
+      {kHvApparent, 1.0f, 710, "1 mA", true},    {kHvApparent, 0.6f, 710, "1 mA", true},
+      {kHvReal, 0.4f, 710, "0 mA", true},        {kHvApparent, 0.4f, 700, ">1 mA", false},
+  };
+  instrument::MeasurementRun& run = instrument::Run();
+  int saved = 0;
+  for (const bool autoRun : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << (autoRun ? "auto-test step, " : "stand-alone, ") << c.current
+                                      << " mA, characteristic " << c.characteristic << ", code " << c.code);
+      AutoRunMode = autoRun;
+      menu->saves = 0;
+      hv_->SetMode(kHvManual);
+      hv_->SetCharacteristic(c.characteristic);
+      const std::string log = temp_.Read("dev/debug.log");
+      const std::size_t good = testing_support::Count(log, "BeepGoodResult_"),
+                        bad = testing_support::Count(log, "BeepBadResult_");
+      {
+        platform::VirtualClock clock;
+        MessageShown = false;
+        run.EndHandled = false;
+        run.StopAcknowledged = false;
+        run.MeasurementRunning = true;
+        instrument::SetStopAllowed(true);
+        hv_->OnMeasurementStarted();
+        instrument::KillNoAnswerTimer();
+        hv_->OnReading(Reading(c.characteristic == kHvReal ? 701 : 700, c.current));
+        instrument::BoardMessage code;
+        code.SetCode(c.code);
+        hv_->OnBoardMessage(code);
+        clock.Advance(0);
+        instrument::BoardMessage acknowledged;
+        acknowledged.SetCode(780);
+        hv_->OnBoardMessage(acknowledged);
+        clock.Advance(1000);
+        ASSERT_FALSE(run.MeasurementRunning.load()) << "the stop never ended the test";
+      }
+      EXPECT_EQ(Look(), c.pass ? kPassLook : kFailLook);
+      if (autoRun) {
+        ASSERT_EQ(menu->saves, 1) << "the end of the step did not save it once";
+        EXPECT_EQ(menu->outcome, c.pass ? 1 : 0);
+        EXPECT_EQ(menu->resultText, c.code == 700 ? std::string("0 mA") : std::string(c.shown))
+            << "the box's text as the step's save reads it (a trip's \">\" text is the save's own)";
+        continue;
+      }
+      EXPECT_EQ(Visible(*icon, u"OK"), c.pass);
+      EXPECT_EQ(Visible(*icon, u"NOTOK"), !c.pass);
+      const std::string after = temp_.Read("dev/debug.log");
+      EXPECT_EQ(testing_support::Count(after, "BeepGoodResult_") - good, c.pass ? 1u : 0u) << "the good-result sound";
+      EXPECT_EQ(testing_support::Count(after, "BeepBadResult_") - bad, c.pass ? 0u : 1u) << "the bad-result sound";
+      ASSERT_TRUE(hv_->SaveResult(LoadLastSavedCustomer()));
+      ++saved;
+      ASSERT_TRUE(testing_support::WaitFor([&] {
+        return testing_support::Rows("SELECT count(*) FROM Measurement WHERE MEASUREMENT_HEX IS NOT NULL") ==
+               std::vector<std::string>{std::to_string(saved)};
+      })) << "the save thread never finished the record";
+      // The stored value stays the board code's (1 after 710, the limit
+      // after a trip).
+      EXPECT_EQ(testing_support::Rows("SELECT r.Result_ID_TEXT || '|' || r.Result_ID || '|' || r.Limit_ID_TEXT || '|' || "
+                                      "r.ResultOutCome || '|' || m.MEAS_PASSED FROM HVFlashResults r, Measurement m "
+                                      "ORDER BY r.ID DESC, m.Measurement_ID DESC LIMIT 1"),
+                std::vector<std::string>{std::string(c.shown) + "|1.0|1 mA|" + (c.pass ? "1|1" : "0|0")});
+    }
+  }
+  AutoRunMode = false;
 }
 
 // A run that ended by its time-out left the run's time-out flag set, and the
@@ -807,6 +988,33 @@ TEST_F(InsulationPagesTest, HvStartOffersTheProbeChoiceAndItsReleaseIsSwallowed)
   EXPECT_TRUE(hv_->SwallowsStartRelease());
   EXPECT_FALSE(hv_->ProbeConfirmed());
   EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+}
+
+// With SAFETY on and the safety contact open, START in READY refused a test
+// at the 1000 V preset too; it refuses the tests above 1000 V only.
+TEST_F(InsulationPagesTest, HvStartRefusesAnOpenSafetyContactAboveThousandVoltsOnly) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), testing_support::IdTexts({316})));
+  platform::VirtualClock clock;
+  LoadHv();
+  CurrentPageId = kHvPage;
+  SetCurrentPage(kHvPage);
+  HvUnlocked = true;
+  testing_support::PlaceSettingPage(kSelectProbeModePage, 48, [] { return 1; });
+  platform::SetPinLevel(q57_pin::kSafetyInput, 1);  // open
+  for (auto [volts, refused] : {std::pair{999.0f, false}, {1000.0f, false}, {1001.0f, true}}) {
+    SCOPED_TRACE(testing::Message() << volts << " V");
+    SetEditor(u"HVUtest", volts);
+    HideShownWarning();
+    hv_->OnProbeConfirmed();
+    StartKeyPressed();
+    EXPECT_EQ(WarningShown(), refused ? "T316" : "<hidden>");
+    EXPECT_EQ(instrument::Run().MeasurementRunning.load(), !refused);
+    // The test that started ends here: the board never answers it.
+    instrument::KillNoAnswerTimer();
+    instrument::ResetRunControl();
+  }
+  platform::SetPinLevel(q57_pin::kSafetyInput, 0);
+  SetPage(kSelectProbeModePage, nullptr);
 }
 
 // START from the second START input gives the HV warning sound and holds

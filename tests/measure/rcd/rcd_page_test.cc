@@ -26,6 +26,8 @@
 #include "shell/usb_disks.h"
 #include "shell/warning_message.h"
 #include "store/database.h"
+#include "store/levels.h"
+#include "store/operators.h"
 #include "store/program_state.h"
 #include "store/settings.h"
 #include "tests/support/device_logs.h"
@@ -388,6 +390,11 @@ TEST_F(RcdPageTest, ResultCodesOfASingleTest) {
   };
   const Case cases[] = {
       {1, 1, {">10R203:300.4:"}, u"300", 1, 0},
+      // Times outside the range 0 … 1000 ms were shown raw ("99999", "-20").
+      {1, 1, {">10R203:99999:"}, u">1000", 0, 0},
+      {1, 1, {">10R203:-20:"}, u"<0", 0, 0},
+      {1, 1, {">10R203:1000.4:"}, u"1000", 0, 0},
+      {0, 0, {">10R203:-0.4:"}, u"0", 1, 0},
       {1, 1, {">10R203:300.5:"}, u"301", 0, 0},
       {4, 1, {">10R203:129:"}, u"129", 0, 0},
       {0, 3, {">10R203:40.4:"}, u"40", 1, 0},
@@ -415,6 +422,62 @@ TEST_F(RcdPageTest, ResultCodesOfASingleTest) {
     EXPECT_TRUE(page_->Box().HasValue()) << where;
     EXPECT_FLOAT_EQ(page_->TripOutMarker(), c.tripMarker) << where;
     EXPECT_FALSE(instrument::Run().MeasurementRunning.load()) << where << ": the result ends the run";
+  }
+}
+
+// A trip time outside the range 0 … 1000 ms was shown and stored raw
+// ("99999 ms", "-20 ms"): it is shown and stored at the bound it crossed and
+// fails, in a single test and in the AUTO sequence.
+TEST_F(RcdPageTest, TripTimesOutsideTheirRangeAreShownAndStoredAtTheBoundAndFail) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::UseLanguage(temp_.path(), {{221, "NO TRIP"}, {222, "FAIL"}}));
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  LoadPage();
+  page_->OnPageEntered();  // as the page switch shows it: the result's unit beside it
+  const struct {
+    int mode;
+    std::vector<const char*> lines;
+    const char* stored;  // Result_ID_TEXT | Result_ID | the AUTO row's value and text | RCD_RESULT_STATE | MEAS_PASSED
+  } cases[] = {
+      {1, {">10R203:99999:"}, ">1000 ms|1000.0|0|0"},
+      {1, {">10R203:-20:"}, "<0 ms|0.0|0|0"},
+      {1, {">10R203:20:"}, "20 ms|20.0|1|1"},
+      {kAutoMode, {">10R205:1000:", ">10R205:1000:", ">10R203:99999:"}, "1000.0|>1000 ms|0|0"},
+      {kAutoMode, {">10R205:1000:", ">10R205:1000:", ">10R203:-20:"}, "0.0|<0 ms|0|0"},
+  };
+  int saved = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", last line " << c.lines.back());
+    page_->SetType(1);
+    page_->SetIdn(1);
+    page_->SetMode(c.mode);
+    {
+      platform::VirtualClock clock;
+      page_->ClearRunState();
+      ClearRcdRunFlags();
+      ResetMeasurementResult(page_->Box());
+      if (c.mode == kAutoMode) {
+        instrument::StartMeasurement();
+      } else {
+        Running();
+        instrument::Run().StopRequested = false;
+      }
+      for (const char* line : c.lines) OnRcdResult(*page_, Message(line));
+      ASSERT_FALSE(instrument::Run().MeasurementRunning.load()) << "the result did not end the run";
+    }
+    ASSERT_TRUE(page_->SaveResult(LoadLastSavedCustomer()));
+    ++saved;
+    ASSERT_TRUE(testing_support::WaitFor([&] {
+      return testing_support::Rows("SELECT count(*) FROM Measurement WHERE MEASUREMENT_HEX IS NOT NULL") ==
+             std::vector<std::string>{std::to_string(saved)};
+    })) << "the save thread never finished the record";
+    const std::string columns =
+        c.mode == kAutoMode ? "r.Result_IDELN || '|' || r.Result_IDEL_TEXT" : "r.Result_ID_TEXT || '|' || r.Result_ID";
+    EXPECT_EQ(testing_support::Rows("SELECT " + columns +
+                                    " || '|' || r.RCD_RESULT_STATE || '|' || m.MEAS_PASSED FROM RCDResults r, "
+                                    "Measurement m ORDER BY r.ID DESC, m.Measurement_ID DESC LIMIT 1"),
+              std::vector<std::string>{c.stored});
   }
 }
 

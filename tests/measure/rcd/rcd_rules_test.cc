@@ -218,6 +218,30 @@ TEST(RcdTripTime, WindowsOfTheSingleTests) {
   }
 }
 
+// The board's times outside 0 … 1000 ms (99999, -20) were shown raw and,
+// with a window reaching 1000 ms, could pass.
+TEST(RcdTripTime, OutsideItsRangeAtTheBoundAndNoPass) {
+  const struct {
+    float ms;
+    const char16_t* text;
+    float stored;
+    bool inRange;
+  } cases[] = {{-20.0f, u"<0", 0.0f, false},   {-1.0f, u"<0", 0.0f, false},       {-0.0f, u"0", 0.0f, true},
+               {0.0f, u"0", 0.0f, true},       {1000.0f, u"1000", 1000.0f, true}, {1001.0f, u">1000", 1000.0f, false},
+               {99999.0f, u">1000", 1000.0f, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TripTimeText(c.ms), c.text) << c.ms << " ms";
+    EXPECT_EQ(BoundedTripTime(c.ms), c.stored) << c.ms << " ms";
+    EXPECT_EQ(IsTripTimeInRange(c.ms), c.inRange) << c.ms << " ms";
+  }
+  // A delayed device's window at the longest delay ends at the range's end;
+  // one from a longer stored delay reaches past it, and still nothing beyond
+  // 1000 ms passes.
+  EXPECT_TRUE(TripTimePasses(6, 1, 700.0f, 1000.0f));
+  EXPECT_FALSE(TripTimePasses(6, 1, 800.0f, 1001.0f));
+  EXPECT_FALSE(TripTimePasses(1, 1, 0.0f, -20.0f));
+}
+
 TEST(RcdTripTime, RoundsHalfAwayFromZeroInSinglePrecision) {
   EXPECT_EQ(RoundedTripTime(40.4f), 40.0f);
   EXPECT_EQ(RoundedTripTime(40.5f), 41.0f);
