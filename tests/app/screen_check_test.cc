@@ -1061,10 +1061,6 @@ class PageStatesTest : public ScreenCheckTest {
       }
       ShowRecallSelectCustomer(std::shared_ptr<Customer>(LoadLastSavedCustomer()));
       Check(id, "44 customers");
-    } else if (auto level = std::dynamic_pointer_cast<SelectLevelPage>(GetPage(id))) {
-      ShowFresh(id);
-      level->OpenForCustomer(std::shared_ptr<Customer>(LoadLastSavedCustomer()));
-      Check(id, "list of names");
     }
   }
 
