@@ -204,9 +204,14 @@ bool BarShown(ListBox& list, const std::vector<Ref<Element>>& rows, double heigh
   const std::string visibility = BarVisibility(list);
   if (visibility == "Visible") return true;
   if (visibility != "Auto") return false;
+  // Only as many rows as fill the list are measured: a long list costs no
+  // more than a short one here.
   double total = 0;
-  for (auto& r : rows) total += WithMargin(*r).h;
-  return total > height + 0.5;
+  for (auto& r : rows) {
+    total += WithMargin(*r).h;
+    if (total > height + 0.5) return true;
+  }
+  return false;
 }
 
 void ArrangeList(ListBox& list, const Rect& b) {
