@@ -143,6 +143,12 @@ bool Window::Next(WindowEvent* event, int timeoutMs) {
         event->x = e.button.x;
         event->y = e.button.y;
         return true;
+      case SDL_MOUSEMOTION:
+        if (!(e.motion.state & SDL_BUTTON_LMASK)) break;
+        event->type = WindowEvent::Type::Move;
+        event->x = e.motion.x;
+        event->y = e.motion.y;
+        return true;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (e.key.repeat) break;

@@ -14,9 +14,9 @@ namespace platform::draw {
 bool DisplayAvailable();
 
 struct WindowEvent {
-  enum class Type { None, Press, Release, KeyDown, KeyUp, Close };
+  enum class Type { None, Press, Release, Move, KeyDown, KeyUp, Close };
   Type type = Type::None;
-  int x = 0, y = 0;  // Press, Release: the point in canvas pixels
+  int x = 0, y = 0;  // Press, Release, Move (with the left button down): the point in canvas pixels
   std::string key;   // KeyDown, KeyUp: the key's name ("F1", "Escape", "Return", "A", ...)
 };
 

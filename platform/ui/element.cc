@@ -704,6 +704,7 @@ void ListBox::ClearItems() {
     changed = selected_ != -1;
     selected_ = -1;
     firstVisible_ = 0;
+    scrollTarget_ = -1;
   }
   if (changed) selectionChanged_.Raise(this, {});
 }
@@ -725,7 +726,11 @@ Ref<ListBoxItem> ListBox::SelectedItem() const {
 void ListBox::ScrollIntoView(const Ref<ListBoxItem>& item) {
   ChangeGuard g;
   auto it = std::find(children_.begin(), children_.end(), std::static_pointer_cast<Element>(item));
-  if (it != children_.end()) firstVisible_ = static_cast<int>(it - children_.begin());
+  if (it == children_.end()) return;
+  scrollTarget_ = static_cast<int>(it - children_.begin());
+  // How far to scroll depends on the rows' heights and the list's: the
+  // layout settles it now, so that the next touch finds the rows in place.
+  LayoutCurrentHost();
 }
 GETTER(int, ListBox, FirstVisibleIndex, firstVisible_)
 

@@ -527,14 +527,21 @@ class ListBox : public Element {
   void SetSelectedIndex(int index);
   Ref<ListBoxItem> SelectedItem() const;
   EventSource& SelectionChanged() { return selectionChanged_; }
+  // Scrolls the list, as little as it takes, so that the item is shown
+  // whole: an item above the shown rows comes to the top, one below them to
+  // the bottom, one shown whole leaves the list where it is. The list
+  // scrolls by whole rows, as a XAML list box's scroll viewer does.
   void ScrollIntoView(const Ref<ListBoxItem>& item);
-  // Index of the first row shown after ScrollIntoView (0 at first).
+  // Index of the topmost row shown (0 at first). The list lies where its
+  // last layout put it: a request of ScrollIntoView, or a row index beyond
+  // what the list can scroll to, is settled by the next layout.
   int FirstVisibleIndex() const;
 
  private:
   friend struct Internal;
   int selected_ = -1;
   int firstVisible_ = 0;
+  int scrollTarget_ = -1;  // a row ScrollIntoView asked for, until a layout settles it
   EventSource selectionChanged_;
   // What the list's ItemContainerStyle gives every item: an item carrying
   // the style's values; an item added takes each of them it has not set.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/core/clock.h"
 #include "platform/core/debug.h"
@@ -115,6 +118,9 @@ void HostState::Dispatch(Message& m) {
   const int y = static_cast<int>((m.lParam >> 16) & 0xFFFF);
   switch (m.msg) {
     case WM_LBUTTONDOWN: TouchDown(x, y, m.target); break;
+    case WM_MOUSEMOVE:
+      if (m.wParam & MK_LBUTTON) TouchMove(x, y);
+      break;
     case WM_LBUTTONUP:
       if (swallowNextUp) {
         swallowNextUp = false;
@@ -139,6 +145,63 @@ void HostState::Dispatch(Message& m) {
 }
 
 void HostState::TouchDown(int x, int y, const Ref<Element>& target) {
+  grab = {};
+  // A click aimed at one element is a press wherever it lies; a touch at a
+  // point may be the start of a drag.
+  if (!target && GrabList(x, y)) return;
+  Press(x, y, target);
+}
+
+bool HostState::GrabList(int x, int y) {
+  UiGuard g(UiLock());
+  Layout();
+  Ref<Element> leaf = HitTest(root, x, y);
+  Ref<ListBox> list;
+  for (Ref<Element> e = leaf; e && !list; e = Internal::Parent(*e).lock()) {
+    if (e->GetKind() == Kind::ListBox) list = std::static_pointer_cast<ListBox>(e);
+  }
+  if (!list || !leaf->IsEffectivelyEnabled()) return false;
+  const ListScroll scroll = ListScrollOf(*list);
+  if (!scroll.scrolls) return false;
+  grab = {ScrollGrab::Mode::Waiting, list, x, y, scroll.first};
+  if (scroll.bar && scroll.track.Contains(x, y)) {
+    if (scroll.thumb.Contains(x, y)) {
+      grab.mode = ScrollGrab::Mode::Thumb;
+    } else {
+      // A press on the track pages towards it: the rows shown give way to
+      // the ones after (or before) them.
+      grab.mode = ScrollGrab::Mode::Track;
+      const int page = std::max(1, scroll.shown);
+      ScrollListTo(*list, y < scroll.thumb.y ? scroll.first - page : scroll.first + page);
+    }
+  }
+  return true;
+}
+
+void HostState::TouchMove(int x, int y) {
+  if (grab.mode == ScrollGrab::Mode::None || grab.mode == ScrollGrab::Mode::Track) return;
+  UiGuard g(UiLock());
+  if (grab.mode == ScrollGrab::Mode::Waiting) {
+    if (std::abs(x - grab.x) < kPanSlop && std::abs(y - grab.y) < kPanSlop) return;
+    grab.mode = ScrollGrab::Mode::Panning;
+  }
+  Layout();
+  const ListScroll scroll = ListScrollOf(*grab.list);
+  int rows = 0;
+  if (grab.mode == ScrollGrab::Mode::Panning) {
+    // The rows follow the finger: a finger moved up by a row's height
+    // brings the next row in from below.
+    auto& ch = Internal::Children(*grab.list);
+    const double row = ch.empty() ? 0 : Internal::Bounds(*ch.front()).height;
+    if (row > 0) rows = static_cast<int>(std::lround((grab.y - y) / row));
+  } else {
+    const double travel = scroll.track.height - scroll.thumb.height;
+    if (travel > 0) rows = static_cast<int>(std::lround((y - grab.y) * scroll.maxFirst / travel));
+  }
+  ScrollListTo(*grab.list, grab.first + rows);
+}
+
+void HostState::Press(int x, int y, const Ref<Element>& target) {
   Ref<Element> leaf = target;
   std::vector<Ref<Element>> chain;
   Ref<Element> input;
@@ -183,6 +246,12 @@ void HostState::TouchDown(int x, int y, const Ref<Element>& target) {
 }
 
 void HostState::TouchUp(int x, int y, const Ref<Element>& target) {
+  if (grab.mode != ScrollGrab::Mode::None) {
+    const ScrollGrab done = std::exchange(grab, {});
+    // A press that never moved far is the press on the row it was.
+    if (done.mode != ScrollGrab::Mode::Waiting) return;
+    Press(done.x, done.y, nullptr);
+  }
   Ref<Element> cap = std::move(capture);
   std::vector<Ref<Element>> chain = std::move(captureChain);
   capture.reset();
@@ -336,6 +405,14 @@ static std::intptr_t Position(int x, int y) {
 void VisualHost::PostTap(int x, int y) {
   PostTouch(x, y, true);
   PostTouch(x, y, false);
+}
+
+void VisualHost::PostTouchMove(int x, int y) {
+  Message m;
+  m.msg = WM_MOUSEMOVE;
+  m.wParam = MK_LBUTTON;
+  m.lParam = Position(x, y);
+  state_->Post(std::move(m));
 }
 
 void VisualHost::PostTouch(int x, int y, bool down) {

@@ -28,6 +28,7 @@ constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_CHAR = 0x0102;
 constexpr std::uint32_t WM_TIMER = 0x0113;
+constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
 constexpr std::uint32_t WM_DEVICECHANGE = 0x0219;
@@ -35,6 +36,8 @@ constexpr std::uint32_t WM_USER = 0x0400;
 
 constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
+
+constexpr std::uintptr_t MK_LBUTTON = 0x0001;
 
 constexpr std::uintptr_t DBT_DEVICEARRIVAL = 0x8000;
 constexpr std::uintptr_t DBT_DEVICEREMOVECOMPLETE = 0x8004;
@@ -116,6 +119,9 @@ class VisualHost {
   // One half of a touch at a screen position: WM_LBUTTONDOWN (down) or
   // WM_LBUTTONUP, hit-tested as a tap is.
   void PostTouch(int x, int y, bool down);
+  // The finger moved to a screen position while down: WM_MOUSEMOVE with
+  // MK_LBUTTON. A list that scrolls pans with it.
+  void PostTouchMove(int x, int y);
   // A user's click on one element: WM_LBUTTONDOWN at its centre (through
   // the hook), pointer-down, then on release Click (a radio button is checked
   // first) and pointer-up. false when the element is not shown or not

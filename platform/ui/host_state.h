@@ -57,6 +57,18 @@ struct HostState {
   Ref<Element> capture;
   std::vector<Ref<Element>> captureChain;
   bool swallowNextUp = false;
+  // A touch taken by a list that scrolls. On its bar the touch pages the
+  // list or drags the thumb. On its rows it waits: moved past the slop it
+  // pans the list and presses nothing; let go before that it is delivered
+  // as the press it was, then released.
+  struct ScrollGrab {
+    enum class Mode { None, Waiting, Panning, Thumb, Track } mode = Mode::None;
+    Ref<ListBox> list;
+    int x = 0, y = 0;  // where the touch went down
+    int first = 0;     // the list's topmost row then
+  };
+  ScrollGrab grab;
+  static constexpr int kPanSlop = 8;  // pixels a finger may wander in a press
 
   std::unique_ptr<DeviceWatcher> devices;
   std::function<void()> stopPanel;  // set by the panel server
@@ -66,7 +78,12 @@ struct HostState {
   bool TakeOne(std::uint64_t deadline, Message* out);
   void Dispatch(Message& m);
   void TouchDown(int x, int y, const Ref<Element>& target);
+  void TouchMove(int x, int y);
   void TouchUp(int x, int y, const Ref<Element>& target);
+  // The press itself: pointer-down, focus or selection, capture.
+  void Press(int x, int y, const Ref<Element>& target);
+  // Whether a list that scrolls takes the touch going down at (x, y).
+  bool GrabList(int x, int y);
   void Layout();
   void KillAllTimers();
   void StopServices();

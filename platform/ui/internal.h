@@ -92,6 +92,8 @@ struct Internal {
   }
   // Under the runtime lock; later items take its values (see ListBox).
   static void SetItemContainer(ListBox& list, Ref<ListBoxItem> prototype) { list.itemContainer_ = std::move(prototype); }
+  static int& FirstVisible(ListBox& list) { return list.firstVisible_; }
+  static int& ScrollTarget(ListBox& list) { return list.scrollTarget_; }
 };
 
 // Looks read for the layout and the drawing. Lock held.
@@ -104,6 +106,28 @@ Thickness ContentInset(Element& e);
 bool ClipsChildren(const Element& e);
 // The children in drawing order, bottom first (Canvas.ZIndex, then order).
 std::vector<Ref<Element>> DrawOrder(Element& e);
+
+// Where a list box's rows are shown and its scroll bar is, as the last
+// layout placed them. Lock held.
+struct ListScroll {
+  Rect viewport;     // the rows' room (the list inside its border and padding)
+  bool bar = false;  // the scroll bar is shown (its rows are narrower by its width)
+  Rect track, thumb;
+  int first = 0;     // the topmost row shown
+  int maxFirst = 0;  // the topmost row when the list is scrolled to its end
+  int shown = 0;     // rows shown whole from `first`
+  bool scrolls = false;  // the rows are more than the list shows and it may scroll
+};
+// The scroll bar's width (a finger's, on the 480 x 272 touch screen).
+inline constexpr double kScrollBarWidth = 24;
+ListScroll ListScrollOf(ListBox& list);
+// Scrolls the list to show `first` at the top, kept between 0 and the end
+// the list can scroll to; true when the list moved. Lock held.
+bool ScrollListTo(ListBox& list, int first);
+// The list box whose shown rows do not include the point a touch on `e`
+// lands on (its centre): empty when `e` is in no list or is in view. Lays
+// the host out first. Lock held.
+Ref<ListBox> ListHiding(const Ref<Element>& e);
 
 // Lays out the tree of `root` on the screen rectangle. Lock held.
 void LayoutTree(Element& root, const Rect& screen);

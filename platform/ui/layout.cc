@@ -163,6 +163,99 @@ Size Desired(Element& e) {
 
 void Arrange(Element& e, const Rect& slot);
 
+// ---- list boxes: rows in a scroll viewer that scrolls by whole rows
+
+std::string BarVisibility(Element& list) {
+  auto& looks = Internal::Looks(list);
+  auto it = looks.find("ScrollViewer.VerticalScrollBarVisibility");
+  return it == looks.end() ? std::string("Auto") : it->second;
+}
+
+double RowHeight(const std::vector<Ref<Element>>& rows, int i) {
+  return WithMargin(*rows[static_cast<std::size_t>(i)]).h;
+}
+
+// Whether rows `from` to `to` fit whole in `height`.
+bool RowsFit(const std::vector<Ref<Element>>& rows, int from, int to, double height) {
+  double sum = 0;
+  for (int i = from; i <= to; ++i) sum += RowHeight(rows, i);
+  return sum <= height + 0.5;
+}
+
+// The topmost row of a list scrolled to its end: the last row at the bottom
+// with the rows above it that fit, never one row over empty space.
+int LastFirst(const std::vector<Ref<Element>>& rows, double height) {
+  const int n = static_cast<int>(rows.size());
+  int first = std::max(0, n - 1);
+  double sum = n > 0 ? RowHeight(rows, first) : 0;
+  while (first > 0 && sum + RowHeight(rows, first - 1) <= height + 0.5) sum += RowHeight(rows, --first);
+  return first;
+}
+
+int RowsShownFrom(const std::vector<Ref<Element>>& rows, int first, double height) {
+  const int n = static_cast<int>(rows.size());
+  int last = first;
+  double sum = 0;
+  while (last < n && sum + RowHeight(rows, last) <= height + 0.5) sum += RowHeight(rows, last++);
+  return std::max(last - first, first < n ? 1 : 0);
+}
+
+bool BarShown(ListBox& list, const std::vector<Ref<Element>>& rows, double height) {
+  const std::string visibility = BarVisibility(list);
+  if (visibility == "Visible") return true;
+  if (visibility != "Auto") return false;
+  // Only as many rows as fill the list are measured: a long list costs no
+  // more than a short one here.
+  double total = 0;
+  for (auto& r : rows) {
+    total += WithMargin(*r).h;
+    if (total > height + 0.5) return true;
+  }
+  return false;
+}
+
+void ArrangeList(ListBox& list, const Rect& b) {
+  auto& ch = Internal::Children(list);
+  const int n = static_cast<int>(ch.size());
+  const Rect view = Inset(b, ContentInset(list));
+  // The bar takes its width from the rows, as a XAML scroll viewer's does.
+  const double rowWidth = std::max(0.0, view.width - (BarShown(list, ch, view.height) ? kScrollBarWidth : 0));
+  int& first = Internal::FirstVisible(list);
+  int& target = Internal::ScrollTarget(list);
+  first = BarVisibility(list) == "Disabled" ? 0 : std::clamp(first, 0, std::max(0, n - 1));
+  if (target >= 0 && target < n) {
+    if (target < first) {
+      first = target;
+    } else if (!RowsFit(ch, first, target, view.height)) {
+      // Below the shown rows: it comes to the bottom.
+      int top = target;
+      double sum = RowHeight(ch, target);
+      while (top > first && sum + RowHeight(ch, top - 1) <= view.height + 0.5) sum += RowHeight(ch, --top);
+      first = top;
+    }
+  }
+  target = -1;
+  first = std::min(first, LastFirst(ch, view.height));
+  // Rows scrolled off above, and those that do not fit whole below the
+  // shown ones, are laid out outside the list, where its clip hides them;
+  // squeezed into what is left they would be drawn over their neighbours.
+  double above = view.y;
+  for (int i = first - 1; i >= 0; --i) {
+    const double h = RowHeight(ch, i);
+    above -= h;
+    Arrange(*ch[static_cast<std::size_t>(i)], {view.x, above, rowWidth, h});
+  }
+  double at = view.y;
+  bool full = false;
+  for (int i = first; i < n; ++i) {
+    const double h = RowHeight(ch, i);
+    if (!full && at + h > view.y + view.height + 0.5 && i > first) full = true;
+    if (full) at = std::max(at, view.y + view.height);
+    Arrange(*ch[static_cast<std::size_t>(i)], {view.x, at, rowWidth, h});
+    at += h;
+  }
+}
+
 void ArrangeGrid(Grid& g, const Rect& r) {
   auto rows = Internal::Rows(g);
   auto cols = Internal::Columns(g);
@@ -268,40 +361,7 @@ void Arrange(Element& e, const Rect& slot) {
         Arrange(*c, {b.x + Internal::CanvasLeft(*c), b.y + Internal::CanvasTop(*c), s.w, s.h});
       }
       break;
-    case Kind::ListBox: {
-      // Rows keep their own height. Those scrolled off above, and those that
-      // do not fit whole below the shown ones, are laid out outside the list,
-      // where its clip hides them; squeezed into what is left they would be
-      // drawn over their neighbours.
-      int first = std::clamp(static_cast<ListBox&>(e).FirstVisibleIndex(), 0, static_cast<int>(ch.size()));
-      // A row scrolled into view comes to the top only as far as the rows
-      // after it fill the list: a list scrolled to its last row still shows
-      // the rows above it that fit, not one row over empty space.
-      double below = 0;
-      for (std::size_t i = static_cast<std::size_t>(first); i < ch.size(); ++i) below += WithMargin(*ch[i]).h;
-      while (first > 0) {
-        const double h = WithMargin(*ch[static_cast<std::size_t>(first - 1)]).h;
-        if (below + h > b.height + 0.5) break;
-        below += h;
-        --first;
-      }
-      double above = b.y;
-      for (int i = first - 1; i >= 0; --i) {
-        Size s = WithMargin(*ch[static_cast<std::size_t>(i)]);
-        above -= s.h;
-        Arrange(*ch[static_cast<std::size_t>(i)], {b.x, above, b.width, s.h});
-      }
-      double at = b.y;
-      bool full = false;
-      for (std::size_t i = static_cast<std::size_t>(first); i < ch.size(); ++i) {
-        Size s = WithMargin(*ch[i]);
-        if (!full && at + s.h > b.y + b.height + 0.5 && static_cast<int>(i) > first) full = true;
-        if (full) at = std::max(at, b.y + b.height);
-        Arrange(*ch[i], {b.x, at, b.width, s.h});
-        at += s.h;
-      }
-      break;
-    }
+    case Kind::ListBox: ArrangeList(static_cast<ListBox&>(e), b); break;
     case Kind::Button:
     case Kind::RadioButton: {
       // The content keeps the air from the frame that the button's own
@@ -539,6 +599,52 @@ void PrepareTexts(const Ref<Element>& root) {
     scratch.MeasureText(WideToUtf8(std::u16string(characters.begin(), characters.end())),
                         TextStyleFor(font.first, font.second));
   }
+}
+
+ListScroll ListScrollOf(ListBox& list) {
+  ListScroll out;
+  auto& ch = Internal::Children(list);
+  const int n = static_cast<int>(ch.size());
+  out.viewport = Inset(Internal::Bounds(list), ContentInset(list));
+  const double h = out.viewport.height;
+  out.bar = Internal::Vis(list) == Visibility::Visible && BarShown(list, ch, h);
+  out.first = std::clamp(Internal::FirstVisible(list), 0, std::max(0, n - 1));
+  out.maxFirst = BarVisibility(list) == "Disabled" ? 0 : LastFirst(ch, h);
+  out.shown = RowsShownFrom(ch, out.first, h);
+  out.scrolls = out.maxFirst > 0;
+  if (out.bar) {
+    out.track = {out.viewport.x + out.viewport.width - kScrollBarWidth, out.viewport.y, kScrollBarWidth, h};
+    // The thumb stands for the rows shown, out of all of them, and lies
+    // where they lie.
+    const double thumb = n > 0 ? std::clamp(h * out.shown / n, std::min(h, kScrollBarWidth), h) : h;
+    const double travel = h - thumb;
+    const double y = out.maxFirst > 0 ? travel * out.first / out.maxFirst : 0;
+    out.thumb = {out.track.x, out.track.y + y, kScrollBarWidth, thumb};
+  }
+  return out;
+}
+
+bool ScrollListTo(ListBox& list, int first) {
+  const ListScroll now = ListScrollOf(list);
+  first = std::clamp(first, 0, now.maxFirst);
+  if (first == now.first) return false;
+  Internal::FirstVisible(list) = first;
+  NoteScreenChange();
+  LayoutCurrentHost();
+  return true;
+}
+
+Ref<ListBox> ListHiding(const Ref<Element>& e) {
+  if (!e) return nullptr;
+  LayoutCurrentHost();
+  const Rect r = Internal::Bounds(*e);
+  const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+  for (Ref<Element> at = Internal::Parent(*e).lock(); at; at = Internal::Parent(*at).lock()) {
+    if (at->GetKind() != Kind::ListBox) continue;
+    auto list = std::static_pointer_cast<ListBox>(at);
+    if (!ListScrollOf(*list).viewport.Contains(x, y)) return list;
+  }
+  return nullptr;
 }
 
 Ref<Element> HitTest(const Ref<Element>& root, double x, double y) {

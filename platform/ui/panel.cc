@@ -402,6 +402,16 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
                                std::string err;
                                Ref<Element> e = FindScreenElement(Screen(h), name, &err);
                                if (!e) return "error: " + err;
+                               // A user touches only what the screen shows:
+                               // a row scrolled out of its list is reached by
+                               // scrolling the list first.
+                               if (cmd != "release") {
+                                 UiGuard g(UiLock());
+                                 if (Ref<ListBox> list = ListHiding(e)) {
+                                   return "error: " + name + " is out of view in list " +
+                                          WideToUtf8(list->Name()) + "; scroll the list to bring it into view";
+                                 }
+                               }
                                bool ok = cmd == "click"   ? h->PostClick(e)
                                          : cmd == "press" ? h->PostPress(e)
                                                           : h->PostRelease(e);
@@ -422,6 +432,28 @@ struct PanelServer : std::enable_shared_from_this<PanelServer> {
     h->PostTap(x, y);
     return OnUi(h, nullptr, nullptr) ? "ok\n" : kUnanswered;
   }
+
+  // A finger put down at the first point, moved in a straight line to the
+  // second over MS milliseconds (a move every kDragStepMs), and lifted there.
+  std::string Drag(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int) {
+    int v[5] = {};
+    bool good = args.size() == 5;
+    for (std::size_t i = 0; good && i < 5; ++i) good = ParseNumber(args[i], &v[i]);
+    auto onScreen = [](int x, int y) { return x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight; };
+    if (!good || !onScreen(v[0], v[1]) || !onScreen(v[2], v[3]) || v[4] < 0 || v[4] > kMaxHoldMs) {
+      return "error: drag takes X1 Y1 X2 Y2 on the 480 x 272 screen and 0 to " + std::to_string(kMaxHoldMs) +
+             " ms\n";
+    }
+    const int steps = std::max(1, v[4] / kDragStepMs);
+    h->PostTouch(v[0], v[1], true);
+    for (int i = 1; i <= steps; ++i) {
+      if (v[4] > 0) Sleep(static_cast<std::uint32_t>(v[4] / steps));
+      h->PostTouchMove(v[0] + (v[2] - v[0]) * i / steps, v[1] + (v[3] - v[1]) * i / steps);
+    }
+    h->PostTouch(v[2], v[3], false);
+    return OnUi(h, nullptr, nullptr) ? "ok\n" : kUnanswered;
+  }
+  static constexpr int kDragStepMs = 10;
 
   std::string Scan(const Ref<VisualHost>& h, const std::string&, const std::vector<std::string>& args, int) {
     if (args.empty()) return "error: scan takes one or more make codes\n";
@@ -650,6 +682,7 @@ const std::vector<PanelServer::Command>& PanelServer::Commands() {
       {"press", "NAME", "the first half of a click: the element held down", &PanelServer::Touch},
       {"release", "NAME", "the second half of a click", &PanelServer::Touch},
       {"tap", "X Y", "a touch at a point of the 480 x 272 screen", &PanelServer::Tap},
+      {"drag", "X1 Y1 X2 Y2 MS", "a finger moved on the screen from one point to another in MS ms", &PanelServer::Drag},
       {"key", "NAME", "a front-panel key: EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2", &PanelServer::Key},
       {"hold", "NAME MS", "a front-panel key held down for MS milliseconds (START of a manual HV test)", &PanelServer::Hold},
       {"plug", "[1|2]", "plugs in a USB disk: its folder under the device root and its device entry", &PanelServer::Disk},

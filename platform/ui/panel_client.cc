@@ -69,6 +69,7 @@ const char kUsage[] =
     "  show                 the shown page's elements\n"
     "  click|press|release NAME   a touch on an element\n"
     "  tap X Y              a touch at a point of the 480 x 272 screen\n"
+    "  drag X1 Y1 X2 Y2 MS  a finger moved from one point to another in MS ms\n"
     "  key NAME             EXIT MENU RECALL FUNCTION SAVE START START2 SAVE2\n"
     "  hold NAME MS         a key held down for MS milliseconds\n"
     "  plug [1|2]           plugs in USB disk 1 (or 2): its folder and device entry\n"

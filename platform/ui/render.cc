@@ -38,6 +38,8 @@ constexpr double kDisabledOpacity = 0.45;
 constexpr std::uint32_t kButtonBackground = 0xFFDDDDDDu;
 constexpr std::uint32_t kUncheckedFrame = 0xFF969696u;
 constexpr std::uint32_t kSelectedRow = 0xFF3C64B4u;
+constexpr std::uint32_t kScrollTrack = 0xFF323232u;
+constexpr std::uint32_t kScrollThumb = 0xFFB4B4B4u;
 constexpr std::uint32_t kSelection = 0xFF3399FFu;
 constexpr std::uint32_t kProgressBackground = 0xFF404040u;
 constexpr std::uint32_t kProgressForeground = 0xFF00C040u;
@@ -176,6 +178,8 @@ class Painter {
   void Picture(ui::Image& i);
   void Progress(ui::ProgressBar& p);
   void Item(ui::ListBoxItem& item, const Inherited& in);
+  // A list's scroll bar, over its rows' right edge, when the list shows one.
+  void ScrollBar(ui::ListBox& list);
   // Draws a text of the element and notes how it fit.
   void Text(ui::Element& e, const draw::Box& b, const std::string& text, const draw::TextStyle& style);
   draw::Box Shown(const draw::Box& b) const;
@@ -264,6 +268,7 @@ void Painter::Element(ui::Element& e, const Inherited& parent) {
     }
     Element(*c, in);
   }
+  if (e.GetKind() == Kind::ListBox) ScrollBar(static_cast<ui::ListBox&>(e));
   if (clip) {
     canvas_.PopClip();
     clips_.pop_back();
@@ -661,6 +666,17 @@ void Painter::Item(ui::ListBoxItem& item, const Inherited& in) {
        {r.x + pad.left, r.y + pad.top, std::max(0.0, r.width - pad.left - pad.right),
         std::max(0.0, r.height - pad.top - pad.bottom)},
        WideToUtf8(item.ContentText()), style);
+}
+
+void Painter::ScrollBar(ui::ListBox& list) {
+  const ListScroll scroll = ListScrollOf(list);
+  if (!scroll.bar) return;
+  canvas_.FillRect(ToBox(scroll.track), Colour::Argb(kScrollTrack));
+  Note(DrawnItem::What::Cover, list, ToBox(scroll.track));
+  // The thumb keeps a pixel of track on each side, so it reads as lying in it.
+  const Rect& t = scroll.thumb;
+  canvas_.FillRect({t.x + 2, t.y + 1, std::max(0.0, t.width - 4), std::max(0.0, t.height - 2)},
+                   Colour::Argb(kScrollThumb), 3);
 }
 
 }  // namespace

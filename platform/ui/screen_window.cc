@@ -1,5 +1,6 @@
 #include "platform/ui/screen_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -88,6 +89,11 @@ void ScreenWindow::Handle(const draw::WindowEvent& ev, VisualHost& h) {
       if (ev.x >= 0 && ev.y >= 0 && ev.x < kScreenWidth && ev.y < kScreenHeight) {
         h.PostTouch(ev.x, ev.y, ev.type == Type::Press);
       }
+      break;
+    case Type::Move:
+      // A mouse dragged with its button down is a finger dragged on the
+      // screen; a point off the screen is held at its edge.
+      h.PostTouchMove(std::clamp(ev.x, 0, kScreenWidth - 1), std::clamp(ev.y, 0, kScreenHeight - 1));
       break;
     case Type::KeyDown:
     case Type::KeyUp: {

@@ -55,6 +55,7 @@
 #include "store/program_state.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/bin_dir.h"
+#include "tests/support/list_touch.h"
 #include "tests/support/measure_page_support.h"
 #include "tests/support/screen_check.h"
 #include "measure/continuity/rpe2wire_function.h"
@@ -1036,6 +1037,16 @@ class PageStatesTest : public ScreenCheckTest {
       ShowFresh(id);
       op->FillOperatorList();
       Check(id, "list of operators");
+      // Six operators, one more than the list shows, with the oldest one
+      // current: the list opens scrolled to it, its bar drawn.
+      ExecNarrowSql("DELETE FROM Operator WHERE Operator_Name LIKE 'OPERATOR %' AND "
+                    "CAST(SUBSTR(Operator_Name, 10) AS INTEGER) > 5");
+      ExecNarrowSql("UPDATE Operator SET last_used = (Operator_Name = 'Default')");
+      op->FillOperatorList();
+      ASSERT_EQ(op->List()->ItemCount(), 6u);
+      Check(id, "six operators");
+      for (int i = 6; i <= 12; ++i) AddOperator(platform::Utf8ToWide("OPERATOR " + std::to_string(i)));
+      SetCurrentOperator(LoadCurrentOperator());
     } else if (std::dynamic_pointer_cast<RecallSelectCustomer>(GetPage(id))) {
       // The stored customers to search among, as the recall list's customer
       // button opens the page on them.
@@ -1043,6 +1054,13 @@ class PageStatesTest : public ScreenCheckTest {
       ShowRecallSelectCustomer(std::shared_ptr<Customer>(LoadLastSavedCustomer()));
       ASSERT_EQ(CurrentPageId.load(), id);
       Check(id, "list of customers");
+      // 44 customers, ten times what the list shows, its bar drawn.
+      for (int i = 13; testing_support::Rows("SELECT COUNT(*) FROM Customer WHERE Customer_ID != -1")[0] != "44"; ++i) {
+        Customer c;
+        ASSERT_EQ(c.Add(u"CUSTOMER WITH A LONG NAME " + platform::Utf8ToWide(std::to_string(i))), kNameDone);
+      }
+      ShowRecallSelectCustomer(std::shared_ptr<Customer>(LoadLastSavedCustomer()));
+      Check(id, "44 customers");
     }
   }
 
@@ -1373,6 +1391,70 @@ TEST_F(PageStatesTest, LongNamesAreCutOnAWholeLetterWithAnEllipsis) {
   box->Select(static_cast<int>(typed.size()), 0);
   box->Focus();
   check(kRecallSelectCustomerPage, "a name typed to the keyboard's longest");
+}
+
+// Lists longer than their box showed no scroll bar and scrolled only where
+// a page moved the selection itself, so rows at either end of them could
+// never be touched.
+TEST_F(PageStatesTest, EveryPageThatListsShowsItsFirstAndLastRowsToATouch) {
+  // Records of the recall customer, more than the recall list shows.
+  for (int i = 1; i <= 12; ++i) {
+    ExecNarrowSql(
+        "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, Customer_ID, "
+        "last_save, last_recall, Comment, Marker_2_Text, Marker_3_Text, AUTO_TEST_ID_INSTANCE) "
+        "VALUES (?, 1, 'ANNA', '2024.03.07 09:05:02 ', 1, 0, 0, 'NOTE', 'HALL', 'PUMP', -1)",
+        {i});
+  }
+  ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = 1)");
+  std::set<PageId> listing;
+  for (const auto& [id, name] : names_) {
+    if (id == kWarningMessagePage || id == kYesNoMessagePage || id == kOkMessagePage) continue;
+    SCOPED_TRACE(name);
+    ShowFresh(id);
+    // Shown with their lists filled, as the program shows them.
+    if (auto op = std::dynamic_pointer_cast<SelectOperaterName>(GetPage(id))) {
+      op->FillOperatorList();
+    } else if (std::dynamic_pointer_cast<RecallSelectCustomer>(GetPage(id))) {
+      ShowRecallSelectCustomer(std::shared_ptr<Customer>(LoadLastSavedCustomer()));
+    } else if (auto level = std::dynamic_pointer_cast<SelectLevelPage>(GetPage(id))) {
+      level->OpenForCustomer(std::shared_ptr<Customer>(LoadLastSavedCustomer()));
+    } else if (id == kRecallMenuPage) {
+      ShowRecallPage();
+    }
+    host_->PumpMessages();
+    for (const auto& list : AllOf<platform::ui::ListBox>(GetPage(id), [](const platform::ui::ListBox& l) {
+           return ShownAndEnabled(l) && l.ItemCount() > 0;
+         })) {
+      listing.insert(id);
+      // Each of these pages scrolls the row it selects as it opens into view.
+      if (list->SelectedIndex() >= 0) {
+        EXPECT_TRUE(testing_support::RowInView(*host_, *list, static_cast<std::size_t>(list->SelectedIndex())))
+            << "the selected row " << list->SelectedIndex() << " is out of view as the page opens";
+      }
+      const std::size_t last = list->ItemCount() - 1;
+      for (std::size_t row : {std::size_t{0}, last, std::size_t{0}}) {
+        SCOPED_TRACE(platform::WideToUtf8(list->Name()) + " row " + std::to_string(row) + " of " +
+                     std::to_string(last + 1));
+        std::string why;
+        ASSERT_TRUE(testing_support::DragRowIntoView(*host_, *list, row, &why)) << why;
+        // Drawn and reached: a touch at the middle of what is seen of the
+        // row lands on it.
+        platform::draw::Canvas canvas(platform::ui::kScreenWidth, platform::ui::kScreenHeight);
+        std::vector<DrawnItem> drawn;
+        platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+        bool reached = false;
+        for (const DrawnItem& d : drawn) {
+          if (d.what == DrawnItem::What::Touchable && d.element == list->ItemAt(row).get()) {
+            reached = d.reached && d.shown.height >= d.box.height;
+          }
+        }
+        EXPECT_TRUE(reached) << "the row is not shown whole where a touch reaches it";
+      }
+    }
+  }
+  EXPECT_EQ(listing, (std::set<PageId>{kSelectCustomerPage, kSelectLocationPage, kSelectDepartmentPage,
+                                       kRecallMenuPage, kRecallSelectCustomerPage, kSelectOperatorPage}))
+      << "the pages that list are not the ones looked at";
 }
 
 // The printer page lay over the yes/no question: a touch on the question's

@@ -10,6 +10,7 @@
 #include "store/levels.h"
 #include "store/save_measurement.h"
 #include "tests/memory/recall_fixture.h"
+#include "tests/support/list_touch.h"
 #include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 
@@ -149,6 +150,31 @@ TEST_F(RecallMenuTest, ARowShowsTheNameApartFromItsShortFormAndWithinTheRow) {
     EXPECT_LE(d.fit.ink.y + d.fit.ink.height, d.box.y + d.box.height + 1);
   }
   EXPECT_EQ(rows, 2) << "both rows are drawn";
+}
+
+// The recall list's scroll bar lies in the strip (x 404-474, y 88-265)
+// where the host window plays the button sound for a press on the recall
+// page: the press still sounds, and it pages the list instead of being lost.
+TEST_F(RecallMenuTest, APressOnTheScrollBarSoundsAndPagesTheList) {
+  customer_ = AddRecallCustomer(u"ACME");
+  for (int counter = 1; counter <= 12; ++counter) {
+    InsertMeasurement({.customerId = customer_, .counter = counter, .type = 1, .lastRecall = counter == 12});
+  }
+  ShowMenu();
+  auto list = menu_->List();
+  ASSERT_EQ(list->ItemCount(), 12u);
+  ASSERT_EQ(list->SelectedIndex(), 0);
+  ASSERT_TRUE(testing_support::RowInView(*host_, *list, 0));
+  Sounds();
+  // Low on the bar's track, under its thumb: the next five rows.
+  host_->PostTap(463, 250);
+  Pump();
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"click"});
+  EXPECT_FALSE(testing_support::RowInView(*host_, *list, 4));
+  EXPECT_TRUE(testing_support::RowInView(*host_, *list, 5));
+  EXPECT_TRUE(testing_support::RowInView(*host_, *list, 9));
+  EXPECT_EQ(list->SelectedIndex(), 0) << "the press on the bar reached a row";
+  EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
 }
 
 TEST_F(RecallMenuTest, AFirstTapMovesTheMarkASecondOpensTheViewer) {

@@ -8,6 +8,7 @@
 #include "store/program_state.h"
 #include "store/save_measurement.h"
 #include "tests/memory/recall_fixture.h"
+#include "tests/support/list_touch.h"
 #include "tests/support/shell_host.h"
 #include "tests/support/store_support.h"
 #include "tests/support/typed_keys.h"
@@ -69,6 +70,30 @@ TEST_F(RecallCustomerTest, AFirstTapSelectsASecondChoosesAndReturnsToTheMenu) {
   EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
   EXPECT_EQ(RecallCustomerName(), "GAMMA");
   EXPECT_EQ(Utf8(menu_->FindName<platform::ui::Button>(u"CustomerName")->Content()), "GAMMA");
+}
+
+// With 44 customers the page showed 4 rows and no scroll bar, and touching
+// the edge row brought no other into view: most customers could never be
+// touched.
+TEST_F(RecallCustomerTest, WithFortyFourCustomersEveryOneIsReachedByTouch) {
+  for (int i = 1; i <= 41; ++i) AddCustomer(platform::Utf8ToWide(platform::Format("CUSTOMER %02d", i)));
+  Open();
+  auto list = recallCustomers_->List();
+  ASSERT_EQ(list->ItemCount(), 44u);
+  ASSERT_EQ(Utf8(list->SelectedItem()->ContentText()), "ALPHA");
+  EXPECT_TRUE(testing_support::RowInView(*host_, *list, 42)) << "the recall customer is not scrolled into view";
+  // Row by row from the top: each touch moves the selection to its row.
+  for (std::size_t row = 0; row < list->ItemCount(); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    std::string why;
+    ASSERT_TRUE(testing_support::TouchRow(*host_, *list, row, &why)) << why;
+    ASSERT_TRUE(WaitFor([&] { return host_->PendingTasks() > 0; }, 5000))
+        << "the touch's decision was never handed to the UI thread";
+    Pump();
+    ASSERT_EQ(list->SelectedIndex(), static_cast<int>(row));
+    ASSERT_EQ(CurrentPageId.load(), kRecallSelectCustomerPage);
+  }
+  EXPECT_EQ(Utf8(list->SelectedItem()->ContentText()), "BETA");
 }
 
 TEST_F(RecallCustomerTest, TheArrowsStepByCustomerIdWithTheDisabledSoundAtTheEnd) {

@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "store/operators.h"
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/list_touch.h"
 #include "tests/support/typed_keys.h"
 
 namespace settings_test {
@@ -76,6 +77,31 @@ TEST_F(OperatorPageTest, ATapSelectsASecondTapOnTheSameEntryConfirms) {
       << "the second tap on the selected entry never confirmed it";
   EXPECT_EQ(Current(), "A");
   EXPECT_EQ(LastUsed(), "A");
+}
+
+// With six operators and "Default" the current one, the page opened one row
+// down and the newest operator, above the five shown, could never be shown
+// or chosen: the list did not scroll by touch.
+TEST_F(OperatorPageTest, WithSixOperatorsTheTopOneIsReachedAndChosenByTouch) {
+  for (const char16_t* name : {u"ANNA", u"BORIS", u"CARLA", u"DAVID", u"EMIL"}) AddOperator(name);
+  ExecNarrowSql("UPDATE Operator SET last_used = CASE WHEN Operator_Name = 'Default' THEN 1 ELSE 0 END");
+  Open();
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"EMIL", "DAVID", "CARLA", "BORIS", "ANNA", "Default"}));
+  auto list = operators_->List();
+  EXPECT_EQ(Selected(), "Default");
+  EXPECT_TRUE(testing_support::RowInView(*host_, *list, 5)) << "the current operator is not scrolled into view";
+
+  std::string why;
+  ASSERT_TRUE(testing_support::TouchRow(*host_, *list, 0, &why)) << why;
+  ASSERT_TRUE(PumpUntil([&] { return !operators_->RowPressPending(); }))
+      << "the touch on the top row was never decided";
+  EXPECT_EQ(Selected(), "EMIL");
+  EXPECT_EQ(CurrentPageId.load(), kSelectOperatorPage) << "the first touch on another row chose it";
+  ASSERT_TRUE(testing_support::TouchRow(*host_, *list, 0, &why)) << why;
+  ASSERT_TRUE(PumpUntil([&] { return CurrentPageId.load() == kMainMenuPage; }))
+      << "the second touch on the top row never chose it";
+  EXPECT_EQ(Current(), "EMIL");
+  EXPECT_EQ(LastUsed(), "EMIL");
 }
 
 TEST_F(OperatorPageTest, EnterAddsATrimmedNameThatBecomesCurrentAndSelected) {

@@ -203,6 +203,125 @@ TEST_F(HostTest, ListRowPointerDownRunsBeforeTheSelectionMoves) {
   EXPECT_EQ(list->SelectedIndex(), 0);
 }
 
+// A list box of ten 30 px rows in its 90 px: three shown at a time, the
+// scroll bar on its right edge (x 176-199 of the list at x 0-199, y 180-269).
+class ListScrollTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    list_ = page_->FindName<ListBox>(u"List");
+    for (int i = 3; i < 10; ++i) {
+      auto row = std::make_shared<ListBoxItem>();
+      row->SetHeight(30);
+      row->SetContent(platform::Utf8ToWide("row " + std::to_string(i)));
+      ASSERT_EQ(list_->AddItem(row), S_OK);
+    }
+    for (std::size_t i = 0; i < list_->ItemCount(); ++i) {
+      list_->ItemAt(i)->PointerPressed().Add(Delegate::Make(&pressed_, [this, i](Element*, const EventArgs&) {
+        pressed_.push_back(static_cast<int>(i));
+        return S_OK;
+      }));
+    }
+    list_->UpdateLayout();
+  }
+  void Drag(int x0, int y0, int x1, int y1) {
+    host_->PostTouch(x0, y0, true);
+    for (int step = 1; step <= 4; ++step) host_->PostTouchMove(x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4);
+    host_->PostTouch(x1, y1, false);
+    host_->PumpMessages();
+  }
+  void Tap(int x, int y) {
+    host_->PostTap(x, y);
+    host_->PumpMessages();
+  }
+  // The rows a touch reaches: those whose centre lies in the list's 90 px.
+  std::vector<int> RowsInView() {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < list_->ItemCount(); ++i) {
+      int x, y;
+      host_->CentreOf(list_->ItemAt(i), &x, &y);
+      if (y >= 180 && y < 270) rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+  }
+
+  Ref<ListBox> list_;
+  std::vector<int> pressed_;
+};
+
+TEST_F(ListScrollTest, ScrollIntoViewMovesTheListOnlyAsFarAsTheRowNeeds) {
+  const struct {
+    int from;  // the row brought to the top first
+    int row;
+    std::vector<int> shown;
+  } cases[] = {
+      {0, 1, {0, 1, 2}},  // shown already: stays
+      {0, 5, {3, 4, 5}},  // below: comes to the bottom
+      {0, 9, {7, 8, 9}},
+      {6, 2, {2, 3, 4}},  // above: comes to the top
+      {6, 7, {6, 7, 8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("from " + std::to_string(c.from) + " to row " + std::to_string(c.row));
+    list_->ScrollIntoView(list_->ItemAt(0));
+    list_->ScrollIntoView(list_->ItemAt(static_cast<std::size_t>(c.from) + 2));
+    list_->ScrollIntoView(list_->ItemAt(static_cast<std::size_t>(c.from)));
+    ASSERT_EQ(list_->FirstVisibleIndex(), c.from);
+    list_->ScrollIntoView(list_->ItemAt(static_cast<std::size_t>(c.row)));
+    EXPECT_EQ(RowsInView(), c.shown);
+  }
+}
+
+TEST_F(ListScrollTest, APressOnTheTrackPagesAndTheThumbDragsToEitherEnd) {
+  // The thumb (three rows of ten) stands at the top: a press low on the
+  // track pages down, one high on it pages back up.
+  Tap(188, 265);
+  EXPECT_EQ(RowsInView(), (std::vector<int>{3, 4, 5}));
+  Tap(188, 182);
+  EXPECT_EQ(RowsInView(), (std::vector<int>{0, 1, 2}));
+  Drag(188, 190, 188, 269);
+  EXPECT_EQ(RowsInView(), (std::vector<int>{7, 8, 9})) << "the thumb dragged to the bottom shows the last row";
+  Drag(188, 260, 188, 180);
+  EXPECT_EQ(RowsInView(), (std::vector<int>{0, 1, 2})) << "the thumb dragged to the top shows the first row";
+  EXPECT_TRUE(pressed_.empty()) << "the bar pressed a row";
+  EXPECT_EQ(list_->SelectedIndex(), -1);
+}
+
+TEST_F(ListScrollTest, ADragAcrossTheRowsPansThemAndAShortPressStillSelects) {
+  // Up by two rows' height: the rows follow the finger, nothing is pressed.
+  Drag(80, 260, 80, 200);
+  EXPECT_EQ(RowsInView(), (std::vector<int>{2, 3, 4}));
+  EXPECT_TRUE(pressed_.empty()) << "a drag pressed a row";
+  EXPECT_EQ(list_->SelectedIndex(), -1) << "a drag selected a row";
+  // A finger that wanders less than the slop presses the row it went down on.
+  Drag(80, 255, 80, 259);
+  EXPECT_EQ(pressed_, std::vector<int>{4});
+  EXPECT_EQ(list_->SelectedIndex(), 4);
+  // Far past either end the list stops at its first and last row.
+  Drag(80, 265, 80, 0);
+  EXPECT_EQ(RowsInView(), (std::vector<int>{7, 8, 9}));
+  Tap(80, 255);
+  EXPECT_EQ(list_->SelectedIndex(), 9) << "the last row was not reached";
+  Drag(80, 185, 80, 270);
+  Drag(80, 185, 80, 270);
+  Drag(80, 185, 80, 270);
+  EXPECT_EQ(RowsInView(), (std::vector<int>{0, 1, 2}));
+  Tap(80, 195);
+  EXPECT_EQ(list_->SelectedIndex(), 0) << "the first row was not reached";
+}
+
+TEST_F(HostTest, AListThatShowsAllItsRowsTakesAPressAtOnce) {
+  // Nothing to pan: the press reaches the row before the finger lifts.
+  auto list = page_->FindName<ListBox>(u"List");
+  int x, y;
+  host_->CentreOf(list->ItemAt(1), &x, &y);
+  host_->PostTouch(x, y, true);
+  host_->PumpMessages();
+  EXPECT_EQ(list->SelectedIndex(), 1);
+  host_->PostTouch(x, y, false);
+  host_->PumpMessages();
+}
+
 TEST_F(HostTest, KeyMessagesTypeIntoTheFocusedTextBox) {
   auto box = page_->FindName<TextBox>(u"Entry");
   ASSERT_TRUE(box->Focus());

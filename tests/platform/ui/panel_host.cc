@@ -42,6 +42,14 @@ int main() {
   gPage = std::static_pointer_cast<Page>(page);
   page->SetName(u"2");
   std::static_pointer_cast<MainPage>(main)->FindName<Grid>(u"HostGrid")->AddChild(page);
+  // Seven rows where the list shows three: the panel test scrolls it.
+  auto list = gPage->FindName<ListBox>(u"List");
+  for (int i = 3; i < 7; ++i) {
+    auto row = std::make_shared<ListBoxItem>();
+    row->SetHeight(30);
+    row->SetContent(platform::Utf8ToWide("row " + std::to_string(i)));
+    list->AddItem(row);
+  }
   auto enter = gPage->FindName<Button>(u"Enter");
   enter->Click().Add(Delegate::Make(&gClicks, [enter](Element*, const EventArgs&) {
     enter->SetText(platform::Utf8ToWide("clicked " + std::to_string(++gClicks)));

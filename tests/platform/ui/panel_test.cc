@@ -195,6 +195,33 @@ TEST_F(PanelProcessTest, DrivesAHostProgramThroughTheSocket) {
   EXPECT_EQ(WaitExit(), 0);
 }
 
+// A click on a list row the list did not show selected it all the same,
+// which no user can do: such a row is reached by scrolling first.
+TEST_F(PanelProcessTest, AClickOnARowOutOfViewIsRefusedUntilADragBringsItIn) {
+  Start();
+  if (HasFatalFailure()) return;
+  PanelClient panel;
+  Connect(panel);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(panel.Ask("click List#6"),
+            "error: List#6 is out of view in list List; scroll the list to bring it into view\n");
+  EXPECT_EQ(panel.Ask("press List#5"),
+            "error: List#5 is out of view in list List; scroll the list to bring it into view\n");
+  // The list (y 180-269, rows of 30 px) dragged up by four rows' height.
+  EXPECT_EQ(panel.Ask("drag 80 265 80 145 200"), "ok\n");
+  std::string shown = panel.Ask("show");
+  EXPECT_NE(shown.find("List ListBox enabled \"first row\" selected -1"), std::string::npos)
+      << "a drag selected a row:\n" << shown;
+  EXPECT_EQ(panel.Ask("click List#6"), "ok\n");
+  EXPECT_EQ(panel.Ask("click List#0"),
+            "error: List#0 is out of view in list List; scroll the list to bring it into view\n");
+  shown = panel.Ask("show");
+  EXPECT_NE(shown.find("List ListBox enabled \"first row\" selected 6"), std::string::npos) << shown;
+  EXPECT_EQ(panel.Ask("drag 80 265 80 145"), "error: drag takes X1 Y1 X2 Y2 on the 480 x 272 screen and 0 to 60000 ms\n");
+  EXPECT_EQ(panel.Ask("quit"), "ok\n");
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 // Started with umask 000 the panel socket was open to every local user, and
 // `snap` wrote wherever it was told, through links too.
 TEST_F(PanelProcessTest, TheSocketIsTheOwnersAloneAndSnapWritesOnlyInsideTheRootNeverThroughALink) {
