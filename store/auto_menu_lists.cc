@@ -7,8 +7,6 @@ namespace {
 
 // The instance rows of a run carry this Measurement_Type.
 constexpr int kRunRowType = 49;
-// The outcome of a pass with the test current below its threshold.
-constexpr int kStarredPass = 3;
 
 // AUTOTest in its column order: ID, NAME, TEST1_ID .. TEST10_ID, LAST_EDIT ...
 constexpr int kFirstSlotColumn = 2;
@@ -83,13 +81,10 @@ std::vector<AutoRunListRow> ReadOpenRunList(int testId) {
 }
 
 int CountRunStepsWithVerdict(int runId, int verdict) {
-  // A pass marked for a test current below its threshold (3) is a pass: the
-  // run counts it with the plain ones, or it would never be finished.
-  const std::string passed = verdict == 1 ? platform::Format("MEAS_PASSED IN (1, %d)", kStarredPass)
-                                          : platform::Format("MEAS_PASSED = %d", verdict);
   const std::string sql = platform::Format(
-      "SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = %d AND %s AND Measurement_Type != %d;", runId,
-      passed.c_str(), kRunRowType);
+      "SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = %d AND MEAS_PASSED = %d AND "
+      "Measurement_Type != %d;",
+      runId, verdict, kRunRowType);
   const int n = SelectInt(sql);
   return n < 0 ? 0 : n;
 }

@@ -25,10 +25,11 @@ constexpr int kAutoMenuPage = 49;
 constexpr int kSavePage = 13;
 
 // Kill moments in ms after the save thread began, in shards short enough for
-// one test each. The save takes about a second here: the last moments fall
-// after it.
+// one test each: close together where the filing commits (after the save's
+// first 300 ms) and the working run is reset, wider apart over the rest; the
+// last ones fall after the save.
 const std::vector<std::vector<int>> kMoments = {
-    {0, 150, 300, 375, 450}, {525, 600, 675, 750, 825}, {900, 1000, 1100, 1250, 1500}};
+    {0, 100, 150, 200, 250}, {300, 350, 400, 450, 525}, {600, 750, 900, 1100, 1500}};
 
 class KalvorAutoSaveKillTest : public BoardPageTest, public testing::WithParamInterface<int> {
  protected:
