@@ -4,6 +4,10 @@
 // The filing (SetMeasurementAutotestSaved) runs on the save thread as action
 // 49 inside one transaction: a failure part way rolls every change back, so
 // the run is either filed and copied whole or left exactly as it was. The
+// copy is emptied of its steps in that same transaction, so that a program
+// killed at any moment of the save leaves the run either filed once with an
+// empty working run or not filed and still open; the page's reset after the
+// headers finds nothing left to delete. The
 // statements live in store/auto_test_save.h; the order of the steps is kept
 // here because stored files, recall and the PC read what it produces.
 #include "autotest/auto_menu.h"
@@ -79,6 +83,7 @@ bool FileSteps(AUTOTESTResults& instance, int id, int newId, Customer& customer,
     return false;
   }
   store::CopyStepResultRows(rows, newId);
+  store::EmptyInstanceCopy(newId);
   return true;
 }
 

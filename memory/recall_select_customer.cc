@@ -227,7 +227,9 @@ void RecallSelectCustomer::EndSearch() {
 HResult RecallSelectCustomer::OnPreviousClick(platform::ui::Element*, const platform::ui::EventArgs&) {
   std::shared_ptr<Customer> customer = PageCustomer();
   std::unique_ptr<Customer> previous = customer ? customer->LoadPrevious() : nullptr;
-  if (!previous) {
+  // Below the first customer lies the built-in one of the open runs, which
+  // holds no stored result.
+  if (!previous || previous->GetId() == kAutoCustomerId) {
     PlayDisabledSound();
     return platform::S_OK;
   }

@@ -139,6 +139,8 @@ void MarkInstanceRecalled(int ownMeasurementId, int customerId, std::u16string_v
                        "(AUTO_TEST_ID_INSTANCE == -1 OR   (AUTO_TEST_ID_INSTANCE != -1 AND Measurement_Type = %d)) ",
                        customerId, kAutoTestInstanceType));
   ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 1 WHERE Measurement_ID = %d", ownMeasurementId));
+  ExecNarrowSql("UPDATE Customer SET last_recall = 0 WHERE last_recall = 1");
+  ExecNarrowSql(Format("UPDATE Customer SET last_recall = 1 WHERE Customer_ID = %d", customerId));
 }
 
 void InsertInstanceCopy(int instanceId) {
@@ -172,6 +174,15 @@ void CopyStepResultRows(std::vector<InstanceRow>& rows, int newInstanceId) {
     ExecNarrowSql(Format("INSERT INTO %s SELECT * FROM tmpResults_%d_%d;", table, index, newInstanceId));
     ExecNarrowSql(Format("DROP TABLE tmpResults_%d_%d;", index, newInstanceId));
   }
+}
+
+void EmptyInstanceCopy(int newInstanceId) {
+  if (newInstanceId < 1) return;
+  ExecNarrowSql(Format("DELETE FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = %d AND Measurement_Type != %d;",
+                       newInstanceId, kAutoTestInstanceType));
+  ExecNarrowSql(Format("UPDATE AUTOTESTResults SET CURR_STEP_NUM = 0, PASS_STEP_NUM = 0, FAIL_STEP_NUM = 0 "
+                       "WHERE ID = %d;",
+                       newInstanceId));
 }
 
 // ---- The header rewrite ----

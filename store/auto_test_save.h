@@ -74,7 +74,9 @@ struct InstanceRow {
 // own). Returns the rows with their numbers.
 std::vector<InstanceRow> NumberInstanceRows(int instanceId, const Customer& customer);
 // The saved instance becomes the customer's recall position: its comment,
-// then last_recall moved to its own row.
+// then last_recall moved to its own row, and the customer becomes the
+// recall customer, as a single save makes it (the step rows, stored for the
+// built-in customer, never do).
 void MarkInstanceRecalled(int ownMeasurementId, int customerId, std::u16string_view comment);
 // Inserts tmp_<I>'s rows (the copies) into Measurement and drops tmp_<I>.
 void InsertInstanceCopy(int instanceId);
@@ -85,6 +87,12 @@ int InsertInstanceResultsCopy(int instanceId);
 // with the same DateTime) and copies its result row to it through
 // tmpResults_<k>_<I'>. Fills copyId.
 void CopyStepResultRows(std::vector<InstanceRow>& rows, int newInstanceId);
+// Empties the copy I' of its step measurements (their result rows follow by
+// the cascade) and its counts, inside the filing's transaction: a program
+// killed between the filing's commit and the page's own reset would
+// otherwise find the filed steps a second time in the working run, ready to
+// be filed again.
+void EmptyInstanceCopy(int newInstanceId);
 
 // ---- The header rewrite ----
 

@@ -359,7 +359,9 @@ std::unique_ptr<Customer> LoadLastSavedCustomer() {
 }
 
 std::unique_ptr<Customer> LoadLastRecalledCustomer() {
-  auto c = ReadCustomer("SELECT * FROM Customer WHERE last_recall = 1", {}, true, false);
+  // The built-in customer holds open runs, no stored result: a mark left on
+  // it by an older program is passed over.
+  auto c = ReadCustomer("SELECT * FROM Customer WHERE last_recall = 1 AND Customer_ID != -1", {}, true, false);
   return c ? std::move(c) : LoadLastSavedCustomer();
 }
 

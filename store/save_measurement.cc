@@ -484,8 +484,12 @@ bool SaveMeasurement::InsertMeasurementRow() {
     if (ch == u':' || ch == u'/') ch = u'_';
   ExecNarrowSql(Format("UPDATE Measurement SET FOLDER_NAME = ? WHERE Customer_ID = %d", c.GetId()),
                 {folder});
-  ExecNarrowSql("UPDATE Customer SET last_recall = 0 WHERE last_recall = 1");
-  ExecNarrowSql(Format("UPDATE Customer SET last_recall = 1 WHERE Customer_ID = %d", c.GetId()));
+  // The built-in customer only holds the steps of open runs: it never
+  // becomes the recall customer (filing the run moves the mark instead).
+  if (c.GetId() != kAutoCustomerId) {
+    ExecNarrowSql("UPDATE Customer SET last_recall = 0 WHERE last_recall = 1");
+    ExecNarrowSql(Format("UPDATE Customer SET last_recall = 1 WHERE Customer_ID = %d", c.GetId()));
+  }
 
   if (id != 0 && (!AutoRunMode || type_ == kAutoTestInstanceType)) {
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 0 WHERE last_recall = 1 AND "

@@ -55,6 +55,14 @@ void HideWaitAndDanger(const Ref<StatusIcon>& icon) {
   if (icon) icon->HideWaitAndDanger();
 }
 
+// The outcome a result is stored with: the box's verdict, a pass starred by
+// the measured test current. A reading that comes after the end of the run
+// judges the box again as a plain pass (a run's step is saved while the
+// board is still polled); the star must not go with it.
+int StoredOutcome(int boxOutcome, float current, float threshold) {
+  return boxOutcome == kOutcomeFail ? kOutcomeFail : PassOutcome(current, threshold);
+}
+
 }  // namespace
 
 void SendBoardFrame(std::string_view frame) { ::BoardLink().SendText(frame); }
@@ -211,7 +219,8 @@ bool Rpe4WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.mode = mode_;
   v.timerValue = GetTimerValue();
   auto record = std::make_unique<RPE4WIREResults>(v, customer);
-  record->SetOutcome(box_->GetOutcome());
+  record->SetOutcome(
+      StoredOutcome(box_->GetOutcome(), valueField_.GetDisplayedValue(), HighRangeCurrentThreshold(GetLimitType())));
   return StartSaveThread(std::move(record), PageSlot(Rpe4WireUI::kPageId));
 }
 
@@ -609,7 +618,8 @@ bool Rpe2WireUI::SaveResult(const std::shared_ptr<Customer>& customer) {
   v.mode = mode_;
   v.timerValue = GetTimerValue();
   auto record = std::make_unique<RPE2WIREResults>(v, customer);
-  record->SetOutcome(box_->GetOutcome());
+  const float threshold = range_ == 0 ? 200.0f : HighRangeCurrentThreshold(GetLimitType());
+  record->SetOutcome(StoredOutcome(box_->GetOutcome(), v.currentIM, threshold));
   return StartSaveThread(std::move(record), PageSlot(Rpe2WireUI::kPageId));
 }
 

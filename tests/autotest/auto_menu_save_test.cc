@@ -336,13 +336,16 @@ TEST_F(AutoSaveTest, OwnVerdictNeedsEveryStepPassed) {
   }
 }
 
-TEST_F(AutoSaveTest, CopyCarriesEachStepsResultRowInItsTable) {
+// The filing leaves its copy with the steps it had filed until the page's
+// reset after the headers: a program killed in between found the run filed
+// and still open with every step, and SAVE filed it a second time.
+TEST_F(AutoSaveTest, FilingKeepsEachStepsResultRowAndLeavesTheCopyEmpty) {
   const auto customer = AddCustomer(5, "ACME");
   const auto run = StartRun(4);
   const int i = run->GetId();
   for (int type : {1, 2, 3, 50}) AddStep(i, type, 1);
 
-  ASSERT_EQ(Save(customer, false), 1);  // without the reset, which empties the copy
+  ASSERT_EQ(Save(customer, false), 1);  // without the page's own reset
   EXPECT_TRUE(ResultSaved.load()) << "the filed result is not marked saved";
   const std::string copy = std::to_string(menu_->NewInstanceId());
   struct Case {
@@ -358,18 +361,25 @@ TEST_F(AutoSaveTest, CopyCarriesEachStepsResultRowInItsTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
-    const std::string copyRow = One("SELECT Measurement_ID FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = " + copy +
-                                    " AND Measurement_Type = " + std::to_string(c.type));
     const std::string filedRow = One("SELECT Measurement_ID FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = " +
                                      std::to_string(i) + " AND Measurement_Type = " + std::to_string(c.type));
-    ASSERT_NE(copyRow, filedRow);
-    EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + c.table + " WHERE Measurement_ID = " + copyRow), "1");
     EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + c.table + " WHERE Measurement_ID = " + filedRow), "1");
     if (c.text) {
-      EXPECT_EQ(One(std::string("SELECT Result_TEXT FROM ") + c.table + " WHERE Measurement_ID = " + copyRow),
+      EXPECT_EQ(One(std::string("SELECT Result_TEXT FROM ") + c.table + " WHERE Measurement_ID = " + filedRow),
                 c.text);
     }
+    // Every result row belongs to a stored measurement of the filed run.
+    EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + c.table +
+                  " WHERE Measurement_ID NOT IN (SELECT Measurement_ID FROM Measurement WHERE "
+                  "AUTO_TEST_ID_INSTANCE = " + std::to_string(i) + ")"),
+              "0");
   }
+  // The copy is the working run's own row alone, with nothing counted.
+  EXPECT_EQ(Rows("SELECT Measurement_Type FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = " + copy),
+            (Strings{"49"}));
+  EXPECT_EQ(One("SELECT CURR_STEP_NUM || '|' || PASS_STEP_NUM || '|' || FAIL_STEP_NUM FROM AUTOTESTResults "
+                "WHERE ID = " + copy),
+            "0|0|0");
   // Nothing of the temporary tables stays.
   EXPECT_EQ(One("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'"), "0");
 }
