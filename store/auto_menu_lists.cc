@@ -81,10 +81,14 @@ std::vector<AutoRunListRow> ReadOpenRunList(int testId) {
 }
 
 int CountRunStepsWithVerdict(int runId, int verdict) {
+  // A pass with a test current below its range's threshold (3, the starred
+  // pass) is a pass: a run whose steps all passed, one of them starred, was
+  // never finished and was filed as failed.
+  const std::string verdicts = verdict == 1 ? "1, 3" : std::to_string(verdict);
   const std::string sql = platform::Format(
-      "SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = %d AND MEAS_PASSED = %d AND "
+      "SELECT COUNT(*) FROM Measurement WHERE AUTO_TEST_ID_INSTANCE = %d AND MEAS_PASSED IN (%s) AND "
       "Measurement_Type != %d;",
-      runId, verdict, kRunRowType);
+      runId, verdicts.c_str(), kRunRowType);
   const int n = SelectInt(sql);
   return n < 0 ? 0 : n;
 }

@@ -54,7 +54,7 @@ struct AutoRunListRow {
 // The open runs of the test by NAME.
 std::vector<AutoRunListRow> ReadOpenRunList(int testId);
 // The run's step measurements (Measurement_Type not 49) with MEAS_PASSED =
-// verdict.
+// verdict; a verdict of 1 (passed) counts the starred passes (3) too.
 int CountRunStepsWithVerdict(int runId, int verdict);
 // Deletes the run's step measurements (its rows other than its own, their
 // result rows by cascade); nothing for an ID below 1, which stand-alone

@@ -281,7 +281,9 @@ TEST_F(AutoRunTest, CountingMovesToTheNextStepAndAnnouncesTheFinishOnce) {
   EXPECT_EQ(Counts(instance), "3|2|1|2");
 }
 
-TEST_F(AutoRunTest, OnlyPassAndFailVerdictsCount) {
+// A starred pass (3: a test current below its range's threshold) counted
+// neither way, so a run whose steps all passed was never finished.
+TEST_F(AutoRunTest, PassesStarredPassesAndFailsCount) {
   struct Case {
     std::vector<int> verdicts;
     bool finished;
@@ -290,7 +292,8 @@ TEST_F(AutoRunTest, OnlyPassAndFailVerdictsCount) {
   const Case cases[] = {
       {{1, 1, 1}, true, "3|0"},
       {{1, 0, 0}, true, "1|2"},
-      {{1, 1, 3}, false, "2|0"},
+      {{1, 1, 3}, true, "3|0"},
+      {{3, 0, 3}, true, "2|1"},
       {{2, 0, 1}, false, "1|1"},
   };
   AddTest(1, "ALPHA", 3);

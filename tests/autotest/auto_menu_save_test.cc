@@ -322,7 +322,8 @@ TEST_F(AutoSaveTest, OwnVerdictNeedsEveryStepPassed) {
       {"all passed", {1, 1}, "1"},
       {"one failed", {1, 0}, "0"},
       {"one missing", {1}, "0"},
-      {"second OK symbol counts neither way", {1, 3}, "0"},
+      {"a starred pass is a pass", {1, 3}, "1"},
+      {"a starred pass and a fail", {3, 0}, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

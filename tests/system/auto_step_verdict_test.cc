@@ -2,7 +2,7 @@
 // program with the board simulator: a reading with a starred pass (a test
 // current below its threshold, an insulation voltage that fell short of the
 // nominal one) keeps in a run the outcome the stand-alone page gives it, in
-// the stored MEAS_PASSED and in the step list's image.
+// the stored MEAS_PASSED, in the step list's image and in the run's counts.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,9 +48,9 @@ TEST_P(KalvorAutoStepVerdictTest, StarredPassKeepsItsOutcomeInARun) {
       << "START never stopped the manual run";
   ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 20000))
       << "the AUTO menu never came back after the step";
-  ASSERT_TRUE(testing_support::WaitFor(
-      [&] { return Query("SELECT COUNT(*) FROM Measurement WHERE Measurement_Type != 49") == "1"; }, 10000))
-      << "the step was never stored";
+  const auto passFail = [&] { return Query("SELECT PASS_STEP_NUM || '|' || FAIL_STEP_NUM FROM AUTOTESTResults"); };
+  ASSERT_TRUE(testing_support::WaitFor([&] { return passFail() == "1|0"; }, 10000))
+      << "the run never counted the step as passed; counts (pass|fail) " << passFail();
 
   EXPECT_EQ(Query("SELECT MEAS_PASSED FROM Measurement WHERE Measurement_Type != 49"), c.stored);
   WaitShows(std::string("ItemImageSTEP_") + c.image + "_1", "Image");
