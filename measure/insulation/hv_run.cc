@@ -142,6 +142,7 @@ void HVFlashUI::OnMeasurementStarted() {
   HasResultOverride = false;
   FirstVoltageTaken = false;
   Tripped = false;
+  OverLimitReported = false;
   ShownCurrent = 0.0f;
   V0 = 0.0f;
   Vlast = 0.0f;
@@ -309,6 +310,7 @@ void HVFlashUI::ShowLimitExceeded(int characteristic) {
   limit = limit.substr(0, limit.find(u' '));
   box_->SetText(u">" + limit);
   box_->ShowFail();
+  OverLimitReported = true;
 }
 
 void HVFlashUI::OnMeasurementEnded() {
@@ -337,7 +339,8 @@ void HVFlashUI::OnMeasurementEnded() {
   } else if (mode_ != kHvBurn && box_->HasValue()) {
     // The board's pass code does not outweigh a current it reported above
     // the trip limit.
-    const bool overLimit = ResultReceived && !HvCurrentWithinLimit(ShownCurrent, TripLimit());
+    const bool overLimit =
+        OverLimitReported || (ResultReceived && !HvCurrentWithinLimit(ShownCurrent, TripLimit()));
     if (Failed || overLimit) {
       box_->ShowFail();
     } else {

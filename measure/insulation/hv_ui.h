@@ -215,6 +215,9 @@ class HVFlashUI : public MeasurementPage {
   // The current last shown in the result box as the board sent it (the box
   // keeps it rounded); the end judges it against the trip limit.
   std::atomic<float> ShownCurrent{0.0f};
+  // The board reported a current over the trip limit (705, 706 for the
+  // page's characteristic): the test has failed whatever code ends it.
+  std::atomic<bool> OverLimitReported{false};
   // The board's trip (700) and pass (710) reports make the stored result
   // value 0 or 1 until the next current is shown; the shown text stays.
   std::atomic<bool> HasResultOverride{false};

@@ -753,11 +753,17 @@ TEST_F(InsulationPagesTest, HvCurrentAboveTheTripLimitFailsWhateverTheCode) {
     int code;
     const char* shown;  // the result box's text and unit, as the save stores it
     bool pass;
+    int overLimit = 0;  // the board's over-limit report (705, 706) before the end code, if any
   } cases[] = {
       {kHvApparent, 12.5f, 710, "13 mA", false}, {kHvApparent, 1.4f, 710, "1 mA", false},
       {kHvApparent, 115.0f, 710, ">110 mA", false}, {kHvReal, 12.5f, 710, "13 mA", false},
       {kHvApparent, 1.0f, 710, "1 mA", true},    {kHvApparent, 0.6f, 710, "1 mA", true},
       {kHvReal, 0.4f, 710, "0 mA", true},        {kHvApparent, 0.4f, 700, ">1 mA", false},
+      // The board's report of a current over the trip limit stands: the pass
+      // code after it left ">1" beside a green tick.
+      {kHvApparent, 0.6f, 710, ">1 mA", false, 705}, {kHvReal, 0.4f, 710, ">1 mA", false, 706},
+      // A report for the other characteristic changes nothing.
+      {kHvReal, 0.4f, 710, "0 mA", true, 705},
   };
   instrument::MeasurementRun& run = instrument::Run();
   int saved = 0;
@@ -782,6 +788,11 @@ TEST_F(InsulationPagesTest, HvCurrentAboveTheTripLimitFailsWhateverTheCode) {
         hv_->OnMeasurementStarted();
         instrument::KillNoAnswerTimer();
         hv_->OnReading(Reading(c.characteristic == kHvReal ? 701 : 700, c.current));
+        if (c.overLimit != 0) {
+          instrument::BoardMessage report;
+          report.SetCode(c.overLimit);
+          hv_->OnBoardMessage(report);
+        }
         instrument::BoardMessage code;
         code.SetCode(c.code);
         hv_->OnBoardMessage(code);
