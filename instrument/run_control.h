@@ -199,12 +199,12 @@ struct RunRoutines {
   // and the stop handshake to hand the page a synthetic end code.
   std::function<void(BoardMessage&)> onBoardMessage;
   std::function<void()> onMeasurementEnded;
+  // The function's result-seen code arrived (board dispatch).
+  std::function<void()> onResultSeen;
   // The board stopped answering: the readings the page shows are from before
   // the silence and are no result, so the page puts them away before its end
   // routine runs (the run ends as one that ended without a value).
   std::function<void()> dropReading;
-  // The function's result-seen code arrived (board dispatch).
-  std::function<void()> onResultSeen;
 };
 void RegisterRunRoutines(int pageId, RunRoutines routines);
 void UnregisterRunRoutines(int pageId);

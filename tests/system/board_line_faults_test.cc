@@ -99,6 +99,7 @@ TEST_F(KalvorBoardLineTest, TwoWireRunWhoseBoardFallsSilentGivesNoVerdictAndStor
   EXPECT_EQ(CountDebug(kGoodSoundAsked), good) << "the reading from before the silence passed";
   EXPECT_TRUE(Shows("rezultat.textBlock", "\"\"")) << Line("rezultat.textBlock");
   EXPECT_EQ(VerdictIcons(), std::vector<std::string>{});
+  ASSERT_NO_FATAL_FAILURE(Snap("rpe2-board-silent"));
   EXPECT_FALSE(board_->ReceivedBytes().find(">01E000::232") != std::string::npos)
       << "a run the board gave up on sends no end frame";
   SaveRefused(1, "No stored measurements.");
