@@ -30,6 +30,13 @@ bool IsUnfinishedLine(std::string_view piece) {
   return !BoardMessage().Parse(piece);
 }
 
+// A line from its last start on: what stands before a '>' is a line that
+// noise cut short, or the noise alone.
+std::string_view FromLastStart(std::string_view piece) {
+  const std::size_t start = piece.rfind('>');
+  return start == std::string_view::npos ? piece : piece.substr(start);
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitBoardLines(std::string_view text, std::size_t maxLines) {
@@ -38,7 +45,7 @@ std::vector<std::string_view> SplitBoardLines(std::string_view text, std::size_t
   while (start < text.size() && lines.size() < maxLines) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
+    if (end > start) lines.push_back(FromLastStart(text.substr(start, end - start)));
     start = end + 1;
   }
   return lines;
@@ -98,10 +105,14 @@ bool BoardReceiver::HandleText(SerialLink& link, std::string_view text) {
 
   // A read ends wherever the port's bytes end, also inside a line: the rest
   // of a line begun in the last block comes first in this one. A block that
-  // begins a line of its own leaves the begun one unfinished for good.
+  // begins a line of its own leaves the begun one unfinished for good, and
+  // so does a block that comes later than the rest of a line ever does: a
+  // piece followed by silence was cut, and what arrives next is no rest of
+  // it.
+  const std::uint64_t now = platform::MonotonicMs();
   std::string joined;
   if (!unfinished_.empty()) {
-    if (!text.empty() && text.front() != '>') {
+    if (!text.empty() && text.front() != '>' && now - unfinishedAtMs_ <= kBoardPieceKeepMs) {
       joined = unfinished_;
       joined.append(text);
       text = joined;
@@ -110,11 +121,19 @@ bool BoardReceiver::HandleText(SerialLink& link, std::string_view text) {
   }
   const std::size_t lastEnd = text.find_last_of("\r\n");
   const std::string_view last = lastEnd == std::string_view::npos ? text : text.substr(lastEnd + 1);
-  if (IsUnfinishedLine(last)) {
-    unfinished_.assign(last);
+  if (const std::string_view begun = FromLastStart(last); IsUnfinishedLine(begun)) {
+    unfinished_.assign(begun);
     text.remove_suffix(last.size());
   }
 
+  const bool more = Dispatch(link, text);
+  // The piece's time runs from when the listener is free to read again, so
+  // that handlers which take their time do not make its rest look late.
+  if (!unfinished_.empty()) unfinishedAtMs_ = platform::MonotonicMs();
+  return more;
+}
+
+bool BoardReceiver::Dispatch(SerialLink& link, std::string_view text) {
   std::vector<BoardMessage> records = ParseBoardBlock(text);
   for (std::size_t i = 0; i < records.size(); ++i) {
     BoardMessage& message = records[i];

@@ -9,8 +9,12 @@
 //    piece without an end is a line too, unless it is a line the board has
 //    begun ('>' first) and not finished (it does not parse): a read may end
 //    anywhere in a line, so those bytes wait and are put before the next
-//    block's, unless that block begins a line of its own; at most 10 lines
-//    of a block are parsed, later ones are dropped;
+//    block's, unless that block begins a line of its own or comes more than
+//    kBoardPieceKeepMs after them; at most 10 lines of a block are parsed,
+//    later ones are dropped;
+//  - a line runs from its last '>': text before a '>' inside a line is a
+//    line cut by noise (or noise alone) and is dropped, so that the cut
+//    line's start and the next line's end never make one reading;
 //  - a valid message other than N clears the NAK count; a NAK is answered by
 //    resending the link's last text, at most twice in a row, and the third
 //    refusal in a row ends a running measurement with the board-error
@@ -46,9 +50,14 @@ namespace instrument {
 inline constexpr std::size_t kMaxLinesPerBlock = 10;
 inline constexpr int kMaxNakResends = 2;
 inline constexpr std::uint32_t kNakResendDelayMs = 100;
+// How long a begun line waits for its rest (on the platform clock). The
+// board sends a line at once, so its rest follows within a few
+// milliseconds; the PC link keeps its piece as long.
+inline constexpr std::uint64_t kBoardPieceKeepMs = 100;
 
-// Splits received text at CR and LF, skipping empty pieces. Never more than
-// `maxLines` lines; the rest of the text is dropped.
+// Splits received text at CR and LF, skipping empty pieces; each line is
+// taken from its last '>' on. Never more than `maxLines` lines; the rest of
+// the text is dropped.
 std::vector<std::string_view> SplitBoardLines(std::string_view text,
                                               std::size_t maxLines = kMaxLinesPerBlock);
 
@@ -135,6 +144,8 @@ class BoardReceiver : public LinkReceiver {
   int NakCounter() const { return nakCounter_.load(); }
 
  private:
+  // The records of one block's text, handed on; false after a K message.
+  bool Dispatch(SerialLink& link, std::string_view text);
   void OnNak(SerialLink& link);
   void PassIntermediates(std::vector<BoardMessage>& records, std::size_t from);
   void HandOn(const BoardMessage& message);
@@ -145,6 +156,7 @@ class BoardReceiver : public LinkReceiver {
   // The begun line at the end of the last block, waiting for its rest. Used
   // on the listener thread only.
   std::string unfinished_;
+  std::uint64_t unfinishedAtMs_ = 0;  // when unfinished_ was kept (MonotonicMs)
 };
 
 }  // namespace instrument

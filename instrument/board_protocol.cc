@@ -77,6 +77,10 @@ bool BoardMessage::Parse(std::string_view text) {
   if (auto cr = line.find('\r'); cr != std::string_view::npos) line = line.substr(0, cr);
 
   if (line.empty() || line.front() != '>') return false;
+  // A line holds one start: a second '>' means the line was cut and the
+  // next one began inside it, so what stands between the colons is no
+  // parameter of either.
+  if (line.find('>', 1) != std::string_view::npos) return false;
   if (line.size() >= 3 && line[1] == '1' && line[2] == '2') return false;
   if (line.size() < 4 || kReceivedLetters.find(line[3]) == std::string_view::npos) return false;
 

@@ -16,7 +16,8 @@
 //   end        CR LF
 //
 // Received checksums are not verified: the board's digits are taken as they
-// come. Lines addressed "12" are refused.
+// come. Lines addressed "12" are refused, and so is a line with a second
+// '>': a line cut by noise with the start of the next one inside it.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,8 @@ class BoardMessage {
   static constexpr std::size_t kMaxText = 99;  // characters of a line that are parsed
 
   // Parses one line (a CR and what follows it are ignored; a zero byte ends
-  // the text; only the first 99 characters count). Returns whether the line
+  // the text; only the first 99 characters count; a '>' after the first
+  // character refuses it). Returns whether the line
   // is a valid board message. A refused line leaves the record not valid;
   // its letter, code and flags may already have changed and mean nothing.
   bool Parse(std::string_view text);

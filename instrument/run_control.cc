@@ -134,11 +134,20 @@ void WriteBoard(std::string_view frame) {
   if (SerialLink* link = g_boardLink.load()) link->SendText(frame);
 }
 
-void HandEndCode(const RunRoutines& routines, int code) {
+// The synthetic end code to the page, then its end routine. A run the board
+// stopped answering has its reading put away in between: the message has
+// stopped the run, so no late result can bring it back.
+void HandEndCode(const RunRoutines& routines, int code, bool boardSilent) {
   BoardMessage message;
   message.SetCode(code);
   if (routines.onBoardMessage) routines.onBoardMessage(message);
+  if (boardSilent && routines.dropReading) routines.dropReading();
   if (routines.onMeasurementEnded) routines.onMeasurementEnded();
+}
+
+// No R message for a whole no-answer period.
+bool BoardSilentForAPeriod() {
+  return platform::MonotonicMs() - Run().LastAnswerMs.load() >= kNoAnswerPeriodMs;
 }
 
 void AutoPause() {
@@ -193,6 +202,7 @@ void MeasurementRun::Reset() {
   }
   StopAllowed = false;
   for (std::atomic<int>* count : {&NoAnswerTicks, &StopWait, &TimeoutLimit, &TimeoutElapsed}) *count = 0;
+  LastAnswerMs = 0;
   std::lock_guard<std::mutex> lock(timesMutex);
   StopFrame.clear();
   RunStartTime = RunStopTime = platform::SystemTime{};
@@ -398,6 +408,7 @@ bool OnRefreshTimer() {
 void ArmNoAnswerCheck() {
   KillNoAnswerTimer();
   Run().AnswerPending = true;
+  Run().LastAnswerMs = platform::MonotonicMs();
   NoAnswerChain().Start();
 }
 
@@ -409,7 +420,7 @@ bool OnNoAnswerTimer() {
     const int function = Shell().CurrentFunction();
     const int code = FunctionRowFor(function).endCode;
     run.EndHandled = true;
-    if (code >= 0) HandEndCode(RoutinesFor(function), code);
+    if (code >= 0) HandEndCode(RoutinesFor(function), code, true);
   }
   int ticks = run.NoAnswerTicks + 1;
   if (ticks > kNoAnswerTicksWrap) ticks = 10;
@@ -441,12 +452,14 @@ void RepeatStop() {
 bool StopHandshake(int function, std::string_view stopFrame, int stopWaitMs, int endCode) {
   MeasurementRun& run = Run();
   KillNoAnswerTimer();
+  // Taken before the stop's own tries, which wait for the board too.
+  const bool silent = BoardSilentForAPeriod();
   SetStopFrame(stopFrame);
   run.StopWait = stopWaitMs;
   const RunRoutines routines = RoutinesFor(function);
   if (!run.EndHandled.exchange(true)) {
     RepeatStop();
-    if (run.StopUnanswered.exchange(false)) HandEndCode(routines, endCode);
+    if (run.StopUnanswered.exchange(false)) HandEndCode(routines, endCode, silent);
   }
   if (run.StopAcknowledged && routines.onMeasurementEnded) routines.onMeasurementEnded();
   return false;
@@ -597,7 +610,10 @@ void RunDispatchHooks::SetPollingStarted() { Run().PollingStarted = true; }
 bool RunDispatchHooks::RunEnded() { return Run().RunEnded; }
 bool RunDispatchHooks::EndHandled() { return Run().EndHandled; }
 void RunDispatchHooks::SetEndHandled() { Run().EndHandled = true; }
-void RunDispatchHooks::ClearAnswerPending() { Run().AnswerPending = false; }
+void RunDispatchHooks::ClearAnswerPending() {
+  Run().LastAnswerMs = platform::MonotonicMs();
+  Run().AnswerPending = false;
+}
 void RunDispatchHooks::AcknowledgeStop() { Run().StopAcknowledged = true; }
 void RunDispatchHooks::MarkResultSeen(int page) {
   if (const RunRoutines routines = RoutinesFor(page); routines.onResultSeen) routines.onResultSeen();

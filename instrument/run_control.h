@@ -72,6 +72,9 @@ struct MeasurementRun {
   std::atomic<bool> RunEnded{false};
   std::atomic<bool> PollingStarted{false};
   std::atomic<bool> AnswerPending{false};
+  // When the board last answered a run (an R message, or the start that
+  // began waiting for one); MonotonicMs.
+  std::atomic<std::uint64_t> LastAnswerMs{0};
   std::atomic<bool> EndHandled{false};
   std::atomic<int> NoAnswerTicks{0};
   std::atomic<bool> StopAcknowledged{false};
@@ -198,6 +201,10 @@ struct RunRoutines {
   std::function<void()> onMeasurementEnded;
   // The function's result-seen code arrived (board dispatch).
   std::function<void()> onResultSeen;
+  // The board stopped answering: the readings the page shows are from before
+  // the silence and are no result, so the page puts them away before its end
+  // routine runs (the run ends as one that ended without a value).
+  std::function<void()> dropReading;
 };
 void RegisterRunRoutines(int pageId, RunRoutines routines);
 void UnregisterRunRoutines(int pageId);
@@ -248,7 +255,8 @@ void StartRefreshTimer();
 void StartPageRefresh();
 bool OnRefreshTimer();
 
-// Kills the no-answer timer, sets AnswerPending and arms the 2 s check.
+// Kills the no-answer timer, sets AnswerPending, takes the start as the
+// board's last answer and arms the 2 s check.
 void ArmNoAnswerCheck();
 void KillNoAnswerTimer();
 bool OnNoAnswerTimer();
@@ -259,7 +267,10 @@ void RepeatStop();
 // The common stop of those functions: kills the no-answer check, sets
 // StopFrame and StopWait, runs RepeatStop once per run, hands the page the
 // end code when the board never confirmed, and runs the page's end routine
-// when it did. Returns false (stopped).
+// when it did. An unconfirmed end of a run whose board had already been
+// silent for a whole no-answer period is a run the board stopped answering:
+// its reading is dropped as the no-answer check drops it. Returns false
+// (stopped).
 bool StopHandshake(int function, std::string_view stopFrame, int stopWaitMs, int endCode);
 
 // The refusal by time limit of the RPE starts: timed mode (1) at the high

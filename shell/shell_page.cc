@@ -15,6 +15,10 @@ void MeasurementPage::OnEnterKeyTyped() {
   if (AutoEditMode) CompleteAutoStep();
 }
 
+void MeasurementPage::DropSilentBoardReading() {
+  if (HasResultToSave()) ResetResultDisplay();
+}
+
 void RegisterMeasurementRun(PageId id, MeasurementPage& page) {
   MeasurementPage* p = &page;
   instrument::RunRoutines routines;
@@ -22,6 +26,7 @@ void RegisterMeasurementRun(PageId id, MeasurementPage& page) {
   routines.stop = [p] { return p->StopRun(); };
   routines.onBoardMessage = [p](instrument::BoardMessage& m) { p->OnRunMessage(m); };
   routines.onMeasurementEnded = [p] { p->OnRunEnded(); };
+  routines.dropReading = [p] { p->DropSilentBoardReading(); };
   routines.onResultSeen = [p] { p->OnRunResultSeen(); };
   instrument::RegisterRunRoutines(PageSlot(id), std::move(routines));
 }

@@ -315,6 +315,11 @@ class MeasurementPage : public ShellPage {
   virtual bool StopRun() = 0;
   virtual void OnRunMessage(instrument::BoardMessage& message) = 0;
   virtual void OnRunEnded() = 0;
+  // The board stopped answering the run: a reading shown from before the
+  // silence is no result to judge or save, so it goes as MENU takes a
+  // result away. Runs after the page's end code, before OnRunEnded; timer
+  // or stop thread.
+  virtual void DropSilentBoardReading();
   // The board's result that lets a waiting stop go (the function row's
   // result-seen code); board listener thread.
   virtual void OnRunResultSeen() {}

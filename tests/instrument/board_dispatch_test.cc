@@ -10,6 +10,7 @@
 #include "instrument/board_protocol.h"
 #include "link_fixture.h"
 #include "recording_hooks.h"
+#include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "sim/common/pty_peer.h"
 
@@ -431,6 +432,95 @@ TEST_F(BoardDispatchTest, ValidMessageClearsTheNakCount) {
   link_.SendText("sentinel\r\n");
   EXPECT_EQ(peer_.ReadUntil('\n', 5000), "sentinel\r\n") << "a third resend went out";
   for (const std::string& call : hooks_->Calls()) EXPECT_NE(call, "ShowBoardErrorAndStop");
+}
+
+
+// ---- Lines cut by noise, and pieces kept for their rest ----------------------------------
+// The reads are handed to the receiver directly under the virtual clock, so
+// the time between two reads is exact and takes no real time.
+
+struct NoisyRead {
+  std::uint64_t afterMs;  // virtual time since the read before
+  std::string_view bytes;
+};
+
+struct NoisyCase {
+  const char* name;
+  std::vector<NoisyRead> reads;
+  std::vector<std::string> results;  // what reaches the RPE 2-wire page
+};
+
+TEST(BoardNoisyLines, EachLineHoldsOneStartAndAPieceWaitsOnlyBrieflyForItsRest) {
+  // A line cut by noise and followed by the next one was read as one line:
+  // the cut ">10R000:0." and the next reading's end made a result of 0 ohm,
+  // and a piece kept for seconds was joined to whatever came next.
+  const std::string_view whole = ">10R000:5.000:232\r\n";
+  const NoisyCase cases[] = {
+      {"the whole line alone", {{0, whole}}, {"Result 1 R0:5.000"}},
+      {"a noise byte before the line", {{0, "\xFF>10R000:5.000:232\r\n"}}, {"Result 1 R0:5.000"}},
+      {"a cut line, a noise byte and the next line in one read",
+       {{0, ">10R000:0.\xFF>10R000:5.000:232\r\n"}},
+       {"Result 1 R0:5.000"}},
+      {"a cut line and the next line in one read, no noise",
+       {{0, ">10R000:0.>10R000:5.000:232\r\n"}},
+       {"Result 1 R0:5.000"}},
+      {"a cut line, then the noise byte and the next line", {{0, ">10R000:0."}, {5, "\xFF>10R000:5.000:232\r\n"}},
+       {"Result 1 R0:5.000"}},
+      {"a cut line, the noise byte, the next line: three reads",
+       {{0, ">10R000:0."}, {5, "\xFF"}, {5, whole}},
+       {"Result 1 R0:5.000"}},
+      {"a line ending in the next read at once", {{0, ">10R000:0."}, {5, "125:217\r\n"}}, {"Result 1 R0:0.125"}},
+      {"a line ending in a read 100 ms later", {{0, ">10R000:0."}, {100, "125:217\r\n"}}, {"Result 1 R0:0.125"}},
+      {"a piece followed 8 s later by text that would end it", {{0, ">10R000:0."}, {8000, "125:217\r\n"}}, {}},
+      {"a piece followed 101 ms later by text that would end it", {{0, ">10R000:0."}, {101, "125:217\r\n"}}, {}},
+      {"a piece followed 8 s later by the noise byte and a line",
+       {{0, ">10R000:0."}, {8000, "\xFF>10R000:5.000:232\r\n"}},
+       {"Result 1 R0:5.000"}},
+      {"a cut line's start with noise before it waits for its rest",
+       {{0, ">10R001:0.2:000\r\n\xFF>10R000:5."}, {5, "000:232\r\n"}},
+       {"Result 1 R1:0.2", "Result 1 R0:5.000"}},
+  };
+  platform::VirtualClock clock;
+  for (const NoisyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto hooks = std::make_shared<RecordingHooks>();
+    hooks->Reset({1, true, true, false, false, false});
+    BoardReceiver receiver(hooks);
+    SerialLink link;  // never opened: nothing here answers the board
+    for (const NoisyRead& read : c.reads) {
+      clock.Advance(read.afterMs);
+      receiver.HandleText(link, read.bytes);
+    }
+    std::vector<std::string> results;
+    for (const std::string& call : hooks->Calls()) {
+      if (call.rfind("Result", 0) == 0) results.push_back(call);
+    }
+    EXPECT_EQ(results, c.results);
+  }
+}
+
+TEST(BoardNoisyLines, ALineBegunBeforeTheCalibrationPassThroughIsNeverJoinedAfterIt) {
+  // A begun line waits for its rest; the pass-through's traffic between
+  // them belongs to the PC, so the first block after it must not complete
+  // the line begun before it, however soon it comes.
+  platform::VirtualClock clock;  // no time passes: only the pass-through drops the piece
+  auto hooks = std::make_shared<RecordingHooks>();
+  BoardReceiver receiver(hooks);
+  SerialLink link;
+  hooks->Reset({9, false, false, false, false, false});
+  receiver.HandleText(link, ">10R500:0.");
+  hooks->Reset({9, false, false, false, false, true});
+  receiver.HandleText(link, "CAL 1 OK\r\n");
+  EXPECT_EQ(hooks->Calls(), std::vector<std::string>{"Forward CAL 1 OK\r\n"});
+  hooks->Reset({9, false, false, false, false, false});
+  receiver.HandleText(link, "125:217\r\n");
+  receiver.HandleText(link, ">10R500:7:000\r\n");
+  std::vector<std::string> results;
+  for (const std::string& call : hooks->Calls()) {
+    if (call.rfind("Result", 0) == 0) results.push_back(call);
+  }
+  EXPECT_EQ(results, std::vector<std::string>{"Result 9 R500:7"})
+      << "the piece begun before the pass-through was joined to the block after it";
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ const ParseCase kParseCases[] = {
     {">10Rx1:2.5:217"sv, true, 'R', 0, false, false, u"2.5"},         // code text without digits reads 0
     {">10R4:2.5:217"sv, true, 'R', 4, false, false, u"2.5"},          // first colon inside the code field
     {">10R000:5\0:000"sv, false, 0, 0, false, false, nullptr},        // a zero byte ends the text
+    // A line cut by noise with the next line's start inside it: one start per line.
+    {">10R000:0.\xFF>10R000:5.000:232\r\n"sv, false, 0, 0, false, false, nullptr},
+    {">10R000:0.>10R000:5.000:232"sv, false, 0, 0, false, false, nullptr},
 };
 
 TEST(BoardMessage, ParsesTheProtocolExamples) {

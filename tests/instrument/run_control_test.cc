@@ -517,6 +517,53 @@ TEST_F(RunControlTest, UnansweredStopGivesUpAfterTenAttemptsAndEndsThePage) {
   EXPECT_EQ(TimesReceived(">01E000::232"), 30u) << "a stop whose end was handled sent its frames again";
 }
 
+struct SilenceCase {
+  const char* name;
+  std::uint64_t silentMs;  // since the board's last answer, before the stop
+  Calls calls;
+};
+
+TEST_F(RunControlTest, ReadingOfABoardThatFellSilentIsDroppedBeforeThePageEnds) {
+  // A run the board stopped answering ended with the reading from before the
+  // silence, which the page then judged and an auto test stored as a pass.
+  platform::VirtualClock clock;
+  RunDispatchHooks hooks;
+  const auto registerDropping = [this] {
+    RunRoutines r;
+    r.onBoardMessage = [this](BoardMessage& m) { shell_.Log("OnBoardMessage " + std::to_string(m.GetCode())); };
+    r.dropReading = [this] { shell_.Log("DropReading"); };
+    r.onMeasurementEnded = [this] { shell_.Log("OnMeasurementEnded"); };
+    RegisterRunRoutines(kRpe2Wire, std::move(r));
+  };
+  shell_.function = kRpe2Wire;
+
+  // The no-answer check: the board answered once, then never again.
+  registerDropping();
+  instrument::Run().NoAnswerTicks = 0;
+  instrument::Run().EndHandled = false;
+  ArmNoAnswerCheck();
+  hooks.ClearAnswerPending();
+  clock.Advance(4000);
+  EXPECT_EQ(shell_.TakeCalls(), (Calls{"OnBoardMessage 5", "DropReading", "OnMeasurementEnded"}));
+  KillNoAnswerTimer();
+
+  // A stop the board never confirms: its run's reading goes only when the
+  // board had been silent for a whole no-answer period before the stop.
+  const SilenceCase cases[] = {
+      {"answered just before the stop", 0, {"OnBoardMessage 5", "OnMeasurementEnded"}},
+      {"silent for less than a period", 1999, {"OnBoardMessage 5", "OnMeasurementEnded"}},
+      {"silent for a whole period", 2000, {"OnBoardMessage 5", "DropReading", "OnMeasurementEnded"}},
+  };
+  for (const SilenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    instrument::Run().EndHandled = false;
+    hooks.ClearAnswerPending();
+    clock.Advance(c.silentMs);
+    EXPECT_FALSE(StopHandshake(kRpe2Wire, ">01E000::232\r\n", 200, 5));
+    EXPECT_EQ(shell_.TakeCalls(), c.calls);
+  }
+}
+
 // The page's message handler confirms the stop on the board's K answer.
 class AckHooks : public RunDispatchHooks {
  public:

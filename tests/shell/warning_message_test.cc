@@ -29,7 +29,7 @@ class WarningMessageTest : public OverlayTest {
     box_->SetVisibility(Visibility::Collapsed);
     instrument::SetRunShell(&shell_);
     starts_ = 0;
-    instrument::RegisterRunRoutines(7, {[this] { return ++starts_, true; }, {}, {}, {}, {}});
+    instrument::RegisterRunRoutines(7, {[this] { return ++starts_, true; }, {}, {}, {}, {}, {}});
   }
   void TearDown() override {
     clock_.RunUntilIdle();
