@@ -49,17 +49,19 @@ TEST_P(ResultCutTest, ALineCutByTheEndOfAReadStillReachesThePage) {
   // inside a line lost the line: R502 cut after the line before it left Uc
   // shown, an empty result and no verdict, and R503 cut never ended the run.
   // Each piece the board sends here holds a CR, which wakes the program's
-  // read, so the read ends where the piece does.
+  // read, so the read ends where the piece does. The rest follows at once,
+  // as on a line: a piece waits only a short while for its rest, and a
+  // loaded machine must not make the rest look late.
   ASSERT_NO_FATAL_FAILURE(RunEarthResistance(GetParam().rules));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, ResultCutTest,
     testing::Values(CutCase{"R502AfterR500", "once >01S502:30:096\n  delay 100\n"
-                                             "  send >10R500:230.0:000\\r\\n>10R502:12.\n  delay 50\n"
+                                             "  send >10R500:230.0:000\\r\\n>10R502:12.\n  delay 5\n"
                                              "  send 3:000\\r\\n>10R503:0.4:000\\r\\n\n"},
                     CutCase{"R503AfterR502", "once >01S502:30:096\n  delay 100\n"
-                                             "  send >10R502:12.3:000\\r\\n>10R50\n  delay 50\n"
+                                             "  send >10R502:12.3:000\\r\\n>10R50\n  delay 5\n"
                                              "  send 3:0.4:000\\r\\n\n"}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
