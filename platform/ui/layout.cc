@@ -629,7 +629,9 @@ bool ScrollListTo(ListBox& list, int first) {
   first = std::clamp(first, 0, now.maxFirst);
   if (first == now.first) return false;
   Internal::FirstVisible(list) = first;
+  // Scrolling moves the rows: the kept layout is stale.
   NoteScreenChange();
+  NoteLayoutChange();
   LayoutCurrentHost();
   return true;
 }

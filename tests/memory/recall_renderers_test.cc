@@ -350,7 +350,7 @@ TEST_F(RendererTest, EarthResistanceShowsItsScreenAndRows) {
   EXPECT_EQ(MainResult(), "45.0 pass");
   EXPECT_EQ(Icons(), "OK");
   EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 230| V");
-  EXPECT_EQ(Place(1), "6,136,0,111 76x25; 54,136,359,111 67x25; 126,141,341,106 19x25");
+  EXPECT_EQ(Place(1), "6,136,0,111 76x25; 50,136,359,111 71x25; 126,141,341,106 19x25");
   EXPECT_EQ(Line(2), "[U:21][C::14] 1.4| V");
   EXPECT_EQ(Place(2), "166,136,0,111 40x25; 206,136,196,111 74x25; 285,141,158,106 38x25");
 }

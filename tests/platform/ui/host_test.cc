@@ -359,13 +359,19 @@ TEST_F(HostTest, KeyMessagesTypeIntoTheFocusedTextBox) {
 }
 
 // A text typed past its box's width ran out of the text box and the caret
-// sat over a half-cut letter: the box scrolls so that the end being typed is
-// always in view, and the start comes back when the caret goes home.
+// sat over a half-cut letter: the box scrolls by whole letters so that the
+// end being typed is always in view, and the start comes back when the
+// caret goes home.
 TEST_F(HostTest, ATextBoxScrollsToKeepTheCaretInView) {
   auto box = page_->FindName<TextBox>(u"Entry");
   ASSERT_TRUE(box->Focus());
-  for (char16_t c : std::u16string(u"A COMMENT FAR LONGER THAN ITS BOX 0123456789")) PostCharacterToFocus(c);
+  const std::string full = "A COMMENT FAR LONGER THAN ITS BOX 0123456789";
+  for (char c : full) PostCharacterToFocus(static_cast<char16_t>(c));
   host_->PumpMessages();
+  struct Drawn {
+    platform::draw::Box frame, ink;
+    std::string text;
+  };
   const auto drawnText = [&] {
     platform::draw::Canvas canvas(480, 272);
     std::vector<platform::ui::DrawnItem> drawn;
@@ -375,15 +381,20 @@ TEST_F(HostTest, ATextBoxScrollsToKeepTheCaretInView) {
       if (d.element != box.get()) continue;
       (d.what == platform::ui::DrawnItem::What::Touchable ? bounds : text) = d;
     }
-    EXPECT_EQ(text.text, "A COMMENT FAR LONGER THAN ITS BOX 0123456789");
-    return std::pair{bounds.box, text.fit.ink};
+    return Drawn{bounds.box, text.fit.ink, text.text};
   };
-  const auto [frame, typed] = drawnText();
-  EXPECT_LE(typed.x + typed.width, frame.x + frame.width) << "the last letter typed runs out of the box";
-  EXPECT_LT(typed.x, frame.x) << "the start scrolls out to the left";
+  const Drawn typed = drawnText();
+  EXPECT_LE(typed.ink.x + typed.ink.width, typed.frame.x + typed.frame.width)
+      << "the last letter typed runs out of the box";
+  EXPECT_GE(typed.ink.x, typed.frame.x) << "a letter is cut at the box's left edge";
+  ASSERT_LT(typed.text.size(), full.size()) << "the start did not scroll out";
+  EXPECT_FALSE(typed.text.empty());
+  EXPECT_EQ(full.substr(full.size() - typed.text.size()), typed.text)
+      << "the box does not show the end being typed from a whole letter";
   box->Select(0, 0);
-  const auto [frame2, home] = drawnText();
-  EXPECT_GE(home.x, frame2.x) << "with the caret at the start the text starts in the box";
+  const Drawn home = drawnText();
+  EXPECT_GE(home.ink.x, home.frame.x) << "with the caret at the start the text starts in the box";
+  EXPECT_EQ(home.text.rfind("A COMMENT", 0), 0u) << "with the caret at the start the box shows " << home.text;
 }
 
 // An element that a handler run after the static destructors collapses, as
