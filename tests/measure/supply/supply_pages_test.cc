@@ -178,6 +178,28 @@ TEST_F(SupplyPagesTest, PhaseStopSendsNothingAndLeavesNothingToSave) {
   EXPECT_FALSE(page->SaveResult(LoadLastSavedCustomer()));
 }
 
+// A return from the save page polled the board with a result shown, and the
+// voltages stored with the result were replaced by ones measured after it.
+TEST_F(SupplyPagesTest, PhaseReturnKeepsTheResultsVoltagesAndArmsAgain) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  ASSERT_TRUE(page);
+  ShowPage(kPhasePage);
+  for (const bool result : {true, false}) {
+    ResetMeasurementResult(page->Box());
+    if (result) {
+      instrument::StartMeasurement();
+      Board(">10R305::", [&] { return page->Box().HasValue() && !instrument::Run().MeasurementRunning.load(); },
+            "the verdict never reached the result box");
+    }
+    instrument::Run().BoardPollingOn = false;
+    NewFrames();
+    page->OnPageReturned();
+    EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S399::011"}))
+        << "the board is armed again, so that it reports the phases as they are now";
+    EXPECT_EQ(instrument::Run().BoardPollingOn.load(), !result) << (result ? "a result" : "no result") << " shown";
+  }
+}
+
 // The voltages the board reports during a run are kept, not shown: the
 // verdict shows them with the sequence.
 TEST_F(SupplyPagesTest, PhaseVoltagesOfARunAreShownOnlyWithTheVerdict) {
