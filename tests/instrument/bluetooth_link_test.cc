@@ -473,6 +473,58 @@ TEST_F(PcRequestTest, ARequestInTwoReadsIsJoinedWithinItsShortKeep) {
   }
 }
 
+// A kept piece joined to a read that began a whole request of its own made
+// the two a request of the piece's (its closing byte taken from the new
+// request), which was answered in place of the new one; and a piece kept
+// from in front of an answered request answered that request again.
+TEST_F(PcRequestTest, AKeptPieceNeverTakesAWholeRequestOrAnswersOneAgain) {
+  platform::VirtualClock clock;
+  const auto readOnClock = [&](std::size_t n) {
+    std::string got;
+    for (int i = 0; i < 5000 && got.size() < n; ++i) {
+      got += peer_.ReadSome(n - got.size(), 1);
+      if (got.size() < n) clock.Advance(1);
+    }
+    return got;
+  };
+  const std::string identity = Request({0x49});
+  const std::string count = Request({0xC8, 0x05});
+  // An unknown command of L = 10: its second byte is the closing byte a
+  // piece of three bytes lacks. It is acknowledged and not answered.
+  const std::string unknown = Request({0x4A, 0x00, 0x00, 0x00, 0x00, 0x00});
+  ASSERT_EQ(unknown[1], '\x0A');
+  struct Case {
+    const char* what;
+    std::string first;
+    std::string firstAnswer;  // the answer to the first read, read before the second
+    std::string second;
+    std::string answer;  // to the second read, "" none
+  };
+  const Case cases[] = {
+      {"a piece, then a whole request", identity.substr(0, 3), "", unknown, "\x06"},
+      {"a piece in front of a whole request, then a piece", "\x01\xFF" + identity, IdentityAnswer(),
+       count.substr(0, 3), ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Feed(c.first)) << c.what;
+    if (c.firstAnswer.empty()) {
+      // The echo of a "Z" read after the first shows it has been taken.
+      ASSERT_NO_FATAL_FAILURE(Feed("Z"));
+      ASSERT_EQ(peer_.ReadExactly(6, 5000), "ECHO\r\n") << c.what;
+    } else {
+      EXPECT_EQ(readOnClock(c.firstAnswer.size()), c.firstAnswer) << c.what;
+    }
+    clock.Advance(5);
+    ASSERT_NO_FATAL_FAILURE(Feed(c.second)) << c.what;
+    // The answer, if any, comes before that of the next whole request, and
+    // nothing else does.
+    ASSERT_TRUE(peer_.Write(count)) << c.what;
+    const std::string want = c.answer + Expected({1, 0}, false);
+    EXPECT_EQ(readOnClock(want.size()), want) << c.what;
+    clock.Advance(200);  // no piece is left for the next case
+  }
+}
+
 // Ten kilobytes of requests from one peer kept the link answering them, one
 // each 50 ms, long after that peer had gone: one read may hold any number of
 // requests, and each was answered.

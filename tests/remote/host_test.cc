@@ -258,6 +258,25 @@ TEST_F(RemoteHostTest, ConnectionsThatSendNoWholeLengthAreClosed) {
   for (int fd : silent) ::close(fd);
 }
 
+// The wait for a request's length is the set idle time: a wait that gave the
+// length twice that time held a silent caller's place twice as long. The
+// host's close, seen by the caller, falls between the set time and twice it.
+TEST_F(RemoteHostTest, TheWaitForALengthIsTheSetTime) {
+  constexpr int kIdleMs = 1500;
+  host_.SetIdleTimeoutMs(kIdleMs);
+  const auto connected = std::chrono::steady_clock::now();
+  const int silent = Connect();
+  pollfd p{silent, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 4 * kIdleMs), 1) << "the connection was never closed by the host";
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - connected).count();
+  char c;
+  EXPECT_EQ(::recv(silent, &c, 1, 0), 0);
+  EXPECT_GE(waited, kIdleMs) << "the host closed the connection before the set time";
+  EXPECT_LT(waited, 2 * kIdleMs) << "the host waited twice the set time or more";
+  ::close(silent);
+}
+
 // The host program as the device runs it, in its own process. Its debug
 // lines go to standard error as well, which needs no new file handle.
 class RemoteHostProcessTest : public HostRootTest {

@@ -170,6 +170,23 @@ TEST_F(RaPageTest, ShowingThePageEntersTheIdleModeAndShowsTheContactVoltageLimit
   EXPECT_TRUE(Sent().empty()) << "while an auto test is edited the page sends nothing";
 }
 
+// A return from the save page polled the board with a result shown, and the
+// voltages stored with the result were replaced by ones measured after it.
+TEST_F(RaPageTest, AReturnKeepsTheResultsVoltagesAndAsksForTheSupplyAgain) {
+  for (const bool result : {true, false}) {
+    ResetMeasurementResult(page_->Box());
+    if (result) page_->ShowResultValue(12.3f);
+    instrument::Run().BoardPollingOn = false;
+    SupplyOk = true;
+    Sent();
+    page_->OnPageReturned();
+    EXPECT_EQ(Sent(), (std::vector<std::string>{">01E599::255", ">01S592::006"}))
+        << "the idle mode begins again, so that the board reports the supply as it is now";
+    EXPECT_FALSE(SupplyOk.load()) << "the supply from before the save is not taken";
+    EXPECT_EQ(instrument::Run().BoardPollingOn.load(), !result) << (result ? "a result" : "no result") << " shown";
+  }
+}
+
 TEST_F(RaPageTest, ReadyStateFollowsTheBoard) {
   ShowPage(kRaPage);
   Board(">10K500::000");

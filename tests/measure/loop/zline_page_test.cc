@@ -284,6 +284,30 @@ TEST_F(ZlinePageTest, BoardRunShowsTheLoopIpscAndVoltageAndEndsWithTheEndFrame) 
   }
 }
 
+// A return from the save page polled the board with a result shown, and the
+// voltage stored with the result was replaced by one measured after it.
+TEST_F(ZlinePageTest, AReturnKeepsTheResultsVoltageAndAsksForTheSupplyAgain) {
+  ShowReady();
+  Click(Radio(u"StandardLN"));
+  for (const bool result : {true, false}) {
+    page_->ResetResultDisplay();
+    if (result) {
+      Board(">10K500::000");
+      instrument::StartMeasurement();
+      Board(">10R501:0.52:000");
+      ASSERT_TRUE(page_->Box().HasValue());
+    }
+    instrument::Run().BoardPollingOn = false;
+    SupplyOk = true;
+    Sent();
+    page_->OnPageReturned();
+    EXPECT_EQ(Sent(), (Lines{">01E599::255", ">01S590::004"}))
+        << "the sub-mode begins again, so that the board reports the supply as it is now";
+    EXPECT_FALSE(SupplyOk.load()) << "the supply from before the save is not taken";
+    EXPECT_EQ(instrument::Run().BoardPollingOn.load(), !result) << (result ? "a result" : "no result") << " shown";
+  }
+}
+
 TEST_F(ZlinePageTest, ResultBoxAndIpscRanges) {
   struct Case {
     int mode;

@@ -752,6 +752,27 @@ TEST_F(RcdPageTest, ExitAfterAFinishedRunClearsTheResultAndRestartsTheReadout) {
   EXPECT_FALSE(page_->OnExitKey()) << "then EXIT leaves the page";
 }
 
+// A return from the save page polled the board with a result shown, and the
+// voltages stored with the result were replaced by ones measured after it.
+TEST_F(RcdPageTest, AReturnKeepsTheResultsVoltagesAndAsksForTheSupplyAgain) {
+  LoadPage();
+  platform::VirtualClock clock;
+  for (const bool result : {true, false}) {
+    ResetMeasurementResult(page_->Box());
+    if (result) {
+      Running();
+      OnRcdResult(*page_, Message(">10R203:25:"));
+      ASSERT_TRUE(page_->Box().HasValue());
+    }
+    instrument::Run().BoardPollingOn = false;
+    FramesSent();
+    page_->OnPageReturned();
+    EXPECT_EQ(FramesSent(), (std::vector<std::string>{">01E299::252", ">01S299::010"}))
+        << "the readout begins again, so that the board reports the supply as it is now";
+    EXPECT_EQ(instrument::Run().BoardPollingOn.load(), !result) << (result ? "a result" : "no result") << " shown";
+  }
+}
+
 TEST_F(RcdPageTest, ShowingThePageRestartsTheReadoutExceptWhileAnAutoStepIsEdited) {
   LoadPage();
   platform::VirtualClock clock;

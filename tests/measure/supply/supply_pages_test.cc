@@ -178,6 +178,28 @@ TEST_F(SupplyPagesTest, PhaseStopSendsNothingAndLeavesNothingToSave) {
   EXPECT_FALSE(page->SaveResult(LoadLastSavedCustomer()));
 }
 
+// A return from the save page polled the board with a result shown, and the
+// voltages stored with the result were replaced by ones measured after it.
+TEST_F(SupplyPagesTest, PhaseReturnKeepsTheResultsVoltagesAndArmsAgain) {
+  Ref<Rot3PUI> page = Load<Rot3PUI>(u"Rot3PUI", kPhasePage);
+  ASSERT_TRUE(page);
+  ShowPage(kPhasePage);
+  for (const bool result : {true, false}) {
+    ResetMeasurementResult(page->Box());
+    if (result) {
+      instrument::StartMeasurement();
+      Board(">10R305::", [&] { return page->Box().HasValue() && !instrument::Run().MeasurementRunning.load(); },
+            "the verdict never reached the result box");
+    }
+    instrument::Run().BoardPollingOn = false;
+    NewFrames();
+    page->OnPageReturned();
+    EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S399::011"}))
+        << "the board is armed again, so that it reports the phases as they are now";
+    EXPECT_EQ(instrument::Run().BoardPollingOn.load(), !result) << (result ? "a result" : "no result") << " shown";
+  }
+}
+
 // The voltages the board reports during a run are kept, not shown: the
 // verdict shows them with the sequence.
 TEST_F(SupplyPagesTest, PhaseVoltagesOfARunAreShownOnlyWithTheVerdict) {
@@ -811,6 +833,67 @@ TEST_F(SupplyPagesTest, LeakSocketModeEnteredAgainShowsJudgesAndStoresItsOwnLimi
   }, 20000)) << "the save never wrote its limit";
   EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3), Limit_ID_TEXT FROM LEAKResults"),
             (std::vector<std::string>{"3.5|3.50 mA"}));
+}
+
+// The other way: after a socket run and a switch to clamp mode, the page
+// entered again in clamp mode shows, judges by and stores the clamp limit.
+TEST_F(SupplyPagesTest, LeakClampModeEnteredAgainAfterASocketRunShowsJudgesAndStoresItsOwnLimit) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  ShowPage(kLeakagePage);
+  const auto radio = [&](std::u16string_view name) { return page->FindName<platform::ui::RadioButton>(name); };
+  const Ref<platform::ui::RadioButton> limitTab = radio(u"Limit");
+  Click(radio(u"Mode"));
+  Click(radio(u"ModeClamp"));
+  Click(radio(u"Range"));
+  Click(radio(u"RangeLow"));
+  // The clamp's second preset, 10 mA, chosen on the LIMIT tab.
+  Click(limitTab);
+  Ref<SetLimit> clampLow = page->FindName<SetLimit>(u"IClampLimitLow");
+  ASSERT_TRUE(clampLow);
+  Click(clampLow->FindName<platform::ui::RadioButton>(u"StandardLimit2"));
+  Click(radio(u"Mode"));
+  ASSERT_TRUE(SetLimit::WaitForPresetStores(20000)) << "the chosen preset was never stored";
+  const std::u16string clampText = limitTab->Content();
+  ASSERT_EQ(clampText, u"10.0 mA");
+
+  // A socket run, judged by the socket's 3.5 mA.
+  Click(radio(u"ModeSocker"));
+  Click(radio(u"Measurement"));
+  ASSERT_EQ(limitTab->Content(), u"3.50 mA");
+  instrument::StartMeasurement();
+  page->PrepareRun();
+  Board(">10R805:0.002:", [&] { return page->Box().HasValue(); }, "R 805 never reached the result box");
+  instrument::StopMeasurement();
+  ResetMeasurementResult(page->Box());
+  Click(radio(u"Mode"));
+  Click(radio(u"ModeClamp"));
+  Click(radio(u"Measurement"));
+
+  ShowPage(kBootScreenPage);
+  ShowPage(kLeakagePage);
+  ASSERT_EQ(page->GetMode(), LeakCurrent::kClampMode);
+  EXPECT_EQ(limitTab->Content(), clampText) << "the LIMIT tab shows the clamp limit, not "
+                                            << platform::WideToUtf8(limitTab->Content());
+
+  // 5 mA fails the socket's 3.5 mA and passes the clamp's 10 mA.
+  NewFrames();
+  instrument::StartMeasurement();
+  EXPECT_EQ(NewFrames(), (std::vector<std::string>{">01S900::255"}));
+  Board(">10R900:0.005:", [&] { return page->Box().HasValue(); }, "R 900 never reached the result box");
+  instrument::StopMeasurement();
+  instrument::StopMeasurement();
+  EXPECT_EQ(page->Box().GetOutcome(), 1) << "the clamp limit judges the run";
+  ShowPage(kSaveCustomerMenuPage);  // SAVE goes through the save page
+  ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
+  ASSERT_TRUE(WaitFor([] {
+    return testing_support::Rows("SELECT 1 FROM LEAKResults WHERE Limit_ID_TEXT IS NOT NULL AND Limit_ID IS NOT NULL")
+               .size() == 1;
+  }, 20000)) << "the save never wrote its limit";
+  EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3), Limit_ID_TEXT FROM LEAKResults"),
+            (std::vector<std::string>{"10.0|" + platform::WideToUtf8(clampText)}));
 }
 
 // ---- Auto-test steps of the four pages ------------------------------------------------

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <filesystem>
 #include <string>
 
 #include "platform/core/clock.h"
@@ -144,6 +145,26 @@ TEST_F(DebugLog, AFailedRotationStopsTheLogAtItsBoundAndSaysSoOnce) {
   EXPECT_NE(log.find(" the log goes on\n"), std::string::npos);
   EXPECT_LT(log.size(), kDebugLogLimit);
   EXPECT_EQ(testing_support::Count(ReadFile(root_ + "/dev/debug.old"), notice), 1u);
+}
+
+// The line whose call found the log past its bound was written to the log
+// before the rotation, and so went to debug.old and not to the new log.
+TEST_F(DebugLog, TheLineThatRotatesTheLogBeginsTheNewOne) {
+  constexpr std::size_t kDebugLogLimit = 8 * 1024 * 1024;  // the README's bound
+  std::string block;
+  while (block.size() < 64 * 1024) block += "PREJETO:>10R000:0.085:170\r\n";
+  // Up to the bound, without a rotation yet.
+  DebugOutA(block);
+  for (int i = 0; i < 256 && std::filesystem::file_size(root_ + "/dev/debug.log") < kDebugLogLimit; ++i) {
+    DebugOutA(block);
+  }
+  ASSERT_FALSE(std::filesystem::exists(root_ + "/dev/debug.old")) << "the log rotated before its bound";
+  DebugOutA("the line that rotates\n");
+
+  const std::string log = testing_support::WithoutTimes(ReadFile(root_ + "/dev/debug.log"));
+  const std::string old = ReadFile(root_ + "/dev/debug.old");
+  EXPECT_EQ(log, "the line that rotates\n") << "the new log does not begin with the line that rotated it";
+  EXPECT_EQ(old.find("the line that rotates"), std::string::npos) << "the rotating line went to debug.old";
 }
 
 TEST_F(DebugLog, DevPathCreatesTheDevFolderUnderTheRoot) {

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,6 +312,28 @@ TEST(IsPlainFile, NoLinkOnTheWayNorAtTheEnd) {
   EXPECT_TRUE(platform::FileExists(u"\\USB HD2\\UPDATE\\UPDATE.A"));
   EXPECT_FALSE(platform::IsPlainFile(u"\\USB HD\\UPDATE")) << "a folder";
   EXPECT_FALSE(platform::IsPlainFile(u"\\USB HD\\UPDATE\\missing"));
+}
+
+// A write that failed part way left its temporary file beside the target,
+// one more for every failed write, until the disk was full of them.
+TEST(FileStreams, AFailedWriteLeavesNoTemporaryFileBesideItsTarget) {
+  TempRoot root;
+  ASSERT_TRUE(platform::WriteFile(u"target", "old"));
+  // A file size limit fails the write after the temporary file was made.
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit small = limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = platform::WriteFile(u"target", std::string(4096, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::sigaction(SIGXFSZ, &saved, nullptr);
+  EXPECT_FALSE(written) << "the write past the size limit succeeded";
+  EXPECT_EQ(Listing(root / "."), std::set<std::string>{"target"}) << "the failed write left a file behind";
+  EXPECT_EQ(root.Read("target"), "old") << "the failed write changed its target";
 }
 
 // Under umask 000 the files and folders the platform made were readable

@@ -385,6 +385,25 @@ TEST_F(PanelProcessTest, ClientsThatTakeNoAnswerAreClosed) {
   EXPECT_EQ(next.Ask("tap 2 2"), "ok\n") << "the next client was not served";
 }
 
+// A client's time to its next command is counted from the host's last
+// answer: one that keeps sending commands, each answered at once, is served
+// for as long as it goes on, well past the idle time.
+TEST_F(PanelProcessTest, AClientThatKeepsSendingCommandsIsNeverCutOff) {
+  constexpr int kIdleMs = 1000;
+  testing_support::ScopedEnv idleMs{"PANEL_HOST_IDLE_MS", std::to_string(kIdleMs)};
+  Start();
+  if (HasFatalFailure()) return;
+  PanelClient client;
+  Connect(client);
+  if (HasFatalFailure()) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kIdleMs);
+  int answered = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    ASSERT_EQ(client.Ask("tap 2 2"), "ok\n") << "the host cut the client off after " << answered << " answers";
+    ++answered;
+  }
+}
+
 // Idle clients took every file handle: the accept loop then spun a core and
 // nothing else in the program could open a file.
 TEST_F(PanelProcessTest, ClientsBeyondTheCapAreRefusedAndAFailingAcceptIsRetried) {
