@@ -178,7 +178,9 @@ void ResultBox::SetValue(float v, bool noStatistics) {
   shownValue_ = s;
   std::u16string text;
   bool failedAbove = false;
+  bool below = false;
   if (s < first.from) {
+    below = true;
     // The scaled value against the unscaled lower bound, as the device does.
     text = u"<" + PrintInRange(first.format, first.from / first.scale);
     i = 0;
@@ -202,11 +204,16 @@ void ResultBox::SetValue(float v, bool noStatistics) {
     const double h = RoundingHalfStep(p);
     const float lr = static_cast<float>(RoundToDecimals(limit_->GetValue(), p));
     bool pass;
-    if (v > last.to || v < first.from / first.scale) {
+    // Outside the ranges is what the text marks so: a bound of a scaled first
+    // range divided by its scale again is no longer in the measuring unit.
+    if (v > last.to || below) {
       pass = v <= h || v < lr;
     } else {
-      const float t = static_cast<float>(platform::TextToDouble(text));
-      pass = std::fabs(t - lr) < h || t * r.scale < lr;
+      // The shown digits are in the range's unit, the limit in the measuring
+      // unit: both are compared in the measuring unit, so a mA or kVA reading
+      // that shows the limit's digits passes like an unscaled one.
+      const float t = static_cast<float>(platform::TextToDouble(text)) * r.scale;
+      pass = std::fabs(t - lr) < h || t < lr;
     }
     if (pass) {
       ShowPass();

@@ -67,7 +67,10 @@ RaHex BuildRaHex(const RaValues& v, int contactVoltageSetting) {
   b[15] = kParameterKind | Decimals(v.resultText);
   b[38] = 0x0C;
   PutHexValue(b, 39, v.uc);
-  const bool passes = v.result > 0.0f && store::CheckValueAgainstLimit(v.resultText, v.limitText, false);
+  // The record's verdict is the page's: a reading at or below 0 is under the
+  // range ("<0.0") and below any limit, as the page, the viewer and the
+  // printout judge it.
+  const bool passes = store::CheckValueAgainstLimit(v.resultText, v.limitText, false);
   b[43] = Decimals(v.ucText) | (passes ? 0 : kFailBits);
   b[52] = 0x0C;
   PutHexValue(b, 53, v.ulpe);

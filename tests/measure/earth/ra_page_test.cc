@@ -355,6 +355,55 @@ TEST_F(RaPageTest, SaveStoresUcAsUlnAndNothingAfterAFaultCode) {
   EXPECT_FALSE(page_->SaveResult(customer)) << "after 511 nothing can be saved";
 }
 
+// An earth resistance reported as 0 or below was shown and stored as a pass,
+// but the record for the PC carried the fail bits for it.
+TEST_F(RaPageTest, OneVerdictOnThePageInTheRowAndInTheRecordAtTheEdgesOfTheRange) {
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  std::shared_ptr<Customer> customer = LoadLastSavedCustomer();
+  // 30 mA at UL 25 V: the limit is 833.33 ohm, shown as 833.
+  const struct {
+    const char* ra;
+    const char16_t* text;
+    int passed;  // the page's outcome and MEAS_PASSED
+    const char* verdictByte;  // byte 43: Uc's one decimal and the fail bits
+  } cases[] = {
+      {"-5.0", u"<0.0 \u03A9", 1, "01"},   // under the range: below any limit
+      {"0.0", u"0.0 \u03A9", 1, "01"},
+      {"0.04", u"0.0 \u03A9", 1, "01"},
+      {"0.4", u"0.4 \u03A9", 1, "01"},
+      {"833.4", u"833 \u03A9", 1, "01"},  // the limit's digits
+      {"833.6", u"834 \u03A9", 0, "61"},
+      {"2500", u">2000 \u03A9", 0, "61"},
+  };
+  ShowReady();
+  int saved = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.ra);
+    SupplyOk = true;
+    instrument::StartMeasurement();
+    Board(std::string(">10R502:") + row.ra + ":000");
+    Board(">10R503:0.4:000");
+    ASSERT_FALSE(instrument::Run().MeasurementRunning.load());
+    EXPECT_EQ(page_->Box().GetResultText(), row.text);
+    EXPECT_EQ(page_->Box().GetOutcome(), row.passed);
+    ASSERT_TRUE(page_->SaveResult(customer));
+    ++saved;
+    // The save thread waits on the virtual clock; the blob is its last write.
+    ASSERT_TRUE(WaitFor([&] {
+      clock_.Advance(100);
+      return testing_support::Rows("SELECT count(*) FROM Measurement WHERE MEASUREMENT_HEX IS NOT NULL") ==
+             std::vector<std::string>{std::to_string(saved)};
+    }))
+        << "the save thread never stored the record's blob";
+    const std::string id = testing_support::Rows("SELECT max(Measurement_ID) FROM Measurement").at(0);
+    EXPECT_EQ(testing_support::Rows("SELECT MEAS_PASSED, hex(substr(MEASUREMENT_HEX, 44, 1)) FROM Measurement "
+                                    "WHERE Measurement_ID = " + id),
+              std::vector<std::string>{std::to_string(row.passed) + "|" + row.verdictByte});
+  }
+}
+
 // The step store as a test records it, holding a stored step.
 struct RecordingSteps : testing_support::RecordingSteps<RaStepParams> {
   RecordingSteps() { stored = {6, 38.0f, 2}; }

@@ -81,13 +81,24 @@ TEST(RaHexTest, ResultAboveTheBoxIsWrittenAs2000AndFails) {
   ExpectBytes(BuildRaHex(v, 0), want);
 }
 
-TEST(RaHexTest, ZeroResultFailsWhateverTheLimit) {
-  RaValues v = ThirtyMilliampere(0.0f, u"0.0");
-  v.uc = 0.0f;
-  v.ucText = u"0.0 V";
-  auto want = Frame({0x00, 0x00, 0xF0, 0x41}, 25);
-  want.insert({{15, 0xA1}, {43, 0x61}});
-  ExpectBytes(BuildRaHex(v, 0), want);
+// A result of 0, or one under the range, carried the fail bits though the
+// page, the viewer and the printout pass it.
+TEST(RaHexTest, ZeroOrUnderRangeResultPassesLikeOnThePage) {
+  const struct {
+    float ohm;
+    const char16_t* text;
+    std::uint8_t resultByte0, resultByte1, resultByte2, resultByte3;
+  } cases[] = {{0.0f, u"0.0", 0x00, 0x00, 0x00, 0x00}, {-5.0f, u"<0.0", 0x00, 0x00, 0xA0, 0xC0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ohm);
+    RaValues v = ThirtyMilliampere(c.ohm, c.text);
+    v.uc = 0.0f;
+    v.ucText = u"0.0 V";
+    auto want = Frame({0x00, 0x00, 0xF0, 0x41}, 25);
+    want.insert({{11, c.resultByte0}, {12, c.resultByte1}, {13, c.resultByte2}, {14, c.resultByte3},
+                 {15, 0xA1}, {43, 0x01}});
+    ExpectBytes(BuildRaHex(v, 0), want);
+  }
 }
 
 TEST(RaHexTest, NominalCurrentByIndexAndDecimalsOfEachText) {

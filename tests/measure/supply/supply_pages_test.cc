@@ -614,6 +614,44 @@ TEST_F(SupplyPagesTest, LeakSocketRunAsksThenStartsByPolarityAndShowsValues) {
   }
 }
 
+// A socket leakage current shown as its limit ("3.50 mA" against 3.50 mA)
+// was judged and stored as a fail, though the viewer and the printout pass it.
+TEST_F(SupplyPagesTest, LeakSocketCurrentAtItsLimitPassesAndOneDigitAboveFails) {
+  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+  Customer c;
+  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
+  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+  ShowPage(kLeakagePage);
+  page->SetMode(LeakCurrent::kSocketMode);
+  const struct {
+    const char* head;
+    std::u16string text;
+    int passed;
+  } cases[] = {{">10R805:0.0035:", u"3.50", 1}, {">10R805:0.00351:", u"3.51", 0}, {">10R805:0.00349:", u"3.49", 1}};
+  int saved = 0;
+  for (const auto& v : cases) {
+    SCOPED_TRACE(v.head);
+    ShowPage(kLeakagePage);
+    instrument::StartMeasurement();
+    page->PrepareRun();
+    ResetMeasurementResult(page->Box());
+    Board(v.head, [&] { return page->Box().HasValue(); }, "R 805 never reached the result box");
+    instrument::StopMeasurement();
+    EXPECT_EQ(BoxText(page->Box()), v.text);
+    EXPECT_EQ(page->Box().GetOutcome(), v.passed);
+    EXPECT_EQ(page->Box().GoodFrame()->IsVisible(), v.passed == 1);
+    ShowPage(kSaveCustomerMenuPage);
+    ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
+    ++saved;
+    ASSERT_TRUE(WaitFor([&] {
+      return testing_support::Rows("SELECT 1 FROM Measurement WHERE MEAS_PASSED IS NOT NULL").size() ==
+             static_cast<std::size_t>(saved);
+    }, 20000)) << "the save never wrote its verdict";
+  }
+  EXPECT_EQ(testing_support::Rows("SELECT MEAS_PASSED FROM Measurement ORDER BY rowid"),
+            (std::vector<std::string>{"1", "0", "1"}));
+}
+
 TEST_F(SupplyPagesTest, LeakSocketStopPausesOnTheVirtualClock) {
   Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
   ShowPage(kLeakagePage);
