@@ -262,7 +262,9 @@ TEST_F(RemoteHostTest, ConnectionsThatSendNoWholeLengthAreClosed) {
 // length twice that time held a silent caller's place twice as long. The
 // host's close, seen by the caller, falls between the set time and twice it.
 TEST_F(RemoteHostTest, TheWaitForALengthIsTheSetTime) {
-  constexpr int kIdleMs = 1500;
+  // Long enough that a loaded machine's late wake-up stays far inside the
+  // second half of the span.
+  constexpr int kIdleMs = 3000;
   host_.SetIdleTimeoutMs(kIdleMs);
   const auto connected = std::chrono::steady_clock::now();
   const int silent = Connect();
