@@ -51,9 +51,11 @@ void ShowRisoResult(RecallScreen& s, RecallRows& container, const RecalledRecord
   // a pass below the nominal test voltage is starred there, on the icon
   // only, never in the verdict row.
   const bool reread = RecalledValuePasses(result, limit, true);
-  const RecallVerdict verdict = StoredOrRereadVerdict(
-      r.Int(kRecallStoredOutcome),
-      {reread, reread && static_cast<double>(r.Float("UISON")) < RisoNominalVoltage(r.Int("Voltage"))});
+  const bool belowNominal = static_cast<double>(r.Float("UISON")) < RisoNominalVoltage(r.Int("Voltage"));
+  RecallVerdict verdict = StoredOrRereadVerdict(r.Int(kRecallStoredOutcome), {reread, reread && belowNominal});
+  // The page stores a pass below the nominal voltage as a plain pass and
+  // shows it starred: the viewer shows the star the page showed.
+  verdict.starred = verdict.passed && belowNominal;
   const bool passed = verdict.passed;
   s.ShowVerdictRow(container, row++, passed, false);
 

@@ -1188,7 +1188,10 @@ TEST_F(RendererTest, TheStoredOutcomeIsTheVerdictShownAndPrinted) {
       {"insulation in kilohms below megohms without an outcome", 3, "RISOResults",
        With(kRiso, {{"Result_ID_TEXT", "500 k\u03A9"}, {"Limit_ID_TEXT", "1.00 M\u03A9"}}), -1, "NOTOK", "NOT OK"},
       {"insulation below the test voltage stored starred", 3, "RISOResults", kRiso, 3, "OKS", "OK"},
-      {"insulation below the test voltage stored plain", 3, "RISOResults", kRiso, 1, "OK", "OK"},
+      // The page stores this pass as 1 and shows it starred.
+      {"insulation below the test voltage stored plain", 3, "RISOResults", kRiso, 1, "OKS", "OK"},
+      {"insulation at the test voltage stored plain", 3, "RISOResults", With(kRiso, {{"UISON", 500.0}}), 1, "OK",
+       "OK"},
       {"dielectric current over the limit stored failed", 4, "HVFlashResults",
        With(kHv, {{"Result_ID_TEXT", ">110 mA"}, {"Limit_ID_TEXT", "1.00 mA"}}), 0, "NOTOK", "NOT OK"},
       {"clamp over range stored failed", 6, "CLAMPResults",

@@ -118,6 +118,41 @@ class SupplyPagesTest : public testing_support::TempRootTest {
   testing_support::SqlErrorWatch sqlErrors_;
   Ref<platform::ui::Application> app_;
   testing_support::RecordingBoard board_;
+
+  // The leakage page with a customer and an operator to save for, in clamp
+  // mode on its low range with the clamp's second preset (10 mA) chosen on
+  // the LIMIT tab; the tab's text is left in *clampText.
+  Ref<LeakCurrent> LeakPageWithClampPreset(std::u16string* clampText) {
+    Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
+    Customer c;
+    EXPECT_EQ(c.Add(u"ACME"), kNameDone);
+    SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
+    ShowPage(kLeakagePage);
+    const auto radio = [&](std::u16string_view name) { return page->FindName<platform::ui::RadioButton>(name); };
+    Click(radio(u"Mode"));
+    Click(radio(u"ModeClamp"));
+    Click(radio(u"Range"));
+    Click(radio(u"RangeLow"));
+    Click(radio(u"Limit"));
+    Ref<SetLimit> clampLow = page->FindName<SetLimit>(u"IClampLimitLow");
+    EXPECT_TRUE(clampLow);
+    if (clampLow) Click(clampLow->FindName<platform::ui::RadioButton>(u"StandardLimit2"));
+    Click(radio(u"Mode"));
+    EXPECT_TRUE(SetLimit::WaitForPresetStores(20000)) << "the chosen preset was never stored";
+    *clampText = radio(u"Limit")->Content();
+    return page;
+  }
+  // Saves the page's result through the save page and gives the stored
+  // limit as "value|text".
+  std::vector<std::string> SavedLeakLimit(LeakCurrent& page) {
+    ShowPage(kSaveCustomerMenuPage);  // SAVE goes through the save page
+    EXPECT_TRUE(page.SaveResult(LoadLastSavedCustomer()));
+    EXPECT_TRUE(WaitFor([] {
+      return testing_support::Rows("SELECT 1 FROM LEAKResults WHERE Limit_ID_TEXT IS NOT NULL AND Limit_ID IS NOT NULL")
+                 .size() == 1;
+    }, 20000)) << "the save never wrote its limit";
+    return testing_support::Rows("SELECT round(Limit_ID, 3), Limit_ID_TEXT FROM LEAKResults");
+  }
 };
 
 // ---- Phase rotation --------------------------------------------------------------
@@ -829,25 +864,11 @@ TEST_F(SupplyPagesTest, LeakSocketQuestionShowsBothOfItsTexts) {
 // socket limit judged the run, and the save stored the clamp's text beside
 // the socket's value.
 TEST_F(SupplyPagesTest, LeakSocketModeEnteredAgainShowsJudgesAndStoresItsOwnLimit) {
-  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
-  Customer c;
-  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
-  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-  ShowPage(kLeakagePage);
+  std::u16string clampText;
+  Ref<LeakCurrent> page = LeakPageWithClampPreset(&clampText);
+  if (HasFailure()) return;
   const auto radio = [&](std::u16string_view name) { return page->FindName<platform::ui::RadioButton>(name); };
   const Ref<platform::ui::RadioButton> limitTab = radio(u"Limit");
-  Click(radio(u"Mode"));
-  Click(radio(u"ModeClamp"));
-  Click(radio(u"Range"));
-  Click(radio(u"RangeLow"));
-  // The clamp's second preset, 10 mA, chosen on the LIMIT tab.
-  Click(limitTab);
-  Ref<SetLimit> clampLow = page->FindName<SetLimit>(u"IClampLimitLow");
-  ASSERT_TRUE(clampLow);
-  Click(clampLow->FindName<platform::ui::RadioButton>(u"StandardLimit2"));
-  Click(radio(u"Mode"));
-  ASSERT_TRUE(SetLimit::WaitForPresetStores(20000)) << "the chosen preset was never stored";
-  const std::u16string clampText = limitTab->Content();
   Click(radio(u"ModeSocker"));
   Click(radio(u"Measurement"));
 
@@ -863,38 +884,17 @@ TEST_F(SupplyPagesTest, LeakSocketModeEnteredAgainShowsJudgesAndStoresItsOwnLimi
   Board(">10R805:0.005:", [&] { return page->Box().HasValue(); }, "R 805 never reached the result box");
   instrument::StopMeasurement();
   EXPECT_EQ(page->Box().GetOutcome(), 0) << "the socket limit judges the run";
-  ShowPage(kSaveCustomerMenuPage);  // SAVE goes through the save page
-  ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
-  ASSERT_TRUE(WaitFor([] {
-    return testing_support::Rows("SELECT 1 FROM LEAKResults WHERE Limit_ID_TEXT IS NOT NULL AND Limit_ID IS NOT NULL")
-               .size() == 1;
-  }, 20000)) << "the save never wrote its limit";
-  EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3), Limit_ID_TEXT FROM LEAKResults"),
-            (std::vector<std::string>{"3.5|3.50 mA"}));
+  EXPECT_EQ(SavedLeakLimit(*page), (std::vector<std::string>{"3.5|3.50 mA"}));
 }
 
 // The other way: after a socket run and a switch to clamp mode, the page
 // entered again in clamp mode shows, judges by and stores the clamp limit.
 TEST_F(SupplyPagesTest, LeakClampModeEnteredAgainAfterASocketRunShowsJudgesAndStoresItsOwnLimit) {
-  Ref<LeakCurrent> page = Load<LeakCurrent>(u"LeakCurrent", kLeakagePage);
-  Customer c;
-  ASSERT_EQ(c.Add(u"ACME"), kNameDone);
-  SetCurrentOperator(std::make_shared<Operator>(1, u"Ann"));
-  ShowPage(kLeakagePage);
+  std::u16string clampText;
+  Ref<LeakCurrent> page = LeakPageWithClampPreset(&clampText);
+  if (HasFailure()) return;
   const auto radio = [&](std::u16string_view name) { return page->FindName<platform::ui::RadioButton>(name); };
   const Ref<platform::ui::RadioButton> limitTab = radio(u"Limit");
-  Click(radio(u"Mode"));
-  Click(radio(u"ModeClamp"));
-  Click(radio(u"Range"));
-  Click(radio(u"RangeLow"));
-  // The clamp's second preset, 10 mA, chosen on the LIMIT tab.
-  Click(limitTab);
-  Ref<SetLimit> clampLow = page->FindName<SetLimit>(u"IClampLimitLow");
-  ASSERT_TRUE(clampLow);
-  Click(clampLow->FindName<platform::ui::RadioButton>(u"StandardLimit2"));
-  Click(radio(u"Mode"));
-  ASSERT_TRUE(SetLimit::WaitForPresetStores(20000)) << "the chosen preset was never stored";
-  const std::u16string clampText = limitTab->Content();
   ASSERT_EQ(clampText, u"10.0 mA");
 
   // A socket run, judged by the socket's 3.5 mA.
@@ -924,14 +924,7 @@ TEST_F(SupplyPagesTest, LeakClampModeEnteredAgainAfterASocketRunShowsJudgesAndSt
   instrument::StopMeasurement();
   instrument::StopMeasurement();
   EXPECT_EQ(page->Box().GetOutcome(), 1) << "the clamp limit judges the run";
-  ShowPage(kSaveCustomerMenuPage);  // SAVE goes through the save page
-  ASSERT_TRUE(page->SaveResult(LoadLastSavedCustomer()));
-  ASSERT_TRUE(WaitFor([] {
-    return testing_support::Rows("SELECT 1 FROM LEAKResults WHERE Limit_ID_TEXT IS NOT NULL AND Limit_ID IS NOT NULL")
-               .size() == 1;
-  }, 20000)) << "the save never wrote its limit";
-  EXPECT_EQ(testing_support::Rows("SELECT round(Limit_ID, 3), Limit_ID_TEXT FROM LEAKResults"),
-            (std::vector<std::string>{"10.0|" + platform::WideToUtf8(clampText)}));
+  EXPECT_EQ(SavedLeakLimit(*page), (std::vector<std::string>{"10.0|" + platform::WideToUtf8(clampText)}));
 }
 
 // ---- Auto-test steps of the four pages ------------------------------------------------
