@@ -135,8 +135,16 @@ bool BoardReceiver::HandleText(SerialLink& link, std::string_view text) {
 
 bool BoardReceiver::Dispatch(SerialLink& link, std::string_view text) {
   std::vector<BoardMessage> records = ParseBoardBlock(text);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    BoardMessage& message = records[i];
+  // The board often sends a status and the readings it announces in one go
+  // (the power run's K803 and its first set; the residual voltage's K603
+  // and its results): every line is handed on in the order it came, a K
+  // line among the others. A K line may take the page elsewhere, though;
+  // what follows it in the block belongs to the page it was sent for, so
+  // the rest is dropped once another page is shown.
+  bool sawStatus = false;
+  int statusPage = 0;
+  for (BoardMessage& message : records) {
+    if (sawStatus && hooks_.ShownPage() != statusPage) break;
     if (message.IsResult()) hooks_.ClearAnswerPending();
     if (message.IsNak()) OnNak(link);
     if (!message.IsValid()) continue;
@@ -152,8 +160,10 @@ bool BoardReceiver::Dispatch(SerialLink& link, std::string_view text) {
       if (message.GetCode() == 1) hooks_.SetFirmwareVPart(TruncatedValue(message));
     }
     if (message.IsIntermediate()) {
-      PassIntermediates(records, i);
-      return false;
+      if (!sawStatus) statusPage = hooks_.ShownPage();
+      sawStatus = true;
+      PassIntermediate(message);
+      continue;
     }
     if (message.IsAckLetter()) hooks_.StopMeasurementPageTimer();
 
@@ -164,7 +174,9 @@ bool BoardReceiver::Dispatch(SerialLink& link, std::string_view text) {
     }
     HandOn(message);
   }
-  return true;
+  // A block with a status ends the reading of this event, as it always has;
+  // the port's further bytes come with its next one.
+  return !sawStatus;
 }
 
 void BoardReceiver::OnNak(SerialLink& link) {
@@ -178,24 +190,20 @@ void BoardReceiver::OnNak(SerialLink& link) {
   if (hooks_.MeasurementRunning()) hooks_.ShowBoardErrorAndStop();
 }
 
-void BoardReceiver::PassIntermediates(std::vector<BoardMessage>& records, std::size_t from) {
-  for (std::size_t i = from; i < records.size(); ++i) {
-    BoardMessage& message = records[i];
-    if (!message.IsValid() || !message.IsIntermediate()) continue;
-    const int page = hooks_.ShownPage();
-    const FunctionRow& row = FunctionRowFor(page);
-    if (!row.takesIntermediates) continue;
-    const int code = message.GetCode();
-    // The end code reaches the page once per run, whichever of the board,
-    // the stop handshake or the no-answer check reports it first.
-    if (row.endCodeOncePerRun && code == row.endCode) {
-      if (hooks_.EndHandled()) continue;
-      hooks_.SetEndHandled();
-    }
-    if (code == row.intermediateStartTimeCode) hooks_.SetStartTime();
-    if (code == row.stopAckCode) hooks_.AcknowledgeStop();
-    hooks_.PassIntermediate(page, message);
+void BoardReceiver::PassIntermediate(BoardMessage& message) {
+  const int page = hooks_.ShownPage();
+  const FunctionRow& row = FunctionRowFor(page);
+  if (!row.takesIntermediates) return;
+  const int code = message.GetCode();
+  // The end code reaches the page once per run, whichever of the board,
+  // the stop handshake or the no-answer check reports it first.
+  if (row.endCodeOncePerRun && code == row.endCode) {
+    if (hooks_.EndHandled()) return;
+    hooks_.SetEndHandled();
   }
+  if (code == row.intermediateStartTimeCode) hooks_.SetStartTime();
+  if (code == row.stopAckCode) hooks_.AcknowledgeStop();
+  hooks_.PassIntermediate(page, message);
 }
 
 void BoardReceiver::HandOn(const BoardMessage& message) {

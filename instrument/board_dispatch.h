@@ -22,8 +22,11 @@
 //  - an A-code (not letter A) goes to OnBoardACode and nothing else happens
 //    with it; a D-code patches the firmware version text (D00 the M part,
 //    D01 the V part) and the message goes on;
-//  - the first K message ends the block: it and every later K message of the
-//    block are passed to the shown page, the other messages are dropped;
+//  - the block's messages are handled in the order they came, K messages
+//    (passed to the shown page) among the others: a status and the readings
+//    it announces often come in one read. Once a K message was passed, the
+//    block's rest is dropped if another page is shown by then, and the
+//    block ends the reading of its event;
 //  - what a page takes is its function's row (function_rows.h): whether the
 //    first R result of a run starts board polling (never for code 403),
 //    whether results record the start time first, which intermediate codes
@@ -138,16 +141,17 @@ class BoardReceiver : public LinkReceiver {
   bool OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) override;
 
   // Handles the text of one received block; `link` is where NAKs are
-  // answered. Returns false when the block ended the handling (a K message).
+  // answered. Returns false when the block ended the handling (it held a K
+  // message).
   bool HandleText(SerialLink& link, std::string_view text);
 
   int NakCounter() const { return nakCounter_.load(); }
 
  private:
-  // The records of one block's text, handed on; false after a K message.
+  // The records of one block's text, handed on; false when one was a K message.
   bool Dispatch(SerialLink& link, std::string_view text);
   void OnNak(SerialLink& link);
-  void PassIntermediates(std::vector<BoardMessage>& records, std::size_t from);
+  void PassIntermediate(BoardMessage& message);
   void HandOn(const BoardMessage& message);
 
   const std::shared_ptr<BoardDispatchHooks> owned_;
