@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "sim/board/board_sim.h"
+#include "tests/support/bin_dir.h"
 #include "tests/system/kalvor_process.h"
 
 namespace system_test {
@@ -85,9 +86,11 @@ TEST_F(NavigationTest, ScannedKeysAreRoutedOrSwallowed) {
 }
 
 TEST_F(NavigationTest, AcceptedUpdateStartsTheUpdaterAndEndsWithCode1) {
-  const std::string started = temp_ / "updater-ran";
   temp_.Write("USB HD/UPDATE/UPDATE.A", "NEW 2.1");
-  temp_.Write("USB HD/UPDATE/updaterQ57.a", "#!/bin/sh\ntouch '" + started + "'\n");
+  // A whole program stands in for the disk's updater (the program refuses
+  // anything else): it notes the name it runs under in helper.log.
+  std::filesystem::copy_file(testing_support::BinDir() + "/updater_test_helper",
+                             temp_ / "USB HD/UPDATE/updaterQ57.a");
   ::chmod((temp_ / "USB HD/UPDATE/updaterQ57.a").c_str(), 0755);
   temp_.Write("dev/DSK3", "");
   ASSERT_TRUE(testing_support::WaitFor([&] { return ScreenShows("DO YOU WANT TO UPDATE"); }, 15000))
@@ -96,7 +99,7 @@ TEST_F(NavigationTest, AcceptedUpdateStartsTheUpdaterAndEndsWithCode1) {
   Panel("click MessageYes");
   EXPECT_EQ(kalvor_.WaitForExit(20000), 1) << "accepting the update must end the program with code 1";
   EXPECT_TRUE(std::filesystem::exists(temp_ / "FlashDisk/Melkaris/UpdaterQ57.exe"));
-  EXPECT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(started); }))
+  EXPECT_TRUE(testing_support::WaitFor([&] { return temp_.Read("helper.log") == "UpdaterQ57.exe image=no\n"; }))
       << "the copied updater never ran";
 }
 
