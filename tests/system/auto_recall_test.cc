@@ -11,8 +11,6 @@
 namespace system_test {
 namespace {
 
-constexpr int kAutoMenuPage = 49;
-constexpr int kSavePage = 13;
 constexpr int kRecallMenuPage = 17;
 constexpr int kRecallCustomerPage = 18;
 

@@ -11,9 +11,6 @@
 namespace system_test {
 namespace {
 
-constexpr int kAutoMenuPage = 49;
-constexpr int kSavePage = 13;
-
 class KalvorAutoRoadTest : public AutoMenuTest {
  protected:
   void ClickTo(const std::string& element, int page) {

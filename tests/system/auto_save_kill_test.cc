@@ -21,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kAutoMenuPage = 49;
-constexpr int kSavePage = 13;
 
 // Kill moments in ms after the save thread began, in shards short enough for
 // one test each: close together where the filing commits (after the save's

@@ -26,6 +26,10 @@
 
 namespace system_test {
 
+// The AUTO menu and the save page, where the auto-test tests lead.
+inline constexpr int kAutoMenuPage = 49;
+inline constexpr int kSavePage = 13;
+
 // The rules of one of the board's fault scenarios, by its file name without
 // ".scenario" (sim/board/scenarios, the folder named at build time).
 inline std::string ScenarioRules(const std::string& name) {
