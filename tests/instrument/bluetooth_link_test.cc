@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -522,6 +523,87 @@ TEST_F(PcRequestTest, AKeptPieceNeverTakesAWholeRequestOrAnswersOneAgain) {
     const std::string want = c.answer + Expected({1, 0}, false);
     EXPECT_EQ(readOnClock(want.size()), want) << c.what;
     clock.Advance(200);  // no piece is left for the next case
+  }
+}
+
+// A peer that left while one read of its requests was being answered still
+// had the rest of that read answered after it had gone, and what it had
+// queued behind the read went to the next peer.
+TEST_F(PcRequestTest, NoAnswerGoesOutAfterThePeerHasLeft) {
+  platform::VirtualClock clock;
+  // Reads at most `max` bytes the link sends while the program's clock runs,
+  // until `done` holds or 5 s of the program's time have passed. Never more
+  // than asked for: the next answer may already be on its way.
+  const auto readOnClock = [&](std::size_t max, const std::function<bool(const std::string&)>& done) {
+    std::string got;
+    for (int i = 0; i < 5000 && !done(got) && got.size() < max; ++i) {
+      got += peer_.ReadSome(max - got.size(), 1);
+      if (!done(got)) clock.Advance(1);
+    }
+    return got;
+  };
+  const auto readBytes = [&](std::size_t n) {
+    return readOnClock(n, [n](const std::string& got) { return got.size() >= n; });
+  };
+  const auto drops = [&] { return testing_support::Count(DebugLog(), "queued requests dropped"); };
+
+  const std::string identity = Request({0x49});
+  const std::string header = Request({0xC6, 0x05, 0x00});
+  // One read of three requests, each answered differently from the next
+  // peer's count request, so a stale answer cannot pass for that one.
+  const std::string read = identity + header + identity;
+  const std::string answers[] = {IdentityAnswer(), Expected(Bytes(300, 5), true), IdentityAnswer()};
+  struct Case {
+    const char* what;
+    std::size_t leavesDuring;  // the answer under way when the peer leaves; 0 it stays
+    bool ceddk;                // the connection state on the CEDDK driver's pin
+  };
+  const Case cases[] = {
+      {"the peer stays", 0, false},
+      {"the peer leaves during the first answer", 1, false},
+      {"the peer leaves during the second answer", 2, false},
+      {"the peer leaves during the last answer", 3, false},
+      {"the peer leaves during the first answer, on the CEDDK hardware", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::SetCeddkHardware(c.ceddk);
+    const platform::GpioHandle driver = c.ceddk ? platform::GpioOpen() : platform::kInvalidGpio;
+    SetBluetoothResetDriver(driver);
+    const std::uint32_t pin = c.ceddk ? kCeddkBluetoothLinkPin : kBluetoothLinkPin;
+    ASSERT_TRUE(platform::SetPinLevel(pin, 1));  // a peer is connected
+    const std::size_t dropsBefore = drops();
+
+    ASSERT_NO_FATAL_FAILURE(Feed(read));
+    const std::size_t last = c.leavesDuring == 0 ? 3 : c.leavesDuring;
+    for (std::size_t k = 1; k <= last; ++k) {
+      // The reply frame waits on the program's clock, which stands until
+      // this thread moves it: whatever happens now happens between the
+      // acknowledgement and the frame of answer k.
+      ASSERT_EQ(peer_.ReadExactly(1, 5000), "\x06") << "answer " << k << " was never begun";
+      if (k == std::max<std::size_t>(c.leavesDuring, 1)) {
+        if (c.leavesDuring != 0) {
+          ASSERT_TRUE(platform::SetPinLevel(pin, 0));
+        }
+        // Sent by the peer before it left; it waits in the port behind the read.
+        ASSERT_TRUE(peer_.Write(identity));
+      }
+      const std::string frame = answers[k - 1].substr(1);
+      ASSERT_EQ(readBytes(frame.size()), frame) << "answer " << k << " did not go out whole";
+    }
+    if (c.leavesDuring == 0) {
+      EXPECT_EQ(readBytes(IdentityAnswer().size()), IdentityAnswer()) << "the request queued behind the read";
+    } else {
+      const std::string late = readOnClock(4096, [&](const std::string&) { return drops() > dropsBefore; });
+      ASSERT_GT(drops(), dropsBefore) << "what the peer queued was never dropped when it left";
+      EXPECT_EQ(late, "") << "answers went out after the peer had left";
+      ASSERT_TRUE(platform::SetPinLevel(pin, 1));  // the next peer comes
+    }
+    // Anything still owed to the read would come before this answer.
+    ASSERT_TRUE(peer_.Write(Request({0xC8, 0x05})));
+    const std::string count = Expected({1, 0}, false);
+    EXPECT_EQ(readBytes(count.size()), count) << "the next request";
+    if (driver != platform::kInvalidGpio) platform::GpioClose(driver);
   }
 }
 
