@@ -1,5 +1,10 @@
 // The recall menu (page 17): the rows it lists for the recall customer, the
 // row taps and their deferred decision on the UI thread, RECALL and EXIT.
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
 #include "platform/draw/canvas.h"
 #include "platform/ui/render.h"
 #include "shell/key_actions.h"
@@ -44,7 +49,14 @@ class RecallMenuTest : public RecallTest {
         << "the tap's decision was never handed to the UI thread";
     Pump();
   }
+  // The counter marked last_recall, once the marks handed to the store's
+  // writer are stored.
   static int RecalledCounter(int customerId) {
+    FinishRecallMarks();
+    return MarkedCounterNow(customerId);
+  }
+  // The same as the file holds it now, with no wait for a mark on its way.
+  static int MarkedCounterNow(int customerId) {
     return SelectInt("SELECT Measurement_Counter FROM Measurement WHERE Customer_ID = ? AND last_recall = 1",
                      {customerId});
   }
@@ -208,6 +220,7 @@ TEST_F(RecallMenuTest, TheInstanceRowOpensModeOneAndAStepRowModeTwo) {
   EXPECT_EQ(ListRows(), (std::vector<std::string>{"002 - RPE 4-WIRE ", "001 - RPE 2-WIRE "}));
   TapRow(0);
   EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  FinishRecallMarks();
   EXPECT_EQ(SelectInt("SELECT Measurement_ID FROM Measurement WHERE last_recall = 1 AND AUTO_TEST_ID_INSTANCE = 7 "
                       "AND Measurement_Type != 49"),
             stepRow_)
@@ -244,6 +257,93 @@ TEST_F(RecallMenuTest, TheTapDecisionWaitsForTheUiThread) {
   // viewer falls back on the last saved measurement as nothing is marked.
   EXPECT_EQ(CurrentPageId.load(), kViewerPage);
   EXPECT_EQ(viewer_->ShownCounter(), 5);
+}
+
+// Holds the transaction turn on a thread of its own, as a save's transaction
+// does, until released; its transaction is then rolled back. It lets go by
+// itself after ten seconds, so that a touch that waited for it comes back
+// and says so.
+class TurnHolder {
+ public:
+  TurnHolder() : thread_([this] { Hold(); }) {}
+  ~TurnHolder() { Release(); }
+  bool WaitHeld() { return WaitFor([&] { return held_.load(); }, 5000); }
+  // The holder let go before it was released.
+  bool GaveUp() const { return gaveUp_.load(); }
+  void Release() {
+    release_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Hold() {
+    store::Transaction open;
+    held_ = true;
+    if (!WaitFor([&] { return release_.load(); }, 10000)) gaveUp_ = true;
+  }
+
+  std::atomic<bool> held_{false}, release_{false}, gaveUp_{false};
+  std::thread thread_;
+};
+
+TEST_F(RecallMenuTest, ATouchReturnsWhileAnotherThreadHoldsTheTurnAndItsMarkOutlivesTheRollback) {
+  // The touch wrote its mark on the UI thread inside whatever transaction
+  // another thread had open, and the mark went with that transaction's
+  // rollback.
+  WriteInstanceCustomer("BOARD CHECK");
+  ShowMenu();
+  TurnHolder save;
+  ASSERT_TRUE(save.WaitHeld()) << "the other thread never took the transaction turn";
+  TapRow(2);  // 002
+  EXPECT_FALSE(save.GaveUp()) << "the touch waited for another thread's transaction";
+  EXPECT_EQ(menu_->List()->SelectedIndex(), 2);
+  EXPECT_EQ(MarkedCounterNow(customer_), -1) << "the mark was written inside another thread's open transaction";
+  save.Release();
+  menu_->OnRecallKey();
+  Pump();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ShownCounter(), 2) << "RECALL did not open the row touched";
+}
+
+TEST_F(RecallMenuTest, EveryReaderAfterATouchSeesTheRowTouched) {
+  // Each reader runs right after the other thread's transaction ends, while
+  // the touch's mark may still be on its way to the file.
+  WriteInstanceCustomer("BOARD CHECK");
+  RememberedFunction = kBootScreenPage;
+  struct Reader {
+    const char* name;
+    std::function<void()> read;
+    std::function<int()> counterSeen;
+  };
+  const auto shownCounter = [&] { return CurrentPageId.load() == kViewerPage ? viewer_->ShownCounter() : -2; };
+  const Reader readers[] = {
+      {"a second tap on the row", [&] { TapRow(2); }, shownCounter},
+      {"RECALL", [&] { menu_->OnRecallKey(); }, shownCounter},
+      {"EXIT from the steps list", [&] { menu_->SetMode(kRecallFilterSteps); menu_->OnExitKeyPressed(); },
+       shownCounter},
+      {"a refill",
+       [&] { menu_->FillMeasurementList(); },
+       [&] {
+         const int index = menu_->List()->SelectedIndex();
+         return index < 0 ? -1 : std::atoi(ListRows()[static_cast<std::size_t>(index)].substr(0, 3).c_str());
+       }},
+      {"leaving the page", [&] { menu_->OnExitKeyPressed(); }, [&] { return MarkedCounterNow(customer_); }},
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
+    ShowMenu();
+    ASSERT_EQ(menu_->List()->SelectedIndex(), 3) << "with nothing marked the bottom row is selected";
+    {
+      TurnHolder save;
+      ASSERT_TRUE(save.WaitHeld()) << "the other thread never took the transaction turn";
+      TapRow(2);  // 002
+      ASSERT_EQ(MarkedCounterNow(customer_), -1) << "the mark was written inside another thread's open transaction";
+    }
+    reader.read();
+    Pump();
+    EXPECT_EQ(reader.counterSeen(), 2);
+  }
 }
 
 TEST_F(RecallMenuTest, RecallOpensTheRecalledMeasurementAndExitLeaves) {
