@@ -1,10 +1,14 @@
 // The recall menu (page 17): the rows it lists for the recall customer, the
 // row taps and their deferred decision on the UI thread, RECALL and EXIT.
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
 
+#include "memory/memory_navigation.h"
 #include "platform/draw/canvas.h"
 #include "platform/ui/render.h"
 #include "shell/key_actions.h"
@@ -260,29 +264,66 @@ TEST_F(RecallMenuTest, TheTapDecisionWaitsForTheUiThread) {
 }
 
 // Holds the transaction turn on a thread of its own, as a save's transaction
-// does, until released; its transaction is then rolled back. It lets go by
-// itself after ten seconds, so that a touch that waited for it comes back
-// and says so.
+// does, until released; its transaction is then rolled back. Meanwhile it
+// runs what it is handed, in that transaction. It lets go by itself after ten
+// seconds without a word, so that a touch that waited for it comes back and
+// says so.
 class TurnHolder {
  public:
   TurnHolder() : thread_([this] { Hold(); }) {}
   ~TurnHolder() { Release(); }
-  bool WaitHeld() { return WaitFor([&] { return held_.load(); }, 5000); }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return held_; });
+  }
   // The holder let go before it was released.
-  bool GaveUp() const { return gaveUp_.load(); }
+  bool GaveUp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gaveUp_;
+  }
+  // Runs action on the holder's thread; false when it did not end there.
+  bool RunHolding(std::function<void()> action) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    action_ = std::move(action);
+    done_ = false;
+    changed_.notify_all();
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return done_; });
+  }
   void Release() {
-    release_ = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      release_ = true;
+    }
+    changed_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
 
  private:
   void Hold() {
     store::Transaction open;
+    std::unique_lock<std::mutex> lock(mutex_);
     held_ = true;
-    if (!WaitFor([&] { return release_.load(); }, 10000)) gaveUp_ = true;
+    changed_.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      if (!changed_.wait_until(lock, deadline, [&] { return release_ || action_; })) {
+        gaveUp_ = true;
+        return;
+      }
+      if (release_) return;
+      std::function<void()> action = std::exchange(action_, nullptr);
+      lock.unlock();
+      action();
+      lock.lock();
+      done_ = true;
+      changed_.notify_all();
+    }
   }
 
-  std::atomic<bool> held_{false}, release_{false}, gaveUp_{false};
+  std::mutex mutex_;  // guards the fields below
+  std::condition_variable changed_;
+  bool held_ = false, release_ = false, gaveUp_ = false, done_ = false;
+  std::function<void()> action_;
   std::thread thread_;
 };
 
@@ -343,6 +384,58 @@ TEST_F(RecallMenuTest, EveryReaderAfterATouchSeesTheRowTouched) {
     reader.read();
     Pump();
     EXPECT_EQ(reader.counterSeen(), 2);
+    // A mark left waiting by a reader that failed lands before the next case.
+    FinishRecallMarks();
+  }
+}
+
+TEST_F(RecallMenuTest, AKeyReaderOnAThreadHoldingTheTurnStoresTheTouchedMarkFirst) {
+  // RECALL, EXIT and the page switches arrive on other threads than the UI's.
+  // Run on a thread whose transaction is open, each reader finds the touch's
+  // mark still waiting for the turn that thread holds: it must store the mark
+  // itself before it reads.
+  WriteInstanceCustomer("BOARD CHECK");
+  RememberedFunction = kBootScreenPage;
+  struct Reader {
+    const char* name;
+    std::function<void()> read;
+    std::function<int()> counterSeen;
+  };
+  const auto shownCounter = [&] { return CurrentPageId.load() == kViewerPage ? viewer_->ShownCounter() : -2; };
+  const Reader readers[] = {
+      {"RECALL", [&] { menu_->OnRecallKey(); }, shownCounter},
+      {"EXIT from the steps list",
+       [&] {
+         menu_->SetMode(kRecallFilterSteps);
+         menu_->OnExitKeyPressed();
+       },
+       shownCounter},
+      {"a refill",
+       [&] { RefreshRecallMenu(); },
+       [&] {
+         const int index = menu_->List()->SelectedIndex();
+         return index < 0 ? -1 : std::atoi(ListRows()[static_cast<std::size_t>(index)].substr(0, 3).c_str());
+       }},
+      {"leaving the page", [&] { menu_->OnExitKeyPressed(); }, [&] { return MarkedCounterNow(customer_); }},
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
+    ShowMenu();
+    ASSERT_EQ(menu_->List()->SelectedIndex(), 3) << "with nothing marked the bottom row is selected";
+    TurnHolder keys;
+    ASSERT_TRUE(keys.WaitHeld()) << "the other thread never took the transaction turn";
+    TapRow(2);  // 002
+    int seen = -1;
+    ASSERT_TRUE(keys.RunHolding([&] {
+      reader.read();
+      seen = reader.counterSeen();
+    })) << "the reader never ended on the thread holding the turn";
+    EXPECT_EQ(seen, 2);
+    keys.Release();
+    // A mark left waiting by a reader that failed lands before the next case.
+    FinishRecallMarks();
+    Pump();
   }
 }
 
