@@ -144,8 +144,8 @@ HResult App::Run() {
 }
 
 HResult App::OnExit() {
-  // A quit right after a page switch still starts on that function next time,
-  // and right after a touch in the recall list on the row touched.
+  // A quit right after a page switch still starts on that function next time;
+  // one right after a touch in the recall list keeps the touched row marked.
   FinishSettingWrites();
   FinishRecallMarks();
   return platform::S_OK;
