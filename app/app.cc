@@ -24,6 +24,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/program_state.h"
+#include "store/save_measurement.h"
 #include "store/settings.h"
 
 using platform::HResult;
@@ -143,8 +144,10 @@ HResult App::Run() {
 }
 
 HResult App::OnExit() {
-  // A quit right after a page switch still starts on that function next time.
+  // A quit right after a page switch still starts on that function next time;
+  // one right after a touch in the recall list keeps the touched row marked.
   FinishSettingWrites();
+  FinishRecallMarks();
   return platform::S_OK;
 }
 

@@ -75,6 +75,12 @@ void OnRecallMenu::OnRecallKeyPressed() {
   OnRecallKey();
 }
 
+void OnRecallMenu::OnPageLeft() {
+  // What the user does elsewhere (RECALL on a measurement page, a save that
+  // moves the mark) starts from the row touched last.
+  FinishRecallMarks();
+}
+
 void OnRecallMenu::PrepareSwitchShow() {
   ShowLevelCaptions();
   SetMode(0);
@@ -95,6 +101,8 @@ void OnRecallMenu::ShowLevelCaptions() {
 // ---- The list --------------------------------------------------------------------------
 
 void OnRecallMenu::FillMeasurementList() {
+  // The rows' last_recall picks the selected row: a touch's mark must be in.
+  FinishRecallMarks();
   std::shared_ptr<Customer> customer(LoadLastRecalledCustomer());
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -174,14 +182,19 @@ void OnRecallMenu::OnRowPressSettled(int indexAtPress, int now) {
     OpenViewer();
     return;
   }
+  // The mark is committed by the store's writer: the touch waits neither for
+  // the disk nor for a save's open transaction. Every reader of the mark on
+  // this page, and the page's leaving, waits for it instead.
   if (std::shared_ptr<Customer> customer = RecallCustomer()) {
-    MarkRecalledByCounter(*customer, counter, instance_, mode_);
+    MarkRecalledByCounterLater(*customer, counter, instance_, mode_);
   }
 }
 
 // ---- Keys and buttons ----------------------------------------------------------------------
 
 void OnRecallMenu::OpenViewer() {
+  // The viewer loads the measurement the last touch marked.
+  FinishRecallMarks();
   auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
   if (viewer) {
     viewer->SetViewMode(mode_);
@@ -192,6 +205,7 @@ void OnRecallMenu::OpenViewer() {
 }
 
 void OnRecallMenu::OnRecallKey() {
+  FinishRecallMarks();
   std::shared_ptr<Customer> customer = RecallCustomer();
   if (customer && customer->RecallLast()) {
     OpenViewer();

@@ -14,6 +14,10 @@
 // shares it (and the record it shows), so a refill never releases what the
 // viewer reads.
 //
+// A touch's move of last_recall is committed by the store's recall-mark
+// writer, off the UI thread; the fill, the viewer, RECALL and leaving the page
+// wait for it before they read the mark or let another page read it.
+//
 // Threads: handlers, the deferred tap decision and the fill run on the UI
 // thread; RECALL and EXIT arrive from the key-poll thread through the shell.
 // The customer and the list state are guarded by the page's mutex.
@@ -91,6 +95,8 @@ class OnRecallMenu : public ListPage {
   // refill, EXIT, and RECALL (the viewer reset to its first screen first).
   void PrepareSwitchShow() override;
   void RefreshPage() override { FillMeasurementList(); }
+  // Leaving the page waits for the mark of the last touch.
+  void OnPageLeft() override;
 
  protected:
   // A tap on the recalled row opens it; a tap on another row marks it.

@@ -15,6 +15,7 @@
 #include "platform/core/text.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "store/save_measurement.h"
 #include "store/settings.h"
 
 namespace {
@@ -326,9 +327,10 @@ void ForgetStatements(sqlite3* db) {
 }
 
 void CloseResultsDatabase() {
-  // A last function handed to the settings writer lands in the file it was
-  // handed over for.
+  // A last function handed to the settings writer, and a recall mark handed
+  // to its writer, land in the file they were handed over for.
   FinishSettingWrites();
+  FinishRecallMarks();
   std::lock_guard<std::mutex> lock(g_openMutex);
   sqlite3* db = g_db.exchange(nullptr);
   ForgetStatements(db);
@@ -337,6 +339,7 @@ void CloseResultsDatabase() {
 
 bool OpenResultsDatabase(std::u16string_view devicePath) {
   FinishSettingWrites();
+  FinishRecallMarks();
   std::lock_guard<std::mutex> lock(g_openMutex);
   sqlite3* old = g_db.exchange(nullptr);
   ForgetStatements(old);

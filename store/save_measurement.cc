@@ -6,7 +6,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/core/debug.h"
 #include "platform/core/text.h"
@@ -317,10 +323,30 @@ bool SaveMeasurement::HasPrevious(const Customer* customer) const {
                           IdOf(customer), kNavigationFilter, counter_)) > 0;
 }
 
-void MarkRecalledByCounter(const Customer& customer, int counter, int instanceId,
-                           int recallFilter) {
-  int id = customer.GetId();
-  if (recallFilter == 0 || recallFilter == 1) {
+namespace {
+
+// A move of last_recall to one measurement of a customer's list.
+struct RecallMark {
+  int customerId;
+  int counter;
+  int instanceId;
+  int recallFilter;
+};
+
+// Lists 0 and 1 are the customer's single measurements and instances; list 2
+// the steps of one instance. A mark replaces the mark before it only within
+// the same rows.
+bool SameRecallScope(const RecallMark& a, const RecallMark& b) {
+  const bool aSteps = a.recallFilter == kRecallFilterSteps;
+  const bool bSteps = b.recallFilter == kRecallFilterSteps;
+  return a.customerId == b.customerId && aSteps == bSteps && (!aSteps || a.instanceId == b.instanceId);
+}
+
+void StoreRecallMark(const RecallMark& mark) {
+  const int id = mark.customerId;
+  // Both writes or neither: the list must never be left with no row marked.
+  store::JoinedTransaction turn;
+  if (mark.recallFilter == 0 || mark.recallFilter == 1) {
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 0 WHERE last_recall = 1 AND "
                          "Customer_ID = %d AND (AUTO_TEST_ID_INSTANCE = -1 OR  "
                          "AUTO_TEST_ID_INSTANCE != -1 AND Measurement_Type = %d)",
@@ -328,17 +354,118 @@ void MarkRecalledByCounter(const Customer& customer, int counter, int instanceId
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 1 WHERE Customer_ID = %d AND "
                          "Measurement_Counter = %d AND(AUTO_TEST_ID_INSTANCE = -1 OR  "
                          "AUTO_TEST_ID_INSTANCE != -1 AND Measurement_Type = %d)",
-                         id, counter, kAutoTestInstanceType));
-  } else if (recallFilter == kRecallFilterSteps) {
+                         id, mark.counter, kAutoTestInstanceType));
+  } else if (mark.recallFilter == kRecallFilterSteps) {
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 0 WHERE last_recall = 1 AND "
                          "Customer_ID = %d AND AUTO_TEST_ID_INSTANCE = %d AND Measurement_Type "
                          "!= %d",
-                         id, instanceId, kAutoTestInstanceType));
+                         id, mark.instanceId, kAutoTestInstanceType));
     ExecNarrowSql(Format("UPDATE Measurement SET last_recall = 1 WHERE Customer_ID = %d AND "
                          "Measurement_Counter = %d AND AUTO_TEST_ID_INSTANCE = %d AND "
                          "Measurement_Type != %d",
-                         id, counter, instanceId, kAutoTestInstanceType));
+                         id, mark.counter, mark.instanceId, kAutoTestInstanceType));
   }
+  turn.Commit();
+}
+
+// The recall-mark writer: a thread of its own, started with the first mark
+// handed to it. It never ends: the program ends with its process, a test
+// with its main.
+struct RecallMarkWriter {
+  std::mutex mutex;                  // guards the three fields below
+  std::condition_variable changed;   // a mark handed over, or marks stored
+  std::vector<RecallMark> waiting;   // in the order handed over
+  bool storing = false;              // the writer has taken (or waits for) its turn
+  bool started = false;
+};
+
+RecallMarkWriter& MarkWriter() {
+  static auto* writer = new RecallMarkWriter;  // its thread outlives static destruction
+  return *writer;
+}
+
+// Only a thread that holds the transaction turn takes the waiting marks: a
+// mark the writer took is then never stored after a write that another
+// thread's transaction made later.
+std::vector<RecallMark> TakeWaitingMarks(RecallMarkWriter& w) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  return std::exchange(w.waiting, {});
+}
+
+void WriteRecallMarks() {
+  RecallMarkWriter& w = MarkWriter();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(w.mutex);
+      w.changed.wait(lock, [&] { return !w.waiting.empty(); });
+      w.storing = true;
+    }
+    {
+      store::Transaction turn;
+      const std::vector<RecallMark> marks = TakeWaitingMarks(w);
+      for (const RecallMark& mark : marks) StoreRecallMark(mark);
+      turn.Commit();
+    }
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      w.storing = false;
+    }
+    w.changed.notify_all();
+  }
+}
+
+// Stores the waiting marks on this thread, in its open transaction, or when
+// no writer thread could be started.
+void FinishRecallMarksHere(RecallMarkWriter& w) {
+  for (const RecallMark& mark : TakeWaitingMarks(w)) StoreRecallMark(mark);
+  w.changed.notify_all();
+}
+
+}  // namespace
+
+void MarkRecalledByCounter(const Customer& customer, int counter, int instanceId,
+                           int recallFilter) {
+  StoreRecallMark({customer.GetId(), counter, instanceId, recallFilter});
+}
+
+void MarkRecalledByCounterLater(const Customer& customer, int counter, int instanceId,
+                                int recallFilter) {
+  if (recallFilter != 0 && recallFilter != 1 && recallFilter != kRecallFilterSteps) return;
+  const RecallMark mark{customer.GetId(), counter, instanceId, recallFilter};
+  RecallMarkWriter& w = MarkWriter();
+  if (store::TransactionOpenOnThisThread()) {
+    // The marks waiting are older than this one.
+    FinishRecallMarksHere(w);
+    StoreRecallMark(mark);
+    return;
+  }
+  bool writerRuns = true;
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (!w.waiting.empty() && SameRecallScope(w.waiting.back(), mark)) {
+      w.waiting.back() = mark;
+    } else {
+      w.waiting.push_back(mark);
+    }
+    if (!w.started) {
+      try {
+        std::thread(WriteRecallMarks).detach();
+        w.started = true;
+      } catch (const std::system_error&) {
+        writerRuns = false;  // no thread to be had: stored here
+      }
+    }
+  }
+  w.changed.notify_all();
+  if (!writerRuns) FinishRecallMarksHere(w);
+}
+
+void FinishRecallMarks() {
+  RecallMarkWriter& w = MarkWriter();
+  // With this thread's transaction open the writer would wait for its turn.
+  if (store::TransactionOpenOnThisThread()) return FinishRecallMarksHere(w);
+  std::unique_lock<std::mutex> lock(w.mutex);
+  w.changed.wait(lock, [&] { return w.waiting.empty() && !w.storing; });
 }
 
 // --- Deleting ------------------------------------------------------------------------------

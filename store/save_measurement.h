@@ -303,9 +303,24 @@ std::unique_ptr<SaveMeasurement> LoadLastSavedMeasurement(Customer* customer);
 std::unique_ptr<SaveMeasurement> LoadLastRecalledMeasurement(Customer* customer, int instanceId,
                                                              int recallFilter);
 // Moves last_recall to the customer's measurement with that number, within
-// the filter's rows; other filters do nothing.
+// the filter's rows; other filters do nothing. The two writes commit as one
+// (or with the transaction this thread has open).
 void MarkRecalledByCounter(const Customer& customer, int counter, int instanceId,
                            int recallFilter);
+// The same, handed to the recall-mark writer: a thread of its own that takes
+// the transaction turn and commits the move there, so a touch never waits for
+// the disk or for another thread's transaction. A newer mark of the same
+// customer and scope replaces one still waiting; marks of other scopes are
+// stored in the order they were handed over. On a thread with a transaction
+// open the move joins that transaction at once. Safe from any thread.
+void MarkRecalledByCounterLater(const Customer& customer, int counter, int instanceId,
+                                int recallFilter);
+// Waits until every mark handed over is stored. Whoever reads last_recall
+// after a mark may have been handed over calls it first; so do closing and
+// replacing the results connection, and the program before it ends. On a
+// thread with a transaction open (the writer would wait for its turn) the
+// waiting marks are stored in that transaction instead. Safe from any thread.
+void FinishRecallMarks();
 
 // "2024.03.07 09:05:02 " by fixed positions; a field that is no number is 0.
 platform::SystemTime ParseMeasurementDateTime(std::u16string_view text);

@@ -1,5 +1,14 @@
 // The recall menu (page 17): the rows it lists for the recall customer, the
 // row taps and their deferred decision on the UI thread, RECALL and EXIT.
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "memory/memory_navigation.h"
 #include "platform/draw/canvas.h"
 #include "platform/ui/render.h"
 #include "shell/key_actions.h"
@@ -44,7 +53,14 @@ class RecallMenuTest : public RecallTest {
         << "the tap's decision was never handed to the UI thread";
     Pump();
   }
+  // The counter marked last_recall, once the marks handed to the store's
+  // writer are stored.
   static int RecalledCounter(int customerId) {
+    FinishRecallMarks();
+    return MarkedCounterNow(customerId);
+  }
+  // The same as the file holds it now, with no wait for a mark on its way.
+  static int MarkedCounterNow(int customerId) {
     return SelectInt("SELECT Measurement_Counter FROM Measurement WHERE Customer_ID = ? AND last_recall = 1",
                      {customerId});
   }
@@ -208,6 +224,7 @@ TEST_F(RecallMenuTest, TheInstanceRowOpensModeOneAndAStepRowModeTwo) {
   EXPECT_EQ(ListRows(), (std::vector<std::string>{"002 - RPE 4-WIRE ", "001 - RPE 2-WIRE "}));
   TapRow(0);
   EXPECT_EQ(CurrentPageId.load(), kRecallMenuPage);
+  FinishRecallMarks();
   EXPECT_EQ(SelectInt("SELECT Measurement_ID FROM Measurement WHERE last_recall = 1 AND AUTO_TEST_ID_INSTANCE = 7 "
                       "AND Measurement_Type != 49"),
             stepRow_)
@@ -244,6 +261,182 @@ TEST_F(RecallMenuTest, TheTapDecisionWaitsForTheUiThread) {
   // viewer falls back on the last saved measurement as nothing is marked.
   EXPECT_EQ(CurrentPageId.load(), kViewerPage);
   EXPECT_EQ(viewer_->ShownCounter(), 5);
+}
+
+// Holds the transaction turn on a thread of its own, as a save's transaction
+// does, until released; its transaction is then rolled back. Meanwhile it
+// runs what it is handed, in that transaction. It lets go by itself after ten
+// seconds without a word, so that a touch that waited for it comes back and
+// says so.
+class TurnHolder {
+ public:
+  TurnHolder() : thread_([this] { Hold(); }) {}
+  ~TurnHolder() { Release(); }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return held_; });
+  }
+  // The holder let go before it was released.
+  bool GaveUp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gaveUp_;
+  }
+  // Runs action on the holder's thread; false when it did not end there.
+  bool RunHolding(std::function<void()> action) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    action_ = std::move(action);
+    done_ = false;
+    changed_.notify_all();
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return done_; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      release_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Hold() {
+    store::Transaction open;
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_ = true;
+    changed_.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      if (!changed_.wait_until(lock, deadline, [&] { return release_ || action_; })) {
+        gaveUp_ = true;
+        return;
+      }
+      if (release_) return;
+      std::function<void()> action = std::exchange(action_, nullptr);
+      lock.unlock();
+      action();
+      lock.lock();
+      done_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;  // guards the fields below
+  std::condition_variable changed_;
+  bool held_ = false, release_ = false, gaveUp_ = false, done_ = false;
+  std::function<void()> action_;
+  std::thread thread_;
+};
+
+TEST_F(RecallMenuTest, ATouchReturnsWhileAnotherThreadHoldsTheTurnAndItsMarkOutlivesTheRollback) {
+  // The touch wrote its mark on the UI thread inside whatever transaction
+  // another thread had open, and the mark went with that transaction's
+  // rollback.
+  WriteInstanceCustomer("BOARD CHECK");
+  ShowMenu();
+  TurnHolder save;
+  ASSERT_TRUE(save.WaitHeld()) << "the other thread never took the transaction turn";
+  TapRow(2);  // 002
+  EXPECT_FALSE(save.GaveUp()) << "the touch waited for another thread's transaction";
+  EXPECT_EQ(menu_->List()->SelectedIndex(), 2);
+  EXPECT_EQ(MarkedCounterNow(customer_), -1) << "the mark was written inside another thread's open transaction";
+  save.Release();
+  menu_->OnRecallKey();
+  Pump();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ShownCounter(), 2) << "RECALL did not open the row touched";
+}
+
+TEST_F(RecallMenuTest, EveryReaderAfterATouchSeesTheRowTouched) {
+  // Each reader runs right after the other thread's transaction ends, while
+  // the touch's mark may still be on its way to the file.
+  WriteInstanceCustomer("BOARD CHECK");
+  RememberedFunction = kBootScreenPage;
+  struct Reader {
+    const char* name;
+    std::function<void()> read;
+    std::function<int()> counterSeen;
+  };
+  const auto shownCounter = [&] { return CurrentPageId.load() == kViewerPage ? viewer_->ShownCounter() : -2; };
+  const Reader readers[] = {
+      {"a second tap on the row", [&] { TapRow(2); }, shownCounter},
+      {"RECALL", [&] { menu_->OnRecallKey(); }, shownCounter},
+      {"EXIT from the steps list", [&] { menu_->SetMode(kRecallFilterSteps); menu_->OnExitKeyPressed(); },
+       shownCounter},
+      {"a refill",
+       [&] { menu_->FillMeasurementList(); },
+       [&] {
+         const int index = menu_->List()->SelectedIndex();
+         return index < 0 ? -1 : std::atoi(ListRows()[static_cast<std::size_t>(index)].substr(0, 3).c_str());
+       }},
+      {"leaving the page", [&] { menu_->OnExitKeyPressed(); }, [&] { return MarkedCounterNow(customer_); }},
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
+    ShowMenu();
+    ASSERT_EQ(menu_->List()->SelectedIndex(), 3) << "with nothing marked the bottom row is selected";
+    {
+      TurnHolder save;
+      ASSERT_TRUE(save.WaitHeld()) << "the other thread never took the transaction turn";
+      TapRow(2);  // 002
+      ASSERT_EQ(MarkedCounterNow(customer_), -1) << "the mark was written inside another thread's open transaction";
+    }
+    reader.read();
+    Pump();
+    EXPECT_EQ(reader.counterSeen(), 2);
+    // A mark left waiting by a reader that failed lands before the next case.
+    FinishRecallMarks();
+  }
+}
+
+TEST_F(RecallMenuTest, AKeyReaderOnAThreadHoldingTheTurnStoresTheTouchedMarkFirst) {
+  // RECALL, EXIT and the page switches arrive on other threads than the UI's.
+  // Run on a thread whose transaction is open, each reader finds the touch's
+  // mark still waiting for the turn that thread holds: it must store the mark
+  // itself before it reads.
+  WriteInstanceCustomer("BOARD CHECK");
+  RememberedFunction = kBootScreenPage;
+  struct Reader {
+    const char* name;
+    std::function<void()> read;
+    std::function<int()> counterSeen;
+  };
+  const auto shownCounter = [&] { return CurrentPageId.load() == kViewerPage ? viewer_->ShownCounter() : -2; };
+  const Reader readers[] = {
+      {"RECALL", [&] { menu_->OnRecallKey(); }, shownCounter},
+      {"EXIT from the steps list",
+       [&] {
+         menu_->SetMode(kRecallFilterSteps);
+         menu_->OnExitKeyPressed();
+       },
+       shownCounter},
+      {"a refill",
+       [&] { RefreshRecallMenu(); },
+       [&] {
+         const int index = menu_->List()->SelectedIndex();
+         return index < 0 ? -1 : std::atoi(ListRows()[static_cast<std::size_t>(index)].substr(0, 3).c_str());
+       }},
+      {"leaving the page", [&] { menu_->OnExitKeyPressed(); }, [&] { return MarkedCounterNow(customer_); }},
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
+    ShowMenu();
+    ASSERT_EQ(menu_->List()->SelectedIndex(), 3) << "with nothing marked the bottom row is selected";
+    TurnHolder keys;
+    ASSERT_TRUE(keys.WaitHeld()) << "the other thread never took the transaction turn";
+    TapRow(2);  // 002
+    int seen = -1;
+    ASSERT_TRUE(keys.RunHolding([&] {
+      reader.read();
+      seen = reader.counterSeen();
+    })) << "the reader never ended on the thread holding the turn";
+    EXPECT_EQ(seen, 2);
+    keys.Release();
+    // A mark left waiting by a reader that failed lands before the next case.
+    FinishRecallMarks();
+    Pump();
+  }
 }
 
 TEST_F(RecallMenuTest, RecallOpensTheRecalledMeasurementAndExitLeaves) {

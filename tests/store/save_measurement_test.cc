@@ -2,6 +2,9 @@
 // SaveMeasurement, the measurement counter, loaders, navigation and deletes.
 #include "store/save_measurement.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -633,6 +636,61 @@ TEST_F(StoredTest, LastRecalledByFilterWithFallbackToLastSaved) {
   EXPECT_EQ(byId->GetCustomer()->GetId(), -1);
   EXPECT_EQ(byId->GetAutoTestInstanceId(), 9);
   EXPECT_EQ(LoadMeasurementById(999), nullptr);
+}
+
+TEST_F(StoredTest, AMarkHandedOverWaitsForTheTurnAndOutlivesAnotherThreadsRollback) {
+  // A mark written while another thread's transaction was open joined it and
+  // went with its rollback; each of its writes was a commit of its own.
+  std::atomic<bool> held{false}, release{false};
+  std::thread save([&] {
+    store::Transaction open;
+    ExecNarrowSql("UPDATE Measurement SET Comment = 'rolled back' WHERE Measurement_ID = 1");
+    held = true;
+    testing_support::WaitFor([&] { return release.load(); }, 20000);
+  });
+  ASSERT_TRUE(testing_support::WaitFor([&] { return held.load(); })) << "the other thread never took the turn";
+  const std::uint32_t writesBefore = FileChangeCounter();
+  MarkRecalledByCounterLater(*acme_, 2, -1, 0);
+  MarkRecalledByCounterLater(*acme_, 3, -1, 1);  // the same rows: replaces the mark of 2
+  MarkRecalledByCounterLater(*acme_, 4, 9, 2);   // the instance's steps: stored after it
+  MarkRecalledByCounterLater(*acme_, 1, -1, 7);  // an unknown filter: nothing
+  EXPECT_EQ(Rows("SELECT Measurement_ID FROM Measurement WHERE last_recall = 1 ORDER BY 1"),
+            (std::vector<std::string>{"5"}))
+      << "a mark was written inside the other thread's open transaction";
+  release = true;
+  save.join();
+  FinishRecallMarks();
+  EXPECT_EQ(Rows("SELECT Measurement_ID FROM Measurement WHERE last_recall = 1 ORDER BY 1"),
+            (std::vector<std::string>{"3", "5"}));
+  EXPECT_EQ(Rows("SELECT Comment FROM Measurement WHERE Measurement_ID = 1"), (std::vector<std::string>{"c1"}))
+      << "the other thread's transaction was not rolled back";
+  EXPECT_EQ(FileChangeCounter(), writesBefore + 1) << "the marks were not committed as one";
+}
+
+TEST_F(StoredTest, AThreadHoldingTheTurnStoresTheWaitingMarksItself) {
+  // The writer waits for the turn: a thread that holds it and waits for the
+  // marks (closing the connection, leaving the recall list) stores them in
+  // its own transaction, or neither would ever go on.
+  std::atomic<bool> held{false}, handed{false}, finished{false};
+  std::thread holder([&] {
+    store::Transaction open;
+    held = true;
+    if (!testing_support::WaitFor([&] { return handed.load(); })) return;
+    FinishRecallMarks();
+    open.Commit();
+    finished = true;
+  });
+  ASSERT_TRUE(testing_support::WaitFor([&] { return held.load(); })) << "the other thread never took the turn";
+  MarkRecalledByCounterLater(*other_, 2, -1, 0);
+  handed = true;
+  if (!testing_support::WaitFor([&] { return finished.load(); }, 10000)) {
+    // The two threads wait for each other for good: nothing ends the test.
+    std::fprintf(stderr, "the thread holding the turn never finished waiting for the marks\n");
+    std::abort();
+  }
+  holder.join();
+  FinishRecallMarks();
+  EXPECT_EQ(SelectInt("SELECT Measurement_ID FROM Measurement WHERE last_recall = 1 AND Customer_ID = 2"), 12);
 }
 
 TEST_F(StoredTest, CustomerRecallStartsAtTheMarkedRowAndWalksWithWrapAround) {
