@@ -22,6 +22,7 @@ HResult MainPage::OnLoaded() {
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <iterator>
 #include <condition_variable>
 #include <cstdio>
@@ -280,6 +281,15 @@ platform::Event& KeysSetUpDone() {
   return done;
 }
 
+// Set once the start-up has asked for the set-up's end (WaitForKeysSetUp)
+// since the set-up began; a deferred set-up starts only then.
+platform::Event& KeysSetUpAwaited() {
+  static platform::Event awaited(true, true);
+  return awaited;
+}
+
+std::atomic<bool> g_keysSetUpDeferred{false};
+
 void SetUpKeysAndOutputs() {
   if (platform::IsCeddkHardware()) {
     CreateHardKeysCeddk();
@@ -295,7 +305,9 @@ void SetUpKeysAndOutputs() {
 void SetUpKeysBesideStartUp() {
   WaitForKeysSetUp();
   KeysSetUpDone().Reset();
+  KeysSetUpAwaited().Reset();
   if (!platform::StartThread([] {
+        if (g_keysSetUpDeferred) KeysSetUpAwaited().Wait(platform::INFINITE);
         SetUpKeysAndOutputs();
         KeysSetUpDone().Set();
       })) {
@@ -306,7 +318,10 @@ void SetUpKeysBesideStartUp() {
 
 }  // namespace
 
+void SetKeysSetUpDeferred(bool deferred) { g_keysSetUpDeferred = deferred; }
+
 void WaitForKeysSetUp() {
+  KeysSetUpAwaited().Set();
   // A wait with a deadline, again and again: under a test's virtual clock
   // only such a wait lets the set-up's own waits run.
   while (!KeysSetUpDone().Wait(kKeysSetUpCheckMs)) {

@@ -83,6 +83,11 @@ void ClearPin127();
 // Returns once the keys' and outputs' set-up that App::OnStartup starts
 // beside the rest of the start-up has ended (at once when none runs).
 void WaitForKeysSetUp();
+// For tests: while deferred, that set-up (and with it the board's reset
+// pulse) begins only once the start-up waits for it, as late as a start-up
+// that waits for it allows, however long the rest of the start-up takes.
+// Off by default; any thread, before App::OnStartup.
+void SetKeysSetUpDeferred(bool deferred);
 // Statement callback that prints each column as "%s = %s\n" ("NULL" for a
 // null value) to standard output; returns 0.
 int PrintExecRow(void* context, int columns, char** values, char** names);
