@@ -214,6 +214,12 @@ bool BarShown(ListBox& list, const std::vector<Ref<Element>>& rows, double heigh
   return false;
 }
 
+// Whether two boxes share some area (a point a touch could land on).
+bool Overlaps(const Rect& a, const Rect& b) {
+  return std::min(a.x + a.width, b.x + b.width) > std::max(a.x, b.x) &&
+         std::min(a.y + a.height, b.y + b.height) > std::max(a.y, b.y);
+}
+
 void ArrangeList(ListBox& list, const Rect& b) {
   auto& ch = Internal::Children(list);
   const int n = static_cast<int>(ch.size());
@@ -254,6 +260,17 @@ void ArrangeList(ListBox& list, const Rect& b) {
     Arrange(*ch[static_cast<std::size_t>(i)], {view.x, at, rowWidth, h});
     at += h;
   }
+  // The rows some of which the list's box shows: drawing and touching look
+  // at these alone, so a long list costs them no more than a short one.
+  std::size_t from = ch.size(), to = 0;
+  for (std::size_t i = 0; i < ch.size(); ++i) {
+    if (!Overlaps(Internal::Bounds(*ch[i]), b)) continue;
+    from = std::min(from, i);
+    to = i + 1;
+  }
+  Internal::SeenFrom(list) = std::min(from, to);
+  Internal::SeenTo(list) = to;
+  Internal::SeenOf(list) = ch.size();
 }
 
 void ArrangeGrid(Grid& g, const Rect& r) {
@@ -552,11 +569,32 @@ Thickness ContentInset(Element& e) {
 bool ClipsChildren(const Element& e) { return e.GetKind() != Kind::Canvas; }
 
 std::vector<Ref<Element>> DrawOrder(Element& e) {
-  std::vector<Ref<Element>> order = Internal::Children(e);
-  std::stable_sort(order.begin(), order.end(), [](const Ref<Element>& a, const Ref<Element>& b) {
-    return LookNumber(*a, "Canvas.ZIndex", 0) < LookNumber(*b, "Canvas.ZIndex", 0);
-  });
-  return order;
+  const auto& ch = Internal::Children(e);
+  std::vector<Ref<Element>> order;
+  if (e.GetKind() == Kind::ListBox && Internal::SeenOf(static_cast<ListBox&>(e)) == ch.size()) {
+    auto& list = static_cast<ListBox&>(e);
+    const auto at = [&ch](std::size_t i) { return ch.begin() + static_cast<std::ptrdiff_t>(std::min(i, ch.size())); };
+    order.assign(at(Internal::SeenFrom(list)), at(Internal::SeenTo(list)));
+  } else {
+    // Not laid out since its rows changed (or no list): every child.
+    order = ch;
+  }
+  // Each child's index is read once; children already in order (nearly
+  // always) are not sorted.
+  std::vector<double> z(order.size());
+  bool inOrder = true;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    z[i] = LookNumber(*order[i], "Canvas.ZIndex", 0);
+    if (i > 0 && z[i] < z[i - 1]) inOrder = false;
+  }
+  if (inOrder) return order;
+  std::vector<std::size_t> index(order.size());
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
+  std::stable_sort(index.begin(), index.end(), [&z](std::size_t a, std::size_t b) { return z[a] < z[b]; });
+  std::vector<Ref<Element>> sorted;
+  sorted.reserve(order.size());
+  for (std::size_t i : index) sorted.push_back(std::move(order[i]));
+  return sorted;
 }
 
 void LayoutTree(Element& root, const Rect& screen) {

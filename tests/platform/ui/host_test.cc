@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -308,6 +309,64 @@ TEST_F(ListScrollTest, ADragAcrossTheRowsPansThemAndAShortPressStillSelects) {
   EXPECT_EQ(RowsInView(), (std::vector<int>{0, 1, 2}));
   Tap(80, 195);
   EXPECT_EQ(list_->SelectedIndex(), 0) << "the first row was not reached";
+}
+
+TEST_F(ListScrollTest, TheRowsInViewAreDrawnInTheirPlaceAndTakeTouchesWhereverTheListStands) {
+  // Each step moves the list or changes its rows; the screen drawn after it
+  // shows the rows a touch reaches then, each text inside its row.
+  const struct {
+    const char* step;
+    std::function<void()> run;
+  } steps[] = {
+      {"at the top", [] {}},
+      {"a row scrolled in", [this] { list_->ScrollIntoView(list_->ItemAt(3)); }},
+      {"at the end", [this] { list_->ScrollIntoView(list_->ItemAt(9)); }},
+      {"a row put in above", [this] {
+         auto row = std::make_shared<ListBoxItem>();
+         row->SetHeight(30);
+         row->SetContent(u"row new");
+         ASSERT_EQ(list_->InsertItem(0, row), S_OK);
+       }},
+      {"panned to the top", [this] {
+         for (int i = 0; i < 4; ++i) Drag(80, 185, 80, 270);
+       }},
+      {"the rows taller", [this] {
+         for (std::size_t i = 0; i < list_->ItemCount(); ++i) list_->ItemAt(i)->SetHeight(45);
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.run();
+    const std::vector<int> inView = RowsInView();
+    ASSERT_FALSE(inView.empty());
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    std::vector<int> touchable;
+    std::vector<std::string> texts;
+    for (const auto& d : drawn) {
+      for (std::size_t i = 0; i < list_->ItemCount(); ++i) {
+        const Ref<ListBoxItem> row = list_->ItemAt(i);
+        if (d.element != row.get() && d.element != row->ContentElement().get()) continue;
+        if (d.what == platform::ui::DrawnItem::What::Touchable) {
+          touchable.push_back(static_cast<int>(i));
+          EXPECT_TRUE(d.reached) << "row " << i << " is drawn but a touch on it lands elsewhere";
+        } else if (d.what == platform::ui::DrawnItem::What::Text) {
+          texts.push_back(d.text);
+          const platform::ui::Rect b = row->Bounds();
+          EXPECT_TRUE(d.box.y >= b.y && d.box.y + d.box.height <= b.y + b.height)
+              << "the text of row " << i << " lies outside its row";
+        }
+      }
+    }
+    std::vector<std::string> expected;
+    for (int i : inView) expected.push_back(platform::WideToUtf8(list_->ItemAt(static_cast<std::size_t>(i))->ContentText()));
+    EXPECT_EQ(touchable, inView);
+    EXPECT_EQ(texts, expected);
+    host_->PostTap(80, static_cast<int>(list_->ItemAt(static_cast<std::size_t>(inView.back()))->Bounds().y) + 10);
+    host_->PumpMessages();
+    EXPECT_EQ(list_->SelectedIndex(), inView.back()) << "the lowest row in view does not take a touch";
+  }
 }
 
 TEST_F(HostTest, AListThatShowsAllItsRowsTakesAPressAtOnce) {
