@@ -93,6 +93,11 @@ Size WithMargin(Element& e) {
 
 Size Desired(Element& e) {
   if (Internal::Vis(e) != Visibility::Visible) return {};
+  // A size set in both directions is the size whatever the content: a list
+  // row's content is not measured for it.
+  if (!std::isnan(Internal::W(e)) && !std::isnan(Internal::H(e))) {
+    return {std::max(Internal::W(e), Internal::MinWidth(e)), std::max(Internal::H(e), Internal::MinHeight(e))};
+  }
   Size content;
   auto& ch = Internal::Children(e);
   switch (e.GetKind()) {
@@ -171,8 +176,16 @@ std::string BarVisibility(Element& list) {
   return it == looks.end() ? std::string("Auto") : it->second;
 }
 
+// A row's height with its margins; a row of a set height is not measured.
+double HeightWithMargin(Element& row) {
+  const double h = Internal::H(row);
+  if (std::isnan(h) || Internal::Vis(row) != Visibility::Visible) return WithMargin(row).h;
+  const Thickness& m = Internal::Margin(row);
+  return std::max(0.0, std::max(h, Internal::MinHeight(row)) + m.top + m.bottom);
+}
+
 double RowHeight(const std::vector<Ref<Element>>& rows, int i) {
-  return WithMargin(*rows[static_cast<std::size_t>(i)]).h;
+  return HeightWithMargin(*rows[static_cast<std::size_t>(i)]);
 }
 
 // Whether rows `from` to `to` fit whole in `height`.
@@ -208,7 +221,7 @@ bool BarShown(ListBox& list, const std::vector<Ref<Element>>& rows, double heigh
   // more than a short one here.
   double total = 0;
   for (auto& r : rows) {
-    total += WithMargin(*r).h;
+    total += HeightWithMargin(*r);
     if (total > height + 0.5) return true;
   }
   return false;
@@ -331,15 +344,20 @@ void Arrange(Element& e, const Rect& slot) {
   const Thickness& m = Internal::Margin(e);
   Rect inner{slot.x + m.left, slot.y + m.top, std::max(0.0, slot.width - m.left - m.right),
              std::max(0.0, slot.height - m.top - m.bottom)};
-  Size d = Desired(e);
   double w = Internal::W(e), h = Internal::H(e);
-  if (Wraps(e)) {
-    // A wrapping text takes the lines its width leaves it.
-    const double width = std::isnan(w) ? inner.width : w;
-    if (d.w > width) d = WrappedSize(e, width);
-  }
   HorizontalAlignment ha = Internal::HA(e);
   VerticalAlignment va = Internal::VA(e);
+  // The element's own size, measured only where its box takes it: a list
+  // stretched over its room is not measured over all its rows.
+  Size d;
+  if ((std::isnan(w) && ha != HorizontalAlignment::Stretch) || (std::isnan(h) && va != VerticalAlignment::Stretch)) {
+    d = Desired(e);
+    if (Wraps(e)) {
+      // A wrapping text takes the lines its width leaves it.
+      const double width = std::isnan(w) ? inner.width : w;
+      if (d.w > width) d = WrappedSize(e, width);
+    }
+  }
   double bw = !std::isnan(w) ? w : (ha == HorizontalAlignment::Stretch ? inner.width : std::min(d.w, inner.width));
   double bh = !std::isnan(h) ? h : (va == VerticalAlignment::Stretch ? inner.height : std::min(d.h, inner.height));
   double x = inner.x, y = inner.y;
@@ -597,25 +615,41 @@ std::vector<Ref<Element>> DrawOrder(Element& e) {
   return sorted;
 }
 
+namespace {
+// The tree laid out last, and the count of layout changes it was laid out
+// at (guarded by the runtime lock): a touch and the drawings after it lay
+// the same tree out again, which with a long list costs more than the
+// drawing. Every change that can move an element counts one; a layout of
+// another tree (a part of this one) makes the next one whole.
+struct LaidOut {
+  const Element* root = nullptr;
+  Rect screen;
+  std::uint64_t changes = 0;
+};
+LaidOut gLaidOut;
+
+// Whether the last layout placed `e` where it is now and nothing moved
+// since: `e` and its ancestors up to the tree laid out are shown.
+bool LaidOutAsItStands(Element& e) {
+  if (LayoutChanges() != gLaidOut.changes) return false;
+  for (Element* at = &e; at; at = Internal::Parent(*at).lock().get()) {
+    if (Internal::Vis(*at) != Visibility::Visible) return false;
+    if (at == gLaidOut.root) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void LayoutTree(Element& root, const Rect& screen) {
-  // The tree laid out last, and the count of layout changes it was laid out
-  // at (guarded by the runtime lock): a touch and the drawings after it lay
-  // the same tree out again, which with a long list costs more than the
-  // drawing. Every change that can move an element counts one; a layout of
-  // another tree (a part of this one) makes the next one whole.
-  static const Element* lastRoot = nullptr;
-  static Rect lastScreen;
-  static std::uint64_t lastChanges = 0;
-  if (lastRoot == &root && LayoutChanges() == lastChanges && lastScreen.x == screen.x && lastScreen.y == screen.y &&
-      lastScreen.width == screen.width && lastScreen.height == screen.height) {
+  const Rect& last = gLaidOut.screen;
+  if (gLaidOut.root == &root && LayoutChanges() == gLaidOut.changes && last.x == screen.x && last.y == screen.y &&
+      last.width == screen.width && last.height == screen.height) {
     return;
   }
   Arrange(root, screen);
   // The boxes may have moved: what was read from them is read again.
   NoteLayoutChange();
-  lastRoot = &root;
-  lastScreen = screen;
-  lastChanges = LayoutChanges();
+  gLaidOut = {&root, screen, LayoutChanges()};
 }
 
 void PrepareTexts(const Ref<Element>& root) {
@@ -667,8 +701,15 @@ bool ScrollListTo(ListBox& list, int first) {
   first = std::clamp(first, 0, now.maxFirst);
   if (first == now.first) return false;
   Internal::FirstVisible(list) = first;
-  // Scrolling moves the rows: the kept layout is stale.
   NoteScreenChange();
+  if (LaidOutAsItStands(list)) {
+    // Scrolling moves the list's rows within its box and sizes nothing: the
+    // rows alone are placed again, and what was measured from the sizes
+    // (the rows' shrink share) holds.
+    ArrangeList(list, Internal::Bounds(list));
+    return true;
+  }
+  // Scrolling moves the rows: the kept layout is stale.
   NoteLayoutChange();
   LayoutCurrentHost();
   return true;
