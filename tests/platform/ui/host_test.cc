@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -367,6 +368,59 @@ TEST_F(ListScrollTest, TheRowsInViewAreDrawnInTheirPlaceAndTakeTouchesWhereverTh
     host_->PumpMessages();
     EXPECT_EQ(list_->SelectedIndex(), inView.back()) << "the lowest row in view does not take a touch";
   }
+}
+
+// Rows of a name in large and small runs shrink together to what the
+// longest needs: a row added out of view with a longer name shrinks the
+// rows in view, and when scrolled to it is drawn at their size and whole.
+TEST_F(ListScrollTest, RowsShrinkToTheirLongestNameInViewOrNot) {
+  const auto namedRow = [](const std::u16string& name) {
+    auto block = std::make_shared<TextBlock>();
+    for (const auto& [text, size] : {std::pair{name, 20.0}, std::pair{std::u16string(u" R"), 14.0}}) {
+      auto run = std::make_shared<platform::ui::Run>();
+      run->SetText(text);
+      run->SetFontSize(size);
+      EXPECT_EQ(block->AddInline(run), S_OK);
+    }
+    auto row = std::make_shared<ListBoxItem>();
+    row->SetHeight(30);
+    EXPECT_EQ(row->SetContentElement(block), S_OK);
+    return row;
+  };
+  list_->ClearItems();
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(list_->AddItem(namedRow(u"ROW " + platform::Utf8ToWide(std::to_string(i)))), S_OK);
+  // The sizes the rows' names are drawn at, by row, and whether each fit.
+  const auto drawnSizes = [&] {
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    std::map<int, double> sizes;
+    for (const auto& d : drawn) {
+      for (std::size_t i = 0; i < list_->ItemCount(); ++i) {
+        if (d.what != platform::ui::DrawnItem::What::Text || d.element != list_->ItemAt(i)->ContentElement().get()) continue;
+        sizes[static_cast<int>(i)] = d.fit.size;
+        EXPECT_FALSE(d.fit.ellipsized) << "row " << i << " is cut";
+        EXPECT_LE(d.fit.ink.x + d.fit.ink.width, d.box.x + d.box.width + 0.5) << "row " << i << " runs out of its box";
+      }
+    }
+    return sizes;
+  };
+  const std::map<int, double> whole = drawnSizes();
+  ASSERT_EQ(whole.size(), 3u);
+  for (const auto& [row, size] : whole) EXPECT_DOUBLE_EQ(size, 20) << "row " << row << " shrank with short names";
+
+  ASSERT_EQ(list_->AddItem(namedRow(u"A CUSTOMER OF A LONG NAME")), S_OK);
+  const std::map<int, double> shrunk = drawnSizes();
+  ASSERT_EQ(shrunk.size(), 3u);
+  const double shared = shrunk.begin()->second;
+  EXPECT_LT(shared, 20) << "the rows in view did not shrink to the longer name out of view";
+  for (const auto& [row, size] : shrunk) EXPECT_DOUBLE_EQ(size, shared) << "row " << row;
+
+  Drag(80, 265, 80, 0);
+  const std::map<int, double> atEnd = drawnSizes();
+  ASSERT_EQ(atEnd.size(), 3u);
+  EXPECT_EQ(atEnd.rbegin()->first, 10) << "the added row is not in view at the end";
+  for (const auto& [row, size] : atEnd) EXPECT_DOUBLE_EQ(size, shared) << "row " << row << " after the scroll";
 }
 
 TEST_F(HostTest, AListThatShowsAllItsRowsTakesAPressAtOnce) {
