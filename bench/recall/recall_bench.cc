@@ -217,6 +217,21 @@ void RedrawRecallMenu(benchmark::State& state) {
 }
 BENCHMARK(RedrawRecallMenu)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
 
+// A change anywhere on the page lays it out again: the list's width set
+// anew, and the page drawn.
+void RelayoutRecallMenu(benchmark::State& state) {
+  RecallScreen screen(static_cast<int>(state.range(0)));
+  if (!screen.Start()) return state.SkipWithError("the recall menu did not show its records");
+  auto list = screen.Menu().List();
+  const double width = list->Width();
+  for (auto _ : state) {
+    list->SetWidth(width);
+    screen.Draw();
+  }
+  state.counters["rows"] = static_cast<double>(list->ItemCount());
+}
+BENCHMARK(RelayoutRecallMenu)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
+
 // A change that moves the rows: the list scrolled by one row, and drawn.
 void ScrollRecallMenuByARow(benchmark::State& state) {
   RecallScreen screen(static_cast<int>(state.range(0)));
