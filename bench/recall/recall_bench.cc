@@ -217,6 +217,46 @@ void RedrawRecallMenu(benchmark::State& state) {
 }
 BENCHMARK(RedrawRecallMenu)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
 
+// A change anywhere on the page lays it out again: the list's width set
+// anew, and the page drawn.
+void RelayoutRecallMenu(benchmark::State& state) {
+  RecallScreen screen(static_cast<int>(state.range(0)));
+  if (!screen.Start()) return state.SkipWithError("the recall menu did not show its records");
+  auto list = screen.Menu().List();
+  const double width = list->Width();
+  for (auto _ : state) {
+    list->SetWidth(width);
+    screen.Draw();
+  }
+  state.counters["rows"] = static_cast<double>(list->ItemCount());
+}
+BENCHMARK(RelayoutRecallMenu)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
+
+// A change that moves the rows: the list scrolled by one row, and drawn.
+void ScrollRecallMenuByARow(benchmark::State& state) {
+  RecallScreen screen(static_cast<int>(state.range(0)));
+  if (!screen.Start()) return state.SkipWithError("the recall menu did not show its records");
+  auto list = screen.Menu().List();
+  int x = 0, y = 0;
+  if (!screen.RowCentre(false, &x, &y)) return state.SkipWithError("no row is in view");
+  list->ScrollIntoView(list->ItemAt(0));
+  screen.Draw();
+  const int top = list->FirstVisibleIndex();
+  for (auto _ : state) {
+    // The list's end is scrolled to and from by one row's drag at a time.
+    const bool down = list->FirstVisibleIndex() == top;
+    const int from = down ? y + 120 : y + 60, to = down ? y + 60 : y + 120;
+    screen.Host().PostTouch(x, from, true);
+    screen.Host().PostTouchMove(x, to);
+    screen.Host().PostTouch(x, to, false);
+    screen.Host().PumpMessages();
+    screen.Draw();
+    if (list->FirstVisibleIndex() == top && down) return state.SkipWithError("the drag did not scroll the list");
+  }
+  state.counters["rows"] = static_cast<double>(list->ItemCount());
+}
+BENCHMARK(ScrollRecallMenuByARow)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
+
 void TouchMovesRecallSelection(benchmark::State& state) {
   RecallScreen screen(static_cast<int>(state.range(0)));
   if (!screen.Start()) return state.SkipWithError("the recall menu did not show its records");

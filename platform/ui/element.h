@@ -542,6 +542,9 @@ class ListBox : public Element {
   int selected_ = -1;
   int firstVisible_ = 0;
   int scrollTarget_ = -1;  // a row ScrollIntoView asked for, until a layout settles it
+  // The rows the last layout put where the list's box shows some of them,
+  // [seenFrom_, seenTo_), of seenOf_ rows then.
+  std::size_t seenFrom_ = 0, seenTo_ = 0, seenOf_ = 0;
   EventSource selectionChanged_;
   // What the list's ItemContainerStyle gives every item: an item carrying
   // the style's values; an item added takes each of them it has not set.

@@ -94,6 +94,9 @@ struct Internal {
   static void SetItemContainer(ListBox& list, Ref<ListBoxItem> prototype) { list.itemContainer_ = std::move(prototype); }
   static int& FirstVisible(ListBox& list) { return list.firstVisible_; }
   static int& ScrollTarget(ListBox& list) { return list.scrollTarget_; }
+  static std::size_t& SeenFrom(ListBox& list) { return list.seenFrom_; }
+  static std::size_t& SeenTo(ListBox& list) { return list.seenTo_; }
+  static std::size_t& SeenOf(ListBox& list) { return list.seenOf_; }
 };
 
 // Looks read for the layout and the drawing. Lock held.
@@ -105,6 +108,8 @@ Thickness ContentInset(Element& e);
 // Whether children are drawn clipped to the element (all but a canvas).
 bool ClipsChildren(const Element& e);
 // The children in drawing order, bottom first (Canvas.ZIndex, then order).
+// Of a list box, only the rows its last layout put where its box shows
+// them: the others can be neither seen nor touched.
 std::vector<Ref<Element>> DrawOrder(Element& e);
 
 // Where a list box's rows are shown and its scroll bar is, as the last

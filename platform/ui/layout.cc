@@ -93,6 +93,11 @@ Size WithMargin(Element& e) {
 
 Size Desired(Element& e) {
   if (Internal::Vis(e) != Visibility::Visible) return {};
+  // A size set in both directions is the size whatever the content: a list
+  // row's content is not measured for it.
+  if (!std::isnan(Internal::W(e)) && !std::isnan(Internal::H(e))) {
+    return {std::max(Internal::W(e), Internal::MinWidth(e)), std::max(Internal::H(e), Internal::MinHeight(e))};
+  }
   Size content;
   auto& ch = Internal::Children(e);
   switch (e.GetKind()) {
@@ -171,8 +176,16 @@ std::string BarVisibility(Element& list) {
   return it == looks.end() ? std::string("Auto") : it->second;
 }
 
+// A row's height with its margins; a row of a set height is not measured.
+double HeightWithMargin(Element& row) {
+  const double h = Internal::H(row);
+  if (std::isnan(h) || Internal::Vis(row) != Visibility::Visible) return WithMargin(row).h;
+  const Thickness& m = Internal::Margin(row);
+  return std::max(0.0, std::max(h, Internal::MinHeight(row)) + m.top + m.bottom);
+}
+
 double RowHeight(const std::vector<Ref<Element>>& rows, int i) {
-  return WithMargin(*rows[static_cast<std::size_t>(i)]).h;
+  return HeightWithMargin(*rows[static_cast<std::size_t>(i)]);
 }
 
 // Whether rows `from` to `to` fit whole in `height`.
@@ -208,10 +221,16 @@ bool BarShown(ListBox& list, const std::vector<Ref<Element>>& rows, double heigh
   // more than a short one here.
   double total = 0;
   for (auto& r : rows) {
-    total += WithMargin(*r).h;
+    total += HeightWithMargin(*r);
     if (total > height + 0.5) return true;
   }
   return false;
+}
+
+// Whether two boxes share some area (a point a touch could land on).
+bool Overlaps(const Rect& a, const Rect& b) {
+  return std::min(a.x + a.width, b.x + b.width) > std::max(a.x, b.x) &&
+         std::min(a.y + a.height, b.y + b.height) > std::max(a.y, b.y);
 }
 
 void ArrangeList(ListBox& list, const Rect& b) {
@@ -254,6 +273,17 @@ void ArrangeList(ListBox& list, const Rect& b) {
     Arrange(*ch[static_cast<std::size_t>(i)], {view.x, at, rowWidth, h});
     at += h;
   }
+  // The rows some of which the list's box shows: drawing and touching look
+  // at these alone, so a long list costs them no more than a short one.
+  std::size_t from = ch.size(), to = 0;
+  for (std::size_t i = 0; i < ch.size(); ++i) {
+    if (!Overlaps(Internal::Bounds(*ch[i]), b)) continue;
+    from = std::min(from, i);
+    to = i + 1;
+  }
+  Internal::SeenFrom(list) = std::min(from, to);
+  Internal::SeenTo(list) = to;
+  Internal::SeenOf(list) = ch.size();
 }
 
 void ArrangeGrid(Grid& g, const Rect& r) {
@@ -314,15 +344,20 @@ void Arrange(Element& e, const Rect& slot) {
   const Thickness& m = Internal::Margin(e);
   Rect inner{slot.x + m.left, slot.y + m.top, std::max(0.0, slot.width - m.left - m.right),
              std::max(0.0, slot.height - m.top - m.bottom)};
-  Size d = Desired(e);
   double w = Internal::W(e), h = Internal::H(e);
-  if (Wraps(e)) {
-    // A wrapping text takes the lines its width leaves it.
-    const double width = std::isnan(w) ? inner.width : w;
-    if (d.w > width) d = WrappedSize(e, width);
-  }
   HorizontalAlignment ha = Internal::HA(e);
   VerticalAlignment va = Internal::VA(e);
+  // The element's own size, measured only where its box takes it: a list
+  // stretched over its room is not measured over all its rows.
+  Size d;
+  if ((std::isnan(w) && ha != HorizontalAlignment::Stretch) || (std::isnan(h) && va != VerticalAlignment::Stretch)) {
+    d = Desired(e);
+    if (Wraps(e)) {
+      // A wrapping text takes the lines its width leaves it.
+      const double width = std::isnan(w) ? inner.width : w;
+      if (d.w > width) d = WrappedSize(e, width);
+    }
+  }
   double bw = !std::isnan(w) ? w : (ha == HorizontalAlignment::Stretch ? inner.width : std::min(d.w, inner.width));
   double bh = !std::isnan(h) ? h : (va == VerticalAlignment::Stretch ? inner.height : std::min(d.h, inner.height));
   double x = inner.x, y = inner.y;
@@ -552,32 +587,69 @@ Thickness ContentInset(Element& e) {
 bool ClipsChildren(const Element& e) { return e.GetKind() != Kind::Canvas; }
 
 std::vector<Ref<Element>> DrawOrder(Element& e) {
-  std::vector<Ref<Element>> order = Internal::Children(e);
-  std::stable_sort(order.begin(), order.end(), [](const Ref<Element>& a, const Ref<Element>& b) {
-    return LookNumber(*a, "Canvas.ZIndex", 0) < LookNumber(*b, "Canvas.ZIndex", 0);
-  });
-  return order;
+  const auto& ch = Internal::Children(e);
+  std::vector<Ref<Element>> order;
+  if (e.GetKind() == Kind::ListBox && Internal::SeenOf(static_cast<ListBox&>(e)) == ch.size()) {
+    auto& list = static_cast<ListBox&>(e);
+    const auto at = [&ch](std::size_t i) { return ch.begin() + static_cast<std::ptrdiff_t>(std::min(i, ch.size())); };
+    order.assign(at(Internal::SeenFrom(list)), at(Internal::SeenTo(list)));
+  } else {
+    // Not laid out since its rows changed (or no list): every child.
+    order = ch;
+  }
+  // Each child's index is read once; children already in order (nearly
+  // always) are not sorted.
+  std::vector<double> z(order.size());
+  bool inOrder = true;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    z[i] = LookNumber(*order[i], "Canvas.ZIndex", 0);
+    if (i > 0 && z[i] < z[i - 1]) inOrder = false;
+  }
+  if (inOrder) return order;
+  std::vector<std::size_t> index(order.size());
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
+  std::stable_sort(index.begin(), index.end(), [&z](std::size_t a, std::size_t b) { return z[a] < z[b]; });
+  std::vector<Ref<Element>> sorted;
+  sorted.reserve(order.size());
+  for (std::size_t i : index) sorted.push_back(std::move(order[i]));
+  return sorted;
 }
 
+namespace {
+// The tree laid out last, and the count of layout changes it was laid out
+// at (guarded by the runtime lock): a touch and the drawings after it lay
+// the same tree out again, which with a long list costs more than the
+// drawing. Every change that can move an element counts one; a layout of
+// another tree (a part of this one) makes the next one whole.
+struct LaidOut {
+  const Element* root = nullptr;
+  Rect screen;
+  std::uint64_t changes = 0;
+};
+LaidOut gLaidOut;
+
+// Whether the last layout placed `e` where it is now and nothing moved
+// since: `e` and its ancestors up to the tree laid out are shown.
+bool LaidOutAsItStands(Element& e) {
+  if (LayoutChanges() != gLaidOut.changes) return false;
+  for (Element* at = &e; at; at = Internal::Parent(*at).lock().get()) {
+    if (Internal::Vis(*at) != Visibility::Visible) return false;
+    if (at == gLaidOut.root) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void LayoutTree(Element& root, const Rect& screen) {
-  // The tree laid out last, and the count of layout changes it was laid out
-  // at (guarded by the runtime lock): a touch and the drawings after it lay
-  // the same tree out again, which with a long list costs more than the
-  // drawing. Every change that can move an element counts one; a layout of
-  // another tree (a part of this one) makes the next one whole.
-  static const Element* lastRoot = nullptr;
-  static Rect lastScreen;
-  static std::uint64_t lastChanges = 0;
-  if (lastRoot == &root && LayoutChanges() == lastChanges && lastScreen.x == screen.x && lastScreen.y == screen.y &&
-      lastScreen.width == screen.width && lastScreen.height == screen.height) {
+  const Rect& last = gLaidOut.screen;
+  if (gLaidOut.root == &root && LayoutChanges() == gLaidOut.changes && last.x == screen.x && last.y == screen.y &&
+      last.width == screen.width && last.height == screen.height) {
     return;
   }
   Arrange(root, screen);
   // The boxes may have moved: what was read from them is read again.
   NoteLayoutChange();
-  lastRoot = &root;
-  lastScreen = screen;
-  lastChanges = LayoutChanges();
+  gLaidOut = {&root, screen, LayoutChanges()};
 }
 
 void PrepareTexts(const Ref<Element>& root) {
@@ -629,8 +701,15 @@ bool ScrollListTo(ListBox& list, int first) {
   first = std::clamp(first, 0, now.maxFirst);
   if (first == now.first) return false;
   Internal::FirstVisible(list) = first;
-  // Scrolling moves the rows: the kept layout is stale.
   NoteScreenChange();
+  if (LaidOutAsItStands(list)) {
+    // Scrolling moves the list's rows within its box and sizes nothing: the
+    // rows alone are placed again, and what was measured from the sizes
+    // (the rows' shrink share) holds.
+    ArrangeList(list, Internal::Bounds(list));
+    return true;
+  }
+  // Scrolling moves the rows: the kept layout is stale.
   NoteLayoutChange();
   LayoutCurrentHost();
   return true;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -308,6 +310,117 @@ TEST_F(ListScrollTest, ADragAcrossTheRowsPansThemAndAShortPressStillSelects) {
   EXPECT_EQ(RowsInView(), (std::vector<int>{0, 1, 2}));
   Tap(80, 195);
   EXPECT_EQ(list_->SelectedIndex(), 0) << "the first row was not reached";
+}
+
+TEST_F(ListScrollTest, TheRowsInViewAreDrawnInTheirPlaceAndTakeTouchesWhereverTheListStands) {
+  // Each step moves the list or changes its rows; the screen drawn after it
+  // shows the rows a touch reaches then, each text inside its row.
+  const struct {
+    const char* step;
+    std::function<void()> run;
+  } steps[] = {
+      {"at the top", [] {}},
+      {"a row scrolled in", [this] { list_->ScrollIntoView(list_->ItemAt(3)); }},
+      {"at the end", [this] { list_->ScrollIntoView(list_->ItemAt(9)); }},
+      {"a row put in above", [this] {
+         auto row = std::make_shared<ListBoxItem>();
+         row->SetHeight(30);
+         row->SetContent(u"row new");
+         ASSERT_EQ(list_->InsertItem(0, row), S_OK);
+       }},
+      {"panned to the top", [this] {
+         for (int i = 0; i < 4; ++i) Drag(80, 185, 80, 270);
+       }},
+      {"the rows taller", [this] {
+         for (std::size_t i = 0; i < list_->ItemCount(); ++i) list_->ItemAt(i)->SetHeight(45);
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.run();
+    const std::vector<int> inView = RowsInView();
+    ASSERT_FALSE(inView.empty());
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    std::vector<int> touchable;
+    std::vector<std::string> texts;
+    for (const auto& d : drawn) {
+      for (std::size_t i = 0; i < list_->ItemCount(); ++i) {
+        const Ref<ListBoxItem> row = list_->ItemAt(i);
+        if (d.element != row.get() && d.element != row->ContentElement().get()) continue;
+        if (d.what == platform::ui::DrawnItem::What::Touchable) {
+          touchable.push_back(static_cast<int>(i));
+          EXPECT_TRUE(d.reached) << "row " << i << " is drawn but a touch on it lands elsewhere";
+        } else if (d.what == platform::ui::DrawnItem::What::Text) {
+          texts.push_back(d.text);
+          const platform::ui::Rect b = row->Bounds();
+          EXPECT_TRUE(d.box.y >= b.y && d.box.y + d.box.height <= b.y + b.height)
+              << "the text of row " << i << " lies outside its row";
+        }
+      }
+    }
+    std::vector<std::string> expected;
+    for (int i : inView) expected.push_back(platform::WideToUtf8(list_->ItemAt(static_cast<std::size_t>(i))->ContentText()));
+    EXPECT_EQ(touchable, inView);
+    EXPECT_EQ(texts, expected);
+    host_->PostTap(80, static_cast<int>(list_->ItemAt(static_cast<std::size_t>(inView.back()))->Bounds().y) + 10);
+    host_->PumpMessages();
+    EXPECT_EQ(list_->SelectedIndex(), inView.back()) << "the lowest row in view does not take a touch";
+  }
+}
+
+// Rows of a name in large and small runs shrink together to what the
+// longest needs: a row added out of view with a longer name shrinks the
+// rows in view, and when scrolled to it is drawn at their size and whole.
+TEST_F(ListScrollTest, RowsShrinkToTheirLongestNameInViewOrNot) {
+  const auto namedRow = [](const std::u16string& name) {
+    auto block = std::make_shared<TextBlock>();
+    for (const auto& [text, size] : {std::pair{name, 20.0}, std::pair{std::u16string(u" R"), 14.0}}) {
+      auto run = std::make_shared<platform::ui::Run>();
+      run->SetText(text);
+      run->SetFontSize(size);
+      EXPECT_EQ(block->AddInline(run), S_OK);
+    }
+    auto row = std::make_shared<ListBoxItem>();
+    row->SetHeight(30);
+    EXPECT_EQ(row->SetContentElement(block), S_OK);
+    return row;
+  };
+  list_->ClearItems();
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(list_->AddItem(namedRow(u"ROW " + platform::Utf8ToWide(std::to_string(i)))), S_OK);
+  // The sizes the rows' names are drawn at, by row, and whether each fit.
+  const auto drawnSizes = [&] {
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<platform::ui::DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    std::map<int, double> sizes;
+    for (const auto& d : drawn) {
+      for (std::size_t i = 0; i < list_->ItemCount(); ++i) {
+        if (d.what != platform::ui::DrawnItem::What::Text || d.element != list_->ItemAt(i)->ContentElement().get()) continue;
+        sizes[static_cast<int>(i)] = d.fit.size;
+        EXPECT_FALSE(d.fit.ellipsized) << "row " << i << " is cut";
+        EXPECT_LE(d.fit.ink.x + d.fit.ink.width, d.box.x + d.box.width + 0.5) << "row " << i << " runs out of its box";
+      }
+    }
+    return sizes;
+  };
+  const std::map<int, double> whole = drawnSizes();
+  ASSERT_EQ(whole.size(), 3u);
+  for (const auto& [row, size] : whole) EXPECT_DOUBLE_EQ(size, 20) << "row " << row << " shrank with short names";
+
+  ASSERT_EQ(list_->AddItem(namedRow(u"A CUSTOMER OF A LONG NAME")), S_OK);
+  const std::map<int, double> shrunk = drawnSizes();
+  ASSERT_EQ(shrunk.size(), 3u);
+  const double shared = shrunk.begin()->second;
+  EXPECT_LT(shared, 20) << "the rows in view did not shrink to the longer name out of view";
+  for (const auto& [row, size] : shrunk) EXPECT_DOUBLE_EQ(size, shared) << "row " << row;
+
+  Drag(80, 265, 80, 0);
+  const std::map<int, double> atEnd = drawnSizes();
+  ASSERT_EQ(atEnd.size(), 3u);
+  EXPECT_EQ(atEnd.rbegin()->first, 10) << "the added row is not in view at the end";
+  for (const auto& [row, size] : atEnd) EXPECT_DOUBLE_EQ(size, shared) << "row " << row << " after the scroll";
 }
 
 TEST_F(HostTest, AListThatShowsAllItsRowsTakesAPressAtOnce) {

@@ -393,6 +393,60 @@ TEST_F(LoaderTest, AListScrolledToItsLastRowShowsTheRowsAboveThatFit) {
   }
 }
 
+// An element takes its own size along a direction it is not stretched in,
+// and its room along one it is; a set size (at least its minimum) is its own
+// size; a row's margins keep the rows apart.
+TEST_F(LoaderTest, EachDirectionOfABoxIsTheContentsOrTheRoomsAsItsAlignmentAsks) {
+  Ref<TestControl> control;
+  ASSERT_EQ(LoadText(524,
+                     Control("<Grid Width=\"200\" Height=\"100\" HorizontalAlignment=\"Left\" VerticalAlignment=\"Top\">"
+                             "<TextBlock x:Name=\"Own\" Text=\"ROW\" HorizontalAlignment=\"Left\""
+                             " VerticalAlignment=\"Top\"/>"
+                             "<TextBlock x:Name=\"Wide\" Text=\"ROW\" VerticalAlignment=\"Top\"/>"
+                             "<TextBlock x:Name=\"Tall\" Text=\"ROW\" HorizontalAlignment=\"Left\"/>"
+                             "<TextBlock x:Name=\"Corner\" Text=\"ROW\" HorizontalAlignment=\"Center\""
+                             " VerticalAlignment=\"Bottom\"/>"
+                             "<ListBox x:Name=\"L\" Margin=\"0,10,0,0\" VerticalAlignment=\"Top\">"
+                             "<ListBoxItem Height=\"30\" Margin=\"0,5,0,5\" Content=\"one\"/>"
+                             "<ListBoxItem Height=\"30\" Margin=\"0,5,0,5\" Content=\"two\"/></ListBox>"
+                             "<StackPanel x:Name=\"Stack\" HorizontalAlignment=\"Right\" VerticalAlignment=\"Bottom\">"
+                             "<Rectangle Width=\"60\" Height=\"20\"/>"
+                             "<Rectangle Width=\"40\" Height=\"15\" MinHeight=\"25\"/></StackPanel>"
+                             "</Grid>"),
+                     &control),
+            S_OK)
+      << LastLoadError();
+  platform::ui::UiGuard g(platform::ui::UiLock());
+  platform::ui::LayoutTree(*control, {0, 0, 480, 272});
+  const auto box = [&](const char16_t* name) { return control->FindName<platform::ui::Element>(name)->Bounds(); };
+  const platform::ui::Rect own = box(u"Own");
+  ASSERT_GT(own.width, 10);
+  ASSERT_LT(own.width, 100);
+  ASSERT_GT(own.height, 10);
+  ASSERT_LT(own.height, 50);
+  const struct {
+    const char16_t* name;
+    platform::ui::Rect expected;
+  } cases[] = {
+      {u"Wide", {0, 0, 200, own.height}},
+      {u"Tall", {0, 0, own.width, 100}},
+      {u"Corner", {(200 - own.width) / 2, 100 - own.height, own.width, own.height}},
+      {u"L", {0, 10, 200, 80}},
+      {u"Stack", {140, 55, 60, 45}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.name));
+    const platform::ui::Rect b = box(c.name);
+    EXPECT_DOUBLE_EQ(b.x, c.expected.x);
+    EXPECT_DOUBLE_EQ(b.y, c.expected.y);
+    EXPECT_DOUBLE_EQ(b.width, c.expected.width);
+    EXPECT_DOUBLE_EQ(b.height, c.expected.height);
+  }
+  auto list = control->FindName<ListBox>(u"L");
+  EXPECT_DOUBLE_EQ(list->ItemAt(0)->Bounds().y, 15);
+  EXPECT_DOUBLE_EQ(list->ItemAt(1)->Bounds().y, 55);
+}
+
 TEST_F(LoaderTest, AnItemContainerStyleMustBeAListItemStyle) {
   const std::pair<const char*, const char*> cases[] = {
       {"{StaticResource NoSuchStyle}", "unknown style key 'NoSuchStyle'"},
