@@ -68,6 +68,19 @@ class RecallMenuTest : public RecallTest {
     ShowRecallPage();
     Pump();
   }
+  // The counter of the measurement the viewer shows; -2 while it is not shown.
+  int ViewerCounter() const { return CurrentPageId.load() == kViewerPage ? viewer_->ShownCounter() : -2; }
+  // The counter of the list's selected row; -1 with none selected.
+  int SelectedRowCounter() const {
+    const int index = menu_->List()->SelectedIndex();
+    return index < 0 ? -1 : std::atoi(ListRows()[static_cast<std::size_t>(index)].substr(0, 3).c_str());
+  }
+  // Something that reads the recall mark after a touch, and what it saw.
+  struct MarkReader {
+    const char* name;
+    std::function<void()> read;
+    std::function<int()> counterSeen;
+  };
 
   // Singles 1, 2 and 5 and an instance with counter 4 (its own row of type
   // 49 and an AUTOTESTResults row) whose two steps carry its instance id.
@@ -351,26 +364,18 @@ TEST_F(RecallMenuTest, EveryReaderAfterATouchSeesTheRowTouched) {
   // the touch's mark may still be on its way to the file.
   WriteInstanceCustomer("BOARD CHECK");
   RememberedFunction = kBootScreenPage;
-  struct Reader {
-    const char* name;
-    std::function<void()> read;
-    std::function<int()> counterSeen;
-  };
-  const auto shownCounter = [&] { return CurrentPageId.load() == kViewerPage ? viewer_->ShownCounter() : -2; };
-  const Reader readers[] = {
+  const auto shownCounter = [&] { return ViewerCounter(); };
+  const MarkReader readers[] = {
       {"a second tap on the row", [&] { TapRow(2); }, shownCounter},
       {"RECALL", [&] { menu_->OnRecallKey(); }, shownCounter},
       {"EXIT from the steps list", [&] { menu_->SetMode(kRecallFilterSteps); menu_->OnExitKeyPressed(); },
        shownCounter},
       {"a refill",
        [&] { menu_->FillMeasurementList(); },
-       [&] {
-         const int index = menu_->List()->SelectedIndex();
-         return index < 0 ? -1 : std::atoi(ListRows()[static_cast<std::size_t>(index)].substr(0, 3).c_str());
-       }},
+       [&] { return SelectedRowCounter(); }},
       {"leaving the page", [&] { menu_->OnExitKeyPressed(); }, [&] { return MarkedCounterNow(customer_); }},
   };
-  for (const Reader& reader : readers) {
+  for (const MarkReader& reader : readers) {
     SCOPED_TRACE(reader.name);
     ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
     ShowMenu();
@@ -396,13 +401,8 @@ TEST_F(RecallMenuTest, AKeyReaderOnAThreadHoldingTheTurnStoresTheTouchedMarkFirs
   // itself before it reads.
   WriteInstanceCustomer("BOARD CHECK");
   RememberedFunction = kBootScreenPage;
-  struct Reader {
-    const char* name;
-    std::function<void()> read;
-    std::function<int()> counterSeen;
-  };
-  const auto shownCounter = [&] { return CurrentPageId.load() == kViewerPage ? viewer_->ShownCounter() : -2; };
-  const Reader readers[] = {
+  const auto shownCounter = [&] { return ViewerCounter(); };
+  const MarkReader readers[] = {
       {"RECALL", [&] { menu_->OnRecallKey(); }, shownCounter},
       {"EXIT from the steps list",
        [&] {
@@ -412,13 +412,10 @@ TEST_F(RecallMenuTest, AKeyReaderOnAThreadHoldingTheTurnStoresTheTouchedMarkFirs
        shownCounter},
       {"a refill",
        [&] { RefreshRecallMenu(); },
-       [&] {
-         const int index = menu_->List()->SelectedIndex();
-         return index < 0 ? -1 : std::atoi(ListRows()[static_cast<std::size_t>(index)].substr(0, 3).c_str());
-       }},
+       [&] { return SelectedRowCounter(); }},
       {"leaving the page", [&] { menu_->OnExitKeyPressed(); }, [&] { return MarkedCounterNow(customer_); }},
   };
-  for (const Reader& reader : readers) {
+  for (const MarkReader& reader : readers) {
     SCOPED_TRACE(reader.name);
     ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
     ShowMenu();
