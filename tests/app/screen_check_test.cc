@@ -970,6 +970,35 @@ class PageStatesTest : public ScreenCheckTest {
       Check(kViewerPage, state + ", print screen");
       RemovePrinterLink();
     }
+    CheckRecallOf999Records(*menu);
+  }
+
+  // The customer's single records copied, in turn, up to number 999: the
+  // longest numbers the list shows, on a list a hundred times its box. The
+  // list opens on the newest and is looked at there and at its top.
+  void CheckRecallOf999Records(OnRecallMenu& menu) {
+    std::string columns, copied;
+    for (const std::string& name : testing_support::Rows(
+             "SELECT name FROM pragma_table_info('Measurement') WHERE name NOT IN "
+             "('Measurement_ID', 'Measurement_Counter', 'last_recall', 'last_save')")) {
+      columns += name + ", ";
+      copied += "m." + name + ", ";
+    }
+    const std::string singles = "FROM Measurement WHERE Customer_ID = 1 AND AUTO_TEST_ID_INSTANCE = -1";
+    ExecNarrowSql("UPDATE Measurement SET last_recall = 0, last_save = 0");
+    ExecNarrowSql("WITH RECURSIVE n(i) AS (SELECT MAX(Measurement_Counter) + 1 " + singles +
+                  " UNION ALL SELECT i + 1 FROM n WHERE i < 999) INSERT INTO Measurement (" + columns +
+                  "Measurement_Counter, last_recall, last_save) SELECT " + copied +
+                  "n.i, n.i = 999, n.i = 999 FROM n JOIN (SELECT *, ROW_NUMBER() OVER (ORDER BY Measurement_ID) - 1 "
+                  "AS k " + singles + ") m ON m.k = n.i % (SELECT COUNT(*) " + singles + ")");
+    ASSERT_EQ(testing_support::Rows("SELECT MAX(Measurement_Counter) " + singles)[0], "999");
+    ShowFresh(kMainMenuPage);
+    ShowRecallPage();
+    auto list = menu.List();
+    ASSERT_TRUE(list && list->ItemCount() > 900) << "the recall list did not show the 999 records";
+    Check(kRecallMenuPage, "999 records, the newest");
+    list->ScrollIntoView(list->ItemAt(list->ItemCount() - 1));
+    Check(kRecallMenuPage, "999 records, the oldest");
   }
 
   // The AUTO pages as an auto test is built and run: the check page (44) on
