@@ -1,11 +1,16 @@
 #include "measure/power/power_results.h"
 
+#include <cmath>
+
+#include "measure/power/power_rules.h"
+
 #include "instrument/run_control.h"
 #include "platform/core/clock.h"
 #include "store/auto_test_link.h"
 #include "store/blobs.h"
 #include "store/columns.h"
 #include "store/database.h"
+#include "store/limit_checks.h"
 #include "store/result_rows.h"
 #include "store/recalled_records.h"
 
@@ -52,6 +57,26 @@ Encoded VoltAmperes(float v) {
   if (v > 5060.0f) return {41, 5.0f, 0};
   if (v > 1000.0f) return {41, v / 1000.0f, 0};
   return {40, v, 0};
+}
+// The page judges the largest apparent power by the digits it shows it with
+// (a maximum that shows the limit's digits passes); the record's verdict
+// bits say the same. Beyond the top range it fails.
+bool MaximumPasses(float va, float limit) {
+  const FieldDisplay shown = DisplayOf(kApparentPower);
+  if (shown.ranges.empty()) return !(va > limit);
+  if (va > shown.ranges.back().to) return false;
+  const DisplayRange* range = &shown.ranges.back();
+  for (const DisplayRange& r : shown.ranges) {
+    if (va <= r.to) {
+      range = &r;
+      break;
+    }
+  }
+  const double digits = std::pow(10.0, range->decimals);
+  const double scaled = static_cast<double>(va) / static_cast<double>(range->scale);
+  const double t = std::round(scaled * digits) / digits * static_cast<double>(range->scale);
+  const int p = range->decimals - static_cast<int>(std::lround(std::log10(static_cast<double>(range->scale))));
+  return t < static_cast<double>(limit) + store::RoundingHalfStep(p);
 }
 Encoded PeCurrent(float v) {
   const double d = v;
@@ -118,7 +143,7 @@ PowerHex BuildPowerHex(const PowerValues& v, float durationSeconds) {
   for (int i = 0; i < 4; ++i) {
     const Encoded e = VoltAmperes(va[i]);
     std::uint8_t format = vaDecimals | kKind6;
-    if (i == 2) format = vaDecimals | (v.vaMax > v.limitW ? kKind4 : 0);
+    if (i == 2) format = vaDecimals | (MaximumPasses(v.vaMax, v.limitW) ? 0 : kKind4);
     PutGroup(b, 133 + 7 * i, e.type, e.value, format);
   }
   PutQuantity(b, 161, {v.pfMin, v.pfAvg, v.pfMax, v.pf}, Decimals(v.pfText), [](float x) { return Encoded{0, x, 0}; });
