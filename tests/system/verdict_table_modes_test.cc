@@ -1,0 +1,252 @@
+// One verdict per measurement in the modes the first verdict table leaves
+// out: the leakage page's clamp ranges, insulation at its other test
+// voltages and RPE 2-wire's 25 A range and the star of each range's test
+// current. As there, each reading's page status image, stored MEAS_PASSED,
+// viewer status image, printed verdict row and the verdict bits of the
+// record for the PC must agree and be right, at the edges of every range.
+#include <string>
+#include <vector>
+
+#include "tests/system/verdict_table.h"
+
+namespace system_test {
+namespace {
+
+// ---- Leakage current in clamp mode (page 11) ------------------------------------------
+// Value field: the current (A). Each range keeps a limit of its own; the
+// board reports amperes, the 1000 mA range shows milliamperes.
+
+class VerdictModesLeakClampTest : public VerdictTableTest {
+ protected:
+  void RunRange(int range, const std::string& start, const std::vector<Row>& rows) {
+    ASSERT_NO_FATAL_FAILURE(StartFunction(
+        11, RowRules(rows, start, "  delay 100\n  reply >10R900:$0:\n", ">01R900::254", "  reply >10R900:$0:\n"),
+        {"UPDATE Settings SET SettingValue = '15' WHERE SettingID = 77",
+         "UPDATE Settings SET SettingValue = '" + std::to_string(range) + "' WHERE SettingID = 78"}));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      ASSERT_NO_FATAL_FAILURE(PressStart(start));
+      WaitShows("rezultat.textBlock", row.shown);
+      WaitReceived(">01R900::254");
+      const int ends = CountReceived(">01E999::003");
+      ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E999::003") > ends; }, 4000))
+          << "STOP never ended the clamp run";
+      ASSERT_NO_FATAL_FAILURE(Judge(11, "statusicon", row.verdict, 36));
+    }
+  }
+};
+
+// The 1000 mA range, limit 3.5 mA.
+TEST_F(VerdictModesLeakClampTest, LeakClampMilliampereRange) {
+  ASSERT_NO_FATAL_FAILURE(RunRange(0, ">01S900::255",
+                                   {
+                                       {"WellInside", {"0.0025"}, "\"2.5\"", kPass},
+                                       {"JustUnder", {"0.0034"}, "\"3.4\"", kPass},
+                                       {"AtTheLimit", {"0.0035"}, "\"3.5\"", kPass},
+                                       {"JustOver", {"0.0036"}, "\"3.6\"", kFail},
+                                       {"OverRange", {"1.5"}, "\">", kFail},
+                                       {"Negative", {"-0.0010"}, "\"<", kPass},
+                                   }));
+}
+
+// The 100.0 A range, limit 6.0 A.
+TEST_F(VerdictModesLeakClampTest, LeakClampHundredAmpereRange) {
+  ASSERT_NO_FATAL_FAILURE(RunRange(1, ">01S901::000",
+                                   {
+                                       {"WellInside", {"2.50"}, "\"2.50\"", kPass},
+                                       {"JustUnder", {"5.99"}, "\"5.99\"", kPass},
+                                       {"AtTheLimit", {"6.00"}, "\"6.00\"", kPass},
+                                       {"JustOver", {"6.01"}, "\"6.01\"", kFail},
+                                       {"TopOfRange", {"99.5"}, "\"99.5\"", kFail},
+                                       {"OverRange", {"1500"}, "\">", kFail},
+                                       {"Negative", {"-1.0"}, "\"<", kPass},
+                                   }));
+}
+
+// The 1000 A range, limit 6.0 A.
+TEST_F(VerdictModesLeakClampTest, LeakClampThousandAmpereRange) {
+  ASSERT_NO_FATAL_FAILURE(RunRange(2, ">01S902::001",
+                                   {
+                                       {"WellInside", {"3.0"}, "\"3.0\"", kPass},
+                                       {"JustUnder", {"5.9"}, "\"5.9\"", kPass},
+                                       {"AtTheLimit", {"6.0"}, "\"6.0\"", kPass},
+                                       {"JustOver", {"6.1"}, "\"6.1\"", kFail},
+                                       {"TopOfRange", {"950"}, "\"950\"", kFail},
+                                       {"OverRange", {"1500"}, "\">", kFail},
+                                       {"Negative", {"-1.0"}, "\"<", kPass},
+                                   }));
+}
+
+// ---- Insulation resistance (page 3), MANUAL, limit 1.00 MOhm, other test voltages ----
+// Value fields: the measured voltage (V) and the resistance (MOhm). A
+// minimum: a reading under the range or below zero never passes; one over
+// the range, which ends at the test voltage, passes.
+
+class VerdictModesInsulationTest : public VerdictTableTest {
+ protected:
+  void RunVoltage(int voltageIndex, const std::string& start, const std::vector<Row>& rows) {
+    ASSERT_NO_FATAL_FAILURE(StartFunction(
+        3, RowRules(rows, start, "  delay 50\n  reply >10R400:$0:\n", ">01R400::249",
+                    "  reply >10R400:$0:\n  reply >10R402:$1:\n  reply >10R403:1020:\n"),
+        {"UPDATE StandardLimits SET LimitValue = 1.0 WHERE MenuID = 3",
+         "UPDATE Settings SET SettingValue = '0' WHERE SettingID = 12",
+         "UPDATE Settings SET SettingValue = '" + std::to_string(voltageIndex) + "' WHERE SettingID = 14"}));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const int starts = CountReceived(start);
+      ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(start) > starts; }))
+          << "START never sent " << start;
+      WaitShows("rezultat.textBlock", row.shown);
+      const int ends = CountReceived(">01E400::236");
+      ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E400::236") > ends; }, 8000))
+          << "START never ended the run";
+      ASSERT_NO_FATAL_FAILURE(Judge(3, "resulticon", row.verdict, 41));
+    }
+  }
+};
+
+TEST_F(VerdictModesInsulationTest, InsulationAt100V) {
+  ASSERT_NO_FATAL_FAILURE(RunVoltage(0, ">01S400::250",
+                                     {
+                                         {"WellInside", {"105", "45.3"}, "\"45.3\"", kPass},
+                                         {"JustOver", {"105", "1.01"}, "\"1.01\"", kPass},
+                                         {"AtTheLimit", {"105", "1.00"}, "\"1.00\"", kPass},
+                                         {"JustUnder", {"105", "0.99"}, "\"0.99\"", kFail},
+                                         {"TopOfRange", {"105", "99.5"}, "\"99.5\"", kPass},
+                                         {"OverRange", {"105", "150"}, "\">", kPass},
+                                         {"Zero", {"105", "0"}, "\"0.00\"", kFail},
+                                         {"Negative", {"105", "-1.5"}, "\"<", kFail},
+                                         {"VoltageNotReachedStarred", {"95", "45.3"}, "\"45.3\"", kStarredInsulation},
+                                         {"VoltageNotReachedFailIsPlainFail", {"95", "0.50"}, "\"0.50\"", kFail},
+                                     }));
+}
+
+TEST_F(VerdictModesInsulationTest, InsulationAt250V) {
+  ASSERT_NO_FATAL_FAILURE(RunVoltage(1, ">01S410::251",
+                                     {
+                                         {"WellInside", {"262", "85.3"}, "\"85.3\"", kPass},
+                                         {"JustOver", {"262", "1.01"}, "\"1.01\"", kPass},
+                                         {"AtTheLimit", {"262", "1.00"}, "\"1.00\"", kPass},
+                                         {"JustUnder", {"262", "0.99"}, "\"0.99\"", kFail},
+                                         {"TopOfRange", {"262", "240"}, "\"240\"", kPass},
+                                         {"OverRange", {"262", "600"}, "\">", kPass},
+                                         {"Negative", {"262", "-1.5"}, "\"<", kFail},
+                                         {"VoltageNotReachedStarred", {"245", "85.3"}, "\"85.3\"", kStarredInsulation},
+                                     }));
+}
+
+TEST_F(VerdictModesInsulationTest, InsulationAt1000V) {
+  ASSERT_NO_FATAL_FAILURE(RunVoltage(3, ">01S430::253",
+                                     {
+                                         {"WellInside", {"1030", "85.3"}, "\"85.3\"", kPass},
+                                         {"JustOver", {"1030", "1.01"}, "\"1.01\"", kPass},
+                                         {"AtTheLimit", {"1030", "1.00"}, "\"1.00\"", kPass},
+                                         {"JustUnder", {"1030", "0.99"}, "\"0.99\"", kFail},
+                                         {"TopOfRange", {"1030", "950"}, "\"950\"", kPass},
+                                         {"OverRange", {"1030", "2500"}, "\">", kPass},
+                                         {"Negative", {"1030", "-1.5"}, "\"<", kFail},
+                                         {"VoltageNotReachedStarred", {"990", "85.3"}, "\"85.3\"", kStarredInsulation},
+                                     }));
+}
+
+// ---- RPE 2-wire (page 1): the star of each range's test current ------------------------
+// Value fields: the resistance (ohm) and the test current (A). The 200 mA
+// range stars a pass below 200 mA, the 25 A range (standard limit) one below
+// 10 A.
+
+class VerdictModesRpe2WireTest : public VerdictTableTest {
+ protected:
+  void RunRange(int range, const std::string& start, int pcOffset, const std::vector<Row>& rows) {
+    ASSERT_NO_FATAL_FAILURE(StartFunction(
+        1,
+        RowRules(rows, start,
+                 "  delay 50\n  reply >10K007::\n  delay 300\n  reply >10R000:$0:\n  delay 20\n  reply >10R001:$1:\n",
+                 ">01R000::245", "  reply >10R000:$0:\n"),
+        {"UPDATE Settings SET SettingValue = '0' WHERE SettingID = 0",
+         "UPDATE Settings SET SettingValue = '" + std::to_string(range) + "' WHERE SettingID = 3"}));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const int starts = CountReceived(start);
+      ASSERT_TRUE(kalvor_.StartRpeRun([&](int ms) {
+        return testing_support::WaitFor([&] { return CountReceived(start) > starts; }, ms);
+      })) << "START never started the run";
+      WaitShows("rezultat.textBlock", row.shown);
+      ASSERT_TRUE(kalvor_.PressKeyUntil(
+          "START", [&] { return Line("RPEMeasurement").find(" enabled ") != std::string::npos; }, 8000))
+          << "START never ended the run";
+      ASSERT_NO_FATAL_FAILURE(Judge(1, "statusicon", row.verdict, pcOffset));
+    }
+  }
+};
+
+TEST_F(VerdictModesRpe2WireTest, Rpe2WireLowCurrentStar) {
+  ASSERT_NO_FATAL_FAILURE(RunRange(0, ">01S000::246", 49,
+                                   {
+                                       {"AtTheThreshold", {"0.120", "0.200"}, "\"0.12\"", kPass},
+                                       {"JustUnderTheThreshold", {"0.120", "0.199"}, "\"0.12\"", kStarred},
+                                       {"AtTheLimitUnderTheThreshold", {"0.300", "0.199"}, "\"0.30\"", kStarred},
+                                       {"JustOverUnderTheThreshold", {"0.310", "0.199"}, "\"0.31\"", kFail},
+                                       {"OverRangeUnderTheThreshold", {"2500", "0.150"}, "\">", kFail},
+                                   }));
+}
+
+TEST_F(VerdictModesRpe2WireTest, Rpe2Wire25A) {
+  ASSERT_NO_FATAL_FAILURE(RunRange(1, ">01S010::247", 45,
+                                   {
+                                       {"WellInside", {"0.123", "24.8"}, "\"0.123\"", kPass},
+                                       {"JustUnder", {"0.290", "24.8"}, "\"0.290\"", kPass},
+                                       {"AtTheLimit", {"0.300", "24.8"}, "\"0.300\"", kPass},
+                                       {"JustOver", {"0.310", "24.8"}, "\"0.310\"", kFail},
+                                       {"OverRange", {"2500", "24.8"}, "\">", kFail},
+                                       {"Negative", {"-0.050", "24.8"}, "\"<", kPass},
+                                       {"AtTheThreshold", {"0.123", "10.0"}, "\"0.123\"", kPass},
+                                       {"JustUnderTheThreshold", {"0.123", "9.9"}, "\"0.123\"", kStarred},
+                                       {"LowCurrentFailIsPlainFail", {"0.500", "9.5"}, "\"0.500\"", kFail},
+                                       {"NoValue", {"", "24.8"}, "\"\"", kNoVerdict},
+                                   }));
+}
+
+// ---- Power (page 5), limit 2.00 kVA ---------------------------------------------------
+// Value fields: the apparent power (VA) and the real power (W) of every set.
+// The run's largest apparent power, shown in kVA, judged by the digits shown:
+// a maximum that shows the limit's digits passes, as at every limit the
+// result box judges. The record for the PC once failed it while the page,
+// the store, the viewer and the printout passed it.
+
+class VerdictModesPowerTest : public VerdictTableTest {};
+
+TEST_F(VerdictModesPowerTest, PowerInKiloVoltAmpere) {
+  const std::vector<Row> rows = {
+      {"WellInside", {"1500.0", "1400.0"}, "\"1.50", kPass},
+      {"JustUnder", {"1990.0", "1850.0"}, "\"1.99", kPass},
+      {"AtTheLimit", {"2000.0", "1860.0"}, "\"2.00", kPass},
+      {"JustOverShowingTheLimitsDigits", {"2004.0", "1860.0"}, "\"2.00", kPass},
+      {"JustOver", {"2010.0", "1870.0"}, "\"2.01", kFail},
+      {"TopOfRange", {"5050.0", "4700.0"}, "\"5.05", kFail},
+  };
+  const std::string set = "  reply >10R800:$0:\n  reply >10R801:$1:\n  reply >10R802:0.93:\n  reply >10R803:230.0:\n"
+                          "  reply >10R804:0.03:\n  reply >10R805:0.0008:\n";
+  ASSERT_NO_FATAL_FAILURE(StartFunction(
+      5, RowRules(rows, ">01S802::000", "  delay 50\n  reply >10K803::\n  delay 100\n" + set, ">01R800::253", set),
+      {"UPDATE StandardLimits SET LimitValue = 2000.0 WHERE MenuID = 5"}));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int starts = CountReceived(">01S802::000");
+    const int reads = CountReceived(">01R800::253");
+    const int ends = CountReceived(">01E800::240");
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); }, 4000)) << "START never asked";
+    Do("click MessageYes");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01S802::000") > starts; }, 5000))
+        << "YES never started the run";
+    ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01R800::253") > reads; }, 5000))
+        << "the run's readings never started the read requests";
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E800::240") >= ends + 3; }, 5000))
+        << "STOP never ended the run";
+    WaitShows("MaxInidicator", "-MAX-");
+    WaitShows("rezultat.textBlock", row.shown);
+    ASSERT_NO_FATAL_FAILURE(Judge(5, "statusicon", row.verdict, 152));
+  }
+}
+
+}  // namespace
+}  // namespace system_test
