@@ -116,6 +116,32 @@ TEST(PowerHexTest, SmallLimitAndAMaximumAtTheLimitOrAboveTheTopRange) {
   EXPECT_EQ(hex[96], 0xA2);
 }
 
+// The largest apparent power of a run once failed in the record when it was
+// above the limit but showed the limit's digits, which the page passes.
+TEST(PowerHexTest, MaximumJudgedByTheDigitsItIsShownWith) {
+  struct Case {
+    float vaMax, limit;
+    std::uint8_t kind;
+  };
+  const Case cases[] = {
+      {2004.0f, 2000.0f, 0x00},  // shown 2.00 kVA
+      {2010.0f, 2000.0f, 0x60},  // shown 2.01 kVA
+      {1995.0f, 2000.0f, 0x00},
+      {500.4f, 500.0f, 0x00},    // shown 500 VA
+      {500.6f, 500.0f, 0x60},    // shown 501 VA
+      {6.04f, 6.0f, 0x00},       // shown 6.0 VA
+      {6.06f, 6.0f, 0x60},       // shown 6.1 VA
+      {5061.0f, 5060.0f, 0x60},  // above the top range
+      {-2.0f, 6.0f, 0x00},
+  };
+  for (const Case& c : cases) {
+    PowerValues v = EdgeRun();
+    v.vaMax = c.vaMax;
+    v.limitW = c.limit;
+    EXPECT_EQ(BuildPowerHex(v, 1.0f)[152] & 0xE0, c.kind) << c.vaMax << " VA against " << c.limit << " VA";
+  }
+}
+
 TEST(PowerHexTest, RunDurationAfterStopOrTimeOut) {
   struct Case {
     int measured, timer;
