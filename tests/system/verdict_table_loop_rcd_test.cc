@@ -226,5 +226,79 @@ TEST_F(LoopRcdVerdictTest, RcdAutoSequence) {
   }
 }
 
+// ---- Loop impedance (page 9), board L-N, Un 230 V, MCB B ------------------------------
+// Value fields: the loop impedance Z, its R and its X (ohm); the X ends the
+// values the verdict reads. A run that ends on a board fault has no value.
+
+class LoopRcdLoopVerdictTest : public VerdictTableTest {
+ protected:
+  static std::string Setting(int id, const std::string& value) {
+    return "UPDATE Settings SET SettingValue = '" + value + "' WHERE SettingID = " + std::to_string(id);
+  }
+  // The rows on the loop page with limit type `limitType` (SettingID 65), MCB
+  // B 16 A, breaking capacity 6 kA, maximum disconnection time 0.4 s.
+  void RunLoopRows(const std::string& limitType, const std::vector<Row>& rows) {
+    std::string rules;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      const Row& row = rows[n];
+      rules += "once >01S500::251\n  state ROW" + std::to_string(n) + "\n  delay 300\n";
+      rules += row.values.empty() ? std::string("  reply >10K503::\n")
+                                  : Fill("  reply >10R501:$0:\n  reply >10R504:$1:\n  reply >10R505:$2:\n"
+                                         "  reply >10R506:50.0:\n",
+                                         row);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartFunction(
+        9, rules,
+        {Setting(16, "5"), Setting(54, "0"), Setting(62, "0"), Setting(64, "2"), Setting(65, limitType),
+         "UPDATE StandardLimits SET LimitValue = 16 WHERE MenuID = 111040",
+         "UPDATE StandardLimits SET LimitValue = 6 WHERE MenuID = 111044"}));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      WaitShows("ReadyText", "\"READY\"");
+      const int ends = CountReceived(">01E500::237");
+      const std::size_t last = CountDebug(">10R506:50.0:");
+      ASSERT_NO_FATAL_FAILURE(PressStart(">01S500::251"));
+      ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E500::237") > ends; }, 15000))
+          << "the run never ended";
+      if (!row.values.empty()) {
+        ASSERT_TRUE(testing_support::WaitFor([&] { return CountDebug(">10R506:50.0:") > last; }, 8000))
+            << "the loop's last value line never arrived";
+      }
+      WaitShows("rezultat.textBlock", row.shown);
+      ASSERT_NO_FATAL_FAILURE(Judge(9, "statusicon", row.verdict, 72));
+    }
+  }
+};
+
+// Limit type TRIP CURR.: the least short-circuit current, 0.95 x 230 V over
+// the hot loop sqrt((1.5 R)^2 + X^2), must trip the breaker within 0.4 s: at
+// 80 A (5 x In) and above it trips at once, below it only thermally.
+TEST_F(LoopRcdLoopVerdictTest, LoopTripCurrent) {
+  ASSERT_NO_FATAL_FAILURE(RunLoopRows("3", {
+                                               {"WellInside", {"0.52", "0.50", "0.14"}, "\"0.52\"", kPass},
+                                               {"JustInside", {"1.80", "1.80", "0.00"}, "\"1.80\"", kPass},
+                                               {"JustBeyond", {"1.84", "1.84", "0.00"}, "\"1.84\"", kFail},
+                                               {"WellBeyond", {"20.6", "20.0", "5.0"}, "\"20.6\"", kFail},
+                                               {"OverRange", {"2500", "2500", "5.0"}, "\">", kFail},
+                                               {"Zero", {"0.00", "0.00", "0.00"}, "\"0.00\"", kPass},
+                                               {"Negative", {"-0.05", "-0.05", "0.00"}, "\"<", kPass},
+                                               {"NoValue", {}, "\"\"", kNoVerdict},
+                                           }));
+}
+
+// Limit type kA: the greatest short-circuit current, 1.05 x 230 V / Z, must
+// stay below the breaking capacity, 6000 A (Z above 0.04025 ohm). A loop of
+// no impedance, or less than none, has no bound on its current.
+TEST_F(LoopRcdLoopVerdictTest, LoopBreakingCapacity) {
+  ASSERT_NO_FATAL_FAILURE(RunLoopRows("1", {
+                                               {"WellInside", {"0.52", "0.50", "0.14"}, "\"0.52\"", kPass},
+                                               {"JustInside", {"0.05", "0.05", "0.00"}, "\"0.05\"", kPass},
+                                               {"JustBeyond", {"0.04", "0.04", "0.00"}, "\"0.04\"", kFail},
+                                               {"OverRange", {"2500", "2500", "5.0"}, "\">", kPass},
+                                               {"Zero", {"0.00", "0.00", "0.00"}, "\"0.00\"", kFail},
+                                               {"Negative", {"-0.05", "-0.05", "0.00"}, "\"<", kFail},
+                                           }));
+}
+
 }  // namespace
 }  // namespace system_test
