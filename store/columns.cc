@@ -1,6 +1,7 @@
 #include "store/columns.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/text.h"
 #include "store/database.h"
@@ -10,6 +11,15 @@ namespace {
 constexpr char16_t kOhm = u'\u03A9';
 
 std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
+
+// A value without a finite number (the current of a loop without impedance)
+// has no text SQLite reads back as a number: "%f" writes "inf", which makes
+// the statement, and with it the whole record, fail. It goes in as a bound
+// REAL (infinity stays infinity; no number at all becomes NULL).
+bool StoreNonFinite(float value, const std::string& table, const std::string& column, int rowId) {
+  return ExecChanges(FormatStatement("UPDATE %s SET %s = ? WHERE ID = %d", table.c_str(), column.c_str(), rowId),
+                     {SqlArg(static_cast<double>(value))}) > 0;
+}
 
 }  // namespace
 
@@ -21,6 +31,8 @@ bool NumberColumn<T>::Save(int resultRowId) {
   if constexpr (std::is_same_v<T, int>) {
     sql = FormatStatement("UPDATE %s SET %s = %d WHERE %s = %d", table_.c_str(), column_.c_str(),
                           value_, "ID", resultRowId);
+  } else if (!std::isfinite(value_)) {
+    return StoreNonFinite(value_, table_, column_, resultRowId);
   } else {
     sql = FormatStatement("UPDATE %s SET %s = %f WHERE %s = %d", table_.c_str(), column_.c_str(),
                           static_cast<double>(value_), "ID", resultRowId);
@@ -87,6 +99,7 @@ ResultValue ResultValue::ResultValueForRow(int rowId, float value) {
 
 bool ResultValue::StoreInColumn(int rowId, std::string_view table, std::string_view column) {
   std::string t(table), c(column);
+  if (!std::isfinite(value_)) return StoreNonFinite(value_, t, c, rowId);
   return ExecChanges(FormatStatement("UPDATE %s SET %s = %f WHERE ID = %d", t.c_str(), c.c_str(),
                                      static_cast<double>(value_), rowId)) > 0;
 }

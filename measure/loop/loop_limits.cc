@@ -198,7 +198,10 @@ LoopVerdict EvaluateLoop(const LoopSelection& s, float z, float r, float x) {
       return v;
     case kLimitKa:
       v.ipsc = IpscMax(un, z, s.mode);
-      v.pass = v.ipsc < 1000.0f * s.breakingCapacityKa;
+      // A loop of no impedance, or less than none (after the lead
+      // compensation), puts no bound on the current: never within the
+      // breaking capacity, whatever sign the quotient takes.
+      v.pass = z > 0.0f && v.ipsc < 1000.0f * s.breakingCapacityKa;
       break;
     case kLimitI2t: {
       v.ipsc = IpscMax(un, z, s.mode);

@@ -1,4 +1,6 @@
 // Column objects storing and loading one value of a result row.
+#include <limits>
+
 #include "store/columns.h"
 #include "tests/store/store_fixture.h"
 
@@ -57,6 +59,16 @@ TEST_F(ColumnsTest, FloatsAreWrittenWithSixDecimalsWhateverTheLocale) {
   FloatColumn back = FloatColumn::FloatColumnForLoad("RPE4WIREResults", "Measurement_ID", "Lenght");
   EXPECT_TRUE(back.Load(3));
   EXPECT_FLOAT_EQ(back.GetValue(), 0.5f);
+}
+
+// An infinite value (the current of a loop without impedance) was written
+// as "inf" into the statement, which failed: the record was lost. It is
+// stored as infinity.
+TEST_F(ColumnsTest, AnInfiniteValueIsStoredAsInfinity) {
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_TRUE(FloatColumn(inf, "RPE4WIREResults", "Lenght").Save(7));
+  EXPECT_TRUE(ResultValue(-inf).Store(7, "RPE4WIREResults"));
+  EXPECT_EQ(One("SELECT Lenght > 1e308, Result_ID < -1e308 FROM RPE4WIREResults WHERE ID = 7"), "1|1");
 }
 
 TEST_F(ColumnsTest, IntLoadTakesTheLastOfSeveralRows) {

@@ -175,6 +175,8 @@ TEST(LoopVerdictRules, EveryLimitType) {
       {Selection(kLimitKa), zFor5999, 0, 0, true, IpscMax(230.0f, zFor5999, kBoardLN) < 6000.0f, "kA 5999 A"},
       {Selection(kLimitKa), zFor6000 * 0.9999f, 0, 0, true, false, "kA above 6000 A"},
       {Selection(kLimitKa), 0.0f, 0, 0, true, false, "zero impedance: infinite Ipsc fails kA"},
+      // A negative loop gave a negative Ipsc, which passed kA.
+      {Selection(kLimitKa), -0.05f, -0.05f, 0, true, false, "negative impedance: no bound on Ipsc fails kA"},
       // 241.5 A on B 16 (M 15): 0.1 s; 241.5^2 x 0.1 = 5832 < 29756.25.
       {Selection(kLimitI2t), 1.0f, 1.0f, 0, true, true, "I2t within the Cu/PVC 1.5 mm2 bound"},
       // 48.3 A (M 3.02): about 27 s; 2333 x 27 > 29756.

@@ -1,0 +1,304 @@
+// One verdict per measurement in the RCD page's other modes and on the loop
+// page: the page's status image, the stored MEAS_PASSED, the viewer's status
+// image, the printout's verdict row and the verdict bits of the record for the
+// PC agree, and are what the instrument must say, at the edges of every
+// window. Driven through the panel of the real Kalvor program with the board
+// simulator on COM1 and the printer simulator on LPT1; one program start per
+// mode, running all its rows.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/system/verdict_table.h"
+
+namespace system_test {
+namespace {
+
+// The RCD page's settings: 9 the type, 10 the mode, 11 the IΔn index (1 is
+// 30 mA).
+std::string LoopRcdSetting(int id, int value) {
+  return "UPDATE Settings SET SettingValue = '" + std::to_string(value) + "' WHERE SettingID = " + std::to_string(id);
+}
+
+// The board's answer to a start of a trip-time mode: one result (value fields:
+// its code, 203 a trip with its time or 204 no trip, and its value), then not
+// ready and ready again.
+constexpr const char* kLoopRcdAnswer =
+    "  delay 50\n  reply >10R$0:$1:\n  delay 300\n  reply >10K201::\n  delay 300\n  reply >10K200::\n";
+
+class LoopRcdVerdictTest : public VerdictTableTest {
+ protected:
+  // Each row started by START with the start frame `frame` and judged on the
+  // RCD page (page 8); `afterRow` checks more of a row once judged.
+  void RunRcdRows(const std::vector<std::string>& settings, const std::string& frame, const std::vector<Row>& rows,
+                  const std::string& answer = kLoopRcdAnswer,
+                  const std::function<void(const Row&)>& afterRow = {}) {
+    ASSERT_NO_FATAL_FAILURE(StartFunction(8, RowRules(rows, frame, answer, "", ""), settings));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("ReadyText", "\"READY\""); }, 15000))
+          << "READY never showed; screen line: " << Line("ReadyText");
+      ASSERT_NO_FATAL_FAILURE(PressStart(frame));
+      WaitShows("rezultat.textBlock", row.shown);
+      ASSERT_NO_FATAL_FAILURE(Judge(8, "statusicon", row.verdict, 27));
+      if (afterRow) afterRow(row);
+    }
+  }
+  std::string NewestRcd(const std::string& column) {
+    return Query("SELECT " + column + " FROM RCDResults ORDER BY Measurement_ID DESC LIMIT 1");
+  }
+};
+
+// ---- RCD at 2 x IΔn (mode 0), 30 mA, type AC, general: 0 to 150 ms ---------------------
+
+TEST_F(LoopRcdVerdictTest, RcdTwiceIdn) {
+  ASSERT_NO_FATAL_FAILURE(RunRcdRows({LoopRcdSetting(9, 0), LoopRcdSetting(10, 0), LoopRcdSetting(11, 1)},
+                                     ">01S220:30:093",
+                                     {
+                                         {"WellInside", {"203", "21.0"}, "\"21\"", kPass},
+                                         {"AtTheLimit", {"203", "150.0"}, "\"150\"", kPass},
+                                         {"JustOver", {"203", "151.0"}, "\"151\"", kFail},
+                                         {"OverRange", {"203", "99999"}, "\">1000\"", kFail},
+                                         {"NoTrip", {"204", "150.0"}, "\">150\"", kFail},
+                                     }));
+}
+
+// ---- RCD at 5 x IΔn (mode 3), 30 mA, type AC, general: 0 to 40 ms ----------------------
+// The time is judged as it is shown, rounded to whole milliseconds.
+
+TEST_F(LoopRcdVerdictTest, RcdFiveTimesIdn) {
+  ASSERT_NO_FATAL_FAILURE(RunRcdRows({LoopRcdSetting(9, 0), LoopRcdSetting(10, 3), LoopRcdSetting(11, 1)},
+                                     ">01S230:30:094",
+                                     {
+                                         {"WellInside", {"203", "18.0"}, "\"18\"", kPass},
+                                         {"JustUnderRoundedDown", {"203", "40.4"}, "\"40\"", kPass},
+                                         {"JustOverRoundedUp", {"203", "40.5"}, "\"41\"", kFail},
+                                         {"OverRange", {"203", "99999"}, "\">1000\"", kFail},
+                                         {"NoTrip", {"204", "40.0"}, "\">40\"", kFail},
+                                     }));
+}
+
+// ---- RCD at ½ x IΔn (mode 2), 30 mA, type AC: no trip expected --------------------------
+
+TEST_F(LoopRcdVerdictTest, RcdHalfIdn) {
+  ASSERT_NO_FATAL_FAILURE(RunRcdRows({LoopRcdSetting(9, 0), LoopRcdSetting(10, 2), LoopRcdSetting(11, 1)},
+                                     ">01S200:30:091",
+                                     {
+                                         {"NoTripPasses", {"204", "1000.0"}, "\">1000\"", kPass},
+                                         {"LateTripFails", {"203", "999.0"}, "\"999\"", kFail},
+                                         {"EarlyTripFails", {"203", "12.0"}, "\"12\"", kFail},
+                                     }));
+}
+
+// ---- RCD at 1 x IΔn (mode 1), 30 mA, type AC delayed, delay 100 ms: 100 to 400 ms -------
+
+TEST_F(LoopRcdVerdictTest, RcdDelayed) {
+  ASSERT_NO_FATAL_FAILURE(RunRcdRows({LoopRcdSetting(9, 8), LoopRcdSetting(10, 1), LoopRcdSetting(11, 1)},
+                                     ">01S210:30:092",
+                                     {
+                                         {"JustUnderTheDelay", {"203", "99.0"}, "\"99\"", kFail},
+                                         {"AtTheDelay", {"203", "100.0"}, "\"100\"", kPass},
+                                         {"WellInside", {"203", "250.0"}, "\"250\"", kPass},
+                                         {"AtTheLimit", {"203", "400.0"}, "\"400\"", kPass},
+                                         {"JustOver", {"203", "401.0"}, "\"401\"", kFail},
+                                         {"NoTrip", {"204", "1000.0"}, "\">1000\"", kFail},
+                                     }));
+}
+
+// ---- RCD ramp (mode 4), 30 mA ---------------------------------------------------------
+// Value fields: the trip time (ms; "" for no trip report) and the trip current
+// (mA) that ends the run. The current is judged against IΔn x f / e ... IΔn;
+// the trip time is only shown and stored.
+
+std::string LoopRcdRampAnswer(const std::vector<Row>& rows, const std::string& frame) {
+  std::string rules;
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const Row& row = rows[n];
+    rules += "once " + frame + "\n  state ROW" + std::to_string(n) + "\n  delay 50\n";
+    if (*row.values[0]) rules += "  reply >10R203:" + std::string(row.values[0]) + ":\n  delay 100\n";
+    rules += "  reply >10R204:" + std::string(row.values[1]) +
+             ":\n  delay 300\n  reply >10K201::\n  delay 300\n  reply >10K200::\n";
+  }
+  return rules;
+}
+
+class LoopRcdRampVerdictTest : public LoopRcdVerdictTest {
+ protected:
+  void RunRampRows(int type, const std::string& frame, const std::vector<Row>& rows) {
+    ASSERT_NO_FATAL_FAILURE(StartFunction(
+        8, LoopRcdRampAnswer(rows, frame),
+        {LoopRcdSetting(9, type), LoopRcdSetting(10, 4), LoopRcdSetting(11, 1)}));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("ReadyText", "\"READY\""); }, 15000))
+          << "READY never showed; screen line: " << Line("ReadyText");
+      ASSERT_NO_FATAL_FAILURE(PressStart(frame));
+      WaitShows("rezultat.textBlock", row.shown);
+      // The trip time stays beside the current, at its bound above 1000 ms.
+      const std::string trip = row.values[0];
+      if (trip == "18.0") WaitShows("RcdRampResult", "\"18\"");
+      if (trip == "1500") WaitShows("RcdRampResult", "\">1000\"");
+      // The record's verdict bits are the trip current's, after the trip time.
+      ASSERT_NO_FATAL_FAILURE(Judge(8, "statusicon", row.verdict, 34));
+    }
+  }
+};
+
+// Type AC, general: 15.0 to 30.0 mA.
+TEST_F(LoopRcdRampVerdictTest, RcdRampTypeAc) {
+  ASSERT_NO_FATAL_FAILURE(RunRampRows(0, ">01S240:30:095",
+                                      {
+                                          {"WellInside", {"18.0", "22.5"}, "\"22.5\"", kPass},
+                                          {"JustUnderTheLowerLimit", {"18.0", "14.9"}, "\"14.9\"", kFail},
+                                          {"AtTheLowerLimit", {"18.0", "15.0"}, "\"15.0\"", kPass},
+                                          {"AtTheLimit", {"18.0", "30.0"}, "\"30.0\"", kPass},
+                                          {"JustOver", {"18.0", "30.1"}, "\"30.1\"", kFail},
+                                          {"OverRange", {"18.0", "99999"}, "\"", kFail},
+                                          {"Negative", {"18.0", "-1.0"}, "\"", kFail},
+                                          {"TripTimeOverRange", {"1500", "22.5"}, "\"22.5\"", kPass},
+                                          // A current without a trip time before it is judged as the current.
+                                          {"CurrentWithoutATripTime", {"", "22.5"}, "\"22.5\"", kPass},
+                                      }));
+}
+
+// Type A, general, 30 mA: 7.5 to 30.0 mA.
+TEST_F(LoopRcdRampVerdictTest, RcdRampTypeA) {
+  ASSERT_NO_FATAL_FAILURE(RunRampRows(1, ">01S241:30:096",
+                                      {
+                                          {"JustUnderTheLowerLimit", {"18.0", "7.4"}, "\"7.4\"", kFail},
+                                          {"AtTheLowerLimit", {"18.0", "7.5"}, "\"7.5\"", kPass},
+                                          {"JustOver", {"18.0", "30.1"}, "\"30.1\"", kFail},
+                                      }));
+}
+
+
+// ---- RCD AUTO sequence (mode 5), 30 mA, type AC, general --------------------------------
+// Six steps: ½ x IΔn twice (no trip expected), 1 x twice (0 to 300 ms), 5 x
+// twice (0 to 40 ms), each polarity in turn. The sequence's one verdict is
+// PASS only when every step is inside its window; it stops at the first step
+// outside. The record carries each step's verdict; `pcStep` is the step whose
+// verdict bits must match the sequence's.
+
+struct LoopRcdAutoRow {
+  Row row;
+  std::vector<const char*> steps;  // the board's answer to each step sent: a trip time, or "" for no trip
+  int pcStep;
+};
+
+std::string LoopRcdAutoRules(const std::vector<LoopRcdAutoRow>& rows) {
+  static const char* const kFrames[] = {">01S200:30:091", ">01S200:30:091", ">01S210:30:092",
+                                        ">01S210:30:092", ">01S230:30:094", ">01S230:30:094"};
+  std::string rules;
+  for (const LoopRcdAutoRow& r : rows) {
+    for (std::size_t step = 0; step < r.steps.size(); ++step) {
+      rules += std::string("once ") + kFrames[step] + "\n  delay 200\n";
+      rules += *r.steps[step] ? "  reply >10R203:" + std::string(r.steps[step]) +
+                                    ":\n  delay 300\n  reply >10K201::\n  delay 300\n  reply >10K200::\n"
+                              : std::string("  reply >10R205:1000:\n");
+    }
+  }
+  return rules;
+}
+
+TEST_F(LoopRcdVerdictTest, RcdAutoSequence) {
+  const std::vector<LoopRcdAutoRow> rows = {
+      {{"AllInside", {}, "\"PASS\"", kPass}, {"", "", "24.5", "24.5", "18.0", "18.0"}, 5},
+      {{"AllAtTheLimit", {}, "\"PASS\"", kPass}, {"", "", "300.0", "300.0", "40.0", "40.0"}, 5},
+      {{"HalfIdnTrips", {}, "\"FAIL\"", kFail}, {"", "25.0"}, 1},
+      {{"OneTimesJustOver", {}, "\"FAIL\"", kFail}, {"", "", "24.5", "301.0"}, 3},
+      {{"OneTimesNoTrip", {}, "\"FAIL\"", kFail}, {"", "", ""}, 2},
+      {{"FiveTimesJustOverFirst", {}, "\"FAIL\"", kFail}, {"", "", "24.5", "24.5", "41.0"}, 4},
+      {{"FiveTimesJustOverLast", {}, "\"FAIL\"", kFail}, {"", "", "24.5", "24.5", "18.0", "41.0"}, 5},
+      {{"FiveTimesOverRange", {}, "\"FAIL\"", kFail}, {"", "", "24.5", "24.5", "18.0", "99999"}, 5},
+  };
+  static constexpr int kStepVerdictByte[] = {29, 36, 43, 50, 57, 64};
+  ASSERT_NO_FATAL_FAILURE(StartFunction(8, LoopRcdAutoRules(rows),
+                                        {LoopRcdSetting(9, 0), LoopRcdSetting(10, 5), LoopRcdSetting(11, 1)}));
+  for (const LoopRcdAutoRow& r : rows) {
+    SCOPED_TRACE(r.row.name);
+    ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("ReadyText", "\"READY\""); }, 15000))
+        << "READY never showed; screen line: " << Line("ReadyText");
+    const int firsts = CountReceived(">01S200:30:091");
+    ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01S200:30:091") > firsts; }, 8000))
+        << "START never began the AUTO sequence";
+    WaitShows("rezultat.textBlock", r.row.shown, 30000);
+    ASSERT_NO_FATAL_FAILURE(Judge(8, "statusicon", r.row.verdict, kStepVerdictByte[r.pcStep]));
+  }
+}
+
+// ---- Loop impedance (page 9), board L-N, Un 230 V, MCB B ------------------------------
+// Value fields: the loop impedance Z, its R and its X (ohm); the X ends the
+// values the verdict reads. A run that ends on a board fault has no value.
+
+class LoopRcdLoopVerdictTest : public VerdictTableTest {
+ protected:
+  static std::string Setting(int id, const std::string& value) {
+    return "UPDATE Settings SET SettingValue = '" + value + "' WHERE SettingID = " + std::to_string(id);
+  }
+  // The rows on the loop page with limit type `limitType` (SettingID 65), MCB
+  // B 16 A, breaking capacity 6 kA, maximum disconnection time 0.4 s.
+  void RunLoopRows(const std::string& limitType, const std::vector<Row>& rows) {
+    std::string rules;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      const Row& row = rows[n];
+      rules += "once >01S500::251\n  state ROW" + std::to_string(n) + "\n  delay 300\n";
+      rules += row.values.empty() ? std::string("  reply >10K503::\n")
+                                  : Fill("  reply >10R501:$0:\n  reply >10R504:$1:\n  reply >10R505:$2:\n"
+                                         "  reply >10R506:50.0:\n",
+                                         row);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartFunction(
+        9, rules,
+        {Setting(16, "5"), Setting(54, "0"), Setting(62, "0"), Setting(64, "2"), Setting(65, limitType),
+         "UPDATE StandardLimits SET LimitValue = 16 WHERE MenuID = 111040",
+         "UPDATE StandardLimits SET LimitValue = 6 WHERE MenuID = 111044"}));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      WaitShows("ReadyText", "\"READY\"");
+      const int ends = CountReceived(">01E500::237");
+      const std::size_t last = CountDebug(">10R506:50.0:");
+      ASSERT_NO_FATAL_FAILURE(PressStart(">01S500::251"));
+      ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01E500::237") > ends; }, 15000))
+          << "the run never ended";
+      if (!row.values.empty()) {
+        ASSERT_TRUE(testing_support::WaitFor([&] { return CountDebug(">10R506:50.0:") > last; }, 8000))
+            << "the loop's last value line never arrived";
+      }
+      WaitShows("rezultat.textBlock", row.shown);
+      ASSERT_NO_FATAL_FAILURE(Judge(9, "statusicon", row.verdict, 72));
+    }
+  }
+};
+
+// Limit type TRIP CURR.: the least short-circuit current, 0.95 x 230 V over
+// the hot loop sqrt((1.5 R)^2 + X^2), must trip the breaker within 0.4 s: at
+// 80 A (5 x In) and above it trips at once, below it only thermally.
+TEST_F(LoopRcdLoopVerdictTest, LoopTripCurrent) {
+  ASSERT_NO_FATAL_FAILURE(RunLoopRows("3", {
+                                               {"WellInside", {"0.52", "0.50", "0.14"}, "\"0.52\"", kPass},
+                                               {"JustInside", {"1.80", "1.80", "0.00"}, "\"1.80\"", kPass},
+                                               {"JustBeyond", {"1.84", "1.84", "0.00"}, "\"1.84\"", kFail},
+                                               {"WellBeyond", {"20.6", "20.0", "5.0"}, "\"20.6\"", kFail},
+                                               {"OverRange", {"2500", "2500", "5.0"}, "\">", kFail},
+                                               {"Zero", {"0.00", "0.00", "0.00"}, "\"0.00\"", kPass},
+                                               {"Negative", {"-0.05", "-0.05", "0.00"}, "\"<", kPass},
+                                               {"NoValue", {}, "\"\"", kNoVerdict},
+                                           }));
+}
+
+// Limit type kA: the greatest short-circuit current, 1.05 x 230 V / Z, must
+// stay below the breaking capacity, 6000 A (Z above 0.04025 ohm). A loop of
+// no impedance, or less than none, has no bound on its current.
+TEST_F(LoopRcdLoopVerdictTest, LoopBreakingCapacity) {
+  ASSERT_NO_FATAL_FAILURE(RunLoopRows("1", {
+                                               {"WellInside", {"0.52", "0.50", "0.14"}, "\"0.52\"", kPass},
+                                               {"JustInside", {"0.05", "0.05", "0.00"}, "\"0.05\"", kPass},
+                                               {"JustBeyond", {"0.04", "0.04", "0.00"}, "\"0.04\"", kFail},
+                                               {"OverRange", {"2500", "2500", "5.0"}, "\">", kPass},
+                                               {"Zero", {"0.00", "0.00", "0.00"}, "\"0.00\"", kFail},
+                                               {"Negative", {"-0.05", "-0.05", "0.00"}, "\"<", kFail},
+                                           }));
+}
+
+}  // namespace
+}  // namespace system_test
