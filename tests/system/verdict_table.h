@@ -204,6 +204,35 @@ class VerdictTableTest : public AutoMenuTest {
   }
 
   sim::printer::PrinterSim printer_;
+
+  // Power (page 5): each row a run started with YES and stopped with START,
+  // its largest apparent power judged against `limit` VA. Value fields: the
+  // apparent power (VA) and the real power (W).
+  void RunPowerRows(const std::vector<Row>& rows, const std::string& limit) {
+    const std::string set = "  reply >10R800:$0:\n  reply >10R801:$1:\n  reply >10R802:0.93:\n  reply >10R803:230.0:\n"
+                            "  reply >10R804:0.03:\n  reply >10R805:0.0008:\n";
+    ASSERT_NO_FATAL_FAILURE(StartFunction(
+        5, RowRules(rows, ">01S802::000", "  delay 50\n  reply >10K803::\n  delay 100\n" + set, ">01R800::253", set),
+        {"UPDATE StandardLimits SET LimitValue = " + limit + " WHERE MenuID = 5"}));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const int starts = CountReceived(">01S802::000");
+      const int reads = CountReceived(">01R800::253");
+      const int ends = CountReceived(">01E800::240");
+      ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return !Line("MessageYes").empty(); }, 4000))
+          << "START never asked";
+      Do("click MessageYes");
+      ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01S802::000") > starts; }, 5000))
+          << "YES never started the run";
+      ASSERT_TRUE(testing_support::WaitFor([&] { return CountReceived(">01R800::253") > reads; }, 5000))
+          << "the run's readings never started the read requests";
+      ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return CountReceived(">01E800::240") >= ends + 3; }, 5000))
+          << "STOP never ended the run";
+      WaitShows("MaxInidicator", "-MAX-");
+      WaitShows("rezultat.textBlock", row.shown);
+      ASSERT_NO_FATAL_FAILURE(Judge(5, "statusicon", row.verdict, 152));
+    }
+  }
 };
 
 }  // namespace
