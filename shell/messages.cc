@@ -25,7 +25,7 @@ void ShowWarningPage() {
 
 void HideWarning() {
   MessageShown = false;
-  if (Ref<WarningMessage> w = WarningOverlay()) w->SetVisibility(Visibility::Collapsed);
+  if (Ref<WarningMessage> w = WarningOverlay()) w->Hide();
 }
 
 void ShowWarning(std::u16string_view text) {

@@ -232,6 +232,12 @@ void WarningMessage::SetWarningHeaderNoAutoHide() {
   headerText_->SetText(GetText2(kHeaderTextId));
 }
 
+void WarningMessage::Hide() {
+  std::lock_guard<std::mutex> lock(messageMutex_);
+  if (IsVisible()) boxWasUp_ = true;
+  SetVisibility(Visibility::Collapsed);
+}
+
 void WarningMessage::HideOkButton() { ShowElement(warningOk_, false); }
 
 void WarningMessage::RefreshOkButton() {

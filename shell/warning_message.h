@@ -82,6 +82,9 @@ class WarningMessage : public platform::ui::UserControl {
   // holds for the one text that follows; any later text is under the
   // warning header again.
   void ShowNoticeHeader();
+  // A page takes the box down: collapsed, and the message ends, so that an
+  // auto-hide it started never takes the next message down early.
+  void Hide();
   void HideOkButton();
   void RefreshOkButton();
   void ShowOkButton();

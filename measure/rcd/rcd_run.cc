@@ -88,7 +88,7 @@ void ShowStatusWarning(std::u16string_view text, Header header, bool autoHide) {
 }
 
 void HideOverlay() {
-  if (Ref<WarningMessage> w = WarningOverlay()) w->SetVisibility(platform::ui::Visibility::Collapsed);
+  if (Ref<WarningMessage> w = WarningOverlay()) w->Hide();
   MessageShown = false;
 }
 
@@ -454,7 +454,7 @@ void RCDUI::OnBoardStatus(const instrument::BoardMessage& message) {
 void RCDUI::OnBoardReady(bool running) {
   if (running && autoStep_ > 0) {
     if (countdownFinished_) {
-      if (Ref<WarningMessage> w = WarningOverlay()) w->SetVisibility(platform::ui::Visibility::Collapsed);
+      if (Ref<WarningMessage> w = WarningOverlay()) w->Hide();
     }
     readyReported_ = true;
     SendAutoStep();
@@ -556,7 +556,7 @@ void RCDUI::SendAutoStep() {
     }
     countdownFinished_ = false;
   }
-  if (Ref<WarningMessage> w = WarningOverlay()) w->SetVisibility(platform::ui::Visibility::Collapsed);
+  if (Ref<WarningMessage> w = WarningOverlay()) w->Hide();
   SendRcdFrame(ParameterFrame(contact_ == 1, AutoStepPolarity(step)));
   platform::Sleep(50);
   if (auto frame = AutoStepStartFrame(step, type_, idn_)) SendRcdFrame(*frame);

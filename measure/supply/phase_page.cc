@@ -314,7 +314,7 @@ void Rot3PUI::OnBoardMessage(const instrument::BoardMessage& message) {
       }
       break;
     case 398:
-      if (platform::ui::Ref<WarningMessage> w = WarningOverlay()) w->SetVisibility(Visibility::Collapsed);
+      if (platform::ui::Ref<WarningMessage> w = WarningOverlay()) w->Hide();
       MessageShown = false;
       break;
     default:

@@ -2,6 +2,7 @@
 #include <map>
 #include <string>
 
+#include "platform/core/clock.h"
 #include "shell/auto_run.h"
 #include "shell/program_flags.h"
 #include "store/auto_tests.h"
@@ -54,6 +55,9 @@ class AutoMenuEditTest : public EditPagesTest {
 // ---- Refusals --------------------------------------------------------------------------
 
 TEST_F(AutoMenuEditTest, RefusalsInTheirOrderChangeNothing) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   enum Condition { kUnsaved = 1, kSaved = 2, kStandard = 4 };
   struct Case {
     const char* command;

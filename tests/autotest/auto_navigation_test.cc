@@ -3,6 +3,7 @@
 // their test, the program list in edit mode or its refusal.
 #include "autotest/auto_navigation.h"
 
+#include "platform/core/clock.h"
 #include "shell/messages.h"
 #include "shell/program_flags.h"
 #include "store/auto_tests.h"
@@ -49,6 +50,9 @@ TEST_F(AutoNavigationTest, NamePageModes) {
 }
 
 TEST_F(AutoNavigationTest, ProgramListWithoutTestsShowsAMessageAndStays) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   ShowPage(AUTOMenu::kPageId);
   ShowProgramListEdit();
   EXPECT_EQ(CurrentPageId.load(), AUTOMenu::kPageId);

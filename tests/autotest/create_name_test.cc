@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "autotest/auto_navigation.h"
 #include "platform/ui/resources.h"
@@ -137,6 +138,9 @@ TEST_F(CreateNameTest, NewTestWithoutAMarkedTestRemembersNone) {
 // ---- Name rules ------------------------------------------------------------------------
 
 TEST_F(CreateNameTest, EnterWithNothingTypedWarnsInEveryNamingMode) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   AddTest(1, "ONE", 1, /*lastEdit=*/1);
   for (int mode : {7, 8, 9, 10, 12}) {
     SCOPED_TRACE(mode);
@@ -158,6 +162,9 @@ TEST_F(CreateNameTest, EnterWithNothingTypedWarnsInEveryNamingMode) {
 }
 
 TEST_F(CreateNameTest, TheNameOfAnotherTestIsRefusedForNewTestsAndCopiesOnly) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   struct Case {
     int mode;
     bool refused;
@@ -257,6 +264,9 @@ TEST_F(CreateNameTest, CopyWithoutALastEditedTestIsRefusedAndForgetsTheEarlierOn
 // ---- Mode 10: a run's name ---------------------------------------------------------------
 
 TEST_F(CreateNameTest, RunNameStoresTheRunOfTheTestAndRefusesAnOpenRunsName) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   AddTest(1, "ALPHA", 2);
   AddTest(2, "BETA", 1);
   // A run is named while the AUTO menu runs tests.

@@ -1,4 +1,5 @@
 #include "measure/continuity/rpe_pages.h"
+#include "shell/messages.h"
 #include "shell/page_texts.h"
 #include "shell/program_flags.h"
 #include "store/database.h"
@@ -94,7 +95,7 @@ Strings EditPagesTest::Slots(int testId) {
 }
 
 void EditPagesTest::ClearMessage() {
-  warning_->SetVisibility(Visibility::Collapsed);
+  HideWarning();
   question_->SetVisibility(Visibility::Collapsed);
   MessageShown = false;
 }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "autotest/edit_rules.h"
+#include "platform/core/clock.h"
 #include "platform/ui/resources.h"
 #include "shell/auto_run.h"
 #include "shell/program_flags.h"
@@ -153,6 +154,9 @@ TEST_F(OnFinishTest, WithoutAMarkedTestNothingIsShownAndTapsAreRefused) {
 }
 
 TEST_F(OnFinishTest, ExitLeadsToTheAutoMenuUntilTheTestWasShownThenToTheTestList) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   AddTestOfTypes(1, {1}, 1);
   finish_->OnExitKeyPressed();
   EXPECT_EQ(CurrentPageId.load(), AUTOMenu::kPageId);

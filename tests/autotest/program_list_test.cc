@@ -1,6 +1,7 @@
 #include <string>
 
 #include "controls/navigation_button.h"
+#include "platform/core/clock.h"
 #include "shell/auto_run.h"
 #include "shell/program_flags.h"
 #include "store/auto_tests.h"
@@ -97,6 +98,9 @@ TEST_F(ProgramListTest, YesDeletesTheShownTestOnceHoweverOftenDeleteWasAsked) {
 // The list's DELETE took a test whose open run held a measurement and left
 // that run behind, for the next new test given the same number to resume.
 TEST_F(ProgramListTest, YesKeepsATestWhileAnOpenRunOfItHoldsAMeasurement) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   struct Case {
     const char* run;
     int saved;

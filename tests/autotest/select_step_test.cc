@@ -1,6 +1,7 @@
 #include <string>
 
 #include "autotest/edit_rules.h"
+#include "platform/core/clock.h"
 #include "shell/auto_run.h"
 #include "shell/program_flags.h"
 #include "store/auto_tests.h"
@@ -91,6 +92,9 @@ TEST_F(SelectStepTest, FunctionButtonCreatesAStepOnItsPageAndCompleteAddsIt) {
 }
 
 TEST_F(SelectStepTest, WithEightStepsEveryFunctionButtonOnlyWarns) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   AddTest(1, "FULL", 8);
   select_->ShowForTest(Load(1));
   for (const auto& b : AUTOSelectStep::FunctionButtons()) {
@@ -114,6 +118,9 @@ TEST_F(SelectStepTest, WithoutATestNothingIsAddedAndTheDisabledSoundPlays) {
 }
 
 TEST_F(SelectStepTest, EnterRefusesAnEmptyTestWhileEndAndExitLeaveUnchecked) {
+  // A refusal hides itself 2 s after it shows: the clock stands still until
+  // each is read.
+  platform::VirtualClock clock;
   AddTest(1, "EMPTY", 0);
   AddTest(2, "OTHER", 1, /*lastEdit=*/1);
   select_->ShowForTest(Load(1));

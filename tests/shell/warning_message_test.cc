@@ -280,6 +280,29 @@ TEST_F(WarningMessageTest, AnEarlierAutoHideNeverHidesALaterMessage) {
   EXPECT_FALSE(MessageShown);
 }
 
+// Fault: a message prepared while the box was down and taken down by its page
+// (HideWarning, a page's own hide) left its auto-hide current, so it cut the
+// next message short.
+TEST_F(WarningMessageTest, AMessageTakenDownByItsPageLeavesTheNextItsOwnTwoSeconds) {
+  const auto showHeaderWarning = [this](std::u16string_view text) {
+    box_->ShowWarningHeaderAutoHide();
+    box_->HideOkButton();
+    box_->SetText(text);
+    Display();
+    MessageShown = true;
+  };
+  showHeaderWarning(u"FIRST");
+  clock_.Advance(500);
+  box_->Hide();
+  showHeaderWarning(u"SECOND");
+  clock_.Advance(1500);
+  EXPECT_TRUE(box_->IsVisible()) << "the first message's auto-hide took the second one down";
+  EXPECT_EQ(Utf8(box_->MessageText()->Text()), "SECOND");
+  clock_.Advance(500);
+  EXPECT_FALSE(box_->IsVisible()) << "the second message never hid itself";
+  EXPECT_FALSE(MessageShown);
+}
+
 // Fault: a message's own steps lying more than 100 ms apart (a board code's
 // header starting the auto-hide, its text later on a loaded machine) made
 // its auto-hide stale, and the message stayed up for good.
