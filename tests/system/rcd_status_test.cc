@@ -64,7 +64,11 @@ TEST_P(KalvorRcdStatusCodeTest, StopsTheRunAndShowsItsText) {
   // the start frame: its key sound is the one asked for after that frame
   // went out (START's own comes before it).
   if (c.code == 207) {
-    EXPECT_EQ(CountSounds("buttonenabled.wav"), keySoundsPlayed) << "the stop on 207 was not silent";
+    // The warning hides itself 2 s on with a click of its own, logged before
+    // it goes: once it is gone, that click is the only one after the start.
+    EXPECT_TRUE(testing_support::WaitFor([&] { return !MessageShows(c.text); }, 10000))
+        << "the warning never hid itself";
+    EXPECT_EQ(CountSounds("buttonenabled.wav"), keySoundsPlayed + 1) << "the stop on 207 was not silent";
   } else {
     EXPECT_GT(CountDebugAfterSent(">01S220:30:093", kKeySoundAsked), 0u) << "the stop played no key sound";
   }
