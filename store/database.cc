@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -285,6 +286,12 @@ int Statement::ColumnInt(int column) const {
 }
 
 double Statement::ColumnDouble(int column) const {
+  // SQLite writes an infinite REAL as "Inf", which the text reading takes
+  // for no number (0): the stored infinity is taken as it stands.
+  if (stmt_ && sqlite3_column_type(stmt_, column) == SQLITE_FLOAT) {
+    const double value = sqlite3_column_double(stmt_, column);
+    if (std::isinf(value)) return value;
+  }
   return platform::TextToDouble(std::string_view(ColumnUtf8(column)));
 }
 

@@ -69,6 +69,13 @@ TEST_F(ColumnsTest, AnInfiniteValueIsStoredAsInfinity) {
   EXPECT_TRUE(FloatColumn(inf, "RPE4WIREResults", "Lenght").Save(7));
   EXPECT_TRUE(ResultValue(-inf).Store(7, "RPE4WIREResults"));
   EXPECT_EQ(One("SELECT Lenght > 1e308, Result_ID < -1e308 FROM RPE4WIREResults WHERE ID = 7"), "1|1");
+  // ... and read back as the infinity stored, not as 0.
+  FloatColumn back = FloatColumn::FloatColumnForLoad("RPE4WIREResults", "ID", "Lenght");
+  ASSERT_TRUE(back.Load(7));
+  EXPECT_EQ(back.GetValue(), inf);
+  FloatColumn verdict = FloatColumn::FloatColumnForLoad("RPE4WIREResults", "ID", "Result_ID");
+  ASSERT_TRUE(verdict.Load(7));
+  EXPECT_EQ(verdict.GetValue(), -inf);
 }
 
 TEST_F(ColumnsTest, IntLoadTakesTheLastOfSeveralRows) {
