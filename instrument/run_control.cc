@@ -453,13 +453,19 @@ bool StopHandshake(int function, std::string_view stopFrame, int stopWaitMs, int
   MeasurementRun& run = Run();
   KillNoAnswerTimer();
   // Taken before the stop's own tries, which wait for the board too.
-  const bool silent = BoardSilentForAPeriod();
+  const bool silentBefore = BoardSilentForAPeriod();
   SetStopFrame(stopFrame);
   run.StopWait = stopWaitMs;
   const RunRoutines routines = RoutinesFor(function);
   if (!run.EndHandled.exchange(true)) {
     RepeatStop();
-    if (run.StopUnanswered.exchange(false)) HandEndCode(routines, endCode, silent);
+    // The read requests go on through the tries: a board that answered none
+    // of them either, for a whole period since its last reading, has fallen
+    // silent, even when the run's own time ended it sooner than the
+    // no-answer check would have.
+    if (run.StopUnanswered.exchange(false)) {
+      HandEndCode(routines, endCode, silentBefore || BoardSilentForAPeriod());
+    }
   }
   if (run.StopAcknowledged && routines.onMeasurementEnded) routines.onMeasurementEnded();
   return false;

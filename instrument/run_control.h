@@ -267,10 +267,10 @@ void RepeatStop();
 // The common stop of those functions: kills the no-answer check, sets
 // StopFrame and StopWait, runs RepeatStop once per run, hands the page the
 // end code when the board never confirmed, and runs the page's end routine
-// when it did. An unconfirmed end of a run whose board had already been
-// silent for a whole no-answer period is a run the board stopped answering:
-// its reading is dropped as the no-answer check drops it. Returns false
-// (stopped).
+// when it did. An unconfirmed end of a run whose board had been silent for a
+// whole no-answer period, before the stop or by the end of its tries, is a
+// run the board stopped answering: its reading is dropped as the no-answer
+// check drops it. Returns false (stopped).
 bool StopHandshake(int function, std::string_view stopFrame, int stopWaitMs, int endCode);
 
 // The refusal by time limit of the RPE starts: timed mode (1) at the high

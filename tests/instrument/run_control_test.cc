@@ -519,7 +519,8 @@ TEST_F(RunControlTest, UnansweredStopGivesUpAfterTenAttemptsAndEndsThePage) {
 
 struct SilenceCase {
   const char* name;
-  std::uint64_t silentMs;  // since the board's last answer, before the stop
+  std::uint64_t silentMs;    // since the board's last answer, before the stop
+  std::uint64_t answerAtMs;  // when the board answers a read request during the stop's tries; 0: never
   Calls calls;
 };
 
@@ -547,18 +548,30 @@ TEST_F(RunControlTest, ReadingOfABoardThatFellSilentIsDroppedBeforeThePageEnds) 
   EXPECT_EQ(shell_.TakeCalls(), (Calls{"OnBoardMessage 5", "DropReading", "OnMeasurementEnded"}));
   KillNoAnswerTimer();
 
-  // A stop the board never confirms: its run's reading goes only when the
-  // board had been silent for a whole no-answer period before the stop.
+  // A stop the board never confirms: its run's reading goes when the board
+  // had been silent for a whole no-answer period before the stop, or is by
+  // the end of the stop's tries (2.4 s). A timed run whose board fell silent
+  // less than a period before its time ran out ended with the reading from
+  // before the silence: the page said the board does not answer, then passed
+  // the reading and SAVE stored it.
   const SilenceCase cases[] = {
-      {"answered just before the stop", 0, {"OnBoardMessage 5", "OnMeasurementEnded"}},
-      {"silent for less than a period", 1999, {"OnBoardMessage 5", "OnMeasurementEnded"}},
-      {"silent for a whole period", 2000, {"OnBoardMessage 5", "DropReading", "OnMeasurementEnded"}},
+      {"answering through the stop's tries", 0, 1000, {"OnBoardMessage 5", "OnMeasurementEnded"}},
+      {"answered just before the stop", 0, 0, {"OnBoardMessage 5", "DropReading", "OnMeasurementEnded"}},
+      {"silent for less than a period", 1999, 0, {"OnBoardMessage 5", "DropReading", "OnMeasurementEnded"}},
+      {"silent for a whole period", 2000, 0, {"OnBoardMessage 5", "DropReading", "OnMeasurementEnded"}},
   };
   for (const SilenceCase& c : cases) {
     SCOPED_TRACE(c.name);
     instrument::Run().EndHandled = false;
     hooks.ClearAnswerPending();
     clock.Advance(c.silentMs);
+    if (c.answerAtMs > 0) {
+      const std::uint64_t at = c.answerAtMs;
+      ASSERT_TRUE(platform::StartThread([&hooks, at] {
+        platform::Sleep(static_cast<std::uint32_t>(at));
+        hooks.ClearAnswerPending();
+      }));
+    }
     EXPECT_FALSE(StopHandshake(kRpe2Wire, ">01E000::232\r\n", 200, 5));
     EXPECT_EQ(shell_.TakeCalls(), c.calls);
   }
