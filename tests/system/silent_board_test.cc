@@ -104,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 6",
                         ">01S114::252", false, "0.130", "No answer from the measurement board.",
                         "No stored measurements."},
+        // 200 mA timed for 1 s (SettingID 0: the RPE 2-wire mode).
+        SilentBoardCase{"Rpe2WireTimedOneSecond", "rpe2-silent-after-reading", 1,
+                        "UPDATE StandardTimers SET TimerValue = 1 WHERE MenuID = 1; "
+                        "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 0",
+                        ">01S004::250", false, "0.13", "The measurement board does not answer.",
+                        "No stored measurements."},
         // The alarm state takes no key.
         SilentBoardCase{"HvFlash", "hv-silent-after-reading", 4, nullptr, ">01S70*", true, "1",
                         "DANGER: high voltage fault. Test stopped.", nullptr}),
