@@ -1,9 +1,12 @@
 // One verdict per measurement in the modes the first verdict table leaves
-// out: the leakage page's clamp ranges, insulation at its other test
-// voltages and RPE 2-wire's 25 A range and the star of each range's test
-// current. As there, each reading's page status image, stored MEAS_PASSED,
-// viewer status image, printed verdict row and the verdict bits of the
-// record for the PC must agree and be right, at the edges of every range.
+// out: the leakage page's clamp ranges, also at limits chosen on its Limit
+// tab, insulation at its other test voltages and in its timed and automatic
+// modes, RPE 2-wire's 25 A range with the standard and the set limits and
+// the star of each range's test current, and power in kVA and around the
+// step from VA to kVA. As there, each reading's page status image, stored
+// MEAS_PASSED, viewer status image, printed verdict row and the verdict bits
+// of the record for the PC must agree and be right, at the edges of every
+// range.
 #include <functional>
 #include <string>
 #include <vector>
@@ -419,7 +422,14 @@ TEST_F(VerdictModesRpe2WireTest, Rpe2WireSetZ) {
 // result box judges. The record for the PC once failed it while the page,
 // the store, the viewer and the printout passed it.
 
-class VerdictModesPowerTest : public VerdictTableTest {};
+class VerdictModesPowerTest : public VerdictTableTest {
+ protected:
+  // The stored result texts of the rows, each with its unit, in turn.
+  std::string VmPowerStoredTexts() {
+    return Query("SELECT group_concat(Result_ID_TEXT, '|') FROM (SELECT Result_ID_TEXT FROM POWERResults "
+                 "ORDER BY Measurement_ID)");
+  }
+};
 
 TEST_F(VerdictModesPowerTest, PowerInKiloVoltAmpere) {
   const std::vector<Row> rows = {
@@ -446,6 +456,7 @@ TEST_F(VerdictModesPowerTest, PowerAroundTheKiloVoltAmpereStepAtTheLimit) {
       {"AtTheKiloVoltAmpereRange", {"1010.0", "930.0"}, "\"1.01\"", kFail},
   };
   ASSERT_NO_FATAL_FAILURE(RunPowerRows(rows, "1000.0"));
+  EXPECT_EQ(VmPowerStoredTexts(), "999 VA|1000 VA|1.00 kVA|1.00 kVA|1.01 kVA|1.01 kVA");
 }
 
 TEST_F(VerdictModesPowerTest, PowerAroundTheKiloVoltAmpereStepBetweenTheDigits) {
@@ -458,6 +469,7 @@ TEST_F(VerdictModesPowerTest, PowerAroundTheKiloVoltAmpereStepBetweenTheDigits) 
       {"WellOver", {"1020.0", "930.0"}, "\"1.02\"", kFail},
   };
   ASSERT_NO_FATAL_FAILURE(RunPowerRows(rows, "1005.0"));
+  EXPECT_EQ(VmPowerStoredTexts(), "999 VA|1.00 kVA|1.00 kVA|1.01 kVA|1.01 kVA|1.02 kVA");
 }
 
 // A limit under the step, in VA: a reading shown in kVA is beyond it.
@@ -469,6 +481,7 @@ TEST_F(VerdictModesPowerTest, PowerAroundTheKiloVoltAmpereStepUnderIt) {
       {"ShownInKiloVoltAmpere", {"1004.0", "930.0"}, "\"1.00\"", kFail},
   };
   ASSERT_NO_FATAL_FAILURE(RunPowerRows(rows, "995.0"));
+  EXPECT_EQ(VmPowerStoredTexts(), "995 VA|996 VA|1000 VA|1.00 kVA");
 }
 
 }  // namespace
