@@ -459,6 +459,10 @@ TEST_F(VerdictModesPowerTest, PowerAroundTheKiloVoltAmpereStepAtTheLimit) {
   EXPECT_EQ(VmPowerStoredTexts(), "999 VA|1000 VA|1.00 kVA|1.00 kVA|1.01 kVA|1.01 kVA");
 }
 
+// The page, the store, the viewer and the printout once passed 1.01 kVA
+// against a limit of 1005 VA, which its control shows as 1.00 kVA, while the
+// record for the PC failed it: the result box rounded the limit up to the
+// shown digits.
 TEST_F(VerdictModesPowerTest, PowerAroundTheKiloVoltAmpereStepBetweenTheDigits) {
   const std::vector<Row> rows = {
       {"UnderTheStep", {"999.0", "930.0"}, "\"999\"", kPass},
@@ -472,7 +476,8 @@ TEST_F(VerdictModesPowerTest, PowerAroundTheKiloVoltAmpereStepBetweenTheDigits) 
   EXPECT_EQ(VmPowerStoredTexts(), "999 VA|1.00 kVA|1.00 kVA|1.01 kVA|1.01 kVA|1.02 kVA");
 }
 
-// A limit under the step, in VA: a reading shown in kVA is beyond it.
+// A limit under the step, in VA: a reading shown in kVA is beyond it. The
+// page once passed 1.00 kVA against 995 VA, rounding the limit up to 1000 VA.
 TEST_F(VerdictModesPowerTest, PowerAroundTheKiloVoltAmpereStepUnderIt) {
   const std::vector<Row> rows = {
       {"AtTheLimit", {"995.0", "930.0"}, "\"995\"", kPass},
