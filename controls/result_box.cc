@@ -211,9 +211,13 @@ void ResultBox::SetValue(float v, bool noStatistics) {
     } else {
       // The shown digits are in the range's unit, the limit in the measuring
       // unit: both are compared in the measuring unit, so a mA or kVA reading
-      // that shows the limit's digits passes like an unscaled one.
+      // that shows the limit's digits passes like an unscaled one. The limit
+      // itself, not rounded to the shown digits: one that lies between two of
+      // them (1005 VA shown in 10 VA steps) is met by the lower one only, as
+      // its own control shows it and as the stored record judges it.
       const float t = static_cast<float>(platform::TextToDouble(text)) * r.scale;
-      pass = std::fabs(t - lr) < h || t < lr;
+      const float limit = limit_->GetValue();
+      pass = std::fabs(t - limit) < h || t < limit;
     }
     if (pass) {
       ShowPass();

@@ -70,6 +70,10 @@ TEST_F(ResultBoxScaledLimitTest, AReadingThatShowsItsLimitPassesAndOneDigitAbove
       {"apparent power just above 2.00 kVA", kPowerApparent, 2000.0f, 2010.0f, "2.01", 0},
       {"apparent power just below 2.00 kVA", kPowerApparent, 2000.0f, 1990.0f, "1.99", 1},
       {"apparent power in VA at its limit", kPowerApparent, 500.0f, 500.0f, "500", 1},
+      // The box once passed 1.01 kVA against 1005 VA, rounding the limit up
+      // to the shown digits; its control shows that limit as 1.00 kVA.
+      {"apparent power a digit above a 1005 VA limit", kPowerApparent, 1005.0f, 1014.0f, "1.01", 0},
+      {"apparent power a digit under a 1015 VA limit", kPowerApparent, 1015.0f, 1014.0f, "1.01", 1},
       {"apparent power in VA above its limit", kPowerApparent, 500.0f, 501.0f, "501", 0},
       {"clamp current at its 10 mA limit", kClampLow, 10.0f, 10.0f, "10.0", 1},
       {"clamp current just above 10 mA", kClampLow, 10.0f, 10.1f, "10.1", 0},
