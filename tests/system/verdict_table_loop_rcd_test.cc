@@ -263,6 +263,27 @@ std::vector<std::string> LoopRcdLoopSelection(const std::string& mode, const std
 
 class LoopRcdLoopVerdictTest : public VerdictTableTest {
  protected:
+  // The viewer shows the stored step `step`: its value and status image;
+  // its printout's verdict row; EXIT back to the step list.
+  void ViewAndPrintStep(const Row& step) {
+    SCOPED_TRACE(step.name);
+    WaitShows("rezultat.textBlock", step.shown);
+    ExpectIcon("statusicon", step.verdict.icon, "the step's viewer");
+    ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return !Line("PrintButton").empty(); }, 4000, 6))
+        << "the viewer never offered its print screen";
+    const std::size_t ends = EndsOfPrintout(Str(printer_.Received())).size();
+    Do("click PrintButton");
+    ASSERT_TRUE(testing_support::WaitFor(
+        [&] { return EndsOfPrintout(Str(printer_.Received())).size() > ends; }, 30000))
+        << "the printer never got the printout; it holds:\n" << sim::printer::Decode(printer_.Received());
+    const std::string all = Str(printer_.Received());
+    const std::vector<std::size_t> at = EndsOfPrintout(all);
+    const std::string printout = all.substr(ends == 0 ? 0 : at[ends - 1], at[ends] - (ends == 0 ? 0 : at[ends - 1]));
+    EXPECT_EQ(PrintedValue(printout, "RESULT"), step.verdict.printed) << "the printout:\n" << sim::printer::Decode(printout);
+    ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == 17; }))
+        << "EXIT never went back to the step list";
+  }
+
   // The rows on the loop page with limit type `limitType` in the board mode
   // `mode`, started with `start`; `more` changes the database further.
   void RunLoopRows(const std::string& limitType, const std::vector<Row>& rows, const std::string& mode = "5",
@@ -378,7 +399,8 @@ TEST_F(LoopRcdLoopVerdictTest, LoopTouchVoltage) {
 // the AUTO menu while the page itself stands at limit type OFF: the first
 // measures a loop inside the limit, the second one just beyond it. Each step
 // keeps the stand-alone page's verdict in its stored row, its record for the
-// PC and its image in the step list, and the run counts one of each.
+// PC, its image in the step list, its viewer and its printout, and the run
+// counts one of each.
 TEST_F(LoopRcdLoopVerdictTest, LoopStepsInAnAutoRun) {
   const std::vector<Row> steps = {
       {"StepInside", {"1.80", "1.80", "0.00"}, "\"1.80\"", kPass},
@@ -428,6 +450,36 @@ TEST_F(LoopRcdLoopVerdictTest, LoopStepsInAnAutoRun) {
   const auto passFail = [&] { return Query("SELECT PASS_STEP_NUM || '|' || FAIL_STEP_NUM FROM AUTOTESTResults"); };
   EXPECT_TRUE(testing_support::WaitFor([&] { return passFail() == "1|1"; }, 10000))
       << "the run never counted one step passed and one failed; counts (pass|fail) " << passFail();
+
+  // Filed, the run views as failed; its step list opens on the newest step,
+  // and each step views and prints as it was judged.
+  ASSERT_TRUE(kalvor_.PressKeyUntil("SAVE", [&] { return kalvor_.ShownPage() == kSavePage; }, 4000))
+      << "SAVE never opened the save page; the message box shows: " << Line("MessageBox");
+  ASSERT_TRUE(kalvor_.PressKeyUntil(
+      "SAVE", [&] { return Query("SELECT AUTO_TEST_SAVED FROM Measurement WHERE Measurement_Type = 49") == "1"; },
+      8000))
+      << "the run was never filed";
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 15000))
+      << "the AUTO menu never came back after the run was filed";
+  ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return kalvor_.ShownPage() == 17; }))
+      << "RECALL never showed the recall menu";
+  ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return kalvor_.ShownPage() == 47; }))
+      << "RECALL on the recall menu never opened the viewer";
+  WaitShows("rezultat.textBlock", "\"FAIL\"");
+  ExpectIcon("statusicon", "NOTOK", "the run's viewer");
+  Do("click AUTOTESTTab");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 17; }, 5000))
+      << "the steps tab never opened the run's step list";
+  ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return kalvor_.ShownPage() == 47; }))
+      << "RECALL on the step list never opened the viewer";
+  ASSERT_NO_FATAL_FAILURE(ViewAndPrintStep(steps[1]));
+  // The first step, the list's second row: a tap selects it, the next opens it.
+  for (int tap = 0; tap < 3 && kalvor_.ShownPage() != 47; ++tap) {
+    Do("click LevelNamesList#1");
+    testing_support::WaitFor([&] { return kalvor_.ShownPage() == 47; }, 3000);
+  }
+  ASSERT_EQ(kalvor_.ShownPage(), 47) << "tapping the first step's row never opened it";
+  ASSERT_NO_FATAL_FAILURE(ViewAndPrintStep(steps[0]));
 }
 
 // ---- Loop impedance through the loop adapter (COM6) ----------------------------------
