@@ -278,6 +278,15 @@ void ResultBox::SetValueNoVerdict(float v) {
   ShowTextAndUnit(text, i);
 }
 
+float ResultBox::ValueAsShown(float v) {
+  Guard g(mutex_);
+  if (ranges_.empty()) return v;
+  const DisplayRange& r = ranges_[Lookup(v)];
+  const float s = v / r.scale;
+  if (s < ranges_.front().from || s > ranges_.back().to) return v;
+  return static_cast<float>(platform::TextToDouble(PrintInRange(r.format, s)) * r.scale);
+}
+
 void ResultBox::ShowMaximum() {
   Guard g(mutex_);
   SetValue(largest_, true);

@@ -100,6 +100,10 @@ class ResultBox : public platform::ui::UserControl {
   void SetValueMinLimit(float value);
   // Shows a value without rounding and without a verdict.
   void SetValueNoVerdict(float value);
+  // The value SetValueNoVerdict shows for `value`, read back from its digits
+  // in the measuring unit, for a page that judges what the operator reads; a
+  // value outside the ranges, marked '<' or '>', as it is. Shows nothing.
+  float ValueAsShown(float value);
   // SetValue with the largest counted value, not counted again.
   void ShowMaximum();
   // A coded result (mode 2: phase sequence, mode 3: pass/fail text).

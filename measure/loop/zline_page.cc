@@ -414,7 +414,9 @@ void ZlineLoopUI::ConfigureResultBox(int mode) {
   if (IsAdapterMode(mode)) {
     box_->Configure(0.0f, 2.0f, 3, kUnitOhm, zLoopLimit_);
     box_->AddRange(0.0f, 0.2f, 3, kUnitOhm, 1.0f, u"%.3f");
-    box_->AddRange(0.200001f, 2.0f, 1, kUnitOhm, 1.0f, u"%.2f");
+    // Rounded to the hundredths it prints: a value rounded to tenths shows
+    // 1.80 for 1.83 ohm, beside the verdict of 1.83.
+    box_->AddRange(0.200001f, 2.0f, 2, kUnitOhm, 1.0f, u"%.2f");
   } else {
     box_->Configure(0.0f, 200.0f, 2, kUnitOhm, zLoopLimit_);
     box_->AddRange(0.0f, 10.0f, 2, kUnitOhm, 1.0f, u"%.2f");

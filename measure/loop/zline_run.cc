@@ -178,7 +178,9 @@ LoopSelection ZlineLoopUI::CurrentSelection() {
 
 void ZlineLoopUI::EvaluateLoopResult(float z, float r, float x, float volts) {
   (void)volts;  // the verdict reads the nominal voltage, never the measured one
-  const LoopVerdict verdict = EvaluateLoop(CurrentSelection(), z, r, x);
+  // The loop is judged as the box shows it: a tick never stands beside
+  // digits that would fail.
+  const LoopVerdict verdict = EvaluateLoop(CurrentSelection(), box_->ValueAsShown(z), r, x);
   if (!verdict.known) return;
   box_->SetHasResult();
   if (!verdict.hasVerdict) {

@@ -309,6 +309,33 @@ TEST_F(ResultBoxTest, AMinimumLimitPassesValuesAboveItOrWithinAThousandthAndNoth
   EXPECT_EQ(Colour(), kWhite);
 }
 
+TEST_F(ResultBoxTest, AValueAsShownIsReadBackFromItsDigitsInTheMeasuringUnit) {
+  box_->Configure(0, 100, 2, 4, nullptr);
+  box_->AddRange(0.0f, 10.0f, 2, 4, 1.0f, u"%.2f");
+  box_->AddRange(10.0f, 100.0f, 1, 4, 1.0f, u"%.1f");
+  const struct {
+    float value;
+    float shown;
+  } cases[] = {
+      {0.0403f, 0.04f}, {0.0451f, 0.05f}, {3.0185f, 3.02f}, {12.34f, 12.3f},
+      {-0.05f, -0.05f},  // below the ranges ("<"): as it is
+      {150.0f, 150.0f},  // above them (">"): as it is
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    box_->SetOutcomeFlag(7);
+    EXPECT_FLOAT_EQ(box_->ValueAsShown(c.value), c.shown);
+    EXPECT_FALSE(box_->HasValue()) << "reading a value back shows nothing";
+    EXPECT_EQ(box_->GetOutcome(), 7);
+  }
+  // A scaled range: its digits times its scale.
+  box_ = Create<ResultBox>(ResultBox::kXamlId);
+  box_->Configure(0, 46000, 0, 5, nullptr);
+  box_->AddRange(0.0f, 1000.0f, 0, 5, 1.0f, u"%.0f");
+  box_->AddRange(1000.0f, 46000.0f, 2, 5, 1000.0f, u"%.2f");
+  EXPECT_FLOAT_EQ(box_->ValueAsShown(12345.6f), 12350.0f);
+}
+
 TEST_F(ResultBoxTest, ShownNumbersKeepTheirPointInACommaLocale) {
   CommaLocale comma;
   if (!comma.ok()) GTEST_SKIP() << "no comma-decimal locale (de_DE) is available or can be built";

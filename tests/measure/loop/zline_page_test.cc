@@ -358,6 +358,66 @@ TEST_F(ZlinePageTest, VerdictFollowsTheLimitType) {
   EXPECT_FALSE(Visible(u"statusicon")) << "and shows no verdict";
 }
 
+// A loop between the limit and the next shown digit was judged unrounded: a
+// reading of 0.0403 ohm passed the 6 kA limit (5993 A) beside the text
+// "0.04", whose 6038 A fail. The verdict and Ipsc follow the digits shown.
+TEST_F(ZlinePageTest, TheLoopIsJudgedAsItIsShown) {
+  ShowReady();
+  page_->SelectLimitType(kLimitKa);
+  struct Case {
+    int mode;
+    float ohm;
+    const char16_t* shown;
+    int outcome;
+  };
+  // Board L-N: Z above 0.04025 ohm; adapter L-L (twice the current): Z
+  // above 0.0805 ohm, shown to the milliohm.
+  const Case cases[] = {{kBoardLN, 0.0403f, u"0.04 \u03A9", 0},  {kBoardLN, 0.0451f, u"0.05 \u03A9", 1},
+                        {kBoardLN, 0.04f, u"0.04 \u03A9", 0},    {kAdapterLL, 0.08049f, u"0.080 \u03A9", 0},
+                        {kAdapterLL, 0.0806f, u"0.081 \u03A9", 1}, {kAdapterLL, 2500.0f, u">2.00 \u03A9", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ohm);
+    AutoRunMode = true;  // the mode without its sub-mode
+    page_->SelectMode(c.mode);
+    AutoRunMode = false;
+    page_->BreakingCapacityControl()->SetValue(6.0f);
+    page_->EvaluateLoopResult(c.ohm, c.ohm, 0.0f, 230);
+    EXPECT_EQ(page_->Box().GetResultText(), c.shown);
+    EXPECT_EQ(page_->Box().GetOutcome(), c.outcome);
+  }
+  AutoRunMode = true;
+  page_->SelectMode(kBoardLN);
+  AutoRunMode = false;
+  page_->BreakingCapacityControl()->SetValue(6.0f);
+  page_->EvaluateLoopResult(0.0403f, 0.0403f, 0.0f, 230);
+  EXPECT_EQ(Text(u"IpscResult"), u"6.04") << "Ipsc of the shown 0.04 ohm";
+}
+
+// The adapter's range above 0.2 ohm rounded to tenths what it prints to
+// hundredths: with limit type Ut, the one that shows its loop rounded, 1.83
+// ohm showed "1.80" beside the fail that 1.83 ohm earn (0.4 s, MCB B 16 A).
+TEST_F(ZlinePageTest, AUtLoopThroughTheAdapterShowsTheDigitsItIsJudgedBy) {
+  ShowReady();
+  AutoRunMode = true;  // the mode without its sub-mode
+  page_->SelectMode(kAdapterLPE);
+  AutoRunMode = false;
+  page_->SetProtectionType(kMcbB);
+  page_->NominalCurrentControl(kMcbB)->SetValue(16.0f);
+  page_->SetTripTime(2);
+  page_->SelectLimitType(kLimitUt);
+  const struct {
+    float ohm;
+    const char16_t* shown;
+    int outcome;
+  } cases[] = {{1.82f, u"1.82 \u03A9", 1}, {1.83f, u"1.83 \u03A9", 0}, {0.123f, u"0.123 \u03A9", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ohm);
+    page_->EvaluateLoopResult(c.ohm, c.ohm, 0.0f, 230);
+    EXPECT_EQ(page_->Box().GetResultText(), c.shown);
+    EXPECT_EQ(page_->Box().GetOutcome(), c.outcome);
+  }
+}
+
 // Configuring the page refreshed the breaking-capacity selector's preset
 // buttons after reselecting its saved preset, which left the last preset
 // (25 kA) as its value: the kA verdict and every stored result used 25 kA
