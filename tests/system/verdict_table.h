@@ -112,6 +112,21 @@ class VerdictTableTest : public AutoMenuTest {
     return out;
   }
 
+  // RECALL on the viewer opens its print screen and PRINT sends the shown
+  // record to the printer: `printout` is what the printer got of it.
+  void PrintFromTheViewer(std::string* printout) {
+    ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return !Line("PrintButton").empty(); }, 4000, 6))
+        << "the viewer never offered its print screen";
+    const std::size_t ends = EndsOfPrintout(Str(printer_.Received())).size();
+    Do("click PrintButton");
+    ASSERT_TRUE(testing_support::WaitFor(
+        [&] { return EndsOfPrintout(Str(printer_.Received())).size() > ends; }, 30000))
+        << "the printer never got the printout; it holds:\n" << sim::printer::Decode(printer_.Received());
+    const std::string all = Str(printer_.Received());
+    const std::vector<std::size_t> at = EndsOfPrintout(all);
+    *printout = all.substr(ends == 0 ? 0 : at[ends - 1], at[ends] - (ends == 0 ? 0 : at[ends - 1]));
+  }
+
   // The run of a row has ended on page `page` with its result shown: the
   // page's verdict; SAVE stores it; the viewer on it (RECALL twice) and its
   // printout; then back to the page.
@@ -144,16 +159,8 @@ class VerdictTableTest : public AutoMenuTest {
         << "RECALL on the recall menu never opened the viewer";
     ExpectIcon("statusicon", v.icon, "the viewer");
     if (onViewer) onViewer();
-    ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return !Line("PrintButton").empty(); }, 4000, 6))
-        << "the viewer never offered its print screen";
-    const std::size_t ends = EndsOfPrintout(Str(printer_.Received())).size();
-    Do("click PrintButton");
-    ASSERT_TRUE(testing_support::WaitFor(
-        [&] { return EndsOfPrintout(Str(printer_.Received())).size() > ends; }, 30000))
-        << "the printer never got the printout; it holds:\n" << sim::printer::Decode(printer_.Received());
-    const std::string all = Str(printer_.Received());
-    const std::vector<std::size_t> at = EndsOfPrintout(all);
-    const std::string printout = all.substr(ends == 0 ? 0 : at[ends - 1], at[ends] - (ends == 0 ? 0 : at[ends - 1]));
+    std::string printout;
+    ASSERT_NO_FATAL_FAILURE(PrintFromTheViewer(&printout));
     EXPECT_EQ(PrintedValue(printout, "RESULT"), v.printed) << "the printout:\n" << sim::printer::Decode(printout);
 
     ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == 17; }))

@@ -269,16 +269,8 @@ class LoopRcdLoopVerdictTest : public VerdictTableTest {
     SCOPED_TRACE(step.name);
     WaitShows("rezultat.textBlock", step.shown);
     ExpectIcon("statusicon", step.verdict.icon, "the step's viewer");
-    ASSERT_TRUE(kalvor_.PressKeyUntil("RECALL", [&] { return !Line("PrintButton").empty(); }, 4000, 6))
-        << "the viewer never offered its print screen";
-    const std::size_t ends = EndsOfPrintout(Str(printer_.Received())).size();
-    Do("click PrintButton");
-    ASSERT_TRUE(testing_support::WaitFor(
-        [&] { return EndsOfPrintout(Str(printer_.Received())).size() > ends; }, 30000))
-        << "the printer never got the printout; it holds:\n" << sim::printer::Decode(printer_.Received());
-    const std::string all = Str(printer_.Received());
-    const std::vector<std::size_t> at = EndsOfPrintout(all);
-    const std::string printout = all.substr(ends == 0 ? 0 : at[ends - 1], at[ends] - (ends == 0 ? 0 : at[ends - 1]));
+    std::string printout;
+    ASSERT_NO_FATAL_FAILURE(PrintFromTheViewer(&printout));
     EXPECT_EQ(PrintedValue(printout, "RESULT"), step.verdict.printed) << "the printout:\n" << sim::printer::Decode(printout);
     ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return kalvor_.ShownPage() == 17; }))
         << "EXIT never went back to the step list";
