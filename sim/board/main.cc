@@ -4,6 +4,9 @@
 //   board-sim [--scenario FILE] [--device NAME] [--verbose]
 //   board-sim --print-default
 //
+// A scenario FILE is played before the default answers (--print-default):
+// what it does not answer, they do.
+//
 // Prints "board-sim: <NAME> ready" once the line is linked under
 // $KALVOR_ROOT/dev/. Exit status: 0 after a signal, 1 for a bad command line
 // or scenario, 2 when the line cannot be made.
@@ -57,6 +60,10 @@ int main(int argc, char** argv) {
     }
     std::stringstream text;
     text << in.rdbuf();
+    // The file's blocks are tried first and the default answers after them,
+    // so that a fault scenario changes only what it names: the board still
+    // greets and answers every other function.
+    text << "\n" << sim::board::DefaultScenarioText();
     std::string error;
     if (!sim::board::ParseScenario(text.str(), &scenario, &error)) {
       std::fprintf(stderr, "board-sim: %s: %s\n", scenarioFile.c_str(), error.c_str());

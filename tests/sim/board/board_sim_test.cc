@@ -404,7 +404,8 @@ TEST_F(BoardSimTest, StopCutsADelayShortAndRemovesTheLine) {
   EXPECT_EQ(received_->Bytes(), "");
 }
 
-// The program as the run command starts it.
+// The program as the run command starts it: the scenario file first, the
+// default answers after it.
 TEST_F(BoardSimTest, ProgramAnswersTheGreetingAndEndsOnSigterm) {
   const std::string bin = testing_support::BinDir();
   const std::string program = bin + "/board-sim";
@@ -428,6 +429,10 @@ TEST_F(BoardSimTest, ProgramAnswersTheGreetingAndEndsOnSigterm) {
   EXPECT_TRUE(WaitFor([&] { return received_->LineCount() >= 1; })) << "board-sim never answered the greeting";
   // 62+49+48+82+65+48+51+58+49+58 = 570; 570 % 256 = 58.
   EXPECT_EQ(received_->Bytes(), ">10RA03:1:058\r\n");
+  // What the file does not answer, the default answers do.
+  link_.SendText(">01FD00::253\r\n");
+  EXPECT_TRUE(WaitFor([&] { return received_->LineCount() >= 2; })) << "board-sim left the version request unanswered";
+  EXPECT_NE(received_->Bytes().find(">10RD00:2:"), std::string::npos) << received_->Bytes();
 
   kill(pid, SIGTERM);
   int status = 0;
