@@ -92,8 +92,11 @@ struct Visit {
   Ref<Element> element;
 };
 
-void Walk(const Ref<Element>& e, const std::string& prefix, bool isRoot, std::vector<Visit>& out) {
-  if (e->GetVisibility() != Visibility::Visible) return;
+// With `hidden` the walk also enters what is not shown (to tell an element
+// the page has but hides from one it does not have).
+void Walk(const Ref<Element>& e, const std::string& prefix, bool isRoot, std::vector<Visit>& out,
+          bool hidden = false) {
+  if (!hidden && e->GetVisibility() != Visibility::Visible) return;
   std::string name = WideToUtf8(e->Name());
   std::string inner = prefix;
   if (!isRoot) {
@@ -104,17 +107,17 @@ void Walk(const Ref<Element>& e, const std::string& prefix, bool isRoot, std::ve
   for (std::size_t i = 0; i < n; ++i) {
     Ref<Element> c = e->VisualChild(i);
     if (!c) continue;
-    if (c->GetKind() == Kind::ListBoxItem && c->Name().empty() && !name.empty() && c->IsVisible()) {
+    if (c->GetKind() == Kind::ListBoxItem && c->Name().empty() && !name.empty() && (hidden || c->IsVisible())) {
       out.push_back({prefix + name + "#" + std::to_string(i), c});
     }
-    Walk(c, inner, false, out);
+    Walk(c, inner, false, out, hidden);
   }
 }
 
-std::vector<Visit> WalkScreen(const PanelScreen& screen) {
+std::vector<Visit> WalkScreen(const PanelScreen& screen, bool hidden = false) {
   std::vector<Visit> out;
   for (auto& r : screen.roots) {
-    if (r && r->IsShown()) Walk(r, "", true, out);
+    if (r && (hidden || r->IsShown())) Walk(r, "", true, out, hidden);
   }
   return out;
 }
@@ -717,7 +720,11 @@ Ref<Element> FindScreenElement(const PanelScreen& screen, std::string_view name,
     }
   }
   if (!found) {
-    if (why) *why = "no visible element " + std::string(name);
+    bool hidden = false;
+    for (auto& v : WalkScreen(screen, true)) {
+      if (v.path == name || WideToUtf8(v.element->Name()) == name) hidden = true;
+    }
+    if (why) *why = hidden ? std::string(name) + " is not shown on this page" : "no visible element " + std::string(name);
     return nullptr;
   }
   if (!found->IsEffectivelyEnabled()) {

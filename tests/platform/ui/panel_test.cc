@@ -536,7 +536,11 @@ TEST_F(PanelScreenTest, ShowListsOnlyWhatIsVisibleWithEscapedTexts) {
   EXPECT_EQ(FindScreenElement(screen, "LimitA.Enter", &why),
             page->FindName<Limit>(u"LimitA")->FindName<Button>(u"Enter"));
   EXPECT_FALSE(FindScreenElement(screen, "LimitB.Enter", &why));
-  EXPECT_EQ(why, "no visible element LimitB.Enter");
+  EXPECT_EQ(why, "LimitB.Enter is not shown on this page");
+  EXPECT_FALSE(FindScreenElement(screen, "LimitB", &why));
+  EXPECT_EQ(why, "LimitB is not shown on this page");
+  EXPECT_FALSE(FindScreenElement(screen, "LimitC", &why));
+  EXPECT_EQ(why, "no visible element LimitC");
   page->SetVisibility(Visibility::Collapsed);
   EXPECT_EQ(DescribeScreen(screen), "page 13\n");
 }
