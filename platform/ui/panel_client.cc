@@ -113,7 +113,14 @@ int Connect(const std::string& path, bool quiet = false) {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (!quiet) std::cerr << "kalvor-panel: cannot connect to " << path << ": " << std::strerror(errno) << "\n";
+    if (!quiet) {
+      // The usual cause is a second terminal without the run's device root.
+      const char* root = std::getenv("KALVOR_ROOT");
+      std::cerr << "kalvor-panel: cannot connect to " << path << ": " << std::strerror(errno) << "\n"
+                << "kalvor-panel: is the program running on this device root? KALVOR_ROOT is "
+                << (root && *root ? std::string(root) : std::string("not set (so: device/ here)"))
+                << "; set it to the root scripts/run uses (export KALVOR_ROOT=$PWD/device)\n";
+    }
     if (fd >= 0) ::close(fd);
     return -1;
   }

@@ -46,6 +46,23 @@ until_() {
 said() { grep -qF -- "$1" "$work/run.out"; }
 on_page() { "$bin/kalvor-panel" show 2>/dev/null | grep -qx "page $1"; }
 
+# ---- The README puts the user's path first: what it is, the commands, a
+# first measurement (begun within its first 100 lines), the walk-throughs,
+# the screen, the output; then what the system does not do, whose details
+# are in a document of docs/ that it names.
+readme=$top/README.md
+heading() { grep -nx "## $1" "$readme" | head -n 1 | cut -d: -f1; }
+last=0
+for h in "Commands" "A first measurement" "Walkthroughs" "What the screen shows" "Where the output goes" \
+  "What the system does not do"; do
+  at=$(heading "$h")
+  [ -n "$at" ] && [ "$at" -gt "$last" ] || fail "README.md: \"## $h\" is missing or out of the user's order"
+  last=$at
+done
+[ "$(heading "A first measurement")" -le 100 ] || fail "README.md: the first measurement begins after line 100"
+limits=$(sed -n "/^## What the system does not do/,/^## /p" "$readme" | grep -o 'docs/[A-Z]*\.md' | head -n 1)
+[ -n "$limits" ] && [ -f "$top/$limits" ] || fail "README.md: what the system does not do names no document of docs/"
+
 # ---- The run command's own answers.
 "$top/scripts/run" --help >"$work/help.out" || fail "scripts/run --help did not end with 0"
 grep -q '^usage: scripts/run' "$work/help.out" || fail "scripts/run --help printed no usage"
@@ -59,6 +76,13 @@ status=0
 "$top/scripts/run" --scenario "$work/no-such.scenario" >"$work/scenario.out" 2>&1 || status=$?
 [ "$status" -eq 2 ] && grep -q "no scenario file" "$work/scenario.out" ||
   fail "a missing scenario ended with $status: $(cat "$work/scenario.out")"
+
+# A second terminal without the run's device root: the console says which
+# root it looked in and how to name the right one.
+status=0
+KALVOR_ROOT=$work/elsewhere "$bin/kalvor-panel" show >"$work/elsewhere.out" 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -qF "KALVOR_ROOT is $work/elsewhere" "$work/elsewhere.out" ||
+  fail "kalvor-panel without a program ended with $status: $(cat "$work/elsewhere.out")"
 
 # ---- Start: scripts/run printer, its console on a pipe held open.
 mkfifo "$work/console"
@@ -81,6 +105,8 @@ on_page 1 || fail "the first run is unreachable after a second one was refused"
 # ---- A first measurement, saved (what the export and the printout carry).
 panel key START
 until_ 20 "the RPE reading" shows 'rezultat.textBlock TextBlock enabled "0.09"'
+# The current beside the reading is the measured one, and its label says so.
+shows 'currentimtext TextBlock enabled "Im"' || fail "the measured current is not labelled Im"
 panel key START
 panel key SAVE
 until_ 10 "the save page" on_page 13
@@ -124,6 +150,10 @@ panel key RECALL
 until_ 10 "the recall list" on_page 17
 panel key RECALL
 until_ 10 "the viewer" on_page 47
+# Before its PRINT screen the button is there but hidden, and the panel says
+# so (as it does on a run without the printer).
+said_=$("$bin/kalvor-panel" click PrintButton 2>&1 || true)
+[ "$said_" = "error: PrintButton is not shown on this page" ] || fail "a click on the hidden PrintButton said: $said_"
 panel key RECALL
 until_ 10 "the print screen" shows "PrintButton Button enabled"
 panel click PrintButton
@@ -220,6 +250,11 @@ KALVOR_ROOT=$ceddk_root "$top/scripts/update-package" >"$work/ceddk-package.out"
   fail "update-package on a CEDDK root failed: $(cat "$work/ceddk-package.out")"
 [ -f "$ceddk_root/Hard Disk/UPDATE/updater.a" ] && [ ! -e "$ceddk_root/USB HD" ] ||
   fail "update-package did not take the CEDDK root's disk: $(cat "$work/ceddk-package.out")"
+# The word of the other hardware is refused, naming the root's own.
+status=0
+KALVOR_ROOT=$ceddk_root "$top/scripts/update-package" q57 >"$work/q57-on-ceddk.out" 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -q "give ceddk" "$work/q57-on-ceddk.out" && [ ! -e "$ceddk_root/USB HD" ] ||
+  fail "update-package q57 on a CEDDK root ended with $status: $(cat "$work/q57-on-ceddk.out")"
 
 # ---- quit ends the run with 0.
 echo quit >&7
