@@ -198,8 +198,11 @@ panel key START
 until_ 20 "the second step's reading" shows 'rezultat.textBlock TextBlock enabled "0.123"'
 panel key START
 until_ 20 "the second step's result on the run" shows 'ItemResultSTEP2 TextBlock enabled "0.123 Ω"'
-panel key SAVE
-until_ 10 "the run's save page" on_page 13
+# The box "All steps done. Save the auto test." follows the list by 300 ms and
+# stays 2 s; a SAVE while it (or "Saving...") is shown is refused, so SAVE is
+# pressed again until the save page opens, as a user does after the box.
+save_run() { panel key SAVE; sleep 0.3; on_page 13; }
+until_ 20 "the run's save page" save_run
 shows 'CustomerName Button enabled "ACME"' || fail "the run's save page does not offer ACME"
 shows 'LocationName Button enabled "PUMP001" caption "AUTO TEST"' || fail "the run's save page does not name it PUMP001"
 panel key SAVE
