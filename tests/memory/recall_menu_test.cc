@@ -454,6 +454,27 @@ TEST_F(RecallMenuTest, RecallOpensTheRecalledMeasurementAndExitLeaves) {
   EXPECT_EQ(CurrentPageId.load(), kBootScreenPage) << "recall entered from the BootScreen returns there";
 }
 
+// An older program left the recall mark on the built-in customer, which
+// holds a run's rows: RECALL opened "auto" and its row. The mark there is
+// passed over for the customer saved last.
+TEST_F(RecallMenuTest, TheBuiltInCustomerHoldingTheMarkIsPassedOverForARealOne) {
+  const int customer = AddCustomer(u"ACME");
+  InsertMeasurement({.customerId = customer, .counter = 1, .type = 1});
+  InsertMeasurement({.customerId = customer, .counter = 2, .type = 2, .lastRecall = 1});
+  InsertMeasurement({.customerId = -1, .counter = 9, .type = 1, .lastRecall = 1});
+  ExecNarrowSql("UPDATE Customer SET last_save = (Customer_ID = ?)", {customer});
+  MarkRecallCustomer(-1);
+  RememberedFunction = kBootScreenPage;
+  ShowMenu();
+  ASSERT_TRUE(menu_->RecallCustomer());
+  EXPECT_EQ(menu_->RecallCustomer()->GetId(), customer);
+  EXPECT_EQ(Utf8(menu_->FindName<platform::ui::Button>(u"CustomerName")->Content()), "ACME");
+  menu_->OnRecallKey();
+  Pump();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ShownCounter(), 2) << "RECALL did not open the real customer's row";
+}
+
 TEST_F(RecallMenuTest, WithoutARecallCustomerTheMenuWarns) {
   const int customer = AddCustomer(u"ACME");
   InsertMeasurement({.customerId = customer, .counter = 1, .type = 1});
