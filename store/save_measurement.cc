@@ -392,6 +392,18 @@ std::vector<RecallMark> TakeWaitingMarks(RecallMarkWriter& w) {
   return std::exchange(w.waiting, {});
 }
 
+std::mutex g_marksTakenHookMutex;  // guards the hook below
+std::function<void()> g_marksTakenHook;
+
+void RunMarksTakenHook() {
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_marksTakenHookMutex);
+    hook = g_marksTakenHook;
+  }
+  if (hook) hook();
+}
+
 void WriteRecallMarks() {
   RecallMarkWriter& w = MarkWriter();
   for (;;) {
@@ -403,6 +415,7 @@ void WriteRecallMarks() {
     {
       store::Transaction turn;
       const std::vector<RecallMark> marks = TakeWaitingMarks(w);
+      RunMarksTakenHook();
       for (const RecallMark& mark : marks) StoreRecallMark(mark);
       turn.Commit();
     }
@@ -458,6 +471,11 @@ void MarkRecalledByCounterLater(const Customer& customer, int counter, int insta
   }
   w.changed.notify_all();
   if (!writerRuns) FinishRecallMarksHere(w);
+}
+
+void SetRecallMarksTakenHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(g_marksTakenHookMutex);
+  g_marksTakenHook = std::move(hook);
 }
 
 void FinishRecallMarks() {

@@ -321,6 +321,10 @@ void MarkRecalledByCounterLater(const Customer& customer, int counter, int insta
 // thread with a transaction open (the writer would wait for its turn) the
 // waiting marks are stored in that transaction instead. Safe from any thread.
 void FinishRecallMarks();
+// Run by the recall-mark writer on its thread after it has taken the waiting
+// marks and before it stores them; nothing when empty. Lets a test hold the
+// writer where a mark is neither waiting nor stored.
+void SetRecallMarksTakenHook(std::function<void()> hook);
 
 // "2024.03.07 09:05:02 " by fixed positions; a field that is no number is 0.
 platform::SystemTime ParseMeasurementDateTime(std::u16string_view text);

@@ -98,9 +98,9 @@ class AutoSaveTest : public AutoMenuTest {
 
   // A new run of the test, stored as the menu's run stores it, made the
   // running instance with its step list shown.
-  std::shared_ptr<AUTOTESTResults> StartRun(int allSteps = 2) {
+  std::shared_ptr<AUTOTESTResults> StartRun(int allSteps = 2, int currStep = 0, int passCount = 0) {
     auto run = std::make_shared<AUTOTESTResults>(u"", u"LINE", std::shared_ptr<Customer>(LoadAutoCustomer()),
-                                                 kTestId, allSteps, 0, 0, 0);
+                                                 kTestId, allSteps, currStep, passCount, 0);
     run->Save();
     EXPECT_GE(run->GetId(), 1);
     menu_->SetCurrentTest(LoadAutoTestById(kTestId));
@@ -342,7 +342,9 @@ TEST_F(AutoSaveTest, OwnVerdictNeedsEveryStepPassed) {
 // and still open with every step, and SAVE filed it a second time.
 TEST_F(AutoSaveTest, FilingKeepsEachStepsResultRowAndLeavesTheCopyEmpty) {
   const auto customer = AddCustomer(5, "ACME");
-  const auto run = StartRun(4);
+  // Counted as the run counts its four passed steps, so that a copy left
+  // with the filed run's counts shows.
+  const auto run = StartRun(4, 4, 4);
   const int i = run->GetId();
   for (int type : {1, 2, 3, 50}) AddStep(i, type, 1);
 

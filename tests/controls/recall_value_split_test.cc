@@ -68,6 +68,8 @@ TEST(RecalledValueTest, MarkersPrefixesAndSignsAreReadAsThePageWroteThem) {
       {u">20.0 M\u03A9", u"1.00 M\u03A9", true, true}, {u"<0.01 \u03A9", u"0.30 \u03A9", false, true},
       {u"900 mA", u"1.00 A", false, true},             {u"3.6 mA", u"3.5 mA", false, false},
       {u"0.3 \u03A9", u"0.26 \u03A9", false, true},    {u"25 m", u"20 m", false, false},
+      // Over range at a maximum's number, or within its half step.
+      {u">3.50 mA", u"3.50 mA", false, false},         {u">1000 mA", u"999.6 mA", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RecalledValuePasses(c.value, c.limit, c.minimum), c.passes)
@@ -75,6 +77,7 @@ TEST(RecalledValueTest, MarkersPrefixesAndSignsAreReadAsThePageWroteThem) {
   }
   EXPECT_FALSE(RecalledValuePasses(u"1.20 kW", 1199.0, false, HalfStep::Ignored));
   EXPECT_TRUE(RecalledValuePasses(u"1.20 kW", 1199.0, false, HalfStep::Counts));
+  EXPECT_FALSE(RecalledValuePasses(u">1.20 kW", 1199.0, false, HalfStep::Counts));
 }
 
 TEST(RecalledValueTest, AStoredOutcomeDecidesAndOnlyItsAbsenceRereads) {

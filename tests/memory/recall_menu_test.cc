@@ -436,6 +436,97 @@ TEST_F(RecallMenuTest, AKeyReaderOnAThreadHoldingTheTurnStoresTheTouchedMarkFirs
   }
 }
 
+// Holds the recall-mark writer after it has taken the marks waiting and
+// before it stores them, until released or, once a reader was started, until
+// that reader has returned or half a second has passed without its return (a
+// reader that waits for the mark, as it must, is let on that way).
+class MarkWriterHold {
+ public:
+  MarkWriterHold() {
+    SetRecallMarksTakenHook([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_ || readerStarted_; });
+      if (!released_) changed_.wait_for(lock, std::chrono::milliseconds(500), [&] { return readerReturned_; });
+      held_ = false;
+    });
+  }
+  ~MarkWriterHold() {
+    Release();
+    SetRecallMarksTakenHook(nullptr);
+    FinishRecallMarks();
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_; });
+  }
+  // Runs the reader on this thread while the writer is held; true when the
+  // reader returned while the mark it must see was still being stored.
+  bool ReturnedBeforeTheMarkWasStored(const std::function<void()>& reader) {
+    Set(&readerStarted_);
+    reader();
+    bool stillHeld;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stillHeld = held_;
+      readerReturned_ = true;
+    }
+    changed_.notify_all();
+    return stillHeld;
+  }
+  void Release() { Set(&released_); }
+
+ private:
+  void Set(bool* flag) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      *flag = true;
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;  // guards the fields below
+  std::condition_variable changed_;
+  bool held_ = false, released_ = false, readerStarted_ = false, readerReturned_ = false;
+};
+
+TEST_F(RecallMenuTest, EveryReaderWaitsForTheMarkTheWriterIsStoring) {
+  // The wait for marks covered only the marks still waiting: a reader that
+  // came once the writer had taken the touch's mark, before it was stored,
+  // went on and read the row marked before the touch. The writer is held by
+  // its hook, not by the file held from a second connection: the readers use
+  // the writer's connection, which a write waiting for the file keeps to
+  // itself, so they would wait there whether or not they wait for the mark.
+  WriteInstanceCustomer("BOARD CHECK");
+  RememberedFunction = kBootScreenPage;
+  const auto shownCounter = [&] { return ViewerCounter(); };
+  const MarkReader readers[] = {
+      {"RECALL", [&] { menu_->OnRecallKey(); }, shownCounter},
+      {"EXIT from the steps list", [&] { menu_->SetMode(kRecallFilterSteps); menu_->OnExitKeyPressed(); },
+       shownCounter},
+      {"a refill", [&] { menu_->FillMeasurementList(); }, [&] { return SelectedRowCounter(); }},
+      {"leaving the page", [&] { menu_->OnExitKeyPressed(); }, [&] { return MarkedCounterNow(customer_); }},
+  };
+  for (const MarkReader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    ExecNarrowSql("UPDATE Measurement SET last_recall = 0");
+    ShowMenu();
+    TapRow(0);  // 005, stored before the writer is held
+    ASSERT_EQ(RecalledCounter(customer_), 5);
+    MarkWriterHold writer;
+    TapRow(2);  // 002
+    ASSERT_TRUE(writer.WaitHeld()) << "the writer never took the touch's mark";
+    int seen = -1;
+    EXPECT_FALSE(writer.ReturnedBeforeTheMarkWasStored([&] {
+      reader.read();
+      seen = reader.counterSeen();
+    })) << "the reader went on while the touch's mark was being stored";
+    EXPECT_EQ(seen, 2);
+    Pump();
+  }
+}
+
 TEST_F(RecallMenuTest, RecallOpensTheRecalledMeasurementAndExitLeaves) {
   customer_ = AddRecallCustomer(u"ACME");
   InsertMeasurement({.customerId = customer_, .counter = 1, .type = 1});
@@ -452,6 +543,27 @@ TEST_F(RecallMenuTest, RecallOpensTheRecalledMeasurementAndExitLeaves) {
   menu_->OnExitKeyPressed();
   Pump();
   EXPECT_EQ(CurrentPageId.load(), kBootScreenPage) << "recall entered from the BootScreen returns there";
+}
+
+// An older program left the recall mark on the built-in customer, which
+// holds a run's rows: RECALL opened "auto" and its row. The mark there is
+// passed over for the customer saved last.
+TEST_F(RecallMenuTest, TheBuiltInCustomerHoldingTheMarkIsPassedOverForARealOne) {
+  const int customer = AddCustomer(u"ACME");
+  InsertMeasurement({.customerId = customer, .counter = 1, .type = 1});
+  InsertMeasurement({.customerId = customer, .counter = 2, .type = 2, .lastRecall = 1});
+  InsertMeasurement({.customerId = -1, .counter = 9, .type = 1, .lastRecall = 1});
+  ExecNarrowSql("UPDATE Customer SET last_save = (Customer_ID = ?)", {customer});
+  MarkRecallCustomer(-1);
+  RememberedFunction = kBootScreenPage;
+  ShowMenu();
+  ASSERT_TRUE(menu_->RecallCustomer());
+  EXPECT_EQ(menu_->RecallCustomer()->GetId(), customer);
+  EXPECT_EQ(Utf8(menu_->FindName<platform::ui::Button>(u"CustomerName")->Content()), "ACME");
+  menu_->OnRecallKey();
+  Pump();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  EXPECT_EQ(viewer_->ShownCounter(), 2) << "RECALL did not open the real customer's row";
 }
 
 TEST_F(RecallMenuTest, WithoutARecallCustomerTheMenuWarns) {

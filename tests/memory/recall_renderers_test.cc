@@ -1209,6 +1209,15 @@ TEST_F(RendererTest, TheStoredOutcomeIsTheVerdictShownAndPrinted) {
        With(kLeak, {{"Result_ID_TEXT", "1.01 mA"}, {"Limit_ID_TEXT", "1.00 mA"}}), 0, "NOTOK", "NOT OK"},
       {"leakage in milliamps within amps stored passed", 11, "LEAKResults",
        With(kLeak, {{"Result_ID_TEXT", "900 mA"}, {"Limit_ID_TEXT", "1.00 A"}}), 1, "OK", "OK"},
+      // Over range, its number at the limit or within the limit's half
+      // step: the marker alone says the value lies beyond.
+      {"leakage over range at its limit without an outcome", 11, "LEAKResults",
+       With(kLeak, {{"Result_ID_TEXT", ">10.0 mA"}, {"Limit_ID_TEXT", "10.0 mA"}}), -1, "NOTOK", "NOT OK"},
+      {"clamp over range within the half step of its limit without an outcome", 6, "CLAMPResults",
+       {{"Result_ID_TEXT", ">1000 mA"}, {"Limit_ID_TEXT", "999.6 mA"}}, -1, "NOTOK", "NOT OK"},
+      {"power over range at its limit without an outcome", 5, "POWERResults",
+       With(kPower, {{"Result_ID_TEXT", ">6.00 kVA"}, {"Limit_W", 6000.0}, {"Limit_W_TEXT", "6.00 kVA"}}), -1,
+       "NOTOK", "NOT OK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1240,6 +1249,8 @@ TEST_F(RecallViewerTest, RpeShowsTheStoredOutcomeAndItsStar) {
       {"2-wire low current stored plain", 1, {.current = 0, .currentIm = 150}, 1, "OK", "OK"},
       {"4-wire over range stored failed", 2, {.result = ">19.99 \u03A9"}, 0, "NOTOK", "NOT OK"},
       {"4-wire over range without an outcome", 2, {.result = ">19.99 \u03A9"}, -1, "NOTOK", "NOT OK"},
+      {"4-wire over range within the half step of its limit without an outcome", 2,
+       {.result = ">19.99 \u03A9", .limit = 19.987, .limitText = "19.99 \u03A9"}, -1, "NOTOK", "NOT OK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

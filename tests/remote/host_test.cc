@@ -279,6 +279,34 @@ TEST_F(RemoteHostTest, TheWaitForALengthIsTheSetTime) {
   ::close(silent);
 }
 
+// A length that trickles in gets the set time from the connection on, not
+// the whole wait again after each byte: a caller sending one byte and, three
+// quarters of the wait later, another held its place almost twice the set
+// time. Its close must come before that of a silent caller who connected
+// between its two bytes: that one's wait ends 3/8 of the wait after the
+// trickling caller's set time, and 3/8 before the end of a wait restarted by
+// the second byte.
+TEST_F(RemoteHostTest, ALengthThatTricklesInIsClosedAtTheSetTimeFromTheConnection) {
+  constexpr int kIdleMs = 800;
+  host_.SetIdleTimeoutMs(kIdleMs);
+  const int trickling = Connect();
+  ASSERT_TRUE(sim::remote::WriteAll(trickling, std::string("\x05", 1)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs * 3 / 8));
+  const int silent = Connect();
+  std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs * 3 / 8));
+  // The host may have closed it already; a failed send is no answer either.
+  ::send(trickling, "\x00", 1, MSG_NOSIGNAL);
+  pollfd later{silent, POLLIN, 0};
+  ASSERT_EQ(::poll(&later, 1, 10 * kIdleMs), 1) << "the silent caller was never closed by the host";
+  char c;
+  ASSERT_EQ(::recv(silent, &c, 1, 0), 0);
+  pollfd first{trickling, POLLIN, 0};
+  EXPECT_EQ(::poll(&first, 1, 0), 1) << "the trickling caller was still served after the silent one was closed";
+  EXPECT_LE(::recv(trickling, &c, 1, MSG_DONTWAIT), 0) << "the trickling caller got an answer";
+  ::close(silent);
+  ::close(trickling);
+}
+
 // The host program as the device runs it, in its own process. Its debug
 // lines go to standard error as well, which needs no new file handle.
 class RemoteHostProcessTest : public HostRootTest {

@@ -1,10 +1,14 @@
 // USB disks and their marker files: the update offer and its answers, the
 // service and calibration modes, the start-up scan of dev/, and the copy of
 // the updater.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/app.h"
 #include "shell/host_window.h"
@@ -225,6 +229,45 @@ TEST_F(UsbDisksTest, AnUpdaterThatIsNotAWholeProgramIsRefused) {
   EXPECT_TRUE(testing_support::WaitFor([&] { return !temp_.Read("helper.log").empty(); }))
       << "the whole updater never ran";
   EXPECT_EQ(temp_.Read("helper.log"), "UpdaterQ57.exe image=no\n");
+}
+
+// The disk may change between the check of its updater and the copy: a
+// copy that is not the program checked is refused too, and nothing starts.
+// A write lease on the disk's whole updater holds the check's open until the
+// holder lets go; meanwhile a cut copy is renamed into its place. The check
+// reads the whole program it opened, the copy the cut one.
+TEST_F(UsbDisksTest, AnUpdaterChangedOnTheDiskBetweenTheCheckAndTheCopyIsRefused) {
+  temp_.MakeDir("FlashDisk/Melkaris");
+  const std::string whole = StandInUpdater();
+  const std::string source = temp_ / "USB HD/UPDATE/updaterQ57.a";
+  const std::string cut = temp_ / "USB HD/UPDATE/cut";
+  temp_.Write("USB HD/UPDATE/updaterQ57.a", whole);
+  temp_.Write("USB HD/UPDATE/cut", whole.substr(0, whole.size() / 2));
+  ::chmod(source.c_str(), 0755);
+  ::chmod(cut.c_str(), 0755);
+  // The lease's break is signalled to its holder; the holder looks instead.
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGIO, &ignore, &before), 0);
+  const int lease = ::open(source.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lease, 0);
+  ASSERT_EQ(::fcntl(lease, F_SETLEASE, F_WRLCK), 0) << "no write lease on the disk's updater";
+  bool broken = false;
+  std::thread swap([&] {
+    broken = testing_support::WaitFor([&] { return ::fcntl(lease, F_GETLEASE) != F_WRLCK; }, 20000);
+    if (broken) std::filesystem::rename(cut, source);
+    ::fcntl(lease, F_SETLEASE, F_UNLCK);
+  });
+  const bool started = InstallAndStartUpdater();
+  swap.join();
+  ::close(lease);
+  ::sigaction(SIGIO, &before, nullptr);
+  ASSERT_TRUE(broken) << "the updater was never opened for its check";
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "FlashDisk/Melkaris/UpdaterQ57.exe"))
+      << "the cut copy was left in place of the updater";
+  EXPECT_NE(temp_.Read("dev/debug.log").find("the copied updater is not a whole program; nothing started"),
+            std::string::npos);
 }
 
 // An updater copied from a disk without permission bits kept them and could

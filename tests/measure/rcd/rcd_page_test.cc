@@ -425,6 +425,41 @@ TEST_F(RcdPageTest, ResultCodesOfASingleTest) {
   }
 }
 
+// A single test the board ends with "no trip" but no number still ends, and
+// shows, judges and keeps nothing: read as 0 it showed ">0" with a verdict
+// (a pass at ½ × IΔn) and SAVE stored a current the board never sent.
+TEST_F(RcdPageTest, ANoTripEndWithoutANumberEndsTheRunWithNothingToJudgeOrSave) {
+  Customer customer;
+  ASSERT_EQ(customer.Add(u"ACME"), kNameDone);
+  LoadPage();
+  auto icon = page_->FindName<UserControl>(u"statusicon");
+  ASSERT_TRUE(icon);
+  const struct {
+    int mode;
+    const char* line;
+  } cases[] = {{kHalfMode, ">10R205::"}, {kHalfMode, ">10R205:nan:"}, {1, ">10R205::"}, {0, ">10R205:nan:"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.line);
+    page_->SetType(1);
+    page_->SetMode(c.mode);
+    page_->SetIdn(1);
+    page_->ClearRunState();
+    ClearRcdRunFlags();
+    ResetMeasurementResult(page_->Box());
+    Running();
+    instrument::Run().StopRequested = false;
+    OnRcdResult(*page_, Message(c.line));
+    EXPECT_FALSE(instrument::Run().MeasurementRunning.load()) << "the board's end did not end the run";
+    EXPECT_EQ(page_->Box().TextElement()->Text(), u"");
+    EXPECT_FALSE(page_->Box().HasValue());
+    for (const char16_t* name : {u"OK", u"OKS", u"NOTOK"}) {
+      auto e = icon->FindElement(name);
+      EXPECT_FALSE(e && e->IsVisible()) << "the verdict " << platform::WideToUtf8(name) << " was shown";
+    }
+    EXPECT_FALSE(page_->SaveResult(LoadLastSavedCustomer())) << "SAVE took the missing number as a reading";
+  }
+}
+
 // A trip time outside the range 0 … 1000 ms was shown and stored raw
 // ("99999 ms", "-20 ms"): it is shown and stored at the bound it crossed and
 // fails, in a single test and in the AUTO sequence.

@@ -887,9 +887,15 @@ TEST_F(SupplyPagesTest, LeakSocketModeEnteredAgainShowsJudgesAndStoresItsOwnLimi
   EXPECT_EQ(SavedLeakLimit(*page), (std::vector<std::string>{"3.5|3.50 mA"}));
 }
 
-// The other way: after a socket run and a switch to clamp mode, the page
-// entered again in clamp mode shows, judges by and stores the clamp limit.
-TEST_F(SupplyPagesTest, LeakClampModeEnteredAgainAfterASocketRunShowsJudgesAndStoresItsOwnLimit) {
+// The other way: after a socket run and a switch to clamp mode, the page in
+// clamp mode shows, judges by and stores the clamp limit, whether it was
+// entered again or the clamp was chosen on it. Choosing the clamp on the page
+// left the socket's "3.50 mA" on the LIMIT tab, and the save stored it beside
+// the clamp's result; entering the page again refreshed the tab on its own.
+class LeakClampAfterASocketRunTest : public SupplyPagesTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LeakClampAfterASocketRunTest, ShowsJudgesAndStoresItsOwnLimit) {
+  const bool enteredAgain = GetParam();
   std::u16string clampText;
   Ref<LeakCurrent> page = LeakPageWithClampPreset(&clampText);
   if (HasFailure()) return;
@@ -910,8 +916,10 @@ TEST_F(SupplyPagesTest, LeakClampModeEnteredAgainAfterASocketRunShowsJudgesAndSt
   Click(radio(u"ModeClamp"));
   Click(radio(u"Measurement"));
 
-  ShowPage(kBootScreenPage);
-  ShowPage(kLeakagePage);
+  if (enteredAgain) {
+    ShowPage(kBootScreenPage);
+    ShowPage(kLeakagePage);
+  }
   ASSERT_EQ(page->GetMode(), LeakCurrent::kClampMode);
   EXPECT_EQ(limitTab->Content(), clampText) << "the LIMIT tab shows the clamp limit, not "
                                             << platform::WideToUtf8(limitTab->Content());
@@ -926,6 +934,11 @@ TEST_F(SupplyPagesTest, LeakClampModeEnteredAgainAfterASocketRunShowsJudgesAndSt
   EXPECT_EQ(page->Box().GetOutcome(), 1) << "the clamp limit judges the run";
   EXPECT_EQ(SavedLeakLimit(*page), (std::vector<std::string>{"10.0|" + platform::WideToUtf8(clampText)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Leak, LeakClampAfterASocketRunTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "PageEnteredAgain" : "ChosenOnThePage";
+                         });
 
 // ---- Auto-test steps of the four pages ------------------------------------------------
 
