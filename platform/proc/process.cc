@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/core/clock.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/fs/host_path.h"
@@ -244,6 +245,28 @@ std::uint32_t StartProcessAndWait(const DevicePath& program, std::u16string_view
   if (s.error != ERROR_SUCCESS) return s.error;
   int status = 0;
   if (WaitChild(s.pid, &status) != s.pid) return ERROR_GEN_FAILURE;
+  std::uint32_t code = Collect(s.root, s.pid, status);
+  if (exitCode) *exitCode = code;
+  return ERROR_SUCCESS;
+}
+
+std::uint32_t StartProcessAndWait(const DevicePath& program, std::u16string_view commandLine,
+                                  std::uint32_t* exitCode, std::uint32_t limitMs) {
+  Spawned s = Spawn(program, commandLine);
+  if (s.error != ERROR_SUCCESS) return s.error;
+  const std::uint64_t deadline = HostMonotonicMs() + limitMs;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(s.pid, &status, WNOHANG);
+    if (r == s.pid) break;
+    if (r < 0 && errno != EINTR) return ERROR_GEN_FAILURE;
+    if (HostMonotonicMs() >= deadline) {
+      kill(s.pid, SIGKILL);
+      if (WaitChild(s.pid, &status) == s.pid) Collect(s.root, s.pid, status);
+      return ERROR_TIMEOUT;
+    }
+    usleep(10000);
+  }
   std::uint32_t code = Collect(s.root, s.pid, status);
   if (exitCode) *exitCode = code;
   return ERROR_SUCCESS;
