@@ -59,6 +59,21 @@ std::string DevPath(std::string_view entry) {
   return path;
 }
 
+int OpenDevFile(std::string_view entry, int flags) {
+  const std::string path = !entry.empty() && entry.front() == '/' ? std::string(entry) : DevPath(entry);
+  // Not blocking on the open itself: a FIFO there would wait for a reader.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 void KeepCreatedFilesPrivate() {
   const mode_t inherited = ::umask(077);
   ::umask(inherited | 077);

@@ -15,6 +15,15 @@ std::string DeviceRoot();
 // "debug.log"); the folder is created when missing.
 std::string DevPath(std::string_view entry);
 
+// Opens the dev/ entry (a host path made by DevPath, or an entry name such
+// as "gpio.log") as every file the platform writes there is opened: a
+// regular file only, never through a link (a link there would send the
+// device's logs or pin levels into whatever file it names, the results
+// database included) and never a FIFO or a device, which would stall the
+// writer. O_CLOEXEC and O_NOFOLLOW are added to `flags`; a file O_CREAT
+// makes is the owner's alone (0600). The descriptor, or -1.
+int OpenDevFile(std::string_view entry, int flags);
+
 // From now on every file and folder this process (and what it starts)
 // creates is its owner's alone, whatever umask it was started with: the
 // device root holds the results, the registry with the HV access code and

@@ -301,7 +301,10 @@ void ExitProcess(std::uint32_t code) {
     mkdir(folder.c_str(), 0777);
     std::string file = ExitFile(root, getpid());
     std::string tmp = file + ".tmp";
-    if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
+    const int fd = OpenDevFile(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
+    if (f) {
       std::fprintf(f, "%lu\n", static_cast<unsigned long>(code));
       bool ok = std::fclose(f) == 0;
       if (!ok || rename(tmp.c_str(), file.c_str()) != 0) unlink(tmp.c_str());
