@@ -33,7 +33,10 @@ void KeepCreatedFilesPrivate();
 // Takes the device root's single-instance lock `name` (an flock on
 // dev/<name>.lock, held until the process ends; programs it starts do not
 // inherit it). False when another process of this root holds it, or the
-// lock file cannot be opened. Call once per process and name.
-bool LockDeviceRoot(std::string_view name);
+// lock file cannot be opened. Call once per process and name. On failure
+// *problem, when given, is empty when another process holds the lock, and
+// otherwise says what is wrong with the lock file ("it is a folder", "it is
+// a link", the system's text for a read-only or full dev/ folder).
+bool LockDeviceRoot(std::string_view name, std::string* problem = nullptr);
 
 }  // namespace platform
