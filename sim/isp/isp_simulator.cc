@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -200,7 +201,8 @@ void IspSimulator::Serve() {
   std::uint64_t linesDue = 0;
   while (!stop_) {
     if (options_.line == IspLineFault::Flood) {
-      const std::string bytes = randomBytes(256);
+      std::string bytes = randomBytes(256);
+      std::replace(bytes.begin(), bytes.end(), '\x11', '\x13');
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (peer_.Write(bytes, 0)) Sent(bytes.size());

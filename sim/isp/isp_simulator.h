@@ -44,7 +44,8 @@ struct IspControlPins {
 //   xonAfterMs later; from then on the chip is on the line as usual.
 // - RandomReplies: answers every batch from the host with 1 to 16 random
 //   bytes (any value, XON and XOFF included).
-// - Flood: sends random bytes without pause and never reads the host.
+// - Flood: sends random bytes without pause and never reads the host; no
+//   XON among them, so the first XOFF holds the host's output for good.
 enum class IspLineFault { None, XoffOnce, XoffThenXon, RandomReplies, Flood };
 
 struct IspSimOptions {

@@ -140,6 +140,8 @@ TEST_P(FlasherOnAHostileLine, EndsWithTheCodeOfALineThatDoesNotAnswer) {
   options.faults.silent = c.silent;
   options.watchGpio = sim::IspControlPins{kDravikQ57.resetPin, kDravikQ57.bootPin};
   options.line = c.line;
+  // Random replies whose first one ends its flow-control bytes on an XOFF.
+  options.seed = 18;
   std::string error;
   ASSERT_TRUE(sim.Start(options, &error)) << error;
 
