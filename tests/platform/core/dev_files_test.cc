@@ -1,7 +1,9 @@
 // Every file the platform writes under dev/ is opened as a regular file
 // only, never through a link: a link there sent the device's logs and pin
 // levels into whatever file it named (the results database among them).
+// And the root lock tells a lock file it cannot use from another holder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "platform/core/debug.h"
+#include "platform/core/root.h"
 #include "platform/gpio/gpio.h"
 #include "platform/sound/sound.h"
 #include "tests/support/temp_root.h"
@@ -53,6 +56,35 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* p = info.param.entry; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+
+// A lock that cannot be had says why: another holder (no problem named) is
+// told apart from a lock file that is no lock file at all.
+class RootLockTest : public testing_support::TempRootTest {};
+
+TEST_F(RootLockTest, NamesWhatIsWrongWithItsFile) {
+  std::filesystem::create_directories(root_ + "/dev");
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* problem;
+  } rows[] = {
+      {"Folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a folder"},
+      {"Link", [this](const std::string& p) { std::filesystem::create_symlink(root_ + "/elsewhere", p); },
+       "it is a link"},
+      {"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.make(root_ + "/dev/" + row.name + ".lock");
+    std::string problem = "unset";
+    EXPECT_FALSE(LockDeviceRoot(row.name, &problem));
+    EXPECT_EQ(problem, row.problem);
+  }
+  ASSERT_TRUE(LockDeviceRoot("Held"));
+  std::string problem = "unset";
+  EXPECT_FALSE(LockDeviceRoot("Held", &problem)) << "a second lock of one name was taken";
+  EXPECT_EQ(problem, "") << "a lock another holder has is not a broken lock file";
+}
 
 }  // namespace
 }  // namespace platform
