@@ -98,6 +98,10 @@ struct IspLinkState {
   char echo[257] = {};       // half duplex: bytes read back while sending
   std::size_t echoRead = 0;  // read position in echo
   char leftover[128] = {};   // bytes after the last line end a receive counted
+  // A send the line held back past kHeldSendMs (XOFF that never lifts, a
+  // peer that does not read): nothing sent since reached the boot loader,
+  // so no answer is waited for either.
+  bool held = false;
 };
 
 struct FlasherJob {
@@ -183,6 +187,7 @@ void SendIspBytes(FlasherJob& job, const void* bytes, std::size_t count);
 std::size_t ReadIspPort(FlasherJob& job, char* buffer, std::size_t limit);
 // Collects an answer of `wanted` lines into buffer (always zero-terminated);
 // returns its length. A time-out is not an error: the caller gets what came.
+// After a held send (IspLinkState::held) every time-out has run out.
 std::size_t ReceiveIspLines(FlasherJob& job, char* buffer, std::size_t limit, int wanted, std::uint32_t ms);
 bool SendIspCommand(FlasherJob& job, std::string_view command, char* answer, std::size_t size);
 // True (failure) when fewer than `count` bytes arrived within the time.
@@ -195,6 +200,11 @@ void TickIspTimeout(FlasherJob& job);
 // gives up the rest of the send; the receive that follows then sees a
 // missing echo.
 constexpr std::uint32_t kHalfDuplexEchoWaitMs = 1000;
+
+// Longest one send waits while the line holds it back (XON/XOFF pacing):
+// as long as the longest answer wait of a command. A send held longer ends
+// the step as a line that does not answer does, with that step's code.
+constexpr std::uint32_t kHeldSendMs = 5000;
 
 // The programming sequence. Returns 0 or a failure code (1 for a part the
 // table lacks).

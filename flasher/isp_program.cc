@@ -139,6 +139,8 @@ struct Run {
       std::size_t skip = 0;
       while (skip < n && (answer[skip] == '?' || answer[skip] == '\0')) ++skip;
       if (StripIspAnswer(CText(answer + skip, n - skip)) == "Synchronized\n") return 0;
+      // A line that holds the request back holds every later one too.
+      if (job.link.held) break;
       ResetBoard(job, 0);
     }
     return kIspNoSync;

@@ -5,6 +5,7 @@
 
 #include "flasher/flasher.h"
 #include "flasher/isp_protocol.h"
+#include "platform/core/result.h"
 #include "platform/serial/serial_port.h"
 #include "platform/timers/timers.h"
 
@@ -41,6 +42,9 @@ int OpenIspPort(FlasherJob& job) {
   if (job.port->SetState(state) != 0) return kExitPortSetup;
   job.port->SetMask(platform::SerialPort::EV_RXCHAR | platform::SerialPort::EV_TXEMPTY);
   job.port->SetReadTimeouts(kAllBits, kAllBits, 1);
+  // Output held by XOFF, or by a peer that does not read, would otherwise
+  // keep a write waiting for ever, and the run with it.
+  job.port->SetWriteTimeouts(0, kHeldSendMs);
   return 0;
 }
 
@@ -67,9 +71,13 @@ void SendIspText(FlasherJob& job, std::string_view text) { SendIspBytes(job, tex
 
 void SendIspBytes(FlasherJob& job, const void* bytes, std::size_t count) {
   TraceIsp(4, bytes, count, "Sending ");
-  if (!job.port) return;
+  if (!job.port || job.link.held) return;
+  const auto write = [&job](const void* p, std::size_t n) {
+    if (job.port->Write(p, n) == platform::ERROR_TIMEOUT) job.link.held = true;
+    return !job.link.held;
+  };
   if (!job.halfDuplex) {
-    job.port->Write(bytes, count);
+    write(bytes, count);
     return;
   }
   IspLinkState& link = job.link;
@@ -80,7 +88,7 @@ void SendIspBytes(FlasherJob& job, const void* bytes, std::size_t count) {
   const bool readBack = !(count == 1 && p[0] == '?');
   std::size_t echoed = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    job.port->Write(p + i, 1);
+    if (!write(p + i, 1)) break;
     if (!readBack) continue;
     const std::uint32_t giveUp = platform::TimeGetTime() + kHalfDuplexEchoWaitMs;
     std::size_t got = 0;
@@ -120,6 +128,7 @@ std::size_t ReadIspPort(FlasherJob& job, char* buffer, std::size_t limit) {
 void StartIspTimeout(FlasherJob& job, std::uint32_t ms) { job.deadline = platform::TimeGetTime() + ms; }
 
 bool IspTimeoutExpired(const FlasherJob& job) {
+  if (job.link.held) return true;
   return static_cast<std::int32_t>(job.deadline - platform::TimeGetTime()) < 0;
 }
 

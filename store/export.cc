@@ -140,11 +140,21 @@ void SetExportShell(ExportShell shell) {
   g_shell = std::move(shell);
 }
 
+namespace {
+
+// C0 and C1 controls, and the bidirectional embeddings, overrides and
+// isolates: the last would show a name other than the one written
+// ("x\u202Etxt.exe" reads as "xexe.txt").
+bool IsControlInName(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::u16string SafeExportName(std::u16string_view name) {
   std::u16string out(name);
   for (char16_t& c : out) {
-    if (c < 0x20 || c == 0x7F || std::u16string_view(u"\\/:*?\"<>|").find(c) !=
-                                     std::u16string_view::npos) {
+    if (IsControlInName(c) || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) {
       c = u'_';
     }
   }

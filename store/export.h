@@ -54,6 +54,7 @@ void DeleteTree(std::u16string_view folder);
 
 // The name under which a FOLDER_NAME (or a counter text) is written to disk:
 // '\', '/', ':', '*', '?', '"', '<', '>', '|' and control characters become
-// '_', as do the dots of a run of two or more and a leading or trailing dot or
-// blank. An empty name becomes "_".
+// '_' (C0 and C1 controls, DEL, and the bidirectional controls U+202A-U+202E
+// and U+2066-U+2069 among them), as do the dots of a run of two or more and a
+// leading or trailing dot or blank. An empty name becomes "_".
 std::u16string SafeExportName(std::u16string_view name);

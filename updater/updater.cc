@@ -53,6 +53,7 @@ int stepCounter = 0;
 bool updateFailed = false;
 bool firstPaintDone = false;
 bool windowMade = false;
+std::uint32_t flasherTimeLimit = kFlasherTimeLimitMs;
 
 std::function<void(const std::string&)> trace;
 void Trace(const std::string& line) {
@@ -158,7 +159,14 @@ bool InstallEntry(const std::u16string& sourceFolder, const Entry& e) {
 bool FlasherSucceeded(const std::u16string& program, bool* answer) {
   std::uint32_t code = 0;
   Trace("flasher " + U8(program));
-  const std::uint32_t error = platform::StartProcessAndWait(program, u"c:\\duzevaz.hex com1 230400 12000", &code);
+  const std::uint32_t error =
+      platform::StartProcessAndWait(program, u"c:\\duzevaz.hex com1 230400 12000", &code, flasherTimeLimit);
+  if (error == platform::ERROR_TIMEOUT) {
+    platform::DebugOut(platform::FormatW(u"Updater: %s did not end within %u ms and was stopped\r\n",
+                                         program.c_str(), flasherTimeLimit));
+    *answer = true;
+    return false;
+  }
   if (error != platform::ERROR_SUCCESS) {
     const std::u16string text = platform::ErrorMessageText(error);  // fetched and dropped
     (void)text;
@@ -213,6 +221,7 @@ void Unmark(const std::vector<Marked>& marked) {
 
 void SetVariant(Variant v) { variant = v; }
 void SetTrace(std::function<void(const std::string&)> t) { trace = std::move(t); }
+void SetFlasherTimeLimit(std::uint32_t ms) { flasherTimeLimit = ms; }
 Variant GetVariant() { return variant; }
 void SetExitStep(ExitStep step) { exitStep = std::move(step); }
 int StepCounter() { return stepCounter; }
@@ -227,6 +236,7 @@ void ResetUpdaterState() {
   updateFailed = false;
   firstPaintDone = false;
   windowMade = false;
+  flasherTimeLimit = kFlasherTimeLimitMs;
 }
 
 Resources UpdaterResources() {

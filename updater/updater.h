@@ -48,7 +48,7 @@ platform::win::LRESULT UpdaterAboutProc(platform::win::HWND d, std::uint32_t msg
 // Runs the whole update and ends the process. A step that failed (a present
 // package file that could not be installed, a program or library of the
 // package that is not a whole program of this device, a flasher that could
-// not start or ended with a code other than 0, the CEDDK copy of the main
+// not start, ended with a code other than 0 or had to be stopped, the CEDDK copy of the main
 // program, the start of the main program) leaves the package marker as it
 // was, so the package is offered again, and the screen says "UPDATE FAILED"
 // below the counter from then on; the update still goes to its end and
@@ -56,13 +56,21 @@ platform::win::LRESULT UpdaterAboutProc(platform::win::HWND d, std::uint32_t msg
 // program: a cut one leaves the one installed before in place.
 [[noreturn]] void RunUpdate(const std::u16string& source);
 // Starts one flasher and waits for it: true when it ended with a code other
-// than 0; false when it ended with 0 or could not be started.
+// than 0 or was stopped for running too long; false when it ended with 0 or
+// could not be started.
 bool RunFlasherAndWait(const std::u16string& program);
 bool DeleteFolderTree(const std::u16string& folder);
 void PulseBoardResetLine();
 // Held but never called by the update.
 void BackupDatabaseToUsb();
 void CopyProductionShortcut();
+
+// Longest the Updater waits for one flasher (host time). A flasher still
+// running then is stopped and its step counts as failed, so that the device
+// always ends with its main program running. The default lies far beyond
+// programming the largest board at the line's rate; tests shorten it.
+constexpr std::uint32_t kFlasherTimeLimitMs = 10 * 60 * 1000;
+void SetFlasherTimeLimit(std::uint32_t ms);
 
 // The step counter shown (0 to 5), and whether the first paint happened.
 int StepCounter();

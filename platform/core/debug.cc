@@ -52,11 +52,10 @@ bool EndsAtLineStart(int fd) {
 // then names debug.old, and the new log is opened instead. -1 on failure.
 int OpenLockedLog(const std::string& path) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int fd = OpenDevFile(path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat held {}, named {};
-    // Only a regular file: a FIFO or a device there would stall every writer.
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    if (::fstat(fd, &held) != 0) {
       ::close(fd);
       return -1;
     }

@@ -29,6 +29,7 @@ constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
 constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr std::uint32_t ERROR_BROKEN_PIPE = 109;
 constexpr std::uint32_t ERROR_ALREADY_INITIALIZED = 1247;
+constexpr std::uint32_t ERROR_TIMEOUT = 1460;
 
 // The message text for a system error code ("The system cannot find the file
 // specified."); a generic text for a code without one.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -59,19 +60,48 @@ std::string DevPath(std::string_view entry) {
   return path;
 }
 
+int OpenDevFile(std::string_view entry, int flags) {
+  const std::string path = !entry.empty() && entry.front() == '/' ? std::string(entry) : DevPath(entry);
+  // Not blocking on the open itself: a FIFO there would wait for a reader.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 void KeepCreatedFilesPrivate() {
   const mode_t inherited = ::umask(077);
   ::umask(inherited | 077);
 }
 
-bool LockDeviceRoot(std::string_view name) {
+bool LockDeviceRoot(std::string_view name, std::string* problem) {
   const std::string path = DevPath(std::string(name) + ".lock");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  const auto fail = [problem](std::string why) {
+    if (problem) *problem = std::move(why);
+    return false;
+  };
+  const int fd = OpenDevFile(path, O_RDWR | O_CREAT);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return fail("it is a folder");
+      if (S_ISLNK(st.st_mode)) return fail("it is a link");
+      if (!S_ISREG(st.st_mode)) return fail("it is not a regular file");
+    }
+    return fail(std::strerror(err));
+  }
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) {
+      const int err = errno;
       ::close(fd);
-      return false;
+      return fail(err == EWOULDBLOCK ? std::string() : std::string(std::strerror(err)));
     }
   }
   // Left open on purpose: the lock lasts as long as the process.

@@ -29,13 +29,13 @@ constexpr std::uint32_t kPins = 256;
 // wins. Returns -1 when the bank cannot be had.
 int OpenBank() {
   std::string path = DevPath("gpio");
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = OpenDevFile(path, O_RDWR);
   if (fd >= 0 || errno != ENOENT) return fd;
   char unique[64];
   std::snprintf(unique, sizeof unique, ".new%ld.%lx", static_cast<long>(getpid()),
                 static_cast<unsigned long>(pthread_self()));
   std::string temp = path + unique;
-  int t = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int t = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (t < 0) return -1;
   char ones[kPins];
   std::memset(ones, 1, sizeof ones);
@@ -43,13 +43,12 @@ int OpenBank() {
   ::close(t);
   if (written) ::link(temp.c_str(), path.c_str());
   ::unlink(temp.c_str());
-  return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  return OpenDevFile(path, O_RDWR);
 }
 
 // One append per line keeps lines whole between processes.
 void Log(const std::string& line) {
-  std::string path = DevPath("gpio.log");
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int fd = OpenDevFile("gpio.log", O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) return;
   [[maybe_unused]] ssize_t r = ::write(fd, line.data(), line.size());
   ::close(fd);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/core/clock.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/fs/host_path.h"
@@ -249,6 +250,28 @@ std::uint32_t StartProcessAndWait(const DevicePath& program, std::u16string_view
   return ERROR_SUCCESS;
 }
 
+std::uint32_t StartProcessAndWait(const DevicePath& program, std::u16string_view commandLine,
+                                  std::uint32_t* exitCode, std::uint32_t limitMs) {
+  Spawned s = Spawn(program, commandLine);
+  if (s.error != ERROR_SUCCESS) return s.error;
+  const std::uint64_t deadline = HostMonotonicMs() + limitMs;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(s.pid, &status, WNOHANG);
+    if (r == s.pid) break;
+    if (r < 0 && errno != EINTR) return ERROR_GEN_FAILURE;
+    if (HostMonotonicMs() >= deadline) {
+      kill(s.pid, SIGKILL);
+      if (WaitChild(s.pid, &status) == s.pid) Collect(s.root, s.pid, status);
+      return ERROR_TIMEOUT;
+    }
+    usleep(10000);
+  }
+  std::uint32_t code = Collect(s.root, s.pid, status);
+  if (exitCode) *exitCode = code;
+  return ERROR_SUCCESS;
+}
+
 // The programs' own codes are 0-255, -1, and the flasher's step codes: 0x1000
 // plus a step number, or 0x1100-0x18FF (a refused command group in the high
 // byte, the boot loader's return code in the low). Each kind gets a status
@@ -278,7 +301,10 @@ void ExitProcess(std::uint32_t code) {
     mkdir(folder.c_str(), 0777);
     std::string file = ExitFile(root, getpid());
     std::string tmp = file + ".tmp";
-    if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
+    const int fd = OpenDevFile(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
+    if (f) {
       std::fprintf(f, "%lu\n", static_cast<unsigned long>(code));
       bool ok = std::fclose(f) == 0;
       if (!ok || rename(tmp.c_str(), file.c_str()) != 0) unlink(tmp.c_str());

@@ -59,6 +59,12 @@ bool IsProgramFile(const DevicePath& path);
 std::uint32_t StartProcessAndWait(const DevicePath& program, std::u16string_view commandLine,
                                   std::uint32_t* exitCode);
 
+// The same, waiting at most limitMs of host time (not the virtual clock: the
+// child runs on the real one). A program still running then is ended
+// (SIGKILL) and ERROR_TIMEOUT is returned; *exitCode is left alone.
+std::uint32_t StartProcessAndWait(const DevicePath& program, std::u16string_view commandLine,
+                                  std::uint32_t* exitCode, std::uint32_t limitMs);
+
 // The 8-bit exit status that stands for a 32-bit exit code; never 0 for a
 // non-zero code.
 std::uint8_t ExitStatusFor(std::uint32_t code);

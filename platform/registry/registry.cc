@@ -220,7 +220,7 @@ const Value* FindValue(const Hive& hive, std::string_view key, std::string_view 
 // edit returns an error code; anything but ERROR_SUCCESS stores nothing.
 template <typename Edit>
 std::uint32_t Modify(const std::string& file, Edit edit) {
-  int lock = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int lock = OpenDevFile(file + ".lock", O_RDWR | O_CREAT);
   if (lock < 0) return ERROR_GEN_FAILURE;
   while (flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {

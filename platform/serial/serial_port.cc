@@ -136,6 +136,8 @@ struct Session {
   std::uint32_t rtInterval = SerialPort::kMaxTimeout;
   std::uint32_t rtMultiplier = 0;
   std::uint32_t rtConstant = 0;
+  std::uint32_t wtMultiplier = 0;
+  std::uint32_t wtConstant = 0;
 
   void Wake() {
     if (wakeFd < 0) return;
@@ -519,6 +521,15 @@ std::uint32_t SerialPort::SetReadTimeouts(std::uint32_t interval, std::uint32_t 
   return impl_->lastError = ERROR_SUCCESS;
 }
 
+std::uint32_t SerialPort::SetWriteTimeouts(std::uint32_t multiplier, std::uint32_t constantMs) {
+  auto s = impl_->Current();
+  if (!s) return impl_->lastError = ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(s->mutex);
+  s->wtMultiplier = multiplier;
+  s->wtConstant = constantMs;
+  return impl_->lastError = ERROR_SUCCESS;
+}
+
 namespace {
 template <typename F>
 long Getter(const std::shared_ptr<Session>& s, std::atomic<std::uint32_t>& lastError, F f) {
@@ -637,9 +648,12 @@ std::uint32_t SerialPort::Write(const void* buffer, std::size_t n) {
   std::lock_guard<std::mutex> writer(s->writeMutex);
   if (s->fd < 0) return impl_->lastError = ERROR_INVALID_HANDLE;
   std::uint64_t txAbort;
+  std::uint64_t deadline = 0;  // 0: no limit
   {
     std::lock_guard<std::mutex> lock(s->mutex);
     txAbort = s->txAbort;
+    const std::uint64_t total = static_cast<std::uint64_t>(s->wtMultiplier) * n + s->wtConstant;
+    if (total != 0) deadline = HostMonotonicMs() + total;
   }
   const char* p = static_cast<const char*>(buffer);
   std::uint32_t result = ERROR_SUCCESS;
@@ -672,8 +686,17 @@ std::uint32_t SerialPort::Write(const void* buffer, std::size_t n) {
       }
     }
     // The line is full (the peer does not read, or XOFF holds output).
+    int waitMs = kSliceMs;
+    if (deadline != 0) {
+      const std::uint64_t now = HostMonotonicMs();
+      if (now >= deadline) {
+        result = ERROR_TIMEOUT;
+        break;
+      }
+      waitMs = static_cast<int>(std::min<std::uint64_t>(kSliceMs, deadline - now));
+    }
     pollfd pf{s->fd, POLLOUT, 0};
-    ::poll(&pf, 1, kSliceMs);
+    ::poll(&pf, 1, waitMs);
   }
   if (result == ERROR_SUCCESS && s->listening.load()) {
     bool tell;

@@ -18,7 +18,8 @@
 // Other codes: 5 when the device may not be opened, 31 once the line has hung
 // up (the peer closed its end; bytes received before stay readable), 1 when
 // line settings are applied to something that is not a terminal, 87 for an
-// unsupported setting, 995 for a read or write ended by Purge's abort flags.
+// unsupported setting, 995 for a read or write ended by Purge's abort flags,
+// 1460 for a write the line held back past its write time-out.
 //
 // The listener reads the line into the port's receive queue as bytes arrive
 // (64 KiB; bytes beyond are dropped and reported as CE_RXOVER with the next
@@ -108,6 +109,11 @@ class SerialPort {
   // bytes, at most multiplier * n + constant ms in all (no limit when both
   // are 0) and at most `interval` ms between two bytes (0: no limit).
   std::uint32_t SetReadTimeouts(std::uint32_t interval, std::uint32_t multiplier, std::uint32_t constantMs);
+  // Write time-outs as the device has them: a write of n bytes that the line
+  // holds back (the peer does not read, or XOFF stops output) gives up after
+  // multiplier * n + constant ms with 1460 (ERROR_TIMEOUT), the bytes it
+  // could not hand over dropped. (0, 0), the default, waits without limit.
+  std::uint32_t SetWriteTimeouts(std::uint32_t multiplier, std::uint32_t constantMs);
 
   long GetBaudRate();
   long GetDataBits();
@@ -120,7 +126,8 @@ class SerialPort {
   // At most n bytes of what the port holds; *got = count (0 when none). The
   // read time-outs above decide whether it waits.
   std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got);
-  // Blocks until exactly n bytes are written (zero bytes included).
+  // Blocks until exactly n bytes are written (zero bytes included), or until
+  // the write time-out runs out.
   std::uint32_t Write(const void* buffer, std::size_t n);
   std::uint32_t Purge(std::uint32_t flags = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
 

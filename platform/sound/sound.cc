@@ -24,7 +24,7 @@ std::uint64_t gEndMs = 0;
 std::atomic<std::uint32_t> gVolume{0xFFFFFFFFu};
 
 void Log(const std::string& line) {
-  int fd = ::open(DevPath("sound.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  int fd = OpenDevFile("sound.log", O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return;
   // One write per line keeps lines whole between threads and processes.
   (void)!::write(fd, line.data(), line.size());

@@ -1,5 +1,8 @@
 #include "platform/win/window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -113,9 +116,11 @@ bool Alive(HWND w) {
 void LogDraw(HWND w, const std::string& what) {
   std::string line = Format("%llu ", static_cast<unsigned long long>(LogTimeMs())) + S().resources.program + " " +
                      WideToUtf8(w ? w->cls.className : u"-") + " " + what + "\n";
-  if (std::FILE* f = std::fopen(DevPath("draw.log").c_str(), "a")) {
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fclose(f);
+  const int fd = OpenDevFile("draw.log", O_WRONLY | O_APPEND | O_CREAT);
+  if (fd >= 0) {
+    // One write per line keeps lines whole between processes.
+    (void)!::write(fd, line.data(), line.size());
+    ::close(fd);
   }
 }
 

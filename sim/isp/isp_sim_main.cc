@@ -4,7 +4,8 @@
 //
 //   isp-sim --part LPC1768 [--port COM1] [--baud 115200] [--watch q57|ceddk]
 //           [--ignore-syncs N] [--refuse-checksums K] [--fail LETTER:RC]
-//           [--silent] [--half-duplex] [--flash-out FILE]
+//           [--silent] [--half-duplex] [--line xoff|xoff-xon|random|flood]
+//           [--flash-out FILE]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::fputs("usage: isp-sim --part NAME [--port COM1] [--baud N] [--watch q57|ceddk] [--ignore-syncs N]\n"
              "               [--refuse-checksums K] [--fail LETTER:RC] [--silent] [--half-duplex]\n"
-             "               [--flash-out FILE]\nparts:",
+             "               [--line xoff|xoff-xon|random|flood] [--flash-out FILE]\nparts:",
              stderr);
   for (const auto& n : sim::IspChipModelNames()) std::fprintf(stderr, " %s", n.c_str());
   std::fputs("\n", stderr);
@@ -65,6 +66,19 @@ int main(int argc, char** argv) {
       options.faults.silent = true;
     } else if (a == "--half-duplex") {
       options.faults.halfDuplex = true;
+    } else if (a == "--line") {
+      const std::string line = value();
+      if (line == "xoff") {
+        options.line = sim::IspLineFault::XoffOnce;
+      } else if (line == "xoff-xon") {
+        options.line = sim::IspLineFault::XoffThenXon;
+      } else if (line == "random") {
+        options.line = sim::IspLineFault::RandomReplies;
+      } else if (line == "flood") {
+        options.line = sim::IspLineFault::Flood;
+      } else {
+        return Usage();
+      }
     } else if (a == "--flash-out") {
       flashOut = value();
     } else {

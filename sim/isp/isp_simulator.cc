@@ -7,9 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <random>
 
 #include "platform/core/root.h"
 
@@ -139,11 +141,39 @@ void IspSimulator::Serve() {
   std::uint64_t rxFree = 0, txFree = 0;
   char buf[4096];
 
+  std::mt19937 random(options_.seed);
+  const auto randomBytes = [&](std::size_t n) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+  };
+  bool xoffSent = false;
+  std::uint64_t xonDue = 0;  // ns; 0 once XON went (or none is due)
+
   // Bytes from the host go to the chip at once, or onto the wire model.
   const auto take = [&](std::size_t got, std::uint64_t now) {
     fromHost_ += got;
     if (got == 0) return;
     Record(std::string_view(buf, got));
+    switch (options_.line) {
+      case IspLineFault::None:
+      case IspLineFault::Flood:
+        break;
+      case IspLineFault::XoffOnce:
+      case IspLineFault::XoffThenXon:
+        if (!xoffSent) {
+          xoffSent = true;
+          if (peer_.Write(std::string_view("\x13", 1), 0)) Sent(1);
+          if (options_.line == IspLineFault::XoffThenXon) xonDue = now + options_.xonAfterMs * 1000000ull;
+        }
+        if (options_.line == IspLineFault::XoffOnce || xonDue != 0) return;
+        break;
+      case IspLineFault::RandomReplies: {
+        const std::string reply = randomBytes(1 + random() % 16);
+        if (peer_.Write(reply, 0)) Sent(reply.size());
+        return;
+      }
+    }
     if (byteNs == 0) {
       std::string reply = chip_->Receive(std::string_view(buf, got));
       if (!reply.empty() && peer_.Write(reply)) Sent(reply.size());
@@ -170,6 +200,16 @@ void IspSimulator::Serve() {
   // wire model more than the byte's time at the higher rates.
   std::uint64_t linesDue = 0;
   while (!stop_) {
+    if (options_.line == IspLineFault::Flood) {
+      std::string bytes = randomBytes(256);
+      std::replace(bytes.begin(), bytes.end(), '\x11', '\x13');
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (peer_.Write(bytes, 0)) Sent(bytes.size());
+      }
+      ::usleep(1000);
+      continue;
+    }
     const std::uint64_t before = NowNs();
     // The line falls quiet with the last byte of the answer to everything
     // the chip has heard: the byte the host is waiting for.
@@ -183,6 +223,10 @@ void IspSimulator::Serve() {
     }
 
     std::lock_guard<std::mutex> lock(mutex_);
+    if (xonDue != 0 && NowNs() >= xonDue) {
+      xonDue = 0;
+      if (peer_.Write(std::string_view("\x11", 1), 0)) Sent(1);
+    }
     // Bytes are on the wire from when they were read, not before: the
     // clock is read after the terminal.
     const std::size_t got = peer_.Read(buf, sizeof buf, 0);

@@ -37,6 +37,17 @@ struct IspControlPins {
   std::uint32_t boot = 43;
 };
 
+// How the line behaves instead of carrying the chip's bytes (the chip
+// stays deaf to the host unless said otherwise):
+// - XoffOnce: answers the host's first bytes with XOFF, then only reads.
+// - XoffThenXon: answers the host's first bytes with XOFF and sends XON
+//   xonAfterMs later; from then on the chip is on the line as usual.
+// - RandomReplies: answers every batch from the host with 1 to 16 random
+//   bytes (any value, XON and XOFF included).
+// - Flood: sends random bytes without pause and never reads the host; no
+//   XON among them, so the first XOFF holds the host's output for good.
+enum class IspLineFault { None, XoffOnce, XoffThenXon, RandomReplies, Flood };
+
 struct IspSimOptions {
   IspChipModel chip;
   IspFaults faults;
@@ -44,6 +55,9 @@ struct IspSimOptions {
   std::uint32_t baud = 0;  // 0: bytes pass at once
   std::optional<IspControlPins> watchGpio;
   bool record = false;
+  IspLineFault line = IspLineFault::None;
+  std::uint32_t xonAfterMs = 1000;
+  std::uint32_t seed = 1;  // of the random bytes
 };
 
 // Bytes the host sent in one batch, and how many the chip sent back after it.

@@ -17,6 +17,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/fs/path.h"
+#include "platform/net/socket.h"
 #include "platform/registry/registry.h"
 
 namespace sim::remote {
@@ -37,6 +38,19 @@ bool PcCallsAdmitted() {
 }
 
 void Debug(const std::string& line) { platform::DebugOutA("remote-api-host: " + line + "\n"); }
+
+// A reply the caller does not take within the idle time closes it, as
+// silence does: a caller that sends requests and never reads would hold its
+// place (and its thread) for good, and enough of them every other caller
+// out. timeoutMs 0 sends only what fits at once.
+bool SendReply(int fd, const Reply& reply, int timeoutMs) {
+  const std::string bytes = EncodeReply(reply);
+  if (platform::net::SendAllWithin(fd, bytes.data(), bytes.size(), timeoutMs)) return true;
+  if (platform::net::LastSocketError() == ETIMEDOUT && timeoutMs > 0) {
+    Debug(platform::Format("closed a connection that took no reply within %d ms", timeoutMs));
+  }
+  return false;
+}
 
 // The n bytes, all of them within timeoutMs (a deadline, so bytes that
 // trickle in one by one cannot stretch it).
@@ -129,7 +143,8 @@ void RemoteApiHost::AcceptLoop() {
     }
     if (live >= kMaxConnections) {
       Debug(platform::Format("refused a connection: %zu are served already", live));
-      WriteAll(fd, EncodeReply({Status::Refused, {}}));
+      // Never waited for: the acceptor serves every caller.
+      SendReply(fd, {Status::Refused, {}}, 0);
       ::close(fd);
       continue;
     }
@@ -160,15 +175,15 @@ void RemoteApiHost::ServeConnection(int fd) {
     std::string request(n <= kMaxRequestBytes ? n : 0, '\0');
     if (n > kMaxRequestBytes) {
       Debug(platform::Format("refused a request of %u bytes (at most %u)", n, kMaxRequestBytes));
-      WriteAll(fd, EncodeReply({Status::Refused, {}}));
+      SendReply(fd, {Status::Refused, {}}, idleTimeoutMs_.load());
       return;
     }
     if (!ReadWithin(fd, request.data(), n, kRequestBodyTimeoutMs)) {
       Debug(platform::Format("refused a request announced as %u bytes: fewer arrived", n));
-      WriteAll(fd, EncodeReply({Status::Refused, {}}));
+      SendReply(fd, {Status::Refused, {}}, idleTimeoutMs_.load());
       return;
     }
-    if (!WriteAll(fd, EncodeReply(Serve(request)))) return;
+    if (!SendReply(fd, Serve(request), idleTimeoutMs_.load())) return;
   }
 }
 

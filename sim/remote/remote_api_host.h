@@ -17,7 +17,8 @@
 // At most kMaxConnections are served at once: one more is answered with a
 // Refused reply and closed. A connection that has not sent the whole length
 // of its next request within the idle time-out (kIdleTimeoutMs, settable) is
-// closed, so silent callers cannot keep the others out. When accepting fails (no file handle left) the
+// closed, so silent callers cannot keep the others out; so is one that does
+// not take a reply within the idle time (it sends and never reads). When accepting fails (no file handle left) the
 // host waits kAcceptBackoffMs before it tries again, instead of spinning.
 //
 // Start and Stop from one thread; Serve is safe from any thread.

@@ -2,6 +2,8 @@
 // simulator, started and waited for the way the Updater does.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "platform/proc/process.h"
 #include "platform/serial/serial_port.h"
 #include "tests/support/bin_dir.h"
+#include "tests/support/spawn.h"
 
 namespace flasher {
 namespace {
@@ -111,6 +114,68 @@ TEST_F(FlasherProgram, ExitCodes) {
   EXPECT_EQ(Start(program, "-try0 c:\\duzevaz.hex com1 230400 12000", &err), 3u);
   EXPECT_EQ(err, "invalid argument for -try: \"-try0\"\n");
 }
+
+// A boot-loader line that holds the flasher's output back (XOFF that never
+// lifts, random bytes that end on one, a peer that floods and never reads)
+// kept the installed flasher in a write for ever, and the Updater waiting
+// for it. Every such line must end the run as a silent one does, with the
+// code of the step that got no answer; flow control that lifts again is
+// honoured and the board programmed.
+struct HostileLine {
+  const char* name;
+  sim::IspLineFault line;
+  bool silent;
+  std::uint32_t code;
+};
+
+class FlasherOnAHostileLine : public FlasherProgram, public ::testing::WithParamInterface<HostileLine> {};
+
+TEST_P(FlasherOnAHostileLine, EndsWithTheCodeOfALineThatDoesNotAnswer) {
+  const HostileLine& c = GetParam();
+  const std::string program = Install(kDravikQ57);
+  std::vector<std::uint8_t> image = Pattern(3000, 5);
+  WriteImage(kDravikQ57, HexImage(image, 0, 0x101));
+  sim::IspSimOptions options;
+  options.chip = *sim::FindIspChipModel("LPC1768");
+  options.faults.silent = c.silent;
+  options.watchGpio = sim::IspControlPins{kDravikQ57.resetPin, kDravikQ57.bootPin};
+  options.line = c.line;
+  // Random replies whose first one ends its flow-control bytes on an XOFF.
+  options.seed = 18;
+  std::string error;
+  ASSERT_TRUE(sim.Start(options, &error)) << error;
+
+  // Three tries instead of ten keep a silent line's run short; the
+  // Updater's words follow.
+  const std::string exe = *platform::MapPath(std::string_view(program));
+  testing_support::SpawnOptions spawn;
+  spawn.output = root.path() + "/flasher.out";
+  const pid_t child =
+      testing_support::Spawn(exe, {exe, "-try3", "c:\\duzevaz.hex", "com1", "230400", "12000"}, spawn);
+  ASSERT_GE(child, 0);
+  int status = 0;
+  // Far beyond the flasher's own bounds: a run still going then never ends.
+  const bool ended = testing_support::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the flasher never ended on the line";
+  EXPECT_EQ(platform::CollectExitCode(child, status), c.code);
+  if (c.code == 0) {
+    std::vector<std::uint8_t> expected = Programmed(image, 7);
+    EXPECT_EQ(FlashPrefix(expected.size()), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flasher, FlasherOnAHostileLine,
+    ::testing::Values(HostileLine{"Silent", sim::IspLineFault::None, true, kIspNoSync},
+                      HostileLine{"OneXoff", sim::IspLineFault::XoffOnce, false, kIspNoSync},
+                      HostileLine{"XoffThenXonASecondLater", sim::IspLineFault::XoffThenXon, false, kExitOk},
+                      HostileLine{"RandomReplies", sim::IspLineFault::RandomReplies, false, kIspNoSync},
+                      HostileLine{"Flood", sim::IspLineFault::Flood, false, kIspNoSync}),
+    [](const ::testing::TestParamInfo<HostileLine>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace flasher

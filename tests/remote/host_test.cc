@@ -258,6 +258,35 @@ TEST_F(RemoteHostTest, ConnectionsThatSendNoWholeLengthAreClosed) {
   for (int fd : silent) ::close(fd);
 }
 
+// Callers that sent request after request and never read a reply held
+// every place for as long as they stayed: the host's reply waited without
+// end for room on the connection, and every further caller was refused.
+TEST_F(RemoteHostTest, ConnectionsThatNeverReadTheirRepliesAreClosed) {
+  host_.SetIdleTimeoutMs(200);
+  std::string burst;
+  for (int i = 0; i < 2000; ++i) burst += sim::remote::EncodeRequest(kLevel2Request);
+  std::vector<int> deaf;
+  for (std::size_t i = 0; i < sim::remote::RemoteApiHost::kMaxConnections; ++i) {
+    const int fd = Connect();
+    deaf.push_back(fd);
+    // As much of the burst as the connection takes now; never a read.
+    for (std::size_t at = 0; at < burst.size();) {
+      const ssize_t sent = ::send(fd, burst.data() + at, burst.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent <= 0) break;
+      at += static_cast<std::size_t>(sent);
+    }
+  }
+  // Each deaf caller is served until its replies fill the connection, then
+  // closed: a place comes free.
+  EXPECT_TRUE(WaitFor([&] {
+    const auto reply = Send(kLevel2Request);
+    return reply && reply->status == Status::Served && reply->bytes == Level2Frame();
+  }, 30000)) << "callers that never read kept every other caller out";
+  EXPECT_NE(DebugLog().find("remote-api-host: closed a connection that took no reply within 200 ms"),
+            std::string::npos);
+  for (int fd : deaf) ::close(fd);
+}
+
 // The wait for a request's length is the set idle time: a wait that gave the
 // length twice that time held a silent caller's place twice as long. The
 // host's close, seen by the caller, falls between the set time and twice it.

@@ -251,6 +251,12 @@ TEST(SafeExportName, KeepsOrdinaryNamesAndReplacesWhatTheDiskCannotHold) {
       {u".hidden.", u"_hidden_"},
       {u" padded ", u"_padded_"},
       {u"tab\there\x7F", u"tab_here_"},
+      // C1 controls and the bidirectional controls, which would show a name
+      // other than the one written.
+      {u"a\u0080b\u0085c\u009F", u"a_b_c_"},
+      {u"x\u202Ay\u202Bz\u202C\u202D\u202Eexe.txt", u"x_y_z___exe.txt"},
+      {u"p\u2066q\u2067r\u2068s\u2069", u"p_q_r_s_"},
+      {u"\u00A0caf\u00E9 \u2065\u206A", u"\u00A0caf\u00E9 \u2065\u206A"},
       {u"", u"_"},
       {u"-1", u"-1"},
   };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -58,6 +59,37 @@ TEST_F(MachineFaultsTest, ASecondCopyOnTheRootEndsAtOnceAndTheFirstStaysReachabl
             std::string::npos);
   EXPECT_FALSE(kalvor_.Show().empty()) << "the first copy can no longer be reached";
   EXPECT_EQ(kalvor_.Quit(), 0);
+}
+
+// A lock file the program cannot use (a folder, a link) ended it saying
+// that another copy ran, which sent the user looking for a copy that was
+// not there: it must say what is wrong with the lock file.
+TEST_F(MachineFaultsTest, ALockFileThatCannotBeUsedIsNamedAsTheReasonToEnd) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } rows[] = {
+      {"a folder", [](const std::string& lock) { std::filesystem::create_directory(lock); }, "it is a folder"},
+      {"a link", [this](const std::string& lock) { std::filesystem::create_symlink(root_ + "/elsewhere", lock); },
+       "it is a link"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string lock = root_ + "/dev/Kalvor.lock";
+    std::filesystem::remove_all(lock);
+    std::filesystem::remove(root_ + "/dev/debug.log");
+    row.make(lock);
+    KalvorProcess kalvor{root_};
+    kalvor.Start("Kalvor");
+    EXPECT_EQ(kalvor.WaitForExit(60000), 1) << "the program did not end";
+    const std::string log = kalvor.DebugLog();
+    EXPECT_NE(log.find(std::string("Kalvor: the lock file dev/Kalvor.lock cannot be used (") + row.reason +
+                       "); this one ends\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("another copy"), std::string::npos) << log;
+  }
 }
 
 // Started under umask 000 the program made its database, its registry and

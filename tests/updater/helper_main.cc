@@ -3,11 +3,13 @@
 //   <name> [<arg> ...] image=<yes|no>
 // where <name> is the file name it runs under and the image is the one a
 // flasher of that name programs (none for other names: "image=no"); then
-// it exits with the number in $KALVOR_ROOT/exit-<name>, or 0.
+// it exits with the number in $KALVOR_ROOT/exit-<name>, or 0; the word
+// "hang" there keeps it running until it is killed.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/fs/files.h"
 #include "platform/proc/process.h"
@@ -25,7 +27,11 @@ int main(int argc, char** argv) {
   line += has ? " image=yes\n" : " image=no\n";
   std::ofstream(root + "/helper.log", std::ios::app) << line;
   std::ifstream code(root + "/exit-" + name);
-  std::uint32_t exitCode = 0;
-  if (code) code >> exitCode;
+  std::string word;
+  if (code) code >> word;
+  if (word == "hang") {
+    for (;;) ::pause();
+  }
+  const std::uint32_t exitCode = word.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(word));
   platform::ExitProcess(exitCode);
 }

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/core/clock.h"
+#include "sim/isp/isp_simulator.h"
 #include "platform/win/window.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/temp_root.h"
@@ -392,6 +393,21 @@ struct FailedStep {
   const char* debugLine;
 };
 
+// The board's boot loader on COM1, for a row that runs the real flasher;
+// the test stops it when it ends.
+sim::IspSimulator& BoardLine() {
+  static sim::IspSimulator line;
+  return line;
+}
+void StartBoardLine(sim::IspLineFault fault) {
+  sim::IspSimOptions options;
+  options.chip = *sim::FindIspChipModel("LPC1768");
+  options.watchGpio = sim::IspControlPins{47, 43};
+  options.line = fault;
+  std::string error;
+  ASSERT_TRUE(BoardLine().Start(options, &error)) << error;
+}
+
 class FailedStepTest : public UpdaterTest, public testing::WithParamInterface<FailedStep> {};
 
 TEST_P(FailedStepTest, LeavesThePackageOfferedAndStillStartsTheMainProgram) {
@@ -416,6 +432,7 @@ TEST_P(FailedStepTest, LeavesThePackageOfferedAndStillStartsTheMainProgram) {
   temp_.Write(disk + "UPDATE/UPDATE.A", "2.0");
   c.breakIt(temp_);
   const Outcome run = Run();
+  BoardLine().Stop();
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.code, 1u);
   EXPECT_EQ(temp_.Read(disk + "UPDATE/UPDATE.A"), "2.0") << "a failed update was marked installed";
@@ -443,6 +460,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "Updater: \\FlashDisk\\Melkaris\\Dravik.exe ended with code 4097\n"},
         FailedStep{"TheSecondFlasherFails", Variant::Q57, [](auto& t) { t.Write("exit-DravikVariac.exe", "1"); },
                    "Updater: \\FlashDisk\\Melkaris\\DravikVariac.exe ended with code 1\n"},
+        // A flasher that never ends would keep the device from its main
+        // program for good.
+        FailedStep{"AFlasherThatNeverEnds", Variant::Q57,
+                   [](auto& t) {
+                     t.Write("exit-Dravik.exe", "hang");
+                     SetFlasherTimeLimit(300);
+                   },
+                   "Updater: \\FlashDisk\\Melkaris\\Dravik.exe did not end within 300 ms and was stopped\n"},
+        // The real flasher on a boot-loader line that answers with one XOFF
+        // and then only listens.
+        FailedStep{"AFlasherOnALineHeldByXoff", Variant::Q57,
+                   [](auto& t) {
+                     fs::copy_file(testing_support::BinDir() + "/Dravik", t / "USB HD/UPDATE/1/divuridurQ57.a",
+                                   fs::copy_options::overwrite_existing);
+                     t.Write("USB HD/UPDATE/1/duzevaz.a", ":0400000001020304F2\n:00000001FF\n");
+                     StartBoardLine(sim::IspLineFault::XoffOnce);
+                   },
+                   "Updater: \\FlashDisk\\Melkaris\\Dravik.exe ended with code 4097\n"},
         FailedStep{"ACopyThatFails", Variant::Q57, [](auto& t) { t.MakeDir("FlashDisk/Melkaris/Launcher.exe/x"); },
                    "Updater: \\USB HD\\UPDATE\\1\\LauncherQ57.a could not be copied to "
                    "\\FlashDisk\\Melkaris\\Launcher.exe\n"},

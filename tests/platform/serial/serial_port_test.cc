@@ -404,6 +404,36 @@ TEST_F(SerialPortTest, FlasherStateSwitchesXonXoffAndAcceptsItsSettings) {
   EXPECT_EQ(port.Purge(15), 0u);
 }
 
+// A write that XOFF holds back waited for ever: a peer that sends XOFF
+// and never XON kept the writer, and the program, in it for good.
+TEST_F(SerialPortTest, AWriteHeldByXoffGivesUpAtItsWriteTimeout) {
+  SerialPort port;
+  ASSERT_EQ(port.Open("COM1:", 0, 0, false), 0u);
+  ASSERT_EQ(port.SetHandshaking(SerialPort::kHandshakeSoftware), 0u);
+  ASSERT_EQ(port.SetWriteTimeouts(0, 100), 0u);
+  ASSERT_TRUE(peer_.Write(std::string_view("\x13", 1)));
+  // The terminal takes the XOFF in on its own time: writes before that
+  // still pass, and one that is held must then give up.
+  std::uint32_t held = 0;
+  std::string passed;
+  // (Few enough bytes that the terminal's buffer never fills: only the XOFF
+  // can hold one back.)
+  for (int i = 0; i < 300 && held == 0; ++i) {
+    held = port.Write("x", 1);
+    if (held == 0) {
+      passed += 'x';
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  EXPECT_EQ(held, 1460u) << "no write was held back by the XOFF";
+  EXPECT_EQ(peer_.ReadExactly(passed.size(), 3000), passed);
+  ASSERT_TRUE(peer_.Write(std::string_view("\x11", 1)));
+  // XON lets output flow again: a write without a time-out ends.
+  ASSERT_EQ(port.SetWriteTimeouts(0, 0), 0u);
+  EXPECT_EQ(port.Write("y", 1), 0u);
+  EXPECT_EQ(peer_.ReadExactly(1, 3000), "y");
+}
+
 TEST_F(SerialPortTest, ReadTimeoutWaitsForTheFirstByteOnlyWhenAsked) {
   for (bool listener : {false, true}) {
     SCOPED_TRACE(listener ? "with listener" : "without listener");
