@@ -227,6 +227,13 @@ void UpdateIntSettingAlways(const Setting& s) {
   UpdateValue(s.GetId(), IntText(s.GetValue()), /*always=*/true);
 }
 
+void StoreLanguageChoice(const char* path, int index) {
+  store::Transaction together;
+  if (path) UpdateNarrowStringSetting(Setting::SettingNarrowText(44, path));
+  UpdateIntSetting(Setting(82, index));
+  together.CommitWhole();
+}
+
 // --- The last function ---------------------------------------------------------------------
 
 namespace {

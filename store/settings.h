@@ -79,6 +79,12 @@ void UpdateStringSetting(const Setting& setting);
 // The same UPDATE and flush, never skipped (not even for an unchanged value).
 void UpdateIntSettingAlways(const Setting& setting);
 
+// The language choice: the file's path (SettingID 44, none when null) and
+// the chosen button (SettingID 82) written as Update writers write them,
+// in one transaction, so that a write cut short never leaves the two naming
+// different languages.
+void StoreLanguageChoice(const char* path, int index);
+
 // Stores SettingID 33 = pageId as UpdateIntSetting does (nothing while an
 // auto test is edited or run: the guard is read now, on the caller's thread),
 // on the settings writer's thread: a page switch stores its function without
