@@ -182,6 +182,21 @@ void CopyInto(const Output& out, std::u16string_view text) {
   if (out.data && out.size > 0) platform::WideCopy(out.data, out.size, text);
 }
 
+// The few texts the program has of its own, for when no language file can
+// be read (a results database that cannot be opened names none, and the
+// factory file may be missing too): without them the warning that the
+// store is unusable, and the refusal of every save, would show no words.
+const char16_t* BuiltInText(int textId) {
+  switch (textId) {
+    case 328:
+      return u"The database is damaged and there is no backup to restore it from.";
+    case 450:
+      return u"Result not saved: the memory is full or failing. Save again.";
+    default:
+      return nullptr;
+  }
+}
+
 void ReadRow(int textId, const std::array<Output, 6>& outs) {
   for (auto& line : Buffers().lines) line[0] = u'\0';
   {
@@ -189,7 +204,9 @@ void ReadRow(int textId, const std::array<Output, 6>& outs) {
     const bool keep = g_batchConnection && g_batchConnection == g_lang;
     auto kept = keep ? g_batchRows.find(textId) : g_batchRows.end();
     CachedRow row;
-    if (kept != g_batchRows.end()) {
+    if (!g_lang) {
+      if (const char16_t* builtIn = BuiltInText(textId)) row[0] = builtIn;
+    } else if (kept != g_batchRows.end()) {
       row = kept->second;
     } else {
       char sql[200];
