@@ -453,9 +453,17 @@ void WriteDefaults(bool reset) {
 void WriteNewDatabaseDefaults() { WriteDefaults(/*reset=*/false); }
 
 void WriteFactoryResetDefaults() {
-  SelectInt("DELETE FROM StandardLimits");
-  SelectInt("DELETE FROM StandardTimers");
-  WriteDefaults(/*reset=*/true);
+  // One commit: a reset cut short leaves every setting as it was, not some
+  // reset and the limits gone.
+  bool committed = false;
+  {
+    store::Transaction together;
+    SelectInt("DELETE FROM StandardLimits");
+    SelectInt("DELETE FROM StandardTimers");
+    WriteDefaults(/*reset=*/true);
+    committed = together.CommitWhole();
+  }
+  if (committed) FlushFlashDisk();
 }
 
 // --- Stored count -------------------------------------------------------------------------------

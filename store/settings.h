@@ -125,8 +125,9 @@ void WriteNewDatabaseDefaults();
 // The data part of the factory reset: empties StandardLimits and
 // StandardTimers and runs the registered function pages' writers and the
 // SAFETY, voltage and sound writers, in their places. SettingIDs 33-36, 44,
-// 70-76, 81, 82 and the operators keep their values. The button sound, the
-// wait and the messages around it belong to the setup page.
+// 70-76, 81, 82 and the operators keep their values; all of it commits as
+// one. The button sound, the wait and the messages around it belong to the
+// setup page.
 void WriteFactoryResetDefaults();
 
 

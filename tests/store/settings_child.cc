@@ -2,10 +2,12 @@
 // user, on the results database under KALVOR_ROOT, in a process of its own,
 // so that a test can cut it with the power-cut shim preloaded. ACTION is
 // "language" (FRENCH chosen), "operator" (ADD NEW of "NEW"), "sound" (a setup
-// choice: the sound off) or "clock" (the date and time set). Exits 0 when
+// choice: the sound off), "reset" (the factory reset of the setup menu) or
+// "clock" (the date and time set). Exits 0 when
 // the action ended; 100 when the database does not open.
 #include <string>
 
+#include "app/registration.h"
 #include "platform/core/clock.h"
 #include "store/database.h"
 #include "store/operators.h"
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
     result = AddOperator(u"NEW") == 1 ? 0 : 101;
   } else if (action == "sound") {
     UpdateIntSetting(Setting(83, 0));
+  } else if (action == "reset") {
+    RegisterMeasurementFunctions();
+    WriteFactoryResetDefaults();
   } else {
     result = 99;
   }

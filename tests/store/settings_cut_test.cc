@@ -30,6 +30,9 @@ class SettingsCutTest : public StoreTest {
     SaveNarrowStringSetting(Setting::SettingNarrowText(44, "\\FlashDisk\\Melkaris\\Lang\\ITALIAN.db"));
     SaveIntSetting(Setting(82, 2));
     SaveIntSetting(Setting(83, 1));
+    // Choices of the setup pages away from the factory's, for the reset.
+    for (int id : {48, 53, 54}) SaveIntSetting(Setting(id, 7));
+    oldSettings_ = Snapshot();
     CloseResultsDatabase();
     fs::create_directories(root_ + "/dev");
     std::ofstream(root_ + "/dev/clock") << "5\n";
@@ -96,6 +99,11 @@ class SettingsCutTest : public StoreTest {
       state = One("SELECT group_concat(Operator_Name || ':' || last_used) FROM Operator");
       if (state == "Default:1") state = "old";
       if (state == "Default:0,NEW:1") state = "new";
+    } else if (action == "reset") {
+      state = Snapshot();
+      if (state == oldSettings_) state = "old";
+      else if (state == resetSettings_) state = "new";
+      else state = "a part of the reset";
     } else if (action == "sound") {
       state = One("SELECT SettingValue FROM Settings WHERE SettingID = 83");
       state = state == "1" ? "old" : state == "0" ? "new" : state;
@@ -104,14 +112,32 @@ class SettingsCutTest : public StoreTest {
     return state;
   }
 
+  // The rows a factory reset writes or empties.
+  static std::string Snapshot() {
+    std::string all;
+    for (const char* table : {"Settings", "StandardLimits", "StandardTimers"}) {
+      for (const std::string& row : Rows(std::string("SELECT * FROM ") + table + " ORDER BY 1")) all += row + "\n";
+    }
+    return all;
+  }
+
   std::string pristine_;
+  std::string oldSettings_, resetSettings_;  // before and after a whole reset
 };
 
 // A cut between the two rows of a language choice left SettingID 44 naming
 // the new file and 82 the old button; one inside ADD NEW left no operator in
-// use; a power loss right after the date was set left an empty clock file.
+// use; a factory reset cut short left some settings reset and the standard
+// limits gone; a power loss right after the date was set left an empty
+// clock file.
 TEST_F(SettingsCutTest, EveryCutLeavesTheWholeOldOrTheWholeNewSettings) {
-  for (const std::string action : {"language", "operator", "sound", "clock"}) {
+  // The whole reset, as the sweep's end must find it.
+  ASSERT_FALSE(RunCutAt("reset", 1000));
+  ASSERT_TRUE(OpenResultsDatabase());
+  resetSettings_ = Snapshot();
+  CloseResultsDatabase();
+  ASSERT_NE(resetSettings_, oldSettings_);
+  for (const std::string action : {"language", "operator", "sound", "reset", "clock"}) {
     int cuts = 0;
     for (int n = 1; n < 40; ++n) {
       SCOPED_TRACE(action + " cut at sync " + std::to_string(n));
