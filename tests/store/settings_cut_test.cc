@@ -131,6 +131,9 @@ class SettingsCutTest : public StoreTest {
 // limits gone; a power loss right after the date was set left an empty
 // clock file.
 TEST_F(SettingsCutTest, EveryCutLeavesTheWholeOldOrTheWholeNewSettings) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the shim is not preloaded under ThreadSanitizer";
+#endif
   // The whole reset, as the sweep's end must find it.
   ASSERT_FALSE(RunCutAt("reset", 1000));
   ASSERT_TRUE(OpenResultsDatabase());
