@@ -350,9 +350,13 @@ HResult App::OnStartup() {
   std::optional<store::Transaction> writes;
   CreateOrUpgradeDatabase(writes);
   OpenLanguageDatabase();
-  // A damaged database that could not be repaired may not name its language
-  // file; its warning still needs words.
-  if ((NoDatabaseBackup || DatabaseRestoreFailed) && !LanguageDatabaseOpen()) OpenDefaultLanguageDatabase();
+  // A damaged database that could not be repaired, or one that could not be
+  // opened at all (a folder in its place, a folder that cannot take it), may
+  // not name its language file; its warning still needs words.
+  const bool storeUnusable = !ResultsDatabase();
+  if ((NoDatabaseBackup || DatabaseRestoreFailed || storeUnusable) && !LanguageDatabaseOpen()) {
+    OpenDefaultLanguageDatabase();
+  }
   SetCurrentOperator(LoadCurrentOperator());
   LoadLevelCaptions();
   NewStoredCountSetting();
@@ -453,7 +457,9 @@ void CreatePages(store::Transaction& writes) {
 
   Ref<WarningMessage> warning = WarningOverlay();
   if (DatabaseRestoreFailed && warning) ShowStayingWarning(329, StayingHeader::Steady);
-  if (NoDatabaseBackup && warning) {
+  // A store that cannot be opened keeps nothing: the user is told at once,
+  // as of a damaged one, not only by the first save that finds it.
+  if ((NoDatabaseBackup || !ResultsDatabase()) && warning) {
     ShowFullWarningHeader(*warning);
     warning->SetFullText(GetText(328));
     ShowFullWarningOk(*warning);

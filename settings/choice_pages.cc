@@ -75,13 +75,14 @@ void SelectLang::OnLanguageClick(int index) {
 }
 
 void SelectLang::SetLanguage(int index) {
-  if (const std::optional<std::u16string> path = settings::LanguagePathOfButton(index)) {
-    const std::string narrow = Narrow(*path);
-    UpdateNarrowStringSetting(Setting::SettingNarrowText(kPathSettingId, narrow.c_str()));
-  }
+  // The file and the button are stored together: a write cut short leaves
+  // both as they were or both new.
+  const std::optional<std::u16string> path = settings::LanguagePathOfButton(index);
+  const std::string narrow = path ? Narrow(*path) : std::string();
+  StoreLanguageChoice(path ? narrow.c_str() : nullptr, index);
   OpenLanguageDatabase();
   ApplyLanguage();
-  record_.SetAndStore(index);
+  record_.Set(index);
 }
 
 void SelectLang::ReturnToMainMenu() {

@@ -13,6 +13,7 @@
 #include "shell/warning_message.h"
 #include "instrument/board_protocol.h"
 #include "instrument/run_control.h"
+#include "store/database.h"
 #include "store/language.h"
 #include "store/levels.h"
 #include "shell/text_elements.h"
@@ -106,13 +107,37 @@ void ShowSavePage() {
   ShowPage(kSaveCustomerMenuPage);
 }
 
+namespace {
+
+// A database held by another process past the busy wait, or one that could
+// not be opened at all, reads as one without a customer or a free number:
+// a refusal drawn from such a read would name a reason that is not so.
+// Whether the store failed since `failures` (this thread's count).
+bool StoreFailedSince(unsigned long failures) {
+  return !ResultsDatabase() || store::SqlFailuresOnThisThread() != failures;
+}
+
+// As the save thread tells of a save the database refused (the warning
+// with its error sound): nothing was stored, and SAVE may be pressed again.
+void RefuseSaveForTheStore() {
+  ResultSaved = false;
+  ShowWarning(Text(kNotStoredTextId));
+}
+
+}  // namespace
+
 int SaveFromSaveMenu() {
   if (ResultSaved) {
     ShowWarning(Text(kResultAlreadySavedTextId));
     return 0;
   }
+  const unsigned long failures = store::SqlFailuresOnThisThread();
   std::shared_ptr<Customer> customer = LoadLastSavedCustomer();
   if (!customer) {
+    if (StoreFailedSince(failures)) {
+      RefuseSaveForTheStore();
+      return 0;
+    }
     ShowWarning(Caption1Text(kNoCustomerTextId));
     return 0;
   }
@@ -121,6 +146,10 @@ int SaveFromSaveMenu() {
     level2 = ElementText(savePage->FindElement(u"LocationName"));
   }
   if (GetMarker2Id(level2, customer->GetId()) == -1) {
+    if (StoreFailedSince(failures)) {
+      RefuseSaveForTheStore();
+      return 0;
+    }
     ShowWarning(Caption1Text(kNoMarkerNumberTextId));
     return 0;
   }
@@ -135,6 +164,8 @@ int SaveFromSaveMenu() {
   if (result == 1) {
     ResultSaved = true;
     ShowStayingText(Text(kSavingTextId));
+  } else if (StoreFailedSince(failures)) {
+    RefuseSaveForTheStore();
   } else {
     ShowShellMessage(kNothingSavedTextId);
   }

@@ -34,8 +34,119 @@ long g_ticksLeft = 0;  // guarded by g_langMutex (the handler runs inside a lock
 
 int SpendTick(void*) { return --g_ticksLeft < 0 ? 1 : 0; }
 
+// Steps alone do not bound a read's cost: a table whose rows hold large
+// values before ID, without an index on ID, costs a few steps a row but has
+// every row's overflow pages read for each text (seconds a text). So the
+// bytes a statement reads from the file are bounded too. A text found by its
+// id through the integer key or an index reads a few pages; a small table
+// read whole stays far below the bound.
+constexpr long long kBytesPerStatement = 4LL << 20;
+long long g_bytesLeft = 0;  // guarded by g_langMutex (every language statement runs under it)
+
 // Each statement on a language connection starts with a full bound.
-void BoundNextStatement() { g_ticksLeft = kTicksPerStatement; }
+void BoundNextStatement() {
+  g_ticksLeft = kTicksPerStatement;
+  g_bytesLeft = kBytesPerStatement;
+}
+
+// The file layer of language connections: the system's own, with each read
+// charged to the running statement's byte bound. A read past the bound fails
+// as an unreadable file does, and the statement ends as one past its steps.
+class CountedReadFiles {
+ public:
+  static const char* Name() {
+    static CountedReadFiles layer;
+    return layer.registered_ ? layer.vfs_.zName : nullptr;
+  }
+
+ private:
+  struct File {
+    sqlite3_file base;   // our methods
+    sqlite3_file* real;  // the system layer's file, right behind this one
+  };
+
+  CountedReadFiles() {
+    // The system's own layer by name: a layer registered as the default
+    // later (or only for a while) is not the one language files are read
+    // through.
+    base_ = sqlite3_vfs_find("unix");
+    if (!base_) base_ = sqlite3_vfs_find(nullptr);
+    if (!base_) return;
+    vfs_ = *base_;
+    vfs_.zName = "kalvor-language";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + base_->szOsFile;
+    vfs_.pAppData = this;
+    vfs_.xOpen = &Open;
+    registered_ = sqlite3_vfs_register(&vfs_, 0) == SQLITE_OK;
+  }
+
+  static File* Of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+  static sqlite3_file* Real(sqlite3_file* f) { return Of(f)->real; }
+
+  static int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* self = static_cast<CountedReadFiles*>(vfs->pAppData);
+    File* f = Of(file);
+    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+    f->base.pMethods = nullptr;
+    const int rc = self->base_->xOpen(self->base_, name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK || !f->real->pMethods) return rc;
+    std::call_once(self->wrapped_, [&] { self->Wrap(*f->real->pMethods); });
+    f->base.pMethods = &self->methods_;
+    return SQLITE_OK;
+  }
+
+  void Wrap(const sqlite3_io_methods& real) {
+    methods_ = real;
+    // No memory map: its reads would bypass the count. Shared memory is
+    // passed on so that a file in WAL mode still opens.
+    methods_.iVersion = real.iVersion < 2 ? real.iVersion : 2;
+    methods_.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
+    methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+      g_bytesLeft -= n;
+      if (g_bytesLeft < 0) {
+        g_ticksLeft = -1;
+        return SQLITE_IOERR_READ;
+      }
+      return Real(f)->pMethods->xRead(Real(f), b, n, at);
+    };
+    methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+      return Real(f)->pMethods->xWrite(Real(f), b, n, at);
+    };
+    methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 to) { return Real(f)->pMethods->xTruncate(Real(f), to); };
+    methods_.xSync = [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); };
+    methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+      return Real(f)->pMethods->xFileSize(Real(f), size);
+    };
+    methods_.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
+    methods_.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
+    methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+      return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+    };
+    methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+      return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+    };
+    methods_.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+    methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+      return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+    };
+    methods_.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+      return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
+    };
+    methods_.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+      return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+    };
+    methods_.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
+    methods_.xShmUnmap = [](sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); };
+    methods_.xFetch = nullptr;
+    methods_.xUnfetch = nullptr;
+  }
+
+  sqlite3_vfs* base_ = nullptr;
+  sqlite3_vfs vfs_{};
+  sqlite3_io_methods methods_{};
+  std::once_flag wrapped_;
+  bool registered_ = false;
+};
 
 // The rows read while a batch holds the file's read lock: the file cannot
 // change under it, and a language's captions repeat from page to page (the
@@ -71,6 +182,21 @@ void CopyInto(const Output& out, std::u16string_view text) {
   if (out.data && out.size > 0) platform::WideCopy(out.data, out.size, text);
 }
 
+// The few texts the program has of its own, for when no language file can
+// be read (a results database that cannot be opened names none, and the
+// factory file may be missing too): without them the warning that the
+// store is unusable, and the refusal of every save, would show no words.
+const char16_t* BuiltInText(int textId) {
+  switch (textId) {
+    case 328:
+      return u"The database is damaged and there is no backup to restore it from.";
+    case 450:
+      return u"Result not saved: the memory is full or failing. Save again.";
+    default:
+      return nullptr;
+  }
+}
+
 void ReadRow(int textId, const std::array<Output, 6>& outs) {
   for (auto& line : Buffers().lines) line[0] = u'\0';
   {
@@ -78,7 +204,9 @@ void ReadRow(int textId, const std::array<Output, 6>& outs) {
     const bool keep = g_batchConnection && g_batchConnection == g_lang;
     auto kept = keep ? g_batchRows.find(textId) : g_batchRows.end();
     CachedRow row;
-    if (kept != g_batchRows.end()) {
+    if (!g_lang) {
+      if (const char16_t* builtIn = BuiltInText(textId)) row[0] = builtIn;
+    } else if (kept != g_batchRows.end()) {
       row = kept->second;
     } else {
       char sql[200];
@@ -95,8 +223,8 @@ void ReadRow(int textId, const std::array<Output, 6>& outs) {
         interrupted = g_ticksLeft < 0;
       }
       if (interrupted) {
-        // A file that needs more than the bound for one text would stall
-        // every text after it too: it is dropped, as a file that cannot be
+        // A file that needs more than the bound (steps or bytes) for one
+        // text would stall every text after it too: it is dropped, as a file that cannot be
         // opened is.
         platform::DebugOutA("language file: a text read ran past its bound; the file is closed\n");
         row = CachedRow{};
@@ -206,8 +334,9 @@ void OpenLanguageFile(const std::u16string& widePath) {
   // Opened read-only: the files come with the device, and a missing one must
   // not be created empty.
   sqlite3* db = nullptr;
+  BoundNextStatement();  // the open reads the file's header
   if (sqlite3_open_v2(host->c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+                      CountedReadFiles::Name()) != SQLITE_OK) {
     sqlite3_close_v2(db);
     return;
   }

@@ -46,18 +46,24 @@ std::unique_ptr<Operator> Operator::Previous() const {
   return ReadOperator(sql, {}, true);
 }
 
+// Each change of the operator in use clears one mark and sets another: the
+// two are written as one, or a cut write would leave no operator in use.
 void Operator::MarkLastUsed() {
+  store::Transaction together;
   id_ = SelectIntWide(u"SELECT Operator_ID FROM Operator WHERE Operator_Name = ?", {name_});
   ExecSql(u"UPDATE Operator SET last_used = 0 WHERE last_used = 1");
   ExecSql(platform::FormatW(u"UPDATE Operator SET last_used = 1 WHERE Operator_ID = %d", id_));
+  together.CommitWhole();
 }
 
 int Operator::Delete() const {
+  store::Transaction together;
   if (CountOperators() == 1) return 0;
   std::unique_ptr<Operator> picked = Previous();
   if (!picked) picked = Next();
   if (picked) picked->MarkLastUsed();
   ExecSql(platform::FormatW(u"DELETE FROM Operator WHERE Operator_ID = %d", id_));
+  together.CommitWhole();
   return 1;
 }
 
@@ -87,8 +93,10 @@ bool IsOperatorNameUsed(std::u16string_view name) {
 int AddOperator(std::u16string_view name) {
   if (CountOperators() >= kMaxOperators) return 0;
   if (IsOperatorNameUsed(name)) return 0;
+  store::Transaction together;
   ExecSql(u"UPDATE Operator SET last_used = 0 WHERE last_used = 1");
   InsertSql(u"INSERT INTO Operator VALUES(NULL,?,1);", {name});
+  together.CommitWhole();
   return 1;
 }
 

@@ -242,7 +242,8 @@ struct SaveShell {
   std::function<int()> timeMeasured;
   // Action 49: AUTOMenu::SetMeasurementAutotestSaved; false when the run was
   // not filed (its changes rolled back): the thread then skips the rest of
-  // the action, the save sound included, and only returns to the page.
+  // the action, the save sound included, and only returns to the page; when
+  // a statement of the filing failed, it tells the user as saveRefused.
   std::function<bool()> saveAutoTestInstance;
   // A step of an auto-test run is stored and checked: StopBoardPolling,
   // AUTOMenu::UpdateInstanceCounts and LoadSteps, overlay collapsed, button

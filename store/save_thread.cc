@@ -68,6 +68,7 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
   SaveShell shell = save_internal::Shell();
   int verdict = -1;
   bool instanceFiled = true;
+  bool instanceRefused = false;  // not filed because the database refused it
   auto outcome = SaveMeasurement::SaveOutcome::kNotSaved;
   {
     // The function's own wait (store/function_tables.h): the auto test's
@@ -79,7 +80,12 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
   {
     std::lock_guard<save_internal::ClockGate> lock(save_internal::g_saveGate);
     if (action == kAutoTestInstanceType) {
+      // The filing runs on this thread: a statement the database refused on
+      // the way (another process holding the file past the busy wait, a
+      // full disk) is what kept the run from being filed.
+      const unsigned long failures = store::SqlFailuresOnThisThread();
       if (shell.saveAutoTestInstance) instanceFiled = shell.saveAutoTestInstance();
+      instanceRefused = !instanceFiled && (store::SqlFailuresOnThisThread() != failures || !ResultsDatabase());
     } else if (job && job->record) {
       if (RecordSaveOperation op = save_internal::SaveOperationOf(action)) {
         op(*job->record);
@@ -91,14 +97,16 @@ void SaveMeasurement::SaveThread(std::unique_ptr<SaveJob> job) {
   if (action != kAutoTestInstanceType && job) job->record.reset();
   job.reset();
   platform::Sleep(100);
-  if (!instanceFiled) {
+  if (instanceRefused) outcome = SaveMeasurement::SaveOutcome::kFailed;
+  if (!instanceFiled && !instanceRefused) {
     // Nothing was stored: no check, no save sound, the run's page again.
     Call(shell.returnToFunctionPage);
     return;
   }
   if (outcome == SaveMeasurement::SaveOutcome::kFailed) {
-    // The database refused the save (a full disk): nothing was stored and no
-    // number was taken. The user is told, and stays where the result, still
+    // The database refused the save (a full disk, or the file held by
+    // another process past the busy wait): nothing was stored and no number
+    // was taken. The user is told, and stays where the result, still
     // held by its page, can be saved again.
     platform::DebugOutA("SaveMeasurement::SaveThread: the result was not stored\r\n");
     Call(shell.saveRefused, std::u16string_view(GetText(kNotStoredTextId)));

@@ -227,6 +227,13 @@ void UpdateIntSettingAlways(const Setting& s) {
   UpdateValue(s.GetId(), IntText(s.GetValue()), /*always=*/true);
 }
 
+void StoreLanguageChoice(const char* path, int index) {
+  store::Transaction together;
+  if (path) UpdateNarrowStringSetting(Setting::SettingNarrowText(44, path));
+  UpdateIntSetting(Setting(82, index));
+  together.CommitWhole();
+}
+
 // --- The last function ---------------------------------------------------------------------
 
 namespace {
@@ -446,9 +453,17 @@ void WriteDefaults(bool reset) {
 void WriteNewDatabaseDefaults() { WriteDefaults(/*reset=*/false); }
 
 void WriteFactoryResetDefaults() {
-  SelectInt("DELETE FROM StandardLimits");
-  SelectInt("DELETE FROM StandardTimers");
-  WriteDefaults(/*reset=*/true);
+  // One commit: a reset cut short leaves every setting as it was, not some
+  // reset and the limits gone.
+  bool committed = false;
+  {
+    store::Transaction together;
+    SelectInt("DELETE FROM StandardLimits");
+    SelectInt("DELETE FROM StandardTimers");
+    WriteDefaults(/*reset=*/true);
+    committed = together.CommitWhole();
+  }
+  if (committed) FlushFlashDisk();
 }
 
 // --- Stored count -------------------------------------------------------------------------------

@@ -79,6 +79,12 @@ void UpdateStringSetting(const Setting& setting);
 // The same UPDATE and flush, never skipped (not even for an unchanged value).
 void UpdateIntSettingAlways(const Setting& setting);
 
+// The language choice: the file's path (SettingID 44, none when null) and
+// the chosen button (SettingID 82) written as Update writers write them,
+// in one transaction, so that a write cut short never leaves the two naming
+// different languages.
+void StoreLanguageChoice(const char* path, int index);
+
 // Stores SettingID 33 = pageId as UpdateIntSetting does (nothing while an
 // auto test is edited or run: the guard is read now, on the caller's thread),
 // on the settings writer's thread: a page switch stores its function without
@@ -119,8 +125,9 @@ void WriteNewDatabaseDefaults();
 // The data part of the factory reset: empties StandardLimits and
 // StandardTimers and runs the registered function pages' writers and the
 // SAFETY, voltage and sound writers, in their places. SettingIDs 33-36, 44,
-// 70-76, 81, 82 and the operators keep their values. The button sound, the
-// wait and the messages around it belong to the setup page.
+// 70-76, 81, 82 and the operators keep their values; all of it commits as
+// one. The button sound, the wait and the messages around it belong to the
+// setup page.
 void WriteFactoryResetDefaults();
 
 

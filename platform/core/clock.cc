@@ -201,6 +201,9 @@ bool WriteOffset(std::int64_t offset) {
   std::string text = std::to_string(offset) + "\n";
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ok = ::fchmod(fd, 0600) == 0 && ok;
+  // On the medium before the rename makes it the clock's: a power loss then
+  // leaves the old offset or the new one, never an empty file.
+  ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());

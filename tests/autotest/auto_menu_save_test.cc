@@ -137,6 +137,7 @@ class AutoSaveTest : public AutoMenuTest {
     std::atomic<bool> returned{false};
     std::atomic<int> saveSounds{0};
     std::atomic<int> finishes{0};
+    std::atomic<int> refusals{0};
   };
 
   // SAVE of the run for the customer, through the save thread and the page's
@@ -153,6 +154,10 @@ class AutoSaveTest : public AutoMenuTest {
     shell.playSaveSound = [log] { ++log->saveSounds; };
     shell.playDisabledSound = [] {};
     shell.returnToFunctionPage = [log] { log->returned = true; };
+    shell.saveRefused = [log](std::u16string_view) {
+      ++log->refusals;
+      log->returned = true;
+    };
     SetSaveShell(shell);
     lastLog_ = log;
     platform::SetLocalTime(kSaveTime);
@@ -208,6 +213,35 @@ TEST_F(AutoSaveTest, RefusedSaveStartsNothing) {
   EXPECT_EQ(Rows("SELECT * FROM Measurement"), before);
 }
 
+// Another process held the database past the busy wait while the run was
+// filed: nothing was filed, and the page came back without a word, as if
+// nothing had been asked. The user is told the run was not stored, as of
+// a save the database refuses.
+TEST_F(AutoSaveTest, AFilingTheDatabaseRefusesIsToldAsARefusedSave) {
+  const auto customer = AddCustomer(5, "ACME");
+  const auto run = StartRun();
+  AddStep(run->GetId(), 1, 1);
+  const Strings before = Rows("SELECT * FROM Measurement");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(sqlite3_db_filename(ResultsDatabase(), "main"), &other), SQLITE_OK);
+  // Its write lock: the run can still be read, not filed.
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_busy_timeout(ResultsDatabase(), 0);  // the program's wait, cut short
+
+  EXPECT_EQ(Save(customer), 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  sqlite3_busy_timeout(ResultsDatabase(), 5000);
+  for (const auto& e : sqlErrors_.Errors()) {
+    if (e.message.find("locked") != std::string::npos) sqlErrors_.Expect("locked");
+  }
+  EXPECT_EQ(lastLog_->refusals.load(), 1) << "the refused filing was not told";
+  EXPECT_EQ(lastLog_->saveSounds.load(), 0);
+  EXPECT_EQ(lastLog_->finishes.load(), 0);
+  EXPECT_EQ(Rows("SELECT * FROM Measurement"), before) << "a refused filing changed the stored rows";
+}
+
+// ---- The filed run -------------------------------------------------------------------
 // ---- The filed run -------------------------------------------------------------------
 
 TEST_F(AutoSaveTest, RowsAreNumberedByTheCountersRule) {

@@ -73,7 +73,7 @@ constexpr char kPageXamlText[] = R"(<UserControl x:Class="Melkaris.NavPage"
 const testing_support::LanguageTexts kTexts = {
     {274, "T274"}, {277, "T277"}, {278, "T278"}, {284, "T284"}, {311, "NO %s SELECTED 100%"},
     {312, "T312"}, {317, "T317"}, {318, "YES"},  {319, "NO"},   {407, "NO NUMBER FOR %s"},
-    {962, "T962"},
+    {450, "T450"}, {962, "T962"},
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and reset on the page left behind.
 #include "shell/page_switch.h"
 
+#include <sqlite3.h>
+
 #include "instrument/run_control.h"
 #include "measure/continuity/rpe2wire_function.h"
 #include "measure/earth/ra_function.h"
@@ -14,6 +16,7 @@
 #include "shell/message_boxes.h"
 #include "shell/shell_state.h"
 #include "shell/usb_disks.h"
+#include "store/database.h"
 #include "store/levels.h"
 #include "store/program_state.h"
 #include "store/settings.h"
@@ -75,6 +78,56 @@ TEST_F(PageSwitchTest, SaveOnTheSavePageRefusesInItsOrder) {
     EXPECT_TRUE(WarningUp());
     EXPECT_FALSE(log_->Has("1:saveResult ACME")) << "a refused save reached the page";
   }
+}
+
+// A database another process held past the busy wait, or one that could not
+// be opened, read as one without a customer: SAVE said "No CUSTOMER
+// selected." where the result was not stored because the memory failed.
+TEST_F(PageSwitchTest, SaveTellsOfAStoreThatCannotBeReadNotOfAMissingCustomer) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    std::function<void()> mend;
+  };
+  sqlite3* other = nullptr;
+  const Case cases[] = {
+      {"held by another process",
+       [&] {
+         ASSERT_EQ(sqlite3_open(sqlite3_db_filename(ResultsDatabase(), "main"), &other), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+         // The busy wait is the program's; here it ends at once.
+         sqlite3_busy_timeout(ResultsDatabase(), 0);
+         sqlErrors_.Expect("database is locked");
+       },
+       [&] {
+         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+         sqlite3_close(other);
+         sqlite3_busy_timeout(ResultsDatabase(), 5000);
+       }},
+      {"not open", [] { CloseResultsDatabase(); }, [] { ASSERT_TRUE(OpenResultsDatabase()); }},
+  };
+  AddCustomer("ACME", true);
+  RememberedFunction = kRcdPage;
+  RecordRules(kRcdPage, [](NavPage& p) { p.saveAnswer = 1; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResultSaved = false;
+    Reach(kSaveCustomerMenuPage);
+    Sounds();
+    ASSERT_NO_FATAL_FAILURE(c.fail());
+    EXPECT_EQ(SaveFromSaveMenu(), 0);
+    c.mend();
+    EXPECT_EQ(Utf8(WarningText()), "T450");
+    EXPECT_TRUE(WarningUp());
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"error"});
+    EXPECT_FALSE(ResultSaved);
+    EXPECT_FALSE(log_->Has("8:saveResult ACME")) << "a save went on without its customer";
+    sqlErrors_.Verify();
+  }
+  // With the store back, the same SAVE stores.
+  Reach(kSaveCustomerMenuPage);
+  EXPECT_EQ(SaveFromSaveMenu(), 1);
+  EXPECT_TRUE(log_->Has("8:saveResult ACME"));
 }
 
 TEST_F(PageSwitchTest, SaveRunsTheRememberedPagesRoutineWithTheLastSavedCustomer) {

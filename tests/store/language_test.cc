@@ -213,6 +213,48 @@ TEST_F(LanguageTest, AReadPastItsBoundDropsTheFile) {
   EXPECT_EQ(std::u16string(GetText(1)), u"Save");
 }
 
+// A language file whose rows hold a large value before ID, without an index
+// on ID, had every row's overflow pages read for each text: a few steps a
+// row, so the step bound never tripped, and the start-up stalled for most of
+// a minute. Such a file is dropped at its first read; the same rows are read
+// as ever where ID is the table's integer key or has an index.
+TEST_F(LanguageTest, AFileWhoseTextsCostMoreThanTheBoundToFindIsDropped) {
+  struct Case {
+    const char* table;
+    bool used;
+  } const cases[] = {
+      {"CREATE TABLE TEXTS (PAD BLOB, TEXT1 TEXT, TEXT2 TEXT, TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT, "
+       "ID INTEGER)",
+       false},
+      {"CREATE TABLE TEXTS (PAD BLOB, TEXT1 TEXT, TEXT2 TEXT, TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT, "
+       "ID INTEGER PRIMARY KEY)",
+       true},
+      {"CREATE TABLE TEXTS (PAD BLOB, TEXT1 TEXT, TEXT2 TEXT, TEXT3 TEXT, TEXT4 TEXT, TEXT5 TEXT, TEXT6 TEXT, "
+       "ID INTEGER); CREATE INDEX TEXTS_ID ON TEXTS (ID)",
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string file = root_ + "/FlashDisk/Melkaris/Lang/FRENCH.db";
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("PRAGMA encoding = \"UTF-16\"; ") + c.table +
+                            "; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8) "
+                            "INSERT INTO TEXTS (PAD, TEXT1, ID) SELECT zeroblob(1048576), 'Texte ' || i, i FROM n";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\FRENCH.db");
+    ASSERT_TRUE(LanguageDatabaseOpen()) << c.table;
+    if (!c.used) sqlErrors_.Expect("disk I/O error");
+    EXPECT_EQ(std::u16string(GetText(8)), c.used ? u"Texte 8" : u"") << c.table;
+    EXPECT_EQ(LanguageDatabaseOpen(), c.used) << c.table;
+    EXPECT_EQ(std::u16string(GetText(1)), c.used ? u"Texte 1" : u"") << c.table;
+    sqlErrors_.Verify();
+  }
+  SelectLanguage("\\FlashDisk\\Melkaris\\Lang\\ENGLISH.db");
+  EXPECT_EQ(std::u16string(GetText(1)), u"Save");
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <fstream>
@@ -357,6 +358,19 @@ TEST_F(DamagedDatabaseTest, WithoutBackupAndWithUnreadableSettingsWarnsInTheFact
     const std::string junk(static_cast<std::size_t>(pageSize), '\x5A');
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
+  StartWithBoard();
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("The database is damaged and there is no backup to restore it from."), std::string::npos)
+      << screen;
+}
+
+// A folder where the database belongs: no store could be opened, and the
+// program came up with every caption empty and said nothing. The damage
+// warning shows at the start, in the program's own words when no language
+// file can be read either (the database names none, the factory one is gone).
+TEST_F(DamagedDatabaseTest, AStoreThatCannotBeOpenedWarnsInTheBuiltInLanguage) {
+  std::filesystem::create_directories(DbFile());
+  std::filesystem::remove(root_ + "/" + storage_ + "/Lang/ITALIAN.db");
   StartWithBoard();
   const std::string screen = Screen();
   EXPECT_NE(screen.find("The database is damaged and there is no backup to restore it from."), std::string::npos)
