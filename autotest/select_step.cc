@@ -119,8 +119,11 @@ void AUTOSelectStep::ChooseFunction(PageId type) {
     if (!CanAddStep()) return;
   }
   PlayButtonSound();
-  if (Ref<MeasurementPage> page = PageAs<MeasurementPage>(type)) page->BeginAutoStepCreation();
+  // The page is shown first and then put into step creation: the switch
+  // hides every page's AUTO label (and a page may hide its DONE) on the way
+  // in, and a step must be completable by touching DONE.
   ShowPage(type);
+  if (Ref<MeasurementPage> page = PageAs<MeasurementPage>(type)) page->BeginAutoStepCreation();
   Lock lock(mutex_);
   chosenType_ = type;
 }

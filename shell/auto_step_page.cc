@@ -24,6 +24,8 @@ void Call(const std::function<void()>& f) {
 
 void ShowAutoStepCreation(const AutoStepPage& page, PageId pageId) {
   SetButtonContentById(page.complete, 382);
+  // The label may still read AUTO RUN from a step run on the page.
+  SetTextBlockLinesById(page.label, 339);
   PageReloadFlags[pageId] = 1;
   ShowBoth(page, true);
 }

@@ -28,10 +28,11 @@ struct AutoStepPage {
   std::function<void()> stop;
 };
 
-// BeginAutoStepCreation's shared part: COMPLETE reads text 382, the page's
-// reload flag is set (its settings come back when it is next shown outside
-// the AUTO modes), COMPLETE and the label are shown. The page keeps its
-// new-step flag and clears its own display.
+// BeginAutoStepCreation's shared part, after the page is shown: COMPLETE
+// reads text 382 and the label text 339, the page's reload flag is set (its
+// settings come back when it is next shown outside the AUTO modes), COMPLETE
+// and the label are shown. The page keeps its new-step flag and clears its
+// own display.
 void ShowAutoStepCreation(const AutoStepPage& page, PageId pageId);
 
 // LoadAutoStep after the page applied the step. Editable: COMPLETE and the

@@ -4,10 +4,17 @@
 // opening one stored measurement of each function in the viewer (page 47),
 // its record loaded and rendered. Both on the real pages and XAML, rows
 // written straight into a results database in a temporary device root.
+// The first open of the recall menu after a start is measured in a program
+// of its own each time (this one, started again), against a later open and
+// against the first showing of a function page.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -288,6 +295,130 @@ void TouchMovesRecallSelection(benchmark::State& state) {
 }
 BENCHMARK(TouchMovesRecallSelection)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
 
+// ---- The first open after a start ----------------------------------------------------
+
+// What a start leaves measured (fonts found, glyphs cached) and what it does
+// not (any page's own texts): a line drawn before the page is.
+void WarmTheFonts() {
+  platform::draw::Canvas canvas(kScreenWidth, kScreenHeight);
+  platform::draw::TextStyle style;
+  style.size = 16;
+  canvas.Text({0, 0, 200, 30}, "001 - RPE 2-WIRE", style);
+  style.bold = true;
+  canvas.Text({0, 0, 200, 30}, "RECALL 0.52 V", style);
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// In the started program: the recall menu filled with `records` records and
+// drawn, the first time and again. Prints both in ms.
+int FirstRecallOpen(int records) {
+  RecallMemory memory(records, 0);
+  if (!memory.Start()) return 1;
+  Ref<VisualHost> host;
+  if (platform::Failed(memory.App().CreateHost(HostParameters{}, memory.MenuRef(), &host))) return 1;
+  platform::draw::Canvas canvas(kScreenWidth, kScreenHeight);
+  WarmTheFonts();
+  double ms[2];
+  for (double& m : ms) {
+    const auto t0 = std::chrono::steady_clock::now();
+    memory.Menu().SetMode(0);
+    memory.Menu().SetCurrentInstance(-1);
+    memory.Menu().FillMeasurementList();
+    host->PumpMessages();
+    DrawScreen(*host, canvas);
+    m = MsSince(t0);
+  }
+  if (!memory.Menu().List() || static_cast<int>(memory.Menu().List()->ItemCount()) != records) return 1;
+  std::printf("%f %f\n", ms[0], ms[1]);
+  host.reset();
+  return 0;
+}
+
+// In the started program: a function page shown the first time and again.
+int FirstPageOpen(const std::u16string& control) {
+  RecallMemory memory(0, 0);
+  if (!memory.Start()) return 1;
+  Ref<UserControl> page;
+  if (platform::Failed(CreateControl(control, &page)) || !page) return 1;
+  Ref<VisualHost> host;
+  if (platform::Failed(memory.App().CreateHost(HostParameters{}, page, &host))) return 1;
+  platform::draw::Canvas canvas(kScreenWidth, kScreenHeight);
+  WarmTheFonts();
+  double ms[2];
+  for (double& m : ms) {
+    const auto t0 = std::chrono::steady_clock::now();
+    host->PumpMessages();
+    DrawScreen(*host, canvas);
+    m = MsSince(t0);
+  }
+  std::printf("%f %f\n", ms[0], ms[1]);
+  host.reset();
+  page.reset();
+  return 0;
+}
+
+constexpr const char* kFirstOpenVariable = "KALVOR_BENCH_FIRST_OPEN";
+
+// Starts this program again to measure `what` in it; false when it failed.
+bool MeasureInAFreshProgram(const std::string& what, double* first, double* later) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return false;
+  self[n] = 0;
+  FILE* out = popen((std::string(kFirstOpenVariable) + "='" + what + "' '" + self + "'").c_str(), "r");
+  if (!out) return false;
+  const bool read = std::fscanf(out, "%lf %lf", first, later) == 2;
+  return pclose(out) == 0 && read;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each iteration's time is the first open; the medians of the first and of
+// the later open beside it (a busy machine's outliers weigh on the mean).
+void FirstOpen(benchmark::State& state, const std::string& what) {
+  std::vector<double> firsts, laters;
+  for (auto _ : state) {
+    double first = 0, later = 0;
+    if (!MeasureInAFreshProgram(what, &first, &later)) return state.SkipWithError("the started program failed");
+    state.SetIterationTime(first / 1000);
+    firsts.push_back(first);
+    laters.push_back(later);
+  }
+  state.counters["first_median_ms"] = Median(firsts);
+  state.counters["later_median_ms"] = Median(laters);
+}
+
+void FirstRecallMenuOpenAfterAStart(benchmark::State& state) {
+  FirstOpen(state, "recall " + std::to_string(state.range(0)));
+}
+BENCHMARK(FirstRecallMenuOpenAfterAStart)
+    ->Arg(10)
+    ->Arg(999)
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+
+// The function page the first open is held against.
+void FirstInsulationPageOpenAfterAStart(benchmark::State& state) { FirstOpen(state, "page RisoUI"); }
+BENCHMARK(FirstInsulationPageOpenAfterAStart)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* what = std::getenv(kFirstOpenVariable)) {
+    if (std::strncmp(what, "recall ", 7) == 0) return FirstRecallOpen(std::atoi(what + 7));
+    if (std::strncmp(what, "page ", 5) == 0) return FirstPageOpen(platform::Utf8ToWide(what + 5));
+    return 2;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -614,7 +614,8 @@ void HVFlashUI::OnPageEntered() {
 }
 
 void HVFlashUI::OnPageShown() {
-  ShowElement(autoComplete_, false);
+  // AUTOComplete is the page switch's to hide, after a reload outside the
+  // AUTO modes: while a test is built it is the step's DONE.
   ShowElement(measurementPage_, true);
   ShowElement(modePage_, false);
   ResetMeasurementDisplay();

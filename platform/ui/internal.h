@@ -162,6 +162,12 @@ double CaptionBand(Element& button, double width, double height);
 // The style texts are drawn in: the canvas's face at this size and weight.
 draw::TextStyle TextStyleFor(double fontSize, bool bold);
 
+// The width and height of a text on one line at one size and weight, as the
+// layout measures a text block. Kept between layouts: a list's rows are
+// measured when they are first laid out, and what reads them later finds
+// them measured. Lock held.
+void MeasuredLine(const std::u16string& text, double fontSize, bool bold, double* width, double* height);
+
 // Sets the load error of this thread.
 void SetLoadError(std::string text);
 

@@ -501,6 +501,12 @@ Rect ContentSlot(Element& button, Element& content, const Rect& inner) {
 
 }  // namespace
 
+void MeasuredLine(const std::u16string& text, double fontSize, bool bold, double* width, double* height) {
+  const Size s = MeasureLine(text, fontSize, bold);
+  *width = s.w;
+  *height = s.h;
+}
+
 double CaptionHeight(Element& button) {
   if (button.GetKind() != Kind::Button && button.GetKind() != Kind::RadioButton) return 0;
   const std::u16string caption = static_cast<ButtonBase&>(button).Text();

@@ -424,6 +424,9 @@ std::map<std::tuple<const ui::Element*, long, bool>, KeptSetScale>& KeptSetScale
   return *kept;
 }
 constexpr std::size_t kKeptSetScales = 256;
+// The most a pair of letters is kerned, as a share of the size: what a line
+// shaped in parts may be wider than the same line shaped whole, per part.
+constexpr double kKernMarginPerPart = 0.15;
 
 void Painter::EndCutLineOnAWholeLetter(draw::Box& box, const std::string& line, draw::TextStyle& style) {
   // The room the line is seen in: its box, less what the ancestors clip
@@ -442,6 +445,50 @@ void Painter::EndCutLineOnAWholeLetter(draw::Box& box, const std::string& line, 
   }
   style.ellipsis = true;
   box = {left, box.y, std::max(0.0, right - left), box.height};
+}
+
+// The lines of a set whose size is found from their height alone share it:
+// a line of printable ASCII is drawn in the face's own font, whose line
+// height is that of its largest part whatever the letters, and a line that
+// is surely narrower than its box at its full size is narrower still at any
+// smaller one. Such lines with the same box height, weight and sizes of
+// parts shrink to the same size, so one of them is fitted for all. Whether
+// a line is surely narrower comes from the measure the layout took of its
+// text when it was laid out (the whole text at its first part's size): a
+// line whose later parts are no larger is no wider than that but for the
+// kerning lost where its parts meet (each part is shaped on its own), which
+// a margin for each part covers. Other lines are fitted one by one.
+struct HeightClass {
+  double boxHeight = 0;
+  double size = 0;  // the line's, which its parts' sizes are shares of
+  bool bold = false;
+  std::vector<double> sizes;  // of the parts that hold letters, ascending
+  bool operator<(const HeightClass& o) const {
+    return std::tie(boxHeight, size, bold, sizes) < std::tie(o.boxHeight, o.size, o.bold, o.sizes);
+  }
+};
+
+bool ClassOf(const std::string& text, const draw::Box& box, const draw::TextStyle& style, HeightClass* out) {
+  if (style.wrap || style.ellipsis || style.size <= 0 || text.empty()) return false;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  std::vector<double> sizes;
+  if (style.sizes.empty()) sizes.push_back(style.size);
+  for (std::size_t i = 0; i < style.sizes.size(); ++i) {
+    const std::size_t from = std::min(style.sizes[i].offset, text.size());
+    const std::size_t to = i + 1 < style.sizes.size() ? std::min(style.sizes[i + 1].offset, text.size()) : text.size();
+    if (style.sizes[i].size > style.size) return false;
+    if (to > from) sizes.push_back(style.sizes[i].size);
+  }
+  double width = 0, height = 0;
+  MeasuredLine(Utf8ToWide(text), style.size, style.bold, &width, &height);
+  const double margin = kKernMarginPerPart * style.size * static_cast<double>(std::max<std::size_t>(1, sizes.size()));
+  if (width <= 0 || width + margin > box.width) return false;
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  *out = {box.height, style.size, style.bold, std::move(sizes)};
+  return true;
 }
 
 double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const Inherited& in) {
@@ -496,9 +543,21 @@ double Painter::SetScale(ui::TextBlock& t, const draw::TextStyle& style, const I
     return found->second.scale;
   }
   double k = 1;
+  std::map<HeightClass, double> classShares;
   for (const Member& m : members) {
-    const draw::TextFit fit = canvas_.FitText(ToBox(Internal::Bounds(*m.block)), m.text, m.style);
-    if (m.style.size > 0) k = std::min(k, fit.size / m.style.size);
+    if (m.style.size <= 0) continue;
+    const draw::Box box = ToBox(Internal::Bounds(*m.block));
+    HeightClass c;
+    const bool inClass = ClassOf(m.text, box, m.style, &c);
+    if (inClass) {
+      if (auto found = classShares.find(c); found != classShares.end()) {
+        k = std::min(k, found->second);
+        continue;
+      }
+    }
+    const double share = canvas_.FitText(box, m.text, m.style).size / m.style.size;
+    if (inClass) classShares[c] = share;
+    k = std::min(k, share);
   }
   if (kept.size() >= kKeptSetScales) kept.clear();
   kept[key] = {std::move(from), layoutChanges, k};

@@ -145,6 +145,54 @@ TEST_F(AutoEditTest, NewTestIsNamedAndGivenStepsOnTheMeasurementPages) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM AUTOStep WHERE AUTO_TEST_ID = 1"), "2");
 }
 
+// Regression: the HV flash page hid its DONE when shown, so a step of it
+// could be added only with an external keyboard's Enter; and the page
+// switch hid the "AUTO TEST" label every page shows while it builds a step.
+// Every function button of the step page, touched only: its page shows DONE
+// and the label, and DONE adds the step. Two tests, as one holds 8 steps.
+TEST_F(AutoEditTest, EveryStepTheStepPageOffersIsAddedByTouchAlone) {
+  struct Offered {
+    const char* button;
+    int page;
+  };
+  const Offered offered[] = {{"ButtonRpe2Wire", 1}, {"ButtonRpe4Wire", 2},  {"ButtonRiso", 3},
+                             {"ButtonHVFlash", 4},  {"ButtonP_U_Isoc", 5},  {"ButtonILeakClamp", 6},
+                             {"ButtonUresTres", 7}, {"ButtonRCD", 8},       {"ButtonZLineLopp", 9},
+                             {"ButtonRA", 10},      {"ButtonILeak", 11},    {"Button3PRot", 12},
+                             {"ButtonVisual", 50}};
+  ASSERT_NO_FATAL_FAILURE(OpenEditing());
+  std::string types;
+  int inTest = 0;
+  for (const Offered& o : offered) {
+    SCOPED_TRACE(o.button);
+    if (inTest == 0) {
+      // A new test named on the page's own keyboard; END shows the full
+      // test's steps, EXIT the test list again.
+      if (kalvor_.ShownPage() == 45) {
+        ASSERT_NO_FATAL_FAILURE(ClickTo("EndButton", 49));
+        ASSERT_TRUE(kalvor_.PressKeyUntil("EXIT", [&] { return !Line("AutoCreateNew").empty(); }))
+            << "EXIT never led back to the test list";
+      }
+      ASSERT_NO_FATAL_FAILURE(ClickTo("AutoCreateNew", 42));
+      const std::string name = types.empty() ? "A" : "B";
+      ASSERT_EQ(Command("click QWERTYKeyboard.Key" + name), "ok");
+      ASSERT_NO_FATAL_FAILURE(See("TNameTextBox TextBox enabled \"" + name + "\""));
+      ASSERT_NO_FATAL_FAILURE(ClickTo("Enter", 45));
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickTo(o.button, o.page));
+    ASSERT_NO_FATAL_FAILURE(See("AUTOComplete Button enabled \"DONE\""));
+    ASSERT_NO_FATAL_FAILURE(See("MeasurementAUTOLabel TextBlock enabled \"AUTO TEST\""));
+    ASSERT_NO_FATAL_FAILURE(ClickTo("AUTOComplete", 45));
+    inTest = (inTest + 1) % 8;
+    ASSERT_NO_FATAL_FAILURE(
+        See("StepsText TextBlock enabled \"Steps: " + std::to_string(inTest == 0 ? 8 : inTest) + "/8\""));
+    types += (types.empty() ? "" : ",") + std::to_string(o.page);
+  }
+  EXPECT_EQ(Query("SELECT group_concat(TYPE, ',') FROM (SELECT TYPE FROM AUTOStep WHERE TYPE IS NOT NULL ORDER BY "
+                  "ID)"),
+            types);
+}
+
 class AutoEditWithTestsTest : public AutoEditTest {
  protected:
   void Prepare() override {
