@@ -161,6 +161,9 @@ bool StopRcd(RCDUI& page) {
     ResetMeasurementResult(page.Box());
     page.ResetResultDisplay();
   }
+  // The run waits for the trip: without a result, a board gone quiet is said
+  // not to answer (after the overlay above was taken down).
+  if (!page.Box().HasValue()) instrument::ReportUnansweredEnd();
   return false;
 }
 
