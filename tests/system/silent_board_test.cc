@@ -164,6 +164,7 @@ TEST_P(KalvorSilentBoardTest, ReadingFromBeforeTheSilenceIsNoResult) {
   if (c.warning) {
     EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows(c.warning); }, 20000))
         << "the silent board was never reported";
+    ASSERT_NO_FATAL_FAILURE(Snap(std::string("silent-board-") + c.name));
   }
   if (c.saveAnswer && !c.rules) {
     // The page's end routine enables the tabs and asks for a sound: a
