@@ -1,5 +1,6 @@
 #include "instrument/board_protocol.h"
 
+#include <cmath>
 #include <cstdarg>
 
 #include "platform/core/text.h"
@@ -113,7 +114,11 @@ bool BoardMessage::Parse(std::string_view text) {
 std::optional<float> BoardMessage::GetFloatValue() const {
   const std::optional<double> value = platform::LeadingNumber(std::u16string_view(parameter_));
   if (!value) return std::nullopt;
-  return static_cast<float>(*value);
+  // A number beyond the float range reads as an infinity, which no page can
+  // show, judge or store: it is no reading, like a text without a number.
+  const float reading = static_cast<float>(*value);
+  if (!std::isfinite(reading)) return std::nullopt;
+  return reading;
 }
 
 }  // namespace instrument

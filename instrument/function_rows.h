@@ -77,6 +77,11 @@ struct FunctionRow {
   // a missing answer (-1: none), and the board's stop confirmation.
   int endCode = -1;
   int stopAckCode = -1;
+  // While a run polls, the board answers its read requests: a run it leaves
+  // unanswered for longer than the no-answer check allows ends as one
+  // without a value (run control's poll tick; the functions without an end
+  // code of their own).
+  bool answersReadRequests = false;
 
   // Receive dispatch, results during a run (letter R).
   bool takesResults = false;

@@ -1,5 +1,6 @@
 #include "instrument/run_control.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -145,9 +146,16 @@ void HandEndCode(const RunRoutines& routines, int code, bool boardSilent) {
   if (routines.onMeasurementEnded) routines.onMeasurementEnded();
 }
 
-// No R message for a whole no-answer period.
-bool BoardSilentForAPeriod() {
-  return platform::MonotonicMs() - Run().LastAnswerMs.load() >= kNoAnswerPeriodMs;
+// The board's no-answer warning, as the pages with a no-answer code of their
+// own show it: a blinking header that hides itself.
+void ShowNoAnswerWarning() {
+  Warning warning;
+  warning.textId = kNoAnswerTextId;
+  warning.header = true;
+  warning.ok = Warning::OkButton::Hide;
+  warning.autoHide = true;
+  warning.setMessageShown = true;
+  Shell().ShowWarning(warning);
 }
 
 void AutoPause() {
@@ -197,12 +205,14 @@ void MeasurementRun::Reset() {
   for (std::atomic<bool>* flag :
        {&MeasurementRunning, &BoardPollingOn, &StopRequested, &RunEnded, &PollingStarted, &AnswerPending,
         &EndHandled, &StopAcknowledged, &StopUnanswered, &TimeoutReached, &RunTimedOut, &SkipNextTimeout,
-        &StartTimeTaken, &StartTimeValid, &Indicator2On, &ForcedStop, &BoardStatusError}) {
+        &StartTimeTaken, &StartTimeValid, &Indicator2On, &ForcedStop, &BoardStatusError, &SilenceHandled}) {
     *flag = false;
   }
   StopAllowed = false;
   for (std::atomic<int>* count : {&NoAnswerTicks, &StopWait, &TimeoutLimit, &TimeoutElapsed}) *count = 0;
   LastAnswerMs = 0;
+  PollingSinceMs = 0;
+  LastStatusMs = 0;
   std::lock_guard<std::mutex> lock(timesMutex);
   StopFrame.clear();
   RunStartTime = RunStopTime = platform::SystemTime{};
@@ -269,6 +279,7 @@ void StartMeasurement() {
   run.StopAcknowledged = false;
   run.StopUnanswered = false;
   run.StopRequested = false;
+  run.SilenceHandled = false;
   run.MeasurementRunning = true;
   SetStopAllowed(true);
   run.RunEnded = false;
@@ -342,14 +353,50 @@ bool DeferStop() {
   return true;
 }
 
-void StartBoardPolling() { Run().BoardPollingOn = true; }
+void StartBoardPolling() {
+  if (!Run().BoardPollingOn.exchange(true)) Run().PollingSinceMs = platform::MonotonicMs();
+}
 void StopBoardPolling() { Run().BoardPollingOn = false; }
 
 void StartBoardPollTimer() { PollChain().Start(); }
 void StopBoardPollTimer() { PollChain().Kill(); }
 
 bool OnBoardPollTimer() {
-  if (Run().BoardPollingOn) PollBoard();
+  if (Run().BoardPollingOn && !EndRunLeftUnanswered()) PollBoard();
+  return true;
+}
+
+bool BoardSilentForAPeriod() {
+  return platform::MonotonicMs() - Run().LastAnswerMs.load() >= kNoAnswerPeriodMs;
+}
+
+bool EndRunLeftUnanswered() {
+  MeasurementRun& run = Run();
+  RunShell& shell = Shell();
+  const int function = shell.CurrentFunction();
+  if (!FunctionRowFor(function).answersReadRequests || shell.CurrentPageId() != function) return false;
+  if (!run.MeasurementRunning || !run.BoardPollingOn) return false;
+  const std::uint64_t owedSince =
+      std::max({run.LastAnswerMs.load(), run.LastStatusMs.load(), run.PollingSinceMs.load()});
+  if (platform::MonotonicMs() - owedSince < kUnansweredPollingMs) return false;
+  if (run.SilenceHandled.exchange(true)) return false;
+  // The reading goes before the stop, whose end routine judges what the page
+  // shows; the board sends nothing more, so nothing can bring one back.
+  const RunRoutines routines = RoutinesFor(function);
+  if (routines.dropReading) routines.dropReading();
+  if (routines.onResultSeen) routines.onResultSeen();
+  run.StopRequested = true;
+  StopMeasurement();
+  // After the stop, whose end routine may take warnings down.
+  ShowNoAnswerWarning();
+  return true;
+}
+
+void NoteBoardStatus() { Run().LastStatusMs = platform::MonotonicMs(); }
+
+bool ReportUnansweredEnd() {
+  if (!BoardSilentForAPeriod() || Shell().MessageShown()) return false;
+  ShowNoAnswerWarning();
   return true;
 }
 

@@ -47,12 +47,16 @@ namespace instrument {
 inline constexpr int kBoardErrorTextId = 245;
 inline constexpr int kTimeLimitTextId = 405;
 inline constexpr int kBoardStatusTextId = 238;
+inline constexpr int kNoAnswerTextId = 187;
 
 // Timing.
 inline constexpr std::uint32_t kPollPeriodMs = 500;
 inline constexpr std::uint32_t kPollPauseMs = 100;
 inline constexpr std::uint32_t kAutoStartPauseMs = 400;
 inline constexpr std::uint32_t kNoAnswerPeriodMs = 2000;
+// The longest silence the no-answer check can leave unreported is its grace
+// plus a period: a polled run whose board stays silent that long has lost it.
+inline constexpr std::uint32_t kUnansweredPollingMs = 2 * kNoAnswerPeriodMs;
 inline constexpr std::uint32_t kTimeoutStepMs = 1000;
 inline constexpr std::uint32_t kRefreshPeriodMs = 1000;
 inline constexpr std::uint32_t kStopFramePauseMs = 20;
@@ -75,6 +79,14 @@ struct MeasurementRun {
   // When the board last answered a run (an R message, or the start that
   // began waiting for one); MonotonicMs.
   std::atomic<std::uint64_t> LastAnswerMs{0};
+  // When board polling last went on (MonotonicMs): a run's read requests
+  // are owed answers from then on.
+  std::atomic<std::uint64_t> PollingSinceMs{0};
+  // When the board last sent a status (a K message) to the shown page.
+  std::atomic<std::uint64_t> LastStatusMs{0};
+  // The run was ended as one its board left unanswered (the poll tick's
+  // check, for the functions whose row asks for answers); once per run.
+  std::atomic<bool> SilenceHandled{false};
   std::atomic<bool> EndHandled{false};
   std::atomic<int> NoAnswerTicks{0};
   std::atomic<bool> StopAcknowledged{false};
@@ -243,6 +255,24 @@ bool OnBoardPollTimer();
 // Sleeps 100 ms, then writes the read request of CurrentFunction (nothing
 // while an auto test is edited).
 void PollBoard();
+// A running function whose row asks answers to its read requests, polled
+// for kUnansweredPollingMs without an R message or a status since its
+// polling's start, has lost its board: the
+// reading from before the silence is put away (routines.dropReading), a
+// stop waiting for a result is let go (routines.onResultSeen), the run is
+// stopped at once and the no-answer warning (text 187) shown. Once per run.
+// True when it ended the run. The poll tick calls it before each request.
+bool EndRunLeftUnanswered();
+// No R message for a whole no-answer period.
+bool BoardSilentForAPeriod();
+// The board sent the shown page a status (board listener): a board that
+// reports a state answers, though with no reading.
+void NoteBoardStatus();
+// A run that ended without the result its function waits for (a function
+// that does not poll while it runs): when the board had been silent for a
+// whole no-answer period, it is said not to answer (text 187), unless
+// another message is shown. True when the warning was shown.
+bool ReportUnansweredEnd();
 // The read request PollBoard writes for a function, or empty.
 std::string_view PollFrame(int function, bool running, int zlineMode, int leakMode);
 

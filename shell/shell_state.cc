@@ -89,6 +89,7 @@ void ShellDispatchHooks::HandResult(int page, instrument::BoardMessage message) 
 }
 
 void ShellDispatchHooks::PassIntermediate(int page, instrument::BoardMessage& message) {
+  instrument::NoteBoardStatus();
   if (const auto control = GetShellPage(PageAtSlot(page))) control->OnBoardIntermediate(message);
 }
 

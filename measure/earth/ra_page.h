@@ -115,6 +115,8 @@ class RAMeasurement : public MeasurementPage {
   float Frequency() const { return frequency_.load(); }
   void SetFrequency(float hz) { frequency_ = hz; }
   ValueField& UcField() { return uc_; }
+  // The run's contact voltage came (set) or is awaited (cleared).
+  void SetContactVoltageSeen(bool seen) { ucSeen_ = seen; }
   ValueField& UlnField() { return uln_; }
   ValueField& UlpeField() { return ulpe_; }
   ValueField& IpscField() { return ipsc_; }
@@ -146,6 +148,9 @@ class RAMeasurement : public MeasurementPage {
   std::atomic<int> nominalCurrent_{1};
   std::atomic<float> setting42_{5.0f};
   std::atomic<bool> newStep_{false};
+  // The run's contact voltage came: the board's last result, which ends the
+  // run and without which the resistance is no result.
+  std::atomic<bool> ucSeen_{false};
   // Whether the countdown ticker is on (guarded by the ticker mutex).
   std::atomic<bool> tickerOn_{false};
   std::shared_ptr<AutoStep> autoStep_;

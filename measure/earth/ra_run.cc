@@ -51,6 +51,7 @@ bool StartRa(RAMeasurement& page) {
   instrument::MeasurementRun& run = instrument::Run();
   run.EndHandled = false;
   run.NoAnswerTicks = 0;
+  page.SetContactVoltageSeen(false);
   page.OnMeasurementStarted();
   return true;
 }
@@ -117,7 +118,10 @@ void OnRaResult(RAMeasurement& page, const instrument::BoardMessage& message) {
       if (v) page.ShowResultValue(*v);
       break;
     case 503:
-      if (v) page.UcField().SetValue(std::max(*v, 0.0f), false);
+      if (v) {
+        page.UcField().SetValue(std::max(*v, 0.0f), false);
+        page.SetContactVoltageSeen(true);
+      }
       instrument::Run().StopRequested = true;
       instrument::StopMeasurement();
       break;
@@ -243,7 +247,12 @@ void RAMeasurement::OnMeasurementEnded() {
   instrument::Run().MeasurementRunning = false;
   ShowElement(progressCopy_, false);
   ShowElement(timerBoxCopy_, false);
+  // A resistance is judged against the contact voltage it drove; a run that
+  // ended before the board reported that voltage has no result. When the
+  // board had gone quiet for it, the board is said not to answer.
+  if (!ucSeen_) DropSilentBoardReading();
   const bool hasValue = box_->HasValue();
+  if (!hasValue) instrument::ReportUnansweredEnd();
   if (!hasValue) {
     ulpe_.Clear();
     uln_.Clear();

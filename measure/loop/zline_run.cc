@@ -211,6 +211,9 @@ void ZlineLoopUI::OnMeasurementEnded() {
   EnableButtons();
   instrument::Run().MeasurementRunning = false;
   const bool hasValue = box_->HasValue();
+  // The run waits for the board's loop value: without it, a board gone quiet
+  // is said not to answer (in the adapter modes the adapter measures).
+  if (!hasValue && !IsAdapterMode(loadedMode_)) instrument::ReportUnansweredEnd();
   if (limitType_ != kLimitOff) {
     if (!hasValue) {
       PlayButtonSound();

@@ -161,6 +161,9 @@ bool StopRcd(RCDUI& page) {
     ResetMeasurementResult(page.Box());
     page.ResetResultDisplay();
   }
+  // The run waits for the trip: without a result, a board gone quiet is said
+  // not to answer (after the overlay above was taken down).
+  if (!page.Box().HasValue()) instrument::ReportUnansweredEnd();
   return false;
 }
 
@@ -285,7 +288,10 @@ void OnRcdResult(RCDUI& page, const instrument::BoardMessage& message) {
       break;
     case 204:
       if (!g_firstStage) {
-        if (Ref<StatusIcon> icon = page.Icon()) icon->ShowNotOk();
+        // At half IΔn no trip is the pass, which its value shows and sounds.
+        if (page.GetMode() != kHalfMode) {
+          if (Ref<StatusIcon> icon = page.Icon()) icon->ShowNotOk();
+        }
         page.SetTripOutMarker(-1000.0f);
       } else {
         page.SetTripOutMarker(5.0f);

@@ -235,7 +235,12 @@ void Rot3PUI::OnMeasurementEnded() {
   EnableButtons();
   ::SetIndicatorOn(1);
   instrument::Run().MeasurementRunning = false;
-  if (!box_->HasValue()) PlayButtonSound();
+  if (!box_->HasValue()) {
+    // The run waits for the sequence: without it, a board gone quiet is
+    // said not to answer.
+    instrument::ReportUnansweredEnd();
+    PlayButtonSound();
+  }
   readyText_->SetVisibility(SupplyOk ? Visibility::Visible : Visibility::Collapsed);
   if (AutoRunMode) {
     DisableButtons();

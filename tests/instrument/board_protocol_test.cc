@@ -105,6 +105,11 @@ TEST(BoardMessage, ReadsTheParameterAsANumberAndNothingElseAsOne) {
       {">10R000:0:000", 0.0f},       {">10R000: 7.5 V:000", 7.5f}, {">10R000:.5:000", 0.5f},
       {">10R000::000", std::nullopt},    {">10R000:abc:000", std::nullopt}, {">10R000:nan:000", std::nullopt},
       {">10R000:   :000", std::nullopt}, {">10R000:-.:000", std::nullopt},  {">10R000:inf:000", std::nullopt},
+      // Beyond the float range a value is no number either; the largest
+      // floats are still readings.
+      {">10R000:1e39:000", std::nullopt}, {">10R000:-1e39:000", std::nullopt},
+      {">10R000:1234567890123456789012345678901234567890:000", std::nullopt},
+      {">10R000:1e38:000", 1e38f},        {">10R000:-3.4e38:000", -3.4e38f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

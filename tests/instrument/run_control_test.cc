@@ -577,6 +577,99 @@ TEST_F(RunControlTest, ReadingOfABoardThatFellSilentIsDroppedBeforeThePageEnds) 
   }
 }
 
+// A run of a function without a no-answer code of its own whose board stopped
+// answering its read requests went on with the last reading, which the stop
+// then judged and SAVE stored as a pass.
+TEST_F(RunControlTest, APolledRunItsBoardLeavesUnansweredEndsWithoutItsReading) {
+  platform::VirtualClock clock;
+  RunDispatchHooks hooks;
+  const Calls ended = {"DropReading", "ResultSeen", "stop", "ShowWarning 187"};
+  const struct {
+    const char* name;
+    int function;
+    bool running;
+    std::uint64_t silentMs;  // since the board's last reading
+    bool statusLate;         // a status 1000 ms before the check
+    Calls calls;
+  } cases[] = {
+      {"insulation silent for the grace and a period", kRiso, true, 4000, false, ended},
+      {"power silent for the grace and a period", kPower, true, 4000, false, ended},
+      {"clamp silent for the grace and a period", kClamp, true, 4000, false, ended},
+      {"leakage silent for longer", kLeak, true, 9000, false, ended},
+      {"silent for a period, within the grace", kClamp, true, 3999, false, {}},
+      {"a status since the reading", kPower, true, 4500, true, {}},
+      {"no run", kClamp, false, 5000, false, {}},
+      {"a function with a no-answer code of its own", kRpe2Wire, true, 5000, false, {}},
+      {"a function that does not poll while it runs", kRa, true, 5000, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunRoutines r;
+    r.stop = [this] {
+      shell_.Log("stop");
+      return false;
+    };
+    r.dropReading = [this] { shell_.Log("DropReading"); };
+    r.onResultSeen = [this] { shell_.Log("ResultSeen"); };
+    RegisterRunRoutines(c.function, std::move(r));
+    shell_.function = c.function;
+    shell_.page = c.function;
+    instrument::Run().MeasurementRunning = c.running;
+    instrument::Run().SilenceHandled = false;
+    SetStopAllowed(c.running);
+    StopBoardPolling();
+    StartBoardPolling();
+    hooks.ClearAnswerPending();
+    if (c.statusLate) {
+      clock.Advance(c.silentMs - 1000);
+      NoteBoardStatus();
+      clock.Advance(1000);
+    } else {
+      clock.Advance(c.silentMs);
+    }
+    shell_.TakeCalls();
+    EXPECT_EQ(EndRunLeftUnanswered(), !c.calls.empty());
+    Calls seen;
+    for (const std::string& call : shell_.TakeCalls()) {
+      if (call == "DropReading" || call == "ResultSeen" || call == "stop" || call.rfind("ShowWarning", 0) == 0) {
+        seen.push_back(call);
+      }
+    }
+    EXPECT_EQ(seen, c.calls);
+    // Once per run: the stopped run's next tick finds nothing to end.
+    instrument::Run().MeasurementRunning = c.running;
+    EXPECT_FALSE(EndRunLeftUnanswered());
+    UnregisterRunRoutines(c.function);
+  }
+}
+
+// A run that waits for its result without polling ended without it: the
+// board's silence is told only when it lasted a whole no-answer period and no
+// other message is up.
+TEST_F(RunControlTest, AnEndWithoutTheAwaitedResultTellsABoardSilentForAPeriod) {
+  platform::VirtualClock clock;
+  RunDispatchHooks hooks;
+  const struct {
+    const char* name;
+    std::uint64_t silentMs;
+    bool messageShown;
+    bool told;
+  } cases[] = {
+      {"silent for a period", 2000, false, true},
+      {"answered less than a period ago", 1999, false, false},
+      {"another message is up", 5000, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hooks.ClearAnswerPending();
+    clock.Advance(c.silentMs);
+    shell_.messageShown = c.messageShown;
+    shell_.TakeCalls();
+    EXPECT_EQ(ReportUnansweredEnd(), c.told);
+    EXPECT_EQ(shell_.TakeCalls(), c.told ? Calls{"ShowWarning 187"} : Calls{});
+  }
+}
+
 // The page's message handler confirms the stop on the board's K answer.
 class AckHooks : public RunDispatchHooks {
  public:

@@ -147,5 +147,37 @@ TEST_F(KalvorBoardLineTest, AutoStepWhoseBoardFallsSilentStoresNoPass) {
   EXPECT_EQ(testing_support::Count(kalvor_.DebugLog(), "SaveMeasurement::SaveThread"), 0u);
 }
 
+// A clamp step (the low range) whose board falls silent after its first
+// reading: a function without a no-answer code of its own.
+TEST_F(KalvorBoardLineTest, ClampStepWhoseBoardFallsSilentStoresNoPass) {
+  const auto clampStep = [](int id) {
+    return "INSERT INTO AUTOStep (ID, TYPE, I_PARAM1_NAME, I_PARAM1_VALUE, F_PARAM1_NAME, F_PARAM1_VALUE, "
+           "I_PARAM4_NAME, I_PARAM4_VALUE, AUTO_TEST_ID, LAST_EDIT, PRIORITY) VALUES (" +
+           std::to_string(id) + ", 6, 'RANGE', 0, 'LIMITA', 3.5, 'SEL LIM BUTT', 0, 1, 0, -999)";
+  };
+  ASSERT_NO_FATAL_FAILURE(StartWithCustomer(
+      {clampStep(11), clampStep(12), AutoTestRow(1, "ALPHA", {11, 12})},
+      "on >01S900::255\n  delay 100\n  reply >10R900:0.002:\non >01R900::254\n"));
+  ASSERT_NO_FATAL_FAILURE(WaitForSoundsAllowed());
+  ASSERT_NO_FATAL_FAILURE(OpenRunMode());
+  Do("click EnterAutoTest");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return Shows("Header", "\"Running: ALPHA\""); }, 5000))
+      << "ENTER never opened the run's steps; the header shows " << Line("Header");
+  ASSERT_TRUE(kalvor_.PressKeyUntil("START", [&] { return kalvor_.ShownPage() == 6; }, 4000))
+      << "START on the AUTO menu never showed the step's page";
+  PressStart(">01S900::255");
+  WaitShows("rezultat.textBlock", "\"2.0\"");
+  EXPECT_TRUE(testing_support::WaitFor([&] { return MessageShows("The measurement board does not answer."); }, 20000))
+      << "the silent board was never reported";
+  EXPECT_FALSE(testing_support::WaitFor([&] { return kalvor_.ShownPage() == 49; }, 3000))
+      << "the step went back to the AUTO menu as if it had been stored";
+  EXPECT_TRUE(Shows("rezultat.textBlock", "\"\"")) << Line("rezultat.textBlock");
+  EXPECT_EQ(VerdictIcons(), std::vector<std::string>{});
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement WHERE Measurement_Type = 6"), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measurement WHERE MEAS_PASSED != 0 AND Measurement_Type != 49"), "0");
+  EXPECT_EQ(Counts(), "0|0|0") << "the run's counts moved";
+  EXPECT_EQ(testing_support::Count(kalvor_.DebugLog(), "SaveMeasurement::SaveThread"), 0u);
+}
+
 }  // namespace
 }  // namespace system_test

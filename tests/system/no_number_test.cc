@@ -1,5 +1,6 @@
-// A board value with no number in it is no reading, on every page that reads
-// one: nothing is shown for it, nothing is judged, no verdict sound is asked
+// A board value with no number in it, or one beyond the range of the numbers
+// the program reads ("1e39", a forty-digit number), is no reading, on every
+// page that reads one: nothing is shown for it, nothing is judged, no verdict sound is asked
 // for and SAVE finds nothing to store. Driven through the panel of the real
 // Kalvor program with the board simulator on COM1, which sends the page's
 // result field without a number.
@@ -38,6 +39,14 @@ constexpr const char* kRcdSingleNoNumber = R"(
 on >01S21*
   delay 200
   reply >10R203:abc:
+  delay 20
+  reply >10R209:49.0:
+)";
+// Half IΔn: the board reports no trip (R204) with its value.
+constexpr const char* kRcdHalfNoTripNoNumber = R"(
+on >01S20*
+  delay 200
+  reply >10R204:abc:
   delay 20
   reply >10R209:49.0:
 )";
@@ -105,7 +114,21 @@ struct NoNumberCase {
   // A frame the page sends only when it takes the value as a reading ("" for
   // none); the run still going when SAVE is pressed refuses it without a word.
   const char* nextFrame = "";
+  // What the board sends in place of each "abc" of `rules`.
+  const char* value = "abc";
 };
+
+// The rules with the row's value in place of every "abc".
+std::string RulesWithValue(const NoNumberCase& c) {
+  std::string rules = c.rules;
+  for (std::size_t at = rules.find("abc"); at != std::string::npos; at = rules.find("abc", at + 1)) {
+    rules.replace(at, 3, c.value);
+  }
+  return rules;
+}
+
+// A forty-digit number, far beyond the largest float.
+constexpr const char* kFortyDigits = "1234567890123456789012345678901234567890";
 
 void PrintTo(const NoNumberCase& c, std::ostream* os) { *os << c.name; }
 
@@ -115,7 +138,7 @@ class NoNumberPageTest : public BoardPageTest, public testing::WithParamInterfac
 // RPE 2-wire page: shown as a value, judged and savable.
 TEST_P(NoNumberPageTest, ShowsJudgesAndSavesNothing) {
   const NoNumberCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(StartOnPage(c.page, c.rules, c.settings));
+  ASSERT_NO_FATAL_FAILURE(StartOnPage(c.page, RulesWithValue(c), c.settings));
   if (*c.readyText) WaitShows("ReadyText", c.readyText);
   const std::string resultBefore = Line("rezultat.textBlock");
   if (c.answerYes) {
@@ -126,7 +149,9 @@ TEST_P(NoNumberPageTest, ShowsJudgesAndSavesNothing) {
   } else {
     ASSERT_NO_FATAL_FAILURE(PressStart(c.startFrame));
   }
-  ASSERT_TRUE(testing_support::WaitFor([&] { return CountDebugAfterSent(c.startFrame, c.laterLine) > 0; }, 30000))
+  std::string laterLine = c.laterLine;
+  if (const std::size_t at = laterLine.find("abc"); at != std::string::npos) laterLine.replace(at, 3, c.value);
+  ASSERT_TRUE(testing_support::WaitFor([&] { return CountDebugAfterSent(c.startFrame, laterLine) > 0; }, 30000))
       << "the program never received " << c.laterLine;
   if (*c.stopFrame) {
     const int stops = CountReceived(c.stopFrame);
@@ -180,7 +205,30 @@ INSTANTIATE_TEST_SUITE_P(
         NoNumberCase{"LeakageSocket", 11, {"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"}, kLeakageNoNumber, "", ">01S803::001", true, ">01E800::240",
                      ">10R805:abc:", "statusicon"},
         NoNumberCase{"Clamp", 6, {}, kClampNoNumber, "", ">01S900::255", false, ">01E999::003", ">10R900:abc:",
-                     "statusicon"}),
+                     "statusicon"},
+        // The same pages with a value beyond the float range, each of its
+        // spellings on some page.
+        NoNumberCase{"EarthResistanceBeyondRange", 10, {}, kEarthNoNumber, "\"READY\"", ">01S502:30:096", false, "",
+                     ">10R503:0.4:", "statusicon", "", "1e39"},
+        NoNumberCase{"LoopBeyondRange", 9, {}, kLoopNoNumber, "\"READY\"", ">01S500::251", false, "", ">10R506:50.0:",
+                     "statusicon", "", "-1e39"},
+        NoNumberCase{"RcdSingleBeyondRange", 8, {}, kRcdSingleNoNumber, "\"READY\"", ">01S210:30:092", false, "",
+                     ">10R209:49.0:", "statusicon", "", kFortyDigits},
+        NoNumberCase{"RcdHalfNoTripBeyondRange", 8, {"UPDATE Settings SET SettingValue = '2' WHERE SettingID = 10"},
+                     kRcdHalfNoTripNoNumber, "\"READY\"", ">01S200:30:091", false, "", ">10R209:49.0:", "statusicon",
+                     "", kFortyDigits},
+        NoNumberCase{"RcdAutoBeyondRange", 8,
+                     {"UPDATE Settings SET SettingValue = '5' WHERE SettingID = 10",
+                      "UPDATE Settings SET SettingValue = '1' WHERE SettingID = 9"},
+                     kRcdAutoNoNumber, "\"READY\"", ">01S201:30:092", false, "", ">10R205:abc:", "statusicon",
+                     ">01P253::253", "1e39"},
+        NoNumberCase{"InsulationBeyondRange", 3, {}, kInsulationNoNumber, "", ">01S420::252", false, ">01E400::236",
+                     ">10R403:1020:", "resulticon", "", "1e39"},
+        NoNumberCase{"LeakageSocketBeyondRange", 11, {"UPDATE Settings SET SettingValue = '16' WHERE SettingID = 77"},
+                     kLeakageNoNumber, "", ">01S803::001", true, ">01E800::240", ">10R805:abc:", "statusicon", "",
+                     "-1e39"},
+        NoNumberCase{"ClampBeyondRange", 6, {}, kClampNoNumber, "", ">01S900::255", false, ">01E999::003",
+                     ">10R900:abc:", "statusicon", "", kFortyDigits}),
     [](const testing::TestParamInfo<NoNumberCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -123,6 +123,24 @@ TEST_F(KalvorRcdTest, ASupplyFaultShowsReadyInRedAndRefusesWithItsOwnText) {
   EXPECT_EQ(CountReceived(">01P252::252"), 0);
 }
 
+// At half IΔn the board's "no trip" (R204) is the pass: the page shows it,
+// stores it and sounds it as one. It sounded as a fail (the bad-result sound
+// only) while the page showed and stored the pass.
+TEST_F(KalvorRcdTest, HalfIdnNoTripSoundsAsThePassItShowsAndStores) {
+  StartOnRcdPage({"UPDATE Settings SET SettingValue = '2' WHERE SettingID = 10"},
+                 "once >01S200:30:091\n  delay 200\n  reply >10R204:1000:\n");
+  WaitForReady();
+  ASSERT_TRUE(PressUntil("START", [&] { return CountReceived(">01S200:30:091") > 0; }, 8000))
+      << "START never sent the start frame";
+  WaitShows("rezultat.textBlock", "\">1000\"");
+  WaitShows("statusicon.OK", "Image");
+  // The save comes after the verdict's sounds were asked for.
+  Save("RCDResults");
+  EXPECT_EQ(Query("SELECT MEAS_PASSED FROM Measurement"), "1");
+  EXPECT_EQ(CountDebugAfterSent(">01S200:30:091", kBadSoundAsked), 0u) << "the pass sounded as a fail";
+  EXPECT_GT(CountDebugAfterSent(">01S200:30:091", kGoodSoundAsked), 0u) << "the pass never sounded";
+}
+
 struct ModeCase {
   const char* name;
   int mode;
