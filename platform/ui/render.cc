@@ -332,23 +332,23 @@ void Painter::Shape(ui::Rectangle& r) {
   }
 }
 
-// The style a text block's line is drawn in, before any shrinking.
-draw::TextStyle BlockStyle(ui::TextBlock& t, const Inherited& in) {
+// The style a text block's line is drawn in, before any shrinking, were it
+// to hold these runs.
+draw::TextStyle RunsStyle(ui::TextBlock& t, const Inherited& in, const std::vector<Ref<ui::Run>>& runs) {
   draw::TextStyle style = TextStyleFor(t.FontSize(), Internal::Looks(t).count("FontWeight") ? IsBold(t) : in.bold);
   auto fg = t.Foreground();
   // The first run's own colour and size stand for the block's when it gives
   // them; later runs of another size (a step's "R" large, its "PE-4WIRE"
   // smaller) keep their own size.
-  if (t.InlineCount() > 0) {
-    if (auto run = t.InlineAt(0)) {
+  if (!runs.empty()) {
+    if (const auto& run = runs.front()) {
       if (auto rf = run->Foreground()) fg = rf;
       if (!std::isnan(run->FontSize())) style.size = run->FontSize();
     }
   }
-  if (t.InlineCount() > 1) {
+  if (runs.size() > 1) {
     std::size_t offset = 0;
-    for (std::size_t i = 0; i < t.InlineCount(); ++i) {
-      auto run = t.InlineAt(i);
+    for (const auto& run : runs) {
       if (!run) continue;
       const double size = std::isnan(run->FontSize()) ? style.size : run->FontSize();
       style.sizes.push_back({offset, size});
@@ -366,6 +366,14 @@ draw::TextStyle BlockStyle(ui::TextBlock& t, const Inherited& in) {
   style.shrink = !style.wrap && !style.ellipsis && style.sizes.size() > 1;
   return style;
 }
+
+std::vector<Ref<ui::Run>> RunsOf(ui::TextBlock& t) {
+  std::vector<Ref<ui::Run>> runs;
+  for (std::size_t i = 0; i < t.InlineCount(); ++i) runs.push_back(t.InlineAt(i));
+  return runs;
+}
+
+draw::TextStyle BlockStyle(ui::TextBlock& t, const Inherited& in) { return RunsStyle(t, in, RunsOf(t)); }
 
 // The button or list row whose label the text block is, or null.
 ui::Element* LabelledUnit(ui::Element& t) {
@@ -707,5 +715,21 @@ HResult SnapScreen(VisualHost& host, const std::string& path, std::string* why) 
 }
 
 std::uint64_t ScreenChangeCount() { return ScreenChanges(); }
+
+double ShrinkShare(const Ref<TextBlock>& block, const std::vector<Ref<Run>>& runs) {
+  if (!block) return 1;
+  UiGuard g(UiLock());
+  const draw::TextStyle style = RunsStyle(*block, Inherited{}, runs);
+  const double width = block->Width(), height = block->Height();
+  if (!style.shrink || !(style.size > 0) || !(width > 0) || !(height > 0)) return 1;
+  std::string text;
+  for (const auto& run : runs) {
+    if (run) text += WideToUtf8(run->Text());
+  }
+  if (text.empty()) return 1;
+  // Text layout keeps its fonts per thread: one measuring canvas each.
+  thread_local draw::Canvas canvas(1, 1);
+  return std::min(1.0, canvas.FitText({0, 0, width, height}, text, style).size / style.size);
+}
 
 }  // namespace platform::ui

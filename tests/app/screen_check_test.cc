@@ -1367,6 +1367,127 @@ TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
   }
 }
 
+// The step lists of an auto test, as it is built and as it runs: a power
+// step's result was drawn black at a third of the others' size, and each
+// row's parameter summary shrank on its own, so that neighbouring rows
+// alternated large and small. Every row of a list draws its summary at one
+// size and its result at the size of the others, in its verdict's colour.
+TEST_F(PageStatesTest, TheStepListsDrawEveryRowAtOneSizeAndEachResultInItsVerdictColour) {
+  // Steps of functions with short and long results and summaries, a power
+  // step among them twice.
+  const PageId types[] = {kPowerPage, kRpe2WirePage, kRisoPage, kRaPage, kPowerPage, kRpe2WirePage};
+  const std::vector<std::string> ids = testing_support::Rows("SELECT ID FROM AUTOStep WHERE AUTO_TEST_ID = 1 ORDER BY ID");
+  ASSERT_GE(ids.size(), std::size(types));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i < std::size(types)) {
+      ExecNarrowSql("UPDATE AUTOStep SET TYPE = ? WHERE ID = ?", {PageSlot(types[i]), std::stoi(ids[i])});
+    } else {
+      ExecNarrowSql("DELETE FROM AUTOStep WHERE ID = ?", {std::stoi(ids[i])});
+    }
+  }
+  ExecNarrowSql("UPDATE AUTOTest SET TEST7_ID = -1, TEST8_ID = -1 WHERE ID = 1");
+  ExecNarrowSql("UPDATE AUTOTest SET LAST_EDIT = (ID = 1)");
+
+  // What the list draws: the summaries' sizes over the whole list, and
+  // each result's size and colour, row by row as the selection moves.
+  struct Drawn {
+    std::map<std::string, double> summaries;  // by step, its size
+    std::vector<std::string> faults;
+  };
+  const auto walk = [&](const std::string& state, bool results) {
+    Drawn out;
+    auto menu = std::dynamic_pointer_cast<AUTOMenu>(GetPage(kAutoMenuPage));
+    std::vector<double> resultSizes;
+    for (std::size_t move = 0; move < std::size(types); ++move) {
+      if (move > 0) menu->SelectNext();
+      host_->PumpMessages();
+      platform::draw::Canvas canvas(480, 272), bare(480, 272);
+      std::vector<DrawnItem> drawn;
+      platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+      platform::ui::DrawTree(host_->RootElement(), bare, nullptr, platform::ui::DrawTexts::No);
+      if (const char* dir = std::getenv("KALVOR_SNAP_DIR"); dir && std::getenv("KALVOR_SNAP_ALL")) {
+        std::string file = "AUTOMenu step rows " + state + " " + std::to_string(move), why;
+        std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        EXPECT_EQ(platform::ui::SnapScreen(*host_, std::string(dir) + "/" + file + ".png", &why), platform::S_OK) << why;
+      }
+      const auto& rows = menu->Elements().steps;
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (!rows[k].grid->IsShown()) continue;
+        const std::string step = platform::WideToUtf8(rows[k].index->Text());
+        const bool selected = rows[k].fill->Fill() && rows[k].fill->Fill()->Color() == 0xFFD25A32u;
+        for (const DrawnItem& d : drawn) {
+          if (d.what != DrawnItem::What::Text || d.text.empty()) continue;
+          if (d.element == rows[k].sub.get()) out.summaries[step] = d.fit.size;
+          if (!results || d.element != rows[k].result.get()) continue;
+          resultSizes.push_back(d.fit.size);
+          if (selected) continue;  // the selected row writes its result in the rows' text colour
+          const testing_support::TextColours c = testing_support::MeasureTextColours(d, canvas, bare);
+          if (c.text != 0xFF0000u) {
+            out.faults.push_back("step " + step + "'s result \"" + d.text + "\" of verdict 0 is drawn in " +
+                                 testing_support::Hex(c.text));
+          }
+        }
+      }
+    }
+    if (!resultSizes.empty()) {
+      const auto [least, most] = std::minmax_element(resultSizes.begin(), resultSizes.end());
+      if (*least < *most - 0.5) {
+        out.faults.push_back("the results are drawn from " + std::to_string(std::lround(*least)) + " to " +
+                             std::to_string(std::lround(*most)) + " px");
+      }
+    }
+    double least = 1e9, most = 0;
+    for (const auto& [step, size] : out.summaries) least = std::min(least, size), most = std::max(most, size);
+    if (least < most - 0.5) {
+      std::string sizes;
+      for (const auto& [step, size] : out.summaries) sizes += " " + step + ":" + std::to_string(std::lround(size));
+      out.faults.push_back("the summaries are drawn at different sizes:" + sizes);
+    }
+    return out;
+  };
+
+  // As the test is built.
+  ShowFresh(kMainMenuPage);
+  AutoEditMode = true;
+  OpenAutoMenu();
+  auto menu = std::dynamic_pointer_cast<AUTOMenu>(GetPage(kAutoMenuPage));
+  ASSERT_TRUE(menu);
+  menu->OnViewEditTest();
+  const Drawn edit = walk("edit", false);
+  EXPECT_TRUE(edit.faults.empty()) << "building the test:" << Joined(edit.faults);
+  AutoEditMode = false;
+
+  // As it runs, every step failed with a result of its function.
+  ShowFresh(kMainMenuPage);
+  AutoRunMode = true;
+  OpenAutoMenu();
+  menu->OnEnterAutoTest();
+  const int instance = std::stoi(testing_support::Rows("SELECT MAX(ID) FROM AUTOTESTResults")[0]);
+  const struct {
+    PageId type;
+    const char* table;
+    const char* column;
+    const char16_t* result;
+  } stored[] = {{kPowerPage, "POWERResults", "Result_ID_TEXT", u">5.06 kVA"},
+                {kRpe2WirePage, "RPE2WIREResults", "Result_TEXT", u"12.3 \u03A9"},
+                {kRisoPage, "RISOResults", "Result_ID_TEXT", u"0.01 M\u03A9"},
+                {kRaPage, "RAResults", "Result_ID_TEXT", u">2000 \u03A9"},
+                {kPowerPage, "POWERResults", "Result_ID_TEXT", u"1.51 kVA"},
+                {kRpe2WirePage, "RPE2WIREResults", "Result_TEXT", u"0.99 \u03A9"}};
+  for (std::size_t i = 0; i < std::size(stored); ++i) {
+    ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, AUTO_TEST_ID, "
+                  "AUTO_TEST_ID_INSTANCE, AUTO_STEP_ID, MEAS_PASSED) VALUES (-1, ?, -1, 1, ?, ?, 0)",
+                  {PageSlot(stored[i].type), instance, std::stoi(ids[i])});
+    ExecNarrowSql(std::string("INSERT INTO ") + stored[i].table + " (Measurement_ID, " + stored[i].column +
+                      ") VALUES ((SELECT MAX(Measurement_ID) FROM Measurement), ?)",
+                  {stored[i].result});
+  }
+  menu->LoadSteps();
+  const Drawn run = walk("run", true);
+  EXPECT_TRUE(run.faults.empty()) << "running the test:" << Joined(run.faults);
+  AutoRunMode = false;
+}
+
 // Long names were cut in the middle of a letter with no mark: the auto-test
 // list and the run header, the recall customer list's 30-character names
 // (a barcode or the PC link stores them) and an entry box at the keyboard's
