@@ -102,7 +102,7 @@ class ScreenCheckTest : public ShellTest {
                                              const std::vector<DrawnItem>* read = nullptr) {
     std::vector<std::string> defects = ScreenDefects(drawn);
     for (auto rule : {testing_support::UnevenSetDefects, testing_support::FrameDefects, testing_support::RowDefects,
-                      testing_support::UnitGapDefects}) {
+                      testing_support::UnitGapDefects, testing_support::ApartDefects}) {
       for (std::string& d : rule(drawn)) defects.push_back(std::move(d));
     }
     platform::draw::Canvas bare(canvas.Width(), canvas.Height());
@@ -1486,6 +1486,30 @@ TEST_F(PageStatesTest, TheStepListsDrawEveryRowAtOneSizeAndEachResultInItsVerdic
   const Drawn run = walk("run", true);
   EXPECT_TRUE(run.faults.empty()) << "running the test:" << Joined(run.faults);
   AutoRunMode = false;
+}
+
+// The insulation viewer drew an over-range test voltage (">1200 V") with its
+// marker 1 px after its label, reading "U:>1200" as "U>1200": every value
+// the viewer shows, its marker with it, stands clear of its label.
+TEST_F(PageStatesTest, AnOverRangeValueStandsClearOfItsLabelInTheViewer) {
+  ExecNarrowSql(
+      "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, Customer_ID, "
+      "last_save, last_recall, Comment, Marker_2_Text, Marker_3_Text, MEAS_PASSED) "
+      "VALUES (1, ?, 'ANNA', '2024.03.07 09:05:02 ', 1, 0, 1, 'NOTE', 'HALL', 'PUMP', 1)",
+      {PageSlot(kRisoPage)});
+  ExecNarrowSql(
+      "INSERT INTO RISOResults (Measurement_ID, Result_ID_TEXT, Limit_ID_TEXT, Voltage, Voltage_TEXT, MODE_TEXT, "
+      "UISON, UISON_TEXT) VALUES ((SELECT MAX(Measurement_ID) FROM Measurement), ?, ?, 4, '1000 V', 'MANUAL', "
+      "1250, '>1200 V')",
+      {std::u16string_view(u">999.9 M\u03A9"), std::u16string_view(u"0.25 M\u03A9")});
+  ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = 1)");
+  ShowFresh(kMainMenuPage);
+  ShowRecallPage();
+  auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
+  ASSERT_TRUE(menu);
+  menu->OpenViewer();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  Check(kViewerPage, "an insulation test voltage over range");
 }
 
 // Long names were cut in the middle of a letter with no mark: the auto-test
