@@ -518,15 +518,15 @@ inline std::string Hex(std::uint32_t rgb) {
 
 // The texts of a drawn screen too faint to read against what is drawn behind
 // them: `full` is the screen as drawn, `bare` the same screen drawn without
-// its texts (platform::ui::DrawTexts::No). A text of a disabled control is
-// drawn faded on purpose, to show that it takes no touch, and is not judged.
+// its texts (platform::ui::DrawTexts::No). A disabled control is drawn
+// faded to show that it takes no touch, but its texts are judged as any
+// other: the parameters a step's page shows locked are read before START.
 inline std::vector<std::string> ContrastDefects(const std::vector<DrawnItem>& drawn, platform::draw::Canvas& full,
                                                platform::draw::Canvas& bare) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     const DrawnItem& d = drawn[i];
     if (d.what != DrawnItem::What::Text || Hidden(drawn, i)) continue;
-    if (d.element && !d.element->IsEffectivelyEnabled()) continue;
     const TextColours c = MeasureTextColours(d, full, bare);
     if (!c.seen) continue;
     const double ratio = ContrastRatio(c.text, c.background);
