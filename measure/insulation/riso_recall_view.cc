@@ -61,9 +61,8 @@ void ShowRisoResult(RecallScreen& s, RecallRows& container, const RecalledRecord
 
   s.ShowMainResult(result, passed);
   s.ShowResultLinePlain(u"U:", r.Text("UISON_TEXT"), 1);
-  // The value and its unit stand 10 px right of the Part's places: there
-  // the value's box began inside the label's, and an over-range ">1200" ran
-  // into "U:".
+  // The value's box begins after the label's, so that an over-range
+  // ">1200" stands clear of "U:" (inside it, the marker ran into the colon).
   s.PlaceLine(1, 137, 109, {10, 0, 21}, {33, 377, 66.5f}, {105, 343, 32});
   s.SetElementSize(s.LineLabel(1), 21, 24);
   RecallScreen::ShowTabContent(s.FunctionElement<platform::ui::RadioButton>(kVoltageTab), r.Text("Voltage_TEXT"));
