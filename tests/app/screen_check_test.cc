@@ -26,7 +26,9 @@
 #include "measure/power/power_page.h"
 #include "measure/supply/supply_pages.h"
 #include "memory/memory_navigation.h"
+#include "memory/recall_containers.h"
 #include "memory/recall_menu.h"
+#include "memory/recall_printing.h"
 #include "memory/recall_select_customer.h"
 #include "memory/recall_viewer.h"
 #include "memory/select_level.h"
@@ -1339,8 +1341,10 @@ TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
   auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
   ASSERT_TRUE(viewer);
 
-  // What the viewer's screens draw, text by text, whole or not.
+  // What the viewer's screens draw, text by text, whole or not; a value's
+  // second line read on from its first.
   std::set<std::string> whole;
+  std::string values;
   for (int screen = 1; screen <= 3; ++screen) {
     if (screen > 1) viewer->OnRecallKey();
     const std::string state = "an earth resistance over range with long names, screen " + std::to_string(screen);
@@ -1358,8 +1362,12 @@ TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
                               << testing_support::Describe(d.fit.ink) << " in "
                               << testing_support::Describe(testing_support::Meet(d.box, d.shown)) << ")";
       if (drawnWhole) whole.insert(d.text);
+      if (drawnWhole && d.element && platform::WideToUtf8(d.element->Name()).rfind("DataValue", 0) == 0) {
+        values += d.text;
+      }
     }
   }
+  whole.insert(values);
   for (const std::string& text : {customer, comment, op, std::string(">100.0")}) {
     EXPECT_TRUE(std::any_of(whole.begin(), whole.end(),
                             [&](const std::string& t) { return t.find(text) != std::string::npos; }))
@@ -1486,6 +1494,72 @@ TEST_F(PageStatesTest, TheStepListsDrawEveryRowAtOneSizeAndEachResultInItsVerdic
   const Drawn run = walk("run", true);
   EXPECT_TRUE(run.faults.empty()) << "running the test:" << Joined(run.faults);
   AutoRunMode = false;
+}
+
+// A stored text of wide letters too long for its row was drawn at half the
+// row's size and still cut to "…" (about 27 of 30 letters): the whole of a
+// comment could be read nowhere. Every stored text the viewer shows is drawn
+// whole, at no less than four fifths of its row's size, on a second line
+// where one does not hold it.
+TEST_F(PageStatesTest, TheViewerShowsLongStoredTextsOfWideLettersWholeAndReadable) {
+  const std::string wide30 = "WMWMWMWMWMWMWMWMWMWMWMWMWMWMWM";
+  const std::string comment = "MW WMW MWMW WMWMW MWMWMW WMWMW";
+  const std::string location = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+  const std::string op(kMeasOperatorMax, 'W');
+  ASSERT_EQ(comment.size(), 30u);
+  Customer c;
+  ASSERT_EQ(c.Add(platform::Utf8ToWide(wide30)), kNameDone);
+  const int customerId =
+      std::stoi(testing_support::Rows("SELECT Customer_ID FROM Customer WHERE Customer_name = '" + wide30 + "'")[0]);
+  ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = ?)", {customerId});
+  ExecNarrowSql(
+      "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, Customer_ID, "
+      "last_save, last_recall, Comment, Marker_2_Text, Marker_3_Text, MEAS_PASSED) "
+      "VALUES (1, 10, ?, '2024.03.07 09:05:02 ', ?, 0, 1, ?, ?, 'HALL 3', 0)",
+      {op, customerId, comment, location});
+  ExecNarrowSql(
+      "INSERT INTO RAResults (Measurement_ID, Result_ID_TEXT, Limit_ID_TEXT, NominalCurrent_TEXT, ULPE_TEXT, "
+      "ULN_TEXT) VALUES ((SELECT MAX(Measurement_ID) FROM Measurement), '12.3 Ohm', '50.0 Ohm', '30 mA', '231 V', "
+      "'231 V')");
+  ShowFresh(kMainMenuPage);
+  ShowRecallPage();
+  auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
+  ASSERT_TRUE(menu);
+  menu->OpenViewer();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
+  ASSERT_TRUE(viewer);
+  // The data rows' texts, screen by screen in drawing order, run together:
+  // a value and its second line follow each other.
+  std::string read;
+  for (int screen = 2; screen <= 3; ++screen) {
+    viewer->OnRecallKey();
+    const std::string state = "long stored texts of wide letters, screen " + std::to_string(screen);
+    Check(kViewerPage, state);
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    for (const DrawnItem& d : drawn) {
+      if (d.what != DrawnItem::What::Text || !testing_support::Within(d.element, viewer.get())) continue;
+      if (d.text.empty() || d.shown.width <= 0 || d.shown.height <= 0 || !d.element) continue;
+      if (platform::WideToUtf8(d.element->Name()).rfind("DataValue", 0) != 0) continue;
+      read += d.text;
+      EXPECT_FALSE(d.fit.ellipsized) << state << ": " << testing_support::NameOf(d) << " is cut to \"…\"";
+      EXPECT_GE(d.fit.size, 0.8 * RecallDataContainer::kLargeRun - 0.5)
+          << state << ": " << testing_support::NameOf(d) << " is drawn at " << d.fit.size << " px";
+    }
+  }
+  for (const std::string& text : {wide30, comment, location, op}) {
+    EXPECT_NE(read.find(text), std::string::npos) << "\"" << text << "\" is read whole on no screen:\n" << read;
+  }
+  // On paper each stays one row's value.
+  auto rows = viewer->FindName<RecallDataContainer>(u"MeasurementData");
+  ASSERT_TRUE(rows);
+  std::set<std::string> printed;
+  for (const printing::PrintRow& row : ReadPrintedMeasurement(*rows, 10, 1).rows) printed.insert(row.value);
+  for (const std::string& text : {wide30, comment, location, op}) {
+    EXPECT_TRUE(printed.contains(text)) << "\"" << text << "\" is printed split";
+  }
 }
 
 // The insulation viewer drew an over-range test voltage (">1200 V") with its
