@@ -80,8 +80,10 @@ void SetValueSize(const Ref<TextBlock>& block, double size, double rowSize) {
 // operator's name, a comment: stored texts of up to 30 letters) is drawn
 // smaller, at the size at which the whole of it fits, rather than cut to
 // "…": nowhere else on the device can the whole stored text be read. It
-// keeps to the baseline of its label. Below half its size it is not shrunk
-// further and still ends in "…".
+// keeps to the baseline of its label. One that needs less than four fifths
+// of its size goes on in a second line instead (WriteSecondLine); only where
+// no row is left for one is it shrunk further, down to half its size, and
+// then ends in "…".
 void FitValueToItsBox(const Ref<TextBlock>& block, double size) {
   platform::ui::Thickness margin = block->Margin();
   margin.top = 0;
