@@ -7,6 +7,7 @@
 #include "measure/autotest/autotest_results.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "platform/ui/render.h"
 #include "shell/auto_step_store.h"
 #include "shell/brushes.h"
 #include "shell/key_actions.h"
@@ -514,7 +515,32 @@ void AUTOMenu::LoadSteps() {
   }
   window_ = PlaceStepWindow(static_cast<int>(list_.size()), rowToSelect_, AutoRunMode);
   if (AutoRunMode) MergeInstanceResults();
+  MeasureStepRows();
   DrawStepList(kMoveRedraw);
+}
+
+// The rows show three steps of the list at a time: a summary or result
+// shrunk only as far as it needs would make neighbouring rows alternate in
+// size as the list scrolls, so every step is written into rows of its own,
+// off the screen, and measured against the shown row's box and style.
+void AUTOMenu::MeasureStepRows() {
+  summaryShare_ = resultShare_ = 1;
+  const AutoMenuElements::StepRow& shown = e_.steps[0];
+  if (!shown.sub || !shown.result) return;
+  auto runsOf = [](const Ref<TextBlock>& block) {
+    std::vector<Ref<Run>> runs;
+    for (std::size_t i = 0; i < block->InlineCount(); ++i) runs.push_back(block->InlineAt(i));
+    return runs;
+  };
+  for (const DbEntry& entry : list_) {
+    const auto main = std::make_shared<TextBlock>(), limit = std::make_shared<TextBlock>();
+    const auto result = std::make_shared<TextBlock>(), sub = std::make_shared<TextBlock>();
+    std::array<Ref<Image>, 4> icons;
+    for (auto& icon : icons) icon = std::make_shared<Image>();
+    FillStepRow(main, limit, result, sub, icons[0], icons[1], icons[2], icons[3], entry);
+    summaryShare_ = std::min(summaryShare_, platform::ui::ShrinkShare(shown.sub, runsOf(sub)));
+    resultShare_ = std::min(resultShare_, platform::ui::ShrinkShare(shown.result, runsOf(result)));
+  }
 }
 
 void AUTOMenu::ShowTestHeader() {
@@ -604,6 +630,11 @@ bool AUTOMenu::DrawList(bool stepList, int move) {
       const DbEntry& entry = list_[index];
       row.index->SetText(entry.indexText);
       FillStepRow(row.main, row.limit, row.result, row.sub, row.mehNotOk, row.mehOk, row.notOk, row.ok, entry);
+      for (const auto& [block, share] : {std::pair{row.sub, summaryShare_}, std::pair{row.result, resultShare_}}) {
+        for (std::size_t i = 0; share < 1 && i < block->InlineCount(); ++i) {
+          if (const Ref<Run> run = block->InlineAt(i)) run->SetFontSize(run->FontSize() * share);
+        }
+      }
       row.sub->SetForeground(BrushBlack);
       if (k == window_.row) KeepResultReadableOnSelection(row.result);
     } else {

@@ -390,6 +390,9 @@ class AUTOMenu : public ShellPage, public AutoMenuSteps {
   void ShowDescription(int pos, int count);
   void Highlight(bool stepList);
   static void KeepResultReadableOnSelection(const platform::ui::Ref<platform::ui::TextBlock>& result);
+  // The shares of their sizes at which every step's summary, and every
+  // step's result, fits its row: the list draws all its rows at them.
+  void MeasureStepRows();
   bool DrawList(bool stepList, int move);
   // A tap on row k (1-based) of a list: a row below the list's end is
   // refused with the disabled sound, another row becomes the selected one;
@@ -419,6 +422,7 @@ class AUTOMenu : public ShellPage, public AutoMenuSteps {
   DbEntry current_;
   std::vector<DbEntry> list_;
   bool listHasRows_ = false;
+  double summaryShare_ = 1, resultShare_ = 1;
   std::atomic<bool> holdActive_{false};
   platform::ui::Ref<platform::ui::Button> heldButton_;
   std::atomic<platform::TimerId> holdTimer_{0};

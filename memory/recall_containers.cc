@@ -25,12 +25,65 @@ std::u16string Number(int n) { return platform::FormatW(u"%d", n); }
 // The height of a data row, in which a value's line stands.
 constexpr double kRowHeight = 24;
 
+// The least share of its size a value is drawn at in its row: smaller, a
+// stored text goes on in a second line.
+constexpr double kReadableShare = 0.8;
+
+// One measuring canvas per thread: text layout keeps its fonts per thread.
+platform::draw::Canvas& MeasuringCanvas() {
+  thread_local platform::draw::Canvas canvas(1, 1);
+  return canvas;
+}
+
+double TextWidth(const std::u16string& text, double size) {
+  platform::draw::TextStyle style;
+  style.size = size;
+  return MeasuringCanvas().MeasureText(platform::WideToUtf8(text), style).width;
+}
+
+// Where a text too long for one line of `width` at `size` breaks into two:
+// at the last space that leaves the first line within the width (the space
+// goes to the second line: a line ending in one is laid out wider than its
+// letters), else after the last letter that does (a name of one long word);
+// npos when the rest does not fit a second line either.
+std::size_t SecondLineStart(const std::u16string& text, double size, double width) {
+  std::size_t fits = 0;
+  while (fits < text.size() && TextWidth(text.substr(0, fits + 1), size) <= width) ++fits;
+  if (fits == 0 || fits >= text.size()) return std::u16string::npos;
+  std::size_t at = fits;
+  const std::size_t space = text.rfind(u' ', fits);
+  if (space != std::u16string::npos && space > 0) at = space;
+  if (TextWidth(text.substr(at), size) <= width) return at;
+  if (at != fits && TextWidth(text.substr(fits), size) <= width) return fits;
+  return std::u16string::npos;
+}
+
+// Sets the value's one run to `size`, kept on the baseline its label stands
+// on at the row's size.
+void SetValueSize(const Ref<TextBlock>& block, double size, double rowSize) {
+  platform::ui::Thickness margin = block->Margin();
+  margin.top = 0;
+  if (block->InlineCount() == 1 && block->InlineAt(0)) block->InlineAt(0)->SetFontSize(size);
+  if (size < rowSize) {
+    platform::draw::TextStyle style;
+    const std::string text = platform::WideToUtf8(block->InlineAt(0)->Text());
+    const platform::draw::Box box{0, 0, block->Width(), kRowHeight};
+    style.size = rowSize;
+    const double baseline = MeasuringCanvas().FitText(box, text, style).baseline;
+    style.size = size;
+    margin.top = std::max(0.0, std::round(baseline - MeasuringCanvas().FitText(box, text, style).baseline));
+  }
+  block->SetMargin(margin);
+}
+
 // A value of one run wider than its box (a customer's, location's or
 // operator's name, a comment: stored texts of up to 30 letters) is drawn
 // smaller, at the size at which the whole of it fits, rather than cut to
 // "…": nowhere else on the device can the whole stored text be read. It
-// keeps to the baseline of its label. Below half its size it is not shrunk
-// further and still ends in "…".
+// keeps to the baseline of its label. One that needs less than four fifths
+// of its size goes on in a second line instead (WriteSecondLine); only where
+// no row is left for one is it shrunk further, down to half its size, and
+// then ends in "…".
 void FitValueToItsBox(const Ref<TextBlock>& block, double size) {
   platform::ui::Thickness margin = block->Margin();
   margin.top = 0;
@@ -77,6 +130,14 @@ HResult RecallDataContainer::OnLoaded() {
 
 void RecallDataContainer::Clear() {
   for (const auto& row : rows_) platform::ui::ShowElement(row, false);
+  splitRows_.clear();
+  continuation_.fill(false);
+  // A second line's row hid its colon.
+  for (const auto& row : rows_) {
+    for (std::size_t k = 0; row && k < row->VisualChildCount(); ++k) {
+      if (auto text = std::dynamic_pointer_cast<TextBlock>(row->VisualChild(k))) platform::ui::ShowElement(text, true);
+    }
+  }
   platform::ui::ShowElement(page2_, false);
   std::lock_guard<std::mutex> lock(keptMutex_);
   kept_.clear();
@@ -132,6 +193,7 @@ void RecallDataContainer::WriteRuns(const Ref<TextBlock>& block, const RunTexts&
 
 void RecallDataContainer::SetDataName(const RunTexts& runs, int row) {
   if (row < 1) return;
+  row = ShownRow(row);
   if (row > kRows) return Keep(row, runs, true);
   RecallScreenCount = row < 10 ? 2 : 3;
   NoteRow(row);
@@ -140,11 +202,73 @@ void RecallDataContainer::SetDataName(const RunTexts& runs, int row) {
 
 void RecallDataContainer::SetDataValue(const RunTexts& runs, int row) {
   if (row < 1) return;
+  GiveUpSecondLine(row);
+  const int logical = row;
+  row = ShownRow(row);
   if (row > kRows) return Keep(row, runs, false);
   NoteRow(row);
   const Ref<TextBlock>& value = values_[static_cast<std::size_t>(row - 1)];
   WriteRuns(value, runs, row);
-  if (value) FitValueToItsBox(value, kLargeRun);
+  if (value && !WriteSecondLine(row, logical)) FitValueToItsBox(value, kLargeRun);
+}
+
+int RecallDataContainer::ShownRow(int row) const {
+  return row + static_cast<int>(std::count_if(splitRows_.begin(), splitRows_.end(), [row](int s) { return s < row; }));
+}
+
+void RecallDataContainer::GiveUpSecondLine(int row) {
+  const auto at = std::find(splitRows_.begin(), splitRows_.end(), row);
+  if (at == splitRows_.end()) return;
+  splitRows_.erase(at);
+  const std::size_t next = static_cast<std::size_t>(ShownRow(row));  // the second line's index
+  if (next >= kRows) return;
+  continuation_[next] = false;
+  platform::ui::ShowElement(rows_[next], false);
+  for (std::size_t k = 0; rows_[next] && k < rows_[next]->VisualChildCount(); ++k) {
+    if (auto text = std::dynamic_pointer_cast<TextBlock>(rows_[next]->VisualChild(k))) platform::ui::ShowElement(text, true);
+  }
+}
+
+bool RecallDataContainer::WriteSecondLine(int row, int logical) {
+  const std::size_t i = static_cast<std::size_t>(row - 1);
+  const Ref<TextBlock>& value = values_[i];
+  if (row >= kRows || !values_[i + 1] || !names_[i + 1] || !rows_[i + 1]) return false;
+  if (value->InlineCount() != 1 || !value->InlineAt(0)) return false;
+  const double width = value->Width();
+  if (!(width > 0)) return false;
+  const std::u16string text = value->InlineAt(0)->Text();
+  // Whole on one line at a readable size: drawn smaller there.
+  if (TextWidth(text, kLargeRun * kReadableShare) <= width) return false;
+  // Both lines at one size, the largest at which the rest fits the second.
+  const double smallest = std::ceil(kLargeRun * kReadableShare);
+  std::size_t at = std::u16string::npos;
+  double size = kLargeRun;
+  for (; size >= smallest; size -= 1) {
+    at = SecondLineStart(text, size, width);
+    if (at != std::u16string::npos) break;
+  }
+  if (at == std::u16string::npos) return false;
+  value->InlineAt(0)->SetText(text.substr(0, at));
+  SetValueSize(value, size, kLargeRun);
+  // The second line: a row of its own under the value, without a label or
+  // colon of its own.
+  names_[i + 1]->ClearInlines();
+  names_[i + 1]->SetText(u"");
+  WriteRuns(values_[i + 1], RunTexts{std::u16string_view(text).substr(at)}, row + 1);
+  SetValueSize(values_[i + 1], size, kLargeRun);
+  for (std::size_t k = 0; k < rows_[i + 1]->VisualChildCount(); ++k) {
+    auto colon = std::dynamic_pointer_cast<TextBlock>(rows_[i + 1]->VisualChild(k));
+    if (colon && colon != names_[i + 1] && colon != values_[i + 1]) platform::ui::ShowElement(colon, false);
+  }
+  continuation_[i + 1] = true;
+  splitRows_.push_back(logical);
+  if (row + 1 >= 10) RecallScreenCount = 3;
+  NoteRow(row + 1);
+  return true;
+}
+
+bool RecallDataContainer::IsContinuation(std::size_t index) const {
+  return index < continuation_.size() && continuation_[index];
 }
 
 void RecallDataContainer::SetDataNameFromText(int row, int textId) {

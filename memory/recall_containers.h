@@ -72,6 +72,11 @@ class RecallDataContainer : public platform::ui::UserControl, public RecallRows 
   std::vector<std::u16string> KeptLabelRuns(int row) const;
   std::vector<std::u16string> KeptValueRuns(int row) const;
 
+  // Whether row index 0 to 17 holds the second line of the value of the row
+  // above it: a stored text too long for one line at a readable size goes
+  // on in the next row, and the rows written after it move down by one.
+  bool IsContinuation(std::size_t index) const;
+
   // Row access for readers, index 0 to 17; empty outside.
   platform::ui::Ref<platform::ui::TextBlock> Label(std::size_t index) const;
   platform::ui::Ref<platform::ui::TextBlock> Value(std::size_t index) const;
@@ -89,6 +94,18 @@ class RecallDataContainer : public platform::ui::UserControl, public RecallRows 
   mutable std::mutex keptMutex_;  // guards kept_ and lastRow_
   std::map<int, KeptRow> kept_;
   int lastRow_ = 0;
+  // The rows (as the renderers number them) whose value took a second line
+  // since the last Clear: each moves the rows after it down by one. A row
+  // written again (the header's placeholders are) gives its second line up.
+  std::vector<int> splitRows_;
+  std::array<bool, kRows> continuation_{};
+  // Where row `row` of the renderers stands among the shown rows.
+  int ShownRow(int row) const;
+  void GiveUpSecondLine(int row);
+  // The value of row `row` (1 to 17) split over it and the next row, when it
+  // does not fit its box at a readable size; false when it fits or was only
+  // drawn smaller.
+  bool WriteSecondLine(int row, int logical);
   std::array<platform::ui::Ref<platform::ui::TextBlock>, kRows> names_;
   std::array<platform::ui::Ref<platform::ui::TextBlock>, kRows> values_;
   std::array<platform::ui::Ref<platform::ui::Grid>, kRows> rows_;

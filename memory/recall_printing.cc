@@ -24,6 +24,12 @@ printing::PrintedMeasurement ReadPrintedMeasurement(const RecallDataContainer& c
     printing::PrintRow printed;
     if (row <= RecallDataContainer::kRows) {
       const std::size_t i = static_cast<std::size_t>(row - 1);
+      // A value's second line on screen is one value on paper.
+      if (container.IsContinuation(i) && !m.rows.empty()) {
+        const auto value = container.Value(i);
+        if (value) m.rows.back().value += printing::RowText(RunsOf(*value));
+        continue;
+      }
       const auto label = container.Label(i);
       const auto value = container.Value(i);
       const auto element = container.Row(i);

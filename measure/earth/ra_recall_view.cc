@@ -51,9 +51,10 @@ void ShowRaResult(RecallScreen& s, RecallRows& container, const RecalledRecord& 
   s.ShowMainResult(r.Text("Result_ID_TEXT"), passed);
   s.ShowVerdictIcon(passed);
   s.ShowResultLine(RunTexts{u"U", u"L/PE", u":"}, r.Text("ULPE_TEXT"), 1);
-  // U L-PE's value box holds an over-range ">100.0" whole, its right edge
-  // where it was.
-  s.PlaceLine(1, 136, 111, {6, 0, 76}, {50, 359, 71}, {126, 341, 13});
+  // U L-PE's value box holds an over-range ">100.0" whole, far enough right
+  // that the marker stands clear of the label's colon (Uc's label still
+  // stands clear of the unit).
+  s.PlaceLine(1, 136, 111, {6, 0, 76}, {58, 351, 71}, {134, 333, 13});
   s.ShowResultLine(RunTexts{u"U", u"C:"}, r.Text("ULN_TEXT"), 2);
   // Uc's value box holds an over-range ">100.0" whole: the label "Uc:" needs
   // 40 px, the value takes the rest up to its unit.

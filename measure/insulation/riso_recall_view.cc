@@ -61,7 +61,9 @@ void ShowRisoResult(RecallScreen& s, RecallRows& container, const RecalledRecord
 
   s.ShowMainResult(result, passed);
   s.ShowResultLinePlain(u"U:", r.Text("UISON_TEXT"), 1);
-  s.PlaceLine(1, 137, 109, {10, 0, 21}, {23, 387, 66.5f}, {95, 353, 32});
+  // The value's box begins after the label's, so that an over-range
+  // ">1200" stands clear of "U:" (inside it, the marker ran into the colon).
+  s.PlaceLine(1, 137, 109, {10, 0, 21}, {33, 377, 66.5f}, {105, 343, 32});
   s.SetElementSize(s.LineLabel(1), 21, 24);
   RecallScreen::ShowTabContent(s.FunctionElement<platform::ui::RadioButton>(kVoltageTab), r.Text("Voltage_TEXT"));
   row = ShowFields(s, container, row,

@@ -582,13 +582,9 @@ void PUIsocUI::BuildAutoResultTexts(const AutoStep& step, const AutoResultRow& r
     timeSeconds = params.timeSeconds;
   }
   PageReloadFlags[kPageId] = 1;
-  ShowAutoRowResult(row, [&row](int state) {
-    // Font sizes by state; the result view's own sizes.
-    static constexpr double kSizes[] = {16.0, 14.0, 12.0, 12.0};
-    for (const auto& run : row.resultRuns) {
-      if (run) run->SetFontSize(kSizes[state]);
-    }
-  });
+  // In the verdict's colour at the row's own sizes, as every other step's
+  // result: sizes by verdict drew a failed power step black and small.
+  ShowAutoRowResultInVerdictColours(row);
   std::u16string polarityText;
   CopyPolarityText(polarity_, &polarityText);
   char16_t limitText[64] = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -35,6 +36,10 @@ constexpr double kPressedDarken = 0.4;
 // as on its unchecked neighbours.
 constexpr double kCheckedShift = 0.35;
 constexpr double kDisabledOpacity = 0.45;
+// A disabled control's texts fade less than its fill and frame: the dimmed
+// fill shows that it takes no touch, and what it says (a locked step's
+// parameters) stays as readable as any other text.
+constexpr double kDisabledTextOpacity = 0.8;
 constexpr std::uint32_t kButtonBackground = 0xFFDDDDDDu;
 constexpr std::uint32_t kUncheckedFrame = 0xFF969696u;
 constexpr std::uint32_t kSelectedRow = 0xFF3C64B4u;
@@ -184,6 +189,8 @@ class Painter {
   void Text(ui::Element& e, const draw::Box& b, const std::string& text, const draw::TextStyle& style);
   draw::Box Shown(const draw::Box& b) const;
   void Note(DrawnItem::What what, ui::Element& e, const draw::Box& b);
+  // The texts of a disabled element, drawn over it once it is drawn faded.
+  void DrawDisabledTexts();
 
   Canvas& canvas_;
   std::vector<DrawnItem>* drawn_;
@@ -191,6 +198,16 @@ class Painter {
   std::vector<draw::Box> clips_;  // the boxes the ancestors clip to, innermost last
   // SetScale's finds, by panel, size and weight.
   std::map<std::tuple<const ui::Element*, long, bool>, double> setScales_;
+  // Inside a disabled element: its texts wait for DrawDisabledTexts, with
+  // the clip they were drawn in.
+  int disabledDepth_ = 0;
+  struct DisabledText {
+    draw::Box box;
+    std::string text;
+    draw::TextStyle style;
+    std::optional<draw::Box> clip;
+  };
+  std::vector<DisabledText> disabledTexts_;
 };
 
 // An element a user touches to do something, when shown and enabled.
@@ -215,7 +232,12 @@ draw::Box Intersect(const draw::Box& a, const draw::Box& b) {
 }
 
 void Painter::Text(ui::Element& e, const draw::Box& b, const std::string& text, const draw::TextStyle& style) {
-  const draw::TextFit fit = texts_ ? canvas_.Text(b, text, style) : canvas_.FitText(b, text, style);
+  const bool waits = texts_ && disabledDepth_ > 0;
+  const draw::TextFit fit = texts_ && !waits ? canvas_.Text(b, text, style) : canvas_.FitText(b, text, style);
+  if (waits) {
+    disabledTexts_.push_back(
+        {b, text, style, clips_.empty() ? std::nullopt : std::optional<draw::Box>(clips_.back())});
+  }
   if (!drawn_ || text.empty()) return;
   DrawnItem d;
   d.element = &e;
@@ -233,6 +255,16 @@ void Painter::Text(ui::Element& e, const draw::Box& b, const std::string& text, 
 
 draw::Box Painter::Shown(const draw::Box& b) const { return clips_.empty() ? b : Intersect(b, clips_.back()); }
 
+void Painter::DrawDisabledTexts() {
+  for (DisabledText& t : disabledTexts_) {
+    t.style.colour.a *= kDisabledTextOpacity;
+    if (t.clip) canvas_.PushClip(*t.clip);
+    canvas_.Text(t.box, t.text, t.style);
+    if (t.clip) canvas_.PopClip();
+  }
+  disabledTexts_.clear();
+}
+
 void Painter::Note(DrawnItem::What what, ui::Element& e, const draw::Box& b) {
   if (!drawn_) return;
   DrawnItem d;
@@ -247,10 +279,18 @@ void Painter::Element(ui::Element& e, const Inherited& parent) {
   if (Internal::Vis(e) != Visibility::Visible) return;
   const Rect& r = Internal::Bounds(e);
   double opacity = std::clamp(LookNumber(e, "Opacity", 1.0), 0.0, 1.0);
-  if (!Internal::Enabled(e) && e.GetKind() != Kind::UserControl) opacity *= kDisabledOpacity;
+  const bool disabled = !Internal::Enabled(e) && e.GetKind() != Kind::UserControl;
+  if (disabled) opacity *= kDisabledOpacity;
   if (opacity <= 0) return;
   const bool faded = opacity < 1;
+  // A disabled button of an opaque fill dims toward black, as on the black
+  // page: what lies under it (a light panel) does not show through its fade.
+  if (disabled && (e.GetKind() == Kind::Button || e.GetKind() == Kind::RadioButton) &&
+      (LookBrushOr(e, "Background", kButtonBackground) >> 24) == 0xFF) {
+    canvas_.FillRect(ToBox(r), Colour{0, 0, 0, 1});
+  }
   if (faded) canvas_.PushOpacity(opacity);
+  if (disabled) ++disabledDepth_;
   const Inherited in = InheritFrom(e, parent);
   if (TakesTouchesWhenShown(e)) Note(DrawnItem::What::Touchable, e, ToBox(r));
   Own(e, in);
@@ -274,6 +314,7 @@ void Painter::Element(ui::Element& e, const Inherited& parent) {
     clips_.pop_back();
   }
   if (faded) canvas_.PopOpacity();
+  if (disabled && --disabledDepth_ == 0) DrawDisabledTexts();
 }
 
 void Painter::Own(ui::Element& e, const Inherited& in) {
@@ -332,23 +373,23 @@ void Painter::Shape(ui::Rectangle& r) {
   }
 }
 
-// The style a text block's line is drawn in, before any shrinking.
-draw::TextStyle BlockStyle(ui::TextBlock& t, const Inherited& in) {
+// The style a text block's line is drawn in, before any shrinking, were it
+// to hold these runs.
+draw::TextStyle RunsStyle(ui::TextBlock& t, const Inherited& in, const std::vector<Ref<ui::Run>>& runs) {
   draw::TextStyle style = TextStyleFor(t.FontSize(), Internal::Looks(t).count("FontWeight") ? IsBold(t) : in.bold);
   auto fg = t.Foreground();
   // The first run's own colour and size stand for the block's when it gives
   // them; later runs of another size (a step's "R" large, its "PE-4WIRE"
   // smaller) keep their own size.
-  if (t.InlineCount() > 0) {
-    if (auto run = t.InlineAt(0)) {
+  if (!runs.empty()) {
+    if (const auto& run = runs.front()) {
       if (auto rf = run->Foreground()) fg = rf;
       if (!std::isnan(run->FontSize())) style.size = run->FontSize();
     }
   }
-  if (t.InlineCount() > 1) {
+  if (runs.size() > 1) {
     std::size_t offset = 0;
-    for (std::size_t i = 0; i < t.InlineCount(); ++i) {
-      auto run = t.InlineAt(i);
+    for (const auto& run : runs) {
       if (!run) continue;
       const double size = std::isnan(run->FontSize()) ? style.size : run->FontSize();
       style.sizes.push_back({offset, size});
@@ -366,6 +407,14 @@ draw::TextStyle BlockStyle(ui::TextBlock& t, const Inherited& in) {
   style.shrink = !style.wrap && !style.ellipsis && style.sizes.size() > 1;
   return style;
 }
+
+std::vector<Ref<ui::Run>> RunsOf(ui::TextBlock& t) {
+  std::vector<Ref<ui::Run>> runs;
+  for (std::size_t i = 0; i < t.InlineCount(); ++i) runs.push_back(t.InlineAt(i));
+  return runs;
+}
+
+draw::TextStyle BlockStyle(ui::TextBlock& t, const Inherited& in) { return RunsStyle(t, in, RunsOf(t)); }
 
 // The button or list row whose label the text block is, or null.
 ui::Element* LabelledUnit(ui::Element& t) {
@@ -766,5 +815,21 @@ HResult SnapScreen(VisualHost& host, const std::string& path, std::string* why) 
 }
 
 std::uint64_t ScreenChangeCount() { return ScreenChanges(); }
+
+double ShrinkShare(const Ref<TextBlock>& block, const std::vector<Ref<Run>>& runs) {
+  if (!block) return 1;
+  UiGuard g(UiLock());
+  const draw::TextStyle style = RunsStyle(*block, Inherited{}, runs);
+  const double width = block->Width(), height = block->Height();
+  if (!style.shrink || !(style.size > 0) || !(width > 0) || !(height > 0)) return 1;
+  std::string text;
+  for (const auto& run : runs) {
+    if (run) text += WideToUtf8(run->Text());
+  }
+  if (text.empty()) return 1;
+  // Text layout keeps its fonts per thread: one measuring canvas each.
+  thread_local draw::Canvas canvas(1, 1);
+  return std::min(1.0, canvas.FitText({0, 0, width, height}, text, style).size / style.size);
+}
 
 }  // namespace platform::ui

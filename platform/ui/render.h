@@ -55,6 +55,12 @@ HResult SnapScreen(VisualHost& host, const std::string& path, std::string* why);
 // thread, so the thread that draws the pages calls it.
 void PrepareTexts(const Ref<Element>& root);
 
+// The share of its size a text block whose line shrinks to fit its box (a
+// line of runs of their own sizes) would be drawn at, held these runs in
+// its own width and height: 1 when they fit. A page that shows rows of one
+// list in turn sizes them all alike by the least share of its rows.
+double ShrinkShare(const Ref<TextBlock>& block, const std::vector<Ref<Run>>& runs);
+
 // Counts every change of the elements that can alter the picture; a screen
 // drawn at one count looks the same until the count moves. Any thread.
 std::uint64_t ScreenChangeCount();

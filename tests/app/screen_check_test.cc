@@ -26,7 +26,9 @@
 #include "measure/power/power_page.h"
 #include "measure/supply/supply_pages.h"
 #include "memory/memory_navigation.h"
+#include "memory/recall_containers.h"
 #include "memory/recall_menu.h"
+#include "memory/recall_printing.h"
 #include "memory/recall_select_customer.h"
 #include "memory/recall_viewer.h"
 #include "memory/select_level.h"
@@ -102,7 +104,7 @@ class ScreenCheckTest : public ShellTest {
                                              const std::vector<DrawnItem>* read = nullptr) {
     std::vector<std::string> defects = ScreenDefects(drawn);
     for (auto rule : {testing_support::UnevenSetDefects, testing_support::FrameDefects, testing_support::RowDefects,
-                      testing_support::UnitGapDefects}) {
+                      testing_support::UnitGapDefects, testing_support::ApartDefects}) {
       for (std::string& d : rule(drawn)) defects.push_back(std::move(d));
     }
     platform::draw::Canvas bare(canvas.Width(), canvas.Height());
@@ -1339,8 +1341,10 @@ TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
   auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
   ASSERT_TRUE(viewer);
 
-  // What the viewer's screens draw, text by text, whole or not.
+  // What the viewer's screens draw, text by text, whole or not; a value's
+  // second line read on from its first.
   std::set<std::string> whole;
+  std::string values;
   for (int screen = 1; screen <= 3; ++screen) {
     if (screen > 1) viewer->OnRecallKey();
     const std::string state = "an earth resistance over range with long names, screen " + std::to_string(screen);
@@ -1358,13 +1362,228 @@ TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
                               << testing_support::Describe(d.fit.ink) << " in "
                               << testing_support::Describe(testing_support::Meet(d.box, d.shown)) << ")";
       if (drawnWhole) whole.insert(d.text);
+      if (drawnWhole && d.element && platform::WideToUtf8(d.element->Name()).rfind("DataValue", 0) == 0) {
+        values += d.text;
+      }
     }
   }
+  whole.insert(values);
   for (const std::string& text : {customer, comment, op, std::string(">100.0")}) {
     EXPECT_TRUE(std::any_of(whole.begin(), whole.end(),
                             [&](const std::string& t) { return t.find(text) != std::string::npos; }))
         << "\"" << text << "\" is drawn whole on none of the viewer's screens";
   }
+}
+
+// The step lists of an auto test, as it is built and as it runs: a power
+// step's result was drawn black at a third of the others' size, and each
+// row's parameter summary shrank on its own, so that neighbouring rows
+// alternated large and small. Every row of a list draws its summary at one
+// size and its result at the size of the others, in its verdict's colour.
+TEST_F(PageStatesTest, TheStepListsDrawEveryRowAtOneSizeAndEachResultInItsVerdictColour) {
+  // Steps of functions with short and long results and summaries, a power
+  // step among them twice.
+  const PageId types[] = {kPowerPage, kRpe2WirePage, kRisoPage, kRaPage, kPowerPage, kRpe2WirePage};
+  const std::vector<std::string> ids = testing_support::Rows("SELECT ID FROM AUTOStep WHERE AUTO_TEST_ID = 1 ORDER BY ID");
+  ASSERT_GE(ids.size(), std::size(types));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i < std::size(types)) {
+      ExecNarrowSql("UPDATE AUTOStep SET TYPE = ? WHERE ID = ?", {PageSlot(types[i]), std::stoi(ids[i])});
+    } else {
+      ExecNarrowSql("DELETE FROM AUTOStep WHERE ID = ?", {std::stoi(ids[i])});
+    }
+  }
+  ExecNarrowSql("UPDATE AUTOTest SET TEST7_ID = -1, TEST8_ID = -1 WHERE ID = 1");
+  ExecNarrowSql("UPDATE AUTOTest SET LAST_EDIT = (ID = 1)");
+
+  // What the list draws: the summaries' sizes over the whole list, and
+  // each result's size and colour, row by row as the selection moves.
+  struct Drawn {
+    std::map<std::string, double> summaries;  // by step, its size
+    std::vector<std::string> faults;
+  };
+  const auto walk = [&](const std::string& state, bool results) {
+    Drawn out;
+    auto menu = std::dynamic_pointer_cast<AUTOMenu>(GetPage(kAutoMenuPage));
+    std::vector<double> resultSizes;
+    for (std::size_t move = 0; move < std::size(types); ++move) {
+      if (move > 0) menu->SelectNext();
+      host_->PumpMessages();
+      platform::draw::Canvas canvas(480, 272), bare(480, 272);
+      std::vector<DrawnItem> drawn;
+      platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+      platform::ui::DrawTree(host_->RootElement(), bare, nullptr, platform::ui::DrawTexts::No);
+      if (const char* dir = std::getenv("KALVOR_SNAP_DIR"); dir && std::getenv("KALVOR_SNAP_ALL")) {
+        std::string file = "AUTOMenu step rows " + state + " " + std::to_string(move), why;
+        std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        EXPECT_EQ(platform::ui::SnapScreen(*host_, std::string(dir) + "/" + file + ".png", &why), platform::S_OK) << why;
+      }
+      const auto& rows = menu->Elements().steps;
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (!rows[k].grid->IsShown()) continue;
+        const std::string step = platform::WideToUtf8(rows[k].index->Text());
+        const bool selected = rows[k].fill->Fill() && rows[k].fill->Fill()->Color() == 0xFFD25A32u;
+        for (const DrawnItem& d : drawn) {
+          if (d.what != DrawnItem::What::Text || d.text.empty()) continue;
+          if (d.element == rows[k].sub.get()) out.summaries[step] = d.fit.size;
+          if (!results || d.element != rows[k].result.get()) continue;
+          resultSizes.push_back(d.fit.size);
+          if (selected) continue;  // the selected row writes its result in the rows' text colour
+          const testing_support::TextColours c = testing_support::MeasureTextColours(d, canvas, bare);
+          if (c.text != 0xFF0000u) {
+            out.faults.push_back("step " + step + "'s result \"" + d.text + "\" of verdict 0 is drawn in " +
+                                 testing_support::Hex(c.text));
+          }
+        }
+      }
+    }
+    if (!resultSizes.empty()) {
+      const auto [least, most] = std::minmax_element(resultSizes.begin(), resultSizes.end());
+      if (*least < *most - 0.5) {
+        out.faults.push_back("the results are drawn from " + std::to_string(std::lround(*least)) + " to " +
+                             std::to_string(std::lround(*most)) + " px");
+      }
+    }
+    double least = 1e9, most = 0;
+    for (const auto& [step, size] : out.summaries) least = std::min(least, size), most = std::max(most, size);
+    if (least < most - 0.5) {
+      std::string sizes;
+      for (const auto& [step, size] : out.summaries) sizes += " " + step + ":" + std::to_string(std::lround(size));
+      out.faults.push_back("the summaries are drawn at different sizes:" + sizes);
+    }
+    return out;
+  };
+
+  // As the test is built.
+  ShowFresh(kMainMenuPage);
+  AutoEditMode = true;
+  OpenAutoMenu();
+  auto menu = std::dynamic_pointer_cast<AUTOMenu>(GetPage(kAutoMenuPage));
+  ASSERT_TRUE(menu);
+  menu->OnViewEditTest();
+  const Drawn edit = walk("edit", false);
+  EXPECT_TRUE(edit.faults.empty()) << "building the test:" << Joined(edit.faults);
+  AutoEditMode = false;
+
+  // As it runs, every step failed with a result of its function.
+  ShowFresh(kMainMenuPage);
+  AutoRunMode = true;
+  OpenAutoMenu();
+  menu->OnEnterAutoTest();
+  const int instance = std::stoi(testing_support::Rows("SELECT MAX(ID) FROM AUTOTESTResults")[0]);
+  const struct {
+    PageId type;
+    const char* table;
+    const char* column;
+    const char16_t* result;
+  } stored[] = {{kPowerPage, "POWERResults", "Result_ID_TEXT", u">5.06 kVA"},
+                {kRpe2WirePage, "RPE2WIREResults", "Result_TEXT", u"12.3 \u03A9"},
+                {kRisoPage, "RISOResults", "Result_ID_TEXT", u"0.01 M\u03A9"},
+                {kRaPage, "RAResults", "Result_ID_TEXT", u">2000 \u03A9"},
+                {kPowerPage, "POWERResults", "Result_ID_TEXT", u"1.51 kVA"},
+                {kRpe2WirePage, "RPE2WIREResults", "Result_TEXT", u"0.99 \u03A9"}};
+  for (std::size_t i = 0; i < std::size(stored); ++i) {
+    ExecNarrowSql("INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Customer_ID, AUTO_TEST_ID, "
+                  "AUTO_TEST_ID_INSTANCE, AUTO_STEP_ID, MEAS_PASSED) VALUES (-1, ?, -1, 1, ?, ?, 0)",
+                  {PageSlot(stored[i].type), instance, std::stoi(ids[i])});
+    ExecNarrowSql(std::string("INSERT INTO ") + stored[i].table + " (Measurement_ID, " + stored[i].column +
+                      ") VALUES ((SELECT MAX(Measurement_ID) FROM Measurement), ?)",
+                  {stored[i].result});
+  }
+  menu->LoadSteps();
+  const Drawn run = walk("run", true);
+  EXPECT_TRUE(run.faults.empty()) << "running the test:" << Joined(run.faults);
+  AutoRunMode = false;
+}
+
+// A stored text of wide letters too long for its row was drawn at half the
+// row's size and still cut to "…" (about 27 of 30 letters): the whole of a
+// comment could be read nowhere. Every stored text the viewer shows is drawn
+// whole, at no less than four fifths of its row's size, on a second line
+// where one does not hold it.
+TEST_F(PageStatesTest, TheViewerShowsLongStoredTextsOfWideLettersWholeAndReadable) {
+  const std::string wide30 = "WMWMWMWMWMWMWMWMWMWMWMWMWMWMWM";
+  const std::string comment = "MW WMW MWMW WMWMW MWMWMW WMWMW";
+  const std::string location = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+  const std::string op(kMeasOperatorMax, 'W');
+  ASSERT_EQ(comment.size(), 30u);
+  Customer c;
+  ASSERT_EQ(c.Add(platform::Utf8ToWide(wide30)), kNameDone);
+  const int customerId =
+      std::stoi(testing_support::Rows("SELECT Customer_ID FROM Customer WHERE Customer_name = '" + wide30 + "'")[0]);
+  ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = ?)", {customerId});
+  ExecNarrowSql(
+      "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, Customer_ID, "
+      "last_save, last_recall, Comment, Marker_2_Text, Marker_3_Text, MEAS_PASSED) "
+      "VALUES (1, 10, ?, '2024.03.07 09:05:02 ', ?, 0, 1, ?, ?, 'HALL 3', 0)",
+      {op, customerId, comment, location});
+  ExecNarrowSql(
+      "INSERT INTO RAResults (Measurement_ID, Result_ID_TEXT, Limit_ID_TEXT, NominalCurrent_TEXT, ULPE_TEXT, "
+      "ULN_TEXT) VALUES ((SELECT MAX(Measurement_ID) FROM Measurement), '12.3 Ohm', '50.0 Ohm', '30 mA', '231 V', "
+      "'231 V')");
+  ShowFresh(kMainMenuPage);
+  ShowRecallPage();
+  auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
+  ASSERT_TRUE(menu);
+  menu->OpenViewer();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
+  ASSERT_TRUE(viewer);
+  // The data rows' texts, screen by screen in drawing order, run together:
+  // a value and its second line follow each other.
+  std::string read;
+  for (int screen = 2; screen <= 3; ++screen) {
+    viewer->OnRecallKey();
+    const std::string state = "long stored texts of wide letters, screen " + std::to_string(screen);
+    Check(kViewerPage, state);
+    platform::draw::Canvas canvas(480, 272);
+    std::vector<DrawnItem> drawn;
+    platform::ui::DrawTree(host_->RootElement(), canvas, &drawn);
+    for (const DrawnItem& d : drawn) {
+      if (d.what != DrawnItem::What::Text || !testing_support::Within(d.element, viewer.get())) continue;
+      if (d.text.empty() || d.shown.width <= 0 || d.shown.height <= 0 || !d.element) continue;
+      if (platform::WideToUtf8(d.element->Name()).rfind("DataValue", 0) != 0) continue;
+      read += d.text;
+      EXPECT_FALSE(d.fit.ellipsized) << state << ": " << testing_support::NameOf(d) << " is cut to \"…\"";
+      EXPECT_GE(d.fit.size, 0.8 * RecallDataContainer::kLargeRun - 0.5)
+          << state << ": " << testing_support::NameOf(d) << " is drawn at " << d.fit.size << " px";
+    }
+  }
+  for (const std::string& text : {wide30, comment, location, op}) {
+    EXPECT_NE(read.find(text), std::string::npos) << "\"" << text << "\" is read whole on no screen:\n" << read;
+  }
+  // On paper each stays one row's value.
+  auto rows = viewer->FindName<RecallDataContainer>(u"MeasurementData");
+  ASSERT_TRUE(rows);
+  std::set<std::string> printed;
+  for (const printing::PrintRow& row : ReadPrintedMeasurement(*rows, 10, 1).rows) printed.insert(row.value);
+  for (const std::string& text : {wide30, comment, location, op}) {
+    EXPECT_TRUE(printed.contains(text)) << "\"" << text << "\" is printed split";
+  }
+}
+
+// The insulation viewer drew an over-range test voltage (">1200 V") with its
+// marker 1 px after its label, reading "U:>1200" as "U>1200": every value
+// the viewer shows, its marker with it, stands clear of its label.
+TEST_F(PageStatesTest, AnOverRangeValueStandsClearOfItsLabelInTheViewer) {
+  ExecNarrowSql(
+      "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, Customer_ID, "
+      "last_save, last_recall, Comment, Marker_2_Text, Marker_3_Text, MEAS_PASSED) "
+      "VALUES (1, ?, 'ANNA', '2024.03.07 09:05:02 ', 1, 0, 1, 'NOTE', 'HALL', 'PUMP', 1)",
+      {PageSlot(kRisoPage)});
+  ExecNarrowSql(
+      "INSERT INTO RISOResults (Measurement_ID, Result_ID_TEXT, Limit_ID_TEXT, Voltage, Voltage_TEXT, MODE_TEXT, "
+      "UISON, UISON_TEXT) VALUES ((SELECT MAX(Measurement_ID) FROM Measurement), ?, ?, 4, '1000 V', 'MANUAL', "
+      "1250, '>1200 V')",
+      {std::u16string_view(u">999.9 M\u03A9"), std::u16string_view(u"0.25 M\u03A9")});
+  ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = 1)");
+  ShowFresh(kMainMenuPage);
+  ShowRecallPage();
+  auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
+  ASSERT_TRUE(menu);
+  menu->OpenViewer();
+  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  Check(kViewerPage, "an insulation test voltage over range");
 }
 
 // Long names were cut in the middle of a letter with no mark: the auto-test

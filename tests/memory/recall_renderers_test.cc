@@ -107,7 +107,7 @@ TEST_F(RendererTest, InsulationShowsItsScreenAndRowsWithTheStarOnlyOnTheIcon) {
   EXPECT_EQ(MainResult(), "520 pass");
   EXPECT_EQ(Text(u"MainResultUnit"), " M\u03A9");
   EXPECT_EQ(Line(1), "[U::] 480| V");
-  EXPECT_EQ(Place(1), "10,137,0,109 21x24; 23,137,387,109 66.5x25; 95,142,353,104 38x25");
+  EXPECT_EQ(Place(1), "10,137,0,109 21x24; 33,137,377,109 66.5x25; 105,142,343,104 38x25");
   EXPECT_EQ(Line(2), "<hidden>");
   EXPECT_EQ(Tab(u"RecallParam1"), "MODE|MANUAL");
   EXPECT_EQ(Tab(u"VoltageRISO"), "Um NOM|500 V");
@@ -350,7 +350,7 @@ TEST_F(RendererTest, EarthResistanceShowsItsScreenAndRows) {
   EXPECT_EQ(MainResult(), "45.0 pass");
   EXPECT_EQ(Icons(), "OK");
   EXPECT_EQ(Line(1), "[U:21][L/PE:14][::21] 230| V");
-  EXPECT_EQ(Place(1), "6,136,0,111 76x25; 50,136,359,111 71x25; 126,141,341,106 19x25");
+  EXPECT_EQ(Place(1), "6,136,0,111 76x25; 58,136,351,111 71x25; 134,141,333,106 19x25");
   EXPECT_EQ(Line(2), "[U:21][C::14] 1.4| V");
   EXPECT_EQ(Place(2), "166,136,0,111 40x25; 206,136,196,111 74x25; 285,141,158,106 38x25");
 }

@@ -374,6 +374,69 @@ inline std::vector<std::string> UnitGapDefects(const std::vector<DrawnItem>& dra
   return out;
 }
 
+// ---- Texts read apart ----------------------------------------------------------
+
+// The least air between a label ending in ":" and the value to its right
+// (">1200" 1 px after "U:" reads as "U>1200").
+inline constexpr double kLabelValueGap = kUnitMinGap;
+// The least air between two texts on one line that separate parts of a page
+// place each on its own (a mode label and a control's date): wider than the
+// word spaces inside either ("AUTO RUN" 6 px before "18.12.2026" reads as one
+// line of three words).
+inline constexpr double kPartsApart = 12;
+
+// Free texts on one line that stand too close to the next text to their
+// right to be read apart from it: a label and its value, and texts of
+// separate parts. (A value and its unit are judged by UnitGapDefects.)
+inline std::vector<std::string> ApartDefects(const std::vector<DrawnItem>& drawn) {
+  std::vector<std::string> out;
+  auto free = [&](std::size_t i) {
+    const DrawnItem& d = drawn[i];
+    return d.what == DrawnItem::What::Text && d.element && d.text.find_first_not_of(' ') != std::string::npos &&
+           !LabelledUnit(d) && !Hidden(drawn, i);
+  };
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (!free(i)) continue;
+    const Box left = SeenInk(drawn[i]);
+    if (left.width <= 0) continue;
+    std::size_t next = drawn.size();
+    double nearest = 0;
+    for (std::size_t j = 0; j < drawn.size(); ++j) {
+      if (j == i || !free(j)) continue;
+      const Box right = SeenInk(drawn[j]);
+      if (right.width <= 0 || right.x + right.width <= left.x + left.width) continue;
+      if (right.x < left.x) continue;  // not to the right of it
+      const double rows = std::min(left.y + left.height, right.y + right.height) - std::max(left.y, right.y);
+      if (rows < 0.5 * std::min(left.height, right.height)) continue;
+      const double gap = right.x - (left.x + left.width);
+      if (next == drawn.size() || gap < nearest) {
+        next = j;
+        nearest = gap;
+      }
+    }
+    if (next == drawn.size()) continue;
+    const DrawnItem& a = drawn[i];
+    const DrawnItem& b = drawn[next];
+    const std::string label = a.text.substr(0, a.text.find_last_not_of(' ') + 1);
+    if (!label.empty() && label.back() == ':') {
+      if (nearest < kLabelValueGap) {
+        out.push_back(NameOf(a) + " runs into its value " + NameOf(b) + " (" + std::to_string(std::lround(nearest)) +
+                      " px apart)");
+      }
+      continue;
+    }
+    // Texts over each other are judged as such; texts of one panel are
+    // placed together, as a row's label, colon and value.
+    if (nearest < 0 || a.element->Parent() == b.element->Parent()) continue;
+    if (std::isdigit(static_cast<unsigned char>(a.text.back())) && IsUnit(b.text)) continue;
+    if (nearest < kPartsApart) {
+      out.push_back(NameOf(a) + " and " + NameOf(b) + " read as one line (" + std::to_string(std::lround(nearest)) +
+                    " px apart)");
+    }
+  }
+  return out;
+}
+
 // ---- Contrast, measured on the drawn pixels ----
 
 // The relative luminance of a 0xRRGGBB colour (sRGB, as the accessibility
@@ -455,15 +518,15 @@ inline std::string Hex(std::uint32_t rgb) {
 
 // The texts of a drawn screen too faint to read against what is drawn behind
 // them: `full` is the screen as drawn, `bare` the same screen drawn without
-// its texts (platform::ui::DrawTexts::No). A text of a disabled control is
-// drawn faded on purpose, to show that it takes no touch, and is not judged.
+// its texts (platform::ui::DrawTexts::No). A disabled control is drawn
+// faded to show that it takes no touch, but its texts are judged as any
+// other: the parameters a step's page shows locked are read before START.
 inline std::vector<std::string> ContrastDefects(const std::vector<DrawnItem>& drawn, platform::draw::Canvas& full,
                                                platform::draw::Canvas& bare) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     const DrawnItem& d = drawn[i];
     if (d.what != DrawnItem::What::Text || Hidden(drawn, i)) continue;
-    if (d.element && !d.element->IsEffectivelyEnabled()) continue;
     const TextColours c = MeasureTextColours(d, full, bare);
     if (!c.seen) continue;
     const double ratio = ContrastRatio(c.text, c.background);
