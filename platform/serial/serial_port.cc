@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -122,6 +123,17 @@ struct Session {
   std::mutex mutex;  // guards everything below
   std::condition_variable cv;  // receive queue grew, line hung up, stop or abort
   std::string queue;
+  // When the queued bytes came off the line: one mark per batch, by the
+  // batch's first byte counted over the open (queuedTotal counts every byte
+  // ever queued, takenTotal every byte read). The front mark covers the
+  // queue's first byte.
+  struct Mark {
+    std::uint64_t index;
+    std::uint64_t ms;
+  };
+  std::deque<Mark> marks;
+  std::uint64_t queuedTotal = 0;
+  std::uint64_t takenTotal = 0;
   std::size_t flagEvents = 0;
   bool rxEvent = false;
   bool txEmpty = false;
@@ -152,6 +164,8 @@ struct Session {
       char chunk[4096];
       ssize_t got = ::read(fd, chunk, sizeof chunk);
       if (got > 0) {
+        const std::uint64_t at = MonotonicMs();
+        if (marks.empty() || marks.back().ms != at) marks.push_back({queuedTotal, at});
         for (ssize_t i = 0; i < got; ++i) {
           std::uint8_t b = static_cast<std::uint8_t>(chunk[i]);
           if (b == 0 && !state.keepNull) continue;
@@ -160,6 +174,7 @@ struct Session {
             continue;
           }
           queue.push_back(static_cast<char>(b));
+          ++queuedTotal;
           if ((mask & SerialPort::EV_RXFLAG) && b == eventChar) ++flagEvents;
         }
         if (mask & SerialPort::EV_RXCHAR) rxEvent = true;
@@ -175,6 +190,30 @@ struct Session {
       break;
     }
     if (grew) cv.notify_all();
+  }
+
+  // Takes the queue's first `take` bytes to the end of `out`, with the
+  // arrival of each batch among them (offsets in `out`) when asked.
+  void Take(std::size_t take, std::string* out, std::vector<SerialPort::Arrival>* arrivals) {
+    const std::uint64_t from = takenTotal, to = takenTotal + take;
+    if (arrivals) {
+      // Every mark but the front one starts after the bytes read before.
+      for (const Mark& m : marks) {
+        if (m.index >= to) break;
+        arrivals->push_back({out->size() + static_cast<std::size_t>(m.index > from ? m.index - from : 0), m.ms});
+      }
+    }
+    out->append(queue, 0, take);
+    queue.erase(0, take);
+    takenTotal = to;
+    while (marks.size() > 1 && marks[1].index <= takenTotal) marks.pop_front();
+    if (queue.empty()) marks.clear();
+  }
+
+  void ClearQueue() {
+    queue.clear();
+    marks.clear();
+    takenTotal = queuedTotal;
   }
 
   // Events to deliver, taken under `mutex`.
@@ -555,7 +594,12 @@ long SerialPort::GetEventChar() {
 }
 
 std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got) {
+  return Read(buffer, n, got, nullptr);
+}
+
+std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got, std::vector<Arrival>* arrivals) {
   if (got) *got = 0;
+  if (arrivals) arrivals->clear();
   auto s = impl_->Current();
   if (!s) return impl_->lastError = ERROR_INVALID_HANDLE;
   if (n > 0 && !buffer) return impl_->lastError = ERROR_INVALID_PARAMETER;
@@ -589,8 +633,7 @@ std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got) {
     s->Pump();
     if (!s->queue.empty() && out.size() < n) {
       std::size_t take = std::min(n - out.size(), s->queue.size());
-      out.append(s->queue, 0, take);
-      s->queue.erase(0, take);
+      s->Take(take, &out, arrivals);
       lastByte = HostMonotonicMs();
     }
     if (out.size() >= n) break;
@@ -695,7 +738,7 @@ std::uint32_t SerialPort::Purge(std::uint32_t flags) {
   if (s->fd < 0) return impl_->lastError = ERROR_INVALID_HANDLE;
   if (flags & PURGE_RXCLEAR) {
     if (s->isTerminal) ::tcflush(s->fd, TCIFLUSH);
-    s->queue.clear();
+    s->ClearQueue();
     s->flagEvents = 0;
     s->rxEvent = false;
   }

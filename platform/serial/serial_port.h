@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -120,6 +121,17 @@ class SerialPort {
   // At most n bytes of what the port holds; *got = count (0 when none). The
   // read time-outs above decide whether it waits.
   std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got);
+  // When bytes came off the line, measured as the port takes them in: the
+  // byte at `offset` of a read and those after it up to the next arrival
+  // came at `ms` (platform::MonotonicMs). A port takes in what the line
+  // holds as soon as its listener is free, also between event characters.
+  struct Arrival {
+    std::size_t offset;
+    std::uint64_t ms;
+  };
+  // The same read, with the arrivals of the bytes read (the first at offset
+  // 0; none when nothing was read).
+  std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got, std::vector<Arrival>* arrivals);
   // Blocks until exactly n bytes are written (zero bytes included).
   std::uint32_t Write(const void* buffer, std::size_t n);
   std::uint32_t Purge(std::uint32_t flags = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
