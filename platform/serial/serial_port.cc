@@ -114,6 +114,7 @@ struct Session {
   std::atomic<bool> listening{false};
   std::thread::id listenerId;
   std::thread listener;
+  std::thread pump;  // takes the line's bytes in while the listener hands on events
 
   // Held shared by every operation that uses fd, exclusively by Close before
   // it closes the descriptors.
@@ -216,6 +217,12 @@ struct Session {
     takenTotal = queuedTotal;
   }
 
+  // Whether there are events to deliver. Called with `mutex` held.
+  bool HasEvents() const {
+    return ((mask & SerialPort::EV_RXFLAG) && flagEvents > 0) || (rxEvent && (mask & SerialPort::EV_RXCHAR)) ||
+           (txEmpty && (mask & SerialPort::EV_TXEMPTY)) || (errors && (mask & SerialPort::EV_ERR));
+  }
+
   // Events to deliver, taken under `mutex`.
   std::vector<std::uint32_t> TakeEvents(std::uint32_t* errs) {
     std::vector<std::uint32_t> events;
@@ -260,7 +267,10 @@ namespace {
 
 std::uint32_t ApplyState(Session& s, const SerialPort::State& st);
 
-void ListenerMain(const std::shared_ptr<Session>& s, SerialPort* owner, void (*deliver)(SerialPort*, std::uint32_t, std::uint32_t)) {
+// Takes the line's bytes into the receive queue as they arrive, on a thread
+// of its own, so that what the handlers do never delays when the bytes are
+// taken in (and stamped), and wakes the listener for the events they carry.
+void PumpMain(const std::shared_ptr<Session>& s) {
   while (!s->stopping.load()) {
     bool gone;
     {
@@ -279,15 +289,24 @@ void ListenerMain(const std::shared_ptr<Session>& s, SerialPort* owner, void (*d
       [[maybe_unused]] ssize_t n = ::read(s->wakeFd, &count, sizeof count);
     }
     if (s->stopping.load()) break;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->Pump();
+    if (!gone && !s->gone && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[1].revents & POLLIN)) {
+      s->gone = true;
+    }
+    s->cv.notify_all();
+  }
+}
+
+// Hands the port's events to OnEvent, one call per event.
+void ListenerMain(const std::shared_ptr<Session>& s, SerialPort* owner, void (*deliver)(SerialPort*, std::uint32_t, std::uint32_t)) {
+  for (;;) {
     std::vector<std::uint32_t> events;
     std::uint32_t errors = 0;
     {
-      std::lock_guard<std::mutex> lock(s->mutex);
-      s->Pump();
-      if (!gone && !s->gone && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[1].revents & POLLIN)) {
-        s->gone = true;
-        s->cv.notify_all();
-      }
+      std::unique_lock<std::mutex> lock(s->mutex);
+      s->cv.wait(lock, [&] { return s->stopping.load() || s->HasEvents(); });
+      if (s->stopping.load()) break;
       events = s->TakeEvents(&errors);
     }
     for (std::uint32_t ev : events) {
@@ -364,6 +383,13 @@ std::uint32_t SerialPort::Open(std::string_view deviceName, std::uint32_t, std::
   if (startListener) {
     try {
       s->listening = true;
+      s->pump = std::thread([s] {
+        try {
+          PumpMain(s);
+        } catch (...) {
+          DebugOutA("serial: receiver ended by an exception\n");
+        }
+      });
       s->listener = std::thread([s, this] {
         try {
           ListenerMain(s, this, [](SerialPort* port, std::uint32_t ev, std::uint32_t errs) {
@@ -379,6 +405,9 @@ std::uint32_t SerialPort::Open(std::string_view deviceName, std::uint32_t, std::
       });
       s->listenerId = s->listener.get_id();
     } catch (...) {
+      s->stopping = true;
+      s->Wake();
+      if (s->pump.joinable()) s->pump.join();
       impl_->session.reset();
       ::close(s->wakeFd);
       ::close(fd);
@@ -402,6 +431,7 @@ std::uint32_t SerialPort::Close() {
     std::lock_guard<std::mutex> lock(s->mutex);
     s->cv.notify_all();
   }
+  if (s->pump.joinable()) s->pump.join();
   if (s->listener.joinable()) {
     if (s->listener.get_id() == std::this_thread::get_id()) {
       // Called from OnEvent: the thread ends by itself once the handler

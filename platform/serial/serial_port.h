@@ -20,7 +20,8 @@
 // line settings are applied to something that is not a terminal, 87 for an
 // unsupported setting, 995 for a read or write ended by Purge's abort flags.
 //
-// The listener reads the line into the port's receive queue as bytes arrive
+// A receiving thread of the port reads the line into the port's receive
+// queue as bytes arrive, beside the listener that hands on the events
 // (64 KiB; bytes beyond are dropped and reported as CE_RXOVER with the next
 // event). A freshly opened port starts with empty queues, as the device's
 // driver does.
@@ -124,7 +125,8 @@ class SerialPort {
   // When bytes came off the line, measured as the port takes them in: the
   // byte at `offset` of a read and those after it up to the next arrival
   // came at `ms` (platform::MonotonicMs). A port takes in what the line
-  // holds as soon as its listener is free, also between event characters.
+  // holds as it arrives, on a thread of its own, whatever the event handler
+  // is doing and whether or not an event character came.
   struct Arrival {
     std::size_t offset;
     std::uint64_t ms;
