@@ -27,18 +27,22 @@ struct TimingRow {
 
 // RPE 2-wire at 200 mA against the new device's limit: 0.50 ohm fails, 0.13
 // passes. Every row first sends a whole failing reading; what follows must
-// not turn it into a pass.
+// not turn it into a pass. A piece comes a moment after the line before it,
+// so that it begins a read of its own.
 const std::string kFailing = "  send >10R000:0.500:000\\r\\n\n";
-const std::string kPiece = "  send >10R000:0.\n";
+const std::string kPiece = "  delay 50\n  send >10R000:0.\n";
 const std::string kConfirm = "  reply >10K080::\n";
 
 std::vector<TimingRow> Rows() {
   const std::string loopLines[] = {">10R501:1.5:000\\r\\n", ">10R503:153:000\\r\\n", ">10R504:1.2:000\\r\\n",
                                    ">10R505:0.9:000\\r\\n", ">10R506:50.0:000\\r\\n"};
+  // In separate reads the loop value comes well before the rest, as a slow
+  // board sends it: whatever ends the run before the rest has come stores
+  // another run's R and X.
   std::string oneRead = "  send ", separate;
   for (const std::string& l : loopLines) {
     oneRead += l;
-    separate += "  send " + l + "\n  delay 400\n";
+    separate += "  send " + l + (l == loopLines[0] ? "\n  delay 1500\n" : "\n  delay 20\n");
   }
   oneRead += "\n";
   const std::vector<const char*> loopRX = {"9A99993F", "6666663F"};  // R 1.2, X 0.9
