@@ -56,10 +56,12 @@ namespace instrument {
 inline constexpr std::size_t kMaxLinesPerBlock = 10;
 inline constexpr int kMaxNakResends = 2;
 inline constexpr std::uint32_t kNakResendDelayMs = 100;
-// The longest pause inside a line (on the platform clock): the board sends
-// a line at once, so its rest follows within a few milliseconds; the PC
-// link keeps its piece as long.
-inline constexpr std::uint64_t kBoardPieceKeepMs = 100;
+// The longest pause inside a line (on the platform clock). The board sends
+// a line at once: at 115 200 baud a whole line takes 2 ms, so its rest
+// follows within a few milliseconds. The bound stays well below 100 ms, so
+// that a rest that came 100 ms or more after its piece is never joined to
+// it, however late a busy machine takes either in.
+inline constexpr std::uint64_t kBoardPieceKeepMs = 50;
 
 // Splits received text at CR and LF, skipping empty pieces; each line is
 // taken from its last '>' on. Never more than `maxLines` lines; the rest of
