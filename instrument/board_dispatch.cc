@@ -22,13 +22,9 @@ bool StartsPolling(const FunctionRow& row, const BoardMessage& message) {
          (row.pollingStartCode < 0 || code == row.pollingStartCode);
 }
 
-// A last piece of a block that the board has begun but not finished: it
-// starts a line and does not parse yet. Longer than any line that counts, it
-// is no line the board is still sending.
-bool IsUnfinishedLine(std::string_view piece) {
-  if (piece.empty() || piece.front() != '>' || piece.size() >= BoardMessage::kMaxText) return false;
-  return !BoardMessage().Parse(piece);
-}
+// Bytes after a line's last end that are kept for their rest: more than
+// this is no line the board is still sending.
+constexpr std::size_t kMaxUnfinished = 2 * BoardMessage::kMaxText;
 
 // A line from its last start on: what stands before a '>' is a line that
 // noise cut short, or the noise alone.
@@ -96,41 +92,50 @@ bool BoardReceiver::OnBlock(SerialLink& link, const std::uint8_t* block, std::si
   return HandleText(link, std::string_view(reinterpret_cast<const char*>(block), n));
 }
 
+bool BoardReceiver::OnTimedBlock(SerialLink& link, const std::uint8_t* block, std::size_t n,
+                                 const std::vector<platform::SerialPort::Arrival>& arrivals) {
+  return HandleTimedText(link, std::string_view(reinterpret_cast<const char*>(block), n), arrivals);
+}
+
 bool BoardReceiver::HandleText(SerialLink& link, std::string_view text) {
+  return HandleTimedText(link, text, {{0, platform::MonotonicMs()}});
+}
+
+bool BoardReceiver::HandleTimedText(SerialLink& link, std::string_view text,
+                                    const std::vector<platform::SerialPort::Arrival>& arrivals) {
   if (hooks_.UsbCalibMode()) {
     unfinished_.clear();
     hooks_.ForwardToLoopAdapter(text);
     return false;
   }
 
-  // A read ends wherever the port's bytes end, also inside a line: the rest
-  // of a line begun in the last block comes first in this one. A block that
-  // begins a line of its own leaves the begun one unfinished for good, and
-  // so does a block that comes later than the rest of a line ever does: a
-  // piece followed by silence was cut, and what arrives next is no rest of
-  // it.
-  const std::uint64_t now = platform::MonotonicMs();
-  std::string joined;
-  if (!unfinished_.empty()) {
-    if (!text.empty() && text.front() != '>' && now - unfinishedAtMs_ <= kBoardPieceKeepMs) {
-      joined = unfinished_;
-      joined.append(text);
-      text = joined;
+  // A read ends wherever the port's bytes end, also inside a line, and a
+  // port that wakes at a line's end brings a cut line's start and a later
+  // line in one read: what counts is when the bytes came. Bytes after a
+  // pause longer than any inside a line are no rest of the piece before
+  // them, which noise or a fault cut; it is dropped, never joined.
+  std::string whole;
+  std::size_t next = 0;  // the next arrival to take
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    for (; next < arrivals.size() && arrivals[next].offset <= i; ++next) {
+      const std::uint64_t at = arrivals[next].ms;
+      if (!unfinished_.empty() && at > unfinishedAtMs_ + kBoardPieceKeepMs) {
+        platform::DebugOutA("BOARD PIECE DROPPED\r");
+        unfinished_.clear();
+      }
+      unfinishedAtMs_ = at;
     }
-    unfinished_.clear();
+    const char c = text[i];
+    unfinished_ += c;
+    if (c == '\r' || c == '\n') {
+      whole += unfinished_;
+      unfinished_.clear();
+    } else if (unfinished_.size() > kMaxUnfinished) {
+      unfinished_.erase(0, unfinished_.size() - BoardMessage::kMaxText);
+    }
   }
-  const std::size_t lastEnd = text.find_last_of("\r\n");
-  const std::string_view last = lastEnd == std::string_view::npos ? text : text.substr(lastEnd + 1);
-  if (const std::string_view begun = FromLastStart(last); IsUnfinishedLine(begun)) {
-    unfinished_.assign(begun);
-    text.remove_suffix(last.size());
-  }
-
-  const bool more = Dispatch(link, text);
-  // The piece's time runs from when the listener is free to read again, so
-  // that handlers which take their time do not make its rest look late.
-  if (!unfinished_.empty()) unfinishedAtMs_ = platform::MonotonicMs();
-  return more;
+  if (whole.empty()) return true;
+  return Dispatch(link, whole);
 }
 
 bool BoardReceiver::Dispatch(SerialLink& link, std::string_view text) {
@@ -210,6 +215,9 @@ void BoardReceiver::HandOn(const BoardMessage& message) {
   const int page = hooks_.ShownPage();
   const FunctionRow& row = FunctionRowFor(page);
   if (hooks_.MeasurementRunning() && message.IsResult()) {
+    // The board has ended the run: what it sends after that belongs to no
+    // result of it.
+    if (hooks_.StopAcknowledged()) return;
     hooks_.ClearResultSaved();
     if (!row.takesResults) return;
     if (row.startTimeBeforeResult) hooks_.SetStartTime();

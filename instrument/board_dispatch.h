@@ -4,14 +4,15 @@
 // (pages, run control, the loop adapter in calibration mode) goes through
 // BoardDispatchHooks, which the program wires to its pages and run state.
 //
-// Rules of one received block:
-//  - lines end at every CR and every LF; empty pieces are skipped; a last
-//    piece without an end is a line too, unless it is a line the board has
-//    begun ('>' first) and not finished (it does not parse): a read may end
-//    anywhere in a line, so those bytes wait and are put before the next
-//    block's, unless that block begins a line of its own or comes more than
-//    kBoardPieceKeepMs after them; at most 10 lines of a block are parsed,
-//    later ones are dropped;
+// Rules of the received bytes:
+//  - a line is whole only with its end: lines end at every CR and every LF,
+//    empty pieces are skipped, and the bytes after a block's last end wait
+//    for their rest, which never reaches a page without its end. A rest
+//    that came off the line more than kBoardPieceKeepMs after the bytes
+//    before it is no rest of theirs: the piece was cut, and is dropped. The
+//    gap is measured where the port takes the bytes in, so it holds
+//    whatever the port's wake-up character; at most 10 lines of a block are
+//    parsed, later ones are dropped;
 //  - a line runs from its last '>': text before a '>' inside a line is a
 //    line cut by noise (or noise alone) and is dropped, so that the cut
 //    line's start and the next line's end never make one reading;
@@ -34,7 +35,9 @@
 //    time, the stop confirmation), and which messages it takes outside a
 //    run; a page without a row takes nothing;
 //  - results during a run go to the shown page's result handler, other
-//    messages only where that page takes them.
+//    messages only where that page takes them; once the board has confirmed
+//    the run's stop, no reading is a result of the run any more, in the
+//    same block or a later one.
 #pragma once
 
 #include <atomic>
@@ -53,10 +56,12 @@ namespace instrument {
 inline constexpr std::size_t kMaxLinesPerBlock = 10;
 inline constexpr int kMaxNakResends = 2;
 inline constexpr std::uint32_t kNakResendDelayMs = 100;
-// How long a begun line waits for its rest (on the platform clock). The
-// board sends a line at once, so its rest follows within a few
-// milliseconds; the PC link keeps its piece as long.
-inline constexpr std::uint64_t kBoardPieceKeepMs = 100;
+// The longest pause inside a line (on the platform clock). The board sends
+// a line at once: at 115 200 baud a whole line takes 2 ms, so its rest
+// follows within a few milliseconds. The bound stays well below 100 ms, so
+// that a rest that came 100 ms or more after its piece is never joined to
+// it, however late a busy machine takes either in.
+inline constexpr std::uint64_t kBoardPieceKeepMs = 50;
 
 // Splits received text at CR and LF, skipping empty pieces; each line is
 // taken from its last '>' on. Never more than `maxLines` lines; the rest of
@@ -104,6 +109,8 @@ class BoardDispatchHooks {
   virtual void ClearAnswerPending() {}
   // The board confirmed the stop frame (StopAcknowledged := 1).
   virtual void AcknowledgeStop() {}
+  // Whether the board has confirmed the stop of the run.
+  virtual bool StopAcknowledged() { return false; }
   virtual void ClearResultSaved() {}
   // The function's result-seen code arrived: the page's run is told.
   virtual void MarkResultSeen(int /*page*/) {}
@@ -139,11 +146,16 @@ class BoardReceiver : public LinkReceiver {
   explicit BoardReceiver(std::shared_ptr<BoardDispatchHooks> hooks);
 
   bool OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) override;
+  bool OnTimedBlock(SerialLink& link, const std::uint8_t* block, std::size_t n,
+                    const std::vector<platform::SerialPort::Arrival>& arrivals) override;
 
-  // Handles the text of one received block; `link` is where NAKs are
-  // answered. Returns false when the block ended the handling (it held a K
-  // message).
+  // Handles the text of one received block, all of it come off the line
+  // now; `link` is where NAKs are answered. Returns false when the block
+  // ended the handling (it held a K message).
   bool HandleText(SerialLink& link, std::string_view text);
+  // The same with when each part of the text came off the line.
+  bool HandleTimedText(SerialLink& link, std::string_view text,
+                       const std::vector<platform::SerialPort::Arrival>& arrivals);
 
   int NakCounter() const { return nakCounter_.load(); }
 
@@ -157,10 +169,11 @@ class BoardReceiver : public LinkReceiver {
   const std::shared_ptr<BoardDispatchHooks> owned_;
   BoardDispatchHooks& hooks_;  // *owned_
   std::atomic<int> nakCounter_{0};
-  // The begun line at the end of the last block, waiting for its rest. Used
-  // on the listener thread only.
+  // The bytes after the last line end, waiting for their rest, and when
+  // their last byte came off the line (MonotonicMs). Used on the listener
+  // thread only.
   std::string unfinished_;
-  std::uint64_t unfinishedAtMs_ = 0;  // when unfinished_ was kept (MonotonicMs)
+  std::uint64_t unfinishedAtMs_ = 0;
 };
 
 }  // namespace instrument

@@ -668,6 +668,7 @@ void RunDispatchHooks::ClearAnswerPending() {
   Run().AnswerPending = false;
 }
 void RunDispatchHooks::AcknowledgeStop() { Run().StopAcknowledged = true; }
+bool RunDispatchHooks::StopAcknowledged() { return Run().StopAcknowledged; }
 void RunDispatchHooks::MarkResultSeen(int page) {
   if (const RunRoutines routines = RoutinesFor(page); routines.onResultSeen) routines.onResultSeen();
 }

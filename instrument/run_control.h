@@ -344,6 +344,7 @@ class RunDispatchHooks : public BoardDispatchHooks {
   void SetEndHandled() override;
   void ClearAnswerPending() override;
   void AcknowledgeStop() override;
+  bool StopAcknowledged() override;
   void MarkResultSeen(int page) override;
   void StartBoardPolling() override;
   void SetStartTime() override;

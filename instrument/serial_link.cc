@@ -63,10 +63,11 @@ std::uint32_t SerialLink::WriteBytes(const void* buffer, std::size_t n) {
   return platform::SerialPort::Write(buffer, n);
 }
 
-std::uint32_t SerialLink::Read(void* buffer, std::size_t n, std::size_t* got) {
+std::uint32_t SerialLink::Read(void* buffer, std::size_t n, std::size_t* got,
+                               std::vector<platform::SerialPort::Arrival>* arrivals) {
   std::memset(buffer, FillerByte, n);
   std::size_t count = 0;
-  const std::uint32_t rc = platform::SerialPort::Read(buffer, n, &count);
+  const std::uint32_t rc = platform::SerialPort::Read(buffer, n, &count, arrivals);
   if (got) *got = count;
   return rc;
 }
@@ -89,13 +90,14 @@ void SerialLink::OnEvent(std::uint32_t /*event*/, std::uint32_t /*errors*/) {
   }
   // One block per call of this handler, so two links never share it.
   std::array<std::uint8_t, kReceiveBlockSize> block;
+  std::vector<platform::SerialPort::Arrival> arrivals;
   for (;;) {
     block.fill(0);
     std::size_t n = 0;
-    Read(block.data(), block.size(), &n);
+    Read(block.data(), block.size(), &n, &arrivals);
     // Whatever a peer sends, the log stays text a terminal can show.
     platform::DebugOutA("PREJETO:" + platform::EscapeBytes({reinterpret_cast<const char*>(block.data()), n}));
-    if (n > 0 && receiver && !receiver->OnBlock(*this, block.data(), n)) return;
+    if (n > 0 && receiver && !receiver->OnTimedBlock(*this, block.data(), n, arrivals)) return;
     if (n != block.size()) return;
   }
 }

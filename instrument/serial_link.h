@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/serial/serial_port.h"
 
@@ -46,6 +47,14 @@ class LinkReceiver {
   // FillerByte. Returns false to end the handling of this event at once,
   // without a further read.
   virtual bool OnBlock(SerialLink& link, const std::uint8_t* block, std::size_t n) = 0;
+  // The same block with when its bytes came off the line (see
+  // platform::SerialPort::Arrival); a receiver that does not ask when takes
+  // the block alone.
+  virtual bool OnTimedBlock(SerialLink& link, const std::uint8_t* block, std::size_t n,
+                            const std::vector<platform::SerialPort::Arrival>& arrivals) {
+    (void)arrivals;
+    return OnBlock(link, block, n);
+  }
 };
 
 class SerialLink : public platform::SerialPort {
@@ -77,7 +86,8 @@ class SerialLink : public platform::SerialPort {
   std::uint32_t WriteBytes(const void* buffer, std::size_t n);
   // Fills all n bytes with FillerByte, then reads what the port holds, up to
   // n bytes, without waiting; *got is the count read.
-  std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got);
+  std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got,
+                     std::vector<platform::SerialPort::Arrival>* arrivals = nullptr);
 
   // The last text sent on this link (at most 255 characters).
   std::string LastSentText() const;

@@ -170,8 +170,9 @@ class ZlineLoopUI : public MeasurementPage {
     const int type = limitType_.load();
     return (type == kLimitTripCurrent || type == kLimitUt) && !IsAdapterMode(mode_.load());
   }
-  // Sets whether a board run waits for its loop X; returns what it was.
-  bool AwaitLoopX(bool awaiting) { return awaitingLoopX_.exchange(awaiting); }
+  // Sets whether a board run waits for the last line of its result (the
+  // frequency); returns what it was.
+  bool AwaitResultEnd(bool awaiting) { return awaitingResultEnd_.exchange(awaiting); }
   // The board's last loop value (code 501; NaN for one without a number),
   // kept for its R and X (code 505).
   float LastLoopValue() const { return lastLoopValue_.load(); }
@@ -245,7 +246,7 @@ class ZlineLoopUI : public MeasurementPage {
   std::atomic<bool> modeChanged_{false}, reEnable_{false}, newStep_{false};
   // Set by the loop value of a board run that waits for this run's X
   // (board listener thread; cleared by the start on the UI thread).
-  std::atomic<bool> awaitingLoopX_{false};
+  std::atomic<bool> awaitingResultEnd_{false};
   // Set and read where the board's messages are handled.
   std::atomic<float> lastLoopValue_{0.0f};
   KeptAutoStep autoStep_;

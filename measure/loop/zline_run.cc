@@ -96,21 +96,18 @@ void OnZlineResult(ZlineLoopUI& page, const instrument::BoardMessage& message) {
       if (!r) break;
       if (!reading) {
         page.SetLastLoopValue(std::numeric_limits<float>::quiet_NaN());
-        page.AwaitLoopX(false);
+        page.AwaitResultEnd(false);
         instrument::Run().StopRequested = true;
         instrument::StopMeasurement();
         break;
       }
       page.SetLastLoopValue(v);
-      // The time-based limits judge the loop by this run's R and X, which
-      // the board sends after the loop value: the run ends with the X.
-      if (page.VerdictNeedsLoopRX()) {
-        page.AwaitLoopX(true);
-        break;
-      }
-      page.OnLoopValue(v);
-      instrument::Run().StopRequested = true;
-      instrument::StopMeasurement();
+      // The board sends the loop's Ipsc, R, X and frequency after the loop
+      // value, as one result: the run ends with its last line, so that
+      // whatever is stored or judged at the end is this run's. The
+      // time-based limits wait for the X to judge at all.
+      page.AwaitResultEnd(true);
+      if (!page.VerdictNeedsLoopRX()) page.OnLoopValue(v);
       break;
     case 503:
       if (!message.IsAckLetter() && reading) page.IpscField().SetValue(v, false);
@@ -121,13 +118,13 @@ void OnZlineResult(ZlineLoopUI& page, const instrument::BoardMessage& message) {
     case 505:
       if (reading) page.SetLoopX(v);
       if (const float loop = page.LastLoopValue(); !std::isnan(loop)) page.OnLoopValue(loop);
-      if (page.AwaitLoopX(false)) {
-        instrument::Run().StopRequested = true;
-        instrument::StopMeasurement();
-      }
       break;
     case 506:
       if (reading) page.SetFrequency(v);
+      if (page.AwaitResultEnd(false)) {
+        instrument::Run().StopRequested = true;
+        instrument::StopMeasurement();
+      }
       break;
     default:
       break;
@@ -144,7 +141,7 @@ void ZlineLoopUI::OnBoardIntermediate(instrument::BoardMessage& message) { PassM
 void ZlineLoopUI::OnMeasurementStarted() {
   ShowElement(readyText_, false);
   PlayButtonSound();
-  awaitingLoopX_ = false;
+  awaitingResultEnd_ = false;
   ResetMeasurementResult(*box_);
   ClearFields();
   SelectMeasurementTab();

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -113,6 +114,7 @@ struct Session {
   std::atomic<bool> listening{false};
   std::thread::id listenerId;
   std::thread listener;
+  std::thread pump;  // takes the line's bytes in while the listener hands on events
 
   // Held shared by every operation that uses fd, exclusively by Close before
   // it closes the descriptors.
@@ -122,6 +124,17 @@ struct Session {
   std::mutex mutex;  // guards everything below
   std::condition_variable cv;  // receive queue grew, line hung up, stop or abort
   std::string queue;
+  // When the queued bytes came off the line: one mark per batch, by the
+  // batch's first byte counted over the open (queuedTotal counts every byte
+  // ever queued, takenTotal every byte read). The front mark covers the
+  // queue's first byte.
+  struct Mark {
+    std::uint64_t index;
+    std::uint64_t ms;
+  };
+  std::deque<Mark> marks;
+  std::uint64_t queuedTotal = 0;
+  std::uint64_t takenTotal = 0;
   std::size_t flagEvents = 0;
   bool rxEvent = false;
   bool txEmpty = false;
@@ -154,6 +167,8 @@ struct Session {
       char chunk[4096];
       ssize_t got = ::read(fd, chunk, sizeof chunk);
       if (got > 0) {
+        const std::uint64_t at = MonotonicMs();
+        if (marks.empty() || marks.back().ms != at) marks.push_back({queuedTotal, at});
         for (ssize_t i = 0; i < got; ++i) {
           std::uint8_t b = static_cast<std::uint8_t>(chunk[i]);
           if (b == 0 && !state.keepNull) continue;
@@ -162,6 +177,7 @@ struct Session {
             continue;
           }
           queue.push_back(static_cast<char>(b));
+          ++queuedTotal;
           if ((mask & SerialPort::EV_RXFLAG) && b == eventChar) ++flagEvents;
         }
         if (mask & SerialPort::EV_RXCHAR) rxEvent = true;
@@ -177,6 +193,36 @@ struct Session {
       break;
     }
     if (grew) cv.notify_all();
+  }
+
+  // Takes the queue's first `take` bytes to the end of `out`, with the
+  // arrival of each batch among them (offsets in `out`) when asked.
+  void Take(std::size_t take, std::string* out, std::vector<SerialPort::Arrival>* arrivals) {
+    const std::uint64_t from = takenTotal, to = takenTotal + take;
+    if (arrivals) {
+      // Every mark but the front one starts after the bytes read before.
+      for (const Mark& m : marks) {
+        if (m.index >= to) break;
+        arrivals->push_back({out->size() + static_cast<std::size_t>(m.index > from ? m.index - from : 0), m.ms});
+      }
+    }
+    out->append(queue, 0, take);
+    queue.erase(0, take);
+    takenTotal = to;
+    while (marks.size() > 1 && marks[1].index <= takenTotal) marks.pop_front();
+    if (queue.empty()) marks.clear();
+  }
+
+  void ClearQueue() {
+    queue.clear();
+    marks.clear();
+    takenTotal = queuedTotal;
+  }
+
+  // Whether there are events to deliver. Called with `mutex` held.
+  bool HasEvents() const {
+    return ((mask & SerialPort::EV_RXFLAG) && flagEvents > 0) || (rxEvent && (mask & SerialPort::EV_RXCHAR)) ||
+           (txEmpty && (mask & SerialPort::EV_TXEMPTY)) || (errors && (mask & SerialPort::EV_ERR));
   }
 
   // Events to deliver, taken under `mutex`.
@@ -223,7 +269,10 @@ namespace {
 
 std::uint32_t ApplyState(Session& s, const SerialPort::State& st);
 
-void ListenerMain(const std::shared_ptr<Session>& s, SerialPort* owner, void (*deliver)(SerialPort*, std::uint32_t, std::uint32_t)) {
+// Takes the line's bytes into the receive queue as they arrive, on a thread
+// of its own, so that what the handlers do never delays when the bytes are
+// taken in (and stamped), and wakes the listener for the events they carry.
+void PumpMain(const std::shared_ptr<Session>& s) {
   while (!s->stopping.load()) {
     bool gone;
     {
@@ -242,15 +291,24 @@ void ListenerMain(const std::shared_ptr<Session>& s, SerialPort* owner, void (*d
       [[maybe_unused]] ssize_t n = ::read(s->wakeFd, &count, sizeof count);
     }
     if (s->stopping.load()) break;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->Pump();
+    if (!gone && !s->gone && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[1].revents & POLLIN)) {
+      s->gone = true;
+    }
+    s->cv.notify_all();
+  }
+}
+
+// Hands the port's events to OnEvent, one call per event.
+void ListenerMain(const std::shared_ptr<Session>& s, SerialPort* owner, void (*deliver)(SerialPort*, std::uint32_t, std::uint32_t)) {
+  for (;;) {
     std::vector<std::uint32_t> events;
     std::uint32_t errors = 0;
     {
-      std::lock_guard<std::mutex> lock(s->mutex);
-      s->Pump();
-      if (!gone && !s->gone && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[1].revents & POLLIN)) {
-        s->gone = true;
-        s->cv.notify_all();
-      }
+      std::unique_lock<std::mutex> lock(s->mutex);
+      s->cv.wait(lock, [&] { return s->stopping.load() || s->HasEvents(); });
+      if (s->stopping.load()) break;
       events = s->TakeEvents(&errors);
     }
     for (std::uint32_t ev : events) {
@@ -327,6 +385,13 @@ std::uint32_t SerialPort::Open(std::string_view deviceName, std::uint32_t, std::
   if (startListener) {
     try {
       s->listening = true;
+      s->pump = std::thread([s] {
+        try {
+          PumpMain(s);
+        } catch (...) {
+          DebugOutA("serial: receiver ended by an exception\n");
+        }
+      });
       s->listener = std::thread([s, this] {
         try {
           ListenerMain(s, this, [](SerialPort* port, std::uint32_t ev, std::uint32_t errs) {
@@ -342,6 +407,9 @@ std::uint32_t SerialPort::Open(std::string_view deviceName, std::uint32_t, std::
       });
       s->listenerId = s->listener.get_id();
     } catch (...) {
+      s->stopping = true;
+      s->Wake();
+      if (s->pump.joinable()) s->pump.join();
       impl_->session.reset();
       ::close(s->wakeFd);
       ::close(fd);
@@ -365,6 +433,7 @@ std::uint32_t SerialPort::Close() {
     std::lock_guard<std::mutex> lock(s->mutex);
     s->cv.notify_all();
   }
+  if (s->pump.joinable()) s->pump.join();
   if (s->listener.joinable()) {
     if (s->listener.get_id() == std::this_thread::get_id()) {
       // Called from OnEvent: the thread ends by itself once the handler
@@ -566,7 +635,12 @@ long SerialPort::GetEventChar() {
 }
 
 std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got) {
+  return Read(buffer, n, got, nullptr);
+}
+
+std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got, std::vector<Arrival>* arrivals) {
   if (got) *got = 0;
+  if (arrivals) arrivals->clear();
   auto s = impl_->Current();
   if (!s) return impl_->lastError = ERROR_INVALID_HANDLE;
   if (n > 0 && !buffer) return impl_->lastError = ERROR_INVALID_PARAMETER;
@@ -600,8 +674,7 @@ std::uint32_t SerialPort::Read(void* buffer, std::size_t n, std::size_t* got) {
     s->Pump();
     if (!s->queue.empty() && out.size() < n) {
       std::size_t take = std::min(n - out.size(), s->queue.size());
-      out.append(s->queue, 0, take);
-      s->queue.erase(0, take);
+      s->Take(take, &out, arrivals);
       lastByte = HostMonotonicMs();
     }
     if (out.size() >= n) break;
@@ -718,7 +791,7 @@ std::uint32_t SerialPort::Purge(std::uint32_t flags) {
   if (s->fd < 0) return impl_->lastError = ERROR_INVALID_HANDLE;
   if (flags & PURGE_RXCLEAR) {
     if (s->isTerminal) ::tcflush(s->fd, TCIFLUSH);
-    s->queue.clear();
+    s->ClearQueue();
     s->flagEvents = 0;
     s->rxEvent = false;
   }

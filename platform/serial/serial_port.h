@@ -21,7 +21,8 @@
 // unsupported setting, 995 for a read or write ended by Purge's abort flags,
 // 1460 for a write the line held back past its write time-out.
 //
-// The listener reads the line into the port's receive queue as bytes arrive
+// A receiving thread of the port reads the line into the port's receive
+// queue as bytes arrive, beside the listener that hands on the events
 // (64 KiB; bytes beyond are dropped and reported as CE_RXOVER with the next
 // event). A freshly opened port starts with empty queues, as the device's
 // driver does.
@@ -33,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -126,6 +128,18 @@ class SerialPort {
   // At most n bytes of what the port holds; *got = count (0 when none). The
   // read time-outs above decide whether it waits.
   std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got);
+  // When bytes came off the line, measured as the port takes them in: the
+  // byte at `offset` of a read and those after it up to the next arrival
+  // came at `ms` (platform::MonotonicMs). A port takes in what the line
+  // holds as it arrives, on a thread of its own, whatever the event handler
+  // is doing and whether or not an event character came.
+  struct Arrival {
+    std::size_t offset;
+    std::uint64_t ms;
+  };
+  // The same read, with the arrivals of the bytes read (the first at offset
+  // 0; none when nothing was read).
+  std::uint32_t Read(void* buffer, std::size_t n, std::size_t* got, std::vector<Arrival>* arrivals);
   // Blocks until exactly n bytes are written (zero bytes included), or until
   // the write time-out runs out.
   std::uint32_t Write(const void* buffer, std::size_t n);

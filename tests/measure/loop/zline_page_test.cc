@@ -263,12 +263,14 @@ TEST_F(ZlinePageTest, BoardRunShowsTheLoopIpscAndVoltageAndEndsWithTheEndFrame) 
     EXPECT_FALSE(Radio(u"Mode")->IsEnabled());
     Board(">10R500:229.6:000");
     Board(">10R501:0.52:000");
-    EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
-    EXPECT_EQ(Sent(), (Lines{">01E500::237"}));
     Board(">10R503:442:000");
     Board(">10R504:0.50:000");
     Board(">10R505:0.14:000");
+    EXPECT_TRUE(instrument::Run().MeasurementRunning.load()) << "the run ends with its result's last line";
+    EXPECT_EQ(Sent(), Lines{});
     Board(">10R506:49.9:000");
+    EXPECT_FALSE(instrument::Run().MeasurementRunning.load());
+    EXPECT_EQ(Sent(), (Lines{">01E500::237"}));
     EXPECT_EQ(page_->Box().GetResultText(), u"0.52 \u03A9");
     EXPECT_EQ(Text(u"UlnResult"), u"230");
     EXPECT_FLOAT_EQ(page_->LoopR(), 0.50f);
@@ -294,7 +296,10 @@ TEST_F(ZlinePageTest, AReturnKeepsTheResultsVoltageAndAsksForTheSupplyAgain) {
     if (result) {
       Board(">10K500::000");
       instrument::StartMeasurement();
-      Board(">10R501:0.52:000");
+      for (const char* line : {">10R501:0.52:000", ">10R503:442:000", ">10R504:0.50:000", ">10R505:0.14:000",
+                               ">10R506:50.0:000"}) {
+        Board(line);
+      }
       ASSERT_TRUE(page_->Box().HasValue());
     }
     instrument::Run().BoardPollingOn = false;
