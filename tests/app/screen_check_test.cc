@@ -532,6 +532,30 @@ struct RunRecipe {
 
 class PageStatesTest : public ScreenCheckTest {
  protected:
+  // Adds a customer and makes it the one RECALL opens; its id (0 when it
+  // could not be added).
+  int AddRecallCustomer(const std::string& name) {
+    Customer c;
+    if (c.Add(platform::Utf8ToWide(name)) != kNameDone) return 0;
+    const int id = std::stoi(
+        testing_support::Rows("SELECT Customer_ID FROM Customer WHERE Customer_name = '" + name + "'")[0]);
+    ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = ?)", {id});
+    return id;
+  }
+
+  // The viewer opened from the recall page on the record the recall
+  // customer's mark names, as RECALL and a second touch open it; null when
+  // it did not open.
+  std::shared_ptr<STDRecallMeasurement> OpenViewerOfTheMarkedRecord() {
+    ShowFresh(kMainMenuPage);
+    ShowRecallPage();
+    auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
+    if (!menu) return nullptr;
+    menu->OpenViewer();
+    if (CurrentPageId.load() != kViewerPage) return nullptr;
+    return std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
+  }
+
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ScreenCheckTest::SetUp());
     ASSERT_EQ(RegisterUserControls(), platform::S_OK);
@@ -1315,11 +1339,8 @@ TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
   ASSERT_EQ(customer.size(), 30u);
   ASSERT_EQ(comment.size(), 30u);
   ASSERT_EQ(op.size(), kMeasOperatorMax);
-  Customer c;
-  ASSERT_EQ(c.Add(platform::Utf8ToWide(customer)), kNameDone);
-  const int customerId =
-      std::stoi(testing_support::Rows("SELECT Customer_ID FROM Customer WHERE Customer_name = '" + customer + "'")[0]);
-  ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = ?)", {customerId});
+  const int customerId = AddRecallCustomer(customer);
+  ASSERT_GT(customerId, 0);
   ExecNarrowSql(
       "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, Customer_ID, "
       "last_save, last_recall, Comment, Marker_2_Text, Marker_3_Text, MEAS_PASSED) "
@@ -1332,13 +1353,7 @@ TEST_F(PageStatesTest, TheViewerDrawsEveryStoredTextWhole) {
       "ULN_TEXT) VALUES (?, ?, ?, '30 mA', '>100.0 V', '>100.0 V')",
       {id, std::u16string_view(u">2000 \u03A9"), std::u16string_view(u"50.0 \u03A9")});
 
-  ShowFresh(kMainMenuPage);
-  ShowRecallPage();
-  auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
-  ASSERT_TRUE(menu);
-  menu->OpenViewer();
-  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
-  auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
+  const auto viewer = OpenViewerOfTheMarkedRecord();
   ASSERT_TRUE(viewer);
 
   // What the viewer's screens draw, text by text, whole or not; a value's
@@ -1507,11 +1522,8 @@ TEST_F(PageStatesTest, TheViewerShowsLongStoredTextsOfWideLettersWholeAndReadabl
   const std::string location = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
   const std::string op(kMeasOperatorMax, 'W');
   ASSERT_EQ(comment.size(), 30u);
-  Customer c;
-  ASSERT_EQ(c.Add(platform::Utf8ToWide(wide30)), kNameDone);
-  const int customerId =
-      std::stoi(testing_support::Rows("SELECT Customer_ID FROM Customer WHERE Customer_name = '" + wide30 + "'")[0]);
-  ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = ?)", {customerId});
+  const int customerId = AddRecallCustomer(wide30);
+  ASSERT_GT(customerId, 0);
   ExecNarrowSql(
       "INSERT INTO Measurement (Measurement_Counter, Measurement_Type, Operator_name, DateTime, Customer_ID, "
       "last_save, last_recall, Comment, Marker_2_Text, Marker_3_Text, MEAS_PASSED) "
@@ -1521,13 +1533,7 @@ TEST_F(PageStatesTest, TheViewerShowsLongStoredTextsOfWideLettersWholeAndReadabl
       "INSERT INTO RAResults (Measurement_ID, Result_ID_TEXT, Limit_ID_TEXT, NominalCurrent_TEXT, ULPE_TEXT, "
       "ULN_TEXT) VALUES ((SELECT MAX(Measurement_ID) FROM Measurement), '12.3 Ohm', '50.0 Ohm', '30 mA', '231 V', "
       "'231 V')");
-  ShowFresh(kMainMenuPage);
-  ShowRecallPage();
-  auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
-  ASSERT_TRUE(menu);
-  menu->OpenViewer();
-  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
-  auto viewer = std::dynamic_pointer_cast<STDRecallMeasurement>(GetPage(kViewerPage));
+  const auto viewer = OpenViewerOfTheMarkedRecord();
   ASSERT_TRUE(viewer);
   // The data rows' texts, screen by screen in drawing order, run together:
   // a value and its second line follow each other.
@@ -1577,12 +1583,7 @@ TEST_F(PageStatesTest, AnOverRangeValueStandsClearOfItsLabelInTheViewer) {
       "1250, '>1200 V')",
       {std::u16string_view(u">999.9 M\u03A9"), std::u16string_view(u"0.25 M\u03A9")});
   ExecNarrowSql("UPDATE Customer SET last_recall = (Customer_ID = 1)");
-  ShowFresh(kMainMenuPage);
-  ShowRecallPage();
-  auto menu = std::dynamic_pointer_cast<OnRecallMenu>(GetPage(kRecallMenuPage));
-  ASSERT_TRUE(menu);
-  menu->OpenViewer();
-  ASSERT_EQ(CurrentPageId.load(), kViewerPage);
+  ASSERT_TRUE(OpenViewerOfTheMarkedRecord());
   Check(kViewerPage, "an insulation test voltage over range");
 }
 
