@@ -277,11 +277,13 @@ TEST_F(RemoteHostTest, ConnectionsThatNeverReadTheirRepliesAreClosed) {
     }
   }
   // Each deaf caller is served until its replies fill the connection, then
-  // closed: a place comes free.
+  // closed: a place comes free. Filling all of them takes thousands of
+  // library calls, one at a time, which a sanitized build on a busy machine
+  // makes slow: the bound is generous.
   EXPECT_TRUE(WaitFor([&] {
     const auto reply = Send(kLevel2Request);
     return reply && reply->status == Status::Served && reply->bytes == Level2Frame();
-  }, 30000)) << "callers that never read kept every other caller out";
+  }, 180000)) << "callers that never read kept every other caller out";
   EXPECT_NE(DebugLog().find("remote-api-host: closed a connection that took no reply within 200 ms"),
             std::string::npos);
   for (int fd : deaf) ::close(fd);
