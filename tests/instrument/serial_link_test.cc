@@ -260,8 +260,11 @@ TEST_F(SerialLinkTest, CloseFromItsOwnHandlerDoesNotDeadlock) {
   link.SetReceiver(receiver);
   OpenLine(peer, link, "COM1");
   ASSERT_TRUE(peer.Write("x\r"));
-  ASSERT_TRUE(WaitFor([&] { return !link.IsOpen(); })) << "the handler's close never took effect";
+  // The link reads as closed as soon as its close begins; the port is free
+  // again once the close has returned, which the handler's result marks.
+  ASSERT_TRUE(WaitFor([&] { return receiver->rc.load() != 99u; })) << "the handler's close never returned";
   EXPECT_EQ(receiver->rc.load(), 0u);
+  EXPECT_FALSE(link.IsOpen());
   EXPECT_EQ(link.Open("COM1:"), 0u) << "the link could not be opened again";
 }
 
